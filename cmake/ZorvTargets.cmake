@@ -1,0 +1,49 @@
+# Helpers that give every source folder the same shape: one static library named
+# zorv_<folder>, built from every .cpp below the folder, with the house flags.
+
+# Flags shared by everything we compile (not by third-party code).
+add_library(zorv_flags INTERFACE)
+target_compile_options(zorv_flags INTERFACE -Wall -Wextra)
+target_include_directories(zorv_flags INTERFACE ${CMAKE_SOURCE_DIR})
+if(ZORV_WERROR)
+  target_compile_options(zorv_flags INTERFACE -Werror)
+endif()
+if(ZORV_SANITIZE)
+  target_compile_options(zorv_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(zorv_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+set_property(GLOBAL PROPERTY ZORV_GAME_LIBRARIES "")
+
+# zorv_folder_library(folder [EXCLUDE file...] [LIBS lib...])
+function(zorv_folder_library folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/${folder}/${ex})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  set(target zorv_${folder})
+  add_library(${target} STATIC ${sources})
+  target_link_libraries(${target} PUBLIC zorv_flags ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY ZORV_GAME_LIBRARIES ${target})
+endfunction()
+
+# The components call each other through their globals in every direction, so
+# the folder libraries are linked as one group that the linker rescans.
+function(zorv_finish_game_libraries)
+  get_property(libs GLOBAL PROPERTY ZORV_GAME_LIBRARIES)
+  add_library(zorv_game INTERFACE)
+  target_link_libraries(zorv_game INTERFACE zorv_flags "$<LINK_GROUP:RESCAN,${libs}>")
+  foreach(lib IN LISTS libs)
+    get_target_property(deps ${lib} LINK_LIBRARIES)
+    foreach(dep IN LISTS deps)
+      if(TARGET ${dep} AND NOT dep STREQUAL "zorv_flags")
+        target_link_libraries(zorv_game INTERFACE ${dep})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()

@@ -1,0 +1,149 @@
+// Random sequence, clocks, the single-instance lock and the event pump.
+#include "platform/Clock.h"
+#include "platform/InstanceLock.h"
+#include "platform/Random.h"
+#include "platform/Window.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+TEST(Random, ClassicSequenceFromSeedOne) {
+    plat::SeedRandom(1);
+    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    for (int v : expected) EXPECT_EQ(plat::Random(), v);
+    plat::SeedRandom(1);
+    EXPECT_EQ(plat::Random(), 41);
+}
+
+TEST(Random, StaysInFifteenBits) {
+    plat::SeedRandom(12345);
+    for (int i = 0; i < 10000; ++i) {
+        int v = plat::Random();
+        ASSERT_GE(v, 0);
+        ASSERT_LE(v, plat::kRandomMax);
+    }
+}
+
+TEST(Clock, SourcesCanBeReplacedAndRestored) {
+    plat::SetPerfSecondsSource([] { return 12.5; });
+    plat::SetMillisecondsSource([] { return 4000u; });
+    plat::SetLocalTimeSource([] {
+        plat::LocalTime t;
+        t.year = 2006;
+        t.month = 9;
+        t.day = 25;
+        return t;
+    });
+    EXPECT_EQ(plat::PerfSeconds(), 12.5);
+    EXPECT_EQ(plat::Milliseconds(), 4000u);
+    EXPECT_EQ(plat::LocalNow().year, 2006);
+    plat::SetPerfSecondsSource({});
+    plat::SetMillisecondsSource({});
+    plat::SetLocalTimeSource({});
+    double a = plat::PerfSeconds();
+    double b = plat::PerfSeconds();
+    EXPECT_GE(b, a);
+    EXPECT_GT(plat::LocalNow().year, 2020);
+}
+
+TEST(InstanceLock, SecondProcessIsRefused) {
+    test::TempTree tree;
+    plat::InstanceLock lock;
+    ASSERT_TRUE(lock.Acquire("zorv.lock"));
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::InstanceLock other;
+        ::_exit(other.Acquire("zorv.lock") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second process took the lock";
+
+    lock.Release();
+    child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::InstanceLock other;
+        ::_exit(other.Acquire("zorv.lock") ? 0 : 1);
+    }
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a released lock was not free";
+}
+
+class EventPump : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(plat::InitVideo()); }
+    void TearDown() override { plat::ShutdownVideo(); }
+    static void Drain() {
+        plat::Event e;
+        while (plat::PeekEvent(e)) {}
+    }
+};
+
+TEST_F(EventPump, PostedQuitArrivesOnce) {
+    Drain();
+    plat::PostQuit();
+    plat::Event e;
+    ASSERT_TRUE(plat::PeekEvent(e));
+    EXPECT_EQ(e.kind, plat::EventKind::Quit);
+    EXPECT_FALSE(plat::PeekEvent(e));
+}
+
+TEST_F(EventPump, TicksNeverPileUp) {
+    Drain();
+    ASSERT_TRUE(plat::StartInputTick(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));   // ~30 periods
+    int ticks = 0;
+    plat::Event e;
+    while (plat::PeekEvent(e))
+        if (e.kind == plat::EventKind::InputTick) ++ticks;
+    EXPECT_EQ(ticks, 1);
+    plat::StopInputTick();
+    EXPECT_FALSE(plat::InputTickRunning());
+}
+
+TEST_F(EventPump, TickWaitsBehindOtherEvents) {
+    Drain();
+    ASSERT_TRUE(plat::StartInputTick(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));   // a tick is waiting now
+    plat::StopInputTick();
+    plat::Event key;
+    key.kind = plat::EventKind::KeyDown;
+    plat::InjectEvent(key);
+    plat::PostQuit();
+    plat::Event e;
+    ASSERT_TRUE(plat::PeekEvent(e));
+    EXPECT_EQ(e.kind, plat::EventKind::KeyDown);
+    ASSERT_TRUE(plat::PeekEvent(e));
+    EXPECT_EQ(e.kind, plat::EventKind::Quit);
+    ASSERT_TRUE(plat::PeekEvent(e));
+    EXPECT_EQ(e.kind, plat::EventKind::InputTick);
+    EXPECT_FALSE(plat::PeekEvent(e));
+}
+
+TEST_F(EventPump, WindowOpensHeadless) {
+    plat::WindowDesc desc;
+    desc.title = "test";
+    desc.width = 64;
+    desc.height = 48;
+    desc.hidden = true;
+    plat::WindowHandle w = plat::CreateAppWindow(desc);
+    ASSERT_NE(w, nullptr);
+    int width = 0, height = 0;
+    plat::GetAppWindowSize(w, width, height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    plat::DestroyAppWindow(w);
+}
+
+} // namespace
