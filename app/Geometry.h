@@ -68,8 +68,8 @@ bool SegmentSphereIntersection(const Vec3& p0, const Vec3& p1, const Vec3& centr
 // Corners 0-3 go round the min-z face, 4-7 round the max-z face in the same order:
 // (min x, min y), (max x, min y), (max x, max y), (min x, max y).
 void BoxCorners(const Vec3& min, const Vec3& max, Vec3 out[8]);
-// The 12 edges and the 12 triangles (two per face, outward-facing) of a box, by
-// corner index; the collision manager shares the triangle table.
+// The 12 edges and the 12 triangles (two per face, all wound the same way round)
+// of a box, by corner index; the collision manager shares the triangle table.
 extern const int kBoxEdges[12][2];
 extern const int kBoxTriangles[12][3];
 
