@@ -30,47 +30,41 @@ const std::vector<Vec3>& Cloud() {
     return points;
 }
 
-void BM_SegmentCrossesTriangle(benchmark::State& state) {
+// Runs test (p0, p1) over consecutive pairs of the cloud.
+template <class Test> void SegmentLoop(benchmark::State& state, Test test) {
     const auto& p = Cloud();
-    const Vec3 a{-1, 0, -1}, b{1, 0.2f, -1}, c{0, -0.1f, 1};
     size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(SegmentCrossesTriangle(p[i], p[i + 1], a, b, c));
+        benchmark::DoNotOptimize(test(p[i], p[i + 1]));
         i = (i + 2) & 1023;
     }
+}
+
+const Vec3 kTriA{-1, 0, -1}, kTriB{1, 0.2f, -1}, kTriC{0, -0.1f, 1};
+
+void BM_SegmentCrossesTriangle(benchmark::State& state) {
+    SegmentLoop(state, [](const Vec3& p0, const Vec3& p1) { return SegmentCrossesTriangle(p0, p1, kTriA, kTriB, kTriC); });
 }
 BENCHMARK(BM_SegmentCrossesTriangle);
 
 void BM_SegmentTriangleHit(benchmark::State& state) {
-    const auto& p = Cloud();
-    const Vec3 a{-1, 0, -1}, b{1, 0.2f, -1}, c{0, -0.1f, 1};
-    size_t i = 0;
     Vec3 hit;
     float t;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(SegmentTriangleHit(p[i], p[i + 1], a, b, c, &hit, &t));
-        i = (i + 2) & 1023;
-    }
+    SegmentLoop(state, [&](const Vec3& p0, const Vec3& p1) {
+        return SegmentTriangleHit(p0, p1, kTriA, kTriB, kTriC, &hit, &t);
+    });
 }
 BENCHMARK(BM_SegmentTriangleHit);
 
 void BM_SegmentTouchesSphere(benchmark::State& state) {
-    const auto& p = Cloud();
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(SegmentTouchesSphere(p[i], p[i + 1], {0.2f, 0, 0.1f}, 0.8f));
-        i = (i + 2) & 1023;
-    }
+    SegmentLoop(state, [](const Vec3& p0, const Vec3& p1) { return SegmentTouchesSphere(p0, p1, {0.2f, 0, 0.1f}, 0.8f); });
 }
 BENCHMARK(BM_SegmentTouchesSphere);
 
 void BM_SegmentIntersectsBox(benchmark::State& state) {
-    const auto& p = Cloud();
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(SegmentIntersectsBox(p[i], p[i + 1], {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
-        i = (i + 2) & 1023;
-    }
+    SegmentLoop(state, [](const Vec3& p0, const Vec3& p1) {
+        return SegmentIntersectsBox(p0, p1, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+    });
 }
 BENCHMARK(BM_SegmentIntersectsBox);
 

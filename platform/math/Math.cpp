@@ -84,35 +84,25 @@ Mat4 MatrixScaling(float sx, float sy, float sz) {
     return r;
 }
 
-Mat4 MatrixRotationX(float angle) {
+namespace {
+
+// A turn in the plane of axes a and b, taking a towards b: the rotations about X
+// (y towards z), Y (z towards x) and Z (x towards y).
+Mat4 PlaneRotation(int a, int b, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
     Mat4 r;
-    r.m[1][1] = c;
-    r.m[1][2] = s;
-    r.m[2][1] = -s;
-    r.m[2][2] = c;
+    r.m[a][a] = c;
+    r.m[a][b] = s;
+    r.m[b][a] = -s;
+    r.m[b][b] = c;
     return r;
 }
 
-Mat4 MatrixRotationY(float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    Mat4 r;
-    r.m[0][0] = c;
-    r.m[0][2] = -s;
-    r.m[2][0] = s;
-    r.m[2][2] = c;
-    return r;
-}
+} // namespace
 
-Mat4 MatrixRotationZ(float angle) {
-    const float c = std::cos(angle), s = std::sin(angle);
-    Mat4 r;
-    r.m[0][0] = c;
-    r.m[0][1] = s;
-    r.m[1][0] = -s;
-    r.m[1][1] = c;
-    return r;
-}
+Mat4 MatrixRotationX(float angle) { return PlaneRotation(1, 2, angle); }
+Mat4 MatrixRotationY(float angle) { return PlaneRotation(2, 0, angle); }
+Mat4 MatrixRotationZ(float angle) { return PlaneRotation(0, 1, angle); }
 
 Mat4 MatrixRotationAxis(const Vec3& axis, float angle) {
     const Vec3 n = Normalize(axis);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -320,42 +321,35 @@ TEST(Geometry, TriangleIntersectsBox) {
 TEST(Geometry, TriangleBoxIntersectionPoints) {
     Vec3 corners[8];
     BoxCorners(kMin, kMax, corners);
-    Vec3 points[64];
-
-    // A slice at z = 0.5: the four upright box edges, in edge order.
-    int count = 0;
-    ASSERT_TRUE(TriangleBoxIntersectionPoints({-5, -5, 0.5f}, {5, -5, 0.5f}, {0, 5, 0.5f}, kMin, kMax, corners,
-                                              &count, points, 64));
-    ASSERT_EQ(count, 4);
-    const Vec3 slice[4] = {{0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}};
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(points[i], slice[i])) << i;
-
-    // A triangle poking out of the x-max and y-max faces: the box edge 2-6 inside
-    // it, then edge AB leaving through x = 1 and edge CA entering through y = 1.
-    // Points are appended after what is already there.
-    count = 1;
-    ASSERT_TRUE(TriangleBoxIntersectionPoints({0.5f, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, {0.5f, 2, 0.5f}, kMin, kMax,
-                                              corners, &count, points, 64));
-    ASSERT_EQ(count, 4);
-    EXPECT_TRUE(Near(points[1], Vec3{1, 1, 0.5f}));
-    EXPECT_TRUE(Near(points[2], Vec3{1, 0.5f, 0.5f}));
-    EXPECT_TRUE(Near(points[3], Vec3{0.5f, 1, 0.5f}));
-
-    // An upright sliver from the bottom face to the top face: the min-z plane
-    // takes both edge ends that lie on it (t = 0 and t = 1), the max-z plane
-    // leaves out the end of AB (t = 1) and takes the start of BC.
-    count = 0;
-    ASSERT_TRUE(TriangleBoxIntersectionPoints({0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {0.6f, 0.5f, 0.5f}, kMin, kMax,
-                                              corners, &count, points, 64));
-    ASSERT_EQ(count, 3);
-    EXPECT_TRUE(Near(points[0], Vec3{0.5f, 0.5f, 0}));
-    EXPECT_TRUE(Near(points[1], Vec3{0.5f, 0.5f, 1}));
-    EXPECT_TRUE(Near(points[2], Vec3{0.5f, 0.5f, 0}));
-
-    count = 0;
-    EXPECT_FALSE(TriangleBoxIntersectionPoints({5, 5, 5}, {6, 5, 5}, {5, 6, 5}, kMin, kMax, corners, &count, points,
-                                               64));
-    EXPECT_EQ(count, 0);
+    struct Case {
+        const char* name;
+        Vec3 a, b, c;
+        int startCount; // points already in the array
+        std::vector<Vec3> appended;
+    } cases[] = {
+        // The four upright box edges, in edge order.
+        {"a slice at z = 0.5", {-5, -5, 0.5f}, {5, -5, 0.5f}, {0, 5, 0.5f}, 0,
+         {{0, 0, 0.5f}, {1, 0, 0.5f}, {1, 1, 0.5f}, {0, 1, 0.5f}}},
+        // The box edge 2-6 inside it, then edge AB leaving through x = 1 and edge
+        // CA entering through y = 1, after the point already there.
+        {"poking out of two faces", {0.5f, 0.5f, 0.5f}, {2, 0.5f, 0.5f}, {0.5f, 2, 0.5f}, 1,
+         {{1, 1, 0.5f}, {1, 0.5f, 0.5f}, {0.5f, 1, 0.5f}}},
+        // From the bottom face to the top face: the min-z plane takes both edge
+        // ends on it (t = 0 of AB, t = 1 of CA), the max-z plane leaves out the end
+        // of AB (t = 1) and takes the start of BC.
+        {"an upright sliver", {0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {0.6f, 0.5f, 0.5f}, 0,
+         {{0.5f, 0.5f, 0}, {0.5f, 0.5f, 1}, {0.5f, 0.5f, 0}}},
+        {"far away", {5, 5, 5}, {6, 5, 5}, {5, 6, 5}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        Vec3 points[64];
+        int count = c.startCount;
+        const bool any = TriangleBoxIntersectionPoints(c.a, c.b, c.c, kMin, kMax, corners, &count, points, 64);
+        EXPECT_EQ(any, !c.appended.empty()) << c.name;
+        ASSERT_EQ(count, c.startCount + static_cast<int>(c.appended.size())) << c.name;
+        for (size_t i = 0; i < c.appended.size(); ++i)
+            EXPECT_TRUE(Near(points[c.startCount + i], c.appended[i])) << c.name << " point " << i;
+    }
 }
 
 TEST(Geometry, TriangleBoxIntersectionPointsKeepsToTheCapacity) {
