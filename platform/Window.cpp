@@ -1,6 +1,7 @@
 // SDL2 window, event pump, input tick and message box.
 #include "platform/Window.h"
 
+#include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
 
@@ -137,6 +138,7 @@ void ShutdownVideo() {
     g_quitPosted = false;
     std::lock_guard<std::mutex> lock(g_injectLock);
     g_injected.clear();
+    ResetInput();
 }
 
 bool VideoReady() { return g_videoReady; }
@@ -194,7 +196,9 @@ void GetAppWindowSize(WindowHandle window, int& width, int& height) {
     if (window) SDL_GetWindowSize(Sdl(window), &width, &height);
 }
 
-bool PeekEvent(Event& out) {
+namespace {
+
+bool TakeEvent(Event& out) {
     {
         std::lock_guard<std::mutex> lock(g_injectLock);
         if (!g_injected.empty()) {
@@ -215,6 +219,16 @@ bool PeekEvent(Event& out) {
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, g_tickEventType, g_tickEventType) > 0)
         if (Translate(e, out)) return true;
     return false;
+}
+
+} // namespace
+
+bool PeekEvent(Event& out) {
+    if (!TakeEvent(out)) return false;
+    // The keyboard state and the mouse buffer follow the events in the order
+    // the loop takes them, so a tick always sees the keys that came before it.
+    FeedInputEvent(out);
+    return true;
 }
 
 void PostQuit() { g_quitPosted = true; }

@@ -66,7 +66,8 @@ struct Event {
 };
 
 // Takes one pending event without waiting; false when none waits. An input
-// tick is handed out only when no other event is waiting.
+// tick is handed out only when no other event is waiting. The keyboard state
+// and the mouse buffer (Input.h) take in every event handed out.
 bool PeekEvent(Event& out);
 // Asks the loop to end: the next PeekEvent sees a Quit event.
 void PostQuit();
