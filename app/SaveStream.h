@@ -12,11 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#if __has_include("app/ERotation.h")
-#include "app/ERotation.h"
-#else
-class ERotation;
-#endif
+class ERotation;   // 116 bytes of floats; the helpers copy it through bytes
 
 constexpr int kSavedRotationBytes = 116;
 constexpr int kSavedRotationFloats = kSavedRotationBytes / 4;

@@ -1,15 +1,10 @@
 // The orientation's 116 saved bytes. ERotation is a plain record of 29 floats
-// (quaternion, matrix, forward, right, up) with no padding, so its floats are
-// taken in memory order and each written little-endian.
+// (quaternion, matrix, forward, right, up) in that order with no padding, as its
+// own header asserts; its floats are taken in memory order and each written
+// little-endian. Copying through bytes needs no more than a pointer to it.
 #include "app/SaveStream.h"
 
-#if __has_include("app/ERotation.h")
-
 #include <cstring>
-#include <type_traits>
-
-static_assert(sizeof(ERotation) == kSavedRotationBytes, "ERotation must stay 116 bytes of floats");
-static_assert(std::is_trivially_copyable_v<ERotation>, "ERotation is saved float by float");
 
 namespace {
 
@@ -27,7 +22,7 @@ constexpr float kIdentity[kSavedRotationFloats] = {
 
 bool WriteRotation(FILE* stream, const ERotation* rotation) {
     float values[kSavedRotationFloats];
-    if (rotation) std::memcpy(values, rotation, sizeof values);
+    if (rotation) std::memcpy(values, static_cast<const void*>(rotation), sizeof values);
     else std::memcpy(values, kIdentity, sizeof values);
     return WriteFloats(stream, values, kSavedRotationFloats);
 }
@@ -38,5 +33,3 @@ bool ReadRotation(FILE* stream, ERotation* rotation) {
     std::memcpy(static_cast<void*>(rotation), values, sizeof values);
     return true;
 }
-
-#endif

@@ -165,31 +165,34 @@ TEST(SaveStream, NullArgumentsDoNothing) {
     std::fclose(f);
 }
 
-#if __has_include("app/ERotation.h")
 TEST(SaveStream, RotationKeepsItsBytesAndNullIsIdentity) {
-    ERotation r;
+    // Stands for an ERotation: 29 floats in the saved order.
     float raw[kSavedRotationFloats];
     for (int k = 0; k < kSavedRotationFloats; ++k) raw[k] = float(k) * 0.25f - 3.0f;
     raw[19] = 0.0f;   // a matrix whose last element is 0 survives as it is
-    std::memcpy(static_cast<void*>(&r), raw, sizeof raw);
+    const auto* rotation = reinterpret_cast<const ERotation*>(raw);
     FILE* f = std::tmpfile();
-    ASSERT_TRUE(WriteRotation(f, &r));
+    ASSERT_TRUE(WriteRotation(f, rotation));
     ASSERT_TRUE(WriteRotation(f, nullptr));
     std::string bytes = StreamBytes(f);
     ASSERT_EQ(bytes.size(), 2u * kSavedRotationBytes);
-    std::string identity = bytes.substr(kSavedRotationBytes);
+    // Golden bytes of the first floats: -3.0, -2.75 little-endian.
+    EXPECT_EQ(bytes.substr(0, 8), Bytes({0x00, 0x00, 0x40, 0xC0, 0x00, 0x00, 0x30, 0xC0}));
     const float expectedIdentity[kSavedRotationFloats] = {0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
                                                           0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0, 1, 0};
-    EXPECT_EQ(std::memcmp(identity.data(), expectedIdentity, kSavedRotationBytes), 0);
+    EXPECT_EQ(std::memcmp(bytes.data() + kSavedRotationBytes, expectedIdentity, kSavedRotationBytes), 0);
+
     std::rewind(f);
-    ERotation back, second;
-    ASSERT_TRUE(ReadRotation(f, &back));
-    ASSERT_TRUE(ReadRotation(f, &second));
-    EXPECT_EQ(std::memcmp(&back, raw, kSavedRotationBytes), 0);
-    EXPECT_FALSE(ReadRotation(f, &back));   // at the end: unchanged
-    EXPECT_EQ(std::memcmp(&back, raw, kSavedRotationBytes), 0);
+    float back[kSavedRotationFloats] = {};
+    float second[kSavedRotationFloats] = {};
+    ASSERT_TRUE(ReadRotation(f, reinterpret_cast<ERotation*>(back)));
+    ASSERT_TRUE(ReadRotation(f, reinterpret_cast<ERotation*>(second)));
+    EXPECT_EQ(std::memcmp(back, raw, kSavedRotationBytes), 0);
+    EXPECT_EQ(std::memcmp(second, expectedIdentity, kSavedRotationBytes), 0);
+    EXPECT_FALSE(ReadRotation(f, reinterpret_cast<ERotation*>(back)));   // at the end: unchanged
+    EXPECT_EQ(std::memcmp(back, raw, kSavedRotationBytes), 0);
+    EXPECT_FALSE(ReadRotation(f, nullptr));
     std::fclose(f);
 }
-#endif
 
 } // namespace
