@@ -1,0 +1,407 @@
+// Console variables, the dispatcher that applies the names the program knows,
+// and the configuration file reader ("zq.cfg" and console scripts).
+#include "app/Console.h"
+
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
+#include "engine/EEngine.h"
+#include "engine/Env.h"
+#include "game/CItemMgr.h"
+#include "game/PlayerStatus.h"
+#include "multi/CMulti.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "ui/Panel.h"
+#include "world/CutScene.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Names are kept cut to 127 characters, so they are looked up cut as well (a
+// longer name would otherwise never be found and add a node on every set).
+bool SameName(const char* stored, const char* name) {
+    char cut[ConsoleVariable::kMaxName + 1];
+    CopyText(cut, sizeof cut, name);
+    return CompareNoCase(stored, cut) == 0;
+}
+
+bool AsFlag(const char* value) { return TextToInt(value) != 0; }
+
+// The three numbers of "Fog", "ambient" and "SkyLight", taken as ParseVector
+// takes them.
+struct Three {
+    float x = 0, y = 0, z = 0;
+};
+
+Three ThreeNumbers(const char* value) {
+    Three t;
+    ParseVector(value, &t);
+    return t;
+}
+
+// What a known name does besides being stored. True ends the dispatch.
+using Effect = bool (*)(class Console& console, const char* value, bool fromConfigFile);
+
+struct KnownName {
+    const char* name;
+    bool GameSettings::*flag = nullptr;
+    int32_t GameSettings::*integer = nullptr;
+    float GameSettings::*real = nullptr;
+    Effect effect = nullptr;
+};
+
+constexpr float kPi = 3.1415927f;
+
+bool Nothing(class Console&, const char*, bool) { return false; }
+
+bool Bloom(class Console& console, const char*, bool) {
+    float cone = 0, power = 0;
+    console.GetVariable("BloomCone", &cone);
+    console.GetVariable("BloomPower", &power);
+    Env.SetBloomParams(cone, power);
+    return false;
+}
+
+bool StartCutScene(class Console&, const char* value, bool) {
+    CutScene.StartScene(value);
+    return true;
+}
+
+bool WideScreen(class Console&, const char* value, bool) {
+    Panel.m_bLetterbox = AsFlag(value);
+    return false;
+}
+
+bool Gimme(class Console&, const char* value, bool) {
+    if (Multi.m_iNetMode == 0) ItemMgr.GiveItem(value, 1);
+    return false;
+}
+
+bool SkyLightPower(class Console&, const char* value, bool) {
+    Env.SetSkyLightPower(TextToReal(value));
+    return false;
+}
+
+bool DebugLights(class Console&, const char* value, bool) {
+    float v = TextToReal(value);
+    // Truncated like a C cast, held inside the integer range.
+    GameSettings.DebugLights = v >= 2147483520.0f ? INT32_MAX : v <= -2147483648.0f ? INT32_MIN : int32_t(v);
+    return false;
+}
+
+bool Health(class Console&, const char* value, bool) {
+    PlayerStatus.m_fHealth = TextToReal(value);
+    return false;
+}
+
+bool Fov(class Console&, const char* value, bool) {
+    GameSettings.FOV = GameSettings.m_fCurrentFOV = TextToReal(value);
+    Camera.SetupCamera();
+    return false;
+}
+
+bool BitDepth(class Console&, const char* value, bool) {
+    GameSettings.bitdepth = TextToInt(value) == 32 ? 32 : 16;
+    return false;
+}
+
+bool RunWorld(class Console&, const char* value, bool fromConfigFile) {
+    CopyText(GameSettings.runworld, sizeof GameSettings.runworld, value);
+    if (fromConfigFile) return false;   // "zq.cfg" only names the start world
+    Engine.StartWorld(value);
+    return true;
+}
+
+bool DrawFog(class Console&, const char* value, bool) {
+    if (AsFlag(value)) Env.EnableFog();
+    else Env.DisableFog();
+    return false;
+}
+
+bool NumConsoleLines(class Console& console, const char* value, bool) {
+    console.numconsolelines = TextToInt(value);
+    return false;
+}
+
+bool FarZ(class Console&, const char* value, bool) {
+    Camera.SetFarZ(TextToReal(value));
+    return false;
+}
+
+bool FogFar(class Console&, const char* v, bool) { return Env.SetFogFar(TextToReal(v), 0), false; }
+bool FogNear(class Console&, const char* v, bool) { return Env.SetFogNear(TextToReal(v), 0), false; }
+bool FogR(class Console&, const char* v, bool) { return Env.SetFogR(TextToReal(v), 0), false; }
+bool FogG(class Console&, const char* v, bool) { return Env.SetFogG(TextToReal(v), 0), false; }
+bool FogB(class Console&, const char* v, bool) { return Env.SetFogB(TextToReal(v), 0), false; }
+bool AmbientR(class Console&, const char* v, bool) { return Env.SetAmbientR(TextToReal(v), 0), false; }
+bool AmbientG(class Console&, const char* v, bool) { return Env.SetAmbientG(TextToReal(v), 0), false; }
+bool AmbientB(class Console&, const char* v, bool) { return Env.SetAmbientB(TextToReal(v), 0), false; }
+bool SkyLightR(class Console&, const char* v, bool) { return Env.SetSkyLightR(TextToReal(v)), false; }
+bool SkyLightG(class Console&, const char* v, bool) { return Env.SetSkyLightG(TextToReal(v)), false; }
+bool SkyLightB(class Console&, const char* v, bool) { return Env.SetSkyLightB(TextToReal(v)), false; }
+
+bool Fog(class Console&, const char* value, bool) {
+    Three c = ThreeNumbers(value);
+    Env.SetFogR(c.x, 0);
+    Env.SetFogG(c.y, 0);
+    Env.SetFogB(c.z, 0);
+    return false;
+}
+
+bool Ambient(class Console&, const char* value, bool) {
+    Three c = ThreeNumbers(value);
+    Env.SetAmbientR(c.x, 0);
+    Env.SetAmbientG(c.y, 0);
+    Env.SetAmbientB(c.z, 0);
+    return false;
+}
+
+bool SkyLight(class Console&, const char* value, bool) {
+    Three c = ThreeNumbers(value);
+    Env.SetSkyLightR(c.x);
+    Env.SetSkyLightG(c.y);
+    Env.SetSkyLightB(c.z);
+    return false;
+}
+
+// The forward axis of an orientation made from yaw and pitch (roll 0): roll
+// about Z, then pitch about X, then yaw about Y, row vectors, left-handed.
+Three ForwardFromYawPitch(float yaw, float pitch) {
+    Three f;
+    f.x = std::cos(pitch) * std::sin(yaw);
+    f.y = -std::sin(pitch);
+    f.z = std::cos(pitch) * std::cos(yaw);
+    return f;
+}
+
+// Both angles are read back from the variables, so a line giving one of them
+// combines with the other one as the world (or an earlier line) left it.
+Three DirectionFromVariables(class Console& console, const char* rotationName, const char* pitchName) {
+    float rotation = 0, pitch = 0;
+    console.GetVariable(rotationName, &rotation);
+    console.GetVariable(pitchName, &pitch);
+    return ForwardFromYawPitch(rotation * kPi / 180.0f, pitch * kPi / 180.0f);
+}
+
+bool SkyLightAngles(class Console& console, const char*, bool) {
+    Three f = DirectionFromVariables(console, "SkyLightRotation", "SkyLightPitch");
+    Env.SetSkyLightDirection(f.x, f.y, f.z);
+    return false;
+}
+
+bool LensFlareAngles(class Console& console, const char*, bool) {
+    Three f = DirectionFromVariables(console, "LensFlareRotation", "LensFlarePitch");
+    Env.SetLensFlareDirection(f.x, f.y, f.z);
+    return false;
+}
+
+bool Gamma(class Console&, const char* v, bool) { return Camera.SetGamma(TextToReal(v)), false; }
+bool GammaR(class Console&, const char* v, bool) { return Camera.SetGammaR(TextToReal(v)), false; }
+bool GammaG(class Console&, const char* v, bool) { return Camera.SetGammaG(TextToReal(v)), false; }
+bool GammaB(class Console&, const char* v, bool) { return Camera.SetGammaB(TextToReal(v)), false; }
+
+KnownName Flag(const char* name, bool GameSettings::*field) { return {name, field, nullptr, nullptr, nullptr}; }
+KnownName Int(const char* name, int32_t GameSettings::*field) { return {name, nullptr, field, nullptr, nullptr}; }
+KnownName Real(const char* name, float GameSettings::*field) { return {name, nullptr, nullptr, field, nullptr}; }
+KnownName Does(const char* name, Effect effect) { return {name, nullptr, nullptr, nullptr, effect}; }
+
+using GS = class GameSettings;
+
+// The names the program knows, in the order they are tested. "DropDebug" and
+// "Say" are handled before and after the list.
+const KnownName kKnownNames[] = {
+    Does("credits", Nothing),
+    Does("BloomCone", Bloom),
+    Does("BloomPower", Bloom),
+    Does("CutScene", StartCutScene),
+    Flag("Demo", &GS::Demo),
+    Flag("RaportVariables", &GS::RaportVariables),
+    Flag("LoadOneLevelTextureOnly", &GS::LoadOneLevelTextureOnly),
+    Does("WideScreen", WideScreen),
+    Flag("AddFX", &GS::AddFX),
+    Does("Gimme", Gimme),
+    Does("SkyLightPower", SkyLightPower),
+    Real("LightPowerMultiplier", &GS::LightPowerMultiplier),
+    Flag("UpdateBezier", &GS::UpdateBezier),
+    Flag("UpdateModels", &GS::UpdateModels),
+    Flag("UpdateObjects", &GS::UpdateObjects),
+    Flag("DrawFX", &GS::DrawFX),
+    Flag("DrawHandsLight", &GS::DrawHandsLight),
+    Flag("DrawWorld", &GS::DrawWorld),
+    Does("DebugLights", DebugLights),
+    Flag("DebugVM", &GS::DebugVM),
+    Flag("DebugCharacters", &GS::DebugCharacters),
+    Flag("RecalculateCamera", &GS::RecalculateCamera),
+    Flag("RecalculateSkyShadow", &GS::RecalculateSkyShadow),
+    Flag("UseSkyLight", &GS::UseSkyLight),
+    Int("NumApprovedLights", &GS::NumApprovedLights),
+    Does("Health", Health),
+    Flag("God", &GS::God),
+    Flag("Invisible", &GS::Invisible),
+    Flag("NoClip", &GS::NoClip),
+    Does("FOV", Fov),
+    Int("screenwidth", &GS::screenwidth),
+    Int("screenheight", &GS::screenheight),
+    Does("bitdepth", BitDepth),
+    Does("runworld", RunWorld),
+    Real("SkinMeshSpeed", &GS::SkinMeshSpeed),
+    Real("GlobalTimeSpeed", &GS::GlobalTimeSpeed),
+    Flag("loadmodels", &GS::loadmodels),
+    Flag("DrawHUD", &GS::DrawHUD),
+    Does("DrawFog", DrawFog),
+    Flag("DrawFPS", &GS::DrawFPS),
+    Flag("PrintPolygonCount", &GS::PrintPolygonCount),
+    Flag("DrawTransparent", &GS::DrawTransparent),
+    Flag("DrawTranslucent", &GS::DrawTranslucent),
+    Flag("DrawSky", &GS::DrawSky),
+    Flag("DrawWater", &GS::DrawWater),
+    Flag("raportsubsets", &GS::raportsubsets),
+    Flag("raporttextures", &GS::raporttextures),
+    Flag("sound", &GS::sound),
+    Does("numconsolelines", NumConsoleLines),
+    Flag("extractusedtextures", &GS::extractusedtextures),
+    Flag("raporttechs", &GS::raporttechs),
+    Does("farz", FarZ),
+    Does("fogfar", FogFar),
+    Does("fognear", FogNear),
+    Does("fogr", FogR),
+    Does("fogg", FogG),
+    Does("fogb", FogB),
+    Does("Fog", Fog),
+    Does("ambientr", AmbientR),
+    Does("ambientg", AmbientG),
+    Does("ambientb", AmbientB),
+    Does("ambient", Ambient),
+    Does("skylightr", SkyLightR),
+    Does("skylightg", SkyLightG),
+    Does("skylightb", SkyLightB),
+    Does("SkyLight", SkyLight),
+    Does("SkyLightRotation", SkyLightAngles),
+    Does("SkyLightPitch", SkyLightAngles),
+    Does("LensFlareRotation", LensFlareAngles),
+    Does("LensFlarePitch", LensFlareAngles),
+    Flag("DrawSprites", &GS::DrawSprites),
+    Flag("DrawProjectors", &GS::DrawProjectors),
+    Flag("DrawLights", &GS::DrawLights),
+    Real("FontSizeCoef", &GS::FontSizeCoef),
+    Flag("StartMenu", &GS::StartMenu),
+    Real("NoClipSpeed", &GS::NoClipSpeed),
+    Flag("DrawCameraCoordinates", &GS::DrawCameraCoordinates),
+    Flag("DrawCompass", &GS::DrawCompass),
+    Int("Difficulty", &GS::Difficulty),
+    Does("Gamma", Gamma),
+    Does("GammaR", GammaR),
+    Does("GammaG", GammaG),
+    Does("GammaB", GammaB),
+    Int("Debug", &GS::Debug),
+    Int("SystemDebug", &GS::SystemDebug),
+    Flag("EnableAntialiasing", &GS::EnableAntialiasing),
+};
+
+} // namespace
+
+ConsoleVariable* Console::FindVariable(const char* name) {
+    if (!name) return nullptr;
+    for (ConsoleVariable* v = m_pZmienne; v; v = v->next)
+        if (SameName(v->name, name)) return v;
+    return nullptr;
+}
+
+void Console::SetVariable(const char* name, float value, bool fromConfigFile) {
+    if (!name) return;
+    if (ConsoleVariable* v = FindVariable(name)) {
+        v->value = value;
+        return;
+    }
+    auto* v = new ConsoleVariable;
+    CopyText(v->name, sizeof v->name, name);
+    v->value = value;
+    v->fromConfigFile = fromConfigFile;
+    v->next = m_pZmienne;
+    if (m_pZmienne) m_pZmienne->prev = v;
+    m_pZmienne = v;
+}
+
+bool Console::GetVariable(const char* name, float* value) {
+    ConsoleVariable* v = FindVariable(name);
+    if (value) *value = v ? v->value : 0.0f;
+    return v != nullptr;
+}
+
+void Console::FreeVariables() {
+    while (m_pZmienne) {
+        ConsoleVariable* next = m_pZmienne->next;
+        delete m_pZmienne;
+        m_pZmienne = next;
+    }
+}
+
+void Console::SetVariableFromText(const char* name, const char* valueText, bool fromConfigFile) {
+    if (!name) return;
+    if (CompareNoCase(name, "DropDebug") == 0) {
+        Print("............");
+        Debug.Drop();
+        return;
+    }
+    if (!valueText) return;
+    SetVariable(name, TextToReal(valueText), fromConfigFile);
+
+    for (const KnownName& known : kKnownNames) {
+        if (CompareNoCase(name, known.name) != 0) continue;
+        if (known.flag) GameSettings.*known.flag = AsFlag(valueText);
+        else if (known.integer) GameSettings.*known.integer = TextToInt(valueText);
+        else if (known.real) GameSettings.*known.real = TextToReal(valueText);
+        else if (known.effect && known.effect(*this, valueText, fromConfigFile)) return;
+        break;
+    }
+
+    // These take three numbers, which one float cannot hold: they always read 0.
+    SetVariable("Fog", 0.0f, false);
+    SetVariable("Ambient", 0.0f, false);
+    SetVariable("SkyLight", 0.0f, false);
+
+    if (CompareNoCase(name, "Say") == 0) Multi.SendChat(valueText);
+}
+
+void Console::ExecuteLine(const char* line) {
+    if (!line) return;
+    char name[ConsoleVariable::kMaxName + 1];
+    CopyText(name, sizeof name, line);
+    CutAtFirstBlank(name);
+    char value[kWordBufferSize];
+    CopyText(value, sizeof value, RestAfterFirstWord(line));
+    SetVariableFromText(name, value, false);
+}
+
+void Console::ReadConfigFile(const char* fileName) {
+    if (!fileName) return;
+    std::string path;
+    if (!plat::ResolveDataPath(fileName, path)) return;
+    FILE* f = plat::OpenFile(path, "rb");
+    if (!f) return;   // a missing file is skipped without a word
+    bool fromConfigFile = CompareNoCase(fileName, kConfigFile) == 0;
+    constexpr int kLineMax = 256;
+    char line[kLineMax + 1];
+    char value[kWordBufferSize];
+    // Every line is dispatched, an empty one too: it sets the variable with the
+    // empty name, as does the empty line after a final line feed.
+    while (!std::feof(f) && !std::ferror(f)) {
+        ReadTextLine(f, line, kLineMax);
+        TrimTrailingBlanks(line);
+        CopyText(value, sizeof value, RestAfterFirstWord(line));
+        CutAtFirstBlank(line);
+        SetVariableFromText(line, value, fromConfigFile);
+    }
+    std::fclose(f);
+    GameSettings.m_fScaleX = float(GameSettings.screenwidth) / 1024.0f;
+    GameSettings.m_fScaleY = float(GameSettings.screenheight) / 768.0f;
+}
+
+void Console::Exec(const char* fileName) {
+    if (!fileName || !*fileName) return;
+    ReadConfigFile(fileName);
+}

@@ -1,0 +1,127 @@
+// Save-stream encodings: fixed-width little-endian values over a stdio stream.
+#include "app/SaveStream.h"
+
+#include "app/Console.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void PutU32(uint8_t* out, uint32_t v) {
+    out[0] = uint8_t(v);
+    out[1] = uint8_t(v >> 8);
+    out[2] = uint8_t(v >> 16);
+    out[3] = uint8_t(v >> 24);
+}
+
+uint32_t GetU32(const uint8_t* in) {
+    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+float BitsFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+} // namespace
+
+bool WriteBytes(FILE* stream, const void* data, int n) {
+    if (!stream || n < 0 || (!data && n > 0)) return false;
+    if (n == 0) return true;
+    return std::fwrite(data, 1, size_t(n), stream) == size_t(n);
+}
+
+bool WriteInt(FILE* stream, int32_t value) {
+    uint8_t b[4];
+    PutU32(b, uint32_t(value));
+    return WriteBytes(stream, b, 4);
+}
+
+bool WriteFloat(FILE* stream, float value) {
+    uint8_t b[4];
+    PutU32(b, FloatBits(value));
+    return WriteBytes(stream, b, 4);
+}
+
+bool WriteFloats(FILE* stream, const float* values, int count) {
+    if (!values || count < 0) return false;
+    std::vector<uint8_t> b(size_t(count) * 4);
+    for (int i = 0; i < count; ++i) PutU32(&b[size_t(i) * 4], FloatBits(values[i]));
+    return WriteBytes(stream, b.data(), int(b.size()));
+}
+
+bool WriteBool(FILE* stream, bool value) {
+    uint8_t b = value ? 1 : 0;
+    return WriteBytes(stream, &b, 1);
+}
+
+bool WriteString(FILE* stream, const char* text) {
+    if (!stream) return false;
+    if (!text) text = "";
+    size_t len = std::strlen(text);
+    if (len > size_t(kMaxSavedStringLength)) len = size_t(kMaxSavedStringLength);
+    return WriteInt(stream, int32_t(len)) && WriteBytes(stream, text, int(len));
+}
+
+bool ReadBytes(FILE* stream, void* out, int n) {
+    if (!stream || n < 0 || (!out && n > 0)) return false;
+    if (n == 0) return true;
+    return std::fread(out, 1, size_t(n), stream) == size_t(n);
+}
+
+bool ReadInt(FILE* stream, int32_t* out) {
+    uint8_t b[4];
+    if (!out || !ReadBytes(stream, b, 4)) return false;
+    *out = int32_t(GetU32(b));
+    return true;
+}
+
+bool ReadFloat(FILE* stream, float* out) {
+    uint8_t b[4];
+    if (!out || !ReadBytes(stream, b, 4)) return false;
+    *out = BitsFloat(GetU32(b));
+    return true;
+}
+
+bool ReadFloats(FILE* stream, float* out, int count) {
+    if (!out || count < 0) return false;
+    std::vector<uint8_t> b(size_t(count) * 4);
+    if (!ReadBytes(stream, b.data(), int(b.size()))) return false;
+    for (int i = 0; i < count; ++i) out[i] = BitsFloat(GetU32(&b[size_t(i) * 4]));
+    return true;
+}
+
+bool ReadBool(FILE* stream, bool* out) {
+    uint8_t b;
+    if (!out || !ReadBytes(stream, &b, 1)) return false;   // the value stays as it was
+    *out = b != 0;
+    return true;
+}
+
+bool ReadString(FILE* stream, char* buffer, int capacity) {
+    if (!stream || !buffer) return false;
+    if (capacity < 1) {
+        Console.Print("ReadString: no room for the text");
+        return false;
+    }
+    int32_t length = 0;
+    if (!ReadInt(stream, &length)) return false;
+    if (length < 0 || length > kMaxSavedStringLength) {
+        Console.PrintInt("ReadString: bad text length in the stream: ", length);
+        return false;
+    }
+    int keep = length < capacity - 1 ? length : capacity - 1;
+    std::vector<char> text(size_t(length) + 1);
+    if (!ReadBytes(stream, text.data(), length)) return false;
+    std::memcpy(buffer, text.data(), size_t(keep));
+    buffer[keep] = 0;
+    return true;
+}

@@ -1,0 +1,4 @@
+// The diagnostics object.
+#include "engine/Debug.h"
+
+class Debug Debug;

@@ -1,0 +1,14 @@
+// Debug: the engine's diagnostics (video memory, polygon statistics, profiling,
+// allocation tracking). For now only the hook the console calls.
+#pragma once
+
+// The class and its one global object share the name (`Debug.Drop`); say
+// `class Debug` where the type itself is meant.
+class Debug {
+public:
+    virtual ~Debug() = default;
+
+    void Drop() {}   // the console's "DropDebug" hook; it does nothing
+};
+
+extern class Debug Debug;

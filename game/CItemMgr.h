@@ -1,0 +1,26 @@
+// CItemMgr: the live items of the world and the player's inventory. For now only
+// the hand-out the console calls; there are no item descriptions yet, so nothing
+// is given.
+#pragma once
+#include "app/TextUtils.h"
+
+class CItemMgr {
+public:
+    static constexpr int kMaxName = 64;
+
+    virtual ~CItemMgr() = default;
+
+    // Gives the player an item by description name. For now it only notes the
+    // request and gives nothing.
+    bool GiveItem(const char* name, int amount) {
+        (void)amount;
+        CopyText(m_szLastRequested, sizeof m_szLastRequested, name);
+        return false;
+    }
+
+    char m_szLastRequested[kMaxName] = "";
+};
+
+// Defined here rather than in a .cpp for now: a game/ source file would make a
+// library named zorv_game, which the build already uses for the whole game.
+inline CItemMgr ItemMgr;

@@ -1,0 +1,11 @@
+// The multiplayer manager: only the noted chat line so far.
+#include "multi/CMulti.h"
+
+#include "app/TextUtils.h"
+
+CMulti Multi;
+
+bool CMulti::SendChat(const char* text) {
+    CopyText(m_szLastChat, sizeof m_szLastChat, text);
+    return false;
+}

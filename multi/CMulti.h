@@ -1,0 +1,19 @@
+// CMulti: the multiplayer session. For now only the session state and the chat
+// send the console uses; there is no network session yet.
+#pragma once
+
+class CMulti {
+public:
+    static constexpr int kMaxChat = 256;
+
+    virtual ~CMulti() = default;
+
+    // Sends a chat line to the other players. For now it only notes the line.
+    bool SendChat(const char* text);
+
+    int m_iNetMode = 0;    // 0 single player, 1 server, 2 client
+    int m_iGameMode = 0;   // 0..3, copied from the session settings
+    char m_szLastChat[kMaxChat] = "";
+};
+
+extern CMulti Multi;

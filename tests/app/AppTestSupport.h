@@ -1,0 +1,85 @@
+// Brings the foundation singletons up on a fresh temp data tree for one test and
+// down again afterwards, and small stream helpers for the readers.
+#pragma once
+#include "app/Console.h"
+#include "app/FileCacheManager.h"
+#include "app/GameSettings.h"
+#include "app/TextKeys.h"
+#include "engine/Camera.h"
+#include "engine/EEngine.h"
+#include "engine/Env.h"
+#include "game/CItemMgr.h"
+#include "game/PlayerStatus.h"
+#include "multi/CMulti.h"
+#include "tests/support/TempTree.h"
+#include "ui/Panel.h"
+#include "world/CutScene.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace test {
+
+class AppTree : public TempTree {
+public:
+    AppTree() {
+        GameSettings.SetDefaults();
+        ResetComponents();
+        Console.Create();
+        TextKeys.Shutdown();
+        FileCacheManager.Shutdown();
+    }
+    ~AppTree() {
+        FileCacheManager.Shutdown();
+        TextKeys.Shutdown();
+        Console.Destroy();
+        ResetComponents();
+        GameSettings.SetDefaults();
+    }
+
+    // Writes scripts\text_keys.txt and loads it.
+    void LoadTextKeys(std::string_view content) {
+        Write("scripts/text_keys.txt", content);
+        TextKeys.Init();
+    }
+
+private:
+    static void ResetComponents() {
+        class Camera camera;
+        Camera = camera;
+        class Env env;
+        Env = env;
+        class Panel panel;
+        Panel = panel;
+        class CutScene cutScene;
+        CutScene = cutScene;
+        Engine = EEngine();
+        Multi = CMulti();
+        ItemMgr = CItemMgr();
+        struct PlayerStatus status;
+        PlayerStatus = status;
+    }
+};
+
+// A temporary stream holding the bytes, positioned at the start.
+inline FILE* StreamWith(std::string_view bytes) {
+    FILE* f = std::tmpfile();
+    if (!f) return nullptr;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+// Everything written to a stream so far.
+inline std::string StreamBytes(FILE* f) {
+    std::fflush(f);
+    long end = std::ftell(f);
+    std::rewind(f);
+    std::string out(size_t(end), '\0');
+    size_t got = std::fread(out.data(), 1, out.size(), f);
+    out.resize(got);
+    return out;
+}
+
+} // namespace test

@@ -1,0 +1,240 @@
+// Console variables: the dispatcher from lines and from a "zq.cfg" fixture into
+// GameSettings and the components they switch.
+#include "app/Console.h"
+#include "app/GameSettings.h"
+#include "platform/Files.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+float Var(const char* name) {
+    float v = -12345.0f;
+    Console.GetVariable(name, &v);
+    return v;
+}
+
+void InstallFixture(test::AppTree& tree, const char* fixture, const char* as) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(plat::ReadWholeFile(test::FixturePath(fixture), bytes));
+    tree.Write(as, std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(GameSettings, Defaults) {
+    class GameSettings s;
+    EXPECT_EQ(s.screenwidth, 640);
+    EXPECT_EQ(s.screenheight, 480);
+    EXPECT_EQ(s.bitdepth, 16);
+    EXPECT_FLOAT_EQ(s.m_fScaleX, 0.625f);
+    EXPECT_FLOAT_EQ(s.m_fScaleY, 0.625f);
+    EXPECT_STREQ(s.runworld, "worlds\\test.w");
+    EXPECT_EQ(s.Difficulty, 1);
+    EXPECT_TRUE(s.m_bFirstHero);
+    EXPECT_FLOAT_EQ(s.FOV, 1.1f);
+    EXPECT_FLOAT_EQ(s.m_fCharacterValue30, 30.0f);
+    EXPECT_FALSE(s.m_bEditorMode);
+}
+
+TEST(ConsoleVariables, ConfigFileFixture) {
+    test::AppTree tree;
+    tree.LoadTextKeys(">FarFog 5000\n");
+    InstallFixture(tree, "app/zq.cfg", "zq.cfg");
+    Console.ReadConfigFile("zq.cfg");
+
+    // Straight into the settings.
+    EXPECT_EQ(GameSettings.screenwidth, 800);
+    EXPECT_EQ(GameSettings.screenheight, 600);
+    EXPECT_EQ(GameSettings.bitdepth, 16);   // anything but 32 is 16
+    EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 0.125f);
+    EXPECT_FLOAT_EQ(GameSettings.FOV, 1.3f);
+    EXPECT_FLOAT_EQ(GameSettings.m_fCurrentFOV, 1.3f);
+    EXPECT_TRUE(GameSettings.God);
+    EXPECT_TRUE(GameSettings.NoClip);
+    EXPECT_TRUE(GameSettings.Demo);
+    EXPECT_FALSE(GameSettings.UpdateModels);
+    EXPECT_TRUE(GameSettings.StartMenu);   // trailing blanks trimmed
+    EXPECT_EQ(GameSettings.DebugLights, 2);
+    EXPECT_FLOAT_EQ(GameSettings.m_fScaleX, 800.0f / 1024.0f);
+    EXPECT_FLOAT_EQ(GameSettings.m_fScaleY, 600.0f / 768.0f);
+
+    // "zq.cfg" only names the start world.
+    EXPECT_STREQ(GameSettings.runworld, "worlds\\a.w");
+    EXPECT_STREQ(Engine.m_WorldToStart, "");
+
+    // Into the components.
+    EXPECT_EQ(Env.m_FogColor[0], 0x0A141Eu);
+    EXPECT_EQ(Env.m_AmbientColor[0], (44u << 16) | (12u << 8) | 255u);
+    EXPECT_TRUE(Env.m_bFog);
+    EXPECT_FLOAT_EQ(Env.m_fFogFar[0], 5000.0f);   // text keys work in zq.cfg too
+    EXPECT_FLOAT_EQ(Env.m_fSkyLightPower, 3.5f);
+    EXPECT_FLOAT_EQ(Env.m_fBloomCone, 0.5f);
+    EXPECT_FLOAT_EQ(Env.m_fBloomPower, 2.0f);
+    EXPECT_FLOAT_EQ(Camera.m_fGamma, 3.0f);   // clamped
+    EXPECT_FLOAT_EQ(Camera.m_fGammaR, 0.25f);
+    EXPECT_FLOAT_EQ(Camera.m_fFarZ, 20480.0f);
+    EXPECT_FLOAT_EQ(Camera.m_fProjectionFOV, 1.3f);
+    EXPECT_EQ(Console.numconsolelines, 9);
+    EXPECT_TRUE(Panel.m_bLetterbox);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 55.5f);
+    EXPECT_STREQ(ItemMgr.m_szLastRequested, "Medkit");
+    EXPECT_STREQ(CutScene.m_szLastRequested, "intro");
+    EXPECT_STREQ(Multi.m_szLastChat, "hello all");
+
+    // Sky light from yaw 90 and pitch 30 degrees: forward (cos 30, -sin 30, 0).
+    EXPECT_NEAR(Env.m_vSkyLightDirection[0], std::cos(0.5235988f), 1e-5);
+    EXPECT_NEAR(Env.m_vSkyLightDirection[1], -0.5f, 1e-5);
+    EXPECT_NEAR(Env.m_vSkyLightDirection[2], 0.0f, 1e-5);
+
+    // Every line is stored; created here they carry the configuration mark.
+    EXPECT_FLOAT_EQ(Var("BackupConsole"), 1.0f);
+    EXPECT_FLOAT_EQ(Var("something_unknown"), 4.0f);
+    EXPECT_FLOAT_EQ(Var("screenwidth"), 800.0f);
+    EXPECT_TRUE(Console.FindVariable("SCREENWIDTH")->fromConfigFile);
+    EXPECT_FLOAT_EQ(Var("Fog"), 0.0f);   // three numbers cannot be kept in one float
+    EXPECT_FALSE(Console.FindVariable("Fog")->fromConfigFile);
+    EXPECT_FLOAT_EQ(Var("Say"), 0.0f);
+    // The empty line and the end after the last line feed set the empty name.
+    ASSERT_NE(Console.FindVariable(""), nullptr);
+    EXPECT_FLOAT_EQ(Var(""), 0.0f);
+    EXPECT_FLOAT_EQ(Var("quit"), 0.0f);
+}
+
+struct LineCase {
+    const char* line;
+    const char* variable;
+    float value;
+};
+
+TEST(ConsoleVariables, LinesIntoSettings) {
+    const LineCase cases[] = {
+        {"bitdepth 32", "bitdepth", 32.0f},
+        {"bitdepth 24", "bitdepth", 24.0f},
+        {"GlobalTimeSpeed 0.125", "GlobalTimeSpeed", 0.125f},
+        {"raporttechs 1", "RaportTechs", 1.0f},
+        {"Difficulty 2", "difficulty", 2.0f},
+        {"NumApprovedLights 12", "NumApprovedLights", 12.0f},
+        {"AddFX 0", "AddFX", 0.0f},
+        {"credits 5", "credits", 5.0f},
+        {"EnableAntialiasing 1", "EnableAntialiasing", 1.0f},
+        {"sound abc", "sound", 0.0f},   // not a number stores 0
+    };
+    test::AppTree tree;
+    for (const LineCase& c : cases) {
+        Console.ExecuteLine(c.line);
+        EXPECT_FLOAT_EQ(Var(c.variable), c.value) << c.line;
+    }
+    EXPECT_EQ(GameSettings.bitdepth, 16);
+    EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 0.125f);
+    EXPECT_TRUE(GameSettings.raporttechs);
+    EXPECT_EQ(GameSettings.Difficulty, 2);
+    EXPECT_EQ(GameSettings.NumApprovedLights, 12);
+    EXPECT_FALSE(GameSettings.AddFX);
+    EXPECT_TRUE(GameSettings.EnableAntialiasing);
+    EXPECT_FALSE(GameSettings.sound);
+    EXPECT_FALSE(Console.FindVariable("bitdepth")->fromConfigFile);
+}
+
+TEST(ConsoleVariables, FogSetsTheColourAndReadsZero) {
+    test::AppTree tree;
+    Console.ExecuteLine("Fog 10 20 30");
+    EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (20u << 8) | 30u);
+    EXPECT_FLOAT_EQ(Var("Fog"), 0.0f);
+    Console.ExecuteLine("fogg 300");   // one channel, low 8 bits of the integer part
+    EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (44u << 8) | 30u);
+    Console.ExecuteLine("SkyLight 1 2 3");
+    EXPECT_EQ(Env.m_SkyLightColor, 0x010203u);
+}
+
+TEST(ConsoleVariables, RunWorldFromAScriptStartsTheWorld) {
+    test::AppTree tree;
+    tree.Write("scripts/console/go.txt", "runworld worlds\\b.w\nDebug 3\n");
+    Console.Exec("scripts\\console\\go.txt");
+    EXPECT_STREQ(GameSettings.runworld, "worlds\\b.w");
+    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\b.w");
+    EXPECT_TRUE(Engine.m_bSwitchingWorld);
+    EXPECT_EQ(GameSettings.Debug, 3);
+
+    // A long world name is cut to the settings' 79 characters.
+    std::string longName = "runworld " + std::string(120, 'w');
+    Console.ExecuteLine(longName.c_str());
+    EXPECT_EQ(std::string(GameSettings.runworld), std::string(79, 'w'));
+}
+
+TEST(ConsoleVariables, GimmeGivesNothingInMultiplayer) {
+    test::AppTree tree;
+    Multi.m_iNetMode = 2;
+    Console.ExecuteLine("Gimme Medkit");
+    EXPECT_STREQ(ItemMgr.m_szLastRequested, "");
+    ASSERT_NE(Console.FindVariable("Gimme"), nullptr);
+    Multi.m_iNetMode = 0;
+    Console.ExecuteLine("Gimme Medkit");
+    EXPECT_STREQ(ItemMgr.m_szLastRequested, "Medkit");
+}
+
+TEST(ConsoleVariables, OneAngleCombinesWithTheStoredOther) {
+    test::AppTree tree;
+    // The world loader stores the world's angles without dispatching them.
+    Console.SetVariable("LensFlarePitch", 90.0f);
+    Console.ExecuteLine("LensFlareRotation 0");
+    EXPECT_NEAR(Env.m_vLensFlareDirection[0], 0.0f, 1e-5);
+    EXPECT_NEAR(Env.m_vLensFlareDirection[1], -1.0f, 1e-5);
+    EXPECT_NEAR(Env.m_vLensFlareDirection[2], 0.0f, 1e-5);
+    Console.ExecuteLine("LensFlarePitch 0");
+    Console.ExecuteLine("LensFlareRotation 180");
+    EXPECT_NEAR(Env.m_vLensFlareDirection[0], 0.0f, 1e-5);
+    EXPECT_NEAR(Env.m_vLensFlareDirection[2], -1.0f, 1e-5);
+    // Without any stored angle the direction looks along +Z.
+    Console.ExecuteLine("SkyLightPitch 0");
+    EXPECT_NEAR(Env.m_vSkyLightDirection[2], 1.0f, 1e-5);
+}
+
+TEST(ConsoleVariables, LongNamesAreCutAndFoundCut) {
+    test::AppTree tree;
+    std::string name(200, 'n');
+    Console.SetVariable(name.c_str(), 1.0f);
+    Console.SetVariable(name.c_str(), 2.0f);
+    int count = 0;
+    for (ConsoleVariable* v = Console.m_pZmienne; v; v = v->next) count += std::string(v->name)[0] == 'n';
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(std::string(Console.FindVariable(name.c_str())->name), std::string(127, 'n'));
+    EXPECT_FLOAT_EQ(Var(name.c_str()), 2.0f);
+}
+
+TEST(ConsoleVariables, ListBasics) {
+    test::AppTree tree;
+    ASSERT_NE(Console.m_pZmienne, nullptr);
+    EXPECT_STREQ(Console.m_pZmienne->name, "quit");
+    Console.SetVariable("FogR", 5.0f, true);
+    Console.SetVariable("fogr", 6.0f, false);
+    EXPECT_STREQ(Console.m_pZmienne->name, "FogR");   // newest first
+    EXPECT_TRUE(Console.m_pZmienne->fromConfigFile);  // a later set keeps the mark
+    EXPECT_FLOAT_EQ(Var("FOGR"), 6.0f);
+    float v = 9.0f;
+    EXPECT_FALSE(Console.GetVariable("none", &v));
+    EXPECT_EQ(v, 0.0f);
+    Console.SetVariableFromText("DropDebug", "1", false);
+    EXPECT_EQ(Console.FindVariable("DropDebug"), nullptr);
+    EXPECT_EQ(Console.GetLine(Console::kLines - 1), "............");
+    Console.SetVariableFromText(nullptr, "1", false);
+    Console.SetVariableFromText("x", nullptr, false);
+    EXPECT_EQ(Console.FindVariable("x"), nullptr);
+    Console.FreeVariables();
+    EXPECT_EQ(Console.m_pZmienne, nullptr);
+}
+
+TEST(ConsoleVariables, MissingAndUnsafeFilesAreSkipped) {
+    test::AppTree tree;
+    Console.ReadConfigFile("zq.cfg");
+    Console.Exec("");
+    Console.Exec(nullptr);
+    Console.Exec("..\\outside.txt");
+    EXPECT_EQ(GameSettings.screenwidth, 640);
+    EXPECT_NE(Console.GetLine(Console::kLines - 1).find("outside"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,4 @@
+// The HUD object.
+#include "ui/Panel.h"
+
+class Panel Panel;
