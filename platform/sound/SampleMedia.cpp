@@ -1,11 +1,16 @@
 // Wave file images and Ogg Vorbis encoding.
 #include "platform/sound/SampleMedia.h"
 
+#include "platform/Files.h"
+#include "platform/Log.h"
+
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace plat {
 namespace {
@@ -28,6 +33,20 @@ void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
 }
 
 } // namespace
+
+std::vector<uint8_t> FloatToPcm(const float* samples, size_t count, int bitsPerSample) {
+    std::vector<uint8_t> out;
+    out.reserve(count * (bitsPerSample == 8 ? 1 : 2));
+    for (size_t i = 0; i < count; ++i) {
+        float c = std::clamp(samples[i], -1.0f, 1.0f);
+        if (bitsPerSample == 8) {
+            out.push_back(static_cast<uint8_t>(std::lround(c * 127.0f) + 128));
+        } else {
+            Put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(c * 32767.0f))));
+        }
+    }
+    return out;
+}
 
 std::vector<uint8_t> MakeWaveFile(const WaveFormat& format, const void* data, size_t bytes) {
     const uint32_t size = static_cast<uint32_t>(bytes);
@@ -114,6 +133,17 @@ bool EncodeOggVorbis(const int16_t* frames, size_t frameCount, int channels, int
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return true;
+}
+
+bool SaveSampleFile(std::string_view dataName, const std::vector<uint8_t>& bytes) {
+    for (size_t cut = dataName.find_first_of("\\/"); cut != std::string_view::npos;
+         cut = dataName.find_first_of("\\/", cut + 1))
+        MakeFolder(dataName.substr(0, cut));
+    if (WriteWholeFile(dataName, bytes.data(), bytes.size())) return true;
+    std::string line = "Cannot write ";
+    line += dataName;
+    LogLine(line);
+    return false;
 }
 
 } // namespace plat

@@ -6,9 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace plat {
+
+// Float samples (-1..1, clamped) as PCM bytes: 8-bit unsigned or 16-bit
+// little-endian signed, full scale 127 / 32767.
+std::vector<uint8_t> FloatToPcm(const float* samples, size_t count, int bitsPerSample);
 
 // The bytes of a RIFF/WAVE file: the 12-byte header, a 16-byte "fmt " chunk
 // and the "data" chunk (padded to an even length), 44 bytes before the data.
@@ -19,5 +24,9 @@ std::vector<uint8_t> MakeWaveFile(const WaveFormat& format, const void* data, si
 // encoder refuses the settings.
 bool EncodeOggVorbis(const int16_t* frames, size_t frameCount, int channels, int samplesPerSec, float quality,
                      std::vector<uint8_t>& out, uint32_t serialNumber = 1);
+
+// Writes a file under the data root (sounds\weapons\exp1.wav), making the
+// folders on its way; false with a log line when it cannot.
+bool SaveSampleFile(std::string_view dataName, const std::vector<uint8_t>& bytes);
 
 } // namespace plat

@@ -97,40 +97,40 @@ bool Sound3DBuffer::MutedByDistance() const {
 
 // ---- effects --------------------------------------------------------------
 
-SoundResult SoundEffectSlot::SetEchoParameters(const EchoParams& params) {
-    if (m_kind != SoundEffectKind::Echo) return SoundResult::InvalidCall;
-    if (!ValidEchoParams(params)) return SoundResult::InvalidParam;
+template <class Params>
+SoundResult SoundEffectSlot::Store(SoundEffectKind kind, bool valid, Params& field, const Params& params) {
+    if (m_kind != kind) return SoundResult::InvalidCall;
+    if (!valid) return SoundResult::InvalidParam;
     if (!m_owner.m_device) return SoundResult::Uninitialized;
     SoundDevice::Guard guard(*m_owner.m_device);
-    m_echo = params;
+    field = params;
     m_owner.m_dirty = true;
-    if (m_owner.m_started) m_owner.RenderStaticLocked();
+    if (m_owner.m_started) m_owner.RenderStaticLocked();   // heard at once
     return SoundResult::Ok;
+}
+
+template <class Params>
+SoundResult SoundEffectSlot::Load(SoundEffectKind kind, const Params& field, Params* out) const {
+    if (m_kind != kind) return SoundResult::InvalidCall;
+    if (!out) return SoundResult::InvalidParam;
+    *out = field;
+    return SoundResult::Ok;
+}
+
+SoundResult SoundEffectSlot::SetEchoParameters(const EchoParams& params) {
+    return Store(SoundEffectKind::Echo, ValidEchoParams(params), m_echo, params);
 }
 
 SoundResult SoundEffectSlot::GetEchoParameters(EchoParams* out) const {
-    if (m_kind != SoundEffectKind::Echo) return SoundResult::InvalidCall;
-    if (!out) return SoundResult::InvalidParam;
-    *out = m_echo;
-    return SoundResult::Ok;
+    return Load(SoundEffectKind::Echo, m_echo, out);
 }
 
 SoundResult SoundEffectSlot::SetReverbParameters(const ReverbParams& params) {
-    if (m_kind != SoundEffectKind::Reverb) return SoundResult::InvalidCall;
-    if (!ValidReverbParams(params)) return SoundResult::InvalidParam;
-    if (!m_owner.m_device) return SoundResult::Uninitialized;
-    SoundDevice::Guard guard(*m_owner.m_device);
-    m_reverb = params;
-    m_owner.m_dirty = true;
-    if (m_owner.m_started) m_owner.RenderStaticLocked();
-    return SoundResult::Ok;
+    return Store(SoundEffectKind::Reverb, ValidReverbParams(params), m_reverb, params);
 }
 
 SoundResult SoundEffectSlot::GetReverbParameters(ReverbParams* out) const {
-    if (m_kind != SoundEffectKind::Reverb) return SoundResult::InvalidCall;
-    if (!out) return SoundResult::InvalidParam;
-    *out = m_reverb;
-    return SoundResult::Ok;
+    return Load(SoundEffectKind::Reverb, m_reverb, out);
 }
 
 // ---- buffer ---------------------------------------------------------------
@@ -545,6 +545,8 @@ SoundResult SoundBuffer::SetVolume(int32_t volume) {
 SoundResult SoundBuffer::GetVolume(int32_t* out) const {
     if (!out) return SoundResult::InvalidParam;
     if (!(m_flags & kBufferCtrlVolume)) return SoundResult::ControlUnavailable;
+    if (!m_device) return SoundResult::Uninitialized;
+    SoundDevice::Guard guard(*m_device);
     *out = m_volume;
     return SoundResult::Ok;
 }
@@ -566,6 +568,8 @@ SoundResult SoundBuffer::SetPan(int32_t pan) {
 SoundResult SoundBuffer::GetPan(int32_t* out) const {
     if (!out) return SoundResult::InvalidParam;
     if (!(m_flags & kBufferCtrlPan)) return SoundResult::ControlUnavailable;
+    if (!m_device) return SoundResult::Uninitialized;
+    SoundDevice::Guard guard(*m_device);
     *out = m_pan;
     return SoundResult::Ok;
 }
@@ -584,6 +588,8 @@ SoundResult SoundBuffer::SetFrequency(uint32_t samplesPerSec) {
 SoundResult SoundBuffer::GetFrequency(uint32_t* out) const {
     if (!out) return SoundResult::InvalidParam;
     if (!(m_flags & kBufferCtrlFrequency)) return SoundResult::ControlUnavailable;
+    if (!m_device) return SoundResult::Uninitialized;
+    SoundDevice::Guard guard(*m_device);
     *out = m_frequency == kFrequencyOriginal ? m_format.samplesPerSec : m_frequency;
     return SoundResult::Ok;
 }

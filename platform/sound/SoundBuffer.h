@@ -64,6 +64,10 @@ public:
 private:
     friend class SoundBuffer;
     SoundEffectSlot(SoundBuffer& owner, SoundEffectKind kind) : m_owner(owner), m_kind(kind) {}
+    template <class Params>
+    SoundResult Store(SoundEffectKind kind, bool valid, Params& field, const Params& params);
+    template <class Params>
+    SoundResult Load(SoundEffectKind kind, const Params& field, Params* out) const;
 
     SoundBuffer& m_owner;
     SoundEffectKind m_kind;

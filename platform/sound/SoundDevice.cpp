@@ -50,6 +50,23 @@ float Distance(const SoundVector& a, const SoundVector& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The mixer's settings: the output rate and room for sources; a loopback
+// output also names its sample layout, and is kept free of HRTF and of the
+// limiter so that tests read the mix as it is.
+constexpr int kMaxAttributes = 16;
+void OutputAttributes(bool loopback, int rate, int channels, ALCint (&attrs)[kMaxAttributes]) {
+    int n = 0;
+    if (loopback) {
+        const ALCint layout[] = {ALC_FORMAT_CHANNELS_SOFT, channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT,
+                                 ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE,
+                                 ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE};
+        for (ALCint v : layout) attrs[n++] = v;
+    }
+    const ALCint common[] = {ALC_FREQUENCY, rate, ALC_MONO_SOURCES, kSourcesOfEachKind,
+                             ALC_STEREO_SOURCES, kSourcesOfEachKind, 0};
+    for (ALCint v : common) attrs[n++] = v;
+}
+
 bool ValidPcm(const WaveFormat& f) {
     return f.formatTag == kWaveFormatPcm && (f.channels == 1 || f.channels == 2) &&
            (f.bitsPerSample == 8 || f.bitsPerSample == 16) && f.samplesPerSec >= kFrequencyMin &&
@@ -168,13 +185,9 @@ SoundResult SoundDevice::Open(bool loopback, int rate, int channels) {
         m_alDevice = nullptr;
         return SoundResult::BadFormat;
     }
-    const ALCint loopbackAttrs[] = {ALC_FORMAT_CHANNELS_SOFT, channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT,
-                                    ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, rate, ALC_HRTF_SOFT,
-                                    ALC_FALSE, ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, ALC_MONO_SOURCES,
-                                    kSourcesOfEachKind, ALC_STEREO_SOURCES, kSourcesOfEachKind, 0};
-    const ALCint deviceAttrs[] = {ALC_FREQUENCY, rate, ALC_MONO_SOURCES, kSourcesOfEachKind,
-                                  ALC_STEREO_SOURCES, kSourcesOfEachKind, 0};
-    ALCcontext* context = alcCreateContext(device, loopback ? loopbackAttrs : deviceAttrs);
+    ALCint attrs[kMaxAttributes];
+    OutputAttributes(loopback, rate, channels, attrs);
+    ALCcontext* context = alcCreateContext(device, attrs);
     if (!context) {
         LogLine("Sound: the mixer could not be started (alcCreateContext)");
         alcCloseDevice(device);
@@ -229,25 +242,8 @@ SoundResult SoundDevice::SetPrimaryFormat(const WaveFormat& format) {
 
 SoundResult SoundDevice::ResetOutput(int rate, int channels) {
     ALCdevice* device = AlDevice(m_alDevice);
-    ALCint attrs[16];
-    int n = 0;
-    if (m_loopback) {
-        attrs[n++] = ALC_FORMAT_CHANNELS_SOFT;
-        attrs[n++] = channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
-        attrs[n++] = ALC_FORMAT_TYPE_SOFT;
-        attrs[n++] = ALC_FLOAT_SOFT;
-        attrs[n++] = ALC_HRTF_SOFT;
-        attrs[n++] = ALC_FALSE;
-        attrs[n++] = ALC_OUTPUT_LIMITER_SOFT;
-        attrs[n++] = ALC_FALSE;
-    }
-    attrs[n++] = ALC_FREQUENCY;
-    attrs[n++] = rate;
-    attrs[n++] = ALC_MONO_SOURCES;
-    attrs[n++] = kSourcesOfEachKind;
-    attrs[n++] = ALC_STEREO_SOURCES;
-    attrs[n++] = kSourcesOfEachKind;
-    attrs[n] = 0;
+    ALCint attrs[kMaxAttributes];
+    OutputAttributes(m_loopback, rate, channels, attrs);
     if (!alcResetDeviceSOFT(device, attrs)) return SoundResult::BadFormat;
     ALCint actualRate = rate;
     alcGetIntegerv(device, ALC_FREQUENCY, 1, &actualRate);

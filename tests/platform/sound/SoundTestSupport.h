@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
+#include "platform/sound/SampleMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,8 @@ inline std::unique_ptr<plat::SoundDevice> OpenLoopback() {
     return device;
 }
 
-// Interleaved float samples in -1..1 written as 16-bit PCM (or 8-bit).
 inline std::vector<uint8_t> ToPcm(const std::vector<float>& samples, int bits) {
-    std::vector<uint8_t> bytes;
-    for (float s : samples) {
-        if (bits == 8) {
-            bytes.push_back(static_cast<uint8_t>(std::lround(s * 127.0f) + 128));
-        } else {
-            int16_t v = static_cast<int16_t>(std::lround(s * 32767.0f));
-            bytes.push_back(static_cast<uint8_t>(v & 0xFF));
-            bytes.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-        }
-    }
-    return bytes;
+    return plat::FloatToPcm(samples.data(), samples.size(), bits);
 }
 
 inline void Write(plat::SoundBuffer& buffer, uint32_t offset, const std::vector<uint8_t>& bytes) {
