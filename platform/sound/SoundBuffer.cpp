@@ -165,7 +165,7 @@ SoundResult SoundBuffer::CreateAl() {
         alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
         alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
-        alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        ApplyOutputLayoutLocked();
     }
     ApplyGainLocked();
     ApplyFrequencyLocked();
@@ -258,6 +258,13 @@ void SoundBuffer::RenderIfChangedLocked() {
     if (m_streamed) return;
     // A looping echo carries its tail round into the start; a one-shot's does not.
     if (m_dirty || m_alBuffer == 0 || (!m_effects.empty() && m_renderedLooping != m_looping)) RenderStaticLocked();
+}
+
+void SoundBuffer::ApplyOutputLayoutLocked() {
+    // Sides go straight to the speakers of a stereo output; a mono output
+    // has no such speakers and gets the mixer's down-mix instead.
+    if (!Is3D())
+        alSourcei(m_source, AL_DIRECT_CHANNELS_SOFT, m_device->m_outChannels == 2 ? AL_TRUE : AL_FALSE);
 }
 
 void SoundBuffer::ApplyGainLocked() {

@@ -156,6 +156,7 @@ private:
     void ConvertFrames(uint32_t firstFrame, uint32_t frames, const float* effected, std::vector<int16_t>& out) const;
     void RenderStaticLocked();
     void RenderIfChangedLocked();
+    void ApplyOutputLayoutLocked();
     void ApplyGainLocked();
     void ApplyFrequencyLocked();
     uint32_t PlayFrameLocked();

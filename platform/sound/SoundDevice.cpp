@@ -249,6 +249,7 @@ SoundResult SoundDevice::ResetOutput(int rate, int channels) {
     alcGetIntegerv(device, ALC_FREQUENCY, 1, &actualRate);
     m_outRate = actualRate;
     if (m_loopback) m_outChannels = channels;
+    for (SoundBuffer* b : m_buffers) b->ApplyOutputLayoutLocked();
     return SoundResult::Ok;
 }
 

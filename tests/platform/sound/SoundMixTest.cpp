@@ -179,6 +179,18 @@ TEST_F(Sound3DMix, TheWorldIsLeftHanded) {
               SoundResult::InvalidParam);
 }
 
+TEST_F(Sound3DMix, HeadRelativeAndDisabledModes) {
+    double near = LevelAt(50.0f);
+    // The listener walks far off; a head-relative sound comes along.
+    ASSERT_EQ(device->Listener().SetPosition({5000.0f, 0.0f, 0.0f}, Apply::Immediate), SoundResult::Ok);
+    ASSERT_EQ(b3->SetMode(plat::Mode3D::HeadRelative, Apply::Immediate), SoundResult::Ok);
+    EXPECT_NEAR(LevelAt(500.0f) / near, 0.1 / 0.26, 0.01);
+    // Without 3D processing it is heard whole, wherever it stands.
+    ASSERT_EQ(b3->SetMode(plat::Mode3D::Disabled, Apply::Immediate), SoundResult::Ok);
+    EXPECT_FALSE(b3->MutedByDistance());
+    EXPECT_GT(LevelAt(3000.0f) / near, 0.99);
+}
+
 TEST(SoundMix, EchoIsRenderedIntoTheBuffersSamples) {
     auto device = OpenLoopback();
     std::vector<float> impulse(2 * 22050, 0.0f);   // stereo: each side has its own delay
@@ -214,6 +226,24 @@ TEST(SoundMix, FrequencyChangesThePlaybackRate) {
     uint32_t status = 1;
     ASSERT_EQ(buffer->GetStatus(&status), SoundResult::Ok);
     EXPECT_EQ(status, 0u) << "twice as fast, 8820 frames last 4410";
+}
+
+TEST(SoundMix, TestsCanMakeTheDefaultOutputALoopbackAndChangeItsFormat) {
+    plat::SoundDevice::UseLoopbackAsDefault(22050, 2);
+    auto device = plat::SoundDevice::OpenDefault();
+    plat::SoundDevice::UseLoopbackAsDefault(0);
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(device->IsLoopback());
+    EXPECT_EQ(device->OutputRate(), 22050);
+    ASSERT_EQ(device->SetPrimaryFormat(plat::PcmFormat(1, 44100, 16)), SoundResult::Ok);
+    EXPECT_EQ(device->OutputRate(), 44100);
+    EXPECT_EQ(device->OutputChannels(), 1);
+    EXPECT_EQ(device->PrimaryFormat().channels, 1);
+    auto buffer = MakeBuffer(*device, k2D, 1, std::vector<float>(1000, 0.5f));
+    ASSERT_EQ(buffer->Play(false), SoundResult::Ok);
+    std::vector<float> out(500);
+    ASSERT_TRUE(device->Render(out.data(), out.size()));
+    EXPECT_GT(out[400], 0.1f);
 }
 
 TEST(SoundMix, DefaultOutputPlaysIntoNothingInRealTime) {
