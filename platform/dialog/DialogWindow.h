@@ -52,7 +52,4 @@ void PushClick(float x, float y);                    // move, press, release
 void PushKey(int sdlScancode, int sdlKeycode, bool down);
 void PushCloseRequest();                             // the window's close button
 
-// Code page 1250 text as UTF-8, for drawing.
-std::string Cp1250ToUtf8(std::string_view text);
-
 } // namespace plat::dialog

@@ -1,7 +1,7 @@
 // The bitmap-font generator: code page table, cell layout, widths, the glyph map
 // and widths files as the game reads them, the Targa writer, and the three
 // rendered fonts.
-#include "tools/fontgen/Cp1250.h"
+#include "platform/Cp1250.h"
 #include "tools/fontgen/FontLayout.h"
 #include "tools/fontgen/FontRender.h"
 #include "tools/fontgen/Tga.h"
@@ -22,6 +22,8 @@
 namespace {
 
 using namespace fontgen;
+using plat::Cp1250IsPrintable;
+using plat::Cp1250ToUnicode;
 
 // ---- code page 1250 ----
 

@@ -1,7 +1,7 @@
 // Bitmap fonts rendered with stb_truetype.
 #include "tools/fontgen/FontRender.h"
 
-#include "tools/fontgen/Cp1250.h"
+#include "platform/Cp1250.h"
 #include "tools/fontgen/FontLayout.h"
 #include "tools/fontgen/Tga.h"
 
@@ -172,8 +172,8 @@ bool RenderFont(const FontRecipe& recipe, RenderedFont& out, std::string& error)
     std::array<Glyph, 256> glyphs{};
     std::array<bool, 256> present{};
     for (int byte = kFirstMappedByte; byte < 256; ++byte) {
-        if (!Cp1250IsPrintable(uint8_t(byte))) continue;
-        const int codePoint = int(Cp1250ToUnicode(uint8_t(byte)));
+        if (!plat::Cp1250IsPrintable(uint8_t(byte))) continue;
+        const int codePoint = int(plat::Cp1250ToUnicode(uint8_t(byte)));
         for (const auto& face : faces) {
             if (const int index = stbtt_FindGlyphIndex(&face->info, codePoint)) {
                 glyphs[size_t(byte)] = Measure(*face, index);

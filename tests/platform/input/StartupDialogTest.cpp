@@ -2,6 +2,7 @@
 // drawn on the offscreen driver and pressed with pushed input.
 #include "platform/Log.h"
 #include "platform/Window.h"
+#include "platform/Cp1250.h"
 #include "platform/dialog/DialogWindow.h"
 #include "platform/dialog/StartupDialog.h"
 #include "tests/support/TempTree.h"
@@ -235,13 +236,13 @@ TEST(StartupDialogText, CodePage1250AsUtf8MatchesTheSystemConverter) {
         size_t inLeft = 1, outLeft = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) {
-            EXPECT_EQ(dlg::Cp1250ToUtf8(std::string(1, char(c))), "?") << "byte " << c;
+            EXPECT_EQ(plat::Cp1250ToUtf8(std::string(1, char(c))), "?") << "byte " << c;
             continue;
         }
-        EXPECT_EQ(dlg::Cp1250ToUtf8(std::string(1, char(c))), std::string(out, sizeof out - outLeft)) << "byte " << c;
+        EXPECT_EQ(plat::Cp1250ToUtf8(std::string(1, char(c))), std::string(out, sizeof out - outLeft)) << "byte " << c;
     }
     iconv_close(cd);
-    EXPECT_EQ(dlg::Cp1250ToUtf8("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1"), "Zażółć gęślą jaźń");
+    EXPECT_EQ(plat::Cp1250ToUtf8("Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1"), "Zażółć gęślą jaźń");
 }
 
 TEST(StartupDialogPicture, LoadsATgaAndRefusesAMissingFile) {

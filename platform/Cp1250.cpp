@@ -1,7 +1,7 @@
-// The upper half of code page 1250; the lower half is ASCII.
-#include "tools/fontgen/Cp1250.h"
+// Code page 1250: the upper half as Unicode (the lower half is ASCII), and text as UTF-8.
+#include "platform/Cp1250.h"
 
-namespace fontgen {
+namespace plat {
 namespace {
 
 // 0x80..0xFF; 0 marks a byte the code page leaves unassigned.
@@ -43,4 +43,24 @@ bool Cp1250IsPrintable(uint8_t byte) {
     return byte >= 0x20 && byte != 0x7F && Cp1250ToUnicode(byte) != 0;
 }
 
-} // namespace fontgen
+std::string Cp1250ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (unsigned char c : text) {
+        uint32_t u = Cp1250ToUnicode(uint8_t(c));
+        if (u == 0 && c != 0) u = '?';
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace plat
