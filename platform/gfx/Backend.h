@@ -43,6 +43,8 @@ public:
     virtual Result UpdateSurface(Surface& src, const Rect& srcRect, Surface& dst, const Point& at) = 0;
     virtual Result ReadSurface(Surface& surface, std::vector<uint32_t>& argb) = 0;
     virtual Result Present(Surface& backBuffer, const GammaRamp& ramp) = 0;
+    // Keeps a copy of what each Present shows in the window (top row first).
+    virtual void CapturePresented(bool on, std::vector<uint32_t>* into) = 0;
 
     virtual void SetUniformFloats(Program& program, const UniformInfo& u, const float* v, uint32_t count) = 0;
     virtual void SetUniformInts(Program& program, const UniformInfo& u, const int32_t* v, uint32_t count) = 0;

@@ -814,6 +814,8 @@ Result Device::ReadSurface(Surface* surface, std::vector<uint32_t>& argb) {
     return m_backend->ReadSurface(*surface, argb);
 }
 
+void Device::CapturePresented(std::vector<uint32_t>* into) { m_backend->CapturePresented(into != nullptr, into); }
+
 void Device::SetGammaRamp(const GammaRamp& ramp) {
     Record(CallKind::GammaRamp, Fmt("SetGammaRamp %u %u %u", ramp.red[128], ramp.green[128], ramp.blue[128]));
     m_gamma = ramp;

@@ -170,6 +170,10 @@ public:
     // Reads a surface as A8R8G8B8 pixels, top row first (width * height values).
     Result ReadSurface(Surface* surface, std::vector<uint32_t>& argb);
 
+    // Keeps what each Present shows in the window, top row first (tests and
+    // diagnostics; nothing on the recording back end). null stops it.
+    void CapturePresented(std::vector<uint32_t>* into);
+
     void SetGammaRamp(const GammaRamp& ramp);
     const GammaRamp& GetGammaRamp() const { return m_gamma; }
 

@@ -19,6 +19,9 @@ namespace {
 
 SDL_Window* Sdl(WindowHandle w) { return reinterpret_cast<SDL_Window*>(w); }
 
+// The texture unit uploads and copies bind on, past the sixteen samplers.
+constexpr uint32_t kScratchUnit = kMaxSamplers;
+
 // ---- Formats ------------------------------------------------------------------------
 
 struct GlFormat {
@@ -154,20 +157,31 @@ bool EnvWindowed() {
 
 // ---- Native objects -------------------------------------------------------------------
 
-class GlBackendImpl;
+} // namespace
+class GlBackend;
+namespace {
+// A deleted texture name may come back for the next texture: the back end
+// forgets what it had bound and attached.
+void Forget(GlBackend* owner);
 
 struct GlTexture final : NativeObject {
+    GlBackend* owner = nullptr;
     GLuint name = 0;
     GLenum target = GL_TEXTURE_2D;
     GlFormat fmt;
-    ~GlTexture() override { glDeleteTextures(1, &name); }
+    ~GlTexture() override {
+        Forget(owner);
+        glDeleteTextures(1, &name);
+    }
 };
 
 // The back buffer and depth buffers: a texture, or multisampled renderbuffers.
 struct GlSurface final : NativeObject {
+    GlBackend* owner = nullptr;
     GLuint texture = 0, renderbuffer = 0;
     GlFormat fmt;
     ~GlSurface() override {
+        Forget(owner);
         glDeleteTextures(1, &texture);
         glDeleteRenderbuffers(1, &renderbuffer);
     }
@@ -490,9 +504,17 @@ public:
     Result UpdateSurface(Surface& src, const Rect& srcRect, Surface& dst, const Point& at) override;
     Result ReadSurface(Surface& surface, std::vector<uint32_t>& argb) override;
     Result Present(Surface& backBuffer, const GammaRamp& ramp) override;
+    void CapturePresented(bool on, std::vector<uint32_t>* into) override { m_capture = on ? into : nullptr; }
     void SetUniformFloats(Program& program, const UniformInfo& u, const float* v, uint32_t count) override;
     void SetUniformInts(Program& program, const UniformInfo& u, const int32_t* v, uint32_t count) override;
     void SetUniformBlock(Program& program, int block, const void* data, uint32_t bytes) override;
+
+    void ForgetBindings() {
+        Current();
+        for (Binding& b : m_bound) b = Binding{0xFFFFFFFFu, GL_TEXTURE_2D};
+        m_attachedColour = m_attachedDepth = nullptr;
+        m_attachedColourNative = m_attachedDepthNative = nullptr;
+    }
 
 private:
     void Current() {
@@ -530,6 +552,11 @@ private:
     std::array<std::array<uint32_t, kSamplerStateSlots>, kMaxSamplers> m_samplerApplied{};
     GLuint m_usedProgram = 0;
     GLuint m_ubo[4] = {};
+    struct Binding {
+        GLuint name = 0;
+        GLenum target = GL_TEXTURE_2D;
+    };
+    Binding m_bound[kMaxSamplers];
     Surface* m_attachedColour = nullptr;
     Surface* m_attachedDepth = nullptr;
     const NativeObject* m_attachedColourNative = nullptr;
@@ -541,6 +568,7 @@ private:
     GammaRamp m_rampUploaded;
     bool m_rampValid = false;
     bool m_loggedIncomplete = false;
+    std::vector<uint32_t>* m_capture = nullptr;
     struct FfLocations {
         GLint wvp, wv, pretransformed, viewport, pixelOffset, lighting, fog, fogRange, tex0, hasTex, colorStage,
             alphaStage, fogColor, alphaTest;
@@ -653,7 +681,9 @@ bool GlBackend::Init() {
         m_caps.maxAnisotropy = uint32_t(std::max(1.0f, a));
     }
     for (auto& s : m_samplerApplied) s.fill(0xFFFFFFFFu);
-    return glGetError() == GL_NO_ERROR || true;
+    for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) glBindSampler(unit, m_samplers[unit]);
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    return true;
 }
 
 Result GlBackend::Configure(const PresentParams& params) {
@@ -671,6 +701,7 @@ Result GlBackend::Configure(const PresentParams& params) {
 Result GlBackend::CreateTexture(BaseTexture& t) {
     Current();
     auto n = std::make_unique<GlTexture>();
+    n->owner = this;
     if (!GlFormatOf(t.GetFormat(), n->fmt)) return Result::InvalidCall;
     n->target = t.IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &n->name);
@@ -738,6 +769,7 @@ Result GlBackend::CreateSurface(Surface& s) {
     Current();
     const SurfaceDesc& d = s.GetDesc();
     auto n = std::make_unique<GlSurface>();
+    n->owner = this;
     while (glGetError() != GL_NO_ERROR) {}
     if (s.GetRole() == Surface::Role::DepthStencil) {
         GLenum internal = GlDepthFormat(d.format);
@@ -1041,19 +1073,19 @@ void GlBackend::ApplySampler(uint32_t unit, const std::array<uint32_t, kSamplerS
 void GlBackend::ApplyTextures(const Device::State& st) {
     for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) {
         BaseTexture* t = st.textures[unit].Get();
-        glActiveTexture(GL_TEXTURE0 + unit);
         auto* n = t ? static_cast<GlTexture*>(t->native.get()) : nullptr;
-        if (n) {
-            glBindTexture(n->target, n->name);
-            glBindTexture(n->target == GL_TEXTURE_2D ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, 0);
-        } else {
-            glBindTexture(GL_TEXTURE_2D, unit == 0 ? m_white : 0);
-            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+        // Unit 0 shows white when empty, as a missing texture reads in the fixed stage.
+        Binding want = n ? Binding{n->name, n->target} : Binding{unit == 0 ? m_white : 0u, GL_TEXTURE_2D};
+        if (want.name != m_bound[unit].name || want.target != m_bound[unit].target) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            if (m_bound[unit].target != want.target) glBindTexture(m_bound[unit].target, 0);
+            glBindTexture(want.target, want.name);
+            m_bound[unit] = want;
         }
-        glBindSampler(unit, m_samplers[unit]);
         ApplySampler(unit, st.ss[unit]);
     }
-    glActiveTexture(GL_TEXTURE0);
+    // Uploads bind on a unit of their own, so they never disturb these.
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
 }
 
 bool GlBackend::ApplyVertexInput(const Device::State& st, const DrawCall& call) {
@@ -1339,14 +1371,26 @@ Result GlBackend::Present(Surface& backBuffer, const GammaRamp& ramp) {
         glDisable(GL_POLYGON_OFFSET_FILL);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
         UseProgram(m_presentProgram);
-        glActiveTexture(GL_TEXTURE0);
-        glBindSampler(0, 0);
-        glBindTexture(GL_TEXTURE_2D, picture);
-        glActiveTexture(GL_TEXTURE1);
-        glBindSampler(1, 0);
-        glBindTexture(GL_TEXTURE_2D, m_rampTexture);
+        for (GLuint unit : {0u, 1u}) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindSampler(unit, 0);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            glBindTexture(GL_TEXTURE_2D, unit == 0 ? picture : m_rampTexture);
+        }
         glDrawArrays(GL_TRIANGLES, 0, 3);
-        glActiveTexture(GL_TEXTURE0);
+        for (GLuint unit : {0u, 1u}) {
+            glBindSampler(unit, m_samplers[unit]);
+            m_bound[unit] = Binding{unit == 0 ? picture : m_rampTexture, GL_TEXTURE_2D};
+        }
+        glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    }
+    if (m_capture) {
+        // The window's rows run bottom-up: read them into top-first order.
+        m_capture->assign(size_t(ww) * size_t(wh), 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        for (int y = 0; y < wh; ++y)
+            glReadPixels(0, wh - 1 - y, ww, 1, GL_BGRA, GL_UNSIGNED_BYTE, m_capture->data() + size_t(y) * size_t(ww));
     }
     SDL_GL_SwapWindow(m_window);
     glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
@@ -1389,6 +1433,12 @@ void GlBackend::SetUniformBlock(Program& program, int block, const void* data, u
     glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(block), m_ubo[block]);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 }
+
+namespace {
+void Forget(GlBackend* owner) {
+    if (owner) owner->ForgetBindings();
+}
+} // namespace
 
 std::unique_ptr<Backend> MakeGlBackend(WindowHandle window) {
     if (!window) return nullptr;

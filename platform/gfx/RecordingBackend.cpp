@@ -59,6 +59,7 @@ public:
         return Result::Ok;
     }
     Result Present(Surface&, const GammaRamp&) override { return Result::Ok; }
+    void CapturePresented(bool, std::vector<uint32_t>*) override {}
     void SetUniformFloats(Program&, const UniformInfo&, const float*, uint32_t) override {}
     void SetUniformInts(Program&, const UniformInfo&, const int32_t*, uint32_t) override {}
     void SetUniformBlock(Program&, int, const void*, uint32_t) override {}

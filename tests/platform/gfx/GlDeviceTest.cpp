@@ -576,6 +576,34 @@ TEST(GlDevice, HiddenWindowLosesTheDeviceUntilReset) {
     EXPECT_EQ(d.Present(), Result::Ok);
 }
 
+TEST(GlDevice, PresentShowsTheTopRowAtTheTopThroughTheGammaRamp) {
+    GlDevice gl(32, 32);
+    REQUIRE_GL(gl);
+    Device& d = *gl.device;
+    std::vector<uint32_t> shown;
+    d.CapturePresented(&shown);
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.Clear(kClearTarget, kGrey, 1.0f, 0);
+    DrawList(d, ScreenRect(0, 0, 32, 8, 0xFFFF8000u), kFvfXyzRhw | kFvfDiffuse);   // a band at the top
+    ASSERT_EQ(d.Present(), Result::Ok);
+    ASSERT_EQ(shown.size(), 32u * 32u);
+    EXPECT_EQ(shown[2 * 32 + 16], 0xFFFF8000u);
+    EXPECT_EQ(shown[28 * 32 + 16], kGrey);
+
+    // A ramp that halves red and leaves the rest: the window shows it, the
+    // back buffer (and so screenshots) keep the drawn colours.
+    GammaRamp ramp = IdentityGammaRamp();
+    for (int i = 0; i < 256; ++i) ramp.red[i] = uint16_t(i * 128);
+    d.SetGammaRamp(ramp);
+    d.Clear(kClearTarget, kGrey, 1.0f, 0);
+    DrawList(d, ScreenRect(0, 0, 32, 8, 0xFFFF8000u), kFvfXyzRhw | kFvfDiffuse);
+    ASSERT_EQ(d.Present(), Result::Ok);
+    EXPECT_TRUE(Near(shown[2 * 32 + 16], 0xFF7F8000u, 1)) << std::hex << shown[2 * 32 + 16];
+    EXPECT_TRUE(Near(shown[28 * 32 + 16], 0xFF204040u, 1)) << std::hex << shown[28 * 32 + 16];
+    EXPECT_EQ(gl.Read()[2 * 32 + 16], 0xFFFF8000u);
+    d.CapturePresented(nullptr);
+}
+
 TEST(GlDevice, PresentWithGammaRampAndMultisampledBackBuffer) {
     GlDevice gl(32, 32);
     REQUIRE_GL(gl);
