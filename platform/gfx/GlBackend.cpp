@@ -1,0 +1,1456 @@
+// The OpenGL 3.3 core back end. Everything is drawn into framebuffer objects
+// whose row 0 is the picture's top row (glClipControl with the upper-left
+// origin and depth 0..1); Present flips the back buffer into the window.
+#include "platform/Log.h"
+#include "platform/Window.h"
+#include "platform/gfx/Backend.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace plat::gfx {
+namespace {
+
+SDL_Window* Sdl(WindowHandle w) { return reinterpret_cast<SDL_Window*>(w); }
+
+// The texture unit uploads and copies bind on, past the sixteen samplers.
+constexpr uint32_t kScratchUnit = kMaxSamplers;
+
+// ---- Formats ------------------------------------------------------------------------
+
+struct GlFormat {
+    GLenum internal = 0, format = 0, type = 0;
+    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+};
+
+bool GlFormatOf(Format f, GlFormat& out) {
+    out = GlFormat{};
+    switch (f) {
+    case Format::A8R8G8B8: out.internal = GL_RGBA8; out.format = GL_BGRA; out.type = GL_UNSIGNED_BYTE; return true;
+    case Format::X8R8G8B8:
+        out.internal = GL_RGBA8;
+        out.format = GL_BGRA;
+        out.type = GL_UNSIGNED_BYTE;
+        out.swizzle[3] = GL_ONE;
+        return true;
+    case Format::R5G6B5: out.internal = GL_RGB565; out.format = GL_RGB; out.type = GL_UNSIGNED_SHORT_5_6_5; return true;
+    case Format::X1R5G5B5:
+    case Format::A1R5G5B5:
+        out.internal = GL_RGB5_A1;
+        out.format = GL_BGRA;
+        out.type = GL_UNSIGNED_SHORT_1_5_5_5_REV;
+        if (f == Format::X1R5G5B5) out.swizzle[3] = GL_ONE;
+        return true;
+    case Format::R32F:
+        // Sampled as (r, 1, 1, 1), as the game's shaders expect.
+        out.internal = GL_R32F;
+        out.format = GL_RED;
+        out.type = GL_FLOAT;
+        out.swizzle[1] = out.swizzle[2] = out.swizzle[3] = GL_ONE;
+        return true;
+    case Format::G16R16F:
+        out.internal = GL_RG16F;
+        out.format = GL_RG;
+        out.type = GL_HALF_FLOAT;
+        out.swizzle[2] = out.swizzle[3] = GL_ONE;
+        return true;
+    case Format::DXT1: out.internal = GL_COMPRESSED_RGBA_S3TC_DXT1_EXT; return true;
+    case Format::DXT3: out.internal = GL_COMPRESSED_RGBA_S3TC_DXT3_EXT; return true;
+    case Format::DXT5: out.internal = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT; return true;
+    default: return false;
+    }
+}
+
+GLenum GlDepthFormat(Format f) {
+    switch (f) {
+    case Format::D16: return GL_DEPTH_COMPONENT16;
+    case Format::D24X8: return GL_DEPTH_COMPONENT24;
+    case Format::D24S8: return GL_DEPTH24_STENCIL8;
+    case Format::D32: return GL_DEPTH_COMPONENT32;
+    default: return 0;   // D15S1 and D24X4S4 have no GL counterpart
+    }
+}
+
+GLenum GlCompare(uint32_t f) {
+    switch (f) {
+    case kCmpNever: return GL_NEVER;
+    case kCmpLess: return GL_LESS;
+    case kCmpEqual: return GL_EQUAL;
+    case kCmpLessEqual: return GL_LEQUAL;
+    case kCmpGreater: return GL_GREATER;
+    case kCmpNotEqual: return GL_NOTEQUAL;
+    case kCmpGreaterEqual: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum GlBlend(uint32_t b) {
+    switch (b) {
+    case kBlendZero: return GL_ZERO;
+    case kBlendOne: return GL_ONE;
+    case kBlendSrcColor: return GL_SRC_COLOR;
+    case kBlendInvSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+    case kBlendSrcAlpha: return GL_SRC_ALPHA;
+    case kBlendInvSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+    case kBlendDestAlpha: return GL_DST_ALPHA;
+    case kBlendInvDestAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case kBlendDestColor: return GL_DST_COLOR;
+    case kBlendInvDestColor: return GL_ONE_MINUS_DST_COLOR;
+    case kBlendSrcAlphaSat: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum GlBlendOp(uint32_t op) {
+    switch (op) {
+    case kBlendOpSubtract: return GL_FUNC_SUBTRACT;
+    case kBlendOpRevSubtract: return GL_FUNC_REVERSE_SUBTRACT;
+    case kBlendOpMin: return GL_MIN;
+    case kBlendOpMax: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+GLenum GlStencilOp(uint32_t op) {
+    switch (op) {
+    case kStencilZero: return GL_ZERO;
+    case kStencilReplace: return GL_REPLACE;
+    case kStencilIncrSat: return GL_INCR;
+    case kStencilDecrSat: return GL_DECR;
+    case kStencilInvert: return GL_INVERT;
+    case kStencilIncr: return GL_INCR_WRAP;
+    case kStencilDecr: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum GlPrimitive(PrimitiveType t) {
+    switch (t) {
+    case PrimitiveType::PointList: return GL_POINTS;
+    case PrimitiveType::LineList: return GL_LINES;
+    case PrimitiveType::LineStrip: return GL_LINE_STRIP;
+    case PrimitiveType::TriangleList: return GL_TRIANGLES;
+    case PrimitiveType::TriangleStrip: return GL_TRIANGLE_STRIP;
+    case PrimitiveType::TriangleFan: return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+GLenum GlAddress(uint32_t a) {
+    switch (a) {
+    case kAddressMirror: return GL_MIRRORED_REPEAT;
+    case kAddressClamp: return GL_CLAMP_TO_EDGE;
+    default: return GL_REPEAT;
+    }
+}
+
+bool EnvWindowed() {
+    const char* v = std::getenv("ZORV_WINDOWED");
+    return v && v[0] == '1';
+}
+
+// ---- Native objects -------------------------------------------------------------------
+
+} // namespace
+class GlBackend;
+namespace {
+// A deleted texture name may come back for the next texture: the back end
+// forgets what it had bound and attached.
+void Forget(GlBackend* owner);
+
+struct GlTexture final : NativeObject {
+    GlBackend* owner = nullptr;
+    GLuint name = 0;
+    GLenum target = GL_TEXTURE_2D;
+    GlFormat fmt;
+    ~GlTexture() override {
+        Forget(owner);
+        glDeleteTextures(1, &name);
+    }
+};
+
+// The back buffer and depth buffers: a texture, or multisampled renderbuffers.
+struct GlSurface final : NativeObject {
+    GlBackend* owner = nullptr;
+    GLuint texture = 0, renderbuffer = 0;
+    GlFormat fmt;
+    ~GlSurface() override {
+        Forget(owner);
+        glDeleteTextures(1, &texture);
+        glDeleteRenderbuffers(1, &renderbuffer);
+    }
+};
+
+struct GlBuffer final : NativeObject {
+    GLuint name = 0;
+    ~GlBuffer() override { glDeleteBuffers(1, &name); }
+};
+
+struct GlProgram final : NativeObject {
+    GLuint name = 0;
+    int pixelOffset = -1, alphaTest = -1;
+    ~GlProgram() override { glDeleteProgram(name); }
+};
+
+// ---- Shaders ------------------------------------------------------------------------
+
+const char* const kFixedVertex = R"GLSL(
+layout(location = 0) in vec4 inPosition;
+layout(location = 6) in vec4 inColor0;
+layout(location = 8) in vec4 inTexCoord0;
+uniform mat4 u_wvp;
+uniform mat4 u_wv;
+uniform int u_pretransformed;
+uniform vec4 u_viewport;
+uniform vec2 u_pixelOffset;
+uniform int u_lighting;
+uniform int u_fog;
+uniform vec2 u_fogRange;
+SHADE out vec4 v_color;
+out vec2 v_uv;
+out float v_fog;
+void main() {
+    v_fog = 1.0;
+    if (u_pretransformed != 0) {
+        // Screen pixels with a reciprocal w, as pre-transformed vertices come.
+        float w = inPosition.w != 0.0 ? 1.0 / inPosition.w : 1.0;
+        vec2 ndc = vec2((inPosition.x - u_viewport.x) * 2.0 / u_viewport.z - 1.0,
+                        1.0 - (inPosition.y - u_viewport.y) * 2.0 / u_viewport.w);
+        gl_Position = vec4(ndc * w, inPosition.z * w, w);
+        v_color = inColor0;
+    } else {
+        vec4 p = vec4(inPosition.xyz, 1.0);
+        gl_Position = p * u_wvp;
+        // Lit without lights: the material gives black, the vertex its alpha.
+        v_color = u_lighting != 0 ? vec4(0.0, 0.0, 0.0, inColor0.a) : inColor0;
+        if (u_fog != 0) {
+            float d = abs((p * u_wv).z);
+            float span = u_fogRange.y - u_fogRange.x;
+            v_fog = span != 0.0 ? clamp((u_fogRange.y - d) / span, 0.0, 1.0) : (d < u_fogRange.y ? 1.0 : 0.0);
+        }
+    }
+    gl_Position.xy += u_pixelOffset * gl_Position.w;
+    v_uv = inTexCoord0.xy;
+}
+)GLSL";
+
+const char* const kFixedFragment = R"GLSL(
+SHADE in vec4 v_color;
+in vec2 v_uv;
+in float v_fog;
+uniform sampler2D u_tex0;
+uniform int u_hasTex;
+uniform ivec3 u_colorStage;
+uniform ivec3 u_alphaStage;
+uniform int u_fog;
+uniform vec3 u_fogColor;
+uniform vec2 u_alphaTestFF;
+out vec4 fragColor;
+vec4 Arg(int a, vec4 tex) { return a == 2 ? tex : v_color; }
+vec4 Op(int op, vec4 a1, vec4 a2) {
+    if (op == 2) return a1;
+    if (op == 3) return a2;
+    if (op == 4) return a1 * a2;
+    if (op == 5) return clamp(a1 * a2 * 2.0, 0.0, 1.0);
+    if (op == 6) return clamp(a1 * a2 * 4.0, 0.0, 1.0);
+    if (op == 7) return clamp(a1 + a2, 0.0, 1.0);
+    return v_color;
+}
+bool AlphaPasses(float a) {
+    int f = int(u_alphaTestFF.x + 0.5);
+    float v = floor(a * 255.0 + 0.5);
+    float r = floor(u_alphaTestFF.y * 255.0 + 0.5);
+    if (f == 1) return false;
+    if (f == 2) return v < r;
+    if (f == 3) return v == r;
+    if (f == 4) return v <= r;
+    if (f == 5) return v > r;
+    if (f == 6) return v != r;
+    if (f == 7) return v >= r;
+    return true;
+}
+void main() {
+    vec4 tex = u_hasTex != 0 ? texture(u_tex0, v_uv) : vec4(1.0);
+    vec4 c = v_color;
+    if (u_colorStage.x != 1) {
+        c.rgb = Op(u_colorStage.x, Arg(u_colorStage.y, tex), Arg(u_colorStage.z, tex)).rgb;
+        if (u_alphaStage.x != 1) c.a = Op(u_alphaStage.x, Arg(u_alphaStage.y, tex), Arg(u_alphaStage.z, tex)).a;
+    }
+    if (!AlphaPasses(c.a)) discard;
+    if (u_fog != 0) c.rgb = mix(u_fogColor, c.rgb, v_fog);
+    fragColor = c;
+}
+)GLSL";
+
+const char* const kPresentVertex = R"GLSL(
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+    // The window's framebuffer has row 0 at the bottom: picture row 0 goes up.
+    v_uv = vec2((p.x + 1.0) * 0.5, (p.y + 1.0) * 0.5);
+}
+)GLSL";
+
+const char* const kPresentFragment = R"GLSL(
+in vec2 v_uv;
+uniform sampler2D u_picture;
+uniform sampler2D u_ramp;
+out vec4 fragColor;
+void main() {
+    vec3 c = texture(u_picture, v_uv).rgb;
+    // 256 entries: sample the centre of entry round(c * 255).
+    vec3 idx = (floor(c * 255.0 + 0.5) + 0.5) / 256.0;
+    fragColor = vec4(texture(u_ramp, vec2(idx.r, 0.5)).r, texture(u_ramp, vec2(idx.g, 0.5)).g,
+                     texture(u_ramp, vec2(idx.b, 0.5)).b, 1.0);
+}
+)GLSL";
+
+GLuint CompileShader(GLenum kind, const std::string& source, std::string& log) {
+    GLuint s = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::string text2(size_t(std::max(len, 1)), '\0');
+        glGetShaderInfoLog(s, len, nullptr, text2.data());
+        log += kind == GL_VERTEX_SHADER ? "vertex shader: " : "fragment shader: ";
+        log += text2.c_str();
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint LinkProgram(std::string_view vs, std::string_view fs, std::string& log) {
+    std::string head = "#version 330 core\n";
+    GLuint v = CompileShader(GL_VERTEX_SHADER, head + std::string(vs), log);
+    GLuint f = CompileShader(GL_FRAGMENT_SHADER, head + std::string(fs), log);
+    if (!v || !f) {
+        glDeleteShader(v);
+        glDeleteShader(f);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    for (int i = 0; i < kAttributeSlots; ++i) glBindAttribLocation(p, GLuint(i), AttributeName(i));
+    glBindFragDataLocation(p, 0, "fragColor");
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::string text(size_t(std::max(len, 1)), '\0');
+        glGetProgramInfoLog(p, len, nullptr, text.data());
+        log += "link: ";
+        log += text.c_str();
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+UniformType UniformTypeOf(GLenum t) {
+    switch (t) {
+    case GL_FLOAT: return UniformType::Float;
+    case GL_FLOAT_VEC2: return UniformType::Vec2;
+    case GL_FLOAT_VEC3: return UniformType::Vec3;
+    case GL_FLOAT_VEC4: return UniformType::Vec4;
+    case GL_FLOAT_MAT4: return UniformType::Mat4;
+    case GL_INT: return UniformType::Int;
+    case GL_BOOL: return UniformType::Bool;
+    case GL_SAMPLER_2D: return UniformType::Sampler2D;
+    case GL_SAMPLER_CUBE: return UniformType::SamplerCube;
+    default: return UniformType::Other;
+    }
+}
+
+// Asks SDL for 3.3 core contexts.
+bool RequestCoreContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // Only context attributes: the window's pixel format was chosen when the
+    // window was made, and a context must match it.
+    return true;
+}
+
+// Direct3D 9 puts pixel centres on integer coordinates, GL half a pixel
+// further on: geometry moves by just under half a pixel (in clip units), so
+// that an edge lying on a centre falls the way Direct3D's top-left rule has it.
+void PixelOffset(const Viewport& v, float& x, float& y) {
+    constexpr float kShift = 63.0f / 128.0f;
+    x = 2.0f * kShift / float(v.width);
+    y = -2.0f * kShift / float(v.height);
+}
+
+bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
+
+} // namespace
+
+// ---- Probe ----------------------------------------------------------------------------
+
+bool ProbeGl(Graphics::Probe& out) {
+    RequestCoreContextAttributes();
+    SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!w) {
+        LogLine(std::string("No window for OpenGL: ") + SDL_GetError());
+        return false;
+    }
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext ctx = SDL_GL_CreateContext(w);
+    if (!ctx) {
+        LogLine(std::string("No OpenGL 3.3 core context: ") + SDL_GetError());
+        SDL_DestroyWindow(w);
+        return false;
+    }
+    bool ok = HasClipControl();
+    if (!ok) LogLine("The OpenGL driver lacks glClipControl (GL 4.5 or GL_ARB_clip_control)");
+    out.driver = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    out.description = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    GLint samples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &samples);
+    out.maxSamples = uint32_t(std::max(samples, 0));
+
+    GLuint fbo = 0, colour = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    for (Format f : {Format::X8R8G8B8, Format::A8R8G8B8, Format::R5G6B5, Format::X1R5G5B5, Format::A1R5G5B5}) {
+        GlFormat g;
+        GlFormatOf(f, g);
+        GLuint rb = 0;
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        glRenderbufferStorage(GL_RENDERBUFFER, g.internal, 16, 16);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) out.backBuffers.insert(f);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &rb);
+    }
+    glGenRenderbuffers(1, &colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 16, 16);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    for (Format f : {Format::D16, Format::D15S1, Format::D24X8, Format::D24S8, Format::D24X4S4, Format::D32}) {
+        GLenum internal = GlDepthFormat(f);
+        if (!internal) continue;
+        GLenum attach = StencilBits(f) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        GLuint rb = 0;
+        glGenRenderbuffers(1, &rb);
+        glBindRenderbuffer(GL_RENDERBUFFER, rb);
+        glRenderbufferStorage(GL_RENDERBUFFER, internal, 16, 16);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, rb);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) out.depthStencils.insert(f);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attach, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &rb);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteRenderbuffers(1, &colour);
+    glDeleteFramebuffers(1, &fbo);
+    while (glGetError() != GL_NO_ERROR) {}
+
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        out.mode = DisplayMode{uint32_t(mode.w), uint32_t(mode.h), uint32_t(std::max(mode.refresh_rate, 0)),
+                               Format::X8R8G8B8};
+    else
+        out.mode = DisplayMode{1024, 768, 60, Format::X8R8G8B8};
+
+    SDL_GL_DeleteContext(ctx);
+    SDL_DestroyWindow(w);
+    if (previous) SDL_GL_MakeCurrent(previousWindow, previous);
+    return ok;
+}
+
+// ---- The back end ----------------------------------------------------------------------
+
+class GlBackend final : public Backend {
+public:
+    GlBackend(SDL_Window* window, SDL_GLContext ctx) : m_window(window), m_ctx(ctx) {}
+    ~GlBackend() override;
+    bool Init();
+
+    BackendKind Kind() const override { return BackendKind::OpenGL; }
+    Result Configure(const PresentParams& params) override;
+    bool WindowUsable() override {
+        Uint32 f = SDL_GetWindowFlags(m_window);
+        return !(f & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED));
+    }
+    DeviceCaps Caps() const override { return m_caps; }
+    Result CreateTexture(BaseTexture& texture) override;
+    void UploadLevel(BaseTexture& texture, uint32_t face, uint32_t level, const Rect& dirty) override;
+    Result CreateSurface(Surface& surface) override;
+    Result CreateBuffer(Buffer& buffer) override;
+    void UploadBuffer(Buffer& buffer, uint32_t offset, uint32_t size) override;
+    Result CreateProgram(Program& program, std::string_view vs, std::string_view fs, std::string& log) override;
+    void Clear(const Device::State& state, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
+    void Draw(const Device::State& state, const DrawCall& call) override;
+    Result StretchRect(Surface& src, const Rect& srcRect, Surface& dst, const Rect& dstRect, bool linear) override;
+    Result UpdateSurface(Surface& src, const Rect& srcRect, Surface& dst, const Point& at) override;
+    Result ReadSurface(Surface& surface, std::vector<uint32_t>& argb) override;
+    Result Present(Surface& backBuffer, const GammaRamp& ramp) override;
+    void CapturePresented(bool on, std::vector<uint32_t>* into) override { m_capture = on ? into : nullptr; }
+    void SetUniformFloats(Program& program, const UniformInfo& u, const float* v, uint32_t count) override;
+    void SetUniformInts(Program& program, const UniformInfo& u, const int32_t* v, uint32_t count) override;
+    void SetUniformBlock(Program& program, int block, const void* data, uint32_t bytes) override;
+
+    void ForgetBindings() {
+        Current();
+        for (Binding& b : m_bound) b = Binding{0xFFFFFFFFu, GL_TEXTURE_2D};
+        m_attachedColour = m_attachedDepth = nullptr;
+        m_attachedColourNative = m_attachedDepthNative = nullptr;
+    }
+
+private:
+    void Current() {
+        if (SDL_GL_GetCurrentContext() != m_ctx) SDL_GL_MakeCurrent(m_window, m_ctx);
+    }
+    // Attaches a colour surface to the framebuffer bound at `target`.
+    bool AttachColour(GLenum target, Surface* s);
+    void AttachDepth(GLenum target, Surface* s);
+    bool BindTargets(const Device::State& state);
+    void ApplyViewport(const Device::State& state);
+    void ApplyRasterState(const Device::State& state);
+    void ApplyTextures(const Device::State& state);
+    void ApplySampler(uint32_t unit, const std::array<uint32_t, kSamplerStateSlots>& ss);
+    bool ApplyVertexInput(const Device::State& state, const DrawCall& call);
+    void ApplyFixedFunction(const Device::State& state);
+    void ApplyConventionUniforms(const Device::State& state, GlProgram& p);
+    void UseProgram(GLuint p) {
+        if (m_usedProgram != p) glUseProgram(p);
+        m_usedProgram = p;
+    }
+    // Resolves a multisampled surface into a plain texture; returns the texture
+    // (the surface's own when it has one).
+    GLuint Resolved(Surface& s);
+    bool MultiSampled(const Surface& s) const { return s.GetDesc().multiSamples > 1; }
+
+    SDL_Window* m_window;
+    SDL_GLContext m_ctx;
+    DeviceCaps m_caps;
+    bool m_anisotropy = false;
+    GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0;
+    GLuint m_ffProgram[2] = {0, 0};   // smooth, flat
+    GLuint m_presentProgram = 0, m_rampTexture = 0, m_white = 0, m_resolveTex = 0;
+    uint32_t m_resolveW = 0, m_resolveH = 0;
+    GLuint m_samplers[kMaxSamplers] = {};
+    std::array<std::array<uint32_t, kSamplerStateSlots>, kMaxSamplers> m_samplerApplied{};
+    GLuint m_usedProgram = 0;
+    GLuint m_ubo[4] = {};
+    struct Binding {
+        GLuint name = 0;
+        GLenum target = GL_TEXTURE_2D;
+    };
+    Binding m_bound[kMaxSamplers];
+    Surface* m_attachedColour = nullptr;
+    Surface* m_attachedDepth = nullptr;
+    const NativeObject* m_attachedColourNative = nullptr;
+    const NativeObject* m_attachedDepthNative = nullptr;
+    bool m_targetsComplete = false;
+    PresentParams m_params;
+    bool m_fullscreen = false;
+    bool m_sdlGamma = false;
+    GammaRamp m_rampUploaded;
+    bool m_rampValid = false;
+    bool m_loggedIncomplete = false;
+    std::vector<uint32_t>* m_capture = nullptr;
+    struct FfLocations {
+        GLint wvp, wv, pretransformed, viewport, pixelOffset, lighting, fog, fogRange, tex0, hasTex, colorStage,
+            alphaStage, fogColor, alphaTest;
+    } m_ff[2] = {};
+};
+
+GlBackend::~GlBackend() {
+    Current();
+    glDeleteVertexArrays(1, &m_vao);
+    glDeleteFramebuffers(1, &m_drawFbo);
+    glDeleteFramebuffers(1, &m_readFbo);
+    glDeleteFramebuffers(1, &m_blitFbo);
+    glDeleteProgram(m_ffProgram[0]);
+    glDeleteProgram(m_ffProgram[1]);
+    glDeleteProgram(m_presentProgram);
+    glDeleteTextures(1, &m_rampTexture);
+    glDeleteTextures(1, &m_white);
+    glDeleteTextures(1, &m_resolveTex);
+    glDeleteSamplers(GLsizei(kMaxSamplers), m_samplers);
+    glDeleteBuffers(4, m_ubo);
+    if (m_sdlGamma) {
+        GammaRamp id = IdentityGammaRamp();
+        SDL_SetWindowGammaRamp(m_window, id.red, id.green, id.blue);
+    }
+    SDL_GL_MakeCurrent(m_window, nullptr);
+    SDL_GL_DeleteContext(m_ctx);
+}
+
+bool GlBackend::Init() {
+    Current();
+    if (!HasClipControl()) {
+        LogLine("The OpenGL driver lacks glClipControl (GL 4.5 or GL_ARB_clip_control)");
+        return false;
+    }
+    glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // Direct3D takes a flat-shaded primitive's colour from its first vertex.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    // Direct3D's front faces are clockwise on screen; with the upper-left
+    // origin GL sees the screen the same way round.
+    glFrontFace(GL_CW);
+    glGenVertexArrays(1, &m_vao);
+    glBindVertexArray(m_vao);
+    glGenFramebuffers(1, &m_drawFbo);
+    glGenFramebuffers(1, &m_readFbo);
+    glGenFramebuffers(1, &m_blitFbo);
+    glGenSamplers(GLsizei(kMaxSamplers), m_samplers);
+    glGenBuffers(4, m_ubo);
+    m_anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
+                   epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+
+    std::string log;
+    for (int flat = 0; flat < 2; ++flat) {
+        std::string shade = flat ? "flat" : "smooth";
+        auto subst = [&](std::string s) {
+            for (size_t at; (at = s.find("SHADE")) != std::string::npos;) s.replace(at, 5, shade);
+            return s;
+        };
+        GLuint p = LinkProgram(subst(kFixedVertex), subst(kFixedFragment), log);
+        if (!p) {
+            LogLine("The fixed-function shaders do not build: " + log);
+            return false;
+        }
+        m_ffProgram[flat] = p;
+        FfLocations& l = m_ff[flat];
+        l.wvp = glGetUniformLocation(p, "u_wvp");
+        l.wv = glGetUniformLocation(p, "u_wv");
+        l.pretransformed = glGetUniformLocation(p, "u_pretransformed");
+        l.viewport = glGetUniformLocation(p, "u_viewport");
+        l.pixelOffset = glGetUniformLocation(p, "u_pixelOffset");
+        l.lighting = glGetUniformLocation(p, "u_lighting");
+        l.fog = glGetUniformLocation(p, "u_fog");
+        l.fogRange = glGetUniformLocation(p, "u_fogRange");
+        l.tex0 = glGetUniformLocation(p, "u_tex0");
+        l.hasTex = glGetUniformLocation(p, "u_hasTex");
+        l.colorStage = glGetUniformLocation(p, "u_colorStage");
+        l.alphaStage = glGetUniformLocation(p, "u_alphaStage");
+        l.fogColor = glGetUniformLocation(p, "u_fogColor");
+        l.alphaTest = glGetUniformLocation(p, "u_alphaTestFF");
+    }
+    m_presentProgram = LinkProgram(kPresentVertex, kPresentFragment, log);
+    if (!m_presentProgram) {
+        LogLine("The present shaders do not build: " + log);
+        return false;
+    }
+    UseProgram(m_presentProgram);
+    glUniform1i(glGetUniformLocation(m_presentProgram, "u_picture"), 0);
+    glUniform1i(glGetUniformLocation(m_presentProgram, "u_ramp"), 1);
+
+    glGenTextures(1, &m_white);
+    glBindTexture(GL_TEXTURE_2D, m_white);
+    const uint32_t white = 0xFFFFFFFFu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    glGenTextures(1, &m_rampTexture);
+    glBindTexture(GL_TEXTURE_2D, m_rampTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16, 256, 1, 0, GL_RGB, GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    GLint maxTex = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    m_caps.pixelShaderVersion = ShaderVersion(3, 0);
+    m_caps.vertexShaderVersion = ShaderVersion(3, 0);
+    m_caps.stencilCaps = 0x1FF;   // every operation, two-sided included
+    m_caps.maxTextureWidth = m_caps.maxTextureHeight = uint32_t(std::max(maxTex, 0));
+    if (m_anisotropy) {
+        GLfloat a = 1;
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &a);
+        m_caps.maxAnisotropy = uint32_t(std::max(1.0f, a));
+    }
+    for (auto& s : m_samplerApplied) s.fill(0xFFFFFFFFu);
+    for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) glBindSampler(unit, m_samplers[unit]);
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    return true;
+}
+
+Result GlBackend::Configure(const PresentParams& params) {
+    Current();
+    m_params = params;
+    m_fullscreen = !params.windowed && !EnvWindowed() && HasDisplay();
+    SetAppWindowSize(reinterpret_cast<WindowHandle>(m_window), int(params.backBufferWidth),
+                     int(params.backBufferHeight), m_fullscreen);
+    SDL_GL_SetSwapInterval(params.presentImmediately ? 0 : 1);
+    m_attachedColour = m_attachedDepth = nullptr;
+    m_attachedColourNative = m_attachedDepthNative = nullptr;
+    return Result::Ok;
+}
+
+Result GlBackend::CreateTexture(BaseTexture& t) {
+    Current();
+    auto n = std::make_unique<GlTexture>();
+    n->owner = this;
+    if (!GlFormatOf(t.GetFormat(), n->fmt)) return Result::InvalidCall;
+    n->target = t.IsCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glGenTextures(1, &n->name);
+    glBindTexture(n->target, n->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    while (glGetError() != GL_NO_ERROR) {}
+    for (uint32_t face = 0; face < t.Faces(); ++face) {
+        GLenum target = t.IsCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+        for (uint32_t level = 0; level < t.GetLevelCount(); ++level) {
+            const std::vector<uint8_t>& data = t.LevelData(face, level);
+            GLsizei w = GLsizei(t.LevelWidth(level)), h = GLsizei(t.LevelHeight(level));
+            if (IsCompressedFormat(t.GetFormat())) {
+                glCompressedTexImage2D(target, GLint(level), n->fmt.internal, w, h, 0, GLsizei(data.size()),
+                                       data.data());
+            } else {
+                glTexImage2D(target, GLint(level), GLint(n->fmt.internal), w, h, 0, n->fmt.format, n->fmt.type,
+                             data.empty() ? nullptr : data.data());
+            }
+        }
+    }
+    glTexParameteri(n->target, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(n->target, GL_TEXTURE_MAX_LEVEL, GLint(t.GetLevelCount() - 1));
+    glTexParameteriv(n->target, GL_TEXTURE_SWIZZLE_RGBA, n->fmt.swizzle);
+    glBindTexture(n->target, 0);
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        t.native = std::move(n);
+        return err == GL_OUT_OF_MEMORY ? Result::OutOfVideoMemory : Result::InvalidCall;
+    }
+    t.native = std::move(n);
+    return Result::Ok;
+}
+
+void GlBackend::UploadLevel(BaseTexture& t, uint32_t face, uint32_t level, const Rect& r) {
+    auto* n = static_cast<GlTexture*>(t.native.get());
+    if (!n) return;
+    Current();
+    const std::vector<uint8_t>& data = t.LevelData(face, level);
+    GLenum target = t.IsCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GL_TEXTURE_2D;
+    glBindTexture(n->target, n->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (IsCompressedFormat(t.GetFormat())) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+        glCompressedTexSubImage2D(target, GLint(level), 0, 0, GLsizei(t.LevelWidth(level)),
+                                  GLsizei(t.LevelHeight(level)), n->fmt.internal, GLsizei(data.size()), data.data());
+    } else {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(t.LevelWidth(level)));
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, r.top);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, r.left);
+        glTexSubImage2D(target, GLint(level), r.left, r.top, r.right - r.left, r.bottom - r.top, n->fmt.format,
+                        n->fmt.type, data.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    }
+    glBindTexture(n->target, 0);
+}
+
+Result GlBackend::CreateSurface(Surface& s) {
+    Current();
+    const SurfaceDesc& d = s.GetDesc();
+    auto n = std::make_unique<GlSurface>();
+    n->owner = this;
+    while (glGetError() != GL_NO_ERROR) {}
+    if (s.GetRole() == Surface::Role::DepthStencil) {
+        GLenum internal = GlDepthFormat(d.format);
+        if (!internal) return Result::NotAvailable;
+        glGenRenderbuffers(1, &n->renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, n->renderbuffer);
+        if (d.multiSamples > 1)
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(d.multiSamples), internal, GLsizei(d.width),
+                                             GLsizei(d.height));
+        else
+            glRenderbufferStorage(GL_RENDERBUFFER, internal, GLsizei(d.width), GLsizei(d.height));
+    } else {
+        if (!GlFormatOf(d.format, n->fmt)) return Result::NotAvailable;
+        if (d.multiSamples > 1) {
+            glGenRenderbuffers(1, &n->renderbuffer);
+            glBindRenderbuffer(GL_RENDERBUFFER, n->renderbuffer);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(d.multiSamples), n->fmt.internal,
+                                             GLsizei(d.width), GLsizei(d.height));
+        } else {
+            glGenTextures(1, &n->texture);
+            glBindTexture(GL_TEXTURE_2D, n->texture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(n->fmt.internal), GLsizei(d.width), GLsizei(d.height), 0,
+                         n->fmt.format, n->fmt.type, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, n->fmt.swizzle);
+            glBindTexture(GL_TEXTURE_2D, 0);
+        }
+    }
+    GLenum err = glGetError();
+    s.native = std::move(n);
+    if (err == GL_OUT_OF_MEMORY) return Result::OutOfVideoMemory;
+    return err == GL_NO_ERROR ? Result::Ok : Result::InvalidCall;
+}
+
+Result GlBackend::CreateBuffer(Buffer& b) {
+    Current();
+    auto n = std::make_unique<GlBuffer>();
+    glGenBuffers(1, &n->name);
+    glBindBuffer(GL_ARRAY_BUFFER, n->name);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.Size()), b.Bytes().data(),
+                 (b.Usage() & kUsageDynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    b.native = std::move(n);
+    return glGetError() == GL_OUT_OF_MEMORY ? Result::OutOfVideoMemory : Result::Ok;
+}
+
+void GlBackend::UploadBuffer(Buffer& b, uint32_t offset, uint32_t size) {
+    auto* n = static_cast<GlBuffer*>(b.native.get());
+    if (!n) return;
+    Current();
+    glBindBuffer(GL_ARRAY_BUFFER, n->name);
+    glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(size), b.Bytes().data() + offset);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+Result GlBackend::CreateProgram(Program& program, std::string_view vs, std::string_view fs, std::string& log) {
+    Current();
+    GLuint p = LinkProgram(vs, fs, log);
+    if (!p) return Result::Fail;
+    auto n = std::make_unique<GlProgram>();
+    n->name = p;
+    GLint count = 0;
+    glGetProgramiv(p, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        char name[256];
+        GLsizei len = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(p, GLuint(i), sizeof name, &len, &size, &type, name);
+        std::string nm(name, size_t(len));
+        GLint loc = glGetUniformLocation(p, nm.c_str());
+        if (loc < 0) continue;   // members of uniform blocks
+        if (nm.size() > 3 && nm.compare(nm.size() - 3, 3, "[0]") == 0) nm.resize(nm.size() - 3);
+        UniformInfo u;
+        u.name = nm;
+        u.location = loc;
+        u.type = UniformTypeOf(type);
+        u.arraySize = uint32_t(std::max(size, 1));
+        if (nm == "gfx_PixelOffset") n->pixelOffset = loc;
+        if (nm == "gfx_AlphaTest") n->alphaTest = loc;
+        program.m_uniforms.push_back(u);
+    }
+    GLint blocks = 0;
+    glGetProgramiv(p, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
+    for (GLint i = 0; i < blocks && i < 4; ++i) {
+        char name[256];
+        GLsizei len = 0;
+        glGetActiveUniformBlockName(p, GLuint(i), sizeof name, &len, name);
+        program.m_blocks.emplace_back(name, size_t(len));
+        glUniformBlockBinding(p, GLuint(i), GLuint(i));
+    }
+    program.native = std::move(n);
+    return Result::Ok;
+}
+
+// ---- Targets ----------------------------------------------------------------------------
+
+bool GlBackend::AttachColour(GLenum target, Surface* s) {
+    if (!s) {
+        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        return false;
+    }
+    if (s->GetRole() == Surface::Role::TextureLevel) {
+        BaseTexture* t = s->Container();
+        auto* n = t ? static_cast<GlTexture*>(t->native.get()) : nullptr;
+        if (!n) return false;
+        GLenum tt = t->IsCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + s->Face()) : GL_TEXTURE_2D;
+        glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, tt, n->name, GLint(s->Level()));
+        return true;
+    }
+    auto* n = static_cast<GlSurface*>(s->native.get());
+    if (!n) return false;
+    if (n->renderbuffer) {
+        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, n->renderbuffer);
+    } else {
+        glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, n->texture, 0);
+    }
+    return true;
+}
+
+void GlBackend::AttachDepth(GLenum target, Surface* s) {
+    glFramebufferRenderbuffer(target, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (!s) return;
+    auto* n = static_cast<GlSurface*>(s->native.get());
+    if (!n) return;
+    GLenum attach = StencilBits(s->GetDesc().format) ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    glFramebufferRenderbuffer(target, attach, GL_RENDERBUFFER, n->renderbuffer);
+}
+
+bool GlBackend::BindTargets(const Device::State& st) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
+    Surface* colour = st.renderTarget.Get();
+    Surface* depth = st.depthStencil.Get();
+    // A depth buffer must match the target's sampling; one that does not is
+    // left out rather than making the whole framebuffer unusable.
+    if (depth && colour && depth->GetDesc().multiSamples != colour->GetDesc().multiSamples) depth = nullptr;
+    const NativeObject* cn = colour ? (colour->GetRole() == Surface::Role::TextureLevel && colour->Container()
+                                           ? colour->Container()->native.get()
+                                           : colour->native.get())
+                                    : nullptr;
+    const NativeObject* dn = depth ? depth->native.get() : nullptr;
+    if (colour != m_attachedColour || cn != m_attachedColourNative || depth != m_attachedDepth ||
+        dn != m_attachedDepthNative) {
+        AttachColour(GL_FRAMEBUFFER, colour);
+        AttachDepth(GL_FRAMEBUFFER, depth);
+        m_attachedColour = colour;
+        m_attachedDepth = depth;
+        m_attachedColourNative = cn;
+        m_attachedDepthNative = dn;
+        m_targetsComplete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        if (!m_targetsComplete && !m_loggedIncomplete) {
+            LogLine("The render target and depth buffer cannot be drawn into together");
+            m_loggedIncomplete = true;
+        }
+    }
+    return m_targetsComplete;
+}
+
+void GlBackend::ApplyViewport(const Device::State& st) {
+    const Viewport& v = st.viewport;
+    // Row 0 of every target is the top: the viewport's y counts from there.
+    glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    glDepthRange(v.minZ, v.maxZ);
+}
+
+void GlBackend::Clear(const Device::State& st, uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    Current();
+    if (!BindTargets(st)) return;
+    const Viewport& v = st.viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    GLbitfield mask = 0;
+    if (flags & kClearTarget) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(float((color >> 16) & 255) / 255.0f, float((color >> 8) & 255) / 255.0f,
+                     float(color & 255) / 255.0f, float(color >> 24) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & kClearZBuffer) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(z);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & kClearStencil) {
+        glStencilMask(0xFF);
+        glClearStencil(GLint(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+// ---- Drawing ----------------------------------------------------------------------------
+
+void GlBackend::ApplyRasterState(const Device::State& st) {
+    auto rs = [&](RenderState s) { return st.rs[uint32_t(s)]; };
+    Surface* depth = m_attachedDepth;
+    bool hasDepth = depth != nullptr;
+    bool hasStencil = hasDepth && StencilBits(depth->GetDesc().format) != 0;
+
+    if (rs(RenderState::ZEnable) && hasDepth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GlCompare(rs(RenderState::ZFunc)));
+        glDepthMask(rs(RenderState::ZWriteEnable) ? GL_TRUE : GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    switch (rs(RenderState::CullMode)) {
+    case kCullCW: glEnable(GL_CULL_FACE); glCullFace(GL_FRONT); break;
+    case kCullCCW: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;
+    default: glDisable(GL_CULL_FACE); break;
+    }
+    uint32_t fill = rs(RenderState::FillMode);
+    glPolygonMode(GL_FRONT_AND_BACK, fill == kFillPoint ? GL_POINT : fill == kFillWireframe ? GL_LINE : GL_FILL);
+
+    if (rs(RenderState::AlphaBlendEnable)) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GlBlend(rs(RenderState::SrcBlend)), GlBlend(rs(RenderState::DestBlend)));
+        glBlendEquation(GlBlendOp(rs(RenderState::BlendOp)));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    uint32_t cw = rs(RenderState::ColorWriteEnable);
+    glColorMask(cw & kColorWriteRed ? GL_TRUE : GL_FALSE, cw & kColorWriteGreen ? GL_TRUE : GL_FALSE,
+                cw & kColorWriteBlue ? GL_TRUE : GL_FALSE, cw & kColorWriteAlpha ? GL_TRUE : GL_FALSE);
+
+    if (rs(RenderState::StencilEnable) && hasStencil) {
+        glEnable(GL_STENCIL_TEST);
+        GLint ref = GLint(rs(RenderState::StencilRef) & 0xFF);
+        GLuint mask = rs(RenderState::StencilMask);
+        bool twoSided = rs(RenderState::TwoSidedStencilMode) != 0;
+        glStencilFuncSeparate(GL_FRONT, GlCompare(rs(RenderState::StencilFunc)), ref, mask);
+        glStencilOpSeparate(GL_FRONT, GlStencilOp(rs(RenderState::StencilFail)),
+                            GlStencilOp(rs(RenderState::StencilZFail)), GlStencilOp(rs(RenderState::StencilPass)));
+        if (twoSided) {
+            // Counter-clockwise faces (GL's back faces here) take the CCW set.
+            glStencilFuncSeparate(GL_BACK, GlCompare(rs(RenderState::CcwStencilFunc)), ref, mask);
+            glStencilOpSeparate(GL_BACK, GlStencilOp(rs(RenderState::CcwStencilFail)),
+                                GlStencilOp(rs(RenderState::CcwStencilZFail)),
+                                GlStencilOp(rs(RenderState::CcwStencilPass)));
+        } else {
+            glStencilFuncSeparate(GL_BACK, GlCompare(rs(RenderState::StencilFunc)), ref, mask);
+            glStencilOpSeparate(GL_BACK, GlStencilOp(rs(RenderState::StencilFail)),
+                                GlStencilOp(rs(RenderState::StencilZFail)), GlStencilOp(rs(RenderState::StencilPass)));
+        }
+        glStencilMask(rs(RenderState::StencilWriteMask));
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    float bias = BitsFloat(rs(RenderState::DepthBias));
+    float slope = BitsFloat(rs(RenderState::SlopeScaleDepthBias));
+    if ((bias != 0.0f || slope != 0.0f) && hasDepth) {
+        // Direct3D's bias is in depth units; GL's in steps of the depth buffer.
+        float steps = std::ldexp(1.0f, int(std::min(DepthBits(depth->GetDesc().format), 24u)));
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glEnable(GL_POLYGON_OFFSET_LINE);
+        glEnable(GL_POLYGON_OFFSET_POINT);
+        glPolygonOffset(slope, bias * steps);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+        glDisable(GL_POLYGON_OFFSET_POINT);
+    }
+    if (rs(RenderState::MultisampleAntialias)) glEnable(GL_MULTISAMPLE);
+    else glDisable(GL_MULTISAMPLE);
+}
+
+void GlBackend::ApplySampler(uint32_t unit, const std::array<uint32_t, kSamplerStateSlots>& ss) {
+    if (ss == m_samplerApplied[unit]) return;
+    m_samplerApplied[unit] = ss;
+    GLuint s = m_samplers[unit];
+    uint32_t mag = ss[uint32_t(SamplerState::MagFilter)], min = ss[uint32_t(SamplerState::MinFilter)],
+             mip = ss[uint32_t(SamplerState::MipFilter)];
+    bool minLinear = min == kTexfLinear || min == kTexfAnisotropic;
+    GLenum minFilter = mip == kTexfNone    ? (minLinear ? GL_LINEAR : GL_NEAREST)
+                       : mip == kTexfPoint ? (minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
+                                           : (minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER,
+                        mag == kTexfLinear || mag == kTexfAnisotropic ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(GlAddress(ss[uint32_t(SamplerState::AddressU)])));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, GLint(GlAddress(ss[uint32_t(SamplerState::AddressV)])));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GLint(GlAddress(ss[uint32_t(SamplerState::AddressW)])));
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, BitsFloat(ss[uint32_t(SamplerState::MipMapLodBias)]));
+    if (m_anisotropy) {
+        bool aniso = min == kTexfAnisotropic || mag == kTexfAnisotropic;
+        float a = aniso ? float(std::clamp(ss[uint32_t(SamplerState::MaxAnisotropy)], 1u, m_caps.maxAnisotropy)) : 1.0f;
+        glSamplerParameterf(s, GL_TEXTURE_MAX_ANISOTROPY, a);
+    }
+}
+
+void GlBackend::ApplyTextures(const Device::State& st) {
+    for (uint32_t unit = 0; unit < kMaxSamplers; ++unit) {
+        BaseTexture* t = st.textures[unit].Get();
+        auto* n = t ? static_cast<GlTexture*>(t->native.get()) : nullptr;
+        // Unit 0 shows white when empty, as a missing texture reads in the fixed stage.
+        Binding want = n ? Binding{n->name, n->target} : Binding{unit == 0 ? m_white : 0u, GL_TEXTURE_2D};
+        if (want.name != m_bound[unit].name || want.target != m_bound[unit].target) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            if (m_bound[unit].target != want.target) glBindTexture(m_bound[unit].target, 0);
+            glBindTexture(want.target, want.name);
+            m_bound[unit] = want;
+        }
+        ApplySampler(unit, st.ss[unit]);
+    }
+    // Uploads bind on a unit of their own, so they never disturb these.
+    glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+}
+
+bool GlBackend::ApplyVertexInput(const Device::State& st, const DrawCall& call) {
+    bool used[kAttributeSlots] = {};
+    for (const VertexElement& e : st.decl->Elements()) {
+        int loc = AttributeLocation(e.usage, e.usageIndex);
+        const Device::Stream& s = st.streams[e.stream];
+        auto* n = s.buffer ? static_cast<GlBuffer*>(s.buffer->native.get()) : nullptr;
+        if (loc < 0 || !n) return false;
+        used[loc] = true;
+        glBindBuffer(GL_ARRAY_BUFFER, n->name);
+        const void* offset = reinterpret_cast<const void*>(uintptr_t(s.offset) + e.offset);
+        GLsizei stride = GLsizei(s.stride);
+        switch (e.type) {
+        case DeclType::Float1:
+        case DeclType::Float2:
+        case DeclType::Float3:
+        case DeclType::Float4:
+            glVertexAttribPointer(GLuint(loc), GLint(e.type) + 1, GL_FLOAT, GL_FALSE, stride, offset);
+            break;
+        case DeclType::Color: glVertexAttribPointer(GLuint(loc), GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset); break;
+        case DeclType::UByte4: glVertexAttribPointer(GLuint(loc), 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, offset); break;
+        case DeclType::UByte4N: glVertexAttribPointer(GLuint(loc), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset); break;
+        case DeclType::Short2: glVertexAttribPointer(GLuint(loc), 2, GL_SHORT, GL_FALSE, stride, offset); break;
+        case DeclType::Short4: glVertexAttribPointer(GLuint(loc), 4, GL_SHORT, GL_FALSE, stride, offset); break;
+        case DeclType::Unused: break;
+        }
+        glEnableVertexAttribArray(GLuint(loc));
+    }
+    for (int loc = 0; loc < kAttributeSlots; ++loc) {
+        if (used[loc]) continue;
+        glDisableVertexAttribArray(GLuint(loc));
+        // What a missing element reads: white colours, zero elsewhere.
+        if (loc == 6 || loc == 7) glVertexAttrib4f(GLuint(loc), 1, 1, 1, 1);
+        else glVertexAttrib4f(GLuint(loc), 0, 0, 0, 1);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    if (call.indexed) {
+        auto* n = st.indices ? static_cast<GlBuffer*>(st.indices->native.get()) : nullptr;
+        if (!n) return false;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, n->name);
+    }
+    return true;
+}
+
+void GlBackend::ApplyConventionUniforms(const Device::State& st, GlProgram& p) {
+    if (p.pixelOffset >= 0) {
+        float ox, oy;
+        PixelOffset(st.viewport, ox, oy);
+        glUniform2f(p.pixelOffset, ox, oy);
+    }
+    if (p.alphaTest >= 0) {
+        bool on = st.rs[uint32_t(RenderState::AlphaTestEnable)] != 0;
+        glUniform2f(p.alphaTest, float(on ? st.rs[uint32_t(RenderState::AlphaFunc)] : kCmpAlways),
+                    float(st.rs[uint32_t(RenderState::AlphaRef)] & 0xFF) / 255.0f);
+    }
+}
+
+void GlBackend::ApplyFixedFunction(const Device::State& st) {
+    auto rs = [&](RenderState s) { return st.rs[uint32_t(s)]; };
+    int flat = rs(RenderState::ShadeMode) == kShadeFlat ? 1 : 0;
+    UseProgram(m_ffProgram[flat]);
+    const FfLocations& l = m_ff[flat];
+    Matrix4 wv = Multiply(st.world, st.view);
+    Matrix4 wvp = Multiply(wv, st.projection);
+    glUniformMatrix4fv(l.wvp, 1, GL_TRUE, &wvp.m[0][0]);
+    glUniformMatrix4fv(l.wv, 1, GL_TRUE, &wv.m[0][0]);
+    bool pretransformed = st.decl->Find(DeclUsage::PositionT, 0) != nullptr;
+    glUniform1i(l.pretransformed, pretransformed ? 1 : 0);
+    const Viewport& v = st.viewport;
+    glUniform4f(l.viewport, float(v.x), float(v.y), float(v.width), float(v.height));
+    float ox, oy;
+    PixelOffset(v, ox, oy);
+    glUniform2f(l.pixelOffset, ox, oy);
+    glUniform1i(l.lighting, rs(RenderState::Lighting) && !pretransformed ? 1 : 0);
+    bool fog = rs(RenderState::FogEnable) && !pretransformed &&
+               (rs(RenderState::FogVertexMode) == kFogLinear || rs(RenderState::FogTableMode) == kFogLinear);
+    glUniform1i(l.fog, fog ? 1 : 0);
+    glUniform2f(l.fogRange, BitsFloat(rs(RenderState::FogStart)), BitsFloat(rs(RenderState::FogEnd)));
+    uint32_t fc = rs(RenderState::FogColor);
+    glUniform3f(l.fogColor, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+                float(fc & 255) / 255.0f);
+    glUniform1i(l.tex0, 0);
+    BaseTexture* t0 = st.textures[0].Get();
+    glUniform1i(l.hasTex, t0 && !t0->IsCube() && t0->native ? 1 : 0);
+    const auto& s0 = st.tss[0];
+    glUniform3i(l.colorStage, GLint(s0[uint32_t(TextureStageState::ColorOp)]),
+                GLint(s0[uint32_t(TextureStageState::ColorArg1)]), GLint(s0[uint32_t(TextureStageState::ColorArg2)]));
+    glUniform3i(l.alphaStage, GLint(s0[uint32_t(TextureStageState::AlphaOp)]),
+                GLint(s0[uint32_t(TextureStageState::AlphaArg1)]), GLint(s0[uint32_t(TextureStageState::AlphaArg2)]));
+    bool alphaTest = rs(RenderState::AlphaTestEnable) != 0;
+    glUniform2f(l.alphaTest, float(alphaTest ? rs(RenderState::AlphaFunc) : kCmpAlways),
+                float(rs(RenderState::AlphaRef) & 0xFF) / 255.0f);
+}
+
+void GlBackend::Draw(const Device::State& st, const DrawCall& call) {
+    Current();
+    if (!st.decl || !BindTargets(st)) return;
+    ApplyViewport(st);
+    ApplyRasterState(st);
+    ApplyTextures(st);
+    if (!ApplyVertexInput(st, call)) return;
+    if (Program* p = st.program.Get()) {
+        auto* n = static_cast<GlProgram*>(p->native.get());
+        if (!n) return;
+        UseProgram(n->name);
+        ApplyConventionUniforms(st, *n);
+    } else {
+        ApplyFixedFunction(st);
+    }
+    GLenum mode = GlPrimitive(call.type);
+    if (call.indexed) {
+        GLenum type = st.indices->IndexSize() == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        const void* offset = reinterpret_cast<const void*>(uintptr_t(call.start) * st.indices->IndexSize());
+        glDrawElementsBaseVertex(mode, GLsizei(call.count), type, offset, call.baseVertex);
+    } else {
+        glDrawArrays(mode, GLint(call.start), GLsizei(call.count));
+    }
+}
+
+// ---- Copies -----------------------------------------------------------------------------
+
+GLuint GlBackend::Resolved(Surface& s) {
+    if (s.GetRole() == Surface::Role::TextureLevel) return 0;
+    auto* n = static_cast<GlSurface*>(s.native.get());
+    if (!n) return 0;
+    if (n->texture) return n->texture;
+    const SurfaceDesc& d = s.GetDesc();
+    if (!m_resolveTex || m_resolveW != d.width || m_resolveH != d.height) {
+        if (!m_resolveTex) glGenTextures(1, &m_resolveTex);
+        glBindTexture(GL_TEXTURE_2D, m_resolveTex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(d.width), GLsizei(d.height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        m_resolveW = d.width;
+        m_resolveH = d.height;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    AttachColour(GL_READ_FRAMEBUFFER, &s);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blitFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_resolveTex, 0);
+    glBlitFramebuffer(0, 0, GLint(d.width), GLint(d.height), 0, 0, GLint(d.width), GLint(d.height),
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return m_resolveTex;
+}
+
+Result GlBackend::StretchRect(Surface& src, const Rect& s, Surface& dst, const Rect& d, bool linear) {
+    Current();
+    m_attachedColour = nullptr;   // the draw framebuffer is rebound below
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bool scaled = (s.right - s.left) != (d.right - d.left) || (s.bottom - s.top) != (d.bottom - d.top);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    if (MultiSampled(src) && (scaled || MultiSampled(dst))) {
+        GLuint tex = Resolved(src);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    } else if (!AttachColour(GL_READ_FRAMEBUFFER, &src)) {
+        return Result::InvalidCall;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blitFbo);
+    if (!AttachColour(GL_DRAW_FRAMEBUFFER, &dst)) return Result::InvalidCall;
+    // Both pictures keep row 0 at the top, so the rectangles copy as given.
+    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
+                      linear && scaled ? GL_LINEAR : GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
+    return Result::Ok;
+}
+
+Result GlBackend::UpdateSurface(Surface& src, const Rect& r, Surface& dst, const Point& at) {
+    Current();
+    GlFormat f;
+    if (!GlFormatOf(src.GetDesc().format, f)) return Result::InvalidCall;
+    GLuint tex = 0;
+    GLenum target = GL_TEXTURE_2D;
+    GLint level = 0;
+    if (dst.GetRole() == Surface::Role::TextureLevel) {
+        BaseTexture* t = dst.Container();
+        auto* n = t ? static_cast<GlTexture*>(t->native.get()) : nullptr;
+        if (!n) return Result::InvalidCall;
+        tex = n->name;
+        target = t->IsCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + dst.Face()) : GL_TEXTURE_2D;
+        level = GLint(dst.Level());
+        glBindTexture(n->target, tex);
+    } else {
+        auto* n = static_cast<GlSurface*>(dst.native.get());
+        if (!n || !n->texture) return Result::InvalidCall;   // multisampled back buffers take no uploads
+        tex = n->texture;
+        glBindTexture(GL_TEXTURE_2D, tex);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(src.GetDesc().width));
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, r.top);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, r.left);
+    glTexSubImage2D(target, level, at.x, at.y, r.right - r.left, r.bottom - r.top, f.format, f.type,
+                    src.Pixels().data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glBindTexture(target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, 0);
+    return Result::Ok;
+}
+
+Result GlBackend::ReadSurface(Surface& s, std::vector<uint32_t>& argb) {
+    Current();
+    const SurfaceDesc& d = s.GetDesc();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    if (MultiSampled(s)) {
+        GLuint tex = Resolved(s);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    } else if (!AttachColour(GL_READ_FRAMEBUFFER, &s)) {
+        return Result::InvalidCall;
+    }
+    argb.assign(size_t(d.width) * d.height, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, GLsizei(d.width), GLsizei(d.height), GL_BGRA, GL_UNSIGNED_BYTE, argb.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
+    // Formats without alpha read as opaque.
+    if (d.format == Format::X8R8G8B8 || d.format == Format::R5G6B5 || d.format == Format::X1R5G5B5)
+        for (uint32_t& p : argb) p |= 0xFF000000u;
+    return Result::Ok;
+}
+
+Result GlBackend::Present(Surface& backBuffer, const GammaRamp& ramp) {
+    Current();
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(m_window, &ww, &wh);
+    if (ww <= 0 || wh <= 0) return Result::Ok;
+    const SurfaceDesc& d = backBuffer.GetDesc();
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const GammaRamp identity = IdentityGammaRamp();
+    bool needRamp = std::memcmp(&ramp, &identity, sizeof ramp) != 0;
+    // The display's own ramp where full screen allows it; our pass otherwise.
+    if (m_fullscreen && (needRamp || m_sdlGamma)) {
+        bool applied = SDL_SetWindowGammaRamp(m_window, ramp.red, ramp.green, ramp.blue) == 0;
+        m_sdlGamma = applied && needRamp;
+        if (applied) needRamp = false;
+    }
+    bool sameSize = uint32_t(ww) == d.width && uint32_t(wh) == d.height;
+    if (!needRamp) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+        if (MultiSampled(backBuffer) && !sameSize) {
+            GLuint tex = Resolved(backBuffer);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+            glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        } else if (!AttachColour(GL_READ_FRAMEBUFFER, &backBuffer)) {
+            return Result::InvalidCall;
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // The window's row 0 is its bottom: the picture goes in upside down.
+        glBlitFramebuffer(0, 0, GLint(d.width), GLint(d.height), 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+    } else {
+        if (!m_rampValid || std::memcmp(&ramp, &m_rampUploaded, sizeof ramp) != 0) {
+            uint16_t rgb[256 * 3];
+            for (int i = 0; i < 256; ++i) {
+                rgb[i * 3] = ramp.red[i];
+                rgb[i * 3 + 1] = ramp.green[i];
+                rgb[i * 3 + 2] = ramp.blue[i];
+            }
+            glBindTexture(GL_TEXTURE_2D, m_rampTexture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_UNSIGNED_SHORT, rgb);
+            m_rampUploaded = ramp;
+            m_rampValid = true;
+        }
+        GLuint picture = Resolved(backBuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, ww, wh);
+        glDepthRange(0.0, 1.0);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        UseProgram(m_presentProgram);
+        for (GLuint unit : {0u, 1u}) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindSampler(unit, 0);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            glBindTexture(GL_TEXTURE_2D, unit == 0 ? picture : m_rampTexture);
+        }
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        for (GLuint unit : {0u, 1u}) {
+            glBindSampler(unit, m_samplers[unit]);
+            m_bound[unit] = Binding{unit == 0 ? picture : m_rampTexture, GL_TEXTURE_2D};
+        }
+        glActiveTexture(GL_TEXTURE0 + kScratchUnit);
+    }
+    if (m_capture) {
+        // The window's rows run bottom-up: read them into top-first order.
+        m_capture->assign(size_t(ww) * size_t(wh), 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        for (int y = 0; y < wh; ++y)
+            glReadPixels(0, wh - 1 - y, ww, 1, GL_BGRA, GL_UNSIGNED_BYTE, m_capture->data() + size_t(y) * size_t(ww));
+    }
+    SDL_GL_SwapWindow(m_window);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
+    m_attachedColour = nullptr;   // rebind the targets at the next draw
+    m_attachedColourNative = nullptr;
+    return Result::Ok;
+}
+
+// ---- Uniforms ---------------------------------------------------------------------------
+
+void GlBackend::SetUniformFloats(Program& program, const UniformInfo& u, const float* v, uint32_t count) {
+    auto* n = static_cast<GlProgram*>(program.native.get());
+    if (!n) return;
+    Current();
+    UseProgram(n->name);
+    GLsizei c = GLsizei(count);
+    switch (u.type) {
+    case UniformType::Float: glUniform1fv(u.location, c, v); break;
+    case UniformType::Vec2: glUniform2fv(u.location, c, v); break;
+    case UniformType::Vec3: glUniform3fv(u.location, c, v); break;
+    case UniformType::Vec4: glUniform4fv(u.location, c, v); break;
+    case UniformType::Mat4: glUniformMatrix4fv(u.location, c, GL_TRUE, v); break;
+    default: break;
+    }
+}
+
+void GlBackend::SetUniformInts(Program& program, const UniformInfo& u, const int32_t* v, uint32_t count) {
+    auto* n = static_cast<GlProgram*>(program.native.get());
+    if (!n) return;
+    Current();
+    UseProgram(n->name);
+    glUniform1iv(u.location, GLsizei(count), v);
+}
+
+void GlBackend::SetUniformBlock(Program& program, int block, const void* data, uint32_t bytes) {
+    if (!program.native || block < 0 || block >= 4) return;
+    Current();
+    glBindBuffer(GL_UNIFORM_BUFFER, m_ubo[block]);
+    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(block), m_ubo[block]);
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+}
+
+namespace {
+void Forget(GlBackend* owner) {
+    if (owner) owner->ForgetBindings();
+}
+} // namespace
+
+std::unique_ptr<Backend> MakeGlBackend(WindowHandle window) {
+    if (!window) return nullptr;
+    RequestCoreContextAttributes();
+    SDL_GLContext ctx = SDL_GL_CreateContext(Sdl(window));
+    if (!ctx) {
+        LogLine(std::string("No OpenGL 3.3 core context on the window: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto backend = std::make_unique<GlBackend>(Sdl(window), ctx);
+    if (!backend->Init()) return nullptr;
+    return backend;
+}
+
+} // namespace plat::gfx
