@@ -103,13 +103,15 @@ TEST_F(EventPump, TicksNeverPileUp) {
     Drain();
     ASSERT_TRUE(plat::StartInputTick(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));   // ~30 periods
+    // Stop the timer before draining, so a tick posted while the queue is read
+    // (on a busy machine) cannot be mistaken for a pile-up.
+    plat::StopInputTick();
+    EXPECT_FALSE(plat::InputTickRunning());
     int ticks = 0;
     plat::Event e;
     while (plat::PeekEvent(e))
         if (e.kind == plat::EventKind::InputTick) ++ticks;
     EXPECT_EQ(ticks, 1);
-    plat::StopInputTick();
-    EXPECT_FALSE(plat::InputTickRunning());
 }
 
 TEST_F(EventPump, TickWaitsBehindOtherEvents) {
