@@ -14,6 +14,7 @@ public:
     void SetupCamera();
     void SetFarZ(float farZ);            // stores, then SetupCamera
     void SetGamma(float gamma);          // clamped to 0.5..3.0, sets all channels
+    float GetGamma() const { return m_fGamma; }
     void SetGammaR(float gamma);         // one channel, no clamping
     void SetGammaG(float gamma);
     void SetGammaB(float gamma);

@@ -1,4 +1,8 @@
 // The diagnostics object.
 #include "engine/Debug.h"
 
+#include "platform/VideoMemory.h"
+
 class Debug Debug;
+
+uint64_t Debug::GetTotalVideoMemory() { return plat::TotalVideoMemory(); }

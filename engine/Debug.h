@@ -1,6 +1,8 @@
 // Debug: the engine's diagnostics (video memory, polygon statistics, profiling,
-// allocation tracking). For now only the hook the console calls.
+// allocation tracking). For now only the hook the console calls and the
+// video-memory question of the start-up dialog.
 #pragma once
+#include <cstdint>
 
 // The class and its one global object share the name (`Debug.Drop`); say
 // `class Debug` where the type itself is meant.
@@ -9,6 +11,9 @@ public:
     virtual ~Debug() = default;
 
     void Drop() {}   // the console's "DropDebug" hook; it does nothing
+
+    // Total local video memory in bytes (the start-up dialog's question).
+    uint64_t GetTotalVideoMemory();
 };
 
 extern class Debug Debug;

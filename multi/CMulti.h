@@ -8,6 +8,11 @@ public:
 
     virtual ~CMulti() = default;
 
+    // Program start and exit: the network interfaces are made and let go here
+    // once the session exists. For now they do nothing.
+    void OnEngineStart();
+    void OnEngineShutdown();
+
     // Sends a chat line to the other players. For now it only notes the line.
     bool SendChat(const char* text);
 

@@ -110,7 +110,7 @@ bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) {
 bool WriteWholeFile(std::string_view name, const void* data, size_t size) {
     FILE* f = OpenFile(name, "wb");
     if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;   // an empty file may come with no buffer
     ok = (std::fclose(f) == 0) && ok;
     return ok;
 }

@@ -1,5 +1,6 @@
-// Panel: the in-game HUD. For now only the letterbox flag the console sets; the
-// HUD's pictures, texts and drawing come with its own work.
+// Panel: the in-game HUD. For now only the letterbox flag the console sets and the
+// scope flags the mouse reads; the HUD's pictures, texts and drawing come with
+// its own work.
 #pragma once
 
 // The class and its one global object share the name (`Panel.m_bLetterbox`); say
@@ -9,6 +10,10 @@ public:
     virtual ~Panel() = default;
 
     bool m_bLetterbox = false;   // the wide-screen mode of cutscenes (console "WideScreen")
+    // The current weapon looks through the sniper or the zoom scope (set by the
+    // weapons each frame); the mouse turns slower while either is set.
+    bool m_bSniperScope = false;
+    bool m_bZoomScope = false;
 };
 
 extern class Panel Panel;

@@ -1,0 +1,256 @@
+// Key bindings, their file and the polled keyboard.
+#include "app/CmdMgr.h"
+
+#include "app/Console.h"
+#include "app/EInput.h"
+#include "app/GameSettings.h"
+#include "app/SaveStream.h"
+#include "app/TextKeys.h"
+#include "app/TextUtils.h"
+#include "engine/Camera.h"
+#include "engine/FocusMgr.h"
+#include "platform/Files.h"
+#include "platform/Input.h"
+#include "platform/Keys.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+class CmdMgr CmdMgr;
+
+namespace {
+
+// The keys the menu can bind, with the word of their ">CMD" text key.
+struct NamedKey {
+    int index;
+    const char* word;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {plat::DIK_A, "A"}, {plat::DIK_B, "B"}, {plat::DIK_C, "C"}, {plat::DIK_D, "D"},
+    {plat::DIK_E, "E"}, {plat::DIK_F, "F"}, {plat::DIK_G, "G"}, {plat::DIK_H, "H"},
+    {plat::DIK_I, "I"}, {plat::DIK_J, "J"}, {plat::DIK_K, "K"}, {plat::DIK_L, "L"},
+    {plat::DIK_M, "M"}, {plat::DIK_N, "N"}, {plat::DIK_O, "O"}, {plat::DIK_P, "P"},
+    {plat::DIK_Q, "Q"}, {plat::DIK_R, "R"}, {plat::DIK_S, "S"}, {plat::DIK_T, "T"},
+    {plat::DIK_U, "U"}, {plat::DIK_V, "V"}, {plat::DIK_W, "W"}, {plat::DIK_X, "X"},
+    {plat::DIK_Y, "Y"}, {plat::DIK_Z, "Z"},
+    {plat::DIK_LSHIFT, "LeftShift"}, {plat::DIK_RSHIFT, "RightShift"},
+    {plat::DIK_LMENU, "Alt"}, {plat::DIK_SPACE, "Space"}, {plat::DIK_RETURN, "Enter"},
+    {plat::DIK_NUMPAD0, "Num0"}, {plat::DIK_NUMPAD1, "Num1"}, {plat::DIK_NUMPAD2, "Num2"},
+    {plat::DIK_NUMPAD3, "Num3"}, {plat::DIK_NUMPAD4, "Num4"}, {plat::DIK_NUMPAD5, "Num5"},
+    {plat::DIK_NUMPAD6, "Num6"}, {plat::DIK_NUMPAD7, "Num7"}, {plat::DIK_NUMPAD8, "Num8"},
+    {plat::DIK_NUMPAD9, "Num9"},
+    {plat::DIK_UP, "UpArrow"}, {plat::DIK_DOWN, "DownArrow"},
+    {plat::DIK_LEFT, "LeftArrow"}, {plat::DIK_RIGHT, "RightArrow"},
+    {plat::DIK_DELETE, "Delete"}, {plat::DIK_INSERT, "Insert"},
+    {plat::DIK_DECIMAL, "NumDel"}, {plat::DIK_NUMPADENTER, "NumEnter"},
+    {plat::DIK_ADD, "NumPlus"}, {plat::DIK_SUBTRACT, "NumMinus"},
+    {plat::DIK_BACK, "BackSpace"}, {plat::DIK_COMMA, "Comma"}, {plat::DIK_PERIOD, "Dot"},
+    {plat::DIK_SLASH, "Slash"}, {plat::DIK_SEMICOLON, "Semicolon"},
+    {plat::DIK_APOSTROPHE, "Apostrophe"}, {plat::DIK_LBRACKET, "SqBracketLeft"},
+    {plat::DIK_RBRACKET, "SqBracketRight"}, {plat::DIK_BACKSLASH, "BackSlash"},
+    {plat::DIK_MINUS, "Minus"}, {plat::DIK_EQUALS, "Equals"},
+    {plat::DIK_LCONTROL, "LeftControl"}, {plat::DIK_RCONTROL, "RightControl"},
+    {256, "MButton0"}, {257, "MButton1"}, {258, "MButton2"},
+};
+static_assert(std::size(kNamedKeys) == 67);
+
+struct DefaultBinding {
+    int action;
+    int primary;
+    int secondary;
+};
+
+constexpr DefaultBinding kDefaultBindings[] = {
+    {1, plat::DIK_LSHIFT, 0},       // player input
+    {2, plat::DIK_Q, 0},
+    {3, plat::DIK_W, plat::DIK_UP},
+    {4, plat::DIK_S, plat::DIK_DOWN},
+    {5, plat::DIK_A, 0},
+    {6, plat::DIK_D, 0},
+    {7, plat::DIK_LCONTROL, plat::DIK_RCONTROL},
+    {8, plat::DIK_SPACE, 0},
+    {9, plat::DIK_L, 0},
+    {10, plat::DIK_GRAVE, 0},       // the console key
+    {11, plat::DIK_ESCAPE, 0},      // the menu
+    {12, plat::DIK_F10, 0},
+    {13, plat::DIK_F8, plat::DIK_F2},   // screenshot
+    {14, 257, 0},                   // right mouse button
+    {15, plat::DIK_1, 0},           // weapon groups: asked with offsets 0..9
+    {16, plat::DIK_G, 0},
+    {17, plat::DIK_Z, 0},
+    {18, plat::DIK_E, 0},           // use
+    {19, 256, 0},                   // left mouse button: fire
+    {20, plat::DIK_LEFT, 0},
+    {21, plat::DIK_RIGHT, 0},
+    {22, plat::DIK_LMENU, 0},
+    {23, plat::DIK_RBRACKET, 0},
+    {24, plat::DIK_LBRACKET, 0},
+    {25, plat::DIK_R, 0},
+    {32, plat::DIK_X, 0},
+    {33, plat::DIK_C, 0},
+    {64, plat::DIK_HOME, 0},        // gamma up
+    {65, plat::DIK_END, 0},         // gamma down
+    {66, plat::DIK_F5, 0},
+    {67, plat::DIK_F9, 0},
+    {68, plat::DIK_F1, 0},
+    {69, plat::DIK_RETURN, 0},      // multiplayer overlay
+};
+
+bool ValidCode(int32_t code) { return code >= 0 && code < CmdMgr::kStates; }
+
+// A float option from the file: read, and taken only when it is a number.
+bool ReadOption(FILE* f, float* value) {
+    float v;
+    if (!ReadFloat(f, &v)) return false;
+    if (std::isfinite(v)) *value = v;
+    return true;
+}
+
+} // namespace
+
+CmdMgr::CmdMgr() = default;
+CmdMgr::~CmdMgr() = default;
+
+bool CmdMgr::IsActionDown(int action, int offset) const {
+    if (action < 0 || action >= kActions) return false;
+    for (int32_t code : m_Bindings[action]) {
+        if (code == 0) continue;   // unbound: an offset must not turn it into key 1, 2, ...
+        int64_t index = int64_t(code) + offset;
+        if (index >= 0 && index < kStates && m_KeyStates[index]) return true;
+    }
+    return false;
+}
+
+bool CmdMgr::IsMouseButtonDown(int button) const {
+    if (button < 0 || button > 3) return false;
+    return Mouse.m_Current.buttons[button] != 0;
+}
+
+void CmdMgr::SetDefaultConfig() {
+    std::memset(m_KeyNames, 0, sizeof m_KeyNames);
+    for (const NamedKey& k : kNamedKeys) {
+        char label[32];
+        std::snprintf(label, sizeof label, ">CMD%s", k.word);
+        CopyText(m_KeyNames[k.index], kNameSize, TextKeys.GetText(label));
+    }
+    std::memset(m_Bindings, 0, sizeof m_Bindings);
+    for (const DefaultBinding& b : kDefaultBindings) {
+        m_Bindings[b.action][0] = b.primary;
+        m_Bindings[b.action][1] = b.secondary;
+    }
+}
+
+void CmdMgr::LoadCfg() {
+    FILE* f = plat::OpenFile(kFileName, "rb");
+    int32_t version = 0;
+    if (!f || !ReadInt(f, &version) || version != m_iVersion) {
+        if (f) std::fclose(f);
+        SetDefaultConfig();
+        SaveCfg();
+        return;
+    }
+
+    // The bindings are taken only whole and only when every code names a key
+    // state: anything else is a damaged file.
+    int32_t bindings[kActions][2];
+    bool whole = true;
+    for (auto& pair : bindings)
+        for (int32_t& code : pair) whole = whole && ReadInt(f, &code) && ValidCode(code);
+    if (!whole) {
+        std::fclose(f);
+        Console.Print("save\\keys.cfg is damaged: the default key bindings are restored");
+        SetDefaultConfig();
+        SaveCfg();
+        return;
+    }
+    std::memcpy(m_Bindings, bindings, sizeof m_Bindings);
+
+    // The options in file order; a file that ends early leaves the rest as they
+    // are. The stored gamma is read past and not used.
+    class GameSettings& gs = GameSettings;
+    float gamma = 1.0f;
+    (void)(ReadBool(f, &gs.m_bInvertMouse) && ReadOption(f, &gs.m_fMouseSensitivity) &&
+           ReadOption(f, &gs.m_fMouseSpare) && ReadBool(f, &gs.m_bMusic) && ReadBool(f, &gs.sound) &&
+           ReadBool(f, &gs.m_bSubtitles) && ReadOption(f, &gs.m_fMusicVolume) &&
+           ReadOption(f, &gs.m_fSoundVolume) && ReadOption(f, &gamma) &&
+           ReadBool(f, &gs.bUseStencilShadows) && ReadBool(f, &gs.m_bSkinMeshShadows) &&
+           ReadBool(f, &gs.m_bVideoOption3) && ReadBool(f, &gs.m_bVideoOption4) &&
+           ReadBool(f, &gs.m_bVideoOption5) && ReadBool(f, &gs.m_bPostProcess) &&
+           ReadBool(f, &gs.m_bDepthOfField) && ReadBool(f, &gs.m_bVoices) &&
+           ReadOption(f, &gs.m_fMotionBlur));
+    Camera.SetGamma(1.0f);
+    std::fclose(f);
+}
+
+void CmdMgr::SaveCfg() {
+    plat::MakeFolder("save");
+    FILE* f = plat::OpenFile(kFileName, "wb");
+    if (!f) return;
+    const class GameSettings& gs = GameSettings;
+    WriteInt(f, m_iVersion);
+    for (const auto& pair : m_Bindings) {
+        WriteInt(f, pair[0]);
+        WriteInt(f, pair[1]);
+    }
+    WriteBool(f, gs.m_bInvertMouse);
+    WriteFloat(f, gs.m_fMouseSensitivity);
+    WriteFloat(f, gs.m_fMouseSpare);
+    WriteBool(f, gs.m_bMusic);
+    WriteBool(f, gs.sound);
+    WriteBool(f, gs.m_bSubtitles);
+    WriteFloat(f, gs.m_fMusicVolume);
+    WriteFloat(f, gs.m_fSoundVolume);
+    WriteFloat(f, Camera.GetGamma());
+    WriteBool(f, gs.bUseStencilShadows);
+    WriteBool(f, gs.m_bSkinMeshShadows);
+    WriteBool(f, gs.m_bVideoOption3);
+    WriteBool(f, gs.m_bVideoOption4);
+    WriteBool(f, gs.m_bVideoOption5);
+    WriteBool(f, gs.m_bPostProcess);
+    WriteBool(f, gs.m_bDepthOfField);
+    WriteBool(f, gs.m_bVoices);
+    WriteFloat(f, gs.m_fMotionBlur);
+    std::fclose(f);
+}
+
+void CmdMgr::CreateKeyboard(plat::WindowHandle) {
+    if (!EInput.Exists()) return;
+    ReleaseKeyboard();
+    // The platform keyboard is always exclusive and foreground, so making it
+    // cannot fail; acquiring it waits for the focus, which PollKeyboard asks
+    // for again.
+    m_pKeyboard = std::make_unique<plat::KeyboardDevice>();
+    m_pKeyboard->Acquire();
+    m_bAcquired = true;
+}
+
+void CmdMgr::ReleaseKeyboard() {
+    m_bAcquired = false;
+    if (m_pKeyboard) m_pKeyboard->Unacquire();
+    m_pKeyboard.reset();
+    ReleaseAllKeys();   // no device reads them up any more
+}
+
+void CmdMgr::ReleaseAllKeys() { std::memset(m_KeyStates, 0, plat::kKeyboardStateSize); }
+
+void CmdMgr::PollKeyboard() {
+    // Without the focus, or when the device cannot be read, every key counts as
+    // released: a key held when the input went away must not stay down.
+    if (!FocusMgr.m_bOnFocus) {
+        ReleaseAllKeys();
+        return;
+    }
+    m_KeyStates[plat::DIK_ESCAPE] = 0;
+    if (!m_pKeyboard || !m_bAcquired) return;
+    uint8_t state[plat::kKeyboardStateSize];
+    plat::InputResult result = m_pKeyboard->GetState(state);
+    if (!plat::InputSucceeded(result)) {
+        ReleaseAllKeys();
+        if (result == plat::InputResult::NotAcquired) m_pKeyboard->Acquire();
+        return;
+    }
+    for (int i = 0; i < plat::kKeyboardStateSize; ++i) m_KeyStates[i] = (state[i] & plat::kKeyDownBit) ? 1 : 0;
+}

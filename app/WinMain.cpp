@@ -1,0 +1,201 @@
+// Program entry, window procedure, main loop and quit routine.
+#include "app/WinMain.h"
+
+#include "app/CmdMgr.h"
+#include "app/Console.h"
+#include "app/EInput.h"
+#include "app/GameSettings.h"
+#include "app/StartUpDialog.h"
+#include "app/TextKeys.h"
+#include "app/TextUtils.h"
+#include "engine/D3DMain.h"
+#include "engine/EEngine.h"
+#include "engine/FocusMgr.h"
+#include "game/CMainGame.h"
+#include "multi/CMulti.h"
+#include "platform/Files.h"
+#include "platform/InstanceLock.h"
+#include "render/ELensFlare.h"
+#include "ui/CMenu.h"
+
+plat::WindowHandle g_hMainWindow = nullptr;
+char g_szAppName[kAppNameSize] = "";
+bool g_bQuitDone = false;
+
+namespace {
+
+constexpr const char* kTechLog = "!techs.txt";
+constexpr const char* kWelcome = "Welcome to The Zorv by Orvenna Games 2006 - powered by Kyrin2 engine.";
+constexpr const char* kFarewell = "Kyrin2 engine out, good bye!";
+// The previous run's logs, deleted at every start.
+constexpr const char* kOldLogs[] = {"!error.txt",   "!anims.txt",    "!subsets.txt",
+                                    "!techs.txt",   "!textures.txt", "!variables.txt"};
+
+// Step lines to "!techs.txt" while the trace switch is on.
+void Trace(const char* line) {
+    if (GameSettings.raporttechs) WriteLog(line, kTechLog);
+}
+
+void BringToTop(plat::WindowHandle window) { plat::ShowAppWindow(window); }
+
+// The exits before the engine runs: the multiplayer component still hears that
+// the engine is going, and the quit routine has nothing left to do.
+int LeaveWithoutEngine(int status) {
+    g_bQuitDone = true;
+    Multi.OnEngineShutdown();
+    plat::PostQuit();
+    return status;
+}
+
+// Start-up after the console is up, the main loop and the shutdown.
+int RunProgram() {
+    for (const char* log : kOldLogs) plat::DeleteFile(log);
+    g_bQuitDone = false;
+
+    Console.ReadConfigFile("zq.cfg");
+    Console.BackupLogAtStart();
+    Trace("Console variables read");
+    Console.Print(kWelcome);
+    Multi.OnEngineStart();
+    Trace("WinMain entry");
+    Trace("Class registered");   // SDL needs no window class
+
+    plat::WindowDesc desc;
+    desc.title = g_szAppName;
+    desc.width = 1;
+    desc.height = 1;
+    g_hMainWindow = plat::CreateAppWindow(desc);
+    BringToTop(g_hMainWindow);
+    Trace("Window shown and updated!");
+    if (!g_hMainWindow) {
+        Trace("Window could not be created!");
+        return LeaveWithoutEngine(kExitNoWindow);
+    }
+    Trace("Window created");
+    EInput.Create();
+
+    Trace("Entering StartUp loop");
+    StartUpCancelled = false;
+    RunStartUpDialog(g_hMainWindow);
+    Trace("Exiting StartUp loop");
+    if (StartUpCancelled) {
+        Trace("cancel detected");
+        return LeaveWithoutEngine(kExitOk);
+    }
+
+    Trace("further on");
+    BringToTop(g_hMainWindow);
+    Trace("Before g_D3DMain.Init(hWnd);");
+    Trace("***");
+    g_D3DMain.Init(g_hMainWindow);
+    Trace("***");
+    if (!g_D3DMain.m_bInitialized) {
+        Trace("D3DMain error detected, exiting");
+        return LeaveWithoutEngine(kExitNoDevice);
+    }
+
+    BringToTop(g_hMainWindow);
+    Trace("Przed FacusMgr.Init()");
+    FocusMgr.Init();
+    Trace("entering first render");
+    BringToTop(g_hMainWindow);
+    g_D3DMain.Render();
+    Trace("after first render");
+    MainGame.Init();
+    Trace("MainGame initialized");
+
+    BringToTop(g_hMainWindow);
+    plat::Event first;
+    bool haveFirst = plat::PeekEvent(first);
+    Trace("Entering main loop");
+    int status = RunMainLoop(haveFirst ? &first : nullptr);
+
+    Trace("Exiting main loop");
+    FocusMgr.Shutdown();
+    QuitApplication();
+    Console.Print(kFarewell);
+    Console.BackupLogAtExit();
+    Console.FreeVariables();
+    Multi.OnEngineShutdown();
+    Trace("Exiting program OK");
+    return status;
+}
+
+// What the process would let go of by ending: the input devices before the
+// video system they read from, the window, the text keys and the console.
+void ReleaseProgram() {
+    Mouse.Release();
+    CmdMgr.ReleaseKeyboard();
+    EInput.m_bCreated = false;
+    plat::DestroyAppWindow(g_hMainWindow);
+    g_hMainWindow = nullptr;
+    plat::ShutdownVideo();
+    TextKeys.Shutdown();
+    Console.Destroy();
+}
+
+} // namespace
+
+int WinMain() {
+    // One copy at a time: a second one leaves before it touches any file.
+    plat::InstanceLock instance;
+    if (!instance.Acquire()) return kExitOk;
+
+    Console.Create();
+    TextKeys.Init();
+    CopyText(g_szAppName, sizeof g_szAppName, TextKeys.GetText(">GameName"));
+    int status = RunProgram();
+    ReleaseProgram();
+    return status;
+}
+
+int MainWndProc(plat::WindowHandle window, const plat::Event& event) {
+    if (FocusMgr.m_bOnFocus) g_D3DMain.MsgProc(window, event);
+    // Closing the window always ends the program, with the focus or without:
+    // while the device is lost nothing else would, and the process would run
+    // on with no window.
+    if (event.kind == plat::EventKind::Close) QuitApplication();
+    return 0;
+}
+
+void QuitApplication() {
+    if (g_bQuitDone) return;
+    g_bQuitDone = true;
+    g_D3DMain.Cleanup();
+    plat::PostQuit();
+}
+
+bool RunFramePart() {
+    if (!FocusMgr.TestCooperativeLevel()) return false;
+    if (!Engine.Update()) return false;
+    MainGame.Update();
+    LensFlare.Update();
+    // Until the world is ready the console's loading step draws by itself.
+    if (Engine.m_bWorldReady || Menu.IsOn()) g_D3DMain.Render();
+    if (Engine.m_WorldToStart[0]) {
+        char world[EEngine::kMaxWorldName + 1];
+        CopyText(world, sizeof world, Engine.m_WorldToStart);
+        if (GameSettings.Debug != 0) Console.PrintConcat2("Starting world ", world);
+        Engine.ProcessStartWorld(world);
+    }
+    return true;
+}
+
+int RunMainLoop(const plat::Event* pending) {
+    plat::Event event;
+    bool taken = pending != nullptr;
+    if (taken) event = *pending;
+    // Each pass handles one event, or runs one frame when none waits. No frame
+    // cap and no sleep.
+    for (;;) {
+        if (taken || plat::PeekEvent(event)) {
+            taken = false;
+            if (event.kind == plat::EventKind::Quit) break;
+            MainWndProc(g_hMainWindow, event);
+        } else {
+            RunFramePart();
+        }
+        if (Engine.m_bQuit) break;
+    }
+    return kExitOk;
+}

@@ -1,0 +1,39 @@
+// The program entry, its window and the main loop. WinMain refuses a second
+// instance, prepares the logs and the console, opens the window, shows the
+// start-up dialog, has D3DMain make the graphics device and start the engine,
+// then alternates between handling one window event and running one frame. The
+// quit routine, reached from the window's close or from the end of the loop,
+// shuts the engine down exactly once.
+#pragma once
+#include "platform/Window.h"
+
+constexpr int kAppNameSize = 256;   // 255 characters and a terminator
+
+extern plat::WindowHandle g_hMainWindow;
+extern char g_szAppName[kAppNameSize];   // ">GameName": window class name and title
+extern bool g_bQuitDone;                  // the quit routine ran (or the program leaves without an engine)
+
+// Exit status: 0 after the loop, for a cancelled start-up dialog and for a
+// second instance; non-zero when the window or the graphics device could not
+// be made.
+constexpr int kExitOk = 0;
+constexpr int kExitNoWindow = 2;
+constexpr int kExitNoDevice = 3;
+
+// The whole program: data root set by the caller. Returns the exit status.
+int WinMain();
+
+// The window procedure: one event of the main window. Always 0.
+int MainWndProc(plat::WindowHandle window, const plat::Event& event);
+
+// Shuts the engine down and posts the quit event, once.
+void QuitApplication();
+
+// The frame part of one pass: focus test, engine update, game update, lens
+// flare, the drawing (only while the world is ready or the menu is on) and a
+// requested world switch. False when the pass stopped early.
+bool RunFramePart();
+
+// The main loop. `pending` is the event taken before the loop, handled in the
+// first pass so that it is not lost. Returns the exit status.
+int RunMainLoop(const plat::Event* pending);

@@ -1,0 +1,4 @@
+// The weapons object (stand-in).
+#include "game/CBronie.h"
+
+CBronie Bronie;

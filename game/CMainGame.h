@@ -1,0 +1,26 @@
+// CMainGame: the top-level game controller the engine driver calls at fixed
+// points of the program's life, and the owner of the world-entry frame counter.
+// Stand-in doing the least: the game's start loads the key bindings; its frame,
+// world hooks and screens come with the game's own work.
+#pragma once
+#include <cstdint>
+
+class CMainGame {
+public:
+    virtual ~CMainGame() = default;
+
+    // Once, after the engine is up and the first frame was drawn.
+    void Init();
+    void Update();
+    void Shutdown();
+
+    bool IsLevelEndActive() const { return m_bLevelEndActive; }
+    bool IsChapterChoiceActive() const { return m_bChapterChoiceActive; }
+
+    bool m_bInitialized = false;
+    bool m_bLevelEndActive = false;
+    bool m_bChapterChoiceActive = false;
+    uint32_t worldFrame = 0;   // frames since the current world was entered
+};
+
+extern CMainGame MainGame;

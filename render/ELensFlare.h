@@ -1,0 +1,11 @@
+// ELensFlare: the sun's lens flare, updated once per pass of the main loop.
+// Stand-in doing the least: there is no flare until the sprites and the flare
+// scripts exist.
+#pragma once
+
+class ELensFlare {
+public:
+    void Update();
+};
+
+extern ELensFlare LensFlare;

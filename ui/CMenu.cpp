@@ -1,0 +1,18 @@
+// The menu (stand-in: only switched on and off).
+#include "ui/CMenu.h"
+
+#include "app/GameSettings.h"
+
+CMenu Menu;
+
+void CMenu::On() {
+    if (m_bOn) return;
+    m_bOn = true;
+    GameSettings.m_bGameActive = false;
+}
+
+void CMenu::Off() {
+    if (!m_bOn) return;
+    m_bOn = false;
+    GameSettings.m_bGameActive = true;
+}
