@@ -1,5 +1,5 @@
 // Debug: the engine's diagnostics (video memory, polygon statistics, profiling,
-// allocation tracking). For now only the hook the console calls.
+// allocation tracking). For now only the hooks the console and the engine call.
 #pragma once
 
 // The class and its one global object share the name (`Debug.Drop`); say
@@ -9,6 +9,9 @@ public:
     virtual ~Debug() = default;
 
     void Drop() {}   // the console's "DropDebug" hook; it does nothing
+    void StartTimer(int /*timer*/) {}
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
 };
 
 extern class Debug Debug;

@@ -9,6 +9,8 @@ public:
     virtual ~Panel() = default;
 
     bool m_bLetterbox = false;   // the wide-screen mode of cutscenes (console "WideScreen")
+    float m_fCameraReturn = 0;   // 1: the camera returns to the player after a forced view
+    int m_nCameraBlend = 0;      // set to 3 whenever the engine forces the camera
 };
 
 extern class Panel Panel;
