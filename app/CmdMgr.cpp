@@ -203,7 +203,9 @@ void CmdMgr::SaveCfg() {
     WriteBool(f, gs.m_bSubtitles);
     WriteFloat(f, gs.m_fMusicVolume);
     WriteFloat(f, gs.m_fSoundVolume);
-    WriteFloat(f, Camera.GetGamma());
+    float gamma = 1.0f;
+    Camera.GetGamma(&gamma);
+    WriteFloat(f, gamma);
     WriteBool(f, gs.bUseStencilShadows);
     WriteBool(f, gs.m_bSkinMeshShadows);
     WriteBool(f, gs.m_bVideoOption3);

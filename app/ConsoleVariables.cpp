@@ -189,13 +189,15 @@ Three DirectionFromVariables(class Console& console, const char* rotationName, c
 
 bool SkyLightAngles(class Console& console, const char*, bool) {
     Three f = DirectionFromVariables(console, "SkyLightRotation", "SkyLightPitch");
-    Env.SetSkyLightDirection(f.x, f.y, f.z);
+    const Vec3 direction{f.x, f.y, f.z};
+    Env.SetSkyLightDirection(&direction);
     return false;
 }
 
 bool LensFlareAngles(class Console& console, const char*, bool) {
     Three f = DirectionFromVariables(console, "LensFlareRotation", "LensFlarePitch");
-    Env.SetLensFlareDirection(f.x, f.y, f.z);
+    const Vec3 direction{f.x, f.y, f.z};
+    Env.SetLensFlareDirection(&direction);
     return false;
 }
 

@@ -1,23 +1,211 @@
-// The camera: only the stored values so far; no device work yet.
+// The camera: gamma ramp, projection, view, listener and its saved block.
 #include "engine/Camera.h"
 
+#include "app/Console.h"
 #include "app/GameSettings.h"
+#include "app/SaveStream.h"
+#include "app/TextUtils.h"
+#include "engine/CallNotes.h"
+#include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
+#include "engine/EngineLinks.h"
+
+#include <cmath>
 
 class Camera Camera;
 
-void Camera::SetupCamera() { m_fProjectionFOV = GameSettings.m_fCurrentFOV; }
+namespace {
 
-void Camera::SetFarZ(float farZ) {
-    m_fFarZ = farZ;
-    SetupCamera();
+void Trace(const char* text) {
+    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
+}
+
+}  // namespace
+
+Camera::Camera() : m_Rotation(-kPi, 0, 0) {
+    m_ViewRotation = m_Rotation;
+    m_SavedRotation = m_Rotation;
+    m_SavedViewRotation = m_ViewRotation;
 }
 
 void Camera::SetGamma(float gamma) {
     if (gamma < 0.5f) gamma = 0.5f;
     if (gamma > 3.0f) gamma = 3.0f;
     m_fGamma = m_fGammaR = m_fGammaG = m_fGammaB = gamma;
+    ApplyGammaRamp();
 }
 
-void Camera::SetGammaR(float gamma) { m_fGammaR = gamma; }
-void Camera::SetGammaG(float gamma) { m_fGammaG = gamma; }
-void Camera::SetGammaB(float gamma) { m_fGammaB = gamma; }
+void Camera::GetGamma(float* out) const {
+    if (out) *out = m_fGamma;
+}
+
+void Camera::SetGammaR(float gamma) {
+    m_fGammaR = gamma;
+    ApplyGammaRamp();
+}
+void Camera::SetGammaG(float gamma) {
+    m_fGammaG = gamma;
+    ApplyGammaRamp();
+}
+void Camera::SetGammaB(float gamma) {
+    m_fGammaB = gamma;
+    ApplyGammaRamp();
+}
+
+void Camera::BuildGammaRamp(float gammaR, float gammaG, float gammaB, uint16_t out[3][256]) {
+    const float gammas[3] = {gammaR, gammaG, gammaB};
+    for (int c = 0; c < 3; ++c) {
+        // Below 0.01 (or not a number) the exponent would blow up.
+        float g = gammas[c] >= 0.01f ? gammas[c] : 0.01f;
+        for (int i = 0; i < 256; ++i) {
+            double x = i / 255.0;
+            double value = 65535.0 * std::pow(x, 1.0 / g);
+            if (!(value <= 65535.0)) value = 65535.0;
+            out[c][i] = static_cast<uint16_t>(value);
+        }
+    }
+}
+
+void Camera::ApplyGammaRamp() {
+    BuildGammaRamp(m_fGammaR, m_fGammaG, m_fGammaB, m_GammaRamp);
+    // The ramp reaches the screen through the graphics device once it exists.
+    NoteCall("Camera::ApplyGammaRamp");
+}
+
+void Camera::SetupCamera() {
+    Trace("SetupCamera");
+    if (m_bOrtho) {
+        m_mProjection = MatrixOrthoLH(m_fOrthoHeight * 4.0f / 3.0f, m_fOrthoHeight, 1.0f, m_fFarZ);
+    } else {
+        // A left-handed perspective with its far plane at infinity: the far
+        // distance bounds only what the other components draw.
+        float v = kPi / 4.0f * GameSettings.m_fCurrentFOV;
+        float h = v * 4.0f / 3.0f;
+        Mat4 p;
+        for (auto& row : p.m)
+            for (float& e : row) e = 0;
+        p.m[0][0] = 1.0f / std::tan(h / 2.0f);
+        p.m[1][1] = 1.0f / std::tan(v / 2.0f);
+        p.m[2][2] = 1.0f;
+        p.m[2][3] = 1.0f;
+        p.m[3][2] = -1.0f;
+        m_mProjection = p;
+    }
+    Trace("Exiting SetupCamera");
+}
+
+void Camera::SetFarZ(float farZ) {
+    m_fFarZ = farZ;
+    SetupCamera();
+}
+
+void Camera::GetFarZ(float* out) const {
+    if (out) *out = m_fFarZ;
+}
+
+void Camera::GetBackgroundColor(uint32_t* out) const {
+    if (out) *out = m_BackgroundColor;
+}
+
+void Camera::SetPosition(const Vec3* position) {
+    if (!position) return;
+    m_vPosition = *position;
+    UpdateViewMatrix();
+}
+
+void Camera::SetOrientation(const ERotation* rotation) {
+    if (!rotation) return;
+    m_Rotation = *rotation;
+    // Scripted camera effects roll the view about its own forward axis; the
+    // roll is applied to the fresh copy each time, so it never accumulates.
+    float roll = EngineObject.m_fRoll;
+    if (roll != 0.0f) {
+        m_vForward = m_Rotation.forward;
+        m_Rotation.RotateAxisAngle(m_vForward, roll);
+    }
+    m_ViewRotation = m_Rotation;
+    m_vForward = m_ViewRotation.forward;
+    m_vRight = m_ViewRotation.right;
+    m_vUp = m_ViewRotation.up;
+    UpdateViewMatrix();
+}
+
+void Camera::SetAngles(float yaw, float pitch) {
+    ERotation r(yaw, pitch, 0.0f);
+    SetOrientation(&r);
+}
+
+void Camera::UpdateViewMatrix() {
+    m_vLookAt = m_vPosition + m_vForward;
+    m_mView = MatrixLookAtLH(m_vPosition, m_vLookAt, m_vUp);
+    m_mWorld = MatrixTransformation(Vec3{1, 1, 1}, m_ViewRotation.quaternion, m_vPosition);
+}
+
+void Camera::GetPosition(Vec3* out) const {
+    if (out) *out = m_vPosition;
+}
+void Camera::GetDirection(Vec3* out) const {
+    if (out) *out = m_vForward;
+}
+void Camera::GetRight(Vec3* out) const {
+    if (out) *out = m_vRight;
+}
+void Camera::GetRotation(ERotation* out) const {
+    if (out) *out = m_ViewRotation;
+}
+
+void Camera::StoreOrientation() {
+    m_SavedRotation = m_Rotation;
+    m_SavedViewRotation = m_ViewRotation;
+}
+
+void Camera::RestoreOrientation() {
+    m_Rotation = m_SavedRotation;
+    m_ViewRotation = m_SavedViewRotation;
+}
+
+void Camera::Update() { m_fFrameTime = Engine.GetFrameTime(); }
+
+void Camera::UpdateListener() {
+    if (!GameSettings.sound) return;
+    m_fListenerCountdown -= Engine.GetFrameTime();
+    if (m_fListenerCountdown > 0.0f) return;
+    m_fListenerCountdown = kListenerPeriod;
+    Links().soundSetListener(m_vPosition, m_vForward, Vec3{0, 1, 0});
+}
+
+bool Camera::Save(FILE* s) const {
+    if (!s) return false;
+    return WriteBool(s, m_bNotInCutScene) && WriteBool(s, m_bOrtho) &&
+           WriteInt(s, static_cast<int32_t>(m_BackgroundColor)) && WriteFloat(s, m_fAuxLength1) &&
+           WriteFloat(s, m_fAux1) && WriteFloat(s, m_fAux2) && WriteFloat(s, m_fFarZ) &&
+           WriteFloat(s, m_fAuxLength2) && WriteFloat(s, m_fOrthoHeight) && WriteRotation(s, &m_ViewRotation) &&
+           WriteRotation(s, &m_SavedViewRotation) && WriteRotation(s, &m_SavedViewRotation) &&
+           WriteRotation(s, &m_Rotation) && WriteRotation(s, &m_SavedRotation) && WriteVector(s, &m_vForward) &&
+           WriteVector(s, &m_vLookAt) && WriteVector(s, &m_vAuxDirection) && WriteVector(s, &m_vPosition) &&
+           WriteVector(s, &m_vRight) && WriteVector(s, &m_vUp);
+}
+
+bool Camera::Load(FILE* s) {
+    if (!s) return false;
+    // Read into a copy so a damaged block leaves the live camera as it was.
+    class Camera c = *this;
+    int32_t color = 0;
+    ERotation savedViewAgain;
+    bool ok = ReadBool(s, &c.m_bNotInCutScene) && ReadBool(s, &c.m_bOrtho) && ReadInt(s, &color) &&
+              ReadFloat(s, &c.m_fAuxLength1) && ReadFloat(s, &c.m_fAux1) && ReadFloat(s, &c.m_fAux2) &&
+              ReadFloat(s, &c.m_fFarZ) && ReadFloat(s, &c.m_fAuxLength2) && ReadFloat(s, &c.m_fOrthoHeight) &&
+              ReadRotation(s, &c.m_ViewRotation) && ReadRotation(s, &c.m_SavedViewRotation) &&
+              ReadRotation(s, &savedViewAgain) && ReadRotation(s, &c.m_Rotation) &&
+              ReadRotation(s, &c.m_SavedRotation) && ReadVector(s, &c.m_vForward) && ReadVector(s, &c.m_vLookAt) &&
+              ReadVector(s, &c.m_vAuxDirection) && ReadVector(s, &c.m_vPosition) && ReadVector(s, &c.m_vRight) &&
+              ReadVector(s, &c.m_vUp);
+    if (!ok) {
+        Console.Print("Camera::Load: the camera block of the saved game is damaged");
+        return false;
+    }
+    c.m_BackgroundColor = static_cast<uint32_t>(color);
+    *this = c;
+    StoreOrientation();
+    return true;
+}

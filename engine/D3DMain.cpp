@@ -3,7 +3,7 @@
 
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
-#include "app/StandInCalls.h"
+#include "engine/CallNotes.h"
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"
 #include "game/CMainGame.h"
@@ -12,28 +12,31 @@
 D3DMain g_D3DMain;
 
 void D3DMain::Init(plat::WindowHandle window) {
-    NoteStandInCall("D3DMain::Init");
+    NoteCall("D3DMain::Init");
     m_bInitialized = window != nullptr;
     if (m_bInitialized) Engine.Init(window);
 }
 
-void D3DMain::Render() { NoteStandInCall("D3DMain::Render"); }
+void D3DMain::Render() { NoteCall("D3DMain::Render"); }
 
 void D3DMain::Cleanup() {
-    NoteStandInCall("D3DMain::Cleanup");
+    NoteCall("D3DMain::Cleanup");
     MainGame.Shutdown();
+    NoteCall("EEngine::Shutdown");
     Engine.Shutdown();
     m_bInitialized = false;
 }
 
 int D3DMain::MsgProc(plat::WindowHandle, const plat::Event& event) {
-    NoteStandInCall("D3DMain::MsgProc");
+    NoteCall("D3DMain::MsgProc");
     if (!FocusMgr.m_bOnFocus) return 0;
     switch (event.kind) {
     case plat::EventKind::KeyDown:
+        NoteCall("EEngine::OnKeyDown");
         Engine.OnKeyDown(plat::VirtualKeyFromKey(event.keycode, event.scancode));
         break;
     case plat::EventKind::KeyUp:
+        NoteCall("EEngine::OnKeyUp");
         Engine.OnKeyUp(plat::VirtualKeyFromKey(event.keycode, event.scancode));
         break;
     case plat::EventKind::InputTick:

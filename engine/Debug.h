@@ -1,6 +1,6 @@
 // Debug: the engine's diagnostics (video memory, polygon statistics, profiling,
-// allocation tracking). For now only the hook the console calls and the
-// video-memory question of the start-up dialog.
+// allocation tracking). For now only the hooks the console and the engine call
+// and the video-memory question of the start-up dialog.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +14,9 @@ public:
 
     // Total local video memory in bytes (the start-up dialog's question).
     uint64_t GetTotalVideoMemory();
+    void StartTimer(int /*timer*/) {}
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
 };
 
 extern class Debug Debug;

@@ -1,65 +1,1052 @@
-// The engine object: for now the world request and the shell's entry points.
+// The engine object table: creation, deletion, lookup and the per-object
+// accessors.
 #include "engine/EEngine.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
-#include "app/StandInCalls.h"
+#include "app/Console.h"
+#include "app/GameSettings.h"
 #include "app/TextUtils.h"
-#include "engine/FocusMgr.h"
-#include "ui/CMenu.h"
+#include "collision/ECollisionMgr.h"
+#include "collision/EIntersectSegment.h"
+#include "engine/CallNotes.h"
+#include "engine/Camera.h"
+#include "engine/EEngineObject.h"
+#include "engine/ELight.h"
+#include "engine/EMeshSocketsMgr.h"
+#include "engine/EProjector.h"
+#include "engine/EngineLinks.h"
+#include "engine/Env.h"
+#include "game/CMainGame.h"
+#include "physics/ERigidBodySimulation.h"
+#include "platform/Clock.h"
+#include "platform/Random.h"
+#include "render/CFX.h"
+#include "render/ERenderer.h"
+#include "render/SpriteMgr.h"
+#include "skin/ESkinMesh.h"
+#include "world/BezierMgr.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 EEngine Engine;
 
-void EEngine::StartWorld(const char* fileName) {
-    CopyText(m_WorldToStart, sizeof m_WorldToStart, fileName);
-    m_bWorldReady = false;
-    m_bSwitchingWorld = true;
+int32_t g_nMeshSlotsEnd = kMeshSlotsFirst;
+int32_t g_nSkinSlotsEnd = kSkinSlotsFirst;
+int32_t g_nLightSlotsEnd = kLightSlotsFirst;
+int32_t g_nSpriteSlotsEnd = kSpriteSlotsFirst;
+
+namespace {
+
+constexpr const char* kDefaultProjectorTexture = "latarka.tga";
+// From this frame of the game's world-entry counter on, an object's effect is
+// started as soon as it is named; before that the object behaviour starts it.
+constexpr uint32_t kFXStartFrame = 150;
+
+int32_t* EndCounterOfType(int32_t type) {
+    switch (type) {
+    case OT_MESH: return &g_nMeshSlotsEnd;
+    case OT_SKINMESH: return &g_nSkinSlotsEnd;
+    case OT_LIGHT:
+    case OT_PROJECTOR: return &g_nLightSlotsEnd;
+    case OT_SPRITE: return &g_nSpriteSlotsEnd;
+    default: return nullptr;
+    }
 }
 
-// ---- What the program shell calls (stand-in, doing the least) ---------------
+bool Used(HOBJECT h) { return h && h->m_bUsed; }
 
-void EEngine::Init(plat::WindowHandle window) {
-    NoteStandInCall("EEngine::Init");
-    m_bInitialized = true;
-    m_hWnd = window;
-    Mouse.Init(window);
+ESkinMesh* SkinOf(HOBJECT h) { return h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr; }
+EProjector* ProjectorOf(HOBJECT h) {
+    return h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
+}
+ELight* LightOf(HOBJECT h) { return h->m_nType == OT_LIGHT ? static_cast<ELight*>(h->pObject) : nullptr; }
+strSprites* SpriteOf(HOBJECT h) {
+    return h->m_nType == OT_SPRITE ? static_cast<strSprites*>(h->pSpriteRecord) : nullptr;
+}
+void* MeshOf(HOBJECT h) { return h->m_nType == OT_MESH ? h->pObject : nullptr; }
+
+// Object, socket and animation names hold 63 characters.
+void CopyName(char (&dest)[ObjectSlot::kNameBytes], const char* src) { CopyText(dest, sizeof dest, src ? src : ""); }
+
+char* NewNameBuffer(const char* text) {
+    char* buffer = new char[ObjectSlot::kNameBytes];
+    CopyText(buffer, ObjectSlot::kNameBytes, text ? text : "");
+    return buffer;
 }
 
-void EEngine::Shutdown() {
-    NoteStandInCall("EEngine::Shutdown");
-    Mouse.Release();
-    ReleaseKeyboard();
-    m_bInitialized = false;
+void FreeText(char*& text) {
+    delete[] text;
+    text = nullptr;
 }
 
-bool EEngine::Update() {
-    NoteStandInCall("EEngine::Update");
-    if (!FocusMgr.m_bOnFocus || !m_bInitialized) return false;
-    ++m_nFrame;
-    if (!CmdMgr.m_bAcquired && !Menu.IsOn()) CreateKeyboard();
+uint8_t ToByte(float unit) {
+    float v = unit * 255.0f;
+    return v >= 255.0f ? 255 : v > 0.0f ? static_cast<uint8_t>(v) : 0;
+}
+
+}  // namespace
+
+void EngineTrace(const char* text) {
+    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
+}
+
+bool SlotRangeOfType(int32_t type, int* first, int* end) {
+    int f = 0, e = 0;
+    switch (type) {
+    case OT_MESH: f = kMeshSlotsFirst, e = kSkinSlotsFirst; break;
+    case OT_SKINMESH: f = kSkinSlotsFirst, e = kLightSlotsFirst; break;
+    case OT_LIGHT:
+    case OT_PROJECTOR: f = kLightSlotsFirst, e = kSpriteSlotsFirst; break;
+    case OT_SPRITE: f = kSpriteSlotsFirst, e = kMaxObjects; break;
+    default: return false;
+    }
+    if (first) *first = f;
+    if (end) *end = e;
     return true;
 }
 
-bool EEngine::ProcessStartWorld(const char* fileName) {
-    (void)fileName;
-    NoteStandInCall("EEngine::ProcessStartWorld");
-    m_bWorldReady = false;
-    m_WorldToStart[0] = 0;
-    m_bSwitchingWorld = false;
+int32_t ActionParams::IntAt(int offset) const {
+    int32_t v = 0;
+    if (offset >= 0 && offset + 4 <= int(sizeof bytes)) std::memcpy(&v, bytes + offset, 4);
+    return v;
+}
+
+void ObjectDesc::Reset() {
+    type = OT_MESH;
+    flags = OF_DEFAULT;
+    flags2 = 0;
+    kind = 0;
+    fileName[0] = 0;
+    secondName[0] = 0;
+    position = Vec3{};
+    scale = Vec3{1, 1, 1};
+    rotation = ERotation(0, 0, 0);
+    range = 320.0f;
+    power = 2.0f;
+    reserved[0] = 0;
+    reserved[1] = -1.0f;
+    reserved[2] = 0;
+    fov = 1.5707964f;
+    disappearRange = 0;
+}
+
+EEngine::EEngine() {
+    for (int i = 0; i < kMaxObjects; ++i) m_Objects[i].m_nLightIndex = kNoLight;
+}
+
+void EEngine::Reset() {
+    for (int i = 0; i < kMaxObjects; ++i) DeleteObject(&m_Objects[i]);
+    for (ObjectSlot& s : m_Objects) {
+        s = ObjectSlot{};
+        s.m_nLightIndex = kNoLight;
+    }
+    m_nObjects = 0;
+    g_nMeshSlotsEnd = kMeshSlotsFirst;
+    g_nSkinSlotsEnd = kSkinSlotsFirst;
+    g_nLightSlotsEnd = kLightSlotsFirst;
+    g_nSpriteSlotsEnd = kSpriteSlotsFirst;
+    m_bInitialized = false;
+    m_hWnd = nullptr;
+    m_bKeyboardCreated = m_bWorldLoaded = m_bQuit = m_bSwitchingWorld = false;
+    m_WorldToStart[0] = m_szCurrentWorld[0] = m_szWorldTitle[0] = 0;
+    m_bWorldReady = m_bCameraForced = false;
+    m_hCameraFrom = m_hCameraAt = nullptr;
+    m_nCameraFromFlags = 0;
+    m_bScreenshotKey = false;
+    m_nFrame = 0;
+    m_fClockStart = m_fLastTime = 0;
+    m_fFrameTime = m_fFPS = m_fFpsWindowTime = 0;
+    m_nFpsWindowFrames = 0;
+    m_bFirstUpdateDone = false;
+    m_fTotalTime = 0;
+    m_bSkipping = false;
+    m_nScreenshots = 0;
+    m_nProjectorDebugLines = 0;
+}
+
+// --- creation, deletion, lookup ---
+
+HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
+    if (!desc) return nullptr;
+    EngineTrace("EEngine::AddObject");
+    int first = 0, end = 0;
+    if (!SlotRangeOfType(desc->type, &first, &end)) {
+        Console.PrintInt("AddObject: unknown object type ", desc->type);
+        return nullptr;
+    }
+    HOBJECT h = nullptr;
+    for (int i = first; i < end && !h; ++i)
+        if (!m_Objects[i].m_bUsed) h = &m_Objects[i];
+    if (!h) {
+        Console.Print("*** Over Objects Limit!");
+        EngineTrace("Over objects limit!");
+        return nullptr;
+    }
+
+    const int index = int(h - m_Objects);
+    *h = ObjectSlot{};
+    h->m_nIndex = index;
+    h->m_nLaserIndex = kNoLaser;
+    if (std::strlen(desc->fileName) > 126) {
+        Console.Print("AddObject FileName>126");
+        EngineTrace("AddObject FileName>126");
+    }
+    CopyText(h->m_szFileName, sizeof h->m_szFileName, desc->fileName);
+    h->m_nLightIndex = kNoLight;
+    h->m_Pesel = PESEL{plat::Milliseconds(), uint32_t(plat::Random()), uint32_t(index)};
+    h->m_nType = desc->type;
+    h->m_bUsed = 1;
+    h->m_bWorldObject = 0;
+    h->m_nIndexCopy = index;
+    h->m_Bezier.option1 = 1;
+    h->m_Bezier.option3 = 1;
+    h->m_Bezier.distanceToCalcRotation = 64.0f;
+    h->m_fSurfaceDistance = 1.0f;
+    h->m_fPower = 2.0f;
+    h->m_fRange = 320.0f;
+    h->m_vDiffuse = Vec3{1, 1, 1};
+
+    auto failed = [&](const char* line) {
+        Console.PrintConcat2(line, desc->fileName);
+        *h = ObjectSlot{};
+        h->m_nLightIndex = kNoLight;
+        return nullptr;
+    };
+
+    switch (desc->type) {
+    case OT_MESH: {
+        float radius = 0;
+        void* mesh = Links().meshCreate(h, desc->fileName, &radius);
+        if (!mesh) return failed("Mesh Nie Created! ");
+        h->pObject = mesh;
+        h->m_fRange = radius;
+        h->m_nFlags = desc->flags;
+        h->m_nFlags2 = desc->flags2;
+        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+        SetObjectScale(h, desc->scale.x, desc->scale.y, desc->scale.z);
+        break;
+    }
+    case OT_PROJECTOR: {
+        auto* projector = new EProjector(desc->fileName[0] ? desc->fileName : kDefaultProjectorTexture, desc->fov);
+        if (!projector->Create(h)) {
+            delete projector;
+            return failed("Projector Nie Created! ");
+        }
+        h->pObject = projector;
+        h->m_fCone = desc->fov;
+        h->m_bHasLitList = 1;
+        h->m_bLightOn = 1;
+        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+        h->pLightFinder = CollisionMgr.AddProjectorFinder(h->m_vPosition, h->m_Rotation, h->m_fRange,
+                                                           h->m_fCone * 0.5f);
+        break;
+    }
+    case OT_SKINMESH: {
+        auto* skin = new ESkinMesh;
+        skin->m_hObject = h;
+        skin->Create(desc->fileName);
+        if (!skin->m_bCreated) {
+            delete skin;
+            return failed("SkinMesh Nie Created! ");
+        }
+        h->pObject = skin;
+        h->m_fRange = skin->m_fRadius;
+        h->m_nFlags = desc->flags;
+        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+        break;
+    }
+    case OT_SPRITE: {
+        strSprites* record = nullptr;
+        void* object = nullptr;
+        if (!SpriteMgr.AddSprite(h, desc->fileName, &record, &object) || !record || !object) {
+            EngineTrace("Engine detects sprite failed!");
+            if (record) SpriteMgr.RemoveSprite(record);
+            *h = ObjectSlot{};
+            h->m_nLightIndex = kNoLight;
+            return nullptr;
+        }
+        h->pSpriteRecord = record;
+        h->pObject = object;
+        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+        break;
+    }
+    case OT_LIGHT: {
+        auto* light = new ELight;
+        h->pObject = light;
+        h->m_bHasLitList = 1;
+        h->m_bLightOn = 1;
+        h->m_fPower = desc->power;
+        h->m_fRange = desc->range;
+        light->Create(h);
+        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+        break;
+    }
+    default: break;
+    }
+
+    h->m_nFlags = desc->flags;
+    h->m_nKind = desc->kind;
+    h->m_nFlags2 = desc->flags2;
+    h->m_fDisappearRange = desc->disappearRange;
+    if (SpriteOf(h)) {
+        SpriteOf(h)->flags = h->m_nFlags;
+        SpriteOf(h)->flags2 = h->m_nFlags2;
+    }
+    // The lit tables of lights and projectors are made by the lights when they
+    // first fill them; most lights never need all of them.
+
+    ++m_nObjects;
+    int32_t* endCounter = EndCounterOfType(desc->type);
+    if (*endCounter < index + 1) *endCounter = index + 1;
+
+    if (desc->type == OT_MESH || desc->type == OT_SKINMESH) {
+        NoteCall("ECollisionMgr::AddMesh");
+        CollisionMgr.AddMesh(h);
+        NoteCall("EIntersectSegment::Register");
+        IntersectSegment.Register(h);
+    }
+    EngineTrace("exiting Engine::AddObject");
+    return h;
+}
+
+HOBJECT EEngine::AddObjectFromFile(int32_t type, const char* file, uint32_t flags, uint32_t flags2,
+                                   const Vec3* position, const Vec3* scale) {
+    ObjectDesc desc;
+    desc.type = type;
+    CopyText(desc.fileName, sizeof desc.fileName, file ? file : "");
+    desc.flags = flags;
+    desc.flags2 = flags2;
+    if (position) desc.position = *position;
+    if (scale) desc.scale = *scale;
+    return AddObject(&desc);
+}
+
+void EEngine::ReleaseSlotRecords(HOBJECT h) {
+    ReleaseObjectSound(h);
+    delete h->pLightBlinking;
+    h->pLightBlinking = nullptr;
+    if (h->pLiveFX) {
+        NoteCall("CFX::RemoveFX");
+        FX.RemoveFX(h->pLiveFX);
+        h->pLiveFX = nullptr;
+    }
+}
+
+void EEngine::ReleaseObjectSound(HOBJECT h) {
+    if (!h->pObjectSound) return;
+    if (strSound* sound = h->pObjectSound->handle) {
+        NoteCall("CSoundMgr::StopSound");
+        Links().soundStop(sound);
+        NoteCall("CSoundMgr::ReleaseSound");
+        Links().soundRelease(sound);
+    }
+    delete h->pObjectSound;
+    h->pObjectSound = nullptr;
+}
+
+void EEngine::DeleteObject(HOBJECT h) {
+    if (!Used(h)) return;
+    if (GameSettings.raporttechs) {
+        char line[256];
+        std::snprintf(line, sizeof line, "Delete object, Type==%i, name==%s", h->m_nType, h->m_szFileName);
+        EngineTrace(line);
+    }
+    const int32_t type = h->m_nType;
+    const int index = h->m_nIndex;
+
+    ReleaseSlotRecords(h);
+    if (type == OT_MESH && h->pPhysicsBody) {
+        NoteCall("ERigidBodySimulation::RemoveObject");
+        RigidBodySimulation.RemoveObject(h->pPhysicsBody);
+    }
+    h->pPhysicsBody = h->pPhysicsBody2 = nullptr;
+    FreeText(h->pPendingLinkObject);
+    FreeText(h->pPendingLinkSocket);
+    if (h->pLightFinder) {
+        NoteCall("ECollisionMgr::RemoveFinder");
+        CollisionMgr.RemoveFinder(static_cast<EFinder*>(h->pLightFinder));
+    }
+    h->pLightFinder = nullptr;
+    FreeText(h->pFXName);
+    h->pLightOpt = h->pLightOptSkin = nullptr;
+    delete h->pLightControlParams;
+    delete h->pActionParams;
+    delete h->pDeathParams;
+    h->pLightControlParams = nullptr;
+    h->pActionParams = nullptr;
+    h->pDeathParams = nullptr;
+
+    if (type == OT_MESH || type == OT_SKINMESH) {
+        for (int i = 0; i < kSpriteSlotsFirst; ++i) {
+            ObjectSlot& s = m_Objects[i];
+            if (s.m_bUsed && s.m_bSocketLinked && s.m_hSocketParent == h) {
+                s.m_bSocketLinked = 0;
+                s.m_hSocketParent = nullptr;
+            }
+        }
+    }
+
+    NoteCall("destroy typed object");
+    switch (type) {
+    case OT_MESH: Links().meshDestroy(h->pObject); break;
+    case OT_PROJECTOR: {
+        auto* projector = static_cast<EProjector*>(h->pObject);
+        projector->Destroy();
+        delete projector;
+        break;
+    }
+    case OT_LIGHT: {
+        auto* light = static_cast<ELight*>(h->pObject);
+        light->Destroy();
+        delete light;
+        break;
+    }
+    case OT_SPRITE: SpriteMgr.RemoveSprite(static_cast<strSprites*>(h->pSpriteRecord)); break;
+    case OT_SKINMESH: {
+        auto* skin = static_cast<ESkinMesh*>(h->pObject);
+        skin->Destroy();
+        delete skin;
+        break;
+    }
+    default: break;
+    }
+    h->pObject = nullptr;
+    h->pSpriteRecord = nullptr;
+
+    if (type != OT_SPRITE) {
+        NoteCall("ECollisionMgr::RemoveObject");
+        CollisionMgr.RemoveObject(h);
+        NoteCall("EIntersectSegment::Unregister");
+        IntersectSegment.Unregister(h);
+    }
+    h->m_bUsed = 0;
+    h->m_fRange = 0;
+
+    if (type == OT_MESH || type == OT_SKINMESH) {
+        // The deleted object leaves every lit list at once, so no list holds a
+        // handle to a slot that may be reused before the light rebuilds it.
+        for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
+            ObjectSlot& light = m_Objects[i];
+            if (!light.m_bUsed) continue;
+            bool listed = false;
+            for (HOBJECT& lit : light.m_LitObjects)
+                if (lit == h) lit = nullptr, listed = true;
+            if (listed) {
+                NoteCall("EEngineObject::RebuildLitList");
+                EngineObject.RebuildLitList(&light);
+            }
+        }
+    }
+    if (type == OT_LIGHT || type == OT_PROJECTOR) {
+        for (int i = 0; i < g_nSkinSlotsEnd; ++i)
+            if (m_Objects[i].m_nLightIndex == index) m_Objects[i].m_nLightIndex = kNoLight;
+    }
+
+    int first = 0;
+    SlotRangeOfType(type, &first, nullptr);
+    if (int32_t* end = EndCounterOfType(type); end && *end == index + 1)
+        while (*end > first && !m_Objects[*end - 1].m_bUsed) --*end;
+
+    // Handles the engine itself holds must not outlive the object: a later
+    // object in this slot would otherwise get the forced camera's saved flags.
+    if (m_hCameraFrom == h) {
+        m_hCameraFrom = nullptr;
+        m_nCameraFromFlags = 0;
+    }
+    if (m_hCameraAt == h) m_hCameraAt = nullptr;
+    if (Env.m_hSky == h) Env.m_hSky = nullptr;
+
+    *h = ObjectSlot{};
+    h->m_nLightIndex = kNoLight;
+    --m_nObjects;
+    EngineTrace("DeleteObject exit");
+}
+
+void EEngine::DeleteWorldObjects(bool all) {
+    EngineTrace("DeleteWorldObjects 1");
+    for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i)
+        if (m_Objects[i].m_bUsed && (all || m_Objects[i].m_bWorldObject)) DeleteObject(&m_Objects[i]);
+    EngineTrace("DeleteWorldObjects 2");
+    for (int i = kLightSlotsFirst; i < kSpriteSlotsFirst; ++i)
+        if (m_Objects[i].m_bUsed) DeleteObject(&m_Objects[i]);
+    EngineTrace("DeleteWorldObjects 3");
+    for (int i = 0; i < kMaxObjects; ++i)
+        if (m_Objects[i].m_bUsed && (all || m_Objects[i].m_bWorldObject)) DeleteObject(&m_Objects[i]);
+    EngineTrace("DeleteWorldObjects exit");
+}
+
+HOBJECT EEngine::FindObject(const char* name, bool typedOnly) {
+    if (!name || !*name) return nullptr;
+    for (int i = 0; i < kSpriteSlotsFirst; ++i) {
+        ObjectSlot& s = m_Objects[i];
+        if (!s.m_bUsed || !s.m_szName[0]) continue;
+        if (typedOnly && s.m_nType != OT_MESH && s.m_nType != OT_LIGHT && s.m_nType != OT_SKINMESH &&
+            s.m_nType != OT_PROJECTOR)
+            continue;
+        if (CompareNoCase(s.m_szName, name) == 0) return &s;
+    }
+    return nullptr;
+}
+
+HOBJECT EEngine::FindObjectByPesel(uint32_t time, uint32_t random, uint32_t index) {
+    const PESEL wanted{time, random, index};
+    for (int i = 0; i < kSpriteSlotsFirst; ++i)
+        if (m_Objects[i].m_bUsed && m_Objects[i].m_Pesel == wanted) return &m_Objects[i];
+    return nullptr;
+}
+
+void EEngine::GetObjectPesel(HOBJECT h, uint32_t* time, uint32_t* random, uint32_t* index) {
+    if (!h) return;
+    if (time) *time = h->m_Pesel.time;
+    if (random) *random = h->m_Pesel.random;
+    if (index) *index = h->m_Pesel.index;
+}
+
+void EEngine::SetObjectName(HOBJECT h, const char* name) {
+    if (!h || !name) return;
+    CopyName(h->m_szName, name);
+}
+
+void EEngine::Precache(const char* name, int kind) {
+    if (!name) return;
+    auto addAndDrop = [&](int32_t type) { DeleteObject(AddObjectFromFile(type, name, OF_DEFAULT, 0, nullptr, nullptr)); };
+    switch (kind) {
+    case 1: Renderer.GetTextureID(name); break;
+    case 2: addAndDrop(OT_SPRITE); break;
+    case 4: addAndDrop(OT_MESH); break;
+    case 8: Links().soundPreload(name); break;
+    case 16: addAndDrop(OT_SKINMESH); break;
+    default: break;
+    }
+}
+
+// --- placement ---
+
+void EEngine::ApplyPosition(HOBJECT h) {
+    const Vec3& p = h->m_vPosition;
+    if (void* mesh = MeshOf(h)) Links().meshSetPosition(mesh, p);
+    if (EProjector* projector = ProjectorOf(h)) {
+        h->m_bProjectorDrawn = 0;
+        projector->SetPosition(p);
+        projector->Recalculate();
+    }
+    if (ESkinMesh* skin = SkinOf(h)) skin->SetPosition(p);
+    if (strSprites* sprite = SpriteOf(h)) sprite->position = p;
+    if (ELight* light = LightOf(h)) light->SetPosition(p);
+    if (h->pLiveFX) FX.SetFXPosition(h->pLiveFX, p);
+    EngineObject.OnObjectMoved(h);
+}
+
+void EEngine::ApplyRotation(HOBJECT h) {
+    const ERotation& r = h->m_Rotation;
+    if (void* mesh = MeshOf(h)) Links().meshSetRotation(mesh, r);
+    if (EProjector* projector = ProjectorOf(h)) {
+        h->m_bProjectorDrawn = 0;
+        projector->SetRotation(r);
+        projector->Recalculate();
+    }
+    if (ESkinMesh* skin = SkinOf(h)) skin->SetRotation(r);
+    if (strSprites* sprite = SpriteOf(h)) sprite->rotation = r;
+    if (ELight* light = LightOf(h)) light->SetRotation(r);
+}
+
+void EEngine::SetObjectPosition(HOBJECT h, const Vec3* position, bool keepStart) {
+    if (!h || !position) return;
+    h->m_vPosition = *position;
+    if (!keepStart) h->m_vBasePosition = *position;
+    ApplyPosition(h);
+}
+
+void EEngine::SetObjectPositionAndRotation(HOBJECT h, const Vec3* position, const ERotation* rotation,
+                                           bool keepStart) {
+    if (!h) return;
+    if (rotation) {
+        h->m_Rotation = *rotation;
+        ApplyRotation(h);
+    }
+    SetObjectPosition(h, position, keepStart);
+}
+
+void EEngine::GetObjectPosition(HOBJECT h, Vec3* out) {
+    if (!h || !out) return;
+    if (ESkinMesh* skin = SkinOf(h)) h->m_vPosition = skin->m_vPosition;
+    if (strSprites* sprite = SpriteOf(h)) h->m_vPosition = sprite->position;
+    *out = h->m_vPosition;
+}
+
+void EEngine::SetObjectRotation(HOBJECT h, const ERotation* rotation) {
+    if (!h || !rotation) return;
+    h->m_Rotation = *rotation;
+    ApplyRotation(h);
+    EngineObject.OnObjectMoved(h);
+}
+
+void EEngine::GetObjectRotation(HOBJECT h, ERotation* out) {
+    if (!h || !out) return;
+    if (ESkinMesh* skin = SkinOf(h)) h->m_Rotation = skin->m_Rotation;
+    *out = h->m_Rotation;
+}
+
+void EEngine::SetObjectScale(HOBJECT h, float x, float y, float z) {
+    if (!h) return;
+    if (void* mesh = MeshOf(h)) Links().meshSetScale(mesh, Vec3{x, y, z});
+    if (ESkinMesh* skin = SkinOf(h)) skin->SetScale(x, y, z);
+    if (strSprites* sprite = SpriteOf(h)) sprite->scale = Vec3{x, y, z};
+}
+
+void EEngine::GetObjectScale(HOBJECT h, float* x, float* y, float* z) {
+    if (!h) return;
+    Vec3 s{1, 1, 1};
+    if (void* mesh = MeshOf(h)) s = Links().meshGetScale(mesh);
+    if (ESkinMesh* skin = SkinOf(h)) s = skin->m_vScale;
+    if (strSprites* sprite = SpriteOf(h)) s = sprite->scale;
+    if (x) *x = s.x;
+    if (y) *y = s.y;
+    if (z) *z = s.z;
+}
+
+// --- words ---
+
+void EEngine::SetObjectFlags(HOBJECT h, uint32_t value, uint32_t mask) {
+    if (!h) return;
+    const uint32_t before = h->m_nFlags;
+    h->m_nFlags = (before & ~mask) | (value & mask);
+    const bool visible = (h->m_nFlags & OF_VISIBLE) != 0;
+    h->m_bVisible = visible ? 1 : 0;
+    if (void* mesh = MeshOf(h); mesh && !(before & OF_COLLIDE) && (h->m_nFlags & OF_COLLIDE))
+        Links().meshUpdateTransform(mesh);
+    if (strSprites* sprite = SpriteOf(h)) sprite->flags = h->m_nFlags;
+    if (ELight* light = LightOf(h)) {
+        h->m_bLightOn = visible ? 1 : 0;
+        light->SwitchOn(visible);
+    }
+    IntersectSegment.Refresh(h);
+}
+
+void EEngine::GetObjectFlags(HOBJECT h, uint32_t* out) {
+    if (h && out) *out = h->m_nFlags;
+}
+
+void EEngine::SetObjectFlags2(HOBJECT h, uint32_t value, uint32_t mask) {
+    if (!h) return;
+    h->m_nFlags2 = (h->m_nFlags2 & ~mask) | (value & mask);
+    if (strSprites* sprite = SpriteOf(h)) sprite->flags2 = h->m_nFlags2;
+    IntersectSegment.Refresh(h);
+}
+
+void EEngine::GetObjectFlags2(HOBJECT h, uint32_t* out) {
+    if (h && out) *out = h->m_nFlags2;
+}
+
+void EEngine::SetObjectKind(HOBJECT h, uint32_t value, uint32_t mask) {
+    if (h) h->m_nKind = (h->m_nKind & ~mask) | (value & mask);
+}
+
+void EEngine::GetObjectKind(HOBJECT h, uint32_t* out) {
+    if (h && out) *out = h->m_nKind;
+}
+
+void EEngine::SetDisappearRange(HOBJECT h, float range) {
+    if (h) h->m_fDisappearRange = range;
+}
+
+void EEngine::GetDisappearRange(HOBJECT h, float* out) {
+    if (h && out) *out = h->m_fDisappearRange;
+}
+
+// --- lights and projectors ---
+
+void EEngine::SetLightRange(HOBJECT h, float range) {
+    if (!h || (h->m_nType != OT_LIGHT && h->m_nType != OT_PROJECTOR)) return;
+    h->m_fRange = range;
+    if (EProjector* projector = ProjectorOf(h)) projector->Recalculate();
+    EngineObject.RebuildLitList(h);
+}
+
+void EEngine::SetLightCone(HOBJECT h, float cone) {
+    if (!h || (h->m_nType != OT_LIGHT && h->m_nType != OT_PROJECTOR)) return;
+    h->m_fCone = cone;
+    if (EProjector* projector = ProjectorOf(h)) projector->Recalculate();
+    EngineObject.RebuildLitList(h);
+}
+
+void EEngine::SetLightPower(HOBJECT h, float power) {
+    if (h) h->m_fPower = power;
+}
+
+void EEngine::SetSurfaceDistance(HOBJECT h, float distance) {
+    if (h && h->m_nType == OT_PROJECTOR) h->m_fSurfaceDistance = distance;
+}
+
+void EEngine::SetProjectorCone(HOBJECT h, float cone) {
+    EProjector* projector = h ? ProjectorOf(h) : nullptr;
+    if (!projector) return;
+    h->m_fCone = cone;
+    projector->m_fCone = cone;
+    projector->Recalculate();
+}
+
+void EEngine::SetProjectorTexture(HOBJECT h, const char* name) {
+    if (EProjector* projector = h ? ProjectorOf(h) : nullptr) projector->SetTexture(name);
+}
+
+void EEngine::GetProjectorTexture(HOBJECT h, char* out, int capacity) {
+    if (!out || capacity < 1) return;
+    EProjector* projector = h ? ProjectorOf(h) : nullptr;
+    CopyText(out, size_t(capacity), projector ? projector->m_szTexture : "");
+}
+
+void EEngine::SetProjectorShadowMapSize(HOBJECT h, int size) {
+    EProjector* projector = h ? ProjectorOf(h) : nullptr;
+    if (!projector) return;
+    for (int allowed = 16; allowed <= 2048; allowed *= 2)
+        if (size == allowed) projector->m_nShadowMapSize = size;
+}
+
+int EEngine::GetProjectorShadowMapSize(HOBJECT h) {
+    EProjector* projector = h ? ProjectorOf(h) : nullptr;
+    return projector ? projector->m_nShadowMapSize : 0;
+}
+
+void EEngine::SetSpriteColor(HOBJECT h, float alpha, float red, float green, float blue) {
+    strSprites* sprite = h ? SpriteOf(h) : nullptr;
+    if (!sprite) return;
+    sprite->color = uint32_t(ToByte(alpha)) << 24 | uint32_t(ToByte(red)) << 16 | uint32_t(ToByte(green)) << 8 |
+                    ToByte(blue);
+}
+
+// --- attached records ---
+
+void EEngine::SetObjectSound(HOBJECT h, const char* file, float range, const char* variable) {
+    if (!h) return;
+    ReleaseObjectSound(h);
+    if (!file || !*file) return;
+    auto* sound = new ObjectSound;
+    CopyText(sound->file, sizeof sound->file, file);
+    sound->range = range;
+    CopyText(sound->variable, sizeof sound->variable, variable ? variable : "");
+    h->pObjectSound = sound;
+}
+
+void EEngine::GetObjectSound(HOBJECT h, char* file, int fileCapacity, float* range, char* variable,
+                             int variableCapacity) {
+    const ObjectSound* sound = h ? h->pObjectSound : nullptr;
+    if (file && fileCapacity > 0) CopyText(file, size_t(fileCapacity), sound ? sound->file : "");
+    if (range) *range = sound ? sound->range : 0.0f;
+    if (variable && variableCapacity > 0) CopyText(variable, size_t(variableCapacity), sound ? sound->variable : "");
+}
+
+void EEngine::SetLightmapTexture(HOBJECT h, const char* name) {
+    if (!h || h->m_nType != OT_MESH) return;
+    CopyText(h->m_szLightmapTexture, sizeof h->m_szLightmapTexture, name ? name : "");
+}
+
+const char* EEngine::GetLightmapTexture(HOBJECT h) {
+    return h && h->m_nType == OT_MESH ? h->m_szLightmapTexture : "";
+}
+
+void EEngine::SetObjectFX(HOBJECT h, const char* name) {
+    if (!h) return;
+    if (h->pLiveFX) {
+        FX.RemoveFX(h->pLiveFX);
+        h->pLiveFX = nullptr;
+    }
+    if (!name || !*name) {
+        FreeText(h->pFXName);
+        return;
+    }
+    if (!h->pFXName) h->pFXName = new char[ObjectSlot::kFXNameBytes];
+    CopyText(h->pFXName, ObjectSlot::kFXNameBytes, name);
+    if (MainGame.worldFrame >= kFXStartFrame) h->pLiveFX = FX.StartFX(h->pFXName, h->m_vPosition);
+}
+
+const char* EEngine::GetObjectFX(HOBJECT h) { return h ? h->pFXName : nullptr; }
+
+void EEngine::SetActionParams(HOBJECT h, const ActionParams* params) {
+    if (!h) return;
+    if (params && params->IntAt(ActionParams::kEnabled)) {
+        if (!h->pActionParams) h->pActionParams = new ActionParams;
+        *h->pActionParams = *params;
+    } else {
+        delete h->pActionParams;
+        h->pActionParams = nullptr;
+    }
+}
+
+ActionParams EEngine::GetActionParams(HOBJECT h) { return h && h->pActionParams ? *h->pActionParams : ActionParams{}; }
+
+void EEngine::SetLightBlinking(HOBJECT h, const LightBlinking* blinking) {
+    if (!h) return;
+    delete h->pLightBlinking;
+    h->pLightBlinking = blinking ? new LightBlinking(*blinking) : nullptr;
+}
+
+void EEngine::SetLightControlParams(HOBJECT h, const LightControlParams* params) {
+    if (!h || h->m_nType == OT_LIGHT) return;
+    if (params && params->bytes[0]) {
+        if (!h->pLightControlParams) h->pLightControlParams = new LightControlParams;
+        *h->pLightControlParams = *params;
+    } else {
+        delete h->pLightControlParams;
+        h->pLightControlParams = nullptr;
+    }
+}
+
+LightControlParams EEngine::GetLightControlParams(HOBJECT h) {
+    return h && h->pLightControlParams ? *h->pLightControlParams : LightControlParams{};
+}
+
+// --- sockets, bones, animation ---
+
+void EEngine::LinkObjectBySocket(HOBJECT h, bool link, const char* objectName, const char* socketName) {
+    if (!h) return;
+    if (!link) {
+        h->m_bSocketLinked = 0;
+        h->m_hSocketParent = nullptr;
+        return;
+    }
+    const char* object = objectName ? objectName : "";
+    const char* socket = socketName ? socketName : "";
+    if (std::strlen(object) > 60) Console.Print("!!! 1");
+    if (std::strlen(socket) > 60) Console.Print("!!! 2");
+    if (!m_bWorldLoaded) {
+        // The parent may come later in the world file: resolved at world entry.
+        FreeText(h->pPendingLinkObject);
+        FreeText(h->pPendingLinkSocket);
+        h->pPendingLinkObject = NewNameBuffer(object);
+        h->pPendingLinkSocket = NewNameBuffer(socket);
+        return;
+    }
+    HOBJECT parent = FindObject(object, false);
+    if (parent) {
+        Vec3 where;
+        if (!GetSocketPosition(parent, socket, &where, nullptr)) {
+            Console.PrintConcat4("Tie: ", object, " nie ma socketa ", socket);
+            return;
+        }
+    }
+    h->m_bSocketLinked = 1;
+    h->m_hSocketParent = parent;
+    CopyName(h->m_szParentObject, object);
+    CopyName(h->m_szParentSocket, socket);
+}
+
+void EEngine::GetObjectSocketLink(HOBJECT h, bool* linked, char* objectName, int objectCapacity, char* socketName,
+                                  int socketCapacity) {
+    if (!h) return;
+    if (linked) *linked = h->m_bSocketLinked != 0;
+    if (objectName && objectCapacity > 0) CopyText(objectName, size_t(objectCapacity), h->m_szParentObject);
+    if (socketName && socketCapacity > 0) CopyText(socketName, size_t(socketCapacity), h->m_szParentSocket);
+}
+
+void EEngine::ResolveSocketLinks() {
+    for (int i = 0; i < kSpriteSlotsFirst; ++i) {
+        ObjectSlot& s = m_Objects[i];
+        if (!s.m_bUsed || !s.pPendingLinkObject) continue;
+        char object[ObjectSlot::kNameBytes], socket[ObjectSlot::kNameBytes];
+        CopyText(object, sizeof object, s.pPendingLinkObject);
+        CopyText(socket, sizeof socket, s.pPendingLinkSocket ? s.pPendingLinkSocket : "");
+        FreeText(s.pPendingLinkObject);
+        FreeText(s.pPendingLinkSocket);
+        LinkObjectBySocket(&s, true, object, socket);
+    }
+}
+
+bool EEngine::GetSocketPosition(HOBJECT h, const char* socket, Vec3* out, ERotation* outRotation) {
+    if (!h || !socket) return false;
+    if (h->m_nType == OT_MESH) {
+        Vec3 p;
+        if (!MeshSocketsMgr.GetSocketPosition(h, socket, &p)) return false;
+        if (out) *out = p;
+        if (outRotation) *outRotation = h->m_Rotation;
+        return true;
+    }
+    if (ESkinMesh* skin = SkinOf(h)) {
+        Vec3 p;
+        ERotation r;
+        if (!skin->GetSocketPositionAndRotation(socket, &p, &r)) return false;
+        if (out) *out = p;
+        if (outRotation) *outRotation = r;
+        return true;
+    }
     return false;
 }
 
-void EEngine::OnKeyDown(int) { NoteStandInCall("EEngine::OnKeyDown"); }
-
-void EEngine::OnKeyUp(int) { NoteStandInCall("EEngine::OnKeyUp"); }
-
-void EEngine::CreateKeyboard() {
-    CmdMgr.CreateKeyboard(m_hWnd);
-    m_bKeyboardCreated = true;
+bool EEngine::GetBonePosition(HOBJECT h, const char* bone, Vec3* out) {
+    ESkinMesh* skin = h ? SkinOf(h) : nullptr;
+    return skin && bone && skin->GetNodePosition(bone, out);
 }
 
-void EEngine::ReleaseKeyboard() {
-    if (!m_bKeyboardCreated) return;
-    CmdMgr.ReleaseKeyboard();
-    m_bKeyboardCreated = false;
+void EEngine::UpdateSkinMeshMatrices(HOBJECT h) {
+    if (ESkinMesh* skin = h ? SkinOf(h) : nullptr) {
+        skin->UpdateNodeMatrices();
+        skin->UpdateBoundingBox();
+    }
+}
+
+namespace {
+
+// Records the animation in the slot and starts it on the given layer.
+void StartAnimation(HOBJECT h, const char* name, bool loop, float blend, int layer) {
+    ESkinMesh* skin = h ? SkinOf(h) : nullptr;
+    if (!skin || !name) return;
+    CopyName(h->m_szAnimation, name);
+    h->m_bAnimationLoops = loop ? 1 : 0;
+    switch (layer) {
+    case 0: skin->SetAnimation(name, loop, blend); break;
+    case 1: skin->SetUpperBodyAnimation(name, loop, blend); break;
+    case 2: skin->SetLowerBodyAnimation(name, loop, blend); break;
+    default: skin->SetFaceAnimation(name, loop, blend); break;
+    }
+}
+
+}  // namespace
+
+bool EEngine::SetAnimation(HOBJECT h, const char* name, bool loop, float blend) {
+    StartAnimation(h, name, loop, blend, 0);
+    return false;
+}
+bool EEngine::SetAnimationLayer1(HOBJECT h, const char* name, bool loop, float blend) {
+    StartAnimation(h, name, loop, blend, 1);
+    return false;
+}
+bool EEngine::SetAnimationLayer2(HOBJECT h, const char* name, bool loop, float blend) {
+    StartAnimation(h, name, loop, blend, 2);
+    return false;
+}
+bool EEngine::SetAnimationLayer3(HOBJECT h, const char* name, bool loop, float blend) {
+    StartAnimation(h, name, loop, blend, 3);
+    return false;
+}
+
+bool EEngine::IsAnimationFinished(HOBJECT h) {
+    ESkinMesh* skin = h ? SkinOf(h) : nullptr;
+    return skin ? skin->IsAnimationFinished() : true;
+}
+
+bool EEngine::HasAnimation(HOBJECT h, const char* name) {
+    if (!h) return false;
+    ESkinMesh* skin = SkinOf(h);
+    return skin ? (name && skin->HasAnimation(name)) : true;
+}
+
+void EEngine::PutForceToObject(HOBJECT h, const Vec3* force, bool /*flag*/) {
+    if (!h || !force || h->m_nType != OT_MESH) return;
+    // The mesh's default rigid-body parameters come with the static meshes; the
+    // simulation makes the body from whatever the mesh holds.
+    if (!h->pPhysicsBody) h->pPhysicsBody = RigidBodySimulation.AddObject(h);
+    if (GameSettings.Debug) Console.PrintConcat2("PutForceToObject ", h->m_szName);
+    const double point[3] = {h->m_vPosition.x, h->m_vPosition.y + 16.0, h->m_vPosition.z};
+    const double impulse[3] = {force->x, force->y, force->z};
+    RigidBodySimulation.ApplyImpulse(h, point, impulse);
+}
+
+// --- Bezier movement ---
+
+void EEngine::SetBezierMoving(HOBJECT h, bool enabled, const char* startNode, int32_t loop, float param1, bool flag,
+                              float param2, bool option1, bool option2, bool option3, float distanceToCalcRotation) {
+    if (!h) return;
+    BezierMovingState& b = h->m_Bezier;
+    b.enabled = enabled;
+    CopyText(b.startNode, sizeof b.startNode, startNode ? startNode : "");
+    b.loop = loop;
+    b.param1 = param1;
+    b.flag1 = flag;
+    b.param2 = param2;
+    b.option1 = option1;
+    b.option2 = option2;
+    b.option3 = option3;
+    b.distanceToCalcRotation = distanceToCalcRotation;
+}
+
+void EEngine::GetBezierMoving(HOBJECT h, bool* enabled, char* startNode, int startNodeCapacity, int32_t* loop,
+                              float* param1, bool* flag, float* param2, bool* option1, bool* option2, bool* option3,
+                              float* distanceToCalcRotation) {
+    if (!h) return;
+    const BezierMovingState& b = h->m_Bezier;
+    if (enabled) *enabled = b.enabled;
+    if (startNode && startNodeCapacity > 0) CopyText(startNode, size_t(startNodeCapacity), b.startNode);
+    if (loop) *loop = b.loop;
+    if (param1) *param1 = b.param1;
+    if (flag) *flag = b.flag1;
+    if (param2) *param2 = b.param2;
+    if (option1) *option1 = b.option1;
+    if (option2) *option2 = b.option2;
+    if (option3) *option3 = b.option3;
+    if (distanceToCalcRotation) *distanceToCalcRotation = b.distanceToCalcRotation;
+}
+
+namespace {
+
+// The running part of the movement, leaving the settings alone.
+void ClearBezierRun(BezierMovingState& b) {
+    b.state = 0;
+    for (uint8_t& f : b.stateFlags) f = 0;
+    b.speedChangeDone = b.speedChangeTotal = 0;
+    b.currentNode = nullptr;
+    b.pathTime = 0;
+    b.value1 = b.value2 = 0;
+    b.counter = 0;
+    b.flag2 = 0;
+    b.value3 = b.value4 = 0;
+    b.triggerNode = nullptr;
+    b.flag3 = 0;
+    b.value5 = 0;
+}
+
+// Where a speed change starts when it reverses another one part-way.
+float ReachedTime(const BezierMovingState& b, float time) {
+    return b.speedChangeTotal > 0 ? time * b.speedChangeDone / b.speedChangeTotal : 0.0f;
+}
+
+}  // namespace
+
+void EEngine::StartBezierMoving(HOBJECT h) {
+    if (!h || !h->m_Bezier.enabled) return;
+    if (!BezierMgr.FindNode(h->m_Bezier.startNode)) return;
+    BezierMovingState& b = h->m_Bezier;
+    b.startOrientation = h->m_Rotation.quaternion;
+    ClearBezierRun(b);
+    b.stateFlags[1] = 1;
+}
+
+void EEngine::StopBezierMoving(HOBJECT h) {
+    if (h) ClearBezierRun(h->m_Bezier);
+}
+
+int EEngine::GetBezierMovingState(HOBJECT h) { return h ? h->m_Bezier.state : 0; }
+
+void EEngine::SlowDownBezierMoving(HOBJECT h, float time) {
+    if (!h) return;
+    BezierMovingState& b = h->m_Bezier;
+    const float done = b.stateFlags[4] ? ReachedTime(b, time) : 0.0f;
+    b.stateFlags[4] = 0;
+    b.stateFlags[2] = 1;
+    b.state = 2;
+    b.speedChangeDone = done;
+    b.speedChangeTotal = time;
+}
+
+void EEngine::SpeedUpBezierMoving(HOBJECT h, float time) {
+    if (!h) return;
+    BezierMovingState& b = h->m_Bezier;
+    if (b.stateFlags[3] && !b.option3) return;
+    b.stateFlags[3] = 0;
+    const float done = b.stateFlags[2] ? ReachedTime(b, time) : 0.0f;
+    b.stateFlags[2] = 0;
+    b.stateFlags[4] = 1;
+    b.state = 3;
+    b.speedChangeDone = done;
+    b.speedChangeTotal = time;
+}
+
+void EEngine::SetBezierOption3(HOBJECT h, bool flag) {
+    if (h) h->m_Bezier.option3 = flag;
+}
+
+void EEngine::RestartObjectTimers() {
+    // The 0..1 fade-in ramps live in the meshes' and lights' typed objects,
+    // which restart them when they are built; nothing in the slot changes.
+    NoteCall("EEngine::RestartObjectTimers");
 }

@@ -1,43 +1,203 @@
-// EEngine: the engine object table and its lifecycle. For now only the world
-// request the console makes and the entry points the program shell calls; the
-// engine's own work fills this class.
+// EEngine: the engine object table (4096 slots addressed by HOBJECT handles),
+// the per-object accessors every component goes through, and the engine's
+// lifecycle: start and shutdown of the engine components, the frame update with
+// its variable frame time, the engine's share of the frame's drawing, key
+// routing and the world switch.
 #pragma once
+#include "app/ERotation.h"
+#include "engine/ObjectSlot.h"
 #include "platform/Window.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+
+// One past the highest used slot of each range. Loops over a type's objects run
+// from the range's first slot to these, which keeps them short.
+extern int32_t g_nMeshSlotsEnd;
+extern int32_t g_nSkinSlotsEnd;
+extern int32_t g_nLightSlotsEnd;
+extern int32_t g_nSpriteSlotsEnd;
+
+// A step line to "!techs.txt" while the trace switch is on.
+void EngineTrace(const char* text);
 
 class EEngine {
 public:
-    static constexpr int kMaxWorldName = 128;
+    static constexpr int kMaxWorldName = 128;       // m_WorldToStart
+    static constexpr int kWorldNameBytes = 256;     // m_szCurrentWorld, m_szWorldTitle
+    static constexpr float kMaxFrameTime = 0.5f;    // a longer frame advances the world by this much
+    static constexpr float kSkipFactor = 100.0f;    // frame-time factor while a cutscene is skipped
+    static constexpr float kFpsWindow = 0.05f;      // seconds collected for each m_fFPS
+    static constexpr float kFarZ = 10240.0f;        // the camera's far distance at start
+    // Key-binding actions the engine reads itself.
+    static constexpr int kActionScreenshot = 13;
+    static constexpr int kActionGammaUp = 64;
+    static constexpr int kActionGammaDown = 65;
 
+    EEngine();
     virtual ~EEngine() = default;
+    EEngine(const EEngine&) = delete;
+    EEngine& operator=(const EEngine&) = delete;
 
-    // Records a world switch; the main loop performs it.
-    void StartWorld(const char* fileName);
+    // Back to the state of construction: every object is deleted and the engine
+    // state cleared, without starting or stopping any other component.
+    void Reset();
 
-    char m_WorldToStart[kMaxWorldName + 1] = "";   // empty: no request
-    bool m_bWorldReady = false;
-    bool m_bSwitchingWorld = false;
+    // --- object table ---
+    HOBJECT AddObject(const ObjectDesc* desc);
+    HOBJECT AddObjectFromFile(int32_t type, const char* file, uint32_t flags, uint32_t flags2,
+                              const Vec3* position, const Vec3* scale);
+    void DeleteObject(HOBJECT h);
+    void DeleteWorldObjects(bool all);
+    HOBJECT FindObject(const char* name, bool typedOnly = false);
+    HOBJECT FindObjectByPesel(uint32_t time, uint32_t random, uint32_t index);
+    void GetObjectPesel(HOBJECT h, uint32_t* time, uint32_t* random, uint32_t* index);
+    void SetObjectName(HOBJECT h, const char* name);
+    void Precache(const char* name, int kind);   // kind 1 texture, 2 sprite, 4 mesh, 8 sound, 16 skinned mesh
+    HOBJECT GetObject(int index) { return index >= 0 && index < kMaxObjects ? &m_Objects[index] : nullptr; }
+    int GetObjectCount() const { return m_nObjects; }
 
-    // ---- What the program shell calls (stand-in, doing the least) ----------
-    // Init keeps the window and brings the mouse up; Update runs a frame
-    // whenever the engine is up and the device has focus (it also makes the
-    // keyboard the first time, outside the menu); ProcessStartWorld only takes
-    // the request down, since no world can be loaded yet.
-    void Init(plat::WindowHandle window);
+    // --- per-object accessors (a null handle does nothing) ---
+    void SetObjectPosition(HOBJECT h, const Vec3* position, bool keepStart = false);
+    void SetObjectPositionAndRotation(HOBJECT h, const Vec3* position, const ERotation* rotation,
+                                      bool keepStart = false);
+    void GetObjectPosition(HOBJECT h, Vec3* out);
+    void SetObjectRotation(HOBJECT h, const ERotation* rotation);
+    void GetObjectRotation(HOBJECT h, ERotation* out);
+    void SetObjectScale(HOBJECT h, float x, float y, float z);
+    void GetObjectScale(HOBJECT h, float* x, float* y, float* z);
+    // word = (word & ~mask) | (value & mask)
+    void SetObjectFlags(HOBJECT h, uint32_t value, uint32_t mask);
+    void GetObjectFlags(HOBJECT h, uint32_t* out);
+    void SetObjectFlags2(HOBJECT h, uint32_t value, uint32_t mask);
+    void GetObjectFlags2(HOBJECT h, uint32_t* out);
+    void SetObjectKind(HOBJECT h, uint32_t value, uint32_t mask);
+    void GetObjectKind(HOBJECT h, uint32_t* out);
+    void SetDisappearRange(HOBJECT h, float range);
+    void GetDisappearRange(HOBJECT h, float* out);
+
+    void SetLightRange(HOBJECT h, float range);
+    void SetLightCone(HOBJECT h, float cone);
+    void SetLightPower(HOBJECT h, float power);
+    void SetSurfaceDistance(HOBJECT h, float distance);
+    void SetProjectorCone(HOBJECT h, float cone);
+    void SetProjectorTexture(HOBJECT h, const char* name);
+    void GetProjectorTexture(HOBJECT h, char* out, int capacity);
+    void SetProjectorShadowMapSize(HOBJECT h, int size);   // 16, 32, ... 2048; others are ignored
+    int GetProjectorShadowMapSize(HOBJECT h);
+    void SetSpriteColor(HOBJECT h, float alpha, float red, float green, float blue);
+
+    void SetObjectSound(HOBJECT h, const char* file, float range, const char* variable);
+    void GetObjectSound(HOBJECT h, char* file, int fileCapacity, float* range, char* variable, int variableCapacity);
+    void SetLightmapTexture(HOBJECT h, const char* name);
+    const char* GetLightmapTexture(HOBJECT h);
+    void SetObjectFX(HOBJECT h, const char* name);
+    const char* GetObjectFX(HOBJECT h);
+    void SetActionParams(HOBJECT h, const ActionParams* params);
+    ActionParams GetActionParams(HOBJECT h);
+    void SetLightBlinking(HOBJECT h, const LightBlinking* blinking);
+    void SetLightControlParams(HOBJECT h, const LightControlParams* params);
+    LightControlParams GetLightControlParams(HOBJECT h);
+
+    void LinkObjectBySocket(HOBJECT h, bool link, const char* objectName, const char* socketName);
+    void GetObjectSocketLink(HOBJECT h, bool* linked, char* objectName, int objectCapacity, char* socketName,
+                             int socketCapacity);
+    void ResolveSocketLinks();
+    bool GetSocketPosition(HOBJECT h, const char* socket, Vec3* out, ERotation* outRotation);
+    bool GetBonePosition(HOBJECT h, const char* bone, Vec3* out);
+    void UpdateSkinMeshMatrices(HOBJECT h);
+    bool SetAnimation(HOBJECT h, const char* name, bool loop, float blend);
+    bool SetAnimationLayer1(HOBJECT h, const char* name, bool loop, float blend);
+    bool SetAnimationLayer2(HOBJECT h, const char* name, bool loop, float blend);
+    bool SetAnimationLayer3(HOBJECT h, const char* name, bool loop, float blend);
+    bool IsAnimationFinished(HOBJECT h);
+    bool HasAnimation(HOBJECT h, const char* name);
+    void PutForceToObject(HOBJECT h, const Vec3* force, bool flag);
+
+    void SetBezierMoving(HOBJECT h, bool enabled, const char* startNode, int32_t loop, float param1, bool flag,
+                         float param2, bool option1, bool option2, bool option3, float distanceToCalcRotation);
+    void GetBezierMoving(HOBJECT h, bool* enabled, char* startNode, int startNodeCapacity, int32_t* loop,
+                         float* param1, bool* flag, float* param2, bool* option1, bool* option2, bool* option3,
+                         float* distanceToCalcRotation);
+    void StartBezierMoving(HOBJECT h);
+    void StopBezierMoving(HOBJECT h);
+    int GetBezierMovingState(HOBJECT h);
+    void SlowDownBezierMoving(HOBJECT h, float time);
+    void SpeedUpBezierMoving(HOBJECT h, float time);
+    void SetBezierOption3(HOBJECT h, bool flag);
+    void RestartObjectTimers();
+
+    // --- lifecycle ---
+    void Init(plat::WindowHandle hWnd);
     void Shutdown();
-    bool Update();                                 // false: nothing ran
-    bool ProcessStartWorld(const char* fileName);  // false: no world loaded
-    void RequestQuit() { m_bQuit = true; }         // the main loop ends after the pass
-    void OnKeyDown(int key);                       // virtual-key codes from the window
+    bool Update();
+    void PreRender();
+    void Render();
+    float GetFrameTime() const { return m_fFrameTime; }
+    void RequestQuit() { m_bQuit = true; }
+    bool CountTimes();
+    void FirstUpdate();
+
+    // Records a world switch; the main loop performs it after the frame.
+    void StartWorld(const char* fileName);
+    bool ProcessStartWorld(const char* fileName);
+    void OnEnterWorld();
+    void OnExitWorld();
+
+    void ForceCameraToLook(HOBJECT from, HOBJECT at);
+    void OnKeyDown(int key);
     void OnKeyUp(int key);
     void CreateKeyboard();
     void ReleaseKeyboard();
+    void InitMouse();
+    void ReleaseMouse();
+    void LoseFocus();
+    void OnResetDevice();
+    void RunObjectAction(HOBJECT h, bool flag);
+    void RunObjectActionByName(const char* name, bool flag);
+    // Screenshots are written with the graphics device; until it exists this
+    // only counts the request.
+    void SaveScreenshot();
 
+    // --- table ---
+    ObjectSlot m_Objects[kMaxObjects];
+    int32_t m_nObjects = 0;
+
+    // --- engine state ---
     bool m_bInitialized = false;
     plat::WindowHandle m_hWnd = nullptr;
     bool m_bKeyboardCreated = false;
+    bool m_bWorldLoaded = false;
     bool m_bQuit = false;
-    int m_nFrame = 0;
-    // ---- end of the shell's block -------------------------------------------
+    bool m_bSwitchingWorld = false;
+    char m_WorldToStart[kMaxWorldName + 1] = "";   // empty: no request
+    char m_szCurrentWorld[kWorldNameBytes] = "";
+    char m_szWorldTitle[kWorldNameBytes] = "";
+    bool m_bWorldReady = false;
+    bool m_bCameraForced = false;
+    HOBJECT m_hCameraFrom = nullptr;                // the forced camera sits in this object
+    HOBJECT m_hCameraAt = nullptr;                  // and looks at this one
+    uint32_t m_nCameraFromFlags = 0;                // the "from" object's flags before it was taken
+    bool m_bScreenshotKey = false;
+    int32_t m_nFrame = 0;
+    double m_fClockStart = 0;                       // the clock's reading at Init
+    double m_fLastTime = 0;                         // clock of the previous frame, seconds since Init
+    float m_fFrameTime = 0;
+    float m_fFPS = 0;
+    float m_fFpsWindowTime = 0;
+    int32_t m_nFpsWindowFrames = 0;
+    bool m_bFirstUpdateDone = false;
+    float m_fTotalTime = 0;
+    bool m_bSkipping = false;
+    int32_t m_nScreenshots = 0;                     // screenshot requests so far
+    int32_t m_nProjectorDebugLines = 0;             // lines of the last projector debug drawing
+
+private:
+    void ApplyPosition(HOBJECT h);
+    void ApplyRotation(HOBJECT h);
+    void ReleaseSlotRecords(HOBJECT h);
+    void ReleaseObjectSound(HOBJECT h);
+    void DebugKeys();
 };
 
 extern EEngine Engine;

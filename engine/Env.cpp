@@ -1,64 +1,140 @@
-// The environment: stored values and the colour channel rule.
+// The environment: colours and their channel rule, fog, sky light, the sky.
 #include "engine/Env.h"
+
+#include "app/Console.h"
+#include "app/GameSettings.h"
+#include "engine/CallNotes.h"
+#include "engine/Camera.h"
+#include "engine/EEngine.h"
+#include "render/EFont.h"
+#include "render/EPostProcess.h"
+#include "render/ESkyProjector.h"
 
 class Env Env;
 
 namespace {
 
-bool ValidIndex(int index) { return index >= 0 && index < Env::kSlots; }
+// The renderer indexes its tables with these, so an index from a world file or
+// an object's fog_idx never leaves them.
+int Slot(int index) { return index < 0 ? 0 : index >= Env::kSlots ? Env::kSlots - 1 : index; }
 
-// The integer part of the value, low 8 bits, placed at the channel's shift.
+float Channel(uint32_t colour, int shift) { return float((colour >> shift) & 0xFFu); }
+
+// The integer part of the value, held inside 0..255 (a colour channel written
+// as 300 means "full", not 44), placed at the channel's shift; the top byte is
+// cleared.
 uint32_t WithChannel(uint32_t colour, int shift, float value) {
-    // A value too large to convert (or not a number) counts as 0.
-    long long whole = (value > -9e18f && value < 9e18f) ? static_cast<long long>(value) : 0;
-    uint32_t channel = static_cast<uint32_t>(whole) & 0xFFu;
+    float v = value > 0.0f ? value : 0.0f;   // also takes NaN to 0
+    uint32_t channel = v >= 255.0f ? 255u : static_cast<uint32_t>(v);
     colour &= ~(0xFFu << shift);
     return (colour | channel << shift) & 0x00FFFFFFu;
 }
 
-} // namespace
-
-void Env::SetAmbientR(float value, int index) {
-    if (ValidIndex(index)) m_AmbientColor[index] = WithChannel(m_AmbientColor[index], 16, value);
-}
-void Env::SetAmbientG(float value, int index) {
-    if (ValidIndex(index)) m_AmbientColor[index] = WithChannel(m_AmbientColor[index], 8, value);
-}
-void Env::SetAmbientB(float value, int index) {
-    if (ValidIndex(index)) m_AmbientColor[index] = WithChannel(m_AmbientColor[index], 0, value);
-}
-void Env::SetFogR(float value, int index) {
-    if (ValidIndex(index)) m_FogColor[index] = WithChannel(m_FogColor[index], 16, value);
-}
-void Env::SetFogG(float value, int index) {
-    if (ValidIndex(index)) m_FogColor[index] = WithChannel(m_FogColor[index], 8, value);
-}
-void Env::SetFogB(float value, int index) {
-    if (ValidIndex(index)) m_FogColor[index] = WithChannel(m_FogColor[index], 0, value);
-}
-void Env::SetFogFar(float distance, int index) {
-    if (ValidIndex(index)) m_fFogFar[index] = distance;
-}
-void Env::SetFogNear(float distance, int index) {
-    if (ValidIndex(index)) m_fFogNear[index] = distance;
-}
-void Env::SetSkyLightR(float value) { m_SkyLightColor = WithChannel(m_SkyLightColor, 16, value); }
-void Env::SetSkyLightG(float value) { m_SkyLightColor = WithChannel(m_SkyLightColor, 8, value); }
-void Env::SetSkyLightB(float value) { m_SkyLightColor = WithChannel(m_SkyLightColor, 0, value); }
-
-void Env::SetSkyLightDirection(float x, float y, float z) {
-    m_vSkyLightDirection[0] = x;
-    m_vSkyLightDirection[1] = y;
-    m_vSkyLightDirection[2] = z;
+void Out(float* out, float value) {
+    if (out) *out = value;
 }
 
-void Env::SetLensFlareDirection(float x, float y, float z) {
-    m_vLensFlareDirection[0] = x;
-    m_vLensFlareDirection[1] = y;
-    m_vLensFlareDirection[2] = z;
+}  // namespace
+
+void Env::SetAmbientColor(uint32_t color, int index) { m_AmbientColor[Slot(index)] = color; }
+void Env::GetAmbientColor(uint32_t* out, int index) const {
+    if (out) *out = m_AmbientColor[Slot(index)];
+}
+void Env::GetAmbientR(float* out, int index) const { Out(out, Channel(m_AmbientColor[Slot(index)], 16)); }
+void Env::GetAmbientG(float* out, int index) const { Out(out, Channel(m_AmbientColor[Slot(index)], 8)); }
+void Env::GetAmbientB(float* out, int index) const { Out(out, Channel(m_AmbientColor[Slot(index)], 0)); }
+void Env::SetAmbientR(float v, int index) { SetAmbientColor(WithChannel(m_AmbientColor[Slot(index)], 16, v), index); }
+void Env::SetAmbientG(float v, int index) { SetAmbientColor(WithChannel(m_AmbientColor[Slot(index)], 8, v), index); }
+void Env::SetAmbientB(float v, int index) { SetAmbientColor(WithChannel(m_AmbientColor[Slot(index)], 0, v), index); }
+
+void Env::SetFogColor(uint32_t color, int index) {
+    m_FogColor[Slot(index)] = color;
+    Camera.SetBackgroundColor(color);
+    if (Slot(index) == 0) {
+        Console.SetVariable("FogR", Channel(color, 16));
+        Console.SetVariable("FogG", Channel(color, 8));
+        Console.SetVariable("FogB", Channel(color, 0));
+    }
+}
+void Env::GetFogColor(uint32_t* out, int index) const {
+    if (out) *out = m_FogColor[Slot(index)];
+}
+void Env::GetFogR(float* out, int index) const { Out(out, Channel(m_FogColor[Slot(index)], 16)); }
+void Env::GetFogG(float* out, int index) const { Out(out, Channel(m_FogColor[Slot(index)], 8)); }
+void Env::GetFogB(float* out, int index) const { Out(out, Channel(m_FogColor[Slot(index)], 0)); }
+void Env::SetFogR(float v, int index) { SetFogColor(WithChannel(m_FogColor[Slot(index)], 16, v), index); }
+void Env::SetFogG(float v, int index) { SetFogColor(WithChannel(m_FogColor[Slot(index)], 8, v), index); }
+void Env::SetFogB(float v, int index) { SetFogColor(WithChannel(m_FogColor[Slot(index)], 0, v), index); }
+void Env::SetFogFar(float distance, int index) { m_fFogFar[Slot(index)] = distance; }
+void Env::GetFogFar(float* out, int index) const { Out(out, m_fFogFar[Slot(index)]); }
+void Env::SetFogNear(float distance, int index) { m_fFogNear[Slot(index)] = distance; }
+void Env::GetFogNear(float* out, int index) const { Out(out, m_fFogNear[Slot(index)]); }
+
+void Env::GetSkyLightColor(uint32_t* out) const {
+    if (out) *out = m_SkyLightColor;
+}
+void Env::SetSkyLightR(float v) { SetSkyLightColor(WithChannel(m_SkyLightColor, 16, v)); }
+void Env::SetSkyLightG(float v) { SetSkyLightColor(WithChannel(m_SkyLightColor, 8, v)); }
+void Env::SetSkyLightB(float v) { SetSkyLightColor(WithChannel(m_SkyLightColor, 0, v)); }
+void Env::GetSkyLightPower(float* out) const { Out(out, m_fSkyLightPower); }
+
+void Env::SetSkyLightDirection(const Vec3* direction) {
+    if (direction) m_vSkyLightDirection = *direction;
+}
+void Env::GetSkyLightDirection(Vec3* out) const {
+    if (out) *out = m_vSkyLightDirection;
+}
+void Env::SetLensFlareDirection(const Vec3* direction) {
+    if (direction) m_vLensFlareDirection = *direction;
+}
+void Env::GetLensFlareDirection(Vec3* out) const {
+    if (out) *out = m_vLensFlareDirection;
 }
 
 void Env::SetBloomParams(float cone, float power) {
     m_fBloomCone = cone;
     m_fBloomPower = power;
+    PostProcess.SetBloomParams(cone, power);
+}
+void Env::GetBloomParams(float* cone, float* power) const {
+    Out(cone, PostProcess.m_fBloomCone);
+    Out(power, PostProcess.m_fBloomPower);
+}
+
+void Env::SetSkyLightProjector(int shadowMapSize, int orthoSize, int distance, float biasFactor) {
+    SkyProjector.SetParams(shadowMapSize, orthoSize, distance, biasFactor);
+}
+void Env::GetSkyLightProjector(int* shadowMapSize, int* orthoSize, int* distance, float* biasFactor) const {
+    if (shadowMapSize) *shadowMapSize = SkyProjector.m_nShadowMapSize;
+    if (orthoSize) *orthoSize = SkyProjector.m_nOrthoSize;
+    if (distance) *distance = SkyProjector.m_nDistance;
+    Out(biasFactor, SkyProjector.m_fBiasFactor);
+}
+
+HOBJECT Env::CreateSky(const char* meshFile) {
+    DeleteSky();
+    // Far outside the world, so nothing meets it; the sky pass draws it around
+    // the camera with the view's translation taken away.
+    const Vec3 farAway{1e11f, 1e11f, 1e11f};
+    m_hSky = Engine.AddObjectFromFile(OT_MESH, meshFile, NOINTERSECT, 0, &farAway, nullptr);
+    return m_hSky;
+}
+
+void Env::DeleteSky() {
+    if (!m_hSky) return;
+    Engine.DeleteObject(m_hSky);
+    m_hSky = nullptr;
+}
+
+const char* Env::GetSkyMeshName() const { return m_hSky ? m_hSky->m_szFileName : nullptr; }
+
+void Env::Render() {
+    if (!Engine.m_bWorldReady || !m_hSky || !m_hSky->pObject) return;
+    // The sky is drawn in the text render states with depth writes off and the
+    // view's translation removed; its subsets reach the screen through the
+    // graphics device once it exists. The view and depth states are restored
+    // whatever was drawn.
+    EFont::SetRenderStates();
+    EFont::RestoreRenderStates();
+    NoteCall("Env::Render sky");
 }

@@ -2,21 +2,21 @@
 #include "game/CMainGame.h"
 
 #include "app/CmdMgr.h"
-#include "app/StandInCalls.h"
+#include "engine/CallNotes.h"
 
 CMainGame MainGame;
 
 void CMainGame::Init() {
-    NoteStandInCall("CMainGame::Init");
+    NoteCall("CMainGame::Init");
     CmdMgr.SetDefaultConfig();
     CmdMgr.LoadCfg();
     m_bInitialized = true;
     worldFrame = 0;
 }
 
-void CMainGame::Update() { NoteStandInCall("CMainGame::Update"); }
+void CMainGame::Update() { NoteCall("CMainGame::Update"); }
 
 void CMainGame::Shutdown() {
-    NoteStandInCall("CMainGame::Shutdown");
+    NoteCall("CMainGame::Shutdown");
     m_bInitialized = false;
 }

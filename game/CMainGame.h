@@ -14,6 +14,15 @@ public:
     void Update();
     void Shutdown();
 
+    void OnEngineInit() {}
+    void PreUpdate() {}
+    void OnStartWorld() {}
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void OnKeyDown(int /*key*/) {}
+    void OnKeyUp(int /*key*/) {}
+    void PlayMusic(const char* /*file*/) {}
+
     bool IsLevelEndActive() const { return m_bLevelEndActive; }
     bool IsChapterChoiceActive() const { return m_bChapterChoiceActive; }
 

@@ -1,7 +1,7 @@
 // The multiplayer manager: only the noted chat line so far.
 #include "multi/CMulti.h"
 
-#include "app/StandInCalls.h"
+#include "engine/CallNotes.h"
 #include "app/TextUtils.h"
 
 CMulti Multi;
@@ -11,6 +11,6 @@ bool CMulti::SendChat(const char* text) {
     return false;
 }
 
-void CMulti::OnEngineStart() { NoteStandInCall("CMulti::OnEngineStart"); }
+void CMulti::OnEngineStart() { NoteCall("CMulti::OnEngineStart"); }
 
-void CMulti::OnEngineShutdown() { NoteStandInCall("CMulti::OnEngineShutdown"); }
+void CMulti::OnEngineShutdown() { NoteCall("CMulti::OnEngineShutdown"); }

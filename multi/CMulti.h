@@ -15,6 +15,8 @@ public:
 
     // Sends a chat line to the other players. For now it only notes the line.
     bool SendChat(const char* text);
+    void OnEngineInitialized() {}   // engine start and shutdown steps: nothing to do yet
+    void OnEngineTerm() {}
 
     int m_iNetMode = 0;    // 0 single player, 1 server, 2 client
     int m_iGameMode = 0;   // 0..3, copied from the session settings

@@ -1,8 +1,8 @@
 // The lens flare (stand-in: nothing to show).
 #include "render/ELensFlare.h"
 
-#include "app/StandInCalls.h"
+#include "engine/CallNotes.h"
 
 ELensFlare LensFlare;
 
-void ELensFlare::Update() { NoteStandInCall("ELensFlare::Update"); }
+void ELensFlare::Update() { NoteCall("ELensFlare::Update"); }

@@ -5,7 +5,11 @@
 
 class ELensFlare {
 public:
+    virtual ~ELensFlare() = default;
+
     void Update();
+    void LoadScript() {}
+    void Release() {}
 };
 
 extern ELensFlare LensFlare;

@@ -1,6 +1,6 @@
 // CMenu: the full-screen menu that replaces the game view while it is on.
-// Stand-in doing the least: only the on flag; the pages, drawing and key
-// handling come with the menu's own work.
+// Stand-in doing the least: the on flag and the page number; the pages, drawing
+// and key handling come with the menu's own work.
 #pragma once
 
 class CMenu {
@@ -11,8 +11,11 @@ public:
     void On();
     void Off();
     bool IsOn() const { return m_bOn; }
+    void OnKeyDown(int /*state*/, int /*key*/) {}
+    void OnKeyUp(int /*key*/) {}
 
     bool m_bOn = false;
+    int m_nState = 0;   // the menu page
 };
 
 extern CMenu Menu;

@@ -14,6 +14,8 @@ public:
     // weapons each frame); the mouse turns slower while either is set.
     bool m_bSniperScope = false;
     bool m_bZoomScope = false;
+    float m_fCameraReturn = 0;   // 1: the camera returns to the player after a forced view
+    int m_nCameraBlend = 0;      // set to 3 whenever the engine forces the camera
 };
 
 extern class Panel Panel;

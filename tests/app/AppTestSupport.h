@@ -54,7 +54,7 @@ private:
         Panel = panel;
         class CutScene cutScene;
         CutScene = cutScene;
-        Engine = EEngine();
+        Engine.Reset();
         Multi = CMulti();
         ItemMgr = CItemMgr();
         struct PlayerStatus status;

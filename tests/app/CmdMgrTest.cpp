@@ -133,7 +133,9 @@ TEST(CmdMgr, LoadGivesBackWhatWasSavedWithGammaReset) {
     EXPECT_FLOAT_EQ(GameSettings.m_fMouseSensitivity, 0.7f);
     EXPECT_FALSE(GameSettings.m_bSubtitles);
     EXPECT_FLOAT_EQ(GameSettings.m_fMotionBlur, 0.0f);
-    EXPECT_FLOAT_EQ(Camera.GetGamma(), 1.0f);          // the stored 2.0 is not used
+    float gamma = 0.0f;
+    Camera.GetGamma(&gamma);
+    EXPECT_FLOAT_EQ(gamma, 1.0f);                      // the stored 2.0 is not used
     EXPECT_EQ(tree.Read("save/keys.cfg"), saved);      // a good file is only read
 }
 

@@ -68,7 +68,7 @@ TEST(ConsoleVariables, ConfigFileFixture) {
 
     // Into the components.
     EXPECT_EQ(Env.m_FogColor[0], 0x0A141Eu);
-    EXPECT_EQ(Env.m_AmbientColor[0], (44u << 16) | (12u << 8) | 255u);
+    EXPECT_EQ(Env.m_AmbientColor[0], (255u << 16) | (12u << 8) | 0u);   // 300 held at 255, -1 at 0
     EXPECT_TRUE(Env.m_bFog);
     EXPECT_FLOAT_EQ(Env.m_fFogFar[0], 5000.0f);   // text keys work in zq.cfg too
     EXPECT_FLOAT_EQ(Env.m_fSkyLightPower, 3.5f);
@@ -77,7 +77,8 @@ TEST(ConsoleVariables, ConfigFileFixture) {
     EXPECT_FLOAT_EQ(Camera.m_fGamma, 3.0f);   // clamped
     EXPECT_FLOAT_EQ(Camera.m_fGammaR, 0.25f);
     EXPECT_FLOAT_EQ(Camera.m_fFarZ, 20480.0f);
-    EXPECT_FLOAT_EQ(Camera.m_fProjectionFOV, 1.3f);
+    // The projection was rebuilt from the field of view 1.3.
+    EXPECT_NEAR(Camera.m_mProjection.m[1][1], 1.0f / std::tan(kPi / 4.0f * 1.3f / 2.0f), 1e-5);
     EXPECT_EQ(Console.numconsolelines, 9);
     EXPECT_TRUE(Panel.m_bLetterbox);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 55.5f);
@@ -144,8 +145,8 @@ TEST(ConsoleVariables, FogSetsTheColourAndReadsZero) {
     Console.ExecuteLine("Fog 10 20 30");
     EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (20u << 8) | 30u);
     EXPECT_FLOAT_EQ(Var("Fog"), 0.0f);
-    Console.ExecuteLine("fogg 300");   // one channel, low 8 bits of the integer part
-    EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (44u << 8) | 30u);
+    Console.ExecuteLine("fogg 300");   // one channel, the integer part held inside 0..255
+    EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (255u << 8) | 30u);
     Console.ExecuteLine("SkyLight 1 2 3");
     EXPECT_EQ(Env.m_SkyLightColor, 0x010203u);
 }

@@ -4,9 +4,9 @@
 #pragma once
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
-#include "app/StandInCalls.h"
 #include "app/StartUpDialog.h"
 #include "app/WinMain.h"
+#include "engine/CallNotes.h"
 #include "engine/D3DMain.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
@@ -24,6 +24,37 @@
 
 namespace test {
 
+// The shell's view of the calls the program makes: only the components the
+// shell drives itself are kept (the engine notes its own inner calls too).
+inline std::vector<std::string>& RecordedShellCalls() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+inline void RecordShellCall(const char* call) {
+    static const char* const kShellCalls[] = {
+        "CMainGame::Init", "CMainGame::Shutdown", "CMainGame::Update", "CMulti::OnEngineStart",
+        "CMulti::OnEngineShutdown", "D3DMain::Cleanup", "D3DMain::Init", "D3DMain::MsgProc", "D3DMain::Render",
+        "EEngine::OnKeyDown", "EEngine::OnKeyUp", "EEngine::ProcessStartWorld", "EEngine::Shutdown",
+        "EEngine::Update", "ELensFlare::Update", "FocusMgr::Init", "FocusMgr::Shutdown",
+        "FocusMgr::TestCooperativeLevel",
+    };
+    for (const char* name : kShellCalls)
+        if (std::strcmp(name, call) == 0) RecordedShellCalls().emplace_back(call);
+}
+
+inline void StartRecordingShellCalls() {
+    RecordedShellCalls().clear();
+    SetCallObserver(RecordShellCall);
+}
+
+inline std::vector<std::string> StopRecordingShellCalls() {
+    SetCallObserver(nullptr);
+    std::vector<std::string> calls;
+    calls.swap(RecordedShellCalls());
+    return calls;
+}
+
 class ShellTree : public AppTree {
 public:
     ShellTree() { Reset(); }
@@ -40,7 +71,7 @@ public:
 
 private:
     static void Reset() {
-        StopRecordingStandInCalls();
+        StopRecordingShellCalls();
         Mouse.Release();
         CmdMgr.ReleaseKeyboard();
         std::memset(CmdMgr.m_KeyStates, 0, sizeof CmdMgr.m_KeyStates);
@@ -56,7 +87,7 @@ private:
         MainGame = CMainGame();
         Menu = CMenu();
         Bronie = CBronie();
-        Engine = EEngine();
+        Engine.Reset();
         g_bQuitDone = false;
         g_hMainWindow = nullptr;
         StartUpCancelled = false;

@@ -24,9 +24,9 @@ protected:
     // Runs the loop for exactly one pass.
     Calls OnePass(const plat::Event* pending = nullptr) {
         Engine.m_bQuit = true;
-        StartRecordingStandInCalls();
+        test::StartRecordingShellCalls();
         RunMainLoop(pending);
-        return StopRecordingStandInCalls();
+        return test::StopRecordingShellCalls();
     }
     test::ShellTree tree;
 };
@@ -39,7 +39,9 @@ TEST_F(MainLoop, AFrameRunsItsStepsInOrderAndSwitchesWorldsAfterDrawing) {
     EXPECT_EQ(calls, (Calls{"FocusMgr::TestCooperativeLevel", "EEngine::Update", "CMainGame::Update",
                             "ELensFlare::Update", "D3DMain::Render", "EEngine::ProcessStartWorld"}));
     EXPECT_STREQ(Engine.m_WorldToStart, "");
-    EXPECT_EQ(Console.GetLine(Console::kLines - 1), "Starting world worlds\\next.w");
+    bool announced = false;   // the engine prints its own lines after the loop's
+    for (int i = 0; i < Console::kLines; ++i) announced |= Console.GetLine(i) == "Starting world worlds\\next.w";
+    EXPECT_TRUE(announced);
 }
 
 TEST_F(MainLoop, PassesThatStopEarlyOrDrawNothing) {
@@ -86,32 +88,32 @@ TEST_F(MainLoop, TheEventTakenBeforeTheLoopIsHandled) {
 
 TEST_F(MainLoop, AQuitEventEndsTheLoopWithoutAFrame) {
     test::InjectKind(EventKind::Quit);
-    StartRecordingStandInCalls();
+    test::StartRecordingShellCalls();
     EXPECT_EQ(RunMainLoop(nullptr), kExitOk);
-    EXPECT_TRUE(StopRecordingStandInCalls().empty());
+    EXPECT_TRUE(test::StopRecordingShellCalls().empty());
 }
 
 TEST_F(MainLoop, ClosingTheWindowShutsDownOnceAndEndsTheLoop) {
     test::InjectKind(EventKind::Close);
-    StartRecordingStandInCalls();
+    test::StartRecordingShellCalls();
     RunMainLoop(nullptr);   // the close posts the quit event that ends the loop
-    Calls calls = StopRecordingStandInCalls();
+    Calls calls = test::StopRecordingShellCalls();
     EXPECT_EQ(calls, (Calls{"D3DMain::MsgProc", "D3DMain::Cleanup", "CMainGame::Shutdown", "EEngine::Shutdown"}));
     EXPECT_TRUE(g_bQuitDone);
 
     // The steps after the loop call the quit routine again: it does nothing.
-    StartRecordingStandInCalls();
+    test::StartRecordingShellCalls();
     QuitApplication();
-    EXPECT_TRUE(StopRecordingStandInCalls().empty());
+    EXPECT_TRUE(test::StopRecordingShellCalls().empty());
 }
 
 TEST_F(MainLoop, ACloseWithoutFocusStillQuits) {
     FocusMgr.m_bOnFocus = false;   // the device is lost
     plat::Event close;
     close.kind = EventKind::Close;
-    StartRecordingStandInCalls();
+    test::StartRecordingShellCalls();
     EXPECT_EQ(MainWndProc(nullptr, close), 0);
-    EXPECT_EQ(StopRecordingStandInCalls(), (Calls{"D3DMain::Cleanup", "CMainGame::Shutdown", "EEngine::Shutdown"}));
+    EXPECT_EQ(test::StopRecordingShellCalls(), (Calls{"D3DMain::Cleanup", "CMainGame::Shutdown", "EEngine::Shutdown"}));
     plat::Event next;
     ASSERT_TRUE(plat::PeekEvent(next));
     EXPECT_EQ(next.kind, EventKind::Quit);
@@ -121,9 +123,9 @@ TEST_F(MainLoop, WithoutFocusTheWindowPassesInputBy) {
     FocusMgr.m_bOnFocus = false;
     plat::Event key;
     key.kind = EventKind::KeyDown;
-    StartRecordingStandInCalls();
+    test::StartRecordingShellCalls();
     MainWndProc(nullptr, key);
-    EXPECT_TRUE(StopRecordingStandInCalls().empty());
+    EXPECT_TRUE(test::StopRecordingShellCalls().empty());
     EXPECT_FALSE(g_bQuitDone);
 }
 

@@ -181,11 +181,16 @@ TEST(ZorvProgram, RunsItsLoopRefusesASecondCopyAndEndsOnSigterm) {
     ASSERT_TRUE(WaitForLine(data, "!techs.txt", "Entering main loop")) << data.Read("!techs.txt");
 
     // A second copy leaves at once with 0 and touches nothing.
+    // The first copy keeps tracing every frame, so its trace is left out.
+    const std::string runningTrace = (data.Root() / "!techs.txt").string();
     auto before = data.Snapshot();
+    before.erase(runningTrace);
     Program second(data.Root(), {{"ZORV_STARTUP", "start"}});
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Wait(60s), 0);
-    EXPECT_EQ(data.Snapshot(), before);
+    auto after = data.Snapshot();
+    after.erase(runningTrace);
+    EXPECT_EQ(after, before);
 
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);

@@ -1,0 +1,16 @@
+// EIntersectSegment: the segment-query tables. A stand-in doing the least until
+// the collision subsystem is built: nothing is registered and nothing is hit.
+#pragma once
+#include "engine/ObjectSlot.h"
+
+class EIntersectSegment {
+public:
+    virtual ~EIntersectSegment() = default;
+
+    void Register(HOBJECT) {}
+    void Unregister(HOBJECT) {}
+    void RegisterAll() {}
+    void Refresh(HOBJECT) {}
+};
+
+inline EIntersectSegment IntersectSegment;

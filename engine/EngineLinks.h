@@ -1,0 +1,59 @@
+// The engine's calls into the components built alongside it: the mesh payload of
+// mesh objects and the mesh manager, the sound manager, the key bindings with the
+// keyboard and mouse, and the loading screen. Each call goes through this one
+// table so those components plug in at a single place; until one is plugged in
+// its entries do the least (a mesh cannot be created, the keyboard is never
+// acquired, sounds are never made). Tests put their own entries in.
+#pragma once
+#include "app/ERotation.h"
+#include "engine/ObjectSlot.h"
+#include "platform/Window.h"
+#include "platform/math/Math.h"
+
+struct EngineLinks {
+    // The static-mesh payload (`EMesh`) of an OT_MESH object. create returns null
+    // when the mesh could not be made, else the payload and its bounding radius.
+    void* (*meshCreate)(HOBJECT owner, const char* file, float* radius);
+    void (*meshDestroy)(void* mesh);   // destroys and frees
+    void (*meshSetPosition)(void* mesh, const Vec3& position);
+    void (*meshSetRotation)(void* mesh, const ERotation& rotation);
+    void (*meshSetScale)(void* mesh, const Vec3& scale);
+    Vec3 (*meshGetScale)(const void* mesh);
+    void (*meshUpdateTransform)(void* mesh);
+
+    // The mesh manager (`EMeshMgr`).
+    void (*meshMgrInit)();
+    void (*meshMgrShutdown)();
+    void (*meshMgrDeleteAll)();
+    void (*meshMgrAfterLoadWorld)();
+    void (*meshMgrOnLostDevice)();
+    void (*meshMgrOnResetDevice)();
+
+    // The sound manager (`CSoundMgr`).
+    void (*soundInit)(plat::WindowHandle window);
+    void (*soundDestroy)();
+    void (*soundStop)(strSound* sound);
+    void (*soundRelease)(strSound* sound);   // stops and frees
+    void (*soundClearCache)();
+    void (*soundReleaseAll)();
+    void (*soundStopNonLooping)();
+    void (*soundPreload)(const char* file);
+    // Listener position, orientation (front, top), then the deferred commit.
+    void (*soundSetListener)(const Vec3& position, const Vec3& front, const Vec3& top);
+
+    // Key bindings (`CmdMgr`) and the mouse.
+    bool (*keyboardCreate)(plat::WindowHandle window);
+    void (*keyboardRelease)();
+    bool (*keyboardAcquired)();
+    bool (*actionDown)(int action);   // the bound keys of a key-binding action are down
+    void (*saveKeyConfig)();          // key bindings and options to "save\keys.cfg"
+    void (*mouseInit)(plat::WindowHandle window);
+    void (*mouseRelease)();
+
+    // The loading screen, shown from the world switch until the game ends it.
+    void (*beginLoadingBlock)(const char* world);
+};
+
+// The table in use, and back to the stand-in entries.
+EngineLinks& Links();
+void ResetLinks();

@@ -1,0 +1,24 @@
+// ESkyProjector: the sky-light projector and its shadow map. A stand-in doing the
+// least until it is built: it keeps the settings the environment passes on.
+#pragma once
+
+class ESkyProjector {
+public:
+    virtual ~ESkyProjector() = default;
+
+    void SetParams(int shadowMapSize, int orthoSize, int distance, float biasFactor) {
+        m_nShadowMapSize = shadowMapSize;
+        m_nOrthoSize = orthoSize;
+        m_nDistance = distance;
+        m_fBiasFactor = biasFactor;
+    }
+    void ReleaseRenderTextures() {}
+    void Destroy() {}
+
+    int m_nShadowMapSize = 0;
+    int m_nOrthoSize = 0;
+    int m_nDistance = 0;
+    float m_fBiasFactor = 0;
+};
+
+inline ESkyProjector SkyProjector;

@@ -1,0 +1,47 @@
+// ESkinMesh: the skinned-mesh instance of an OT_SKINMESH object, and its manager.
+// A stand-in doing the least until the skinned characters are built: an instance
+// is created without a model, keeps its placement and plays no animation.
+#pragma once
+#include "app/ERotation.h"
+#include "engine/ObjectSlot.h"
+
+class ESkinMesh {
+public:
+    virtual ~ESkinMesh() = default;
+
+    void Create(const char* /*file*/) { m_bCreated = true; }
+    void Destroy() { m_bCreated = false; }
+
+    void SetPosition(const Vec3& p) { m_vPosition = p; }
+    void SetRotation(const ERotation& r) { m_Rotation = r; }
+    void SetScale(float x, float y, float z) { m_vScale = {x, y, z}; }
+    void UpdateNodeMatrices() {}
+    void UpdateBoundingBox() {}
+    void Update() {}
+
+    void SetAnimation(const char*, bool, float) {}
+    void SetUpperBodyAnimation(const char*, bool, float) {}
+    void SetLowerBodyAnimation(const char*, bool, float) {}
+    void SetFaceAnimation(const char*, bool, float) {}
+    bool HasAnimation(const char*) const { return false; }
+    bool IsAnimationFinished() const { return true; }
+    bool GetNodePosition(const char*, Vec3*) const { return false; }
+    bool GetSocketPositionAndRotation(const char*, Vec3*, ERotation*) const { return false; }
+
+    HOBJECT m_hObject = nullptr;
+    bool m_bCreated = false;
+    float m_fRadius = 0;
+    Vec3 m_vPosition{};
+    ERotation m_Rotation{};
+    Vec3 m_vScale{1, 1, 1};
+};
+
+class ESkinMeshMgr {
+public:
+    virtual ~ESkinMeshMgr() = default;
+
+    void Init() {}
+    void DeleteAllSkinMeshes() {}
+};
+
+inline ESkinMeshMgr SkinMeshMgr;

@@ -1,0 +1,15 @@
+// BezierMgr: the Bezier paths of the world. A stand-in doing the least until the
+// paths are built: there are no nodes.
+#pragma once
+
+struct strBezierNode;
+
+class BezierMgr {
+public:
+    virtual ~BezierMgr() = default;
+
+    strBezierNode* FindNode(const char* /*name*/) { return nullptr; }
+    void DeleteAllNodes() {}
+};
+
+inline class BezierMgr BezierMgr;
