@@ -462,44 +462,40 @@ void CSoundMgr::CommitDeferredSettings() {
 
 // ---- effects ------------------------------------------------------------------------
 
-void CSoundMgr::AddEffect(strSound* sound, plat::SoundEffectKind kind, const char* failure) {
-    if (sound->effectCount >= strSound::kMaxEffects) return;
+plat::SoundEffectSlot* CSoundMgr::AddEffect(strSound* sound, plat::SoundEffectKind kind, const char* failure) {
+    if (!IsLive(sound) || !sound->buffer || sound->effectCount >= strSound::kMaxEffects) return nullptr;
     for (unsigned i = 0; i < sound->effectCount; ++i)
-        if (sound->effects[i] == kind) return;
+        if (sound->effects[i] == kind) return nullptr;
     sound->effects[sound->effectCount++] = kind;
     // The effect stays counted even when the buffer refuses the chain.
     if (sound->buffer->SetEffects(std::span(sound->effects, sound->effectCount)) != SoundResult::Ok)
         Console.Print(failure);
+    return sound->buffer->FindEffect(kind);
+}
+
+plat::SoundEffectSlot* CSoundMgr::EffectOf(strSound* sound, plat::SoundEffectKind kind) const {
+    return IsLive(sound) && sound->buffer ? sound->buffer->FindEffect(kind) : nullptr;
 }
 
 void CSoundMgr::SetEchoFX(strSound* sound, const DSFXEcho* params) {
-    if (!IsLive(sound) || !sound->buffer) return;
-    const unsigned before = sound->effectCount;
-    AddEffect(sound, plat::SoundEffectKind::Echo, "ERROR: SetFX() Echo failed...");
-    if (sound->effectCount == before) return;
-    plat::SoundEffectSlot* slot = sound->buffer->FindEffect(plat::SoundEffectKind::Echo);
+    plat::SoundEffectSlot* slot = AddEffect(sound, plat::SoundEffectKind::Echo, "ERROR: SetFX() Echo failed...");
     if (slot && params) slot->SetEchoParameters(*params);
 }
 
 void CSoundMgr::SetEchoParameters(strSound* sound, const DSFXEcho* params) {
-    if (!params || !IsLive(sound) || !sound->buffer) return;
-    if (plat::SoundEffectSlot* slot = sound->buffer->FindEffect(plat::SoundEffectKind::Echo))
-        slot->SetEchoParameters(*params);
+    plat::SoundEffectSlot* slot = EffectOf(sound, plat::SoundEffectKind::Echo);
+    if (slot && params) slot->SetEchoParameters(*params);
 }
 
 void CSoundMgr::SetReverbFX(strSound* sound, const DSFXWavesReverb* params) {
-    if (!IsLive(sound) || !sound->buffer) return;
-    const unsigned before = sound->effectCount;
-    AddEffect(sound, plat::SoundEffectKind::Reverb, "ERROR: SetFX() Waves Reverb failed...");
-    if (sound->effectCount == before) return;
-    plat::SoundEffectSlot* slot = sound->buffer->FindEffect(plat::SoundEffectKind::Reverb);
+    plat::SoundEffectSlot* slot =
+        AddEffect(sound, plat::SoundEffectKind::Reverb, "ERROR: SetFX() Waves Reverb failed...");
     if (slot && params) slot->SetReverbParameters(*params);
 }
 
 void CSoundMgr::SetReverbParameters(strSound* sound, const DSFXWavesReverb* params) {
-    if (!params || !IsLive(sound) || !sound->buffer) return;
-    if (plat::SoundEffectSlot* slot = sound->buffer->FindEffect(plat::SoundEffectKind::Reverb))
-        slot->SetReverbParameters(*params);
+    plat::SoundEffectSlot* slot = EffectOf(sound, plat::SoundEffectKind::Reverb);
+    if (slot && params) slot->SetReverbParameters(*params);
 }
 
 // ---- wave cache, counts ------------------------------------------------------------

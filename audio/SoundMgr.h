@@ -19,6 +19,7 @@ class CWaveFile;
 namespace plat {
 class Sound3DBuffer;
 class SoundBuffer;
+class SoundEffectSlot;
 class SoundDevice;
 class SoundListener;
 } // namespace plat
@@ -142,7 +143,10 @@ private:
     // level with echo when that file exists. False for a name too long.
     bool ResolveName(const char* file, char (&out)[strSound::kNameSize]) const;
     void ApplyVolume(strSound* sound, float volume);
-    void AddEffect(strSound* sound, plat::SoundEffectKind kind, const char* failure);
+    // Appends the effect to a live sound that lacks it and has room; its slot
+    // then (null when nothing was added or the buffer refused the chain).
+    plat::SoundEffectSlot* AddEffect(strSound* sound, plat::SoundEffectKind kind, const char* failure);
+    plat::SoundEffectSlot* EffectOf(strSound* sound, plat::SoundEffectKind kind) const;
 
     std::unique_ptr<plat::SoundDevice> m_pDS;
     plat::SoundListener* m_pDSListener = nullptr;

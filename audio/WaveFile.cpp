@@ -5,6 +5,7 @@
 #include "app/TextUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/sound/SampleMedia.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,16 +24,6 @@ uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
            (static_cast<uint32_t>(p[3]) << 24);
 }
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-void PutTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
-
 int BytesPerSample(int bits) { return (bits - 1) / 8 + 1; }
 
 } // namespace
@@ -160,36 +151,20 @@ bool CWaveFile::SaveWaveToFile(const char* path) const {
     if (n64 > 0xFFFFFF00u) return false;   // beyond what a RIFF size can say
     const uint32_t n = static_cast<uint32_t>(n64);
 
-    std::vector<uint8_t> out;
-    out.reserve(44 + n + 1);
-    PutTag(out, "RIFF");
-    Put32(out, n + (n & 1u) + 36);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    Put32(out, 16);
-    Put16(out, m_Format.formatTag);
-    Put16(out, m_Format.channels);
-    Put32(out, m_Format.samplesPerSec);
-    Put32(out, m_Format.avgBytesPerSec);
-    Put16(out, m_Format.blockAlign);
-    Put16(out, m_Format.bitsPerSample);
-    PutTag(out, "data");
-    Put32(out, n);
+    // Each sample from the top bytes of its 32-bit value.
+    std::vector<uint8_t> samples;
+    samples.reserve(n);
     for (int32_t i = 0; i < m_nSamplesPerChannel; ++i) {
         for (int c = 0; c < channels; ++c) {
             const uint32_t v = static_cast<uint32_t>(m_Channels[c][static_cast<size_t>(i)]);
-            switch (b) {
-            case 1: out.push_back(static_cast<uint8_t>((static_cast<int32_t>(v) >> 24) + 128)); break;
-            case 2: Put16(out, v >> 16); break;
-            case 3:
-                out.push_back(static_cast<uint8_t>(v >> 8));
-                Put16(out, v >> 16);
-                break;
-            default: Put32(out, v); break;
-            }
+            if (b == 1)
+                samples.push_back(static_cast<uint8_t>((static_cast<int32_t>(v) >> 24) + 128));
+            else
+                for (int k = 4 - b; k < 4; ++k) samples.push_back(static_cast<uint8_t>(v >> (8 * k)));
         }
     }
-    if (n & 1u) out.push_back(0);
+    // The 44-byte header (a 16-byte "fmt " chunk) and the data, padded to even.
+    const std::vector<uint8_t> out = plat::MakeWaveFile(m_Format, samples.data(), samples.size());
 
     std::string real;
     if (!plat::ResolveDataPath(path, real)) return false;

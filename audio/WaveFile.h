@@ -37,7 +37,8 @@ public:
     // 2147483647; nothing when every sample is 0.
     void Normalize();
     // Writes the channel arrays as a PCM RIFF/WAVE file with a 44-byte
-    // header; false when there are no channel arrays or the file cannot be made.
+    // header; false for a format it cannot write (channels, sample size, a
+    // channel array too short) or when the file cannot be made.
     bool SaveWaveToFile(const char* path) const;
 
     char m_szName[kNameSize] = "";
