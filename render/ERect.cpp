@@ -80,8 +80,11 @@ ERect::~ERect() { Release(); }
 
 void ERect::Create(const char* texture, float x1, float y1, float x2, float y2, uint32_t color) {
     if (m_bCreated) Release();
+    // A texture whose file is missing keeps its id in the registry, but the
+    // quad draws nothing with it.
     int id = Renderer.GetTextureID(texture);
-    if (id == 0) return;
+    const strtexture* record = Renderer.GetTextureByID(unsigned(id));
+    if (id == 0 || !record || !record->m_pTexture) return;
     m_iTexture = id;
     m_fX1 = x1;
     m_fY1 = y1;

@@ -3,6 +3,7 @@
 // and small picture files.
 #pragma once
 #include "engine/D3DMain.h"
+#include "platform/Files.h"
 #include "platform/gfx/Device.h"
 #include "render/EFont.h"
 #include "render/ERenderer.h"
@@ -65,6 +66,16 @@ public:
     }
     void WriteTga(std::string_view path, int width = 4, int height = 4, uint32_t argb = 0xFFFFFFFF) const {
         Write(path, TgaFile(width, height, argb));
+    }
+    // The fonts the build makes into the source tree's data/, copied in.
+    void CopySampleFonts() const {
+        for (const char* name : {"system", "hand", "neat"}) {
+            for (const char* suffix : {".tga", ".txt", "_s.txt"}) {
+                std::string file = std::string("misc/fonts/") + name + suffix;
+                Write(file, "");
+                ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
+            }
+        }
     }
     // Lines of a log file in the tree (empty when it does not exist).
     std::vector<std::string> LogLines(std::string_view name) const {
