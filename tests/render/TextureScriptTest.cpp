@@ -1,5 +1,7 @@
 // Texture descriptions: the sorted scan of the data tree, the .tga/.dds
-// pairing, the texture script's keywords, and the substitute lists.
+// pairing, the texture script's keywords, the substitute lists, and the
+// sample data tree's scripts.
+#include "engine/EMesh.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <cstring>
@@ -214,6 +216,41 @@ TEST(TextureDescriptions, LongNamesAreCutWithALogLine) {
     EXPECT_EQ(std::strlen(Describe("a.tga")->m_pAnimationFrames[0]), 127u);
     ASSERT_FALSE(tree.LogLines("!error.txt").empty());
     EXPECT_NE(tree.LogLines("!error.txt")[0].find("Name cut to 127 characters"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+using namespace rendertest;
+
+// The sample data tree's scripts and the textures the build draws into it.
+TEST(SampleData, WallTextureWithItsNormalMapAndSubstitute) {
+    RenderTree tree;
+    RecordingDevice device;
+    for (const char* file : {"scripts/textures.txt", "scripts/texture_substitutes.txt", "textures/sciana.tga",
+                             "textures/sciana_b.tga", "textures/sciana_normal.tga", "misc/celownik.tga",
+                             "misc/hud_progress_bar.tga"}) {
+        tree.Write(file, "");
+        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
+    }
+    Renderer.Create();
+    Renderer.Init();
+    EMesh wall;
+    strtexture* t = Renderer.GetTextureByID(unsigned(Renderer.CreateTextureForMesh("sciana.tga", &wall, 0)));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->m_pTexture.Get(), nullptr);
+    EXPECT_EQ(t->m_pTexture->LevelWidth(0), 64u);
+    EXPECT_EQ(t->m_pTexture->GetLevelCount(), 7u) << "a full chain made for the Targa file";
+    EXPECT_TRUE(t->m_bSpecular);
+    ASSERT_NE(t->m_pNormalMap, nullptr);
+    EXPECT_NE(t->m_pNormalMap->m_pTexture.Get(), nullptr);
+    strtexturesubstitutes* s = Renderer.FindTextureSubstitutes("sciana.tga");
+    ASSERT_NE(s, nullptr);
+    EXPECT_STREQ(s->m_szSubstitutes[0], "sciana_b.tga");
+    EXPECT_NE(Renderer.GetTextureID("celownik.tga"), 0);
+    EXPECT_NE(Renderer.GetTextureID("hud_progress_bar.tga"), 0);
+    EXPECT_FALSE(Engine.m_bQuit);
 }
 
 } // namespace
