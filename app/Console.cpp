@@ -8,6 +8,7 @@
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "render/EFont.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -140,6 +141,25 @@ std::string Console::GetLine(int i) const {
 // --- frame step ------------------------------------------------------------------
 
 void Console::Render() {
+    const int n = numconsolelines > kLines ? kLines : numconsolelines;
+    if (n >= 1) {
+        // The lines are copied under the lock and drawn outside it: the console
+        // lock stays innermost and is never held across device calls.
+        char lines[kLines][kLineBytes];
+        {
+            std::lock_guard<std::mutex> lock(m_Lock);
+            std::memcpy(lines, m_Lines[kLines - n], sizeof lines[0] * size_t(n));
+        }
+        const int h = int(21.0f * GameSettings.m_fScaleY);
+        EFont.SetRenderStates();
+        for (int i = 0; i < n; ++i) {
+            const float y = float(i * h);
+            EFont.DrawText(lines[i], 3.0f, y + 1.0f, kShadowColor, 0, 1.0f, false, false);
+            EFont.DrawText(lines[i], 2.0f, y, kTextColor, 0, 1.0f, false, false);
+        }
+        EFont.RestoreRenderStates();
+    }
+
     // In a multiplayer session the cheats cannot stay on.
     if (Multi.m_iNetMode != 0) {
         GameSettings.NoClip = false;

@@ -69,10 +69,13 @@ public:
     void OnEnterWorld() {}
     void OnExitWorld() {}
     void Shutdown() {}
-    // The frame's console step. While a multiplayer session runs the cheats are
-    // switched off (NoClip and wireframe, and God in game modes above 1). The
-    // drawing of the lines joins here with the bitmap fonts.
+    // The frame's console step: draws the newest `numconsolelines` lines in the
+    // top-left corner (font 0, a black shadow one pixel down and right, lines
+    // 21 layout units apart). While a multiplayer session runs the cheats are
+    // switched off (NoClip and wireframe, and God in game modes above 1).
     void Render();
+    static constexpr uint32_t kTextColor = 0xffc8e6f0;
+    static constexpr uint32_t kShadowColor = 0xff000000;
 
     // Dated copies of the log when the variable "BackupConsole" is not 0:
     // "!Console Y-M-D at h-m-s.txt". At start the old log is always deleted.

@@ -10,6 +10,7 @@
 #include "platform/Keys.h"
 
 D3DMain g_D3DMain;
+plat::gfx::Device* g_pD3DInterface = nullptr;
 
 void D3DMain::Init(plat::WindowHandle window) {
     NoteCall("D3DMain::Init");

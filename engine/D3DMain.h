@@ -6,6 +6,14 @@
 #pragma once
 #include "platform/Window.h"
 
+namespace plat::gfx {
+class Device;
+}
+
+// The device; null until one is made and after it is gone. The drawing
+// components read it; whoever makes a device (the program, a test) stores it.
+extern plat::gfx::Device* g_pD3DInterface;
+
 class D3DMain {
 public:
     virtual ~D3DMain() = default;

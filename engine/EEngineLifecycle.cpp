@@ -382,7 +382,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     if (std::strlen(name) > 128) Console.Print("!!! 1");
     CopyText(m_szCurrentWorld, sizeof m_szCurrentWorld, name);
     m_szWorldTitle[0] = 0;
-    if (!EFont::IsLoaded()) Call("EFont::Init", [] { EFont::Init(); });
+    if (!EFont.IsLoaded()) Call("EFont::Init", [] { EFont.Init(); });
     m_bFirstUpdateDone = false;
     Call("CMainGame::OnStartWorld", [] { MainGame.OnStartWorld(); });
     Call("Console::BeginLoadingBlock", [&] { Links().beginLoadingBlock(name); });
@@ -424,7 +424,7 @@ void EEngine::OnExitWorld() {
     ForceCameraToLook(nullptr, nullptr);
     m_bCameraForced = false;
     Call("CMainGame::OnExitWorld", [] { MainGame.OnExitWorld(); });
-    Call("EFont::Release", [] { EFont::Release(); });
+    Call("EFont::Release", [] { EFont.Release(); });
     EngineTrace("before DeleteWorldObjects");
     Call("EEngine::DeleteWorldObjects", [this] { DeleteWorldObjects(true); });
     Call("SpriteMgr::Release", [] { SpriteMgr.Release(); });

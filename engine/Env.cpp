@@ -134,7 +134,7 @@ void Env::Render() {
     // view's translation removed; its subsets reach the screen through the
     // graphics device once it exists. The view and depth states are restored
     // whatever was drawn.
-    EFont::SetRenderStates();
-    EFont::RestoreRenderStates();
+    EFont.SetRenderStates();
+    EFont.RestoreRenderStates();
     NoteCall("Env::Render sky");
 }

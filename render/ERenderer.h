@@ -1,23 +1,255 @@
-// ERenderer: the renderer's frame, its passes and the texture registry. A
-// stand-in doing the least until the renderer is built: it draws nothing and
-// loads no texture.
+// ERenderer: the multi-pass world renderer (global `Renderer`). It owns the
+// texture registry, which loads every texture of the program once and names it
+// by a small id, and the texture descriptions that the data-tree scan and the
+// texture script give each texture file. The frame and its passes are added to
+// this class in their own files; this header keeps one section per part.
 #pragma once
+#include "engine/ObjectSlot.h"
+#include "platform/gfx/Resources.h"
+
+#include <cstdint>
+#include <memory>
+
+class EMesh;
+class ESkinMesh;
+
+// Texture ids run from 1 to MAX_TEXTURES - 1; 0 means no texture.
+constexpr int MAX_TEXTURES = 1024;
+
+// ---- Texture descriptions (data-tree scan and texture script) -----------------
+
+// The surface material a texture gives bullets, steps and effects.
+enum TextureMaterial : int {
+    MATERIAL_CEMENT = 0,
+    MATERIAL_METAL = 1,
+    MATERIAL_WOOD = 2,
+    MATERIAL_SAND = 3,
+    MATERIAL_SNOW = 4,
+    MATERIAL_WATER = 5,   // also glass and plastic
+    MATERIAL_COAL = 6,
+};
+
+// One .tga or .dds file of the data tree with the settings the texture script
+// gives it. A doubly linked list, the newest at the head.
+struct strtexturepaths {
+    static constexpr int kNameSize = 256;
+    static constexpr int kPathSize = 1024;
+    static constexpr unsigned kMaxAnimationFrames = 127;
+    static constexpr int kFrameNameSize = 128;
+    using FrameName = char[kFrameNameSize];
+
+    char m_szFileName[kNameSize] = "";      // without directory
+    char m_szPath[kPathSize] = "";          // as found by the scan, ".\..."
+    char m_szStem[kNameSize] = "";          // the file name without its last four characters
+    char m_szEffect[kNameSize] = "";        // stored only
+    char m_szEnvironmentMap[kNameSize] = "";
+    char m_szNormalMap[kNameSize] = "";
+    char m_szNormalMap2[kNameSize] = "";    // stored only
+    char m_szNormalMap3[kNameSize] = "";    // stored only
+    char m_szNormalMask[kNameSize] = "";    // stored only
+    float m_fNormalDensity = 1.0f;
+    std::unique_ptr<FrameName[]> m_pAnimationFrames;   // made at the first frame line
+    float m_fAnimationSpeed = 1.0f;                     // seconds per frame
+    unsigned m_nAnimationFrames = 0;
+    char m_szAddWaterMap[kNameSize] = "";
+    float m_fAddWaterParam = 1.0f;
+    float m_fAddWaterDensity = 1.0f;
+    bool m_bWater = false;
+    float m_fWaterHeight = 16.0f;
+    float m_fWaterColor[3] = {1.0f, 1.0f, 1.0f};
+    float m_fWaterFogFar = 20000.0f;
+    float m_fWaterFogNear = 0.0f;
+    float m_fWaterTransparency = 1.0f;
+    bool m_bTga = false;
+    strtexturepaths* m_pPairedDds = nullptr;   // the .dds twin that is loaded for this name
+    bool m_bDescribed = false;                 // a "texture" line named it
+    bool m_bPriority = false;                  // full resolution in low-resolution mode
+    bool m_bTransparent = false;
+    bool m_bTranslucent = false;
+    bool m_bAdditive = false;
+    bool m_bStain = false;
+    bool m_b2Sided = false;
+    bool m_bDoNotRender = false;
+    bool m_bSpecular = false;
+    float m_fSpecularPower = 1.05f;
+    float m_fSpecularCone = 24.0f;
+    bool m_bNoFog = false;
+    bool m_bNoLight = false;
+    bool m_bFullyBrightInNormalMask = false;
+    char m_szDetailMap[kNameSize] = "";
+    float m_fDetailDensity = 16.0f;
+    char m_szGrassMap[kNameSize] = "";
+    int m_iMaterial = MATERIAL_CEMENT;
+    strtexturepaths* prev = nullptr;
+    strtexturepaths* next = nullptr;
+};
+
+// Random replacement textures for one skinned-model texture.
+struct strtexturesubstitutes {
+    static constexpr int kNameSize = 64;
+    static constexpr unsigned kMaxSubstitutes = 31;
+
+    char m_szStem[kNameSize] = "";
+    char m_szSubstitutes[32][kNameSize] = {};
+    unsigned m_nSubstitutes = 0;
+    strtexturesubstitutes* prev = nullptr;
+    strtexturesubstitutes* next = nullptr;
+};
+
+// ---- Texture registry ----------------------------------------------------------
+
+// A static-mesh subset drawn with a texture.
+struct strlistameshy {
+    HOBJECT m_hObject = nullptr;
+    EMesh* m_pMesh = nullptr;
+    unsigned m_iSubset = 0;
+    strlistameshy* next = nullptr;
+    strlistameshy* prev = nullptr;
+};
+
+// A skinned-model material drawn with a texture.
+struct strlistaskinmeshy {
+    HOBJECT m_hObject = nullptr;
+    ESkinMesh* m_pSkinMesh = nullptr;
+    unsigned m_iMaterial = 0;
+    bool m_bRigid = false;   // a rigid part (drawn unskinned), else bone-weighted
+    strlistaskinmeshy* next = nullptr;
+    strlistaskinmeshy* prev = nullptr;
+};
+
+// One loaded texture with the settings of its description and its users.
+struct strtexture {
+    static constexpr int kNameSize = 512;
+    static constexpr unsigned kMaxFrames = 128;
+
+    int m_iID = 0;
+    char m_szName[kNameSize] = "";   // without directory, as the first caller spelled it
+    bool m_bListedThisFrame = false;
+    bool m_bAnimated = false;
+    unsigned m_iCurrentFrame = 0;    // 0: the base texture; k: animation frame k
+    unsigned m_nFrames = 0;
+    float m_fAnimationSpeed = 1.0f;
+    float m_fAnimationTime = 0.0f;
+    bool m_bPlaying = false;
+    plat::gfx::Ref<plat::gfx::Texture> m_pTexture;          // null for cube maps and failed loads
+    plat::gfx::Ref<plat::gfx::CubeTexture> m_pCubeTexture;
+    plat::gfx::Ref<plat::gfx::Texture> m_pFrames[kMaxFrames];   // frame k is slot k - 1
+    strtexture* m_pNormalMap = nullptr;
+    strtexture* m_pDetailMap = nullptr;
+    strtexture* m_pGrassMap = nullptr;
+    strtexture* m_pEnvironmentMap = nullptr;
+    strtexture* m_pAddWaterMap = nullptr;
+    float m_fAddWaterParam = 1.0f;
+    float m_fNormalDensity = 1.0f;
+    float m_fAddWaterDensity = 1.0f;
+    bool m_bWater = false;
+    float m_fWaterHeight = 16.0f;
+    float m_fWaterColor[3] = {1.0f, 1.0f, 1.0f};
+    float m_fWaterFogFar = 20000.0f;
+    float m_fWaterFogNear = 0.0f;
+    float m_fWaterTransparency = 1.0f;
+    float m_fDetailDensity = 16.0f;
+    strlistameshy* m_pMeshUsers = nullptr;
+    strlistaskinmeshy* m_pSkinMeshUsers = nullptr;
+    bool m_bFullyBrightInNormalMask = false;
+    bool m_bTransparent = false;
+    bool m_bTranslucent = false;
+    bool m_bAdditive = false;
+    bool m_bStain = false;
+    bool m_b2Sided = false;
+    bool m_bSpecular = false;
+    float m_fSpecularPower = 1.05f;
+    float m_fSpecularCone = 24.0f;
+    bool m_bNoFog = false;
+    bool m_bNoLight = false;
+    bool m_bDoNotRender = false;
+    int m_iMaterial = MATERIAL_CEMENT;
+    strtexture* next = nullptr;
+    strtexture* prev = nullptr;
+};
 
 class ERenderer {
 public:
-    virtual ~ERenderer() = default;
+    ERenderer();
+    virtual ~ERenderer();
+    ERenderer(const ERenderer&) = delete;
+    ERenderer& operator=(const ERenderer&) = delete;
 
-    void Init() {}
-    void Shutdown() {}
+    // ---- Lifecycle ---------------------------------------------------------
+    // What the object's construction and destruction stand for in the
+    // program's life: Create reads "scripts\texture_substitutes.txt", Destroy
+    // frees the descriptions and the substitutes (not the textures). The data
+    // root must be set first, so the program entry and the tests call them.
+    void Create();
+    void Destroy();
+    // Scans the data tree, reads "scripts\textures.txt" and pairs .tga and .dds.
+    void Init();
+    void Shutdown();   // deletes every texture
+    int m_nTextures = 0;   // the texture counter, started again at every world switch
+
+    // ---- Frame ---------------------------------------------------------------
+    // Stand-ins doing the least until the frame and its passes are written:
+    // entering a world empties the per-frame lists, the rest does nothing.
+    void OnEnterWorld();
+    void OnExitWorld() {}
     void Update() {}
     void PreRenderScene() {}
     void RenderScene() {}
-    void OnEnterWorld() {}
-    void DeleteAllTextures() {}
-    int GetTextureID(const char* /*name*/) { return 0; }   // loads it on first use; 0 = none
-    void SetTexture(int /*stage*/, int /*id*/) {}
 
-    int m_nTextures = 0;   // loaded textures, restarted at each world switch
+    // Per-frame null-terminated lists of texture records (never owning).
+    strtexture* m_FrameMeshTextures[MAX_TEXTURES] = {};
+    strtexture* m_FrameSkinTextures[MAX_TEXTURES] = {};
+    strtexture* m_FrameAllTextures[MAX_TEXTURES] = {};
+    strtexture* m_UnusedTextures[MAX_TEXTURES] = {};   // textures without mesh users
+
+    // ---- Texture registry ------------------------------------------------------
+    // The id of a texture by file name (any directory is dropped), loading it
+    // on first request; 0 when it cannot be created. The flags do nothing.
+    int GetTextureID(const char* name, bool flag1 = false, bool flag2 = false, bool flag3 = false);
+    strtexture* GetTextureByID(unsigned id);
+    // Binds the texture of the id to a sampler stage (nothing for a free id).
+    void SetTexture(unsigned stage, unsigned id);
+    // Register a mesh subset or skinned material as a user of the texture and
+    // create the texture's extra maps for its first user.
+    int CreateTextureForMesh(const char* name, EMesh* mesh, unsigned subset);
+    int CreateTextureForSkinMesh(const char* name, ESkinMesh* mesh, unsigned material, bool rigid);
+    void UnlinkMesh(EMesh* mesh);
+    void UnlinkSkinMesh(ESkinMesh* mesh);
+    void DeleteAllTextures();
+    void AnimationPlay(const char* name);
+    void AnimationPause(const char* name);
+    void AnimationStop(const char* name);
+
+    strtexture* CreateTexture(const char* name, bool cube);
+    strtexture* FindTexture(const char* name);
+    void DeleteTexture(strtexture* texture);
+    // The part of a name after its last directory separator.
+    static const char* StripPath(const char* name);
+    // Copies a loaded texture file into "!textures\" (extractusedtextures).
+    void ExtractUsedTexture(const char* loadedFile, const char* strippedName);
+
+    strtexture* m_pTextures = nullptr;              // the newest first
+    strtexture* m_TextureTable[MAX_TEXTURES] = {};  // entry 0 is never used
+
+    // ---- Texture descriptions ----------------------------------------------------
+    void LoadTextureDescriptions();
+    void ScanTextureFolder(const char* folder);
+    void AddTextureDescription(const char* path);
+    void ReadTextureScript();
+    void PairTextureDescriptions();
+    strtexturepaths* FindTextureDescription(const char* name);
+    void ReadTextureSubstitutes();
+    strtexturesubstitutes* FindTextureSubstitutes(const char* name);
+    void FreeTextureDescriptions();
+    void FreeTextureSubstitutes();
+
+    strtexturepaths* m_pTexturePaths = nullptr;              // the newest first
+    strtexturesubstitutes* m_pTextureSubstitutes = nullptr;  // the newest first
+
+private:
+    void CreateExtraMaps(strtexture* texture, const char* name, bool trace);
+    void LoadTextureFile(strtexture* texture, const strtexturepaths* desc, const char* file, bool cube,
+                         bool tgaRequested);
 };
 
-inline ERenderer Renderer;
+extern ERenderer Renderer;

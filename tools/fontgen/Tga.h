@@ -1,4 +1,4 @@
-// Writing coverage masks as uncompressed 32-bit Targa pictures.
+// Writing coverage masks and colour pictures as uncompressed 32-bit Targa pictures.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,5 +15,9 @@ inline constexpr int kTgaHeaderSize = 18;
 // expects when the header does not say otherwise. Empty when the sizes do not
 // match the mask or do not fit the header's 16-bit fields.
 std::vector<uint8_t> EncodeTga32(const std::vector<uint8_t>& coverage, int width, int height);
+
+// The same file from full colour: `bgra` holds width x height pixels as blue,
+// green, red, alpha bytes, row 0 at the top.
+std::vector<uint8_t> EncodeTgaBgra(const std::vector<uint8_t>& bgra, int width, int height);
 
 } // namespace fontgen

@@ -1,0 +1,40 @@
+// The sample data tree's textures, drawn in code: a brick wall in two tints
+// with its normal map, the crosshair and the loading screen's progress bar.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace texgen {
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgra;   // blue, green, red, alpha; row 0 at the top
+
+    Picture(int w, int h) : width(w), height(h), bgra(size_t(w) * size_t(h) * 4, 0) {}
+    void Set(int x, int y, uint32_t argb);
+    uint32_t At(int x, int y) const;
+};
+
+struct SampleTexture {
+    std::string path;   // relative to the data tree, with slashes
+    Picture picture;
+};
+
+// Bricks of 32 x 16 texels in rows offset by half a brick, 2-texel mortar.
+constexpr int kBrickWidth = 32;
+constexpr int kBrickHeight = 16;
+constexpr int kMortar = 2;
+bool IsMortar(int x, int y);
+
+Picture BrickWall(int size, uint32_t brickArgb, uint32_t mortarArgb);
+// Tangent-space normals (x right, y down the picture, z out) packed as
+// 0.5 * n + 0.5; flat on the bricks, tilted towards the groove at their rims.
+Picture BrickNormals(int size);
+Picture Crosshair(int size);
+Picture ProgressBar(int width, int height);
+
+std::vector<SampleTexture> SampleTextures();
+
+} // namespace texgen
