@@ -70,23 +70,17 @@ private:
 // ---- options and flags -----------------------------------------------------
 
 // Creation options of a mesh.
-enum : uint32_t {
-    kMesh32Bit = 0x001,        // 32-bit indices; without it at most 65535 vertices
-    kMeshSystemMem = 0x110,    // the CPU copy only: the device never sees it
-    kMeshManaged = 0x220,      // the device keeps a GPU copy made from the CPU one
-};
+inline constexpr uint32_t kMesh32Bit = 0x001;        // 32-bit indices; without it at most 65535 vertices
+inline constexpr uint32_t kMeshSystemMem = 0x110;    // the CPU copy only: the device never sees it
+inline constexpr uint32_t kMeshManaged = 0x220;      // the device keeps a GPU copy made from the CPU one
 
 // OptimizeInplace flags.
-enum : uint32_t {
-    kOptAttrSort = 0x01000000,    // faces grouped by attribute id, vertices by first use
-    kOptVertexCache = 0x04000000, // faces of each group ordered for the post-transform cache
-};
+inline constexpr uint32_t kOptAttrSort = 0x01000000;    // faces grouped by attribute id, vertices by first use
+inline constexpr uint32_t kOptVertexCache = 0x04000000; // faces of each group ordered for the post-transform cache
 
 // CleanMesh kinds.
-enum : uint32_t {
-    kCleanBackFacing = 0x01,   // faces sharing all three indices in opposite winding get own vertices
-    kCleanBowties = 0x02,      // a vertex shared by two fans that meet only there is split
-};
+inline constexpr uint32_t kCleanBackFacing = 0x01;   // faces sharing all three indices in opposite winding get own vertices
+inline constexpr uint32_t kCleanBowties = 0x02;      // a vertex shared by two fans that meet only there is split
 
 inline constexpr uint32_t kNoNeighbour = 0xFFFFFFFFu;
 
@@ -228,7 +222,7 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* adjacencyIn,
                std::vector<uint32_t>* adjacencyOut, std::string* errors);
 
 // Weld flags.
-enum : uint32_t { kWeldPartialMatches = 0x02 };
+inline constexpr uint32_t kWeldPartialMatches = 0x02;
 // Merges vertices whose every element is equal within the epsilon of its usage
 // (all 0: exactly equal) and removes the vertices no face uses any more then.
 // With kWeldPartialMatches, elements within epsilon of another vertex at the same
