@@ -223,10 +223,13 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* adjacencyIn,
 
 // Weld flags.
 inline constexpr uint32_t kWeldPartialMatches = 0x02;
+inline constexpr uint32_t kWeldDoNotSplit = 0x08;   // leave bowties the merge makes
 // Merges vertices whose every element is equal within the epsilon of its usage
 // (all 0: exactly equal) and removes the vertices no face uses any more then.
 // With kWeldPartialMatches, elements within epsilon of another vertex at the same
-// position are made equal first (with epsilon 0 nothing moves).
+// position are made equal first (with epsilon 0 nothing moves). A vertex where
+// the merge joined two fans that meet only there (a bowtie) is split again
+// unless kWeldDoNotSplit is given, so a valid mesh stays valid.
 struct WeldEpsilons {
     float Position = 0, BlendWeights = 0, Normal = 0, PSize = 0, Specular = 0, Diffuse = 0;
     float Texcoord[8] = {};

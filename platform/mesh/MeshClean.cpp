@@ -72,6 +72,33 @@ std::vector<std::vector<uint32_t>> FacesOfVertices(const uint32_t* idx, uint32_t
     return out;
 }
 
+// Gives every fan after the first of a bowtie vertex its own copy of the vertex.
+// The mesh must be 32-bit wide enough for the copies (the caller narrows).
+bool SplitBowties(Mesh& mesh) {
+    std::vector<uint32_t> adjacency;
+    mesh.GenerateAdjacency(0.0f, adjacency);
+    uint32_t stride = mesh.GetNumBytesPerVertex(), faces = mesh.GetNumFaces(), count = mesh.GetNumVertices();
+    std::vector<uint32_t> indices(mesh.Indices(), mesh.Indices() + size_t(faces) * 3);
+    auto facesOf = FacesOfVertices(indices.data(), faces, count);
+    std::vector<uint8_t> vertices;
+    uint32_t added = 0;
+    for (uint32_t v = 0; v < count; ++v) {
+        if (facesOf[v].size() < 2) continue;
+        auto fans = FansAround(v, facesOf[v], indices.data(), adjacency);
+        for (size_t k = 1; k < fans.size(); ++k) {
+            uint32_t copy = count + added++;
+            vertices.insert(vertices.end(), mesh.Vertex(v), mesh.Vertex(v) + stride);
+            for (uint32_t f : fans[k])
+                for (int c = 0; c < 3; ++c)
+                    if (indices[f * 3 + c] == v) indices[f * 3 + c] = copy;
+        }
+    }
+    if (!added) return true;
+    vertices.insert(vertices.begin(), mesh.Vertices(), mesh.Vertices() + size_t(count) * stride);
+    std::vector<uint32_t> attributes(mesh.Attributes(), mesh.Attributes() + faces);
+    return mesh.Assign(std::move(vertices), count + added, std::move(indices), std::move(attributes));
+}
+
 } // namespace
 
 bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* /*adjacencyIn*/, std::unique_ptr<Mesh>& out,
@@ -131,22 +158,13 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* /*adjacencyI
         return false;
     }
 
-    if (cleanKinds & kCleanBowties) {
-        std::vector<uint32_t> adjacency;
-        work->GenerateAdjacency(0.0f, adjacency);
-        auto facesOf = FacesOfVertices(indices.data(), faces, numVertices);
-        uint32_t originalCount = numVertices;
-        for (uint32_t v = 0; v < originalCount; ++v) {
-            if (facesOf[v].size() < 2) continue;
-            auto fans = FansAround(v, facesOf[v], indices.data(), adjacency);
-            for (size_t k = 1; k < fans.size(); ++k) {
-                uint32_t copy = duplicate(v);
-                for (uint32_t f : fans[k])
-                    for (int c = 0; c < 3; ++c)
-                        if (indices[f * 3 + c] == v) indices[f * 3 + c] = copy;
-            }
-        }
+    if ((cleanKinds & kCleanBowties) && !SplitBowties(*work)) {
+        AddError(errors, "mesh too large");
+        return false;
     }
+    numVertices = work->GetNumVertices();
+    vertices.assign(work->Vertices(), work->Vertices() + size_t(numVertices) * stride);
+    indices.assign(work->Indices(), work->Indices() + size_t(faces) * 3);
 
     out = Mesh::Create(faces, numVertices, in.GetOptions(), in.GetDeclaration());
     if (!out || !out->Assign(std::move(vertices), numVertices, std::move(indices), std::move(attributes))) {
@@ -247,7 +265,16 @@ bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons) {
     for (uint32_t& i : indices)
         if (i < n) i = newIndex[mergedInto[i]];
     std::vector<uint32_t> attributes(mesh.Attributes(), mesh.Attributes() + mesh.GetNumFaces());
-    return mesh.Assign(std::move(vertices), kept, std::move(indices), std::move(attributes));
+    if (!mesh.Assign(std::move(vertices), kept, std::move(indices), std::move(attributes))) return false;
+    if (flags & kWeldDoNotSplit) return true;
+    // Merging can join two fans in one vertex again; those are split back so
+    // the welded mesh stays valid.
+    std::unique_ptr<Mesh> wide = mesh.CloneMesh(mesh.GetOptions() | kMesh32Bit, mesh.GetDeclaration());
+    if (!wide || !SplitBowties(*wide)) return false;
+    if (wide->GetNumVertices() == mesh.GetNumVertices()) return true;
+    return mesh.Assign(std::vector<uint8_t>(wide->Vertices(), wide->Vertices() + size_t(wide->GetNumVertices()) * stride),
+                       wide->GetNumVertices(), std::vector<uint32_t>(wide->Indices(), wide->Indices() + size_t(wide->GetNumFaces()) * 3),
+                       std::vector<uint32_t>(wide->Attributes(), wide->Attributes() + wide->GetNumFaces()));
 }
 
 // ---- validity --------------------------------------------------------------

@@ -225,3 +225,21 @@ TEST(EMeshMgr, ADeviceResetRebuildsTheVideoMeshesWithTheSameCounts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(EMeshMgr, AMeshWithBowtiesLoadsThroughCleanAndWeld) {
+    MeshTree tree;
+    // Two triangles meeting only in their shared corner 0.
+    tree.Write("models/bowtie.x",
+               "xof 0303txt 0032 Mesh { 5; 0;0;0;, 1;1;0;, 1;-1;0;, -1;1;0;, -1;-1;0;; 2; 3;0,1,2;, 3;0,4,3;; }");
+    int index = MeshMgr.AddMesh("models\\bowtie.x");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(MeshMgr.GetSystemMesh(index)->GetNumVertices(), 6u);
+    MeshMgr.DeleteAll();
+    index = MeshMgr.AddMesh("models\\bowtie.x");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(MeshMgr.GetSystemMesh(index)->GetNumVertices(), 6u);
+}
+
+} // namespace

@@ -98,6 +98,12 @@ TEST(MeshOps, CleanSplitsBowtiesAndBackFacingPairs) {
     EXPECT_NE(clean->Indices()[0], clean->Indices()[3]);
     EXPECT_EQ(clean->Position(clean->Indices()[3]), (Vec3{0, 0, 0}));
     EXPECT_TRUE(ValidMesh(*clean, adjacency.data(), &errors)) << errors;
+    // Welding would merge the two copies again; it splits them back instead.
+    ASSERT_TRUE(WeldVertices(*clean, kWeldPartialMatches, nullptr));
+    EXPECT_EQ(clean->GetNumVertices(), 6u);
+    EXPECT_TRUE(ValidMesh(*clean, nullptr, &errors)) << errors;
+    ASSERT_TRUE(WeldVertices(*clean, kWeldPartialMatches | kWeldDoNotSplit, nullptr));
+    EXPECT_EQ(clean->GetNumVertices(), 5u);
 
     // The same triangle twice, back to back: the second gets its own corners.
     auto pair = MakeMesh({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {0, 1, 2, 0, 2, 1});
