@@ -1,6 +1,7 @@
-// ECollisionMgr: object registration and the cone-shaped finders of the
-// collision manager. A stand-in doing the least until the collision subsystem
-// is built: nothing is registered and no finder is made.
+// ECollisionMgr: object registration, the cone-shaped finders and the collision
+// entries of the collision manager. A stand-in doing the least until the
+// collision subsystem is built: nothing is registered, no finder is made and no
+// object has an entry, so a move changes nothing.
 #pragma once
 #include "app/ERotation.h"
 #include "engine/ObjectSlot.h"
@@ -17,7 +18,12 @@ public:
     bool IsObjectInFinder(EFinder*, HOBJECT, int) { return false; }
     void RemoveFinder(EFinder*) {}
     void RemoveObject(HOBJECT) {}
+    // After a move: re-sorts the object into the finders and re-transforms its
+    // collision data.
     void UpdateObject(HOBJECT) {}
+    // The eight world-box corners of the object's collision entry (BoxCorners
+    // order), or null when the object has no entry.
+    const Vec3* GetEntryCorners(HOBJECT) const { return nullptr; }
 };
 
-inline ECollisionMgr CollisionMgr;
+extern ECollisionMgr CollisionMgr;

@@ -10,7 +10,8 @@ public:
     void Register(HOBJECT) {}
     void Unregister(HOBJECT) {}
     void RegisterAll() {}
+    // Refreshes the object's entry after its transform or flags changed.
     void Refresh(HOBJECT) {}
 };
 
-inline EIntersectSegment IntersectSegment;
+extern EIntersectSegment IntersectSegment;

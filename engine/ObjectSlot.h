@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 
 struct ObjectSlot;
@@ -154,6 +155,11 @@ struct ObjectSlot {
     uint8_t m_bPrepared = 0;
     ActionParams* pActionParams = nullptr;
     uint8_t m_ActionState[88] = {};      // running state of the object's action (record offsets 196-283)
+    // The running action's three rotation angles in degrees, about the forward,
+    // right and up axes: action-state bytes 32..43 (record offsets 228-239).
+    static constexpr int kActionAnglesOffset = 32;
+    void GetActionAngles(float out[3]) const { std::memcpy(out, m_ActionState + kActionAnglesOffset, 12); }
+    void SetActionAngles(const float in[3]) { std::memcpy(m_ActionState + kActionAnglesOffset, in, 12); }
     DeathParams* pDeathParams = nullptr;
     void* pVideoMesh = nullptr;
     void* pShadowMesh = nullptr;

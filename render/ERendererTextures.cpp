@@ -200,9 +200,9 @@ strtexture* ERenderer::CreateTexture(const char* requested, bool cube) {
         WriteLog("Bad Format!");
     }
     if (missing || badFormat) {
-        // Every texture the world asks for must be there: the game stops after
-        // this frame, and the record stays registered without a texture.
-        Engine.RequestQuit();
+        // A world that names a texture it does not ship is reported and drawn
+        // without it: the record stays registered with no texture and the game
+        // goes on, as with any other bad data.
     } else {
         LoadTextureFile(t, desc, file, cube, tgaRequested);
     }

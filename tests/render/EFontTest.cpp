@@ -189,7 +189,6 @@ TEST_F(EFontTest, FailedFontsStayUnloadedWithTraceLines) {
     GameSettings.raporttechs = true;
     EFont.LoadFont(1, "test.tga", "misc\\fonts\\none.txt", kSize, kFactor);
     EFont.LoadFont(2, "none.tga", "misc\\fonts\\test.txt", kSize, kFactor);
-    Engine.m_bQuit = false;   // the missing texture asked for a quit; not this test's business
     EXPECT_FALSE(EFont.GetFont(1).m_bLoaded);
     EXPECT_FALSE(EFont.GetFont(2).m_bLoaded);
     auto lines = tree.LogLines("!techs.txt");

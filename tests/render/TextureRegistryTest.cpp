@@ -81,15 +81,14 @@ TEST(TextureRegistry, MissingOrBadFileQuitsAndKeepsTheRecord) {
     EXPECT_EQ(Renderer.GetTextureByID(1)->m_pTexture.Get(), nullptr);
     EXPECT_TRUE(ConsoleHas("Texture nothere.tga does not exist!"));
     EXPECT_EQ(tree.LogLines("!error.txt"), (std::vector<std::string>{"nothere.tga", "Texture does not exist!"}));
-    EXPECT_TRUE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.m_bQuit) << "a missing texture is reported, not fatal";
 
-    Engine.m_bQuit = false;
     EXPECT_EQ(Renderer.GetTextureID("picture.bmp"), 2);
     auto lines = tree.LogLines("!error.txt");
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2], "picture.bmp");
     EXPECT_EQ(lines[3], "Bad Format!");
-    EXPECT_TRUE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.m_bQuit);
 }
 
 TEST(TextureRegistry, CallersNameIsLeftAsItWas) {

@@ -1,0 +1,149 @@
+// Shadow-volume meshes: every face gets three vertices of its own carrying the
+// face normal, every edge between two faces a quad of two degenerate triangles
+// that the shadow shader stretches, and holes in the source are closed with
+// patch faces so the volume stays closed.
+#include "engine/EMeshMgr.h"
+
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+
+#include <algorithm>
+
+using namespace plat;
+
+int FindShadowEdge(int32_t first, int32_t second, const ShadowEdge* table, int count) {
+    for (int i = 0; i < count; ++i) {
+        const ShadowEdge& e = table[i];
+        if (e.oldEdge[0] == -1 && e.oldEdge[1] == -1) return i;
+        if (e.oldEdge[0] == second && e.oldEdge[1] == first) return i;
+    }
+    return -1;
+}
+
+void EMeshMgr::CreateShadowData(strmesh* record) {
+    if (!record || !record->m_pSystemMesh || record->m_pShadowMesh) return;
+    bool trace = GameSettings.raporttechs;
+    if (trace) WriteLog("EMeshMgr::CreateShadowData", "!techs.txt");
+    std::unique_ptr<Mesh> shadow;
+    if (GenerateShadowMesh(*record->m_pSystemMesh, shadow) != ShadowResult::Ok) {
+        if (trace) WriteLog("Failed", "!techs.txt");
+    } else {
+        shadow->CreateGpuBuffers();
+        record->m_pShadowMesh = std::move(shadow);
+    }
+    if (trace) WriteLog("Exiting EMeshMgr::CreateShadowData", "!techs.txt");
+}
+
+ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Mesh>& out) {
+    out.reset();
+    std::unique_ptr<Mesh> input = source.CloneMesh(kMeshManaged | kMesh32Bit, ShadowVertexDecl());
+    if (!input) return ShadowResult::Fail;
+    std::vector<uint32_t> adjacency, reps;
+    input->GenerateAdjacency(0.0f, adjacency);
+    input->ConvertAdjacencyToPointReps(adjacency.data(), reps);
+    adjacency.clear();
+
+    const uint32_t faces = input->GetNumFaces();
+    const uint32_t* idx = input->Indices();
+    for (uint32_t i = 0; i < faces * 3; ++i)
+        if (idx[i] >= input->GetNumVertices()) return ShadowResult::Fail;
+    const int entries = int(faces * 3);
+    std::vector<ShadowEdge> table(static_cast<size_t>(entries));
+    std::vector<Vec3> pos(size_t(faces) * 3), nrm(size_t(faces) * 3);
+    std::vector<uint32_t> indices;
+    indices.reserve(size_t(faces) * 21);
+    int open = 0;
+    auto quad = [&](const ShadowEdge& e) {
+        indices.insert(indices.end(), {uint32_t(e.newEdge0[1]), uint32_t(e.newEdge0[0]), uint32_t(e.newEdge1[0]),
+                                       uint32_t(e.newEdge1[1]), uint32_t(e.newEdge1[0]), uint32_t(e.newEdge0[0])});
+    };
+
+    for (uint32_t f = 0; f < faces; ++f) {
+        const uint32_t* c = idx + f * 3;
+        for (int k = 0; k < 3; ++k) pos[f * 3 + k] = input->Position(c[k]);
+        indices.insert(indices.end(), {f * 3, f * 3 + 1, f * 3 + 2});
+        Vec3 n = Normalize(Cross(pos[f * 3 + 1] - pos[f * 3], pos[f * 3 + 2] - pos[f * 3 + 1]));
+        for (int k = 0; k < 3; ++k) nrm[f * 3 + k] = n;
+        for (int k = 0; k < 3; ++k) {
+            int32_t a = int32_t(reps[c[k]]), b = int32_t(reps[c[(k + 1) % 3]]);
+            int32_t n0 = int32_t(f * 3 + k), n1 = int32_t(f * 3 + (k + 1) % 3);
+            int at = FindShadowEdge(a, b, table.data(), entries);
+            if (at < 0) return ShadowResult::InvalidArg;
+            ShadowEdge& e = table[size_t(at)];
+            if (e.oldEdge[0] == -1 && e.oldEdge[1] == -1) {
+                e.oldEdge[0] = a;
+                e.oldEdge[1] = b;
+                e.newEdge0[0] = n0;
+                e.newEdge0[1] = n1;
+                ++open;
+            } else {
+                e.newEdge1[0] = n0;
+                e.newEdge1[1] = n1;
+                quad(e);
+                // Keep the open entries packed at the front of the table.
+                table[size_t(at)] = table[size_t(open - 1)];
+                table[size_t(open - 1)] = ShadowEdge{};
+                --open;
+            }
+        }
+    }
+
+    // Edges left open: the source has holes, closed with extra faces.
+    const uint32_t vertexCount = (faces + uint32_t(open)) * 3;
+    pos.resize(vertexCount);
+    nrm.resize(vertexCount);
+    uint32_t next = faces * 3;
+    for (int i = 0; i < entries; ++i) {
+        ShadowEdge& ei = table[size_t(i)];
+        if (ei.oldEdge[0] == -1 || ei.oldEdge[1] == -1) continue;
+        if (ei.newEdge1[0] != -1) {
+            quad(ei);
+            continue;
+        }
+        for (int j = i + 1; j < entries; ++j) {
+            ShadowEdge& ej = table[size_t(j)];
+            if (ej.oldEdge[0] == -1 || ej.oldEdge[1] == -1 || ej.newEdge1[0] != -1) continue;
+            int shared = (ej.oldEdge[0] == ei.oldEdge[1]) + (ej.oldEdge[1] == ei.oldEdge[0]);
+            if (shared == 2) {
+                // The last two edges of a hole: j gets its quad when the loop reaches it.
+                ej.newEdge1[0] = ei.newEdge0[0];
+                ej.newEdge1[1] = ei.newEdge0[1];
+                break;
+            }
+            if (shared == 1) {
+                bool jAfter = ej.oldEdge[0] == ei.oldEdge[1];
+                ShadowEdge& before = jAfter ? ei : ej;
+                ShadowEdge& after = jAfter ? ej : ei;
+                if (next + 3 > vertexCount) return ShadowResult::InvalidArg;
+                const uint32_t v = next;
+                pos[v] = pos[uint32_t(after.newEdge0[1])];
+                pos[v + 1] = pos[uint32_t(before.newEdge0[1])];
+                pos[v + 2] = pos[uint32_t(before.newEdge0[0])];
+                Vec3 n = Cross(Normalize(pos[v + 1] - pos[v]), Normalize(pos[v + 2] - pos[v + 1]));
+                nrm[v] = nrm[v + 1] = nrm[v + 2] = n;
+                const uint32_t b0 = uint32_t(before.newEdge0[0]), b1 = uint32_t(before.newEdge0[1]);
+                const uint32_t a0 = uint32_t(after.newEdge0[0]), a1 = uint32_t(after.newEdge0[1]);
+                indices.insert(indices.end(), {v, v + 1, v + 2, b1, b0, v + 1, v + 2, v + 1, b0, a1, a0, v, v + 1, v, a0});
+                // j now stands for the hole's remaining edge.
+                if (jAfter) ej.oldEdge[0] = ei.oldEdge[0];
+                else ej.oldEdge[1] = ei.oldEdge[1];
+                ej.newEdge0[0] = int32_t(v + 2);
+                ej.newEdge0[1] = int32_t(v);
+                next += 3;
+                break;
+            }
+        }
+    }
+
+    uint32_t options = kMeshManaged | (vertexCount > 65535 ? kMesh32Bit : 0);
+    std::unique_ptr<Mesh> mesh = Mesh::Create(uint32_t(indices.size() / 3), vertexCount, options, ShadowVertexDecl());
+    if (!mesh) return ShadowResult::OutOfMemory;
+    for (uint32_t v = 0; v < vertexCount; ++v) {
+        mesh->SetVec3(v, DeclUsage::Position, pos[v]);
+        mesh->SetVec3(v, DeclUsage::Normal, nrm[v]);
+    }
+    std::copy(indices.begin(), indices.end(), mesh->Indices());
+    mesh->SetAttributeTable({AttributeRange{0, 0, mesh->GetNumFaces(), 0, vertexCount}});
+    out = std::move(mesh);
+    return ShadowResult::Ok;
+}

@@ -1,0 +1,493 @@
+// The mesh's buffers, layouts, clone, adjacency and point representatives, the
+// attribute table and the GPU seam.
+#include "platform/mesh/Mesh.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace plat {
+
+namespace {
+constexpr uint32_t kMaxCount = 1u << 26;   // far beyond any model; keeps sizes in range
+MeshGpuBackend* g_pGpuBackend = nullptr;
+
+int FloatCount(DeclType t) {
+    switch (t) {
+    case DeclType::Float1: return 1;
+    case DeclType::Float2: return 2;
+    case DeclType::Float3: return 3;
+    case DeclType::Float4: return 4;
+    default: return 0;
+    }
+}
+} // namespace
+
+uint32_t DeclTypeSize(DeclType type) {
+    switch (type) {
+    case DeclType::Float1: return 4;
+    case DeclType::Float2: return 8;
+    case DeclType::Float3: return 12;
+    case DeclType::Float4: return 16;
+    case DeclType::Color: return 4;
+    case DeclType::UByte4: return 4;
+    default: return 0;
+    }
+}
+
+bool IsKnownDeclType(uint32_t code) { return code <= 5; }
+
+VertexDecl::VertexDecl(std::vector<VertexElement> elements, uint32_t stride) : m_Elements(std::move(elements)) {
+    uint32_t end = 0;
+    for (const VertexElement& e : m_Elements) end = std::max(end, uint32_t(e.offset) + DeclTypeSize(e.type));
+    m_Stride = std::max(end, stride);
+}
+
+const VertexElement* VertexDecl::Find(DeclUsage usage, uint8_t usageIndex) const {
+    for (const VertexElement& e : m_Elements)
+        if (e.usage == usage && e.usageIndex == usageIndex) return &e;
+    return nullptr;
+}
+
+void VertexDecl::Append(DeclType type, DeclUsage usage, uint8_t usageIndex) {
+    m_Elements.push_back({uint16_t(m_Stride), type, usage, usageIndex});
+    m_Stride += DeclTypeSize(type);
+}
+
+MeshGpuBackend* SetMeshGpuBackend(MeshGpuBackend* backend) {
+    MeshGpuBackend* old = g_pGpuBackend;
+    g_pGpuBackend = backend;
+    return old;
+}
+MeshGpuBackend* GetMeshGpuBackend() { return g_pGpuBackend; }
+
+// ---- creation and access ---------------------------------------------------
+
+std::unique_ptr<Mesh> Mesh::Create(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl) {
+    if (numFaces > kMaxCount || numVertices > kMaxCount || decl.Stride() == 0) return nullptr;
+    if (!(options & kMesh32Bit) && numVertices > 65535) return nullptr;
+    std::unique_ptr<Mesh> mesh(new Mesh());
+    mesh->m_Options = options;
+    mesh->m_Decl = decl;
+    mesh->m_NumVertices = numVertices;
+    mesh->m_Vertices.assign(size_t(numVertices) * decl.Stride(), 0);
+    mesh->m_Indices.assign(size_t(numFaces) * 3, 0);
+    mesh->m_Attributes.assign(numFaces, 0);
+    return mesh;
+}
+
+Mesh::~Mesh() { ReleaseGpuBuffers(); }
+
+bool Mesh::Assign(std::vector<uint8_t> vertices, uint32_t numVertices, std::vector<uint32_t> indices,
+                  std::vector<uint32_t> attributes) {
+    if (vertices.size() != size_t(numVertices) * m_Decl.Stride() || indices.size() != attributes.size() * 3)
+        return false;
+    if (!Is32Bit() && numVertices > 65535) return false;
+    m_Vertices = std::move(vertices);
+    m_NumVertices = numVertices;
+    m_Indices = std::move(indices);
+    m_Attributes = std::move(attributes);
+    m_AttribTable.clear();
+    return true;
+}
+
+void Mesh::GetFloats(uint32_t vertex, DeclUsage usage, uint8_t usageIndex, float* out, int count) const {
+    for (int i = 0; i < count; ++i) out[i] = 0;
+    const VertexElement* e = m_Decl.Find(usage, usageIndex);
+    if (!e || vertex >= m_NumVertices) return;
+    int n = std::min(count, FloatCount(e->type));
+    if (n > 0) std::memcpy(out, Vertex(vertex) + e->offset, size_t(n) * 4);
+}
+
+void Mesh::SetFloats(uint32_t vertex, DeclUsage usage, uint8_t usageIndex, const float* in, int count) {
+    const VertexElement* e = m_Decl.Find(usage, usageIndex);
+    if (!e || vertex >= m_NumVertices) return;
+    int n = std::min(count, FloatCount(e->type));
+    if (n > 0) std::memcpy(Vertex(vertex) + e->offset, in, size_t(n) * 4);
+}
+
+Vec3 Mesh::GetVec3(uint32_t vertex, DeclUsage usage, uint8_t usageIndex) const {
+    float f[3];
+    GetFloats(vertex, usage, usageIndex, f, 3);
+    return {f[0], f[1], f[2]};
+}
+
+void Mesh::SetVec3(uint32_t vertex, DeclUsage usage, const Vec3& v, uint8_t usageIndex) {
+    float f[3] = {v.x, v.y, v.z};
+    SetFloats(vertex, usage, usageIndex, f, 3);
+}
+
+bool Mesh::BuildAttributeTableIfGrouped() {
+    m_AttribTable.clear();
+    std::vector<AttributeRange> table;
+    uint32_t faces = GetNumFaces();
+    for (uint32_t f = 0; f < faces; ++f) {
+        if (table.empty() || table.back().AttribId != m_Attributes[f]) {
+            for (const AttributeRange& r : table)
+                if (r.AttribId == m_Attributes[f]) return false;
+            table.push_back({m_Attributes[f], f, 0, 0, 0});
+        }
+        table.back().FaceCount++;
+    }
+    for (AttributeRange& r : table) {
+        uint32_t lo = UINT32_MAX, hi = 0;
+        for (uint32_t i = r.FaceStart * 3; i < (r.FaceStart + r.FaceCount) * 3; ++i) {
+            lo = std::min(lo, m_Indices[i]);
+            hi = std::max(hi, m_Indices[i]);
+        }
+        r.VertexStart = lo;
+        r.VertexCount = hi - lo + 1;
+    }
+    m_AttribTable = std::move(table);
+    return true;
+}
+
+// ---- clone -----------------------------------------------------------------
+
+std::unique_ptr<Mesh> Mesh::CloneMesh(uint32_t options, const VertexDecl& decl) const {
+    std::unique_ptr<Mesh> out = Create(GetNumFaces(), m_NumVertices, options, decl);
+    if (!out) return nullptr;
+    out->m_Indices = m_Indices;
+    out->m_Attributes = m_Attributes;
+    out->m_AttribTable = m_AttribTable;
+    for (const VertexElement& to : decl.Elements()) {
+        const VertexElement* from = m_Decl.Find(to.usage, to.usageIndex);
+        if (!from) continue;
+        int nFrom = FloatCount(from->type), nTo = FloatCount(to.type);
+        bool sameRaw = from->type == to.type && nFrom == 0;
+        if (!sameRaw && (nFrom == 0 || nTo == 0)) continue;
+        for (uint32_t v = 0; v < m_NumVertices; ++v) {
+            const uint8_t* src = Vertex(v) + from->offset;
+            uint8_t* dst = out->Vertex(v) + to.offset;
+            if (sameRaw)
+                std::memcpy(dst, src, DeclTypeSize(to.type));
+            else
+                std::memcpy(dst, src, size_t(std::min(nFrom, nTo)) * 4);
+        }
+    }
+    return out;
+}
+
+// ---- adjacency and point representatives -----------------------------------
+
+namespace {
+// For each vertex the lowest vertex index at the same point: positions within
+// epsilon in every component (transitively) are one point.
+std::vector<uint32_t> PositionReps(const Mesh& mesh, float epsilon) {
+    uint32_t n = mesh.GetNumVertices();
+    std::vector<Vec3> pos(n);
+    for (uint32_t i = 0; i < n; ++i) pos[i] = mesh.Position(i) + Vec3{0, 0, 0};   // -0 becomes +0
+    std::vector<uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        if (pos[a].x != pos[b].x) return pos[a].x < pos[b].x;
+        if (pos[a].y != pos[b].y) return pos[a].y < pos[b].y;
+        if (pos[a].z != pos[b].z) return pos[a].z < pos[b].z;
+        return a < b;
+    });
+    std::vector<uint32_t> rep(n);
+    std::iota(rep.begin(), rep.end(), 0u);
+    auto find = [&](uint32_t v) {
+        while (rep[v] != v) {
+            rep[v] = rep[rep[v]];
+            v = rep[v];
+        }
+        return v;
+    };
+    for (size_t k = 1; k < order.size(); ++k) {
+        uint32_t v = order[k];
+        if (epsilon == 0) {   // equal positions are neighbours in the sorted order
+            if (pos[v] == pos[order[k - 1]]) {
+                uint32_t a = find(v), b = find(order[k - 1]);
+                if (a < b) rep[b] = a; else if (b < a) rep[a] = b;
+            }
+            continue;
+        }
+        for (size_t j = k; j-- > 0;) {
+            uint32_t w = order[j];
+            if (pos[v].x - pos[w].x > epsilon) break;
+            if (std::fabs(pos[v].y - pos[w].y) > epsilon || std::fabs(pos[v].z - pos[w].z) > epsilon) continue;
+            uint32_t a = find(v), b = find(w);
+            if (a != b) {
+                if (a < b) rep[b] = a; else rep[a] = b;
+            }
+        }
+    }
+    for (uint32_t v = 0; v < n; ++v) rep[v] = find(v);
+    return rep;
+}
+
+struct EdgeEntry {
+    uint64_t key;
+    uint32_t face;
+    uint8_t edge;
+    bool forward;
+};
+} // namespace
+
+void Mesh::GenerateAdjacency(float epsilon, std::vector<uint32_t>& adjacency) const {
+    uint32_t faces = GetNumFaces();
+    adjacency.assign(size_t(faces) * 3, kNoNeighbour);
+    std::vector<uint32_t> rep = PositionReps(*this, epsilon < 0 ? 0 : epsilon);
+    std::vector<EdgeEntry> edges;
+    edges.reserve(size_t(faces) * 3);
+    for (uint32_t f = 0; f < faces; ++f)
+        for (uint8_t e = 0; e < 3; ++e) {
+            uint32_t a = m_Indices[f * 3 + e], b = m_Indices[f * 3 + (e + 1) % 3];
+            if (a >= m_NumVertices || b >= m_NumVertices) continue;
+            a = rep[a];
+            b = rep[b];
+            if (a == b) continue;
+            uint64_t key = (uint64_t(std::min(a, b)) << 32) | std::max(a, b);
+            edges.push_back({key, f, e, a < b});
+        }
+    std::stable_sort(edges.begin(), edges.end(), [](const EdgeEntry& x, const EdgeEntry& y) { return x.key < y.key; });
+    size_t k = 0;
+    while (k < edges.size()) {
+        size_t end = k + 1;
+        while (end < edges.size() && edges[end].key == edges[k].key) ++end;
+        for (size_t i = k; i < end; ++i) {
+            const EdgeEntry& x = edges[i];
+            if (adjacency[x.face * 3 + x.edge] != kNoNeighbour) continue;
+            for (size_t j = i + 1; j < end; ++j) {
+                const EdgeEntry& y = edges[j];
+                if (y.forward == x.forward || y.face == x.face || adjacency[y.face * 3 + y.edge] != kNoNeighbour)
+                    continue;
+                adjacency[x.face * 3 + x.edge] = y.face;
+                adjacency[y.face * 3 + y.edge] = x.face;
+                break;
+            }
+        }
+        k = end;
+    }
+}
+
+void Mesh::ConvertAdjacencyToPointReps(const uint32_t* adjacency, std::vector<uint32_t>& pointReps) const {
+    pointReps.resize(m_NumVertices);
+    std::iota(pointReps.begin(), pointReps.end(), 0u);
+    auto find = [&](uint32_t v) {
+        while (pointReps[v] != v) {
+            pointReps[v] = pointReps[pointReps[v]];
+            v = pointReps[v];
+        }
+        return v;
+    };
+    auto unite = [&](uint32_t a, uint32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a == b) return;
+        if (a < b) pointReps[b] = a; else pointReps[a] = b;
+    };
+    uint32_t faces = GetNumFaces();
+    if (adjacency) {
+        for (uint32_t f = 0; f < faces; ++f)
+            for (uint32_t e = 0; e < 3; ++e) {
+                uint32_t g = adjacency[f * 3 + e];
+                if (g == kNoNeighbour || g >= faces) continue;
+                uint32_t a = m_Indices[f * 3 + e], b = m_Indices[f * 3 + (e + 1) % 3];
+                if (a >= m_NumVertices || b >= m_NumVertices) continue;
+                // The matching edge of g runs the other way: b then a. When g
+                // borders f twice, the edge at the same positions is the one.
+                int match = -1;
+                for (uint32_t k = 0; k < 3; ++k) {
+                    if (adjacency[g * 3 + k] != f) continue;
+                    uint32_t c = m_Indices[g * 3 + k], d = m_Indices[g * 3 + (k + 1) % 3];
+                    if (c >= m_NumVertices || d >= m_NumVertices) continue;
+                    if (match < 0) match = int(k);
+                    if (Position(a) == Position(d) && Position(b) == Position(c)) {
+                        match = int(k);
+                        break;
+                    }
+                }
+                if (match < 0) continue;
+                unite(a, m_Indices[g * 3 + (uint32_t(match) + 1) % 3]);
+                unite(b, m_Indices[g * 3 + uint32_t(match)]);
+            }
+    }
+    for (uint32_t v = 0; v < m_NumVertices; ++v) pointReps[v] = find(v);
+}
+
+// ---- in-place optimisation ---------------------------------------------------
+
+namespace {
+// Post-transform cache ordering after the well-known scoring of vertex cache
+// position and remaining valence; faces are picked greedily by best score.
+void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, uint32_t* order) {
+    constexpr int kCache = 32;
+    constexpr float kDecay = 1.5f, kLastTri = 0.75f, kValenceScale = 2.0f, kValencePower = 0.5f;
+    std::vector<uint32_t> valence(vertexCount, 0);
+    for (uint32_t i = 0; i < faceCount * 3; ++i) valence[indices[i]]++;
+    std::vector<uint32_t> start(vertexCount + 1, 0);
+    for (uint32_t v = 0; v < vertexCount; ++v) start[v + 1] = start[v] + valence[v];
+    std::vector<uint32_t> faceOf(start[vertexCount]);
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (uint32_t f = 0; f < faceCount; ++f)
+        for (int c = 0; c < 3; ++c) faceOf[fill[indices[f * 3 + c]]++] = f;
+    std::vector<uint32_t> remaining = valence;
+    std::vector<int> cachePos(vertexCount, -1);
+    std::vector<float> vScore(vertexCount, 0);
+    std::vector<float> fScore(faceCount, 0);
+    std::vector<bool> done(faceCount, false);
+    auto score = [&](uint32_t v) {
+        if (remaining[v] == 0) return -1.0f;
+        float s = 0;
+        int p = cachePos[v];
+        if (p >= 0) {
+            if (p < 3) s = kLastTri;
+            else s = std::pow(1.0f - float(p - 3) / float(kCache - 3), kDecay);
+        }
+        return s + kValenceScale * std::pow(float(remaining[v]), -kValencePower);
+    };
+    for (uint32_t v = 0; v < vertexCount; ++v) vScore[v] = score(v);
+    for (uint32_t f = 0; f < faceCount; ++f)
+        fScore[f] = vScore[indices[f * 3]] + vScore[indices[f * 3 + 1]] + vScore[indices[f * 3 + 2]];
+    std::vector<uint32_t> cache;
+    uint32_t emitted = 0, scan = 0;
+    int best = -1;
+    while (emitted < faceCount) {
+        if (best < 0) {   // nothing in the cache touches a face left: take the best remaining
+            float bs = -1e30f;
+            for (uint32_t f = scan; f < faceCount; ++f) {
+                if (done[f]) { if (f == scan) ++scan; continue; }
+                if (fScore[f] > bs) { bs = fScore[f]; best = int(f); }
+            }
+        }
+        uint32_t f = uint32_t(best);
+        done[f] = true;
+        order[emitted++] = f;
+        std::vector<uint32_t> next;
+        for (int c = 0; c < 3; ++c) {
+            uint32_t v = indices[f * 3 + c];
+            remaining[v]--;
+            next.push_back(v);
+        }
+        for (uint32_t v : cache)
+            if (std::find(next.begin(), next.end(), v) == next.end()) next.push_back(v);
+        for (size_t i = kCache; i < next.size(); ++i) cachePos[next[i]] = -1;
+        if (next.size() > size_t(kCache)) next.resize(kCache);
+        cache.swap(next);
+        for (size_t i = 0; i < cache.size(); ++i) cachePos[cache[i]] = int(i);
+        best = -1;
+        float bs = -1e30f;
+        for (uint32_t v : cache) {
+            vScore[v] = score(v);
+            for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+                uint32_t g = faceOf[k];
+                if (done[g]) continue;
+                fScore[g] = vScore[indices[g * 3]] + vScore[indices[g * 3 + 1]] + vScore[indices[g * 3 + 2]];
+            }
+        }
+        for (uint32_t v : cache)
+            for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
+                uint32_t g = faceOf[k];
+                if (!done[g] && fScore[g] > bs) { bs = fScore[g]; best = int(g); }
+            }
+    }
+}
+} // namespace
+
+bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, std::vector<uint32_t>* faceRemap,
+                           std::vector<uint32_t>* vertexRemap) {
+    uint32_t faces = GetNumFaces();
+    for (uint32_t i : m_Indices)
+        if (i >= m_NumVertices) return false;
+    std::vector<uint32_t> faceOrder(faces);
+    std::iota(faceOrder.begin(), faceOrder.end(), 0u);
+    if (flags & (kOptAttrSort | kOptVertexCache))
+        std::stable_sort(faceOrder.begin(), faceOrder.end(),
+                         [&](uint32_t a, uint32_t b) { return m_Attributes[a] < m_Attributes[b]; });
+    if (flags & kOptVertexCache) {
+        size_t k = 0;
+        while (k < faceOrder.size()) {
+            size_t end = k + 1;
+            while (end < faceOrder.size() && m_Attributes[faceOrder[end]] == m_Attributes[faceOrder[k]]) ++end;
+            // Local vertex numbering for the group keeps the scoring arrays small.
+            std::vector<uint32_t> local, global;
+            std::vector<uint32_t> localIndex(m_NumVertices, UINT32_MAX);
+            for (size_t j = k; j < end; ++j)
+                for (int c = 0; c < 3; ++c) {
+                    uint32_t v = m_Indices[faceOrder[j] * 3 + c];
+                    if (localIndex[v] == UINT32_MAX) {
+                        localIndex[v] = uint32_t(global.size());
+                        global.push_back(v);
+                    }
+                    local.push_back(localIndex[v]);
+                }
+            std::vector<uint32_t> order(end - k);
+            OrderForVertexCache(local.data(), uint32_t(end - k), uint32_t(global.size()), order.data());
+            std::vector<uint32_t> group(faceOrder.begin() + long(k), faceOrder.begin() + long(end));
+            for (size_t j = 0; j < order.size(); ++j) faceOrder[k + j] = group[order[j]];
+            k = end;
+        }
+    }
+    // Vertices in order of first use; unused ones keep their order at the end.
+    std::vector<uint32_t> newIndexOf(m_NumVertices, UINT32_MAX), vertexOrder;
+    vertexOrder.reserve(m_NumVertices);
+    for (uint32_t f : faceOrder)
+        for (int c = 0; c < 3; ++c) {
+            uint32_t v = m_Indices[f * 3 + c];
+            if (newIndexOf[v] == UINT32_MAX) {
+                newIndexOf[v] = uint32_t(vertexOrder.size());
+                vertexOrder.push_back(v);
+            }
+        }
+    for (uint32_t v = 0; v < m_NumVertices; ++v)
+        if (newIndexOf[v] == UINT32_MAX) {
+            newIndexOf[v] = uint32_t(vertexOrder.size());
+            vertexOrder.push_back(v);
+        }
+    uint32_t stride = m_Decl.Stride();
+    std::vector<uint8_t> vertices(m_Vertices.size());
+    for (uint32_t n = 0; n < m_NumVertices; ++n)
+        std::memcpy(vertices.data() + size_t(n) * stride, Vertex(vertexOrder[n]), stride);
+    std::vector<uint32_t> indices(m_Indices.size()), attributes(faces);
+    for (uint32_t n = 0; n < faces; ++n) {
+        uint32_t f = faceOrder[n];
+        for (int c = 0; c < 3; ++c) indices[n * 3 + c] = newIndexOf[m_Indices[f * 3 + c]];
+        attributes[n] = m_Attributes[f];
+    }
+    m_Vertices.swap(vertices);
+    m_Indices.swap(indices);
+    m_Attributes.swap(attributes);
+    BuildAttributeTableIfGrouped();
+    if (adjacencyOut) GenerateAdjacency(0.0f, *adjacencyOut);
+    if (faceRemap) *faceRemap = faceOrder;
+    if (vertexRemap) *vertexRemap = vertexOrder;
+    if (m_pGpu) CreateGpuBuffers();
+    return true;
+}
+
+// ---- GPU copy ----------------------------------------------------------------
+
+bool Mesh::CreateGpuBuffers() {
+    ReleaseGpuBuffers();
+    MeshGpuBackend* backend = g_pGpuBackend;
+    if (!backend) return true;
+    MeshCpuArrays arrays;
+    arrays.decl = &m_Decl;
+    arrays.vertices = m_Vertices.data();
+    arrays.vertexCount = m_NumVertices;
+    arrays.indices = m_Indices.data();
+    arrays.indexCount = uint32_t(m_Indices.size());
+    arrays.index32 = Is32Bit();
+    m_pGpu = backend->CreateBuffers(arrays);
+    m_pGpuOwner = m_pGpu ? backend : nullptr;
+    return m_pGpu != nullptr;
+}
+
+void Mesh::ReleaseGpuBuffers() {
+    if (m_pGpu && m_pGpuOwner) m_pGpuOwner->ReleaseBuffers(m_pGpu);
+    m_pGpu = nullptr;
+    m_pGpuOwner = nullptr;
+}
+
+void Mesh::DrawSubset(uint32_t attribId) const {
+    if (!m_pGpu || !m_pGpuOwner) return;
+    for (const AttributeRange& r : m_AttribTable)
+        if (r.AttribId == attribId) {
+            if (r.FaceCount) m_pGpuOwner->DrawRange(m_pGpu, r);
+            return;
+        }
+}
+
+} // namespace plat

@@ -1,0 +1,632 @@
+// The .x templates a model uses, turned into frames, meshes, materials, skin
+// weights and animation sets; and the merged single mesh of LoadMeshFromX.
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/mesh/XFile.h"
+#include "platform/mesh/XFileTree.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+namespace plat {
+
+namespace {
+
+constexpr uint32_t kMaxElements = 1u << 24;   // vertices, faces or keys of one object
+constexpr uint32_t kMaxPolygonCorners = 1024;
+constexpr uint32_t kMaxMaterials = 65536;
+
+bool SameType(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+    return true;
+}
+
+// Reads the numbers of one object in order, refusing what runs out or is no count.
+class Cursor {
+public:
+    Cursor(const XNode& node, std::string* error) : m_Node(node), m_pError(error) {}
+    size_t Left() const { return m_Node.nums.size() - m_Pos; }
+    bool Float(float& out) {
+        if (m_Pos >= m_Node.nums.size()) return Fail("data ends early");
+        double d = m_Node.nums[m_Pos++];
+        if (!(std::fabs(d) <= double(FLT_MAX))) return Fail("a number is not a finite float");
+        out = float(d);
+        return true;
+    }
+    bool Floats(float* out, int n) {
+        for (int i = 0; i < n; ++i)
+            if (!Float(out[i])) return false;
+        return true;
+    }
+    bool UInt(uint32_t& out) {
+        if (m_Pos >= m_Node.nums.size()) return Fail("data ends early");
+        double d = m_Node.nums[m_Pos++];
+        if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d)) return Fail("a count or index is not a whole number");
+        out = uint32_t(d);
+        return true;
+    }
+    // A count of items that each take at least perItem more numbers.
+    bool Count(uint32_t& out, uint32_t perItem, uint32_t limit = kMaxElements) {
+        if (!UInt(out)) return false;
+        if (out > limit) return Fail("a count is too large");
+        if (perItem && uint64_t(out) * perItem > Left()) return Fail("a count is larger than the data");
+        return true;
+    }
+    bool Fail(const char* what) {
+        if (m_pError && m_pError->empty()) *m_pError = std::string(m_Node.type) + ": " + what;
+        return false;
+    }
+
+private:
+    const XNode& m_Node;
+    size_t m_Pos = 0;
+    std::string* m_pError;
+};
+
+bool Fail(std::string* error, const std::string& what) {
+    if (error && error->empty()) *error = what;
+    return false;
+}
+
+struct DeclExtra {
+    VertexElement element;   // offset within the per-vertex block of the DeclData
+    std::vector<uint8_t> data;   // per position
+};
+
+// A mesh as its templates give it, before vertices are split and triangulated.
+struct RawMesh {
+    std::vector<Vec3> positions;
+    std::vector<uint32_t> polyStart, polyCount, corners;   // polygons
+    bool hasNormals = false;
+    std::vector<Vec3> normals;
+    std::vector<uint32_t> normalCorners;                   // per corner, as corners
+    int texSets = 0;
+    std::vector<float> tex[2];                             // 2 per position
+    bool hasColors = false;
+    std::vector<uint32_t> colors;                          // ARGB per position
+    std::vector<ExtendedMaterial> materials;
+    std::vector<uint32_t> polyMaterial;
+    std::vector<VertexElement> extraElements;
+    uint32_t extraStride = 0;
+    std::vector<uint8_t> extraData;                        // extraStride per position
+    std::vector<SkinInfo::Bone> bones;
+    uint32_t headerMaxVertex = 0, headerMaxFace = 0;
+    bool hasSkin = false;
+};
+
+class Interpreter {
+public:
+    Interpreter(uint32_t options, std::string* error) : m_Options(options), m_pError(error) {}
+
+    bool Run(const std::vector<XNode>& top, XFileData& out) {
+        for (const XNode& n : top)
+            if (SameType(n.type, "Material") && !n.name.empty()) m_NamedMaterials[n.name] = &n;
+        for (const XNode& n : top) {
+            if (SameType(n.type, "Frame")) {
+                out.root.children.emplace_back();
+                if (!ReadFrame(n, out.root.children.back(), 0)) return false;
+            } else if (SameType(n.type, "Mesh")) {
+                out.root.meshes.emplace_back();
+                if (!ReadMesh(n, out.root.meshes.back())) return false;
+            } else if (SameType(n.type, "AnimationSet")) {
+                out.animationSets.emplace_back();
+                if (!ReadAnimationSet(n, out.animationSets.back())) return false;
+            } else if (SameType(n.type, "AnimTicksPerSecond")) {
+                Cursor c(n, m_pError);
+                if (!c.UInt(out.ticksPerSecond)) return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool ReadFrame(const XNode& node, XFrame& frame, int depth) {
+        frame.name = node.name;
+        for (const XNode& child : node.children) {
+            if (child.isReference) continue;
+            if (SameType(child.type, "FrameTransformMatrix")) {
+                Cursor c(child, m_pError);
+                if (!c.Floats(&frame.transform.m[0][0], 16)) return false;
+            } else if (SameType(child.type, "Frame")) {
+                frame.children.emplace_back();
+                if (!ReadFrame(child, frame.children.back(), depth + 1)) return false;
+            } else if (SameType(child.type, "Mesh")) {
+                frame.meshes.emplace_back();
+                if (!ReadMesh(child, frame.meshes.back())) return false;
+            }
+        }
+        return true;
+    }
+
+    bool ReadMaterial(const XNode& node, ExtendedMaterial& m) {
+        Cursor c(node, m_pError);
+        float v[11];
+        if (!c.Floats(v, 11)) return false;
+        m.MatD3D.Diffuse = {v[0], v[1], v[2], v[3]};
+        m.MatD3D.Power = v[4];
+        m.MatD3D.Specular = {v[5], v[6], v[7], 1.0f};
+        m.MatD3D.Emissive = {v[8], v[9], v[10], 1.0f};
+        for (const XNode& child : node.children)
+            if (!child.isReference && SameType(child.type, "TextureFilename") && !child.strings.empty()) {
+                m.TextureFilename = SafeTextureName(child.strings[0]);
+                if (m.TextureFilename.empty() && !child.strings[0].empty())
+                    LogLine("texture name refused in a mesh file: " + child.strings[0].substr(0, 200));
+            }
+        return true;
+    }
+
+    bool ReadMaterialList(const XNode& node, RawMesh& raw) {
+        Cursor c(node, m_pError);
+        uint32_t nMaterials, nIndexes;
+        if (!c.Count(nMaterials, 0, kMaxMaterials) || !c.Count(nIndexes, 1)) return false;
+        uint32_t polys = uint32_t(raw.polyCount.size());
+        raw.polyMaterial.assign(polys, 0);
+        for (uint32_t i = 0; i < nIndexes; ++i) {
+            uint32_t m;
+            if (!c.UInt(m)) return false;
+            if (m >= nMaterials) return c.Fail("a face names a material the list does not have");
+            if (i < polys) raw.polyMaterial[i] = m;
+        }
+        // Faces the list does not reach keep the last material named.
+        for (uint32_t i = nIndexes; i < polys && nIndexes > 0; ++i) raw.polyMaterial[i] = raw.polyMaterial[nIndexes - 1];
+        for (const XNode& child : node.children) {
+            if (raw.materials.size() >= nMaterials) break;
+            const XNode* m = &child;
+            if (child.isReference) {
+                auto it = m_NamedMaterials.find(child.name);
+                if (it == m_NamedMaterials.end()) return Fail(m_pError, "reference to an unknown material " + child.name);
+                m = it->second;
+            } else if (!SameType(child.type, "Material")) {
+                continue;
+            }
+            raw.materials.emplace_back();
+            if (!ReadMaterial(*m, raw.materials.back())) return false;
+        }
+        if (raw.materials.size() != nMaterials) return c.Fail("fewer materials than the list names");
+        return true;
+    }
+
+    bool ReadNormals(const XNode& node, RawMesh& raw) {
+        Cursor c(node, m_pError);
+        uint32_t n;
+        if (!c.Count(n, 3)) return false;
+        raw.normals.resize(n);
+        for (Vec3& v : raw.normals)
+            if (!c.Floats(&v.x, 3)) return false;
+        uint32_t faces;
+        if (!c.Count(faces, 1)) return false;
+        if (faces != raw.polyCount.size()) return c.Fail("normal faces do not match the mesh faces");
+        raw.normalCorners.resize(raw.corners.size());
+        for (uint32_t f = 0; f < faces; ++f) {
+            uint32_t k;
+            if (!c.UInt(k)) return false;
+            if (k != raw.polyCount[f]) return c.Fail("a normal face has another corner count than its face");
+            for (uint32_t i = 0; i < k; ++i) {
+                uint32_t idx;
+                if (!c.UInt(idx)) return false;
+                if (idx >= n) return c.Fail("a normal index is out of range");
+                raw.normalCorners[raw.polyStart[f] + i] = idx;
+            }
+        }
+        raw.hasNormals = true;
+        return true;
+    }
+
+    bool ReadTexCoords(const XNode& node, RawMesh& raw) {
+        if (raw.texSets >= 2) return true;
+        Cursor c(node, m_pError);
+        uint32_t n;
+        if (!c.Count(n, 2)) return false;
+        if (n != raw.positions.size()) return c.Fail("texture coordinates do not match the vertices");
+        std::vector<float>& t = raw.tex[raw.texSets];
+        t.resize(size_t(n) * 2);
+        if (n && !c.Floats(t.data(), int(n * 2))) return false;
+        raw.texSets++;
+        return true;
+    }
+
+    bool ReadColors(const XNode& node, RawMesh& raw) {
+        Cursor c(node, m_pError);
+        uint32_t n;
+        if (!c.Count(n, 5)) return false;
+        raw.colors.assign(raw.positions.size(), 0xFFFFFFFFu);
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t idx;
+            float rgba[4];
+            if (!c.UInt(idx) || !c.Floats(rgba, 4)) return false;
+            if (idx >= raw.positions.size()) return c.Fail("a colour names a vertex out of range");
+            auto byte = [](float f) { return uint32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+            raw.colors[idx] = byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
+        }
+        raw.hasColors = true;
+        return true;
+    }
+
+    bool ReadDeclData(const XNode& node, RawMesh& raw) {
+        Cursor c(node, m_pError);
+        uint32_t n;
+        if (!c.Count(n, 4, 64)) return false;
+        std::vector<VertexElement> elements;
+        uint32_t stride = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t type, method, usage, index;
+            if (!c.UInt(type) || !c.UInt(method) || !c.UInt(usage) || !c.UInt(index)) return false;
+            if (!IsKnownDeclType(type) || usage > 13 || index > 15) return c.Fail("an element of unknown type or usage");
+            VertexElement e{uint16_t(stride), DeclType(type), DeclUsage(usage), uint8_t(index)};
+            stride += DeclTypeSize(e.type);
+            elements.push_back(e);
+        }
+        uint32_t words;
+        if (!c.Count(words, 1)) return false;
+        if (uint64_t(words) * 4 != uint64_t(stride) * raw.positions.size())
+            return c.Fail("the data does not match the vertices");
+        raw.extraElements = elements;
+        raw.extraStride = stride;
+        raw.extraData.resize(size_t(words) * 4);
+        for (uint32_t i = 0; i < words; ++i) {
+            uint32_t w;
+            if (!c.UInt(w)) return false;
+            std::memcpy(&raw.extraData[size_t(i) * 4], &w, 4);
+        }
+        return true;
+    }
+
+    bool ReadSkinWeights(const XNode& node, RawMesh& raw) {
+        if (node.strings.empty()) return Fail(m_pError, "SkinWeights: no bone name");
+        Cursor c(node, m_pError);
+        SkinInfo::Bone bone;
+        bone.name = node.strings[0];
+        uint32_t n;
+        if (!c.Count(n, 2)) return false;
+        bone.vertices.resize(n);
+        bone.weights.resize(n);
+        for (uint32_t& v : bone.vertices) {
+            if (!c.UInt(v)) return false;
+            if (v >= raw.positions.size()) return c.Fail("a weight names a vertex out of range");
+        }
+        for (float& w : bone.weights)
+            if (!c.Float(w)) return false;
+        if (!c.Floats(&bone.offset.m[0][0], 16)) return false;
+        raw.bones.push_back(std::move(bone));
+        raw.hasSkin = true;
+        return true;
+    }
+
+    bool ReadMesh(const XNode& node, XMeshContainer& out) {
+        out.name = node.name;
+        RawMesh raw;
+        Cursor c(node, m_pError);
+        uint32_t nVertices;
+        if (!c.Count(nVertices, 3)) return false;
+        raw.positions.resize(nVertices);
+        for (Vec3& p : raw.positions)
+            if (!c.Floats(&p.x, 3)) return false;
+        uint32_t nFaces;
+        if (!c.Count(nFaces, 1)) return false;
+        raw.polyStart.reserve(nFaces);
+        raw.polyCount.reserve(nFaces);
+        for (uint32_t f = 0; f < nFaces; ++f) {
+            uint32_t k;
+            if (!c.Count(k, 1, kMaxPolygonCorners)) return false;
+            if (k < 3) return c.Fail("a face has fewer than three corners");
+            raw.polyStart.push_back(uint32_t(raw.corners.size()));
+            raw.polyCount.push_back(k);
+            for (uint32_t i = 0; i < k; ++i) {
+                uint32_t idx;
+                if (!c.UInt(idx)) return false;
+                if (idx >= nVertices) return c.Fail("a face names a vertex out of range");
+                raw.corners.push_back(idx);
+            }
+            if (raw.corners.size() > kMaxElements) return c.Fail("too many face corners");
+        }
+        raw.polyMaterial.assign(nFaces, 0);
+        for (const XNode& child : node.children) {
+            if (child.isReference) continue;
+            bool ok = true;
+            if (SameType(child.type, "MeshNormals")) ok = ReadNormals(child, raw);
+            else if (SameType(child.type, "MeshTextureCoords")) ok = ReadTexCoords(child, raw);
+            else if (SameType(child.type, "MeshVertexColors")) ok = ReadColors(child, raw);
+            else if (SameType(child.type, "MeshMaterialList")) ok = ReadMaterialList(child, raw);
+            else if (SameType(child.type, "DeclData")) ok = ReadDeclData(child, raw);
+            else if (SameType(child.type, "SkinWeights")) ok = ReadSkinWeights(child, raw);
+            else if (SameType(child.type, "XSkinMeshHeader")) {
+                Cursor h(child, m_pError);
+                uint32_t bones;
+                ok = h.UInt(raw.headerMaxVertex) && h.UInt(raw.headerMaxFace) && h.UInt(bones);
+                raw.hasSkin = true;
+            }
+            if (!ok) return false;
+        }
+        return Build(raw, out);
+    }
+
+    // Vertices: one per position, plus one more for every further normal a
+    // position meets; polygons become fans of triangles.
+    bool Build(RawMesh& raw, XMeshContainer& out) {
+        uint32_t nPos = uint32_t(raw.positions.size());
+        std::vector<uint32_t> srcOf(nPos), normalOf(nPos, UINT32_MAX);
+        for (uint32_t i = 0; i < nPos; ++i) srcOf[i] = i;
+        std::vector<uint32_t> cornerVertex(raw.corners);
+        if (raw.hasNormals) {
+            bool direct = raw.normals.size() == nPos && raw.normalCorners == raw.corners;
+            if (direct) {
+                for (uint32_t i = 0; i < nPos; ++i) normalOf[i] = i;
+            } else {
+                std::unordered_multimap<uint32_t, uint32_t> extra;   // position -> split vertex
+                for (size_t k = 0; k < raw.corners.size(); ++k) {
+                    uint32_t p = raw.corners[k], nrm = raw.normalCorners[k];
+                    if (normalOf[p] == UINT32_MAX || normalOf[p] == nrm) {
+                        normalOf[p] = nrm;
+                        continue;
+                    }
+                    uint32_t found = UINT32_MAX;
+                    auto range = extra.equal_range(p);
+                    for (auto it = range.first; it != range.second; ++it)
+                        if (normalOf[it->second] == nrm) found = it->second;
+                    if (found == UINT32_MAX) {
+                        found = uint32_t(srcOf.size());
+                        if (found >= kMaxElements) return Fail(m_pError, "Mesh: too many vertices");
+                        srcOf.push_back(p);
+                        normalOf.push_back(nrm);
+                        extra.emplace(p, found);
+                    }
+                    cornerVertex[k] = found;
+                }
+            }
+        }
+        uint32_t nVert = uint32_t(srcOf.size());
+        VertexDecl decl;
+        decl.Append(DeclType::Float3, DeclUsage::Position);
+        if (raw.hasNormals) decl.Append(DeclType::Float3, DeclUsage::Normal);
+        for (int s = 0; s < raw.texSets; ++s) decl.Append(DeclType::Float2, DeclUsage::TexCoord, uint8_t(s));
+        if (raw.hasColors) decl.Append(DeclType::Color, DeclUsage::Color);
+        std::vector<const VertexElement*> extraTarget;
+        for (const VertexElement& e : raw.extraElements) {
+            const VertexElement* have = decl.Find(e.usage, e.usageIndex);
+            if (!have) {
+                decl.Append(e.type, e.usage, e.usageIndex);
+                extraTarget.push_back(nullptr);
+            } else {
+                extraTarget.push_back(have->type == e.type ? have : nullptr);
+            }
+        }
+        uint32_t triangles = 0;
+        for (uint32_t k : raw.polyCount) triangles += k - 2;
+        uint32_t options = m_Options;
+        if (!(options & kMesh32Bit) && nVert > 65535)
+            return Fail(m_pError, "Mesh: more than 65535 vertices need 32-bit indices");
+        std::unique_ptr<Mesh> mesh = Mesh::Create(triangles, nVert, options, decl);
+        if (!mesh) return Fail(m_pError, "Mesh: too large");
+        const VertexDecl& d = mesh->GetDeclaration();
+        for (uint32_t v = 0; v < nVert; ++v) {
+            uint32_t s = srcOf[v];
+            mesh->SetVec3(v, DeclUsage::Position, raw.positions[s]);
+            if (raw.hasNormals && normalOf[v] != UINT32_MAX) mesh->SetVec3(v, DeclUsage::Normal, raw.normals[normalOf[v]]);
+            for (int t = 0; t < raw.texSets; ++t) mesh->SetFloats(v, DeclUsage::TexCoord, uint8_t(t), &raw.tex[t][size_t(s) * 2], 2);
+            if (raw.hasColors) std::memcpy(mesh->Vertex(v) + d.Find(DeclUsage::Color)->offset, &raw.colors[s], 4);
+            for (size_t e = 0; e < raw.extraElements.size(); ++e) {
+                const VertexElement& src = raw.extraElements[e];
+                const VertexElement* dst = extraTarget[e] ? extraTarget[e] : d.Find(src.usage, src.usageIndex);
+                if (!dst || dst->type != src.type) continue;
+                std::memcpy(mesh->Vertex(v) + dst->offset, &raw.extraData[size_t(s) * raw.extraStride + src.offset],
+                            DeclTypeSize(src.type));
+            }
+        }
+        uint32_t* idx = mesh->Indices();
+        uint32_t* attr = mesh->Attributes();
+        uint32_t t = 0;
+        for (size_t f = 0; f < raw.polyCount.size(); ++f) {
+            uint32_t s = raw.polyStart[f];
+            for (uint32_t k = 1; k + 1 < raw.polyCount[f]; ++k, ++t) {
+                idx[t * 3] = cornerVertex[s];
+                idx[t * 3 + 1] = cornerVertex[s + k];
+                idx[t * 3 + 2] = cornerVertex[s + k + 1];
+                attr[t] = raw.polyMaterial[f];
+            }
+        }
+        mesh->BuildAttributeTableIfGrouped();
+        out.hadNormals = raw.hasNormals;
+        out.materials = std::move(raw.materials);
+        if (raw.hasSkin) BuildSkin(raw, srcOf, *mesh, out);
+        out.mesh = std::move(mesh);
+        return true;
+    }
+
+    static void BuildSkin(RawMesh& raw, const std::vector<uint32_t>& srcOf, const Mesh& mesh, XMeshContainer& out) {
+        auto skin = std::make_unique<SkinInfo>();
+        uint32_t nVert = mesh.GetNumVertices();
+        skin->m_NumVertices = nVert;
+        std::vector<std::vector<uint32_t>> vertsOfPos(raw.positions.size());
+        for (uint32_t v = 0; v < nVert; ++v) vertsOfPos[srcOf[v]].push_back(v);
+        std::vector<std::vector<uint32_t>> bonesOfVertex(nVert);
+        for (uint32_t b = 0; b < raw.bones.size(); ++b) {
+            SkinInfo::Bone& src = raw.bones[b];
+            SkinInfo::Bone bone;
+            bone.name = src.name;
+            bone.offset = src.offset;
+            for (size_t i = 0; i < src.vertices.size(); ++i)
+                for (uint32_t v : vertsOfPos[src.vertices[i]]) {
+                    bone.vertices.push_back(v);
+                    bone.weights.push_back(src.weights[i]);
+                    auto& list = bonesOfVertex[v];
+                    if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
+                }
+            skin->m_Bones.push_back(std::move(bone));
+        }
+        uint32_t maxV = raw.headerMaxVertex, maxF = raw.headerMaxFace;
+        for (const auto& list : bonesOfVertex) maxV = std::max(maxV, uint32_t(list.size()));
+        const uint32_t* idx = mesh.Indices();
+        for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
+            std::vector<uint32_t> bones;
+            for (int c = 0; c < 3; ++c)
+                for (uint32_t b : bonesOfVertex[idx[f * 3 + c]])
+                    if (std::find(bones.begin(), bones.end(), b) == bones.end()) bones.push_back(b);
+            maxF = std::max(maxF, uint32_t(bones.size()));
+        }
+        skin->m_MaxVertexInfluences = maxV;
+        skin->m_MaxFaceInfluences = maxF;
+        out.skin = std::move(skin);
+    }
+
+    bool ReadAnimationSet(const XNode& node, XAnimationSet& set) {
+        set.name = node.name;
+        for (const XNode& child : node.children) {
+            if (child.isReference || !SameType(child.type, "Animation")) continue;
+            XAnimation anim;
+            for (const XNode& part : child.children) {
+                if (part.isReference) {
+                    anim.frameName = part.name;
+                } else if (SameType(part.type, "AnimationKey")) {
+                    Cursor c(part, m_pError);
+                    XAnimationKey key;
+                    uint32_t n;
+                    if (!c.UInt(key.keyType) || !c.Count(n, 2)) return false;
+                    for (uint32_t k = 0; k < n; ++k) {
+                        uint32_t time, count;
+                        if (!c.UInt(time) || !c.Count(count, 1, 16)) return false;
+                        std::vector<float> values(count);
+                        if (count && !c.Floats(values.data(), int(count))) return false;
+                        key.times.push_back(time);
+                        key.values.push_back(std::move(values));
+                    }
+                    anim.keys.push_back(std::move(key));
+                } else if (SameType(part.type, "AnimationOptions")) {
+                    Cursor c(part, m_pError);
+                    uint32_t closed;
+                    if (!c.UInt(closed)) return false;
+                    anim.openClosed = closed != 0;
+                }
+            }
+            set.animations.push_back(std::move(anim));
+        }
+        return true;
+    }
+
+    uint32_t m_Options;
+    std::string* m_pError;
+    std::map<std::string, const XNode*> m_NamedMaterials;
+};
+
+void CollectMeshes(XFrame& frame, const Mat4& parent, std::vector<std::pair<XMeshContainer*, Mat4>>& out) {
+    Mat4 combined = frame.transform * parent;
+    for (XMeshContainer& m : frame.meshes) out.push_back({&m, combined});
+    for (XFrame& child : frame.children) CollectMeshes(child, combined, out);
+}
+
+} // namespace
+
+std::string SafeTextureName(std::string_view raw) {
+    size_t cut = raw.find_last_of("/\\");
+    std::string_view leaf = cut == std::string_view::npos ? raw : raw.substr(cut + 1);
+    if (leaf.empty() || leaf == "." || leaf == ".." || leaf.size() > 255) return {};
+    for (char c : leaf)
+        if ((unsigned char)c < 0x20 || c == ':') return {};
+    return std::string(leaf);
+}
+
+bool ParseXFile(const uint8_t* data, size_t size, uint32_t meshOptions, XFileData& out, std::string* error) {
+    out = XFileData{};
+    std::vector<XNode> top;
+    std::string err;
+    bool ok = ParseXTree(data, size, top, &err);
+    if (ok) {
+        Interpreter in(meshOptions, &err);
+        ok = in.Run(top, out);
+    }
+    if (!ok) {
+        out = XFileData{};
+        if (error) *error = err.empty() ? "bad data" : err;
+    }
+    return ok;
+}
+
+bool LoadXFile(std::string_view name, uint32_t meshOptions, XFileData& out) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(name, bytes)) {
+        LogLine(std::string(name) + ": cannot be read");
+        return false;
+    }
+    std::string error;
+    if (!ParseXFile(bytes.data(), bytes.size(), meshOptions, out, &error)) {
+        LogLine(std::string(name) + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+bool LoadMeshFromXInMemory(const uint8_t* data, size_t size, uint32_t options, std::unique_ptr<Mesh>& mesh,
+                           std::vector<ExtendedMaterial>& materials, bool* hadNormals, std::string* error) {
+    mesh.reset();
+    materials.clear();
+    XFileData file;
+    // Parts are read with 32-bit indices and narrowed at the end, when they fit.
+    if (!ParseXFile(data, size, options | kMesh32Bit, file, error)) return false;
+    std::vector<std::pair<XMeshContainer*, Mat4>> parts;
+    CollectMeshes(file.root, Mat4{}, parts);
+    if (parts.empty()) return Fail(error, "the file holds no mesh");
+    VertexDecl decl;
+    uint32_t faces = 0, vertices = 0;
+    bool normals = true;
+    for (auto& [part, m] : parts) {
+        for (const VertexElement& e : part->mesh->GetDeclaration().Elements())
+            if (!decl.Find(e.usage, e.usageIndex)) decl.Append(e.type, e.usage, e.usageIndex);
+        faces += part->mesh->GetNumFaces();
+        vertices += part->mesh->GetNumVertices();
+        normals = normals && part->hadNormals;
+    }
+    if (!(options & kMesh32Bit) && vertices > 65535) return Fail(error, "more than 65535 vertices need 32-bit indices");
+    std::unique_ptr<Mesh> out = Mesh::Create(faces, vertices, options, decl);
+    if (!out) return Fail(error, "the mesh is too large");
+    uint32_t faceBase = 0, vertexBase = 0, materialBase = 0;
+    for (auto& [part, m] : parts) {
+        std::unique_ptr<Mesh> piece = part->mesh->CloneMesh(kMesh32Bit, decl);
+        if (!piece) return Fail(error, "the mesh is too large");
+        bool identity = m == Mat4{};
+        for (uint32_t v = 0; v < piece->GetNumVertices(); ++v) {
+            if (!identity) {
+                piece->SetVec3(v, DeclUsage::Position, TransformCoord(piece->Position(v), m));
+                for (DeclUsage u : {DeclUsage::Normal, DeclUsage::Tangent, DeclUsage::Binormal})
+                    piece->SetVec3(v, u, Normalize(TransformNormal(piece->GetVec3(v, u), m)));
+            }
+            std::memcpy(out->Vertex(vertexBase + v), piece->Vertex(v), decl.Stride());
+        }
+        for (uint32_t f = 0; f < piece->GetNumFaces(); ++f) {
+            for (int c = 0; c < 3; ++c) out->Indices()[(faceBase + f) * 3 + c] = piece->Indices()[f * 3 + c] + vertexBase;
+            out->Attributes()[faceBase + f] = piece->Attributes()[f] + materialBase;
+        }
+        faceBase += piece->GetNumFaces();
+        vertexBase += piece->GetNumVertices();
+        materialBase += uint32_t(part->materials.size());
+        for (ExtendedMaterial& mat : part->materials) materials.push_back(std::move(mat));
+    }
+    out->BuildAttributeTableIfGrouped();
+    mesh = std::move(out);
+    if (hadNormals) *hadNormals = normals;
+    return true;
+}
+
+bool LoadMeshFromX(std::string_view name, uint32_t options, std::unique_ptr<Mesh>& mesh,
+                   std::vector<ExtendedMaterial>& materials, bool* hadNormals) {
+    mesh.reset();
+    materials.clear();
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(name, bytes)) {
+        LogLine(std::string(name) + ": cannot be read");
+        return false;
+    }
+    std::string error;
+    if (!LoadMeshFromXInMemory(bytes.data(), bytes.size(), options, mesh, materials, hadNormals, &error)) {
+        LogLine(std::string(name) + ": " + error);
+        return false;
+    }
+    return true;
+}
+
+} // namespace plat

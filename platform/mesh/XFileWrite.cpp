@@ -1,0 +1,175 @@
+// The binary .x writer: one mesh with its materials, as the optimised mesh
+// cache stores it. Everything the layout holds beyond position, normal and the
+// first texture set travels in a DeclData record, so a read gives the same
+// vertices back.
+#include "platform/Files.h"
+#include "platform/mesh/XFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+enum : uint16_t {
+    kTokName = 1, kTokString = 2, kTokIntegerList = 6, kTokFloatList = 7,
+    kTokOBrace = 10, kTokCBrace = 11, kTokSemicolon = 20,
+};
+
+class TokenWriter {
+public:
+    std::vector<uint8_t> bytes;
+
+    void U16(uint16_t v) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    }
+    void Name(std::string_view s) {
+        U16(kTokName);
+        U32(uint32_t(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+    }
+    void String(std::string_view s) {
+        U16(kTokString);
+        U32(uint32_t(s.size()));
+        bytes.insert(bytes.end(), s.begin(), s.end());
+        U16(kTokSemicolon);
+    }
+    void Open(std::string_view type) {
+        Name(type);
+        U16(kTokOBrace);
+    }
+    void Close() { U16(kTokCBrace); }
+    void Ints(const std::vector<uint32_t>& v) {
+        U16(kTokIntegerList);
+        U32(uint32_t(v.size()));
+        for (uint32_t x : v) U32(x);
+    }
+    void Floats(const std::vector<float>& v) {
+        U16(kTokFloatList);
+        U32(uint32_t(v.size()));
+        for (float f : v) {
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            U32(bits);
+        }
+    }
+};
+
+bool WrittenApart(const VertexElement& e) {
+    return (e.usage == DeclUsage::Position && e.usageIndex == 0 && e.type == DeclType::Float3) ||
+           (e.usage == DeclUsage::Normal && e.usageIndex == 0 && e.type == DeclType::Float3) ||
+           (e.usage == DeclUsage::TexCoord && e.usageIndex == 0 && e.type == DeclType::Float2);
+}
+
+} // namespace
+
+std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {
+    TokenWriter w;
+    const char* header = "xof 0303bin 0032";
+    w.bytes.assign(header, header + 16);
+    uint32_t nv = mesh.GetNumVertices(), nf = mesh.GetNumFaces();
+    const VertexDecl& decl = mesh.GetDeclaration();
+
+    w.Open("Mesh");
+    w.Ints({nv});
+    std::vector<float> floats;
+    floats.reserve(size_t(nv) * 3);
+    for (uint32_t v = 0; v < nv; ++v) {
+        Vec3 p = mesh.Position(v);
+        floats.insert(floats.end(), {p.x, p.y, p.z});
+    }
+    w.Floats(floats);
+    std::vector<uint32_t> faces;
+    faces.reserve(size_t(nf) * 4 + 1);
+    faces.push_back(nf);
+    for (uint32_t f = 0; f < nf; ++f) faces.insert(faces.end(), {3u, mesh.Indices()[f * 3], mesh.Indices()[f * 3 + 1], mesh.Indices()[f * 3 + 2]});
+
+    w.Ints(faces);
+
+    const VertexElement* normal = decl.Find(DeclUsage::Normal);
+    if (normal && normal->type == DeclType::Float3) {
+        w.Open("MeshNormals");
+        w.Ints({nv});
+        floats.clear();
+        for (uint32_t v = 0; v < nv; ++v) {
+            Vec3 n = mesh.GetVec3(v, DeclUsage::Normal);
+            floats.insert(floats.end(), {n.x, n.y, n.z});
+        }
+        w.Floats(floats);
+        w.Ints(faces);
+        w.Close();
+    }
+    const VertexElement* tex = decl.Find(DeclUsage::TexCoord, 0);
+    if (tex && tex->type == DeclType::Float2) {
+        w.Open("MeshTextureCoords");
+        w.Ints({nv});
+        floats.assign(size_t(nv) * 2, 0.0f);
+        for (uint32_t v = 0; v < nv; ++v) mesh.GetFloats(v, DeclUsage::TexCoord, 0, &floats[size_t(v) * 2], 2);
+        w.Floats(floats);
+        w.Close();
+    }
+
+    // Every face's attribute must name a material of the list: the list is
+    // padded with plain materials when attribute ids reach past it.
+    uint32_t materialCount = uint32_t(materials.size());
+    for (uint32_t f = 0; f < nf; ++f) materialCount = std::max(materialCount, mesh.Attributes()[f] + 1);
+    if (materialCount > 0) {
+        w.Open("MeshMaterialList");
+        std::vector<uint32_t> list{materialCount, nf};
+        list.insert(list.end(), mesh.Attributes(), mesh.Attributes() + nf);
+        w.Ints(list);
+        for (uint32_t i = 0; i < materialCount; ++i) {
+            ExtendedMaterial m = i < materials.size() ? materials[i] : ExtendedMaterial{};
+            const Material& d = m.MatD3D;
+            w.Open("Material");
+            w.Floats({d.Diffuse.r, d.Diffuse.g, d.Diffuse.b, d.Diffuse.a, d.Power, d.Specular.r, d.Specular.g,
+                      d.Specular.b, d.Emissive.r, d.Emissive.g, d.Emissive.b});
+            if (!m.TextureFilename.empty()) {
+                w.Open("TextureFilename");
+                w.String(m.TextureFilename);
+                w.Close();
+            }
+            w.Close();
+        }
+        w.Close();
+    }
+
+    std::vector<const VertexElement*> rest;
+    uint32_t restStride = 0;
+    for (const VertexElement& e : decl.Elements())
+        if (!WrittenApart(e) && DeclTypeSize(e.type) > 0) {
+            rest.push_back(&e);
+            restStride += DeclTypeSize(e.type);
+        }
+    if (!rest.empty()) {
+        w.Open("DeclData");
+        std::vector<uint32_t> head{uint32_t(rest.size())};
+        for (const VertexElement* e : rest) head.insert(head.end(), {uint32_t(e->type), 0u, uint32_t(e->usage), e->usageIndex});
+        w.Ints(head);
+        std::vector<uint32_t> words{uint32_t(size_t(restStride) * nv / 4)};
+        words.reserve(1 + size_t(restStride) * nv / 4);
+        for (uint32_t v = 0; v < nv; ++v)
+            for (const VertexElement* e : rest)
+                for (uint32_t k = 0; k < DeclTypeSize(e->type); k += 4) {
+                    uint32_t word;
+                    std::memcpy(&word, mesh.Vertex(v) + e->offset + k, 4);
+                    words.push_back(word);
+                }
+        w.Ints(words);
+        w.Close();
+    }
+    w.Close();
+    return w.bytes;
+}
+
+bool SaveMeshToX(std::string_view name, const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {
+    std::vector<uint8_t> bytes = WriteMeshToXBinary(mesh, materials);
+    return WriteWholeFile(name, bytes.data(), bytes.size());
+}
+
+} // namespace plat

@@ -1,0 +1,292 @@
+// Mesh operations: clean, weld, validity, adjacency and point representatives,
+// attribute sort and vertex-cache order, normals, tangent frames, the GPU seam.
+#include "tests/platform/mesh/MeshTestSupport.h"
+
+using namespace plat;
+using meshtest::FaceSet;
+using meshtest::LoadFixture;
+
+namespace {
+
+VertexDecl PositionOnly() {
+    VertexDecl d;
+    d.Append(DeclType::Float3, DeclUsage::Position);
+    return d;
+}
+
+std::unique_ptr<Mesh> MakeMesh(const std::vector<Vec3>& points, const std::vector<uint32_t>& indices,
+                               std::vector<uint32_t> attributes = {}) {
+    if (attributes.empty()) attributes.assign(indices.size() / 3, 0);
+    auto m = Mesh::Create(uint32_t(attributes.size()), uint32_t(points.size()), kMeshSystemMem, PositionOnly());
+    for (uint32_t v = 0; v < points.size(); ++v) m->SetVec3(v, DeclUsage::Position, points[v]);
+    std::copy(indices.begin(), indices.end(), m->Indices());
+    std::copy(attributes.begin(), attributes.end(), m->Attributes());
+    return m;
+}
+
+std::unique_ptr<Mesh> CleanAndWeld(const Mesh& in) {
+    std::vector<uint32_t> adjacency;
+    in.GenerateAdjacency(0.0f, adjacency);
+    std::unique_ptr<Mesh> out;
+    std::string errors;
+    EXPECT_TRUE(CleanMesh(kCleanBackFacing | kCleanBowties, in, adjacency.data(), out, nullptr, &errors)) << errors;
+    if (!out) return nullptr;
+    EXPECT_TRUE(WeldVertices(*out, kWeldPartialMatches, nullptr));
+    return out;
+}
+
+TEST(MeshOps, CubeAfterCleanAndWeld) {
+    // Sides with their own normals: nothing to weld, nothing to clean.
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh) << cube.error;
+    auto welded = CleanAndWeld(*cube.mesh);
+    ASSERT_TRUE(welded);
+    EXPECT_EQ(welded->GetNumVertices(), 24u);
+    EXPECT_EQ(welded->GetNumFaces(), 12u);
+    EXPECT_EQ(FaceSet(*welded), FaceSet(*cube.mesh));
+
+    // Every side's corners written out again and no normals: the 24 vertices are
+    // 8 points, and welding finds them.
+    auto split = LoadFixture("cube_split.x");
+    ASSERT_TRUE(split.mesh) << split.error;
+    EXPECT_EQ(split.mesh->GetNumVertices(), 24u);
+    welded = CleanAndWeld(*split.mesh);
+    ASSERT_TRUE(welded);
+    EXPECT_EQ(welded->GetNumVertices(), 8u);
+    EXPECT_EQ(welded->GetNumFaces(), 12u);
+    EXPECT_EQ(FaceSet(*welded), FaceSet(*split.mesh));
+    std::vector<uint32_t> adjacency;
+    welded->GenerateAdjacency(0.0f, adjacency);
+    std::string errors;
+    EXPECT_TRUE(ValidMesh(*welded, adjacency.data(), &errors)) << errors;
+    for (uint32_t a : adjacency) EXPECT_NE(a, kNoNeighbour);   // closed
+}
+
+TEST(MeshOps, WeldKeepsVerticesThatDifferAnywhere) {
+    VertexDecl d = PositionOnly();
+    d.Append(DeclType::Float2, DeclUsage::TexCoord);
+    auto m = Mesh::Create(2, 6, kMeshSystemMem, d);
+    const Vec3 p[6] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+    const float uv[6][2] = {{0, 0}, {0, 1}, {1, 0}, {0, 0}, {0.5f, 1}, {1, 1}};
+    for (uint32_t v = 0; v < 6; ++v) {
+        m->SetVec3(v, DeclUsage::Position, p[v]);
+        m->SetFloats(v, DeclUsage::TexCoord, 0, uv[v], 2);
+    }
+    const uint32_t idx[6] = {0, 1, 2, 3, 5, 4};
+    std::copy(idx, idx + 6, m->Indices());
+    ASSERT_TRUE(WeldVertices(*m, kWeldPartialMatches, nullptr));
+    // Vertex 3 equals vertex 0 and goes; vertex 4 shares a position with 1 but
+    // not its texture coordinates, and stays.
+    EXPECT_EQ(m->GetNumVertices(), 5u);
+    EXPECT_EQ(m->Indices()[3], 0u);
+    EXPECT_EQ(m->Position(m->Indices()[5]), (Vec3{0, 1, 0}));
+    float got[2];
+    m->GetFloats(m->Indices()[5], DeclUsage::TexCoord, 0, got, 2);
+    EXPECT_EQ(got[0], 0.5f);
+}
+
+TEST(MeshOps, CleanSplitsBowtiesAndBackFacingPairs) {
+    // Two triangles meeting only in vertex 0: a bowtie.
+    auto bowtie = MakeMesh({{0, 0, 0}, {1, 1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, -1, 0}}, {0, 1, 2, 0, 4, 3});
+    std::string errors;
+    EXPECT_FALSE(ValidMesh(*bowtie, nullptr, &errors));
+    EXPECT_NE(errors.find("bowtie"), std::string::npos);
+    std::unique_ptr<Mesh> clean;
+    std::vector<uint32_t> adjacency;
+    ASSERT_TRUE(CleanMesh(kCleanBowties, *bowtie, nullptr, clean, &adjacency, nullptr));
+    EXPECT_EQ(clean->GetNumVertices(), 6u);
+    EXPECT_NE(clean->Indices()[0], clean->Indices()[3]);
+    EXPECT_EQ(clean->Position(clean->Indices()[3]), (Vec3{0, 0, 0}));
+    EXPECT_TRUE(ValidMesh(*clean, adjacency.data(), &errors)) << errors;
+    // Welding would merge the two copies again; it splits them back instead.
+    ASSERT_TRUE(WeldVertices(*clean, kWeldPartialMatches, nullptr));
+    EXPECT_EQ(clean->GetNumVertices(), 6u);
+    EXPECT_TRUE(ValidMesh(*clean, nullptr, &errors)) << errors;
+    ASSERT_TRUE(WeldVertices(*clean, kWeldPartialMatches | kWeldDoNotSplit, nullptr));
+    EXPECT_EQ(clean->GetNumVertices(), 5u);
+
+    // The same triangle twice, back to back: the second gets its own corners.
+    auto pair = MakeMesh({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {0, 1, 2, 0, 2, 1});
+    ASSERT_TRUE(CleanMesh(kCleanBackFacing, *pair, nullptr, clean, nullptr, nullptr));
+    EXPECT_EQ(clean->GetNumVertices(), 6u);
+    EXPECT_EQ((std::vector<uint32_t>(clean->Indices(), clean->Indices() + 6)), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+
+    // A face that uses one vertex twice covers nothing and is dropped.
+    auto sliver = MakeMesh({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {0, 1, 2, 0, 0, 1});
+    EXPECT_FALSE(ValidMesh(*sliver, nullptr, nullptr));
+    ASSERT_TRUE(CleanMesh(kCleanBowties, *sliver, nullptr, clean, nullptr, &errors));
+    EXPECT_EQ(clean->GetNumFaces(), 1u);
+
+    auto broken = MakeMesh({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {0, 1, 7});
+    EXPECT_FALSE(CleanMesh(kCleanBowties, *broken, nullptr, clean, nullptr, nullptr));
+    EXPECT_FALSE(ValidMesh(*broken, nullptr, nullptr));
+}
+
+TEST(MeshOps, PointRepresentativesJoinSeamVertices) {
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh);
+    std::vector<uint32_t> adjacency, reps;
+    cube.mesh->GenerateAdjacency(0.0f, adjacency);
+    for (uint32_t a : adjacency) EXPECT_NE(a, kNoNeighbour);
+    cube.mesh->ConvertAdjacencyToPointReps(adjacency.data(), reps);
+    // The 16 vertices split off for normals point back at the 8 corners.
+    for (uint32_t v = 0; v < 24; ++v) {
+        EXPECT_LT(reps[v], 8u);
+        EXPECT_EQ(cube.mesh->Position(reps[v]), cube.mesh->Position(v));
+    }
+}
+
+TEST(MeshOps, AttributeSortGroupsSubsets) {
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh);
+    auto before = FaceSet(*cube.mesh);
+    std::vector<uint32_t> faceRemap, vertexRemap;
+    ASSERT_TRUE(cube.mesh->OptimizeInplace(kOptAttrSort, nullptr, &faceRemap, &vertexRemap));
+    const Mesh& m = *cube.mesh;
+    for (uint32_t f = 0; f < 12; ++f) EXPECT_EQ(m.Attributes()[f], f < 6 ? 0u : 1u);
+    // Stable: faces keep their order inside their subset.
+    EXPECT_EQ(faceRemap, (std::vector<uint32_t>{0, 1, 4, 5, 8, 9, 2, 3, 6, 7, 10, 11}));
+    ASSERT_EQ(m.GetAttributeTable().size(), 2u);
+    AttributeRange r0 = m.GetAttributeTable()[0], r1 = m.GetAttributeTable()[1];
+    EXPECT_EQ(r0.AttribId, 0u);
+    EXPECT_EQ(r0.FaceStart, 0u);
+    EXPECT_EQ(r0.FaceCount, 6u);
+    EXPECT_EQ(r1.AttribId, 1u);
+    EXPECT_EQ(r1.FaceStart, 6u);
+    EXPECT_EQ(r1.FaceCount, 6u);
+    // Vertices come in order of first use, so each subset's vertices form a run.
+    EXPECT_EQ(r0.VertexStart, 0u);
+    EXPECT_EQ(r0.VertexCount, 12u);
+    EXPECT_EQ(r1.VertexStart, 12u);
+    EXPECT_EQ(r1.VertexCount, 12u);
+    EXPECT_EQ(FaceSet(m), before);
+}
+
+TEST(MeshOps, VertexCacheOrderKeepsTheTrianglesAndReusesVertices) {
+    // A 16 x 16 grid of quads in a scrambled face order.
+    const uint32_t n = 17;
+    std::vector<Vec3> points;
+    for (uint32_t y = 0; y < n; ++y)
+        for (uint32_t x = 0; x < n; ++x) points.push_back({float(x), float(y), 0});
+    std::vector<uint32_t> quads;
+    for (uint32_t y = 0; y + 1 < n; ++y)
+        for (uint32_t x = 0; x + 1 < n; ++x) quads.push_back(y * n + x);
+    std::vector<uint32_t> indices;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        uint32_t q = quads[(i * 97) % quads.size()];
+        indices.insert(indices.end(), {q, q + n, q + n + 1, q, q + n + 1, q + 1});
+    }
+    auto mesh = MakeMesh(points, indices);
+    auto before = FaceSet(*mesh);
+    // Misses of a 16-entry FIFO cache per triangle.
+    auto acmr = [](const Mesh& m) {
+        std::vector<uint32_t> fifo;
+        uint32_t misses = 0;
+        for (uint32_t i = 0; i < m.GetNumFaces() * 3; ++i) {
+            uint32_t v = m.Indices()[i];
+            if (std::find(fifo.begin(), fifo.end(), v) != fifo.end()) continue;
+            ++misses;
+            fifo.push_back(v);
+            if (fifo.size() > 16) fifo.erase(fifo.begin());
+        }
+        return float(misses) / float(m.GetNumFaces());
+    };
+    float scrambled = acmr(*mesh);
+    ASSERT_TRUE(mesh->OptimizeInplace(kOptAttrSort | kOptVertexCache));
+    EXPECT_EQ(FaceSet(*mesh), before);
+    EXPECT_LT(acmr(*mesh), 0.8f);
+    EXPECT_LT(acmr(*mesh), scrambled);
+}
+
+TEST(MeshOps, TangentsOfAFlatTexturedQuadPointAlongU) {
+    auto quad = LoadFixture("quad.x");
+    ASSERT_TRUE(quad.mesh) << quad.error;
+    VertexDecl d;
+    d.Append(DeclType::Float3, DeclUsage::Position);
+    d.Append(DeclType::Float3, DeclUsage::Normal);
+    d.Append(DeclType::Float3, DeclUsage::Tangent);
+    d.Append(DeclType::Float3, DeclUsage::Binormal);
+    d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    auto m = quad.mesh->CloneMesh(kMeshManaged, d);
+    ASSERT_TRUE(ComputeTangentFrame(*m, TangentFrameOptions{}));
+    for (uint32_t v = 0; v < 4; ++v) {
+        EXPECT_TRUE(Near(m->GetVec3(v, DeclUsage::Tangent), Vec3{1, 0, 0})) << m->GetVec3(v, DeclUsage::Tangent);
+        EXPECT_TRUE(Near(m->GetVec3(v, DeclUsage::Binormal), Vec3{0, 0, -1})) << m->GetVec3(v, DeclUsage::Binormal);
+        EXPECT_EQ(m->GetVec3(v, DeclUsage::Normal), (Vec3{0, 1, 0}));   // normals are not touched
+    }
+    // The outputs can go the other way round (skinned parts want v in TANGENT).
+    TangentFrameOptions swapped;
+    swapped.uUsage = DeclUsage::Binormal;
+    swapped.vUsage = DeclUsage::Tangent;
+    ASSERT_TRUE(ComputeTangentFrame(*m, swapped));
+    EXPECT_TRUE(Near(m->GetVec3(0, DeclUsage::Binormal), Vec3{1, 0, 0}));
+    // Without the outputs in the layout there is nothing to compute into.
+    EXPECT_FALSE(ComputeTangentFrame(*quad.mesh, TangentFrameOptions{}));
+}
+
+TEST(MeshOps, NormalsFromFaces) {
+    auto split = LoadFixture("cube_split.x");
+    ASSERT_TRUE(split.mesh);
+    auto welded = CleanAndWeld(*split.mesh);
+    VertexDecl d = PositionOnly();
+    d.Append(DeclType::Float3, DeclUsage::Normal);
+    auto m = welded->CloneMesh(kMeshSystemMem, d);
+    ASSERT_TRUE(ComputeNormals(*m));
+    for (uint32_t v = 0; v < m->GetNumVertices(); ++v)
+        EXPECT_TRUE(Near(m->GetVec3(v, DeclUsage::Normal), Normalize(m->Position(v)))) << v;   // corners point outwards
+}
+
+TEST(MeshOps, CloneConvertsMatchingElementsAndZeroesTheRest) {
+    auto cube = LoadFixture("cube.x");
+    VertexDecl d;
+    d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    d.Append(DeclType::Float4, DeclUsage::Position);
+    d.Append(DeclType::Float3, DeclUsage::Tangent);
+    auto m = cube.mesh->CloneMesh(kMeshSystemMem, d);
+    ASSERT_TRUE(m);
+    float p[4];
+    m->GetFloats(6, DeclUsage::Position, 0, p, 4);
+    EXPECT_EQ(p[0], 1.0f);
+    EXPECT_EQ(p[2], 1.0f);
+    EXPECT_EQ(p[3], 0.0f);
+    EXPECT_EQ(m->GetVec3(6, DeclUsage::Tangent), Vec3{});
+    // 16-bit meshes reach 65535 vertices.
+    EXPECT_FALSE(Mesh::Create(1, 70000, kMeshSystemMem, d));
+    EXPECT_TRUE(Mesh::Create(1, 70000, kMeshSystemMem | kMesh32Bit, d));
+}
+
+class RecordingGpu : public MeshGpuBackend {
+public:
+    void* CreateBuffers(const MeshCpuArrays& a) override {
+        created.push_back({a.vertexCount, a.indexCount});
+        return &created;
+    }
+    void ReleaseBuffers(void*) override { ++released; }
+    void DrawRange(void*, const AttributeRange& r) override { drawn.push_back(r); }
+    std::vector<std::pair<uint32_t, uint32_t>> created;
+    int released = 0;
+    std::vector<AttributeRange> drawn;
+};
+
+TEST(MeshOps, GpuBuffersComeFromTheCpuArraysThroughTheBackend) {
+    auto cube = LoadFixture("cube.x");
+    cube.mesh->OptimizeInplace(kOptAttrSort);
+    cube.mesh->DrawSubset(0);   // no backend: nothing happens
+    EXPECT_TRUE(cube.mesh->CreateGpuBuffers());
+    EXPECT_EQ(cube.mesh->GpuHandle(), nullptr);
+
+    RecordingGpu gpu;
+    MeshGpuBackend* old = SetMeshGpuBackend(&gpu);
+    ASSERT_TRUE(cube.mesh->CreateGpuBuffers());
+    ASSERT_EQ(gpu.created.size(), 1u);
+    EXPECT_EQ(gpu.created[0], std::make_pair(24u, 36u));
+    cube.mesh->DrawSubset(1);
+    cube.mesh->DrawSubset(7);   // no such subset
+    ASSERT_EQ(gpu.drawn.size(), 1u);
+    EXPECT_EQ(gpu.drawn[0].FaceStart, 6u);
+    cube.mesh.reset();
+    EXPECT_EQ(gpu.released, 1);
+    SetMeshGpuBackend(old);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// The .x reader and writer: text and binary syntax, frames, materials, texture
+// names, skin weights, animation sets, and files that must be refused.
+#include "platform/Log.h"
+#include "tests/platform/mesh/MeshTestSupport.h"
+
+#include <tuple>
+
+using namespace plat;
+using meshtest::LoadFixture;
+using meshtest::LoadText;
+
+namespace {
+
+TEST(XFile, TextAndBinaryCubeGiveTheSameMesh) {
+    auto text = LoadFixture("cube.x");
+    auto binary = LoadFixture("cube_bin.x");
+    ASSERT_TRUE(text.mesh) << text.error;
+    ASSERT_TRUE(binary.mesh) << binary.error;
+    meshtest::ExpectSameBuffers(*text.mesh, *binary.mesh);
+    EXPECT_EQ(text.materials, binary.materials);
+    EXPECT_TRUE(text.hadNormals);
+    EXPECT_TRUE(binary.hadNormals);
+
+    // Six quads become twelve triangles; each corner meets three normals, so the
+    // eight positions grow to 24 vertices, the first eight in file order.
+    const Mesh& m = *text.mesh;
+    EXPECT_EQ(m.GetNumFaces(), 12u);
+    EXPECT_EQ(m.GetNumVertices(), 24u);
+    EXPECT_EQ(m.Position(0), (Vec3{-1, -1, -1}));
+    EXPECT_EQ(m.Position(6), (Vec3{1, 1, 1}));
+    // Every triangle's corners carry the normal of its side, which points the
+    // way the clockwise winding faces.
+    for (uint32_t f = 0; f < 12; ++f) {
+        const uint32_t* c = m.Indices() + f * 3;
+        Vec3 facing = Normalize(Cross(m.Position(c[1]) - m.Position(c[0]), m.Position(c[2]) - m.Position(c[0])));
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(m.GetVec3(c[k], DeclUsage::Normal), facing) << "face " << f;
+    }
+    // Fans of the quads, the materials taking turns by quad.
+    const uint32_t attributes[12] = {0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    EXPECT_TRUE(std::equal(attributes, attributes + 12, m.Attributes()));
+    ASSERT_EQ(text.materials.size(), 2u);
+    EXPECT_EQ(text.materials[0].TextureFilename, "wood.tga");
+    EXPECT_EQ(text.materials[1].TextureFilename, "stone.tga");   // the folder part (with "..") is cut off
+    EXPECT_EQ(text.materials[0].MatD3D.Diffuse, (ColorValue{1.0f, 0.8f, 0.6f, 1.0f}));
+    EXPECT_EQ(text.materials[0].MatD3D.Power, 8.0f);
+    EXPECT_EQ(text.materials[1].MatD3D.Emissive, (ColorValue{0.1f, 0.1f, 0.1f, 1.0f}));
+    // Interleaved materials: no attribute table until the faces are sorted.
+    EXPECT_TRUE(m.GetAttributeTable().empty());
+}
+
+TEST(XFile, WrittenBinaryReadsBackTheSameBuffers) {
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh);
+    // A layout with more than the writer's plain records: it all goes through DeclData.
+    VertexDecl decl;
+    decl.Append(DeclType::Float3, DeclUsage::Position);
+    decl.Append(DeclType::Float3, DeclUsage::Normal);
+    decl.Append(DeclType::Float3, DeclUsage::Tangent);
+    decl.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    decl.Append(DeclType::Float2, DeclUsage::TexCoord, 1);
+    decl.Append(DeclType::Color, DeclUsage::Color);
+    auto mesh = cube.mesh->CloneMesh(kMeshSystemMem, decl);
+    ASSERT_TRUE(mesh);
+    for (uint32_t v = 0; v < mesh->GetNumVertices(); ++v) {
+        float uv1[2] = {0.25f * float(v), -1.5f};
+        mesh->SetFloats(v, DeclUsage::TexCoord, 1, uv1, 2);
+        mesh->SetVec3(v, DeclUsage::Tangent, {float(v), 2, 3});
+        uint32_t argb = 0xFF000000u | v;
+        std::memcpy(mesh->Vertex(v) + decl.Find(DeclUsage::Color)->offset, &argb, 4);
+    }
+    ASSERT_TRUE(mesh->OptimizeInplace(kOptAttrSort));
+
+    std::vector<uint8_t> bytes = WriteMeshToXBinary(*mesh, cube.materials);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 16), "xof 0303bin 0032");
+    auto back = meshtest::LoadBytes(bytes);
+    ASSERT_TRUE(back.mesh) << back.error;
+    auto same = back.mesh->CloneMesh(kMeshSystemMem, decl);
+    meshtest::ExpectSameBuffers(*mesh, *same);
+    EXPECT_EQ(back.materials, cube.materials);
+}
+
+TEST(XFile, AttributesPastTheMaterialsArePaddedWhenWritten) {
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh);
+    cube.mesh->Attributes()[11] = 4;
+    std::vector<ExtendedMaterial> one(cube.materials.begin(), cube.materials.begin() + 1);
+    auto back = meshtest::LoadBytes(WriteMeshToXBinary(*cube.mesh, one));
+    ASSERT_TRUE(back.mesh) << back.error;
+    ASSERT_EQ(back.materials.size(), 5u);
+    EXPECT_EQ(back.materials[0], one[0]);
+    EXPECT_TRUE(back.materials[4].TextureFilename.empty());
+    EXPECT_EQ(back.materials[4].MatD3D.Diffuse, ColorValue{});
+    EXPECT_EQ(back.mesh->Attributes()[11], 4u);
+}
+
+constexpr const char* kSkinned = R"(xof 0303txt 0032
+Frame Root {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,10,0,1;; }
+ Frame Hip {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; }
+  Frame Knee { }
+ }
+ Frame Arm { }
+ Mesh Body {
+  4;
+  0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;
+  2;
+  3;0,1,2;, 3;0,2,3;;
+  MeshNormals { 2; 0;0;-1;, 0;0;1;; 2; 3;0,0,0;, 3;1,1,1;; }
+  XSkinMeshHeader { 2; 3; 2; }
+  SkinWeights {
+   "Hip";
+   2;
+   0, 2;
+   1.0, 0.25;
+   1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;;
+  }
+  SkinWeights {
+   "Knee";
+   1;
+   2;
+   0.75;
+   1,0,0,0, 0,1,0,0, 0,0,1,0, -5,0,0,1;;
+  }
+ }
+}
+AnimTicksPerSecond { 4800; }
+AnimationSet Walk {
+ Animation {
+  { Hip }
+  AnimationKey { 0; 2; 0;4;1,0,0,0;;, 4800;4;0.5,0.5,0.5,0.5;;; }
+  AnimationKey { 2; 1; 0;3;1,2,3;;; }
+  AnimationOptions { 0; 0; }
+ }
+}
+)";
+
+TEST(XFile, FramesSkinWeightsAndAnimationsAreKept) {
+    XFileData file;
+    std::string error;
+    ASSERT_TRUE(ParseXFile(reinterpret_cast<const uint8_t*>(kSkinned), std::strlen(kSkinned), kMeshManaged, file, &error))
+        << error;
+    ASSERT_EQ(file.root.children.size(), 1u);
+    const XFrame& root = file.root.children[0];
+    EXPECT_EQ(root.name, "Root");
+    EXPECT_EQ(root.transform.m[3][1], 10.0f);
+    ASSERT_EQ(root.children.size(), 2u);
+    EXPECT_EQ(root.children[0].name, "Hip");
+    EXPECT_EQ(root.children[0].children[0].name, "Knee");
+    EXPECT_EQ(root.children[1].name, "Arm");
+    EXPECT_EQ(root.children[1].transform, Mat4{});
+    ASSERT_EQ(root.meshes.size(), 1u);
+    const XMeshContainer& body = root.meshes[0];
+    EXPECT_EQ(body.name, "Body");
+    ASSERT_TRUE(body.mesh && body.skin);
+    // Vertices 0 and 2 lie on both faces with two different normals: each gets a
+    // second vertex, and the weights follow them there.
+    EXPECT_EQ(body.mesh->GetNumVertices(), 6u);
+    const SkinInfo& skin = *body.skin;
+    ASSERT_EQ(skin.GetNumBones(), 2u);
+    EXPECT_STREQ(skin.GetBoneName(0), "Hip");
+    EXPECT_EQ(skin.GetBoneOffsetMatrix(1)->m[3][0], -5.0f);
+    const SkinInfo::Bone* hip = skin.GetBone(0);
+    ASSERT_EQ(hip->vertices.size(), 4u);
+    for (size_t i = 0; i < hip->vertices.size(); ++i) {
+        Vec3 p = body.mesh->Position(hip->vertices[i]);
+        EXPECT_EQ(hip->weights[i], (p == Vec3{0, 0, 0}) ? 1.0f : 0.25f);
+        EXPECT_TRUE(p == (Vec3{0, 0, 0}) || p == (Vec3{1, 1, 0}));
+    }
+    EXPECT_EQ(skin.GetMaxVertexInfluences(), 2u);
+    EXPECT_EQ(skin.GetMaxFaceInfluences(), 3u);   // as the header says; the weights need 2
+    EXPECT_EQ(file.ticksPerSecond, 4800u);
+    ASSERT_EQ(file.animationSets.size(), 1u);
+    const XAnimation& walk = file.animationSets[0].animations.at(0);
+    EXPECT_EQ(walk.frameName, "Hip");
+    EXPECT_FALSE(walk.openClosed);
+    ASSERT_EQ(walk.keys.size(), 2u);
+    EXPECT_EQ(walk.keys[0].times, (std::vector<uint32_t>{0, 4800}));
+    EXPECT_EQ(walk.keys[0].values[1], (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(walk.keys[1].keyType, 2u);
+}
+
+TEST(XFile, OneMeshOfAFileIsPlacedByItsFrames) {
+    auto l = LoadText(kSkinned);
+    ASSERT_TRUE(l.mesh) << l.error;
+    EXPECT_EQ(l.mesh->Position(2), (Vec3{1, 11, 0}));   // under Root, moved up by 10
+    EXPECT_TRUE(l.materials.empty());
+}
+
+TEST(XFile, SafeTextureNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"wood.tga", "wood.tga"},
+        {"textures\\walls\\Wood.TGA", "Wood.TGA"},
+        {"C:/art/maps/stone.dds", "stone.dds"},
+        {"..\\..\\..\\etc\\passwd", "passwd"},
+        {"maps\\..", ""},
+        {"..", ""},
+        {"maps/", ""},
+        {"", ""},
+        {"bad\x01name.tga", ""},
+    };
+    for (auto [raw, expected] : cases) EXPECT_EQ(SafeTextureName(raw), expected) << raw;
+}
+
+// Files that must be refused with a reason, never read past their end.
+TEST(XFile, HostileFilesAreRefused) {
+    auto bin = [](std::vector<uint16_t> tokens, std::vector<uint32_t> tail = {}) {
+        std::string s = "xof 0303bin 0032";
+        for (uint16_t t : tokens) s.append(reinterpret_cast<const char*>(&t), 2);
+        for (uint32_t t : tail) s.append(reinterpret_cast<const char*>(&t), 4);
+        return s;
+    };
+    std::string nested = "xof 0303txt 0032\n";
+    for (int i = 0; i < 200; ++i) nested += "Frame {\n";
+    const std::string cases[] = {
+        "",
+        "xof 0303",
+        "xof 0303tzip0032 compressed",
+        "xof 0909txt 0032 Mesh { }",
+        "xof 0303txt 0016 Mesh { }",
+        "xof 0303txt 0032 Mesh { 1000000; 1;2;3;; 0;; }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 3;0,0,0;; } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshNormals { 1; 0;0;1;; 1; 3;0,0,5;; } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 3;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 2; 1; 0;; { Nowhere } } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 3; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; DeclData { 1; 2;0;6;0;; 5; 1,2,3,4,5; } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; DeclData { 1; 99;0;6;0;; 0; } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { \"Bone\"; 1; 9; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; SkinWeights { 1; 0; 1.0; } }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2.5;; }",
+        "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; -1; }",
+        "xof 0303txt 0032 Mesh { 1; 1e39;0;0;; 0;; }",
+        "xof 0303txt 0032 Mesh { 1; 0;0;0;; 0;; \"unterminated }",
+        "xof 0303txt 0032 Mesh { 1; 0;0;0;; 0;; { broken ",
+        "xof 0303txt 0032 template Mesh { <guid",
+        "xof 0303txt 0032 Frame { FrameTransformMatrix { 1,0,0; } }",
+        "xof 0303txt 0032 AnimationSet { Animation { AnimationKey { 0; 5000000; 0; } } }",
+        "xof 0303txt 0032 Frame { Mesh { 1; 0;0;0;; 0;; } @ }",
+        nested,
+        "xof 0303txt 0032 Frame { }",   // no mesh at all
+        bin({1}, {1000}),                                   // name longer than the file
+        bin({1, 4, 0, 'M' | 'e' << 8, 's' | 'h' << 8, 10, 6}, {0x40000000u}),   // list longer than the file
+        bin({1, 4, 0, 'M' | 'e' << 8, 's' | 'h' << 8, 10, 7}, {0x7FFFFFFFu, 0}),
+        bin({1, 4, 0, 'M' | 'e' << 8, 's' | 'h' << 8, 10, 2}, {0xFFFFFFF0u}),  // string longer than the file
+        bin({1, 4, 0, 'M' | 'e' << 8, 's' | 'h' << 8, 10, 99}),                // unknown token
+        bin({1, 4, 0, 'M' | 'e' << 8, 's' | 'h' << 8, 10}),                    // no closing brace
+        bin({31, 10, 10, 10}),                                                  // template never closed
+    };
+    int i = 0;
+    for (const std::string& text : cases) {
+        auto l = LoadText(text);
+        EXPECT_FALSE(l.mesh) << "case " << i;
+        EXPECT_FALSE(l.error.empty()) << "case " << i;
+        ++i;
+    }
+}
+
+TEST(XFile, SixteenBitMeshesRefuseMoreVerticesThanTheyReach) {
+    std::string text = "xof 0303txt 0032 Mesh { 70000;";
+    for (int i = 0; i < 70000; ++i) text += "0;0;0;,";
+    text.back() = ';';
+    text += " 1; 3;0,1,69999;; }";
+    auto narrow = LoadText(text, kMeshSystemMem);
+    EXPECT_FALSE(narrow.mesh);
+    EXPECT_NE(narrow.error.find("65535"), std::string::npos);
+    auto wide = LoadText(text, kMeshSystemMem | kMesh32Bit);
+    ASSERT_TRUE(wide.mesh) << wide.error;
+    EXPECT_EQ(wide.mesh->GetNumVertices(), 70000u);
+}
+
+TEST(XFile, LoadingFromTheDataTreeReportsItsFailures) {
+    test::TempTree tree;
+    tree.Write("models/box.x", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,9;; }");
+    static std::string seen;
+    seen.clear();
+    LogSink old = SetLogSink([](std::string_view line) { seen = line; });
+    std::unique_ptr<Mesh> mesh;
+    std::vector<ExtendedMaterial> materials;
+    EXPECT_FALSE(LoadMeshFromX("Models\\Box.x", kMeshSystemMem, mesh, materials));
+    EXPECT_NE(seen.find("Models\\Box.x: Mesh: a face names a vertex out of range"), std::string::npos) << seen;
+    EXPECT_FALSE(LoadMeshFromX("models\\missing.x", kMeshSystemMem, mesh, materials));
+    EXPECT_NE(seen.find("cannot be read"), std::string::npos) << seen;
+    SetLogSink(old);
+}
+
+} // namespace
