@@ -4,9 +4,11 @@
 // object has an entry, so a move changes nothing.
 #pragma once
 #include "app/ERotation.h"
+#include "collision/CollisionTriangle.h"
 #include "engine/ObjectSlot.h"
 
 struct EFinder;   // a finder: the objects inside a volume
+using CollisionFinder = EFinder;
 
 class ECollisionMgr {
 public:
@@ -24,6 +26,17 @@ public:
     // The eight world-box corners of the object's collision entry (BoxCorners
     // order), or null when the object has no entry.
     const Vec3* GetEntryCorners(HOBJECT) const { return nullptr; }
+
+    // Box finders and the triangles inside them (mode 0 the player movement,
+    // 1 a rag doll, 2 a rigid body). Nothing is registered, so none are found.
+    CollisionFinder* AddBoxFinder(const Vec3* /*min*/, const Vec3* /*max*/) { return nullptr; }
+    bool CollectTriangles(CollisionFinder*, unsigned* /*count*/, CollisionTriangle*, unsigned /*max*/, int /*mode*/) {
+        return false;
+    }
+    bool CollectTrianglesInBox(const Vec3*, const Vec3*, unsigned* /*count*/, CollisionTriangle*, unsigned /*max*/,
+                               int /*mode*/) {
+        return false;
+    }
 };
 
 extern ECollisionMgr CollisionMgr;
