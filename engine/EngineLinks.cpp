@@ -1,5 +1,12 @@
-// The stand-in entries of the engine's link table: each does the least.
+// The engine's link table: the real components, and the stand-in entries that
+// each do the least (for what is not built yet, and for tests to start from).
 #include "engine/EngineLinks.h"
+
+#include "app/CmdMgr.h"
+#include "app/EInput.h"
+#include "audio/SoundMgr.h"
+#include "engine/EMesh.h"
+#include "engine/EMeshMgr.h"
 
 namespace {
 
@@ -41,10 +48,71 @@ EngineLinks StandInLinks() {
     return l;
 }
 
-EngineLinks g_links = StandInLinks();
+// The program's table: every component that exists is called directly.
+EngineLinks ProgramLinks() {
+    EngineLinks l = StandInLinks();
+    l.meshCreate = [](HOBJECT owner, const char* file, float* radius) -> void* {
+        auto* mesh = new EMesh();
+        mesh->m_hObject = owner;
+        if (!mesh->Create(file)) {
+            delete mesh;
+            if (radius) *radius = 0;
+            return nullptr;
+        }
+        if (radius) *radius = mesh->m_fRadius;
+        return mesh;
+    };
+    l.meshDestroy = [](void* mesh) {
+        if (!mesh) return;
+        static_cast<EMesh*>(mesh)->Destroy();
+        delete static_cast<EMesh*>(mesh);
+    };
+    l.meshSetPosition = [](void* mesh, const Vec3& position) { static_cast<EMesh*>(mesh)->m_vPosition = position; };
+    l.meshSetRotation = [](void* mesh, const ERotation& rotation) { static_cast<EMesh*>(mesh)->SetRotation(rotation); };
+    l.meshSetScale = [](void* mesh, const Vec3& scale) { static_cast<EMesh*>(mesh)->SetScale(scale); };
+    l.meshGetScale = [](const void* mesh) {
+        Vec3 scale{1, 1, 1};
+        static_cast<const EMesh*>(mesh)->GetScale(&scale);
+        return scale;
+    };
+    l.meshUpdateTransform = [](void* mesh) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
+    l.meshMgrInit = [] { MeshMgr.Init(); };
+    l.meshMgrShutdown = [] { MeshMgr.Shutdown(); };
+    l.meshMgrDeleteAll = [] { MeshMgr.DeleteAll(); };
+    l.meshMgrAfterLoadWorld = [] { MeshMgr.AfterLoadWorld(); };
+    l.meshMgrOnLostDevice = [] { MeshMgr.OnLostDevice(); };
+    l.meshMgrOnResetDevice = [] { MeshMgr.OnResetDevice(); };
+    l.soundInit = [](plat::WindowHandle window) { SoundMgr.Init(window); };
+    l.soundDestroy = [] { SoundMgr.Destroy(); };
+    l.soundStop = [](strSound* sound) { SoundMgr.StopSound(sound); };
+    l.soundRelease = [](strSound* sound) { SoundMgr.ReleaseSound(sound); };
+    l.soundClearCache = [] { SoundMgr.ClearSoundCache(); };
+    l.soundReleaseAll = [] { SoundMgr.ReleaseAllSounds(); };
+    l.soundStopNonLooping = [] { SoundMgr.StopNonLoopingSounds(); };
+    l.soundPreload = [](const char* file) { SoundMgr.PreloadSound(file); };
+    l.soundSetListener = [](const Vec3& position, const Vec3& front, const Vec3& top) {
+        SoundMgr.SetListenerPosition(&position);
+        SoundMgr.SetListenerOrientation(&front, &top);
+        SoundMgr.CommitDeferredSettings();
+    };
+    l.keyboardCreate = [](plat::WindowHandle window) {
+        CmdMgr.CreateKeyboard(window);
+        return CmdMgr.m_bAcquired;
+    };
+    l.keyboardRelease = [] { CmdMgr.ReleaseKeyboard(); };
+    l.keyboardAcquired = [] { return CmdMgr.m_bAcquired; };
+    l.actionDown = [](int action) { return CmdMgr.IsActionDown(action, 0); };
+    l.saveKeyConfig = [] { CmdMgr.SaveCfg(); };
+    l.mouseInit = [](plat::WindowHandle window) { Mouse.Init(window); };
+    l.mouseRelease = [] { Mouse.Release(); };
+    return l;
+}
+
+EngineLinks g_links = ProgramLinks();
 
 }  // namespace
 
 EngineLinks& Links() { return g_links; }
 
-void ResetLinks() { g_links = StandInLinks(); }
+void ResetLinks() { g_links = ProgramLinks(); }
+void UseStandInLinks() { g_links = StandInLinks(); }

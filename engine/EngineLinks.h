@@ -1,9 +1,8 @@
 // The engine's calls into the components built alongside it: the mesh payload of
 // mesh objects and the mesh manager, the sound manager, the key bindings with the
 // keyboard and mouse, and the loading screen. Each call goes through this one
-// table so those components plug in at a single place; until one is plugged in
-// its entries do the least (a mesh cannot be created, the keyboard is never
-// acquired, sounds are never made). Tests put their own entries in.
+// table, so a test can put its own entries in; the program's table calls the
+// real components, and a stand-in table does the least for each.
 #pragma once
 #include "app/ERotation.h"
 #include "engine/ObjectSlot.h"
@@ -54,6 +53,8 @@ struct EngineLinks {
     void (*beginLoadingBlock)(const char* world);
 };
 
-// The table in use, and back to the stand-in entries.
+// The table in use; back to the program's table (the real components); the
+// stand-in entries only (tests that run the engine without its components).
 EngineLinks& Links();
 void ResetLinks();
+void UseStandInLinks();
