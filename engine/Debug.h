@@ -1,6 +1,6 @@
 // Debug: the engine's diagnostics (video memory, polygon statistics, profiling,
 // allocation tracking). For now only the hook the console calls and the
-// video-memory question of the start-up dialog.
+// video-memory questions of the start-up dialog and the device set-up.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +14,11 @@ public:
 
     // Total local video memory in bytes (the start-up dialog's question).
     uint64_t GetTotalVideoMemory();
+    uint64_t GetFreeVideoMemory();
+    // Notes the free video memory once the device exists.
+    void InitVideoMemory() { m_FreeVideoMemoryAtStart = GetFreeVideoMemory(); }
+
+    uint64_t m_FreeVideoMemoryAtStart = 0;
 };
 
 extern class Debug Debug;

@@ -18,10 +18,11 @@ public:
     bool m_bSwitchingWorld = false;
 
     // ---- What the program shell calls (stand-in, doing the least) ----------
-    // Init keeps the window and brings the mouse up; Update runs a frame
-    // whenever the engine is up and the device has focus (it also makes the
-    // keyboard the first time, outside the menu); ProcessStartWorld only takes
-    // the request down, since no world can be loaded yet.
+    // Init keeps the window and brings the mouse up; Update counts the frame
+    // time and runs a frame whenever the engine is up, the device has focus and
+    // the clock moved (it also makes the keyboard the first time, outside the
+    // menu). ProcessStartWorld stands in for the world loader: any name inside
+    // the data tree gives an empty world that is ready at once.
     void Init(plat::WindowHandle window);
     void Shutdown();
     bool Update();                                 // false: nothing ran
@@ -32,7 +33,26 @@ public:
     void CreateKeyboard();
     void ReleaseKeyboard();
 
+    // What the frame driver and the focus handling call (stand-in: each only
+    // notes the call, except for the mouse, which they bring up and down).
+    void PreRender();
+    void Render();
+    void OnExitWorld();
+    void LoseFocus();        // device lost: the engine's render targets go
+    void OnResetDevice();    // device reset: they come back
+    void InitMouse();
+    void ReleaseMouse();
+    float GetFrameTime() const { return m_fFrameTime; }
+    bool CountTimes();
+
     bool m_bInitialized = false;
+    bool m_bWorldLoaded = false;
+    int m_nObjects = 0;
+    float m_fLastTime = 0.0f;
+    float m_fFrameTime = 0.0f;   // seconds, at most 0.5, times the game speed
+    float m_fFPS = 0.0f;
+    float m_fFpsWindowTime = 0.0f;
+    int m_nFpsWindowFrames = 0;
     plat::WindowHandle m_hWnd = nullptr;
     bool m_bKeyboardCreated = false;
     bool m_bQuit = false;

@@ -1,6 +1,9 @@
 // The environment: stored values and the colour channel rule.
 #include "engine/Env.h"
 
+#include "app/Console.h"
+#include "engine/Camera.h"
+
 class Env Env;
 
 namespace {
@@ -36,6 +39,21 @@ void Env::SetFogG(float value, int index) {
 void Env::SetFogB(float value, int index) {
     if (ValidIndex(index)) m_FogColor[index] = WithChannel(m_FogColor[index], 0, value);
 }
+void Env::SetFogColor(uint32_t colour, int index) {
+    if (!ValidIndex(index)) return;
+    m_FogColor[index] = colour;
+    Camera.SetBackgroundColor(colour);
+    if (index == 0) {
+        Console.SetVariable("FogR", float((colour >> 16) & 0xFFu));
+        Console.SetVariable("FogG", float((colour >> 8) & 0xFFu));
+        Console.SetVariable("FogB", float(colour & 0xFFu));
+    }
+}
+
+void Env::GetFogColor(uint32_t* out, int index) const {
+    if (out && ValidIndex(index)) *out = m_FogColor[index];
+}
+
 void Env::SetFogFar(float distance, int index) {
     if (ValidIndex(index)) m_fFogFar[index] = distance;
 }

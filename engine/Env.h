@@ -21,6 +21,11 @@ public:
     void SetFogR(float value, int index);
     void SetFogG(float value, int index);
     void SetFogB(float value, int index);
+    // Also the camera's clear colour, whatever the index; index 0 also sets the
+    // console variables "FogR", "FogG" and "FogB".
+    void SetFogColor(uint32_t colour, int index);
+    void GetFogColor(uint32_t* out, int index) const;   // null writes nothing
+    void OnDeviceReset() {}                             // nothing to rebuild
     void SetFogFar(float distance, int index);
     void SetFogNear(float distance, int index);
     void EnableFog() { m_bFog = true; }

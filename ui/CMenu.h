@@ -11,6 +11,7 @@ public:
     void On();
     void Off();
     bool IsOn() const { return m_bOn; }
+    void Render();   // draws the menu in place of the game (nothing yet)
 
     bool m_bOn = false;
 };

@@ -1,6 +1,7 @@
 // A fresh program shell for one test: the foundation's temp data tree (AppTree)
 // plus the shell's globals, the stand-ins it drives and the input devices, all
-// back to their start values before and after; and injected input events.
+// back to their start values before and after; a device on the recording
+// graphics back end, an engine clock that steps, and injected input events.
 #pragma once
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
@@ -11,7 +12,10 @@
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/VideoMemory.h"
+#include "platform/gfx/Device.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"
 #include "tests/app/AppTestSupport.h"
@@ -19,6 +23,7 @@
 #include "ui/Panel.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +34,7 @@ public:
     ShellTree() { Reset(); }
     ~ShellTree() {
         Reset();
+        Restore();
         plat::ShutdownVideo();
     }
 
@@ -38,8 +44,20 @@ public:
         while (plat::PeekEvent(e)) {}
     }
 
+    // D3DMain::Init on the recording back end, answering from `script`.
+    static void InitRecordingDevice(std::shared_ptr<plat::gfx::RecordingScript> script = nullptr) {
+        if (!script) script = std::make_shared<plat::gfx::RecordingScript>();
+        g_D3DMain.SetGraphicsMaker([script] { return plat::gfx::Graphics::CreateRecording(script); });
+        g_D3DMain.Init(nullptr);
+    }
+
 private:
     static void Reset() {
+        // Every pass of the loop sees the clock move by a hundredth of a second.
+        auto now = std::make_shared<double>(0.0);
+        plat::SetPerfSecondsSource([now] { return *now += 0.01; });
+        // The device set-up asks for free video memory: no GL for that here.
+        plat::SetVideoMemoryQuery([] { return plat::VideoMemoryInfo{256ull << 20, 128ull << 20, true, true}; });
         StopRecordingStandInCalls();
         Mouse.Release();
         CmdMgr.ReleaseKeyboard();
@@ -61,6 +79,11 @@ private:
         g_hMainWindow = nullptr;
         StartUpCancelled = false;
         plat::ResetInput();
+    }
+
+    static void Restore() {
+        plat::SetPerfSecondsSource({});
+        plat::SetVideoMemoryQuery({});
     }
 };
 
