@@ -57,46 +57,49 @@ constexpr NamedKey kNamedKeys[] = {
 };
 static_assert(std::size(kNamedKeys) == 67);
 
+// The default bindings, each with the name scripts and the test harness use
+// for its action (what the action does is the reader's business).
 struct DefaultBinding {
     int action;
     int primary;
     int secondary;
+    const char* name;
 };
 
 constexpr DefaultBinding kDefaultBindings[] = {
-    {1, plat::DIK_LSHIFT, 0},       // player input
-    {2, plat::DIK_Q, 0},
-    {3, plat::DIK_W, plat::DIK_UP},
-    {4, plat::DIK_S, plat::DIK_DOWN},
-    {5, plat::DIK_A, 0},
-    {6, plat::DIK_D, 0},
-    {7, plat::DIK_LCONTROL, plat::DIK_RCONTROL},
-    {8, plat::DIK_SPACE, 0},
-    {9, plat::DIK_L, 0},
-    {10, plat::DIK_GRAVE, 0},       // the console key
-    {11, plat::DIK_ESCAPE, 0},      // the menu
-    {12, plat::DIK_F10, 0},
-    {13, plat::DIK_F8, plat::DIK_F2},   // screenshot
-    {14, 257, 0},                   // right mouse button
-    {15, plat::DIK_1, 0},           // weapon groups: asked with offsets 0..9
-    {16, plat::DIK_G, 0},
-    {17, plat::DIK_Z, 0},
-    {18, plat::DIK_E, 0},           // use
-    {19, 256, 0},                   // left mouse button: fire
-    {20, plat::DIK_LEFT, 0},
-    {21, plat::DIK_RIGHT, 0},
-    {22, plat::DIK_LMENU, 0},
-    {23, plat::DIK_RBRACKET, 0},
-    {24, plat::DIK_LBRACKET, 0},
-    {25, plat::DIK_R, 0},
-    {32, plat::DIK_X, 0},
-    {33, plat::DIK_C, 0},
-    {64, plat::DIK_HOME, 0},        // gamma up
-    {65, plat::DIK_END, 0},         // gamma down
-    {66, plat::DIK_F5, 0},
-    {67, plat::DIK_F9, 0},
-    {68, plat::DIK_F1, 0},
-    {69, plat::DIK_RETURN, 0},      // multiplayer overlay
+    {1, plat::DIK_LSHIFT, 0, "walk"},           // player input
+    {2, plat::DIK_Q, 0, "runmode"},
+    {3, plat::DIK_W, plat::DIK_UP, "forward"},
+    {4, plat::DIK_S, plat::DIK_DOWN, "back"},
+    {5, plat::DIK_A, 0, "left"},
+    {6, plat::DIK_D, 0, "right"},
+    {7, plat::DIK_LCONTROL, plat::DIK_RCONTROL, "crouch"},
+    {8, plat::DIK_SPACE, 0, "jump"},
+    {9, plat::DIK_L, 0, "light"},
+    {10, plat::DIK_GRAVE, 0, "console"},        // the console key
+    {11, plat::DIK_ESCAPE, 0, "menu"},          // the menu
+    {12, plat::DIK_F10, 0, "f10"},
+    {13, plat::DIK_F8, plat::DIK_F2, "screenshot"},
+    {14, 257, 0, "aim"},                        // right mouse button
+    {15, plat::DIK_1, 0, "weapon"},             // weapon groups: asked with offsets 0..9
+    {16, plat::DIK_G, 0, "grenade"},
+    {17, plat::DIK_Z, 0, "medkit"},
+    {18, plat::DIK_E, 0, "use"},
+    {19, 256, 0, "fire"},                       // left mouse button
+    {20, plat::DIK_LEFT, 0, "leftarrow"},
+    {21, plat::DIK_RIGHT, 0, "rightarrow"},
+    {22, plat::DIK_LMENU, 0, "melee"},
+    {23, plat::DIK_RBRACKET, 0, "nextweapon"},
+    {24, plat::DIK_LBRACKET, 0, "prevweapon"},
+    {25, plat::DIK_R, 0, "reload"},
+    {32, plat::DIK_X, 0, "special"},
+    {33, plat::DIK_C, 0, "c"},
+    {64, plat::DIK_HOME, 0, "gammaup"},
+    {65, plat::DIK_END, 0, "gammadown"},
+    {66, plat::DIK_F5, 0, "quicksave"},
+    {67, plat::DIK_F9, 0, "quickload"},
+    {68, plat::DIK_F1, 0, "f1"},
+    {69, plat::DIK_RETURN, 0, "multioverlay"},  // multiplayer overlay
 };
 
 bool ValidCode(int32_t code) { return code >= 0 && code < CmdMgr::kStates; }
@@ -127,6 +130,13 @@ bool CmdMgr::IsActionDown(int action, int offset) const {
 bool CmdMgr::IsMouseButtonDown(int button) const {
     if (button < 0 || button > 3) return false;
     return Mouse.m_Current.buttons[button] != 0;
+}
+
+int CmdMgr::FindAction(const char* name) {
+    if (!name || !name[0]) return -1;
+    for (const DefaultBinding& b : kDefaultBindings)
+        if (CompareNoCase(name, b.name) == 0) return b.action;
+    return -1;
 }
 
 void CmdMgr::SetDefaultConfig() {

@@ -36,6 +36,10 @@ public:
     // Mouse button 0..3 from the mouse's current stats; false for others.
     bool IsMouseButtonDown(int button) const;
 
+    // The action a name of the default-binding table stands for ("forward",
+    // "fire", ... any letter case); -1 for none.
+    static int FindAction(const char* name);
+
     // Key names from the ">CMD..." text keys, every binding cleared, then the
     // default bindings.
     void SetDefaultConfig();

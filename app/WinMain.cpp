@@ -48,8 +48,16 @@ int LeaveWithoutEngine(int status) {
     return status;
 }
 
-// Start-up after the console is up, the main loop and the shutdown.
-int RunProgram() {
+} // namespace
+
+void BeginProgram() {
+    Console.Create();
+    TextKeys.Init();
+    CopyText(g_szAppName, sizeof g_szAppName, TextKeys.GetText(">GameName"));
+}
+
+bool StartProgram(int& status) {
+    status = kExitOk;
     for (const char* log : kOldLogs) plat::DeleteFile(log);
     g_bQuitDone = false;
 
@@ -70,7 +78,8 @@ int RunProgram() {
     Trace("Window shown and updated!");
     if (!g_hMainWindow) {
         Trace("Window could not be created!");
-        return LeaveWithoutEngine(kExitNoWindow);
+        status = LeaveWithoutEngine(kExitNoWindow);
+        return false;
     }
     Trace("Window created");
     EInput.Create();
@@ -81,7 +90,8 @@ int RunProgram() {
     Trace("Exiting StartUp loop");
     if (StartUpCancelled) {
         Trace("cancel detected");
-        return LeaveWithoutEngine(kExitOk);
+        status = LeaveWithoutEngine(kExitOk);
+        return false;
     }
 
     Trace("further on");
@@ -92,7 +102,8 @@ int RunProgram() {
     Trace("***");
     if (!g_D3DMain.m_bInitialized) {
         Trace("D3DMain error detected, exiting");
-        return LeaveWithoutEngine(kExitNoDevice);
+        status = LeaveWithoutEngine(kExitNoDevice);
+        return false;
     }
 
     BringToTop(g_hMainWindow);
@@ -104,14 +115,20 @@ int RunProgram() {
     Trace("after first render");
     MainGame.Init();
     Trace("MainGame initialized");
+    return true;
+}
 
+int RunProgramLoop(const FrameHook& afterFrame) {
     BringToTop(g_hMainWindow);
     plat::Event first;
     bool haveFirst = plat::PeekEvent(first);
     Trace("Entering main loop");
-    int status = RunMainLoop(haveFirst ? &first : nullptr);
-
+    int status = RunMainLoop(haveFirst ? &first : nullptr, afterFrame);
     Trace("Exiting main loop");
+    return status;
+}
+
+void FinishProgram() {
     FocusMgr.Shutdown();
     QuitApplication();
     Console.Print(kFarewell);
@@ -119,12 +136,11 @@ int RunProgram() {
     Console.FreeVariables();
     Multi.OnEngineShutdown();
     Trace("Exiting program OK");
-    return status;
 }
 
 // What the process would let go of by ending: the input devices before the
 // video system they read from, the window, the text keys and the console.
-void ReleaseProgram() {
+void EndProgram() {
     Mouse.Release();
     CmdMgr.ReleaseKeyboard();
     EInput.m_bCreated = false;
@@ -135,18 +151,18 @@ void ReleaseProgram() {
     Console.Destroy();
 }
 
-} // namespace
-
 int WinMain() {
     // One copy at a time: a second one leaves before it touches any file.
     plat::InstanceLock instance;
     if (!instance.Acquire()) return kExitOk;
 
-    Console.Create();
-    TextKeys.Init();
-    CopyText(g_szAppName, sizeof g_szAppName, TextKeys.GetText(">GameName"));
-    int status = RunProgram();
-    ReleaseProgram();
+    BeginProgram();
+    int status = kExitOk;
+    if (StartProgram(status)) {
+        status = RunProgramLoop();
+        FinishProgram();
+    }
+    EndProgram();
     return status;
 }
 
@@ -184,7 +200,7 @@ bool RunFramePart() {
     return true;
 }
 
-int RunMainLoop(const plat::Event* pending) {
+int RunMainLoop(const plat::Event* pending, const FrameHook& afterFrame) {
     plat::Event event;
     bool taken = pending != nullptr;
     if (taken) event = *pending;
@@ -197,6 +213,7 @@ int RunMainLoop(const plat::Event* pending) {
             MainWndProc(g_hMainWindow, event);
         } else {
             RunFramePart();
+            if (afterFrame && !afterFrame()) break;
         }
         if (Engine.m_bQuit) break;
     }

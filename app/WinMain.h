@@ -7,6 +7,8 @@
 #pragma once
 #include "platform/Window.h"
 
+#include <functional>
+
 constexpr int kAppNameSize = 256;   // 255 characters and a terminator
 
 extern plat::WindowHandle g_hMainWindow;
@@ -23,6 +25,22 @@ constexpr int kExitNoDevice = 3;
 // The whole program: data root set by the caller. Returns the exit status.
 int WinMain();
 
+// WinMain's steps, for programs that run the same start-up (the test harness).
+// After the instance lock: the console and the text keys come up.
+void BeginProgram();
+// From the old logs to the game's start: window, start-up dialog, device and
+// engine, focus, the first frame. False when the program leaves before the
+// main loop; `status` is then its exit status (0 for a cancelled dialog).
+bool StartProgram(int& status);
+// Called after every frame part of the loop; false ends the loop.
+using FrameHook = std::function<bool()>;
+// The main loop with its trace lines; returns the exit status.
+int RunProgramLoop(const FrameHook& afterFrame = {});
+// The steps after the loop: focus, the quit routine, the farewell, the logs.
+void FinishProgram();
+// What ending the process lets go of: input devices, window, video, console.
+void EndProgram();
+
 // The window procedure: one event of the main window. Always 0.
 int MainWndProc(plat::WindowHandle window, const plat::Event& event);
 
@@ -36,4 +54,4 @@ bool RunFramePart();
 
 // The main loop. `pending` is the event taken before the loop, handled in the
 // first pass so that it is not lost. Returns the exit status.
-int RunMainLoop(const plat::Event* pending);
+int RunMainLoop(const plat::Event* pending, const FrameHook& afterFrame = {});

@@ -1,5 +1,8 @@
 // The camera: gamma ramp, projection, view, listener and its saved block.
 #include "engine/Camera.h"
+#include <cstring>
+#include "platform/gfx/Device.h"
+#include "engine/D3DMain.h"
 
 #include "app/Console.h"
 #include "app/GameSettings.h"
@@ -68,8 +71,13 @@ void Camera::BuildGammaRamp(float gammaR, float gammaG, float gammaB, uint16_t o
 
 void Camera::ApplyGammaRamp() {
     BuildGammaRamp(m_fGammaR, m_fGammaG, m_fGammaB, m_GammaRamp);
-    // The ramp reaches the screen through the graphics device once it exists.
     NoteCall("Camera::ApplyGammaRamp");
+    if (!g_pD3DInterface) return;
+    plat::gfx::GammaRamp ramp;
+    std::memcpy(ramp.red, m_GammaRamp[0], sizeof ramp.red);
+    std::memcpy(ramp.green, m_GammaRamp[1], sizeof ramp.green);
+    std::memcpy(ramp.blue, m_GammaRamp[2], sizeof ramp.blue);
+    g_pD3DInterface->SetGammaRamp(ramp);
 }
 
 void Camera::SetupCamera() {

@@ -1,35 +1,373 @@
-// The frame driver (stand-in: no device, nothing drawn).
+// The graphics device's creation and the frame driver.
 #include "engine/D3DMain.h"
 
 #include "app/CmdMgr.h"
+#include "app/Console.h"
 #include "app/EInput.h"
+#include "app/GameSettings.h"
+#include "app/TextKeys.h"
+#include "app/TextUtils.h"
+#include "engine/Camera.h"
+#include "engine/Debug.h"
 #include "engine/CallNotes.h"
 #include "engine/EEngine.h"
+#include "engine/Env.h"
 #include "engine/FocusMgr.h"
 #include "game/CMainGame.h"
 #include "platform/Keys.h"
+#include "platform/MessageBox.h"
+#include "render/CFX.h"
+#include "render/ERenderer.h"
+#include "render/SpriteMgr.h"
+#include "ui/CMenu.h"
+
+#include <cstdio>
+#include <utility>
+
+using namespace plat::gfx;
+
+plat::gfx::Device* g_pD3DInterface = nullptr;
+Ref<Surface> g_pMainRenderTarget;
+PresentParams g_PresentParams;
+Ref<VertexDeclaration> g_pMeshVertexDecl;
+Ref<VertexDeclaration> g_pSkinVertexDecl;
+
+const VertexElement kMeshVertexElements[6] = {
+    {0, 0, DeclType::Float3, DeclUsage::Position, 0},  {0, 12, DeclType::Float3, DeclUsage::Normal, 0},
+    {0, 24, DeclType::Float3, DeclUsage::Tangent, 0},  {0, 36, DeclType::Float3, DeclUsage::Binormal, 0},
+    {0, 48, DeclType::Float2, DeclUsage::TexCoord, 0}, {0, 56, DeclType::Float2, DeclUsage::TexCoord, 1},
+};
+
+const VertexElement kSkinVertexElements[7] = {
+    {0, 0, DeclType::Float3, DeclUsage::Position, 0},      {0, 12, DeclType::Float4, DeclUsage::BlendWeight, 0},
+    {0, 28, DeclType::UByte4, DeclUsage::BlendIndices, 0}, {0, 32, DeclType::Float3, DeclUsage::Normal, 0},
+    {0, 44, DeclType::Float3, DeclUsage::Tangent, 0},      {0, 56, DeclType::Float3, DeclUsage::Binormal, 0},
+    {0, 68, DeclType::Float2, DeclUsage::TexCoord, 0},
+};
 
 D3DMain g_D3DMain;
-plat::gfx::Device* g_pD3DInterface = nullptr;
 
-void D3DMain::Init(plat::WindowHandle window) {
-    NoteCall("D3DMain::Init");
-    m_bInitialized = window != nullptr;
-    if (m_bInitialized) Engine.Init(window);
+namespace {
+
+constexpr const char* kTechLog = "!techs.txt";
+
+// Step lines to "!techs.txt" while the trace switch is on.
+void Trace(const char* line) {
+    if (GameSettings.raporttechs) WriteLog(line, kTechLog);
 }
 
-void D3DMain::Render() { NoteCall("D3DMain::Render"); }
+// Trace and "!error.txt" both.
+void TraceError(const char* trace, const char* error) {
+    Trace(trace);
+    WriteLog(error);
+}
+
+// The formats the stencil search tries, in order, with the most depth and
+// stencil bits a request may ask for and still be answered by it.
+struct StencilCandidate {
+    Format format;
+    uint32_t maxDepth;
+    uint32_t maxStencil;
+};
+constexpr StencilCandidate kStencilCandidates[] = {
+    {Format::D16, 16, 0},   {Format::D15S1, 15, 1},   {Format::D24X8, 24, 0},
+    {Format::D24S8, 24, 8}, {Format::D24X4S4, 24, 4}, {Format::D32, 32, 0},
+};
+
+} // namespace
+
+D3DMain::D3DMain() = default;
+
+D3DMain::~D3DMain() { ReleaseDevice(); }
+
+D3DMain& D3DMain::operator=(D3DMain&& other) noexcept {
+    if (this == &other) return *this;
+    ReleaseDevice();
+    m_dwMinDepthBits = other.m_dwMinDepthBits;
+    m_dwMinStencilBits = other.m_dwMinStencilBits;
+    m_bInitialized = std::exchange(other.m_bInitialized, false);
+    m_MakeGraphics = std::move(other.m_MakeGraphics);
+    m_pD3D = std::move(other.m_pD3D);
+    m_pd3dDevice = std::move(other.m_pd3dDevice);
+    if (m_pd3dDevice) g_pD3DInterface = m_pd3dDevice.get();
+    return *this;
+}
+
+PresentParams D3DMain::FillPresentParams(Format backBuffer, Format depthStencil) const {
+    PresentParams pp;
+    pp.backBufferWidth = uint32_t(GameSettings.screenwidth > 0 ? GameSettings.screenwidth : 0);
+    pp.backBufferHeight = uint32_t(GameSettings.screenheight > 0 ? GameSettings.screenheight : 0);
+    pp.backBufferFormat = backBuffer;
+    pp.backBufferCount = 1;
+    bool multisample = GameSettings.m_bMultisampleSupported && GameSettings.EnableAntialiasing;
+    pp.multiSamples = multisample ? 4 : 0;
+    pp.multiSampleQuality = 0;
+    pp.windowed = false;
+    pp.enableAutoDepthStencil = true;
+    pp.autoDepthStencilFormat = depthStencil;
+    pp.presentImmediately = true;
+    return pp;
+}
+
+void D3DMain::Init(plat::WindowHandle window) {
+    m_bInitialized = false;
+    ReleaseDevice();
+
+    m_pD3D = m_MakeGraphics ? m_MakeGraphics() : Graphics::CreateOpenGL();
+    if (!m_pD3D) {
+        Trace("Invalid DX Version");
+        plat::ShowMessageBox("Zq message", "DX9.0c or newer could not have been found!");
+        return;
+    }
+    Trace("DirectX version OK");
+    DisplayMode mode;
+    if (!Succeeded(m_pD3D->GetAdapterDisplayMode(mode))) return;
+    Trace("GetAdapterDisplayMode OK");
+    LogAdapter();
+
+    // Stencil shadows stay off until a stencil format is settled.
+    bool wantedStencilShadows = GameSettings.bUseStencilShadows;
+    GameSettings.bUseStencilShadows = false;
+
+    const bool deep = GameSettings.bitdepth == 32;
+    Format backBuffer = deep ? Format::X8R8G8B8 : Format::R5G6B5;
+    // The multisampling answer is taken before the parameters are filled, so
+    // that an adapter without 4 samples gets a device without multisampling.
+    GameSettings.m_bMultisampleSupported = m_pD3D->CheckMultiSample(backBuffer, false, 4);
+    PresentParams pp = FillPresentParams(backBuffer, Format::D16);
+    GameSettings.m_iDepthStencilFormat = int32_t(Format::D16);
+
+    Result created = m_pD3D->CreateDevice(window, VertexProcessing::Hardware, pp, m_pd3dDevice);
+    if (!Succeeded(created)) {
+        Console.Print("First Create failed, checking for different format");
+        pp.backBufferFormat = deep ? Format::X8R8G8B8 : Format::X1R5G5B5;
+        created = m_pD3D->CreateDevice(window, VertexProcessing::Hardware, pp, m_pd3dDevice);
+    }
+    if (!Succeeded(created)) {
+        Console.Print("Second Create failed, checking for last different format");
+        pp.backBufferFormat = deep ? Format::X8R8G8B8 : Format::A1R5G5B5;
+        created = m_pD3D->CreateDevice(window, VertexProcessing::Hardware, pp, m_pd3dDevice);
+    }
+    if (!Succeeded(created)) {
+        Console.Print("Switching to no light mode");
+        Console.Print("Your video hardware seems to be not compatible with hardware TnL");
+        Console.Print("You will not have light in the game, sorry.");
+        pp.backBufferFormat = deep ? Format::X8R8G8B8 : Format::R5G6B5;
+        created = m_pD3D->CreateDevice(window, VertexProcessing::Software, pp, m_pd3dDevice);
+        GameSettings.m_bNoLightMode = true;
+    }
+    if (!Succeeded(created)) {
+        TraceError("CreateDevice failed", "First CreateDevice failed");
+        plat::ShowMessageBox("Kyrin2", TextKeys.GetText(">NoMode"));
+        return;
+    }
+    const Format adapterFormat = pp.backBufferFormat;
+    Trace("CreateDevice OK");
+    g_pD3DInterface = m_pd3dDevice.get();
+    Debug.InitVideoMemory();
+
+    // Stencil shadows need 4 stencil bits; 1 will do when 4 cannot be had.
+    m_dwMinDepthBits = 15;
+    m_dwMinStencilBits = 4;
+    GameSettings.m_bStencil = false;
+    Format depthStencil = Format::D16;
+    if (FindStencilFormat(adapterFormat, &depthStencil)) {
+        GameSettings.m_bStencil = true;
+    } else {
+        TraceError("4 bit stencil failed", "4-bit stencil failed");
+        m_dwMinStencilBits = 1;
+        if (FindStencilFormat(adapterFormat, &depthStencil)) {
+            GameSettings.m_bStencil = true;
+        } else {
+            TraceError("Second FindStencilFormat failed", "Second FindStencilFormat failed");
+            Console.Print("Running game WITHOUT stencil shadows!");
+        }
+    }
+    Trace("StencilFormat found");
+
+    if (GameSettings.m_bStencil) {
+        pp = FillPresentParams(adapterFormat, depthStencil);
+        GameSettings.m_iDepthStencilFormat = int32_t(depthStencil);
+        Trace("Setting mode WITH stencil support");
+        if (!Succeeded(m_pd3dDevice->Reset(pp))) {
+            Trace("Stencil mode reset failed");
+            pp.autoDepthStencilFormat = Format::D16;
+            GameSettings.m_iDepthStencilFormat = int32_t(Format::D16);
+            // D16 has no stencil: the shadows cannot run on it.
+            GameSettings.m_bStencil = false;
+            if (!Succeeded(m_pd3dDevice->Reset(pp))) {
+                // The program ends: the device goes now, while its window and
+                // the video system are still there.
+                ReleaseDevice();
+                return;
+            }
+        }
+        Trace("Stencil mode reset OK!");
+    }
+
+    m_pd3dDevice->CreateVertexDeclaration(kMeshVertexElements, 6, g_pMeshVertexDecl);
+    m_pd3dDevice->CreateVertexDeclaration(kSkinVertexElements, 7, g_pSkinVertexDecl);
+    m_bInitialized = true;
+
+    m_pd3dDevice->GetRenderTarget(0, g_pMainRenderTarget);
+    g_PresentParams = m_pd3dDevice->GetPresentParams();
+
+    if (wantedStencilShadows && GameSettings.m_bStencil) GameSettings.bUseStencilShadows = true;
+
+    Render();
+    Trace("RenderTarget obtained OK");
+    CheckDeviceCaps();
+    Trace("DeviceCaps checked");
+    Trace("DirectInput initialized");
+    NoteCall("EEngine::Init");
+    Engine.Init(window);
+    Trace("Engine initialized");
+    InitRenderStates();
+    Trace("InitRenderStates setup");
+    Trace("Exiting D3DMain::Init");
+}
+
+bool D3DMain::FindStencilFormat(Format adapterFormat, Format* out) {
+    if (!m_pD3D) return false;
+    for (const StencilCandidate& c : kStencilCandidates) {
+        if (m_dwMinDepthBits > c.maxDepth || m_dwMinStencilBits > c.maxStencil) continue;
+        if (!m_pD3D->CheckDepthStencil(adapterFormat, c.format)) continue;
+        if (out) *out = c.format;
+        return true;
+    }
+    return false;
+}
+
+void D3DMain::CheckDeviceCaps() {
+    if (!m_pd3dDevice) return;
+    DeviceCaps caps = m_pd3dDevice->GetDeviceCaps();
+    uint32_t ps = caps.pixelShaderVersion;
+    if (ps < ShaderVersion(1, 0)) {
+        Console.Print("Pixel shading not supported");
+    } else if (ps < ShaderVersion(2, 0)) {
+        Console.Print("PixelShader model 2.0 not supported!");
+    } else if (ps < ShaderVersion(3, 0)) {
+        Console.Print("PixelShader model 2.0 detected.");
+        GameSettings.m_bPixelShader30 = false;
+    } else {
+        Console.Print("PixelShader model 3.0 detected.");
+        GameSettings.m_bPixelShader30 = true;
+    }
+    GameSettings.m_bPixelShader20 = ps >= ShaderVersion(2, 0);
+
+    if (caps.stencilCaps == 0) Console.Print("Stencil NOT supported");
+    // The capability can only take stencil away: a device without a stencil
+    // buffer (no format was found) must not be told it has one.
+    GameSettings.m_bStencil = GameSettings.m_bStencil && caps.stencilCaps != 0;
+    if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
+}
+
+void D3DMain::LogAdapter() {
+    if (!m_pD3D || !GameSettings.raporttechs) return;
+    AdapterIdentifier id = m_pD3D->GetAdapterIdentifier();
+    char line[512];
+    std::snprintf(line, sizeof line, "> Driver: %s", id.driver.c_str());
+    WriteLog(line, kTechLog);
+    std::snprintf(line, sizeof line, "> Description: %s", id.description.c_str());
+    WriteLog(line, kTechLog);
+}
+
+void D3DMain::InitRenderStates() {
+    if (Device* d = m_pd3dDevice.get()) {
+        d->SetRenderState(RenderState::ZEnable, 1);
+        d->SetRenderState(RenderState::CullMode, kCullCCW);
+        d->SetRenderState(RenderState::FillMode, GameSettings.m_bWireframe ? kFillWireframe : kFillSolid);
+        d->SetRenderState(RenderState::Lighting, 0);
+        d->SetRenderState(RenderState::ShadeMode, kShadeFlat);
+        d->SetRenderState(RenderState::FogEnable, 0);
+        d->SetRenderState(RenderState::DitherEnable, 0);
+        d->SetRenderState(RenderState::Clipping, 1);
+        d->SetRenderState(RenderState::NormalizeNormals, 0);
+        d->SetRenderState(RenderState::SpecularEnable, 0);
+        d->SetRenderState(RenderState::FogTableMode, kFogNone);
+        d->SetRenderState(RenderState::FogVertexMode, kFogLinear);
+        d->SetRenderState(RenderState::RangeFogEnable, 0);
+    }
+    Env.SetFogColor(0, 0);
+    Env.SetFogFar(10000.0f, 0);
+    Env.SetFogNear(0.0f, 0);
+}
+
+void D3DMain::Render() {
+    Device* d = g_pD3DInterface;
+    if (!d || !Succeeded(d->TestCooperativeLevel())) {
+        Trace("Wykryto defoka z D3DMain::Render");
+        return;
+    }
+    if (!FocusMgr.m_bOnFocus) {
+        Trace("Proba wywolania D3DMain::Render z defoka!");
+        return;
+    }
+    Trace(" ");
+    Trace("D3DMain::Render()");
+
+    if (!Menu.IsOn()) {
+        NoteCall("EEngine::PreRender");
+        Engine.PreRender();
+        Trace("After Engine.Prerender()");
+        NoteCall("ERenderer::PreRenderScene");
+        Renderer.PreRenderScene();
+        Trace("After Renderer.PreRenderScene()");
+        NoteCall("SpriteMgr::Update");
+        SpriteMgr.Update();
+        Trace("After SpriteMgr.Update()");
+        NoteCall("CFX::UpdateSprites");
+        FX.UpdateSprites();
+        Trace("After FX.UpdateSprites()");
+    }
+
+    if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
+    Trace(GameSettings.bUseStencilShadows ? "bUseStencilShadows == true" : "bUseStencilShadows == false");
+
+    uint32_t background = 0;
+    Camera.GetBackgroundColor(&background);
+    uint32_t flags = kClearTarget | kClearZBuffer | (GameSettings.bUseStencilShadows ? kClearStencil : 0u);
+    Trace(Succeeded(d->Clear(flags, background, 1.0f, 0)) ? "g_pD3DInterface->Clear() OK"
+                                                         : "g_pD3DInterface->Clear() failed");
+    // A failed begin is only traced: the rest of the frame still runs.
+    Trace(Succeeded(d->BeginScene()) ? "g_pD3DInterface->BeginScene() OK" : "g_pD3DInterface->BeginScene() failed");
+
+    NoteCall("EEngine::Render");
+    Engine.Render();
+    Trace("After Engine.Render()");
+    if (Menu.IsOn()) Menu.Render();
+    else MainGame.Render();
+    Trace("After MainGame.Render()");
+    Console.Render();
+    Trace("After Console.Render()");
+
+    Trace(Succeeded(d->EndScene()) ? "g_pD3DInterface->EndScene() OK" : "g_pD3DInterface->EndScene() failed");
+    Trace(Succeeded(d->Present()) ? "g_pD3DInterface->Present() OK" : "g_pD3DInterface->Present() failed");
+    Trace("Exiting D3DMain::Render");
+}
 
 void D3DMain::Cleanup() {
-    NoteCall("D3DMain::Cleanup");
+    NoteCall("EEngine::OnExitWorld");
+    Engine.OnExitWorld();
     MainGame.Shutdown();
     NoteCall("EEngine::Shutdown");
     Engine.Shutdown();
+    ReleaseDevice();
     m_bInitialized = false;
 }
 
+void D3DMain::ReleaseDevice() {
+    // The published globals belong to the D3DMain that made the device.
+    if (!m_pd3dDevice && !m_pD3D) return;
+    g_pMainRenderTarget.Reset();
+    g_pMeshVertexDecl.Reset();
+    g_pSkinVertexDecl.Reset();
+    if (m_pd3dDevice && g_pD3DInterface == m_pd3dDevice.get()) g_pD3DInterface = nullptr;
+    m_pd3dDevice.reset();
+    m_pD3D.reset();
+}
+
 int D3DMain::MsgProc(plat::WindowHandle, const plat::Event& event) {
-    NoteCall("D3DMain::MsgProc");
     if (!FocusMgr.m_bOnFocus) return 0;
     switch (event.kind) {
     case plat::EventKind::KeyDown:

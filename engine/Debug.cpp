@@ -6,3 +6,5 @@
 class Debug Debug;
 
 uint64_t Debug::GetTotalVideoMemory() { return plat::TotalVideoMemory(); }
+
+uint64_t Debug::GetFreeVideoMemory() { return plat::FreeVideoMemory(); }

@@ -14,6 +14,10 @@ public:
 
     // Total local video memory in bytes (the start-up dialog's question).
     uint64_t GetTotalVideoMemory();
+    uint64_t GetFreeVideoMemory();
+    // Notes the free video memory once the device exists.
+    void InitVideoMemory() { m_FreeVideoMemoryAtStart = GetFreeVideoMemory(); }
+    uint64_t m_FreeVideoMemoryAtStart = 0;
     void StartTimer(int /*timer*/) {}
     void OnEnterWorld() {}
     void OnExitWorld() {}

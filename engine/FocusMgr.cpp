@@ -1,19 +1,117 @@
-// The focus object (stand-in: no device loss yet).
+// Device loss and regained focus.
 #include "engine/FocusMgr.h"
 
-#include "engine/CallNotes.h"
+#include "app/Console.h"
+#include "app/EInput.h"
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "engine/Camera.h"
 #include "engine/D3DMain.h"
+#include "engine/EEffectMgr.h"
+#include "engine/CallNotes.h"
+#include "engine/EEngine.h"
+#include "engine/Env.h"
+#include "ui/CMenu.h"
 
 class FocusMgr FocusMgr;
 
-void FocusMgr::Init() {
-    NoteCall("FocusMgr::Init");
-    m_bOnFocus = true;
+namespace {
+
+void Trace(const char* line) {
+    if (GameSettings.raporttechs) WriteLog(line, "!techs.txt");
 }
 
-void FocusMgr::Shutdown() { NoteCall("FocusMgr::Shutdown"); }
+} // namespace
+
+void FocusMgr::Init() { m_bOnFocus = true; }
+
+void FocusMgr::Shutdown() {}
 
 bool FocusMgr::TestCooperativeLevel() {
-    NoteCall("FocusMgr::TestCooperativeLevel");
-    return g_D3DMain.m_bInitialized && m_bOnFocus;
+    if (!g_pD3DInterface) return false;
+    switch (g_pD3DInterface->TestCooperativeLevel()) {
+    case plat::gfx::Result::Ok:
+        if (m_bOnFocus) return true;
+        // The device came back without passing through "not reset": the
+        // resources are still rebuilt, exactly once.
+        Console.Print("*** TestCooperativeLevel()==D3D_OK, but m_bOnFocus==false!");
+        GainFocus();
+        return false;
+    case plat::gfx::Result::DeviceLost:
+        if (m_bOnFocus) LoseFocus();
+        return false;
+    case plat::gfx::Result::DeviceNotReset:
+        Console.Print("hr==D3DERR_DEVICENOTRESET, trying to gain focus");
+        GainFocus();
+        return false;
+    default:
+        return true;
+    }
+}
+
+void FocusMgr::LoseFocus() {
+    Mouse.SaveStats();
+    Env.GetFogColor(&m_SavedFogColor, 0);
+    NoteCall("EEngine::ReleaseMouse");
+    Engine.ReleaseMouse();
+    NoteCall("EEngine::ReleaseKeyboard");
+    Engine.ReleaseKeyboard();
+    NoteCall("EEffectMgr::OnLostDevice");
+    EffectMgr.OnLostDevice();
+    m_bOnFocus = false;
+}
+
+void FocusMgr::GainFocus() {
+    Trace("*** GainFocus");
+    NoteCall("EEngine::LoseFocus");
+    Engine.LoseFocus();
+    g_pMainRenderTarget.Reset();   // a held back buffer would make the reset fail
+
+    plat::gfx::Result reset = g_pD3DInterface ? g_pD3DInterface->Reset(g_PresentParams)
+                                              : plat::gfx::Result::InvalidCall;
+    if (!plat::gfx::Succeeded(reset)) {
+        Console.Print("Reset failed!");
+        switch (reset) {
+        case plat::gfx::Result::InvalidCall: Console.Print("Invalid call!"); break;
+        case plat::gfx::Result::OutOfVideoMemory: Console.Print("Out of video memory!"); break;
+        case plat::gfx::Result::OutOfMemory: Console.Print("Out of memory!"); break;
+        default: break;
+        }
+        NoteCall("EEngine::RequestQuit");
+        Engine.RequestQuit();
+        return;
+    }
+
+    NoteCall("EEngine::InitMouse");
+    Engine.InitMouse();
+    Mouse.RestoreStats();
+    // The menu makes its keyboard itself.
+    if (!Menu.IsOn()) {
+        NoteCall("EEngine::CreateKeyboard");
+        Engine.CreateKeyboard();
+        NoteCall("EEngine::ReleaseKeyboard");
+        Engine.ReleaseKeyboard();
+        NoteCall("EEngine::CreateKeyboard");
+        Engine.CreateKeyboard();
+    }
+    g_D3DMain.InitRenderStates();
+    g_pD3DInterface->GetRenderTarget(0, g_pMainRenderTarget);
+
+    float gamma = 1.0f;
+    Camera.GetGamma(&gamma);
+    Camera.SetGamma(gamma);   // builds the gamma ramp again
+    Env.OnDeviceReset();
+    Camera.ReapplyFarZ();
+    NoteCall("EEffectMgr::OnResetDevice");
+    EffectMgr.OnResetDevice();
+    NoteCall("EEngine::OnResetDevice");
+    Engine.OnResetDevice();
+    Console.ReapplyVariables();
+    // The lights' lit-object lists are rebuilt here once the engine's object
+    // table holds lights (slots 2560 up to the light high-water mark).
+    Env.SetFogColor(m_SavedFogColor, 0);
+
+    m_bOnFocus = true;
+    Trace("*** Focus gained");
+    Console.Print("Focus gained");
 }

@@ -1,7 +1,8 @@
 // CMainGame: the top-level game controller the engine driver calls at fixed
 // points of the program's life, and the owner of the world-entry frame counter.
-// Stand-in doing the least: the game's start loads the key bindings; its frame,
-// world hooks and screens come with the game's own work.
+// Stand-in doing the least: the game's start loads the key bindings and then
+// opens the menu or asks for the start world; its frame, drawing, world hooks
+// and screens come with the game's own work.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,7 @@ public:
     // Once, after the engine is up and the first frame was drawn.
     void Init();
     void Update();
+    void Render();   // the game's drawing over the world (nothing yet)
     void Shutdown();
 
     void OnEngineInit() {}

@@ -11,6 +11,7 @@ public:
     void RemoveFX(strFX*) {}
     void SetFXPosition(strFX*, const Vec3&) {}
     void Render() {}
+    void UpdateSprites() {}
 };
 
 inline CFX FX;

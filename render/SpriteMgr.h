@@ -25,6 +25,7 @@ public:
     virtual ~SpriteMgr() = default;
 
     void Init() {}
+    void Update() {}
     void Release() {}
     void Render() {}
 

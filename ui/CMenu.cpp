@@ -2,6 +2,7 @@
 #include "ui/CMenu.h"
 
 #include "app/GameSettings.h"
+#include "engine/CallNotes.h"
 
 CMenu Menu;
 
@@ -16,3 +17,5 @@ void CMenu::Off() {
     m_bOn = false;
     GameSettings.m_bGameActive = true;
 }
+
+void CMenu::Render() { NoteCall("CMenu::Render"); }

@@ -13,6 +13,7 @@ public:
     bool IsOn() const { return m_bOn; }
     void OnKeyDown(int /*state*/, int /*key*/) {}
     void OnKeyUp(int /*key*/) {}
+    void Render();   // draws the menu in place of the game (nothing yet)
 
     bool m_bOn = false;
     int m_nState = 0;   // the menu page

@@ -1,6 +1,7 @@
 // A fresh program shell for one test: the foundation's temp data tree (AppTree)
 // plus the shell's globals, the stand-ins it drives and the input devices, all
-// back to their start values before and after; and injected input events.
+// back to their start values before and after; a device on the recording
+// graphics back end, an engine clock that steps, and injected input events.
 #pragma once
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
@@ -11,7 +12,10 @@
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
+#include "platform/Clock.h"
 #include "platform/Input.h"
+#include "platform/VideoMemory.h"
+#include "platform/gfx/Device.h"
 #include "platform/Keys.h"
 #include "platform/Window.h"
 #include "tests/app/AppTestSupport.h"
@@ -19,47 +23,51 @@
 #include "ui/Panel.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace test {
-
-// The shell's view of the calls the program makes: only the components the
-// shell drives itself are kept (the engine notes its own inner calls too).
-inline std::vector<std::string>& RecordedShellCalls() {
+// The calls the program makes of the components around the shell and the
+// device, in order. The engine notes its own inner calls too; only the names
+// these tests watch are kept.
+inline std::vector<std::string>& RecordedCalls() {
     static std::vector<std::string> calls;
     return calls;
 }
 
-inline void RecordShellCall(const char* call) {
-    static const char* const kShellCalls[] = {
-        "CMainGame::Init", "CMainGame::Shutdown", "CMainGame::Update", "CMulti::OnEngineStart",
-        "CMulti::OnEngineShutdown", "D3DMain::Cleanup", "D3DMain::Init", "D3DMain::MsgProc", "D3DMain::Render",
-        "EEngine::OnKeyDown", "EEngine::OnKeyUp", "EEngine::ProcessStartWorld", "EEngine::Shutdown",
-        "EEngine::Update", "ELensFlare::Update", "FocusMgr::Init", "FocusMgr::Shutdown",
-        "FocusMgr::TestCooperativeLevel",
+inline void RecordWatchedCall(const char* call) {
+    static const char* const kWatched[] = {
+        "CFX::UpdateSprites", "CMainGame::Init", "CMainGame::Render", "CMainGame::Shutdown", "CMainGame::Update",
+        "CMenu::Render", "CMulti::OnEngineShutdown", "CMulti::OnEngineStart", "EEffectMgr::OnLostDevice",
+        "EEffectMgr::OnResetDevice", "EEngine::LoseFocus", "EEngine::OnExitWorld", "EEngine::OnKeyDown",
+        "EEngine::OnKeyUp", "EEngine::OnResetDevice", "EEngine::PreRender", "EEngine::ProcessStartWorld",
+        "EEngine::Render", "EEngine::Shutdown", "EEngine::Update", "ELensFlare::Update",
+        "ERenderer::PreRenderScene", "SpriteMgr::Update",
     };
-    for (const char* name : kShellCalls)
-        if (std::strcmp(name, call) == 0) RecordedShellCalls().emplace_back(call);
+    for (const char* name : kWatched)
+        if (std::strcmp(name, call) == 0) RecordedCalls().emplace_back(call);
 }
 
-inline void StartRecordingShellCalls() {
-    RecordedShellCalls().clear();
-    SetCallObserver(RecordShellCall);
+inline void StartRecordingStandInCalls() {
+    RecordedCalls().clear();
+    SetCallObserver(RecordWatchedCall);
 }
 
-inline std::vector<std::string> StopRecordingShellCalls() {
+inline std::vector<std::string> StopRecordingStandInCalls() {
     SetCallObserver(nullptr);
     std::vector<std::string> calls;
-    calls.swap(RecordedShellCalls());
+    calls.swap(RecordedCalls());
     return calls;
 }
+
+namespace test {
 
 class ShellTree : public AppTree {
 public:
     ShellTree() { Reset(); }
     ~ShellTree() {
         Reset();
+        Restore();
         plat::ShutdownVideo();
     }
 
@@ -69,9 +77,21 @@ public:
         while (plat::PeekEvent(e)) {}
     }
 
+    // D3DMain::Init on the recording back end, answering from `script`.
+    static void InitRecordingDevice(std::shared_ptr<plat::gfx::RecordingScript> script = nullptr) {
+        if (!script) script = std::make_shared<plat::gfx::RecordingScript>();
+        g_D3DMain.SetGraphicsMaker([script] { return plat::gfx::Graphics::CreateRecording(script); });
+        g_D3DMain.Init(nullptr);
+    }
+
 private:
     static void Reset() {
-        StopRecordingShellCalls();
+        // Every pass of the loop sees the clock move by a hundredth of a second.
+        auto now = std::make_shared<double>(0.0);
+        plat::SetPerfSecondsSource([now] { return *now += 0.01; });
+        // The device set-up asks for free video memory: no GL for that here.
+        plat::SetVideoMemoryQuery([] { return plat::VideoMemoryInfo{256ull << 20, 128ull << 20, true, true}; });
+        StopRecordingStandInCalls();
         Mouse.Release();
         CmdMgr.ReleaseKeyboard();
         std::memset(CmdMgr.m_KeyStates, 0, sizeof CmdMgr.m_KeyStates);
@@ -92,6 +112,11 @@ private:
         g_hMainWindow = nullptr;
         StartUpCancelled = false;
         plat::ResetInput();
+    }
+
+    static void Restore() {
+        plat::SetPerfSecondsSource({});
+        plat::SetVideoMemoryQuery({});
     }
 };
 

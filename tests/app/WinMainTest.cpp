@@ -1,6 +1,7 @@
-// The main loop and the window procedure over the recording stand-ins: the
-// order of one frame, passes that stop early, events against frames, and the
-// quit routine reached from a close with or without focus.
+// The main loop and the window procedure over a recording graphics device and
+// the recording stand-ins: the order of one frame, passes that stop early,
+// events against frames, and the quit routine reached from a close with or
+// without focus.
 #include "tests/app/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,17 @@ using plat::EventKind;
 class MainLoop : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_D3DMain.m_bInitialized = true;
+        test::ShellTree::InitRecordingDevice();
+        ASSERT_TRUE(g_D3DMain.m_bInitialized);
         Engine.m_bInitialized = true;
         FocusMgr.m_bOnFocus = true;
     }
     // Runs the loop for exactly one pass.
     Calls OnePass(const plat::Event* pending = nullptr) {
         Engine.m_bQuit = true;
-        test::StartRecordingShellCalls();
+        StartRecordingStandInCalls();
         RunMainLoop(pending);
-        return test::StopRecordingShellCalls();
+        return StopRecordingStandInCalls();
     }
     test::ShellTree tree;
 };
@@ -36,8 +38,10 @@ TEST_F(MainLoop, AFrameRunsItsStepsInOrderAndSwitchesWorldsAfterDrawing) {
     Engine.StartWorld("worlds\\next.w");
     Engine.m_bWorldReady = true;
     Calls calls = OnePass();
-    EXPECT_EQ(calls, (Calls{"FocusMgr::TestCooperativeLevel", "EEngine::Update", "CMainGame::Update",
-                            "ELensFlare::Update", "D3DMain::Render", "EEngine::ProcessStartWorld"}));
+    EXPECT_EQ(calls, (Calls{"EEngine::Update", "CMainGame::Update", "ELensFlare::Update", "EEngine::PreRender",
+                            "ERenderer::PreRenderScene", "SpriteMgr::Update", "CFX::UpdateSprites", "EEngine::Render",
+                            "CMainGame::Render", "EEngine::ProcessStartWorld"}));
+    EXPECT_EQ(g_pD3DInterface->Calls().Count(plat::gfx::CallKind::Present), 1u);
     EXPECT_STREQ(Engine.m_WorldToStart, "");
     bool announced = false;   // the engine prints its own lines after the loop's
     for (int i = 0; i < Console::kLines; ++i) announced |= Console.GetLine(i) == "Starting world worlds\\next.w";
@@ -45,75 +49,84 @@ TEST_F(MainLoop, AFrameRunsItsStepsInOrderAndSwitchesWorldsAfterDrawing) {
 }
 
 TEST_F(MainLoop, PassesThatStopEarlyOrDrawNothing) {
-    const Calls upToLensFlare = {"FocusMgr::TestCooperativeLevel", "EEngine::Update", "CMainGame::Update",
-                                 "ELensFlare::Update"};
+    const Calls upToLensFlare = {"EEngine::Update", "CMainGame::Update", "ELensFlare::Update"};
     Calls withRender = upToLensFlare;
-    withRender.push_back("D3DMain::Render");
+    for (const char* step : {"EEngine::PreRender", "ERenderer::PreRenderScene", "SpriteMgr::Update",
+                             "CFX::UpdateSprites", "EEngine::Render", "CMainGame::Render"})
+        withRender.push_back(step);
+    Calls withMenu = upToLensFlare;
+    withMenu.push_back("EEngine::Render");
+    withMenu.push_back("CMenu::Render");
     struct Case {
         const char* what;
-        bool focus, engineRuns, worldReady, menu;
+        bool lost, engineRuns, worldReady, menu;
         Calls expected;
+        size_t presents;
     } cases[] = {
-        {"device not usable", false, true, true, false, {"FocusMgr::TestCooperativeLevel"}},
-        {"engine clock did not advance", true, false, true, false,
-         {"FocusMgr::TestCooperativeLevel", "EEngine::Update"}},
-        {"world not ready, menu off: nothing drawn", true, true, false, false, upToLensFlare},
-        {"world ready", true, true, true, false, withRender},
-        {"menu on", true, true, false, true, withRender},
+        {"engine clock did not advance", false, false, true, false, {"EEngine::Update"}, 0},
+        {"world not ready, menu off: nothing drawn", false, true, false, false, upToLensFlare, 0},
+        {"world ready", false, true, true, false, withRender, 1},
+        {"menu on", false, true, false, true, withMenu, 1},
+        // Lost while focused: the focus handling lets go, no frame runs.
+        {"device lost", true, true, true, false, {"EEffectMgr::OnLostDevice"}, 0},
     };
     for (const Case& c : cases) {
-        FocusMgr.m_bOnFocus = c.focus;
+        g_pD3DInterface->ForceLoss(c.lost);
         Engine.m_bInitialized = c.engineRuns;
         Engine.m_bWorldReady = c.worldReady;
         Menu.m_bOn = c.menu;
         Console.Print("");
+        g_pD3DInterface->Calls().Clear();
         EXPECT_EQ(OnePass(), c.expected) << c.what;
+        EXPECT_EQ(g_pD3DInterface->Calls().Count(plat::gfx::CallKind::Present), c.presents) << c.what;
         EXPECT_EQ(Console.GetLine(Console::kLines - 1), "") << "no world switch was asked for";
     }
+    EXPECT_FALSE(FocusMgr.m_bOnFocus);
 }
 
 TEST_F(MainLoop, APassThatHandlesAnEventRunsNoFrame) {
     test::InjectKey(plat::DIK_W, true);
-    EXPECT_EQ(OnePass(), (Calls{"D3DMain::MsgProc", "EEngine::OnKeyDown"}));
+    EXPECT_EQ(OnePass(), (Calls{"EEngine::OnKeyDown"}));
     // With the queue empty the next pass is a frame.
-    EXPECT_EQ(OnePass().front(), "FocusMgr::TestCooperativeLevel");
+    EXPECT_EQ(OnePass().front(), "EEngine::Update");
 }
 
 TEST_F(MainLoop, TheEventTakenBeforeTheLoopIsHandled) {
     plat::Event key;
     key.kind = EventKind::KeyUp;
     key.scancode = plat::ScancodeFromDik(plat::DIK_E);
-    EXPECT_EQ(OnePass(&key), (Calls{"D3DMain::MsgProc", "EEngine::OnKeyUp"}));
+    EXPECT_EQ(OnePass(&key), (Calls{"EEngine::OnKeyUp"}));
 }
 
 TEST_F(MainLoop, AQuitEventEndsTheLoopWithoutAFrame) {
     test::InjectKind(EventKind::Quit);
-    test::StartRecordingShellCalls();
+    StartRecordingStandInCalls();
     EXPECT_EQ(RunMainLoop(nullptr), kExitOk);
-    EXPECT_TRUE(test::StopRecordingShellCalls().empty());
+    EXPECT_TRUE(StopRecordingStandInCalls().empty());
 }
 
 TEST_F(MainLoop, ClosingTheWindowShutsDownOnceAndEndsTheLoop) {
     test::InjectKind(EventKind::Close);
-    test::StartRecordingShellCalls();
+    StartRecordingStandInCalls();
     RunMainLoop(nullptr);   // the close posts the quit event that ends the loop
-    Calls calls = test::StopRecordingShellCalls();
-    EXPECT_EQ(calls, (Calls{"D3DMain::MsgProc", "D3DMain::Cleanup", "CMainGame::Shutdown", "EEngine::Shutdown"}));
+    Calls calls = StopRecordingStandInCalls();
+    EXPECT_EQ(calls, (Calls{"EEngine::OnExitWorld", "CMainGame::Shutdown", "EEngine::Shutdown"}));
     EXPECT_TRUE(g_bQuitDone);
+    EXPECT_EQ(g_pD3DInterface, nullptr) << "the device was let go";
 
     // The steps after the loop call the quit routine again: it does nothing.
-    test::StartRecordingShellCalls();
+    StartRecordingStandInCalls();
     QuitApplication();
-    EXPECT_TRUE(test::StopRecordingShellCalls().empty());
+    EXPECT_TRUE(StopRecordingStandInCalls().empty());
 }
 
 TEST_F(MainLoop, ACloseWithoutFocusStillQuits) {
     FocusMgr.m_bOnFocus = false;   // the device is lost
     plat::Event close;
     close.kind = EventKind::Close;
-    test::StartRecordingShellCalls();
+    StartRecordingStandInCalls();
     EXPECT_EQ(MainWndProc(nullptr, close), 0);
-    EXPECT_EQ(test::StopRecordingShellCalls(), (Calls{"D3DMain::Cleanup", "CMainGame::Shutdown", "EEngine::Shutdown"}));
+    EXPECT_EQ(StopRecordingStandInCalls(), (Calls{"EEngine::OnExitWorld", "CMainGame::Shutdown", "EEngine::Shutdown"}));
     plat::Event next;
     ASSERT_TRUE(plat::PeekEvent(next));
     EXPECT_EQ(next.kind, EventKind::Quit);
@@ -123,9 +136,9 @@ TEST_F(MainLoop, WithoutFocusTheWindowPassesInputBy) {
     FocusMgr.m_bOnFocus = false;
     plat::Event key;
     key.kind = EventKind::KeyDown;
-    test::StartRecordingShellCalls();
+    StartRecordingStandInCalls();
     MainWndProc(nullptr, key);
-    EXPECT_TRUE(test::StopRecordingShellCalls().empty());
+    EXPECT_TRUE(StopRecordingStandInCalls().empty());
     EXPECT_FALSE(g_bQuitDone);
 }
 

@@ -29,6 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The program presents frames to its window: the graphics driver keeps small
+// blocks of its own from that path that the leak checker cannot put down to
+// the driver (it is built without frame pointers), so a whole-program run is
+// checked for memory errors and undefined behaviour but not for leaks; our
+// code's leaks are caught by the in-process tests.
+constexpr const char* kChildAsanOptions = "detect_leaks=0:abort_on_error=0";
+
 // Every shell trace line of a run that reaches its main loop, in order.
 const std::vector<std::string> kRunTrace = {
     "Console variables read", "WinMain entry", "Class registered", "Window shown and updated!",
@@ -119,6 +126,7 @@ public:
             if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
         env["SDL_VIDEODRIVER"] = "offscreen";
+        env["ASAN_OPTIONS"] = kChildAsanOptions;
         env["ALSOFT_DRIVERS"] = "null";
         env["ZORV_DATA"] = data.string();
         for (const auto& [name, value] : changes) {
@@ -180,23 +188,28 @@ TEST(ZorvProgram, RunsItsLoopRefusesASecondCopyAndEndsOnSigterm) {
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(WaitForLine(data, "!techs.txt", "Entering main loop")) << data.Read("!techs.txt");
 
-    // A second copy leaves at once with 0 and touches nothing.
-    // The first copy keeps tracing every frame, so its trace is left out.
-    const std::string runningTrace = (data.Root() / "!techs.txt").string();
+    // A second copy leaves at once with 0 and touches nothing. The first one
+    // keeps tracing its frames meanwhile: its trace may only grow.
     auto before = data.Snapshot();
-    before.erase(runningTrace);
+    std::string traceBefore = data.Read("!techs.txt");
     Program second(data.Root(), {{"ZORV_STARTUP", "start"}});
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Wait(60s), 0);
     auto after = data.Snapshot();
-    after.erase(runningTrace);
+    std::string tracePath = (data.Root() / "!techs.txt").string();
+    before.erase(tracePath);
+    after.erase(tracePath);
     EXPECT_EQ(after, before);
+    EXPECT_EQ(data.Read("!techs.txt").compare(0, traceBefore.size(), traceBefore), 0);
 
     first.Signal(SIGTERM);
     EXPECT_EQ(first.Wait(), 0);
 
     std::vector<std::string> trace = data.ReadLines("!techs.txt");
     EXPECT_TRUE(InOrder(trace, kRunTrace)) << data.Read("!techs.txt");
+    // The device was made and the loop presented frames of the start world.
+    EXPECT_TRUE(InOrder(trace, {"CreateDevice OK", "Exiting D3DMain::Init", "Entering main loop",
+                                "g_pD3DInterface->Present() OK", "Exiting main loop"}));
     std::vector<std::string> console = data.ReadLines("!console.txt");
     ASSERT_FALSE(console.empty());
     EXPECT_EQ(console.front(), "Welcome to The Zorv by Orvenna Games 2006 - powered by Kyrin2 engine.");

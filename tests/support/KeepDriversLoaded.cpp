@@ -1,6 +1,6 @@
 // Mesa's drivers allocate memory they keep for the life of the process and are
 // unloaded when SDL closes its video; LeakSanitizer then cannot tell whose that
-// memory was. Pinning the libraries keeps them named, so tests/lsan.supp can
+// memory was. Pinning the libraries keeps them named, so the suppressions in TestEnvironment.cpp can
 // say which libraries it forgives.
 #include <dlfcn.h>
 

@@ -1,0 +1,156 @@
+// zorv-harness run as its own process on a copy of the sample data tree:
+// frames to a bitmap of the cleared screen, the report lines, held actions,
+// and the refusals of a bad command line or a world outside the data tree.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// A copy of data/ to run on, and runs of the harness with captured output.
+class Harness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "zorv-harness-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        m_data = m_root / "data";
+        fs::copy(ZORV_SOURCE_DATA_DIR, m_data, fs::copy_options::recursive);
+        for (const auto& entry : fs::directory_iterator(m_data)) {
+            std::string name = entry.path().filename().string();
+            if (name[0] == '!' || name == "zorv.lock" || name == "zq.bak") fs::remove_all(entry.path());
+        }
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    Outcome Run(std::vector<std::string> args) {
+        std::string binary = std::string(ZORV_BINARY_DIR) + "/zorv-harness";
+        args.insert(args.begin(), binary);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        fs::path out = m_root / "out.txt", err = m_root / "err.txt";
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        Outcome o;
+        // The run presents frames: see the leak-checker note in the program
+        // test (tests/app/ZorvProgramTest.cpp). Memory errors are still caught.
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
+        env.emplace_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (::posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&files);
+        o.out = ReadFile(out);
+        o.err = ReadFile(err);
+        return o;
+    }
+
+    std::string Data() const { return m_data.string(); }
+    fs::path m_root, m_data;
+};
+
+uint32_t Le32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
+    fs::path shot = m_root / "last.bmp";
+    Outcome o = Run({"--data", Data(), "--frames", "3", "--shot", shot.string(), "--report"});
+    ASSERT_EQ(o.status, 0) << o.err;
+
+    std::istringstream lines(o.out);
+    std::string player, objects, fps;
+    std::getline(lines, player);
+    std::getline(lines, objects);
+    std::getline(lines, fps);
+    EXPECT_EQ(player, "player 0 0 0");
+    EXPECT_EQ(objects, "objects 0");
+    ASSERT_EQ(fps.rfind("fps ", 0), 0u) << fps;
+    EXPECT_GT(std::strtod(fps.c_str() + 4, nullptr), 0.0);
+
+    // The sample settings' mode (640 x 480), every pixel the clear colour:
+    // black, since no world sets a fog colour yet.
+    std::string bmp = ReadFile(shot);
+    ASSERT_GT(bmp.size(), 54u);
+    ASSERT_EQ(bmp.substr(0, 2), "BM");
+    uint32_t width = Le32(bmp, 18), height = Le32(bmp, 22), offset = Le32(bmp, 10);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 480u);
+    ASSERT_EQ(bmp.size(), size_t(offset) + size_t(width) * height * 3);
+    size_t lit = 0;
+    for (size_t i = offset; i < bmp.size(); ++i) lit += bmp[i] != 0;
+    EXPECT_EQ(lit, 0u);
+}
+
+TEST_F(Harness, HeldActionsAndANamedWorldRun) {
+    Outcome o = Run({"--data", Data(), "--world", "worlds\\other.w", "--frames", "5", "--hold", "forward:0.02",
+                     "--hold", "fire:0.5"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.out.empty());
+}
+
+TEST_F(Harness, RefusesWhatItCannotDo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{}, "--data DIR is required"},
+        {{"--data", (m_root / "missing").string()}, "no data tree at"},
+        {{"--data", Data(), "--frames", "-2"}, "--frames needs a whole number"},
+        {{"--data", Data(), "--hold", "forward"}, "--hold needs ACTION:SECONDS"},
+        {{"--data", Data(), "--hold", "fly:1"}, "no action named \"fly\""},
+        {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},
+        {{"--data", Data(), "--world", "..\\..\\outside.w"}, "the world could not be loaded"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(c.args);
+        EXPECT_NE(o.status, 0) << c.error;
+        EXPECT_NE(o.err.find(c.error), std::string::npos) << o.err;
+        EXPECT_TRUE(o.out.empty()) << c.error;
+    }
+}
+
+} // namespace

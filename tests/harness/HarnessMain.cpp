@@ -1,0 +1,262 @@
+// zorv-harness --data DIR [--world NAME] [--frames N] [--shot FILE.bmp]
+//              [--hold ACTION:SECONDS]... [--report]
+// Runs the program's own start-up headless (the start-up dialog answered with
+// Start), starts the world, runs until it is ready and then N more frames,
+// holds the named actions for the given game time from the first ready frame,
+// saves the last frame as a bitmap and reports on the way out. Exit status 0 on
+// success; otherwise non-zero with one line on standard error.
+#include "app/CmdMgr.h"
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "app/WinMain.h"
+#include "engine/D3DMain.h"
+#include "engine/EEngine.h"
+#include "platform/Clock.h"
+#include "platform/InstanceLock.h"
+#include "platform/Keys.h"
+#include "platform/Paths.h"
+#include "platform/Window.h"
+#include "platform/gfx/Device.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitUsage = 64;
+constexpr int kExitFailed = 1;
+// Wall-clock seconds a world may take to become ready.
+constexpr double kReadyTimeLimit = 120.0;
+
+struct Hold {
+    std::string name;
+    int action = 0;
+    double seconds = 0.0;
+    int code = 0;   // the key state the action is bound to
+    bool down = false;
+};
+
+struct Options {
+    std::string data;
+    std::string world;   // empty: the settings' start world
+    std::string shot;
+    long frames = 1;
+    std::vector<Hold> holds;
+    bool report = false;
+};
+
+int Fail(int status, const std::string& line) {
+    std::fprintf(stderr, "zorv-harness: %s\n", line.c_str());
+    return status;
+}
+
+bool ParseNumber(std::string_view text, double& out) {
+    // The C locale's form whatever the user's locale.
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        if (arg == "--report") {
+            o.report = true;
+        } else if (arg == "--data") {
+            if (!value(v)) return false;
+            o.data = v;
+        } else if (arg == "--world") {
+            if (!value(v)) return false;
+            if (v.empty() || v.size() > size_t(EEngine::kMaxWorldName)) {
+                error = "--world needs a name of 1 to 128 characters";
+                return false;
+            }
+            o.world = v;
+        } else if (arg == "--frames") {
+            if (!value(v)) return false;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.frames);
+            if (ec != std::errc() || end != v.data() + v.size() || o.frames < 0 || o.frames > 1000000) {
+                error = "--frames needs a whole number from 0 to 1000000, not " + std::string(v);
+                return false;
+            }
+        } else if (arg == "--shot") {
+            if (!value(v)) return false;
+            o.shot = v;
+        } else if (arg == "--hold") {
+            if (!value(v)) return false;
+            size_t colon = v.rfind(':');
+            Hold h;
+            if (colon == std::string_view::npos || !ParseNumber(v.substr(colon + 1), h.seconds) || h.seconds < 0) {
+                error = "--hold needs ACTION:SECONDS, not " + std::string(v);
+                return false;
+            }
+            h.name = v.substr(0, colon);
+            h.action = CmdMgr::FindAction(h.name.c_str());
+            if (h.action < 0) {
+                error = "no action named \"" + h.name + "\" in the key bindings";
+                return false;
+            }
+            o.holds.push_back(h);
+        } else {
+            error = "unknown argument " + std::string(arg);
+            return false;
+        }
+    }
+    if (o.data.empty()) {
+        error = "--data DIR is required";
+        return false;
+    }
+    return true;
+}
+
+// Presses or lets go of a key state through the input layer, as the system
+// would: keys 0..255 are keyboard scan codes, 256..258 mouse buttons.
+void Press(int code, bool down) {
+    plat::Event e;
+    if (code >= CmdMgr::kFirstMouseState) {
+        e.kind = down ? plat::EventKind::MouseButtonDown : plat::EventKind::MouseButtonUp;
+        e.button = code - CmdMgr::kFirstMouseState;
+    } else {
+        e.kind = down ? plat::EventKind::KeyDown : plat::EventKind::KeyUp;
+        e.scancode = plat::ScancodeFromDik(code);
+    }
+    plat::InjectEvent(e);
+}
+
+// The run after the start-up: the frames and what happens in them.
+class Run {
+public:
+    explicit Run(Options& o) : m_o(o) {}
+
+    // Called after every frame part; false ends the loop.
+    bool AfterFrame() {
+        if (!m_ready) return WaitForReady();
+        // Only frames that ran count; a frame part that stopped early (the
+        // clock did not move, the device was lost) left the engine as it was.
+        if (Engine.m_nFrame == m_lastFrame) return true;
+        m_lastFrame = Engine.m_nFrame;
+        m_gameTime += Engine.GetFrameTime();
+        ++m_framesAfterReady;
+        for (Hold& h : m_o.holds)
+            if (h.down && m_gameTime >= h.seconds) {
+                Press(h.code, false);
+                h.down = false;
+            }
+        return m_framesAfterReady < m_o.frames;
+    }
+
+    bool Finished() const { return m_ready && m_framesAfterReady >= m_o.frames; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    bool WaitForReady() {
+        if (Engine.m_bWorldReady) {
+            m_ready = true;
+            m_lastFrame = Engine.m_nFrame;
+            for (Hold& h : m_o.holds) {
+                if (h.seconds <= 0) continue;
+                Press(h.code, true);
+                h.down = true;
+            }
+            return m_o.frames > 0;
+        }
+        if (!Engine.m_WorldToStart[0] && !Engine.m_bSwitchingWorld && !Engine.m_bWorldLoaded) {
+            m_error = "the world could not be loaded";
+            return false;
+        }
+        if (plat::PerfSeconds() - m_start > kReadyTimeLimit) {
+            m_error = "the world did not become ready in time";
+            return false;
+        }
+        return true;
+    }
+
+    Options& m_o;
+    bool m_ready = false;
+    int m_lastFrame = 0;
+    long m_framesAfterReady = 0;
+    double m_gameTime = 0.0;
+    double m_start = plat::PerfSeconds();
+    std::string m_error;
+};
+
+// The run once the program is up; returns the exit status. The program is
+// finished by the caller.
+int RunWorld(Options& o) {
+    for (Hold& h : o.holds) {
+        const int32_t* binding = CmdMgr.m_Bindings[h.action];
+        h.code = binding[0] ? binding[0] : binding[1];
+        if (h.code <= 0 || h.code > 258) return Fail(kExitFailed, "the action " + h.name + " has no key bound");
+    }
+    std::string world = o.world.empty() ? std::string(GameSettings.runworld) : o.world;
+    Engine.StartWorld(world.c_str());
+
+    Run run(o);
+    RunProgramLoop([&run] { return run.AfterFrame(); });
+    if (!run.Error().empty()) return Fail(kExitFailed, run.Error() + ": " + world);
+    if (!run.Finished()) return Fail(kExitFailed, "the program ended before the frames were run");
+
+    if (!o.shot.empty()) {
+        std::error_code ec;
+        fs::path file = fs::absolute(o.shot, ec);
+        if (ec || !g_pD3DInterface || !plat::gfx::SaveSurfaceToBmp(*g_pD3DInterface, g_pMainRenderTarget.Get(),
+                                                                    file.string()))
+            return Fail(kExitFailed, "the last frame could not be saved to " + o.shot);
+    }
+    if (o.report) {
+        // There is no player yet: its position is reported as the origin
+        // until the game's player exists.
+        std::printf("player %g %g %g\n", 0.0, 0.0, 0.0);
+        std::printf("objects %d\n", Engine.m_nObjects);
+        std::printf("fps %.1f\n", double(Engine.m_fFPS));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (!ParseArgs(argc, argv, o, error)) return Fail(kExitUsage, error);
+    std::error_code ec;
+    if (!fs::is_directory(o.data, ec)) return Fail(kExitUsage, "no data tree at " + o.data);
+
+    // Headless unless the caller chose a video driver; the dialog answers Start.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("ZORV_STARTUP", "start", 1);
+    plat::SetDataRoot(fs::absolute(o.data, ec).string());
+
+    plat::InstanceLock instance;
+    if (!instance.Acquire()) return Fail(kExitFailed, "another copy of the game runs on " + o.data);
+
+    BeginProgram();
+    int status = kExitOk;
+    if (StartProgram(status)) {
+        status = RunWorld(o);
+        FinishProgram();
+    } else {
+        Fail(kExitFailed, "the program did not start (status " + std::to_string(status) + ")");
+        status = status ? status : kExitFailed;
+    }
+    EndProgram();
+    return status;
+}

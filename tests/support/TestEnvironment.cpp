@@ -1,0 +1,36 @@
+// Every test program runs headless whatever the shell gave it: SDL draws
+// offscreen through EGL on llvmpipe and OpenAL plays into nothing. The
+// sanitizers read their options before main, so they come from the hooks the
+// runtime asks for rather than from the environment.
+#include <cstdlib>
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=0"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+// Libraries that keep allocations of their own for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libSDL2\n"
+           "leak:libEGL\n"
+           "leak:libGLX\n"
+           "leak:libGL.so\n"
+           "leak:libgallium\n"
+           "leak:libLLVM\n"
+           "leak:swrast_dri\n"
+           "leak:libglapi\n"
+           "leak:libdbus\n"
+           "leak:libopenal\n"
+           "leak:libepoxy\n"
+           "leak:libX11\n"
+           "leak:libfontconfig\n";
+}
+
+namespace {
+struct HeadlessEnvironment {
+    HeadlessEnvironment() {
+        // An explicit setting from outside wins (a desktop run of one test).
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ::setenv("ALSOFT_DRIVERS", "null", 0);
+        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    }
+} g_headlessEnvironment;
+} // namespace
