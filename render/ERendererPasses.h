@@ -34,6 +34,9 @@ void SetObjectMatrices(const efekt& fx, const EMesh& mesh, bool worldView);
 
 // Begin; in every pass the subset; End.
 void DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset);
+// Begin; in every pass each subset of the mesh that needs no pass of its own
+// (transparent, additive, ...); End. True when such a subset was left out.
+bool DrawPlainSubsets(Effect& effect, const EMesh& mesh);
 
 // The mesh a static user draws with when it can be drawn this frame (the node
 // has a mesh, its object is in view and the mesh has its video copy), else null.

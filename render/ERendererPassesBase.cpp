@@ -76,21 +76,9 @@ bool ERenderer::RenderSceneBase() {
         HOBJECT h = &Engine.m_Objects[i];
         EMesh* mesh = DrawableMeshSlot(h);
         if (!mesh || !Shown(h)) continue;
-        plat::Mesh* video = mesh->GetVideoMesh();
         UseMeshVertexDeclaration();
         SetObjectMatrices(*fx, *mesh, false);
-        uint32_t count = 0;
-        if (Succeeded(e.Begin(&count, 0))) {
-            for (uint32_t p = 0; p < count; ++p) {
-                if (!Succeeded(e.BeginPass(p))) continue;
-                for (int s = 0; s < mesh->m_nSubsets; ++s) {
-                    if (mesh->m_SpecialPass[s]) skipped = true;
-                    else video->DrawSubset(unsigned(s));
-                }
-                e.EndPass();
-            }
-            e.End();
-        }
+        if (DrawPlainSubsets(e, *mesh)) skipped = true;
         CountObjectFaces(h, *mesh, m_Stats.m_nVisibleMeshPolygons);
     }
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {
@@ -161,20 +149,10 @@ void ERenderer::RenderSceneDepth() {
         HOBJECT h = &Engine.m_Objects[i];
         EMesh* mesh = DrawableMeshSlot(h);
         if (!mesh) continue;
-        plat::Mesh* video = mesh->GetVideoMesh();
         Mat4 world;
         mesh->GetWorldMatrix(world);
         e.SetMatrix(fx->g_mWorldViewProjection, world * Camera.m_mView * Camera.m_mProjection);
-        uint32_t count = 0;
-        if (Succeeded(e.Begin(&count, 0))) {
-            for (uint32_t p = 0; p < count; ++p) {
-                if (!Succeeded(e.BeginPass(p))) continue;
-                for (int s = 0; s < mesh->m_nSubsets; ++s)
-                    if (!mesh->m_SpecialPass[s]) video->DrawSubset(unsigned(s));
-                e.EndPass();
-            }
-            e.End();
-        }
+        DrawPlainSubsets(e, *mesh);
         CountObjectFaces(h, *mesh, m_Stats.m_nVisibleMeshPolygons);
     }
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {

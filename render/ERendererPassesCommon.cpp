@@ -56,6 +56,23 @@ void DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset) {
     effect.End();
 }
 
+bool DrawPlainSubsets(Effect& effect, const EMesh& mesh) {
+    const plat::Mesh* video = mesh.GetVideoMesh();
+    uint32_t count = 0;
+    bool skipped = false;
+    if (!video || !Succeeded(effect.Begin(&count, 0))) return false;
+    for (uint32_t p = 0; p < count; ++p) {
+        if (!Succeeded(effect.BeginPass(p))) continue;
+        for (int s = 0; s < mesh.m_nSubsets; ++s) {
+            if (mesh.m_SpecialPass[s]) skipped = true;
+            else video->DrawSubset(unsigned(s));
+        }
+        effect.EndPass();
+    }
+    effect.End();
+    return skipped;
+}
+
 plat::Mesh* DrawableUser(const strlistameshy* node) {
     if (!node || !node->m_pMesh || !InView(node->m_hObject)) return nullptr;
     return node->m_pMesh->GetVideoMesh();

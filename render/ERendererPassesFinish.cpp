@@ -87,20 +87,9 @@ void ERenderer::RenderSceneFog() {
         HOBJECT h = &Engine.m_Objects[i];
         EMesh* mesh = DrawableMeshSlot(h);
         if (!mesh || !Fogged(h)) continue;
-        plat::Mesh* video = mesh->GetVideoMesh();
         SetObjectMatrices(*fx, *mesh, false);
         fog.Apply(*fx, h);
-        uint32_t count = 0;
-        if (!Succeeded(e.Begin(&count, 0))) continue;
-        for (uint32_t p = 0; p < count; ++p) {
-            if (!Succeeded(e.BeginPass(p))) continue;
-            for (int s = 0; s < mesh->m_nSubsets; ++s) {
-                if (mesh->m_SpecialPass[s]) m_bFogTransparent = true;
-                else video->DrawSubset(unsigned(s));
-            }
-            e.EndPass();
-        }
-        e.End();
+        if (DrawPlainSubsets(e, *mesh)) m_bFogTransparent = true;
     }
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {
         strtexture* t = m_FrameSkinTextures[i];

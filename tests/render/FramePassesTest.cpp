@@ -39,7 +39,7 @@ protected:
             scene.tree.WriteTga(std::string("textures/") + t);
         scene.tree.Write("scripts/textures.txt", kScript);
         scene.tree.Write("models/floor.x", QuadX(1000, "floor.tga"));
-        scene.tree.Write("models/box.x", BoxX(100, "box.tga"));
+        scene.tree.Write("models/box.x", BoxX({-100, -100, -100}, {100, 100, 100}));
         scene.tree.Write("models/specials.x", SubsetsX({"glass.tga", "glow.tga", "dirt.tga", "lake.tga", "box.tga"}));
         scene.Start();
         Env.SetAmbientColor(0x404040, 0);

@@ -44,7 +44,7 @@ TEST(ScenePicture, AmbientLitFloorAndBoxUnderFog) {
     scene.tree.WriteTga("textures/box_normal.tga", 4, 4, 0xFF8080FF);
     scene.tree.Write("scripts/textures.txt", "texture box.tga\r\nnormal box_normal.tga\r\n");
     scene.tree.Write("models/floor.x", QuadX(3000, "floor.tga"));
-    scene.tree.Write("models/box.x", BoxX(100, "box.tga"));
+    scene.tree.Write("models/box.x", BoxX({-100, -100, -100}, {100, 100, 100}));
     scene.Start();
 
     // Dim floor (ambient 0), bright warm box (ambient 1); a green fog from 800

@@ -11,6 +11,7 @@
 #include "engine/EMeshMgr.h"
 #include "engine/Env.h"
 #include "platform/mesh/DeviceMeshBackend.h"
+#include "tests/engine/MeshEngineSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 namespace scenetest {
 
 using namespace rendertest;
+using meshtest::BoxX;   // a box from corner to corner, texture "box.tga"
 
 // A note of the renderer (a pass "ERenderer::..." or a technique name) and the
 // number of device calls made before it.
@@ -57,20 +59,6 @@ inline std::string QuadX(float half, const char* texture) {
                   " MeshMaterialList { 1; 2; 0, 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"%s\"; } } }\n"
                   "}\n",
                   -half, -half, -half, half, half, half, half, -half, texture);
-    return buf;
-}
-
-// An axis-aligned box of the given half size around the origin, one material.
-inline std::string BoxX(float h, const char* texture) {
-    char buf[2048];
-    std::snprintf(buf, sizeof buf,
-                  "xof 0303txt 0032\nMesh {\n 8;\n"
-                  " %g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;,\n"
-                  " %g;%g;%g;, %g;%g;%g;, %g;%g;%g;, %g;%g;%g;;\n"
-                  " 6;\n 4;0,3,2,1;, 4;5,6,7,4;, 4;4,7,3,0;, 4;1,2,6,5;, 4;3,7,6,2;, 4;4,0,1,5;;\n"
-                  " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"%s\"; } } }\n"
-                  "}\n",
-                  -h, -h, -h, h, -h, -h, h, h, -h, -h, h, -h, -h, -h, h, h, -h, h, h, h, h, -h, h, h, texture);
     return buf;
 }
 
