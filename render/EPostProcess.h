@@ -14,6 +14,14 @@ public:
     void BeginScene() {}
     void EndScene() {}
     void Render() {}
+    // The focus of the depth of field: its distance follows the view each
+    // frame; the depth passes draw into the depth target between Begin and
+    // End. Without a target (as here) Begin says no and nothing is drawn.
+    void UpdateFocus() {}
+    bool BeginDepthTarget() { return false; }
+    void EndDepthTarget() {}
+    float m_fFocalRange = 1.0f;
+    float m_fFocalDist = 0.0f;
     void SetBloomParams(float cone, float power) { m_fBloomCone = cone, m_fBloomPower = power; }
 
     float m_fBloomCone = 0;

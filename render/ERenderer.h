@@ -4,8 +4,10 @@
 // texture script give each texture file. The frame and its passes are added to
 // this class in their own files; this header keeps one section per part.
 #pragma once
+#include "engine/EEffectMgr.h"
 #include "engine/ObjectSlot.h"
 #include "platform/gfx/Resources.h"
+#include "platform/math/Math.h"
 
 #include <cstdint>
 #include <memory>
@@ -188,13 +190,99 @@ public:
     int m_nTextures = 0;   // the texture counter, started again at every world switch
 
     // ---- Frame ---------------------------------------------------------------
-    // Stand-ins doing the least until the frame and its passes are written:
-    // entering a world empties the per-frame lists, the rest does nothing.
-    void OnEnterWorld();
-    void OnExitWorld() {}
-    void Update() {}
-    void PreRenderScene() {}
-    void RenderScene() {}
+    // The frame: per-frame texture lists, strobes, the technique cache and the
+    // fixed order of the scene passes.
+    static constexpr int kStrobes = 5;
+    static constexpr float kStroboTime = 0.04f;       // seconds a strobe stays lit
+    static constexpr float kStroboParkedY = -1e9f;    // where an expired strobe waits
+    static constexpr float kShadowCasterRange = 4000.0f;
+
+    void OnEnterWorld();   // sky-light projector made; the three frame lists emptied
+    void OnExitWorld();
+    void Update();         // frame time, strobes, sky projector, frame lists
+    void UpdateStrobes();
+    void BuildFrameTextureLists();
+    void PreRenderScene();
+    void RenderProjectorShadowMaps();
+    void RenderScene();    // every scene pass in its fixed order
+    // Lights a strobe at the position for kStroboTime, taking the slot with the
+    // least time left (the lowest on ties).
+    void AddStrobo(const Vec3* position);
+    // Sets the technique on the effect unless it is the one set last; a null
+    // technique always leaves the effect without one, so nothing draws.
+    void SetTechnique(plat::effect::Effect* effect, EffectHandle technique);
+    void RenderDebugLights();
+    void RenderSkinMeshesDebugLights();
+
+    // Base, transparent, depth and hands-light passes.
+    bool RenderSceneBase();   // true when a subset or texture was left for the transparent pass
+    void RenderSceneBaseTransparent();
+    void RenderSceneDepth();
+    void RenderSkinMeshesDepth();
+    void RenderSceneHandsLight();
+    void RenderSkinMeshesHandsLight();
+    // Ambient and water passes.
+    void RenderSceneAmbient();
+    void RenderSceneAmbientTransparent();
+    void RenderSceneAmbientTranslucent();
+    void RenderSceneAmbientWater();
+    // Strobe, fog, additive and stain passes.
+    void RenderStrobo();
+    void RenderSceneFog();
+    void RenderSceneFogT();
+    void RenderSkinMeshesFog();
+    void RenderSceneAdditive();
+    void RenderSkinMeshesAdditive();
+    void RenderSceneStain();
+    void RenderSkinMeshesStain();
+
+    // Passes not written yet, doing the least (drawing nothing) so that the
+    // frame runs them in their places: the skinned-model base and ambient
+    // passes, the sky light, shadow volumes, per-light and projector passes.
+    bool RenderSkinMeshesBase() { return false; }   // true: a transparent texture was skipped
+    void RenderSkinMeshesBaseTransparent() {}
+    void RenderSkinMeshesAmbient() {}
+    void RenderSkinMeshesAmbientTransparent() {}
+    void RenderSkyProjector() {}
+    void RenderSceneShadowsForLight(HOBJECT) {}
+    void RenderSkinMeshesShadowsForLight(HOBJECT) {}
+    void RenderSceneLight(HOBJECT) {}
+    void RenderSceneLightLinked(HOBJECT) {}
+    void RenderSkinMeshesLight(HOBJECT) {}
+    void RenderSceneProjector(HOBJECT) {}
+    void RenderProjectorShadowMap(HOBJECT) {}
+
+    // The device declaration of the static-mesh vertex, made on the current
+    // device when first needed (null without a device).
+    plat::gfx::VertexDeclaration* MeshVertexDeclaration();
+    // Makes the static-mesh declaration current unless it already is.
+    void UseMeshVertexDeclaration();
+    plat::gfx::VertexDeclaration* SkinVertexDeclaration() { return nullptr; }   // no skinned models yet
+
+    // Polygon statistics of the frame, counted while PrintPolygonCount is on.
+    struct PolygonStats {
+        int32_t m_nVisibleMeshPolygons = 0;
+        int32_t m_nRenderedMeshPolygons = 0;
+        int32_t m_nVisibleShadowPolygons = 0;
+        int32_t m_nSwitchedSubsets = 0;
+        int32_t m_nSubsetsBelow100 = 0;
+        int32_t m_nSubsets100To499 = 0;
+        int32_t m_nSubsets500To999 = 0;
+        int32_t m_nTechniqueSwitches = 0;
+    };
+    PolygonStats m_Stats;
+
+    EffectHandle m_pCurrentTechnique;   // null: none set since the pass began
+    Vec3 m_vStroboPos[kStrobes] = {};
+    float m_fStroboTime[kStrobes] = {};
+    bool m_bHasTransparent = false;
+    bool m_bHasTranslucent = false;
+    bool m_bFogTransparent = false;
+    bool m_bSkyStencilCasters = false;
+    float m_fFrameTime = 0.0f;
+    // The current level's "no_water_specular" switch (the level scripts set it
+    // when they select a level): water then gets no sky-light colour.
+    bool m_bNoWaterSpecular = false;
 
     // Per-frame null-terminated lists of texture records (never owning).
     strtexture* m_FrameMeshTextures[MAX_TEXTURES] = {};
@@ -247,6 +335,7 @@ public:
     strtexturesubstitutes* m_pTextureSubstitutes = nullptr;  // the newest first
 
 private:
+    plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pMeshDecl;
     void CreateExtraMaps(strtexture* texture, const char* name, bool trace);
     void LoadTextureFile(strtexture* texture, const strtexturepaths* desc, const char* file, bool cube,
                          bool tgaRequested);

@@ -75,12 +75,6 @@ void ERenderer::Init() {
 
 void ERenderer::Shutdown() { DeleteAllTextures(); }
 
-void ERenderer::OnEnterWorld() {
-    m_FrameMeshTextures[0] = nullptr;
-    m_FrameSkinTextures[0] = nullptr;
-    m_FrameAllTextures[0] = nullptr;
-}
-
 // ---- Lookup ----------------------------------------------------------------------
 
 const char* ERenderer::StripPath(const char* name) {

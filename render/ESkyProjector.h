@@ -13,6 +13,8 @@ public:
         m_fBiasFactor = biasFactor;
     }
     void ReleaseRenderTextures() {}
+    void Create() {}
+    void Update() {}
     void Destroy() {}
 
     int m_nShadowMapSize = 0;

@@ -5,6 +5,8 @@
 #include "app/ERotation.h"
 #include "engine/ObjectSlot.h"
 
+struct efekt;
+
 class ESkinMesh {
 public:
     virtual ~ESkinMesh() = default;
@@ -27,6 +29,11 @@ public:
     bool IsAnimationFinished() const { return true; }
     bool GetNodePosition(const char*, Vec3*) const { return false; }
     bool GetSocketPositionAndRotation(const char*, Vec3*, ERotation*) const { return false; }
+    // The renderer's draws of one material with the texture's id on the
+    // effect: bone-weighted, and rigid parts without skinning. No model, so
+    // nothing is drawn.
+    void Render(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) {}
+    void RenderUnskinned(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) {}
 
     HOBJECT m_hObject = nullptr;
     bool m_bCreated = false;

@@ -1,0 +1,4 @@
+// The navigation graph (stand-in).
+#include "characters/CPathMgr.h"
+
+CPathMgr PathMgr;

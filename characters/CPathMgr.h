@@ -1,0 +1,33 @@
+// CPathMgr: the navigation graph, paths of places the characters walk between.
+// A stand-in doing the least until navigation is built: there are no paths, so
+// every search finds nothing and the debug drawing draws nothing.
+#pragma once
+#include "platform/math/Math.h"
+
+#include <cstdint>
+
+// A place of a path (one identifier) and a path (three identifiers).
+struct CPathPlace {
+    int32_t m_nId = 0;
+};
+struct CPath {
+    int32_t m_nId[3] = {};
+};
+
+class CPathMgr {
+public:
+    virtual ~CPathMgr() = default;
+
+    // The place nearest to the position; false when there is none.
+    bool FindNearestPlace(const Vec3* /*position*/, CPath** path, CPathPlace** place, int) {
+        if (path) *path = nullptr;
+        if (place) *place = nullptr;
+        return false;
+    }
+    CPath* FindPathById(int32_t, int32_t, int32_t) { return nullptr; }
+    CPathPlace* FindPlaceById(CPath* /*path*/, int32_t) { return nullptr; }
+    // The graph as lines, while its debug switch is on.
+    void RenderDebug() {}
+};
+
+extern CPathMgr PathMgr;

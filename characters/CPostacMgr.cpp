@@ -1,0 +1,4 @@
+// The character manager (stand-in).
+#include "characters/CPostacMgr.h"
+
+CPostacMgr PostacMgr;

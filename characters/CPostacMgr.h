@@ -1,0 +1,42 @@
+// CPostacMgr: the characters of the level (people and creatures) with their
+// table of 256 entries. A stand-in doing the least until the characters are
+// built: the table stays empty, so no name finds a character, nothing is killed,
+// moved or respawned, and the debug drawing draws nothing.
+#pragma once
+#include "app/ERotation.h"
+#include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
+
+// One entry of the character table as the engine reads it.
+struct CPostac {
+    static constexpr int kNameBytes = 64;
+    bool m_bActive = false;
+    bool m_bDead = false;
+    char m_szRespawnerName[kNameBytes] = "";   // the respawner that made it
+    Vec3 m_vPosition{};
+    Vec3 m_vDirection{};
+};
+
+class CPostacMgr {
+public:
+    static constexpr int kMaxCharacters = 256;
+
+    virtual ~CPostacMgr() = default;
+
+    CPostac* FindCharacterByName(const char* /*name*/) { return nullptr; }
+    void Zabij(CPostac* /*character*/, const Vec3* /*position*/, void*, void*, void*, int) {}
+    void SetFazaByName(const char* /*character*/, const char* /*phase*/, int) {}
+    void TeleportCharacter(const char* /*name*/, const Vec3* /*position*/) {}
+    void PartnerRunTo(const char* /*object*/, const char* /*path*/, const char* /*arrivalPhase*/) {}
+    void PrecacheDescription(const char* /*description*/) {}
+    CPostac* RespawnCharacter(const char* /*description*/, const Vec3* /*position*/, const ERotation* /*rotation*/,
+                              const char* /*startPhase*/, HOBJECT /*respawner*/) {
+        return nullptr;
+    }
+    // Characters and their path points as lines, while their debug switch is on.
+    void RenderDebug() {}
+
+    CPostac m_Characters[kMaxCharacters];
+};
+
+extern CPostacMgr PostacMgr;

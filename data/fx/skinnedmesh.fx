@@ -1,0 +1,199 @@
+// skinnedmesh.fx: the finishing passes of skinned models (fog, additive glows,
+// stains), their depth for the depth of field, the hands light of the
+// first-person weapon and the light-count debug view. A vertex is moved by up
+// to four bones of mWorldMatrixArray (the last weight is what the others leave).
+
+uniform mat4 mWorldMatrixArray[64];
+uniform int CurNumBones = 3;
+uniform mat4 g_mView;
+uniform mat4 g_mViewInv;
+uniform mat4 g_mProj;
+uniform vec3 g_CameraPosition;
+
+uniform vec4 g_FogColor = vec4(0.0, 0.0, 0.0, 1.0);
+uniform float g_FogFar = 1000000.0;
+uniform float g_FogNear = 999999.0;
+uniform float g_FocalRange = 1.0;
+uniform float g_FocalDist = 0.0;
+uniform float g_fDebugLights = 0.0;
+
+uniform vec3 g_LightPos;
+uniform vec4 g_LightDiffuse = vec4(1.0, 1.0, 1.0, 0.0);
+uniform float g_LightRange = 128.0;
+uniform float g_LightPower = 3.0;
+uniform float g_SpecularPower = 1.05;
+uniform float g_SpecularCone = 24.0;
+uniform float g_fNormalDensity = 1.0;
+uniform float g_fFullyBrightInNormalMask = 0.0;
+
+uniform sampler2D g_Texture;
+uniform sampler2D g_Normal;
+uniform samplerCube g_Environmental;
+
+sampler g_Texture { MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; AddressU = WRAP; AddressV = WRAP; }
+sampler g_Normal { MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; AddressU = WRAP; AddressV = WRAP; }
+sampler g_Environmental { MinFilter = LINEAR; MagFilter = LINEAR; MipFilter = LINEAR; AddressU = CLAMP; AddressV = CLAMP; AddressW = CLAMP; }
+
+attribute vec3 inPosition;
+attribute vec4 inBlendWeight;
+attribute vec4 inBlendIndices;
+attribute vec3 inNormal;
+attribute vec2 inTexCoord0;
+
+varying vec2 vTexCoord;
+varying vec3 vWorldPosition;
+varying vec3 vNormal;
+varying float vViewDepth;
+
+#ifdef VERTEX
+vec4 SkinVS() {
+    float last = 1.0;
+    vec3 position = vec3(0.0);
+    vec3 normal = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+        int bone = int(inBlendIndices[i]);
+        float weight = i < CurNumBones ? inBlendWeight[i] : last;
+        if (i < CurNumBones) last -= weight;
+        position += (vec4(inPosition, 1.0) * mWorldMatrixArray[bone]).xyz * weight;
+        normal += (vec4(inNormal, 0.0) * mWorldMatrixArray[bone]).xyz * weight;
+        if (i >= CurNumBones) break;
+    }
+    vTexCoord = inTexCoord0;
+    vWorldPosition = position;
+    vNormal = normal;
+    vec4 clip = vec4(position, 1.0) * g_mView * g_mProj;
+    vViewDepth = clip.w;
+    return clip;
+}
+#endif
+
+#ifdef FRAGMENT
+float FogAmount() {
+    float d = length(vWorldPosition - g_CameraPosition);
+    return clamp((d - g_FogNear) / max(g_FogFar - g_FogNear, 1.0), 0.0, 1.0);
+}
+
+vec4 FogPS() { return vec4(g_FogColor.rgb, FogAmount()); }
+
+vec4 AdditivePS() {
+    vec4 colour = texture(g_Texture, vTexCoord);
+    return vec4(colour.rgb * colour.a, 1.0);
+}
+
+vec4 StainPS() {
+    vec4 colour = texture(g_Texture, vTexCoord);
+    return vec4(mix(vec3(1.0), colour.rgb, colour.a * (1.0 - FogAmount())), 1.0);
+}
+
+vec4 DepthPS() {
+    float blur = clamp(abs(vViewDepth - g_FocalDist) * g_FocalRange, 0.0, 1.0);
+    return vec4(blur, blur, blur, 1.0);
+}
+
+vec4 DebugLightsPS() {
+    return vec4(mix(vec3(0.0, 0.4, 0.0), vec3(1.0, 0.0, 0.0), g_fDebugLights), 1.0);
+}
+
+// The hands light: one point light near the eye, with an optional highlight
+// and environment reflection.
+vec4 HandsLightPS() {
+    vec3 normal = normalize(vNormal);
+    vec3 toLight = g_LightPos - vWorldPosition;
+    float distance = length(toLight);
+    vec3 direction = toLight / max(distance, 0.001);
+    float reach = clamp(1.0 - distance / g_LightRange, 0.0, 1.0);
+    vec4 colour = texture(g_Texture, vTexCoord);
+    vec3 light = g_LightDiffuse.rgb * max(dot(normal, direction), 0.0) * reach * g_LightPower;
+    vec3 lit = colour.rgb * light;
+#ifdef SPEC
+    vec3 toEye = normalize(g_CameraPosition - vWorldPosition);
+    float highlight = pow(max(dot(reflect(-direction, normal), toEye), 0.0), g_SpecularCone);
+    lit += g_LightDiffuse.rgb * highlight * g_SpecularPower * reach;
+#endif
+#ifdef ENV
+    vec3 toPoint = normalize(vWorldPosition - g_CameraPosition);
+    lit += texture(g_Environmental, reflect(toPoint, normal)).rgb * 0.35 * reach;
+#endif
+    return vec4(lit, 1.0);
+}
+#endif
+
+technique RenderFog {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = FogPS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = TRUE;
+        SrcBlend = SRCALPHA;
+        DestBlend = INVSRCALPHA;
+        BlendOp = ADD;
+    }
+}
+
+technique Additive {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = AdditivePS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = TRUE;
+        SrcBlend = ONE;
+        DestBlend = ONE;
+        BlendOp = ADD;
+    }
+}
+
+technique Stain {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = StainPS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = TRUE;
+        SrcBlend = ZERO;
+        DestBlend = SRCCOLOR;
+        BlendOp = ADD;
+    }
+}
+
+technique RenderDepth {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = DepthPS;
+        ZEnable = TRUE;
+        ZWriteEnable = TRUE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = FALSE;
+    }
+}
+
+technique DebugLights {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = DebugLightsPS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = FALSE;
+    }
+}
+
+technique tech {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = HandsLightPS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = TRUE;
+        SrcBlend = ONE;
+        DestBlend = ONE;
+        BlendOp = ADD;
+    }
+}
+technique techSpec : SPEC;
+technique techEnv : ENV;

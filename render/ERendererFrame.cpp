@@ -1,0 +1,382 @@
+// The renderer's frame: world entry and exit, the per-frame update (strobes and
+// the lists of textures that visible objects use), the technique cache, and the
+// scene passes in their fixed order with the light loop.
+#include "render/ERendererPasses.h"
+
+#include "app/Console.h"
+#include "app/GameSettings.h"
+#include "characters/CPathMgr.h"
+#include "characters/CPostacMgr.h"
+#include "engine/CallNotes.h"
+#include "engine/Camera.h"
+#include "engine/D3DMain.h"
+#include "engine/EEngine.h"
+#include "engine/Env.h"
+#include "game/CBronie.h"
+#include "platform/gfx/Device.h"
+#include "render/EPostProcess.h"
+#include "render/ESkyProjector.h"
+#include "skin/ESkinMesh.h"
+#include "ui/CMenu.h"
+
+#include <algorithm>
+
+using namespace passes;
+namespace gfx = plat::gfx;
+
+namespace {
+
+constexpr uint32_t kStencilClearColour = 0x787878;
+
+void SetDepthBiasZero(gfx::Device& d) { d.SetRenderState(gfx::RenderState::DepthBias, 0); }
+
+void ClearCountedThisFrame() {
+    for (ObjectSlot& s : Engine.m_Objects) s.m_bCountedThisFrame = 0;
+}
+
+// How strongly the debug view marks an object drawn by `passes` light passes.
+float DebugLightsValue(int32_t passes) { return passes <= 2 ? 0.0f : std::min(float(passes - 2) / 4.0f, 1.0f); }
+
+} // namespace
+
+// ---- World entry and exit ---------------------------------------------------------
+
+void ERenderer::OnEnterWorld() {
+    SkyProjector.Create();
+    m_FrameMeshTextures[0] = nullptr;
+    m_FrameSkinTextures[0] = nullptr;
+    m_FrameAllTextures[0] = nullptr;
+}
+
+void ERenderer::OnExitWorld() { SkyProjector.Destroy(); }
+
+// ---- Per-frame update ---------------------------------------------------------------
+
+void ERenderer::Update() {
+    m_fFrameTime = Engine.GetFrameTime();
+    if (GameSettings.m_bPostProcess) PostProcess.UpdateFocus();
+    UpdateStrobes();
+    SkyProjector.Update();
+    BuildFrameTextureLists();
+}
+
+void ERenderer::UpdateStrobes() {
+    for (int i = 0; i < kStrobes; ++i) {
+        m_fStroboTime[i] -= m_fFrameTime;
+        if (m_fStroboTime[i] < 0.0f) {
+            m_fStroboTime[i] = 0.0f;
+            m_vStroboPos[i].y = kStroboParkedY;
+        }
+    }
+}
+
+void ERenderer::AddStrobo(const Vec3* position) {
+    if (!position) return;
+    int chosen = 0;
+    float best = 1.0f;
+    for (int i = 0; i < kStrobes; ++i)
+        if (m_fStroboTime[i] < best) {
+            chosen = i;
+            best = m_fStroboTime[i];
+        }
+    m_vStroboPos[chosen] = *position;
+    m_fStroboTime[chosen] = kStroboTime;
+}
+
+void ERenderer::BuildFrameTextureLists() {
+    int meshCount = 0, skinCount = 0, unusedCount = 0;
+    // Every record is in each list at most once and ids stop below
+    // MAX_TEXTURES, so the terminators always fit; the bound only guards that.
+    constexpr int kLast = MAX_TEXTURES - 1;
+    for (strtexture* t = m_pTextures; t; t = t->next) {
+        t->m_bListedThisFrame = false;
+        if (t->m_bDoNotRender) continue;
+        bool meshUser = false, skinUser = false;
+        for (strlistameshy* n = t->m_pMeshUsers; n && !meshUser; n = n->next)
+            meshUser = Shown(n->m_hObject) && InView(n->m_hObject);
+        for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n && !skinUser; n = n->next)
+            skinUser = Shown(n->m_hObject) && InView(n->m_hObject);
+        if (meshUser && meshCount < kLast) {
+            m_FrameMeshTextures[meshCount++] = t;
+            t->m_bListedThisFrame = true;
+        }
+        if (skinUser && skinCount < kLast) m_FrameSkinTextures[skinCount++] = t;
+        if (!t->m_pMeshUsers && !t->m_pSkinMeshUsers && unusedCount < kLast) m_UnusedTextures[unusedCount++] = t;
+    }
+    m_FrameMeshTextures[meshCount] = nullptr;
+    m_FrameSkinTextures[skinCount] = nullptr;
+    m_UnusedTextures[unusedCount] = nullptr;
+
+    int allCount = 0;
+    for (int i = 0; i < meshCount; ++i) m_FrameAllTextures[allCount++] = m_FrameMeshTextures[i];
+    for (int i = 0; i < skinCount && allCount < kLast; ++i)
+        if (!m_FrameSkinTextures[i]->m_bListedThisFrame) m_FrameAllTextures[allCount++] = m_FrameSkinTextures[i];
+    m_FrameAllTextures[allCount] = nullptr;
+}
+
+// ---- Technique cache -----------------------------------------------------------------
+
+void ERenderer::SetTechnique(plat::effect::Effect* effect, EffectHandle technique) {
+    if (!effect) return;
+    if (!technique) {
+        // A technique the effect file lacks: draw nothing rather than with
+        // whatever technique was set before.
+        m_pCurrentTechnique = nullptr;
+        effect->SetTechnique(nullptr);
+        return;
+    }
+    if (technique == m_pCurrentTechnique) return;
+    m_pCurrentTechnique = technique;
+    effect->SetTechnique(technique);
+    plat::effect::TechniqueDesc desc;
+    if (Succeeded(effect->GetTechniqueDesc(technique, desc))) NoteCall(desc.name);
+    if (GameSettings.PrintPolygonCount) ++m_Stats.m_nTechniqueSwitches;
+}
+
+// ---- Before the scene ----------------------------------------------------------------
+
+void ERenderer::PreRenderScene() {
+    if (gfx::Device* d = g_pD3DInterface) d->SetRenderState(gfx::RenderState::FillMode, gfx::kFillSolid);
+    RenderProjectorShadowMaps();
+}
+
+void ERenderer::RenderProjectorShadowMaps() {
+    for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
+        ObjectSlot& s = Engine.m_Objects[i];
+        if (!s.m_bUsed || s.m_nType != OT_PROJECTOR) continue;
+        m_pCurrentTechnique = nullptr;
+        if (s.m_bVisible && s.pObject && s.m_bLightOn && !s.m_bProjectorDrawn) RenderProjectorShadowMap(&s);
+    }
+}
+
+// ---- The scene -------------------------------------------------------------------------
+
+void ERenderer::RenderScene() {
+    Trace("ERenderer::RenderScene");
+    if (Menu.IsOn()) return;
+    gfx::Device* d = g_pD3DInterface;
+    if (!d) return;
+    if (!GameSettings.m_bPixelShader30) GameSettings.m_bVideoOption6 = false;
+    m_fFrameTime = Engine.GetFrameTime();
+
+    d->SetProgram(nullptr);
+    d->SetFVF(0);
+    UseMeshVertexDeclaration();
+    SetDepthBiasZero(*d);
+
+    const bool counting = GameSettings.PrintPolygonCount;
+    if (counting) {
+        m_Stats = PolygonStats{};
+        ClearCountedThisFrame();
+    }
+
+    // Depth and the base colour.
+    Trace("RenderSceneBase");
+    m_pCurrentTechnique = nullptr;
+    if (RenderSceneBase()) {
+        m_pCurrentTechnique = nullptr;
+        RenderSceneBaseTransparent();
+    }
+    Trace("RenderSkinMeshesBase");
+    m_pCurrentTechnique = nullptr;
+    const bool skinSkippedTransparent = RenderSkinMeshesBase();
+    if (skinSkippedTransparent) {
+        m_pCurrentTechnique = nullptr;
+        RenderSkinMeshesBaseTransparent();
+    }
+    if (GameSettings.m_bPostProcess && GameSettings.m_bDepthOfField && PostProcess.BeginDepthTarget()) {
+        m_pCurrentTechnique = nullptr;
+        RenderSceneDepth();
+        m_pCurrentTechnique = nullptr;
+        RenderSkinMeshesDepth();
+        PostProcess.EndDepthTarget();
+    }
+    if (counting) ClearCountedThisFrame();
+
+    // Ambient light.
+    m_bHasTransparent = false;
+    m_bHasTranslucent = false;
+    Trace("RenderSceneAmbient");
+    m_pCurrentTechnique = nullptr;
+    RenderSceneAmbient();
+    if (m_bHasTransparent && GameSettings.DrawTransparent) {
+        m_pCurrentTechnique = nullptr;
+        RenderSceneAmbientTransparent();
+    }
+    Trace("RenderSkinMeshesAmbient");
+    m_pCurrentTechnique = nullptr;
+    RenderSkinMeshesAmbient();
+    if (GameSettings.DrawTransparent && skinSkippedTransparent) {
+        m_pCurrentTechnique = nullptr;
+        RenderSkinMeshesAmbientTransparent();
+    }
+    if (GameSettings.UseSkyLight) {
+        m_pCurrentTechnique = nullptr;
+        RenderSkyProjector();
+    }
+
+    // Lights.
+    SetDepthBiasZero(*d);
+    GameSettings.m_nLightsRendered = 0;
+    if (GameSettings.DrawLights) {
+        bool previousCastShadows = true, stencilCleared = false;
+        for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
+            ObjectSlot& light = Engine.m_Objects[i];
+            if (!light.m_bUsed || light.m_nType != OT_LIGHT || !light.m_bVisible || !light.m_bApprovedLight ||
+                !light.m_bLightOn)
+                continue;
+            bool lit = false, castShadows = false;
+            const int count = std::clamp(light.m_nLitCount, 0, MAX_LIT_OBJECTS);
+            for (int k = 0; k < count; ++k) {
+                HOBJECT o = light.m_LitObjects[k];
+                if (!o || !o->m_bVisible) continue;
+                lit = true;
+                if ((o->m_nFlags & OF_SHADOW) && o->m_fCameraDistance < kShadowCasterRange) castShadows = true;
+            }
+            if (!lit) continue;
+            ++GameSettings.m_nLightsRendered;
+            if (castShadows || !stencilCleared || previousCastShadows) {
+                d->Clear(gfx::kClearStencil, kStencilClearColour, 1.0f, 0);
+                if ((light.m_nFlags & OF_SHADOW) && castShadows && GameSettings.bUseStencilShadows) {
+                    SetDepthBiasZero(*d);
+                    Trace("RenderSceneShadowsForLight");
+                    m_pCurrentTechnique = nullptr;
+                    RenderSceneShadowsForLight(&light);
+                    if (GameSettings.m_bSkinMeshShadows) {
+                        Trace("RenderSkinMeshesShadowsForLight");
+                        m_pCurrentTechnique = nullptr;
+                        RenderSkinMeshesShadowsForLight(&light);
+                    }
+                    SetDepthBiasZero(*d);
+                }
+                stencilCleared = true;
+            }
+            if (counting) ClearCountedThisFrame();
+            Trace("RenderSceneLight");
+            m_pCurrentTechnique = nullptr;
+            RenderSceneLight(&light);
+            Trace("RenderSceneLightLinked");
+            m_pCurrentTechnique = nullptr;
+            RenderSceneLightLinked(&light);
+            Trace("RenderSkinMeshesLight");
+            m_pCurrentTechnique = nullptr;
+            RenderSkinMeshesLight(&light);
+            previousCastShadows = castShadows;
+        }
+    }
+    if (GameSettings.bUseStencilShadows) d->Clear(gfx::kClearStencil, kStencilClearColour, 1.0f, 0);
+    if (GameSettings.DrawHandsLight) {
+        m_pCurrentTechnique = nullptr;
+        RenderSceneHandsLight();
+        m_pCurrentTechnique = nullptr;
+        RenderSkinMeshesHandsLight();
+    }
+    if (GameSettings.DrawProjectors) {
+        Trace("Projektory");
+        for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
+            ObjectSlot& s = Engine.m_Objects[i];
+            if (!s.m_bUsed || s.m_nType != OT_PROJECTOR) continue;
+            m_pCurrentTechnique = nullptr;
+            if (s.m_bVisible && s.pObject && s.m_bLightOn) {
+                Trace("RenderSceneProjector");
+                RenderSceneProjector(&s);
+            }
+        }
+    }
+
+    // Translucent surfaces, strobes, fog, water, additive and stains.
+    Trace("Translucenty");
+    if (m_bHasTranslucent && GameSettings.DrawTranslucent) {
+        m_pCurrentTechnique = nullptr;
+        RenderSceneAmbientTranslucent();
+    }
+    if (std::any_of(std::begin(m_fStroboTime), std::end(m_fStroboTime), [](float t) { return t > 0.0f; })) {
+        m_pCurrentTechnique = nullptr;
+        RenderStrobo();
+    }
+    if (Env.IsFogEnabled()) {
+        m_bFogTransparent = false;
+        Trace("RenderSceneFog");
+        m_pCurrentTechnique = nullptr;
+        RenderSceneFog();
+        if (m_bFogTransparent) {
+            Trace("RenderSceneFogT");
+            m_pCurrentTechnique = nullptr;
+            RenderSceneFogT();
+        }
+        Trace("RenderSkinMeshesFog");
+        m_pCurrentTechnique = nullptr;
+        RenderSkinMeshesFog();
+    }
+    Trace("RenderSceneAmbientWater");
+    if (counting) ClearCountedThisFrame();
+    m_pCurrentTechnique = nullptr;
+    RenderSceneAmbientWater();
+    Trace("Additive");
+    m_pCurrentTechnique = nullptr;
+    RenderSceneAdditive();
+    RenderSkinMeshesAdditive();
+    Trace("Stain");
+    m_pCurrentTechnique = nullptr;
+    RenderSceneStain();
+    RenderSkinMeshesStain();
+    if (GameSettings.DebugLights != 0) {
+        Trace("RenderDebugLights");
+        m_pCurrentTechnique = nullptr;
+        RenderDebugLights();
+        RenderSkinMeshesDebugLights();
+    }
+
+    Trace("PostacMgr");
+    PostacMgr.RenderDebug();
+    Trace("PathMgr");
+    PathMgr.RenderDebug();
+    Bronie.Render();
+    d->SetVertexDeclaration(nullptr);
+    Trace("Exiting RenderScene");
+}
+
+// ---- Debug views ------------------------------------------------------------------------
+
+void ERenderer::RenderDebugLights() {
+    efekt* fx = FindPassEffect("ambient");
+    gfx::Device* d = g_pD3DInterface;
+    if (!fx || !d) return;
+    NoteCall("ERenderer::RenderDebugLights");
+    Effect& e = *fx->effect;
+    d->SetFVF(0);
+    UseMeshVertexDeclaration();
+    SetTechniqueByName(e, "DebugLights");
+    for (int i = 0; m_FrameMeshTextures[i]; ++i) {
+        strtexture* t = m_FrameMeshTextures[i];
+        if (t->m_bWater) continue;
+        for (strlistameshy* n = t->m_pMeshUsers; n; n = n->next) {
+            plat::Mesh* mesh = DrawableUser(n);
+            if (!mesh) continue;
+            e.SetFloat("g_fDebugLights", DebugLightsValue(n->m_hObject->m_nLightPasses));
+            SetObjectMatrices(*fx, *n->m_pMesh, false);
+            DrawSubset(e, *mesh, n->m_iSubset);
+        }
+    }
+}
+
+void ERenderer::RenderSkinMeshesDebugLights() {
+    efekt* fx = FindPassEffect("skinnedmesh");
+    if (!fx) {
+        Console.Print("No skinnedmesh effect!");
+        return;
+    }
+    NoteCall("ERenderer::RenderSkinMeshesDebugLights");
+    Effect& e = *fx->effect;
+    SetTechniqueByName(e, "DebugLights");
+    SetCameraParameters(*fx);
+    for (int i = 0; m_FrameSkinTextures[i]; ++i) {
+        strtexture* t = m_FrameSkinTextures[i];
+        if (t->m_bTransparent || t->m_bTranslucent || t->m_bAdditive || t->m_bStain) continue;
+        for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next) {
+            if (!n->m_pSkinMesh || n->m_bRigid || !InView(n->m_hObject)) continue;
+            e.SetFloat("g_fDebugLights", DebugLightsValue(n->m_hObject->m_nLightPasses));
+            n->m_pSkinMesh->Render(t->m_iID, n->m_iMaterial, fx);
+        }
+    }
+}

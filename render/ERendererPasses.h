@@ -1,0 +1,70 @@
+// What the scene passes of the renderer share: finding their effect, the
+// camera and object parameters, drawing one mesh subset through every pass of
+// the current technique, the users a pass may draw, colours from the
+// environment and the polygon statistics. Only the renderer's own files use it.
+#pragma once
+#include "app/GameSettings.h"
+#include "engine/EEffectMgr.h"
+#include "engine/EMesh.h"
+#include "render/ERenderer.h"
+
+#include <cstdint>
+
+namespace passes {
+
+using plat::effect::Effect;
+
+// A step line to "!techs.txt" while the trace switch is on.
+void Trace(const char* text);
+
+inline bool InView(HOBJECT h) { return h && h->m_bVisible; }
+inline bool Shown(HOBJECT h) { return h && (h->m_nFlags & OF_VISIBLE); }
+
+// The effect record of that name when it has its compiled effect, else null.
+efekt* FindPassEffect(const char* name);
+
+// Sets a technique by name directly on the effect, past the renderer's cache.
+void SetTechniqueByName(Effect& effect, const char* name);
+
+// "g_mView", "g_mViewInv", "g_mProj" and "g_CameraPosition" from the camera.
+void SetCameraParameters(const efekt& fx);
+// "g_mWorldViewProjection" and "g_mWorld" (and "g_mWorldView" when asked) of a
+// placed mesh under the camera.
+void SetObjectMatrices(const efekt& fx, const EMesh& mesh, bool worldView);
+
+// Begin; in every pass the subset; End.
+void DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset);
+// Begin; in every pass each subset of the mesh that needs no pass of its own
+// (transparent, additive, ...); End. True when such a subset was left out.
+bool DrawPlainSubsets(Effect& effect, const EMesh& mesh);
+
+// The mesh a static user draws with when it can be drawn this frame (the node
+// has a mesh, its object is in view and the mesh has its video copy), else null.
+plat::Mesh* DrawableUser(const strlistameshy* node);
+// The same for the mesh object of a slot (used, in view, with its video mesh).
+EMesh* DrawableMeshSlot(HOBJECT h);
+
+// A colour 0x00RRGGBB as 0..1 channels with alpha 1.
+Vec4 ColourOf(uint32_t rgb);
+// The ambient colour of the object's ambient index (0..3).
+Vec4 AmbientColour(HOBJECT h);
+
+// The fog of one fog index, loaded into the effect only when the index differs
+// from the one loaded last in this pass (a new pass starts with none).
+class FogCache {
+public:
+    // Colour, far and near; with colour false only far and near.
+    void Apply(const efekt& fx, HOBJECT h, bool colour = true);
+    int Loads() const { return m_nLoads; }
+
+private:
+    int m_nLast = 255;
+    int m_nLoads = 0;
+};
+
+// Polygon statistics while PrintPolygonCount is on: an object's faces once a
+// frame per counter family, and each drawn subset by its size.
+void CountObjectFaces(HOBJECT h, const EMesh& mesh, int32_t& counter);
+void CountSubset(ERenderer::PolygonStats& stats, const EMesh& mesh, unsigned subset);
+
+} // namespace passes

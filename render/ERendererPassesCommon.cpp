@@ -1,0 +1,148 @@
+// Helpers shared by the scene passes (see ERendererPasses.h).
+#include "render/ERendererPasses.h"
+
+#include "app/TextUtils.h"
+#include "engine/CallNotes.h"
+#include "engine/Camera.h"
+#include "engine/EMeshMgr.h"
+#include "engine/Env.h"
+
+#include <algorithm>
+
+namespace passes {
+
+void Trace(const char* text) {
+    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
+}
+
+efekt* FindPassEffect(const char* name) {
+    efekt* fx = EffectMgr.FindEffect(name);
+    return fx && fx->effect ? fx : nullptr;
+}
+
+void SetTechniqueByName(Effect& effect, const char* name) {
+    NoteCall(name);
+    effect.SetTechnique(name);
+}
+
+void SetCameraParameters(const efekt& fx) {
+    Effect& e = *fx.effect;
+    Mat4 viewInverse;
+    if (!MatrixInverse(Camera.m_mView, &viewInverse)) viewInverse = Mat4{};
+    e.SetMatrix(fx.g_mView, Camera.m_mView);
+    e.SetMatrix(fx.g_mViewInv, viewInverse);
+    e.SetMatrix(fx.g_mProj, Camera.m_mProjection);
+    e.SetValue(fx.g_CameraPosition, &Camera.m_vPosition, 12);
+}
+
+void SetObjectMatrices(const efekt& fx, const EMesh& mesh, bool worldView) {
+    Effect& e = *fx.effect;
+    Mat4 world;
+    mesh.GetWorldMatrix(world);
+    const Mat4 view = world * Camera.m_mView;
+    e.SetMatrix(fx.g_mWorldViewProjection, view * Camera.m_mProjection);
+    e.SetMatrix(fx.g_mWorld, world);
+    if (worldView) e.SetMatrix(fx.g_mWorldView, view);
+}
+
+void DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset) {
+    uint32_t count = 0;
+    if (!Succeeded(effect.Begin(&count, 0))) return;
+    for (uint32_t p = 0; p < count; ++p) {
+        if (!Succeeded(effect.BeginPass(p))) continue;
+        mesh.DrawSubset(subset);
+        effect.EndPass();
+    }
+    effect.End();
+}
+
+bool DrawPlainSubsets(Effect& effect, const EMesh& mesh) {
+    const plat::Mesh* video = mesh.GetVideoMesh();
+    uint32_t count = 0;
+    bool skipped = false;
+    if (!video || !Succeeded(effect.Begin(&count, 0))) return false;
+    for (uint32_t p = 0; p < count; ++p) {
+        if (!Succeeded(effect.BeginPass(p))) continue;
+        for (int s = 0; s < mesh.m_nSubsets; ++s) {
+            if (mesh.m_SpecialPass[s]) skipped = true;
+            else video->DrawSubset(unsigned(s));
+        }
+        effect.EndPass();
+    }
+    effect.End();
+    return skipped;
+}
+
+plat::Mesh* DrawableUser(const strlistameshy* node) {
+    if (!node || !node->m_pMesh || !InView(node->m_hObject)) return nullptr;
+    return node->m_pMesh->GetVideoMesh();
+}
+
+EMesh* DrawableMeshSlot(HOBJECT h) {
+    if (!h || !h->m_bUsed || h->m_nType != OT_MESH || !InView(h) || !h->pObject) return nullptr;
+    auto* mesh = static_cast<EMesh*>(h->pObject);
+    return mesh->GetVideoMesh() ? mesh : nullptr;
+}
+
+Vec4 ColourOf(uint32_t rgb) {
+    return {float((rgb >> 16) & 255) / 255.0f, float((rgb >> 8) & 255) / 255.0f, float(rgb & 255) / 255.0f, 1.0f};
+}
+
+Vec4 AmbientColour(HOBJECT h) {
+    uint32_t colour = 0;
+    Env.GetAmbientColor(&colour, h ? h->m_nAmbientIndex : 0);
+    return ColourOf(colour);
+}
+
+void FogCache::Apply(const efekt& fx, HOBJECT h, bool colour) {
+    int index = std::clamp(h ? h->m_nFogIndex : 0, 0, Env::kSlots - 1);
+    if (index == m_nLast) return;
+    m_nLast = index;
+    ++m_nLoads;
+    Effect& e = *fx.effect;
+    float fogFar = 0, fogNear = 0;
+    Env.GetFogFar(&fogFar, index);
+    Env.GetFogNear(&fogNear, index);
+    if (colour) {
+        uint32_t rgb = 0;
+        Env.GetFogColor(&rgb, index);
+        e.SetVector(fx.g_FogColor, ColourOf(rgb));   // alpha 1: the fog is opaque at its far end
+    }
+    e.SetFloat(fx.g_FogFar, fogFar);
+    e.SetFloat(fx.g_FogNear, fogNear);
+}
+
+void CountObjectFaces(HOBJECT h, const EMesh& mesh, int32_t& counter) {
+    if (!GameSettings.PrintPolygonCount || !h || h->m_bCountedThisFrame) return;
+    h->m_bCountedThisFrame = 1;
+    counter += int32_t(mesh.GetNumFaces());
+}
+
+void CountSubset(ERenderer::PolygonStats& stats, const EMesh& mesh, unsigned subset) {
+    if (!GameSettings.PrintPolygonCount) return;
+    ++stats.m_nSwitchedSubsets;
+    int faces = subset < unsigned(EMesh::kMaxSubsets) ? mesh.m_MeshPolygons[subset] : 0;
+    if (faces < 100) ++stats.m_nSubsetsBelow100;
+    else if (faces < 500) ++stats.m_nSubsets100To499;
+    else if (faces < 1000) ++stats.m_nSubsets500To999;
+}
+
+} // namespace passes
+
+// ---- The static-mesh vertex declaration ------------------------------------------
+
+#include "engine/D3DMain.h"
+#include "platform/mesh/DeviceMeshBackend.h"
+
+plat::gfx::VertexDeclaration* ERenderer::MeshVertexDeclaration() {
+    plat::gfx::Device* device = g_pD3DInterface;
+    if (!device) return nullptr;
+    if (!m_pMeshDecl || m_pMeshDecl->GetDevice() != device)
+        plat::CreateDeviceDeclaration(*device, EMeshMgr::MeshVertexDecl(), m_pMeshDecl);
+    return m_pMeshDecl.Get();
+}
+
+void ERenderer::UseMeshVertexDeclaration() {
+    plat::gfx::VertexDeclaration* decl = MeshVertexDeclaration();
+    if (decl && g_pD3DInterface->GetVertexDeclaration() != decl) g_pD3DInterface->SetVertexDeclaration(decl);
+}

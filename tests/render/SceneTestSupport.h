@@ -1,0 +1,177 @@
+// A small scene for the frame and pass tests: the data tree's effect files, a
+// texture script, meshes written as .x text and placed in engine slots by
+// hand, the camera looking at them, and the mesh GPU seam on the test's device.
+// Every pass and technique the renderer names is recorded with the position in
+// the device's call record where it happened.
+#pragma once
+#include "engine/CallNotes.h"
+#include "engine/Camera.h"
+#include "engine/EEffectMgr.h"
+#include "engine/EMesh.h"
+#include "engine/EMeshMgr.h"
+#include "engine/Env.h"
+#include "platform/mesh/DeviceMeshBackend.h"
+#include "tests/engine/MeshEngineSupport.h"
+#include "tests/render/RenderTestSupport.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace scenetest {
+
+using namespace rendertest;
+using meshtest::BoxX;   // a box from corner to corner, texture "box.tga"
+
+// A note of the renderer (a pass "ERenderer::..." or a technique name) and the
+// number of device calls made before it.
+struct Note {
+    std::string name;
+    size_t deviceCalls = 0;
+};
+
+inline std::vector<Note>* g_notes = nullptr;
+inline plat::gfx::Device* g_noteDevice = nullptr;
+
+inline void RecordNote(const char* call) {
+    if (!g_notes) return;
+    g_notes->push_back({call, g_noteDevice ? g_noteDevice->Calls().All().size() : 0});
+}
+
+inline std::string SourceDataFile(const char* relative) {
+    std::ifstream in(std::string(ZORV_SOURCE_DATA_DIR) + "/" + relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A flat square of the given half size at height 0, facing up, one material.
+inline std::string QuadX(float half, const char* texture) {
+    char buf[1024];
+    std::snprintf(buf, sizeof buf,
+                  "xof 0303txt 0032\nMesh {\n 4;\n %g;0;%g;, %g;0;%g;, %g;0;%g;, %g;0;%g;;\n"
+                  " 2;\n 3;0,1,2;, 3;0,2,3;;\n"
+                  " MeshNormals { 4; 0;1;0;, 0;1;0;, 0;1;0;, 0;1;0;; 2; 3;0,1,2;, 3;0,2,3;; }\n"
+                  " MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; }\n"
+                  " MeshMaterialList { 1; 2; 0, 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"%s\"; } } }\n"
+                  "}\n",
+                  -half, -half, -half, half, half, half, half, -half, texture);
+    return buf;
+}
+
+// n small separate triangles facing up, triangle i with material i and texture names[i].
+inline std::string SubsetsX(const std::vector<std::string>& names) {
+    const size_t n = names.size();
+    std::string s = "xof 0303txt 0032\nMesh {\n " + std::to_string(n * 3) + ";\n";
+    for (size_t i = 0; i < n; ++i) {
+        std::string x = std::to_string(i * 3);
+        s += " " + x + ";0;0;, " + x + ";0;1;, " + std::to_string(i * 3 + 1) + ";0;0;" + (i + 1 < n ? "," : ";") + "\n";
+    }
+    s += " " + std::to_string(n) + ";\n";
+    for (size_t i = 0; i < n; ++i)
+        s += " 3;" + std::to_string(i * 3) + "," + std::to_string(i * 3 + 1) + "," + std::to_string(i * 3 + 2) + ";" +
+             (i + 1 < n ? "," : ";");
+    s += "\n MeshMaterialList { " + std::to_string(n) + "; " + std::to_string(n) + ";";
+    for (size_t i = 0; i < n; ++i) s += " " + std::to_string(i) + (i + 1 < n ? "," : ";;");
+    for (size_t i = 0; i < n; ++i)
+        s += " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + names[i] + "\"; } }\n";
+    return s + " }\n}\n";
+}
+
+// The scene's world: the tree, the device's mesh seam, the effects, the
+// placed meshes and the note recorder. Tear-down empties every component again.
+class Scene {
+public:
+    explicit Scene(plat::gfx::Device* device) : m_device(device), m_backend(device) {
+        g_pD3DInterface = device;
+        m_previousBackend = plat::SetMeshGpuBackend(&m_backend);
+        MeshMgr.DeleteAll();
+        for (const char* fx : {"fx/ambient.fx", "fx/strobo.fx", "fx/skinnedmesh.fx"})
+            tree.Write(fx, SourceDataFile(fx));
+    }
+    ~Scene() {
+        SetCallObserver(m_previousObserver);
+        g_notes = nullptr;
+        g_noteDevice = nullptr;
+        for (HOBJECT h : m_placed) *h = ObjectSlot{};
+        m_meshes.clear();
+        Renderer.DeleteAllTextures();
+        MeshMgr.DeleteAll();
+        EffectMgr.Shutdown();
+        plat::SetMeshGpuBackend(m_previousBackend);
+        g_pD3DInterface = nullptr;
+    }
+
+    // Loads the effects and the texture descriptions (after the files are written).
+    void Start() {
+        EffectMgr.Init(m_device);
+        Renderer.Init();
+    }
+
+    // A mesh file placed in an engine slot, shown and in view.
+    HOBJECT Place(int slot, const char* file, Vec3 position, int ambientIndex = 0, int fogIndex = 0) {
+        HOBJECT h = &Engine.m_Objects[slot];
+        *h = ObjectSlot{};
+        h->m_bUsed = 1;
+        h->m_nIndex = slot;
+        h->m_nType = OT_MESH;
+        h->m_nFlags = OF_VISIBLE;
+        h->m_bVisible = 1;
+        h->m_nAmbientIndex = ambientIndex;
+        h->m_nFogIndex = fogIndex;
+        h->m_vPosition = position;
+        auto mesh = std::make_unique<EMesh>();
+        mesh->m_hObject = h;
+        EXPECT_TRUE(mesh->Create(file)) << file;
+        mesh->UpdateTransform();
+        h->pObject = mesh.get();
+        m_meshes.push_back(std::move(mesh));
+        m_placed.push_back(h);
+        if (g_nMeshSlotsEnd < slot + 1) g_nMeshSlotsEnd = slot + 1;
+        return h;
+    }
+    static EMesh* MeshOf(HOBJECT h) { return static_cast<EMesh*>(h->pObject); }
+
+    // The camera at the eye looking at the point.
+    static void Look(Vec3 eye, Vec3 at, float aspect = 4.0f / 3.0f) {
+        Camera.m_vPosition = eye;
+        Camera.m_mView = MatrixLookAtLH(eye, at, Vec3{0, 1, 0});
+        Camera.m_vForward = Normalize(at - eye);
+        Camera.m_mProjection = MatrixPerspectiveFovLH(kPi / 3, aspect, 1.0f, 10000.0f);
+    }
+
+    // From now on every pass and technique is noted.
+    void StartNotes() {
+        notes.clear();
+        g_notes = &notes;
+        g_noteDevice = m_device;
+        m_previousObserver = SetCallObserver(&RecordNote);
+    }
+
+    // One frame: the update, then the scene between clear and end.
+    void Frame(float frameTime = 0.02f) {
+        Engine.m_fFrameTime = frameTime;
+        Renderer.Update();
+        m_device->Clear(plat::gfx::kClearTarget | plat::gfx::kClearZBuffer | plat::gfx::kClearStencil, 0xFF0000FF,
+                        1.0f, 0);
+        m_device->BeginScene();
+        Renderer.RenderScene();
+        m_device->EndScene();
+    }
+
+    RenderTree tree;
+    std::vector<Note> notes;
+
+private:
+    plat::gfx::Device* m_device;
+    plat::DeviceMeshBackend m_backend;
+    plat::MeshGpuBackend* m_previousBackend = nullptr;
+    CallObserver m_previousObserver = nullptr;
+    std::vector<std::unique_ptr<EMesh>> m_meshes;
+    std::vector<HOBJECT> m_placed;
+};
+
+} // namespace scenetest
