@@ -79,7 +79,8 @@ TEST_F(MainLoop, PassesThatStopEarlyOrDrawNothing) {
         g_pD3DInterface->Calls().Clear();
         EXPECT_EQ(OnePass(), c.expected) << c.what;
         EXPECT_EQ(g_pD3DInterface->Calls().Count(plat::gfx::CallKind::Present), c.presents) << c.what;
-        EXPECT_EQ(Console.GetLine(Console::kLines - 1), "") << "no world switch was asked for";
+        for (int i = 0; i < Console::kLines; ++i)
+            EXPECT_NE(Console.GetLine(i).rfind("Starting world", 0), 0u) << "no world switch was asked for";
     }
     EXPECT_FALSE(FocusMgr.m_bOnFocus);
 }

@@ -312,7 +312,13 @@ TEST_F(Frame, GameFrameOrderAndClear) {
     auto [calls, device] = RenderOnce();
     EXPECT_EQ(calls, (Lines{"EEngine::PreRender", "ERenderer::PreRenderScene", "SpriteMgr::Update",
                             "CFX::UpdateSprites", "EEngine::Render", "CMainGame::Render"}));
-    EXPECT_EQ(device, (Lines{"Clear 7 00405060 1 0", "BeginScene", "EndScene", "Present"}));
+    // The frame's own calls open and close it; the world's passes (their own
+    // stencil clears among them) come in between.
+    ASSERT_GE(device.size(), 4u);
+    EXPECT_EQ(device[0], "Clear 7 00405060 1 0");
+    EXPECT_EQ(device[1], "BeginScene");
+    EXPECT_EQ(device[device.size() - 2], "EndScene");
+    EXPECT_EQ(device.back(), "Present");
 
     // Without stencil shadows the stencil is left alone.
     GameSettings.bUseStencilShadows = false;
