@@ -1,5 +1,8 @@
-// The stand-in entries of the engine's link table: each does the least.
+// The entries of the engine's link table: stand-ins that each do the least, and
+// the console's loading screen.
 #include "engine/EngineLinks.h"
+
+#include "app/Console.h"
 
 namespace {
 
@@ -37,7 +40,8 @@ EngineLinks StandInLinks() {
     l.saveKeyConfig = [] {};
     l.mouseInit = [](plat::WindowHandle) {};
     l.mouseRelease = [] {};
-    l.beginLoadingBlock = [](const char*) {};
+    // The console's loading screen is the real one, not a stand-in.
+    l.beginLoadingBlock = [](const char* world) { Console.BeginLoadingBlock(world); };
     return l;
 }
 
