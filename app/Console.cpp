@@ -43,6 +43,7 @@ void Console::Create() {
         std::memset(m_Lines, 0, sizeof m_Lines);
     }
     numconsolelines = 5;
+    m_Loading.Clear();
     SetVariable("quit", 0.0f, false);
     plat::SetLogSink(&PlatformLineToConsole);
     m_bSinkInstalled = true;
@@ -53,6 +54,7 @@ void Console::Destroy() {
         plat::SetLogSink(nullptr);
         m_bSinkInstalled = false;
     }
+    m_Loading.End();
     FreeVariables();
     SetLogFolder("");
 }

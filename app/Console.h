@@ -1,8 +1,11 @@
 // Console: the program's message channel (128 lines kept, every print logged to
 // "!console.txt") and the keeper of the console variables, the named values that
 // "zq.cfg", console scripts and the engine set, applied to the settings and
-// components as each line is executed.
+// components as each line is executed. It also draws the loading screen while a
+// world loads.
 #pragma once
+#include "app/LoadingScreen.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -63,12 +66,14 @@ public:
     int numconsolelines = 5;   // lines drawn on screen
 
     // --- engine hooks ---
-    void Init() {}             // the loading state it clears comes with the loading screen
+    void Init() { m_Loading.Clear(); }
     void Update() {}
     void Open() {}             // the console key: the console has no input line
     void OnEnterWorld() {}
     void OnExitWorld() {}
-    void Shutdown() {}
+    // A loading block still running lets its device resources go while the
+    // device is there.
+    void Shutdown() { m_Loading.End(); }
     // The frame's console step: draws the newest `numconsolelines` lines in the
     // top-left corner (font 0, a black shadow one pixel down and right, lines
     // 21 layout units apart). While a multiplayer session runs the cheats are
@@ -81,6 +86,17 @@ public:
     // "!Console Y-M-D at h-m-s.txt". At start the old log is always deleted.
     void BackupLogAtStart();
     void BackupLogAtExit();
+
+    // --- the loading screen (main thread) ---
+    // Started by the engine's world switch before the world is read, ended by
+    // the game when the world is ready; the loaders report their progress.
+    void BeginLoadingBlock(const char* worldFile) { m_Loading.Begin(worldFile); }
+    void EndLoadingBlock() { m_Loading.End(); }
+    void AddLoadingTotal(uint32_t units) { m_Loading.AddTotal(units); }
+    void AddLoadingProgress(uint32_t units) { m_Loading.AddProgress(units); }
+    void CountLoadedMesh() { m_Loading.CountLoadedMesh(); }
+    void RenderLoadingScreen(int /*step*/ = 0) { m_Loading.Render(); }
+    const LoadingScreen& GetLoadingScreen() const { return m_Loading; }
 
     // --- console variables (main thread) ---
     ConsoleVariable* FindVariable(const char* name);
@@ -110,6 +126,7 @@ private:
     char m_Lines[kLines][kLineBytes] = {};
     std::string m_szStartDir;
     bool m_bSinkInstalled = false;
+    LoadingScreen m_Loading;
 };
 
 extern class Console Console;

@@ -152,8 +152,9 @@ bool EMesh::Create(const char* fileName) {
     m_pMesh = nullptr;
     if (!fileName || !*fileName) return false;
     if (m_bCreated) Console.PrintConcat2("*** Mesh already created! *** ", fileName);
-    // Loading-screen counters (one mesh more, one step of progress) join here
-    // once the console's loading screen exists.
+    // The loading screen: one mesh more, one unit of progress.
+    Console.CountLoadedMesh();
+    Console.AddLoadingProgress(1);
 
     m_nMeshIndex = MeshMgr.AddMesh(fileName);
     if (m_nMeshIndex == -1) {

@@ -3,6 +3,7 @@
 #include "engine/EngineLinks.h"
 
 #include "app/CmdMgr.h"
+#include "app/Console.h"
 #include "app/EInput.h"
 #include "audio/SoundMgr.h"
 #include "engine/EMesh.h"
@@ -44,7 +45,8 @@ EngineLinks StandInLinks() {
     l.saveKeyConfig = [] {};
     l.mouseInit = [](plat::WindowHandle) {};
     l.mouseRelease = [] {};
-    l.beginLoadingBlock = [](const char*) {};
+    // The console's loading screen is the real one, not a stand-in.
+    l.beginLoadingBlock = [](const char* world) { Console.BeginLoadingBlock(world); };
     return l;
 }
 

@@ -20,6 +20,7 @@ public:
 
     int m_iNetMode = 0;    // 0 single player, 1 server, 2 client
     int m_iGameMode = 0;   // 0..3, copied from the session settings
+    bool m_bGameStarted = false;   // the host has started the match (the menu pages clear it)
     char m_szLastChat[kMaxChat] = "";
 };
 

@@ -122,6 +122,15 @@ VideoMemoryInfo Ask() {
     return QueryDriverVideoMemory();
 }
 
+// Asks the driver the first time; the lock is let go during the question.
+void AskOnce(std::unique_lock<std::mutex>& lock) {
+    if (g_asked) return;
+    lock.unlock();
+    VideoMemoryInfo info = Ask();
+    lock.lock();
+    Remember(info);
+}
+
 } // namespace
 
 VideoMemoryInfo QueryDriverVideoMemory() {
@@ -131,12 +140,7 @@ VideoMemoryInfo QueryDriverVideoMemory() {
 
 uint64_t TotalVideoMemory() {
     std::unique_lock<std::mutex> lock(g_lock);
-    if (!g_asked) {
-        lock.unlock();
-        VideoMemoryInfo info = Ask();
-        lock.lock();
-        Remember(info);
-    }
+    AskOnce(lock);
     if (g_known.totalKnown) return g_known.totalBytes;
     // A driver that tells only what is free has at least that much.
     if (g_known.freeKnown && g_known.freeBytes > g_setting) return g_known.freeBytes;
@@ -155,6 +159,12 @@ uint64_t FreeVideoMemory() {
     // Nothing is known to be taken.
     lock.unlock();
     return TotalVideoMemory();
+}
+
+bool FreeVideoMemoryKnown() {
+    std::unique_lock<std::mutex> lock(g_lock);
+    AskOnce(lock);
+    return g_known.freeKnown;
 }
 
 void SetVideoMemorySetting(uint64_t bytes) {

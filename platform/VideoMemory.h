@@ -23,6 +23,9 @@ uint64_t TotalVideoMemory();
 // Free local video memory in bytes, asked anew each time from a driver that
 // tells it; otherwise the total (nothing is known to be taken).
 uint64_t FreeVideoMemory();
+// Whether the driver tells the free amount (asked once when not asked yet);
+// when it does not, FreeVideoMemory is only the total.
+bool FreeVideoMemoryKnown();
 
 // The amount used when the driver does not tell (256 MiB until set).
 constexpr uint64_t kDefaultVideoMemorySetting = 256ull << 20;
