@@ -129,14 +129,22 @@ void EMovePlayerSlide::EnsureRegion(const Vec3* neededMin, const Vec3* neededMax
 
 // ---- box and segment queries on the buffer ---------------------------------------------
 
-bool EMovePlayerSlide::BoxTouchesTriangles(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax) {
-    if (!pos || !boxMin || !boxMax) return false;
+template <class Accept>
+const CollisionTriangle* EMovePlayerSlide::FirstTouching(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax,
+                                                         Accept accept) {
+    if (!pos || !boxMin || !boxMax) return nullptr;
     const Vec3 min = *pos + *boxMin;
     const Vec3 max = *pos + *boxMax;
     EnsureRegion(&min, &max);
-    for (uint32_t i = 0; i < m_iNumTriangles; ++i)
-        if (TriangleTouchesBox(m_pTriangles[i], min, max)) return true;
-    return false;
+    for (uint32_t i = 0; i < m_iNumTriangles; ++i) {
+        const CollisionTriangle& t = m_pTriangles[i];
+        if (TriangleTouchesBox(t, min, max) && accept(t)) return &t;
+    }
+    return nullptr;
+}
+
+bool EMovePlayerSlide::BoxTouchesTriangles(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax) {
+    return FirstTouching(pos, boxMin, boxMax, [](const CollisionTriangle&) { return true; }) != nullptr;
 }
 
 bool EMovePlayerSlide::FindContactNormal(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax, const Vec3* dir,
@@ -162,30 +170,24 @@ bool EMovePlayerSlide::FindContactNormal(const Vec3* pos, const Vec3* boxMin, co
 
 bool EMovePlayerSlide::FacingContact(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax, Vec3* out,
                                      bool dump) {
-    if (!pos || !boxMin || !boxMax) return false;
-    const Vec3 min = *pos + *boxMin;
-    const Vec3 max = *pos + *boxMax;
-    EnsureRegion(&min, &max);
-    for (uint32_t i = 0; i < m_iNumTriangles; ++i) {
-        const CollisionTriangle& t = m_pTriangles[i];
-        if (!TriangleTouchesBox(t, min, max)) continue;
-        // Which side of the plane pos is on decides, so it is computed in double.
-        const double facing = (double(t.vA.x) - pos->x) * t.vNormal.x + (double(t.vA.y) - pos->y) * t.vNormal.y +
-                              (double(t.vA.z) - pos->z) * t.vNormal.z;
-        if (facing > 0) continue;
-        if (out) *out = t.vNormal;
-        if (dump) {
-            char line[128];
-            Console.Print(" ");
-            std::snprintf(line, sizeof line, " # COLLISION object_name: %s", t.hObject ? t.hObject->m_szName : "");
-            Console.Print(line);
-            if (t.hObject && t.hObject->m_nType == OT_MESH) Console.Print(" # COLLISION type: mesh");
-            if (t.hObject && t.hObject->m_nType == OT_SKINMESH) Console.Print(" # COLLISION type: skinmesh");
-            Console.Print(" ");
-        }
-        return true;
+    // Which side of the plane pos is on decides, so it is computed in double.
+    const CollisionTriangle* t = FirstTouching(pos, boxMin, boxMax, [pos](const CollisionTriangle& c) {
+        const double facing = (double(c.vA.x) - pos->x) * c.vNormal.x + (double(c.vA.y) - pos->y) * c.vNormal.y +
+                              (double(c.vA.z) - pos->z) * c.vNormal.z;
+        return facing <= 0;
+    });
+    if (!t) return false;
+    if (out) *out = t->vNormal;
+    if (dump) {
+        char line[128];
+        Console.Print(" ");
+        std::snprintf(line, sizeof line, " # COLLISION object_name: %s", t->hObject ? t->hObject->m_szName : "");
+        Console.Print(line);
+        if (t->hObject && t->hObject->m_nType == OT_MESH) Console.Print(" # COLLISION type: mesh");
+        if (t->hObject && t->hObject->m_nType == OT_SKINMESH) Console.Print(" # COLLISION type: skinmesh");
+        Console.Print(" ");
     }
-    return false;
+    return true;
 }
 
 HOBJECT EMovePlayerSlide::SegmentHitsMesh(const Vec3* from, const Vec3* to) {
@@ -242,40 +244,23 @@ bool EMovePlayerSlide::HighestContactPoint(Vec3* out, const Vec3* boxMin, const 
 }
 
 HOBJECT EMovePlayerSlide::TouchingSkinMesh(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax) {
-    if (!pos || !boxMin || !boxMax) return nullptr;
-    const Vec3 min = *pos + *boxMin;
-    const Vec3 max = *pos + *boxMax;
-    EnsureRegion(&min, &max);
-    for (uint32_t i = 0; i < m_iNumTriangles; ++i) {
-        const CollisionTriangle& t = m_pTriangles[i];
-        if (t.hObject && t.hObject->m_nType == OT_SKINMESH && TriangleTouchesBox(t, min, max)) return t.hObject;
-    }
-    return nullptr;
+    const CollisionTriangle* t = FirstTouching(pos, boxMin, boxMax, [](const CollisionTriangle& c) {
+        return c.hObject && c.hObject->m_nType == OT_SKINMESH;
+    });
+    return t ? t->hObject : nullptr;
 }
 
 HOBJECT EMovePlayerSlide::TouchingCharacter(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax) {
-    if (!pos || !boxMin || !boxMax) return nullptr;
-    const Vec3 min = *pos + *boxMin;
-    const Vec3 max = *pos + *boxMax;
-    EnsureRegion(&min, &max);
-    for (uint32_t i = 0; i < m_iNumTriangles; ++i) {
-        const CollisionTriangle& t = m_pTriangles[i];
-        if (!t.hObject || !t.hObject->m_bPlayerBody || !TriangleTouchesBox(t, min, max)) continue;
-        if (PostacMgr.FindCharacterByObject(t.hObject)) return t.hObject;
-    }
-    return nullptr;
+    const CollisionTriangle* t = FirstTouching(pos, boxMin, boxMax, [](const CollisionTriangle& c) {
+        return c.hObject && c.hObject->m_bPlayerBody && PostacMgr.FindCharacterByObject(c.hObject);
+    });
+    return t ? t->hObject : nullptr;
 }
 
 bool EMovePlayerSlide::TouchingOtherObject(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax) {
-    if (!pos || !boxMin || !boxMax) return false;
-    const Vec3 min = *pos + *boxMin;
-    const Vec3 max = *pos + *boxMax;
-    EnsureRegion(&min, &max);
-    for (uint32_t i = 0; i < m_iNumTriangles; ++i) {
-        const CollisionTriangle& t = m_pTriangles[i];
-        if (t.hObject && !t.hObject->m_bPlayerBody && TriangleTouchesBox(t, min, max)) return true;
-    }
-    return false;
+    return FirstTouching(pos, boxMin, boxMax, [](const CollisionTriangle& c) {
+               return c.hObject && !c.hObject->m_bPlayerBody;
+           }) != nullptr;
 }
 
 // ---- space and ground queries -------------------------------------------------------------

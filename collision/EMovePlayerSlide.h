@@ -160,6 +160,10 @@ private:
     void GroundProbe(const Vec3& at, const Vec3* boxMin, const Vec3* boxMax);
     void HurtAndKill(const Vec3& hurtMin, const Vec3& hurtMax);
     void ClearTags();
+    // The first buffered triangle touching the box at pos that `accept` takes,
+    // after the region is made to cover the box; null when none.
+    template <class Accept>
+    const CollisionTriangle* FirstTouching(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax, Accept accept);
 
     SlideNeighbours* m_pNeighbours = nullptr;
 };

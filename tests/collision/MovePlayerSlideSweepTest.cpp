@@ -219,44 +219,38 @@ TEST_F(SlideTest, FreeSweepReachesTheTarget) {
     EXPECT_NEAR(r.normal.z, -0.8f, 1e-6);
 }
 
-TEST_F(SlideTest, SweepStopsAtTheLastFreeSixteenth) {
-    // The box's front face starts at x = 8; the wall face at 23 lets it go 10 of
-    // a 160-unit move (1/16) but not 20 (1/8).
-    level.AddBox("wall", {23, -50, -50}, {40, 50, 50});
-    const Vec3 start{0, 0, 0}, target{160, 0, 0};
-    SlideSweepResult r;
-    slide.SweepBox(&start, &target, &kSmallMin, &kSmallMax, true, &r);
-    EXPECT_TRUE(r.collided);
-    EXPECT_FALSE(r.stuck);
-    EXPECT_EQ(r.fraction, 0.0625f);
-    EXPECT_EQ(r.end, (Vec3{10, 0, 0}));
-    EXPECT_EQ(r.normal, (Vec3{-1, 0, 0}));
-}
+struct BlockedSweepCase {
+    const char* what;
+    float wallX;   // the face of a wall across +x; the box's front face starts at x = 8
+    float moveX;
+    bool stuck;
+    float fraction;
+    Vec3 end, normal;
+};
 
-TEST_F(SlideTest, SweepBlockedAtAFreeStartIsNotStuck) {
-    level.AddBox("wall", {8.5f, -50, -50}, {40, 50, 50});
-    const Vec3 start{0, 0, 0}, target{20, 0, 0};
-    SlideSweepResult r;
-    slide.SweepBox(&start, &target, &kSmallMin, &kSmallMax, true, &r);
-    EXPECT_TRUE(r.collided);
-    EXPECT_FALSE(r.stuck);
-    EXPECT_EQ(r.fraction, 0.0f);
-    EXPECT_EQ(r.end, start);
-    EXPECT_EQ(r.normal, (Vec3{-1, 0, 0}));
-}
-
-TEST_F(SlideTest, SweepFromInsideAWallIsStuckWithAZeroNormal) {
-    level.AddBox("wall", {4, -50, -50}, {40, 50, 50});
-    const Vec3 start{0, 0, 0}, target{20, 0, 0};
-    SlideSweepResult r;
-    r.normal = {0, 1, 0};
-    slide.SweepBox(&start, &target, &kSmallMin, &kSmallMax, true, &r);
-    EXPECT_TRUE(r.collided);
-    EXPECT_TRUE(r.stuck);
-    EXPECT_EQ(r.fraction, 0.0f);
-    EXPECT_EQ(r.end, start);
-    // Nothing was run into: whoever reads the normal sees no walkable ground.
-    EXPECT_EQ(r.normal, Vec3{});
+TEST_F(SlideTest, SweepsIntoAWall) {
+    const BlockedSweepCase cases[] = {
+        // Free for 10 units of 160 (1/16) but not for 20 (1/8).
+        {"stops at the last free sixteenth", 23, 160, false, 0.0625f, {10, 0, 0}, {-1, 0, 0}},
+        {"blocked at a free start", 8.5f, 20, false, 0, {0, 0, 0}, {-1, 0, 0}},
+        // Nothing was run into: whoever reads the normal sees no walkable ground.
+        {"inside the wall", 4, 20, true, 0, {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const BlockedSweepCase& c : cases) {
+        SlideLevel l;
+        EMovePlayerSlide s;
+        s.SetNeighbours(&l);
+        l.AddBox("wall", {c.wallX, -50, -50}, {c.wallX + 30, 50, 50});
+        const Vec3 start{0, 0, 0}, target{c.moveX, 0, 0};
+        SlideSweepResult r;
+        r.normal = {0, 1, 0};
+        s.SweepBox(&start, &target, &kSmallMin, &kSmallMax, true, &r);
+        EXPECT_TRUE(r.collided) << c.what;
+        EXPECT_EQ(r.stuck, c.stuck) << c.what;
+        EXPECT_EQ(r.fraction, c.fraction) << c.what;
+        EXPECT_EQ(r.end, c.end) << c.what;
+        EXPECT_EQ(r.normal, c.normal) << c.what;
+    }
 }
 
 TEST_F(SlideTest, AxisMoveTakesTheNormalFromTheProbeAhead) {
