@@ -35,6 +35,8 @@ public:
     }
     // Characters and their path points as lines, while their debug switch is on.
     void RenderDebug() {}
+    // The character in use whose main engine object is the given one; none yet.
+    CPostac* FindCharacterByObject(HOBJECT) { return nullptr; }
 
     CPostac m_Characters[kMaxCharacters];
 };

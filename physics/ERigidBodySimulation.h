@@ -1,7 +1,16 @@
 // ERigidBodySimulation: bodies of mesh objects. A stand-in doing the least until
 // the rigid-body physics is built: no body is ever made.
 #pragma once
+#include "engine/EMesh.h"
 #include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
+
+// One rigid body; the player's movement reads only the general switch of the
+// body's copy of its object's rigid-body parameters.
+class ERigidBodyPhysics {
+public:
+    RigidBodyPhysicsParams m_Params;
+};
 
 class ERigidBodySimulation {
 public:
@@ -11,6 +20,12 @@ public:
     void* AddObject(HOBJECT) { return nullptr; }
     void RemoveObject(void* /*body*/) {}
     void ApplyImpulse(HOBJECT, const double /*point*/[3], const double /*impulse*/[3]) {}
+    void ApplyImpulseFloat(HOBJECT, const Vec3* /*point*/, const Vec3* /*impulse*/) {}
+    // The body of an object: none yet, so out is null and the result false.
+    bool GetPhysics(HOBJECT, ERigidBodyPhysics** out) {
+        if (out) *out = nullptr;
+        return false;
+    }
 };
 
 inline ERigidBodySimulation RigidBodySimulation;
