@@ -106,12 +106,6 @@ bool SlotRangeOfType(int32_t type, int* first, int* end) {
     return true;
 }
 
-int32_t ActionParams::IntAt(int offset) const {
-    int32_t v = 0;
-    if (offset >= 0 && offset + 4 <= int(sizeof bytes)) std::memcpy(&v, bytes + offset, 4);
-    return v;
-}
-
 void ObjectDesc::Reset() {
     type = OT_MESH;
     flags = OF_DEFAULT;
@@ -163,6 +157,7 @@ void EEngine::Reset() {
     m_bSkipping = false;
     m_nScreenshots = 0;
     m_nProjectorDebugLines = 0;
+    m_bBezierWorldLoaded = 0;
 }
 
 // --- creation, deletion, lookup ---
@@ -765,7 +760,8 @@ const char* EEngine::GetObjectFX(HOBJECT h) { return h ? h->pFXName : nullptr; }
 
 void EEngine::SetActionParams(HOBJECT h, const ActionParams* params) {
     if (!h) return;
-    if (params && params->IntAt(ActionParams::kEnabled)) {
+    // The editor keeps disabled records too, so they can be edited and saved.
+    if (params && (params->enabled || GameSettings.m_bEditorMode)) {
         if (!h->pActionParams) h->pActionParams = new ActionParams;
         *h->pActionParams = *params;
     } else {
@@ -784,7 +780,7 @@ void EEngine::SetLightBlinking(HOBJECT h, const LightBlinking* blinking) {
 
 void EEngine::SetLightControlParams(HOBJECT h, const LightControlParams* params) {
     if (!h || h->m_nType == OT_LIGHT) return;
-    if (params && params->bytes[0]) {
+    if (params && params->enabled) {
         if (!h->pLightControlParams) h->pLightControlParams = new LightControlParams;
         *h->pLightControlParams = *params;
     } else {

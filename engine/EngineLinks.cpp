@@ -15,6 +15,7 @@ EngineLinks StandInLinks() {
     l.meshSetScale = [](void*, const Vec3&) {};
     l.meshGetScale = [](const void*) { return Vec3{1, 1, 1}; };
     l.meshUpdateTransform = [](void*) {};
+    l.meshPayload = [](void*) -> EMesh* { return nullptr; };
     l.meshMgrInit = [] {};
     l.meshMgrShutdown = [] {};
     l.meshMgrDeleteAll = [] {};

@@ -10,6 +10,8 @@
 #include "platform/Window.h"
 #include "platform/math/Math.h"
 
+class EMesh;
+
 struct EngineLinks {
     // The static-mesh payload (`EMesh`) of an OT_MESH object. create returns null
     // when the mesh could not be made, else the payload and its bounding radius.
@@ -20,6 +22,9 @@ struct EngineLinks {
     void (*meshSetScale)(void* mesh, const Vec3& scale);
     Vec3 (*meshGetScale)(const void* mesh);
     void (*meshUpdateTransform)(void* mesh);
+    // The payload as a static mesh, for the records a mesh keeps (rigid-body
+    // and path-generation parameters, bush sound); null when it is none.
+    EMesh* (*meshPayload)(void* mesh);
 
     // The mesh manager (`EMeshMgr`).
     void (*meshMgrInit)();
