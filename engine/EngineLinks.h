@@ -62,3 +62,6 @@ struct EngineLinks {
 // The table in use, and back to the stand-in entries.
 EngineLinks& Links();
 void ResetLinks();
+// Plugs the static meshes in: a mesh object's payload becomes an EMesh loaded
+// through the mesh manager (engine/EMeshLinks.cpp).
+void LinkStaticMeshes();

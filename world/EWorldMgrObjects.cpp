@@ -356,16 +356,13 @@ bool EWorldMgr::HandleLegacyKey(const char* key, const char* line, LoadState& st
         const char* label = nullptr;
         if (light && CompareNoCase(actionKey, "action_sounds_activate") == 0) label = "light_sound_activate";
         if (light && CompareNoCase(actionKey, "action_sounds_deactivate") == 0) label = "light_sound_deactivate";
-        ActionParams p = Engine.GetActionParams(h);
-        worldparams::ApplyLine(*row, line, &p, label);
-        Engine.SetActionParams(h, &p);
+        worldload::ChangeRecord(h, *row, line, &EEngine::GetActionParams, &EEngine::SetActionParams, label);
         return true;
     }
     if (!mesh) return false;
     if (CompareNoCase(key, "mesh_light_control_params") == 0) {
-        LightControlParams p = Engine.GetLightControlParams(h);
-        worldparams::ApplyLine(worldparams::LightControlKeys()[0], line, &p);
-        Engine.SetLightControlParams(h, &p);
+        worldload::ChangeRecord(h, worldparams::LightControlKeys()[0], line, &EEngine::GetLightControlParams,
+                                &EEngine::SetLightControlParams);
         return true;
     }
     if (CompareNoCase(key, "mesh_light_control2_light") == 0) {
@@ -373,9 +370,8 @@ bool EWorldMgr::HandleLegacyKey(const char* key, const char* line, LoadState& st
             Console.Print("ERROR: blad w pliku *.w, zly numer swiatla na mesha...");
             return true;
         }
-        LightControlParams p = Engine.GetLightControlParams(h);
-        worldparams::ApplyLine(worldparams::LightControlKeys()[1], line, &p);
-        Engine.SetLightControlParams(h, &p);
+        worldload::ChangeRecord(h, worldparams::LightControlKeys()[1], line, &EEngine::GetLightControlParams,
+                                &EEngine::SetLightControlParams);
         return true;
     }
     static constexpr char kLightN[] = "mesh_light_control_light";

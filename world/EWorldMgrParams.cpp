@@ -34,33 +34,33 @@ void SetBezier(HOBJECT h, const BezierSettings& s) {
                            s.storedSwitch, s.passesBlockers, s.lookAhead);
 }
 
+// The line's key in the family, if any, changes the object's record.
+template <class Record>
+void ReadRecordLine(std::span<const Key> family, const char* line, HOBJECT h, Record (EEngine::*get)(HOBJECT),
+                    void (EEngine::*set)(HOBJECT, const Record*)) {
+    if (!line || !h) return;
+    if (const Key* row = FindKey(family, Keyword(line).text)) worldload::ChangeRecord(h, *row, line, get, set);
+}
+
+template <class Record>
+void WriteRecord(std::span<const Key> family, FILE* file, HOBJECT h, Record (EEngine::*get)(HOBJECT)) {
+    if (!file || !h) return;
+    const Record r = (Engine.*get)(h);
+    for (const Key& row : family) WriteLine(file, row, &r);
+}
+
 }  // namespace
 
 void EWorldMgr::ReadActionParams(const char* line, HOBJECT h) {
-    if (!line || !h) return;
-    const Key* row = FindKey(ActionKeys(), Keyword(line).text);
-    if (!row) return;
-    ActionParams p = Engine.GetActionParams(h);
-    ApplyLine(*row, line, &p);
-    Engine.SetActionParams(h, &p);
+    ReadRecordLine(ActionKeys(), line, h, &EEngine::GetActionParams, &EEngine::SetActionParams);
 }
 
 void EWorldMgr::ReadDeathParams(const char* line, HOBJECT h) {
-    if (!line || !h) return;
-    const Key* row = FindKey(DeathKeys(), Keyword(line).text);
-    if (!row) return;
-    DeathParams p = Engine.GetDeathParams(h);
-    ApplyLine(*row, line, &p);
-    Engine.SetDeathParams(h, &p);
+    ReadRecordLine(DeathKeys(), line, h, &EEngine::GetDeathParams, &EEngine::SetDeathParams);
 }
 
 void EWorldMgr::ReadLightControlParams(const char* line, HOBJECT h) {
-    if (!line || !h) return;
-    const Key* row = FindKey(LightControlKeys(), Keyword(line).text);
-    if (!row) return;
-    LightControlParams p = Engine.GetLightControlParams(h);
-    ApplyLine(*row, line, &p);
-    Engine.SetLightControlParams(h, &p);
+    ReadRecordLine(LightControlKeys(), line, h, &EEngine::GetLightControlParams, &EEngine::SetLightControlParams);
 }
 
 void EWorldMgr::ReadBezierMoving(const char* line, HOBJECT h) {
@@ -92,21 +92,13 @@ void EWorldMgr::ReadObjectFX(const char* line, HOBJECT h) {
 // --- writers ---
 
 void EWorldMgr::WriteActionParams(FILE* file, HOBJECT h) {
-    if (!file || !h) return;
-    const ActionParams p = Engine.GetActionParams(h);
-    for (const Key& row : ActionKeys()) WriteLine(file, row, &p);
+    WriteRecord(ActionKeys(), file, h, &EEngine::GetActionParams);
 }
 
-void EWorldMgr::WriteDeathParams(FILE* file, HOBJECT h) {
-    if (!file || !h) return;
-    const DeathParams p = Engine.GetDeathParams(h);
-    for (const Key& row : DeathKeys()) WriteLine(file, row, &p);
-}
+void EWorldMgr::WriteDeathParams(FILE* file, HOBJECT h) { WriteRecord(DeathKeys(), file, h, &EEngine::GetDeathParams); }
 
 void EWorldMgr::WriteLightControlParams(FILE* file, HOBJECT h) {
-    if (!file || !h) return;
-    const LightControlParams p = Engine.GetLightControlParams(h);
-    for (const Key& row : LightControlKeys()) WriteLine(file, row, &p);
+    WriteRecord(LightControlKeys(), file, h, &EEngine::GetLightControlParams);
 }
 
 void EWorldMgr::WriteBezierMoving(FILE* file, HOBJECT h) {

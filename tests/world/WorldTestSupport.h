@@ -1,5 +1,6 @@
 // The engine brought up on a temp data tree with static meshes as mesh payloads
-// (made without loading a file, unless the test asks for real loading), the
+// (empty ones made without loading a file, unless the test asks for the real
+// ones the game plugs in), the
 // world reader emptied, and helpers to load world text and read the console.
 #pragma once
 #include "engine/EMesh.h"
@@ -22,16 +23,7 @@ public:
         EngineLinks& l = Links();
         if (realMeshes) {
             MeshMgr.DeleteAll();
-            l.meshCreate = [](HOBJECT owner, const char* file, float* radius) -> void* {
-                auto* mesh = new EMesh;
-                mesh->m_hObject = owner;
-                if (!mesh->Create(file)) {
-                    delete mesh;
-                    return nullptr;
-                }
-                if (radius) *radius = mesh->m_fRadius;
-                return mesh;
-            };
+            LinkStaticMeshes();
         } else {
             l.meshCreate = [](HOBJECT owner, const char* file, float* radius) -> void* {
                 if (std::strncmp(file, "missing", 7) == 0) return nullptr;
@@ -40,14 +32,15 @@ public:
                 if (radius) *radius = 10.0f;
                 return mesh;
             };
+            l.meshDestroy = [](void* mesh) { delete static_cast<EMesh*>(mesh); };
+            l.meshSetPosition = [](void* mesh, const Vec3&) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
+            l.meshSetRotation = [](void* mesh, const ERotation& r) { static_cast<EMesh*>(mesh)->SetRotation(r); };
+            // An empty mesh has no geometry to scale: only the factors are kept.
+            l.meshSetScale = [](void* mesh, const Vec3& s) { static_cast<EMesh*>(mesh)->m_vScale = s; };
+            l.meshGetScale = [](const void* mesh) { return static_cast<const EMesh*>(mesh)->m_vScale; };
+            l.meshUpdateTransform = [](void* mesh) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
+            l.meshPayload = [](void* mesh) { return static_cast<EMesh*>(mesh); };
         }
-        l.meshDestroy = [](void* mesh) { delete static_cast<EMesh*>(mesh); };
-        l.meshSetPosition = [](void* mesh, const Vec3&) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
-        l.meshSetRotation = [](void* mesh, const ERotation& r) { static_cast<EMesh*>(mesh)->SetRotation(r); };
-        l.meshSetScale = [](void* mesh, const Vec3& s) { static_cast<EMesh*>(mesh)->m_vScale = s; };
-        l.meshGetScale = [](const void* mesh) { return static_cast<const EMesh*>(mesh)->m_vScale; };
-        l.meshUpdateTransform = [](void* mesh) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
-        l.meshPayload = [](void* mesh) { return static_cast<EMesh*>(mesh); };
         Reset();
     }
     ~WorldTree() {
