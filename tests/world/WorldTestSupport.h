@@ -20,11 +20,10 @@ public:
     // realMeshes: mesh objects load their .x files through the mesh manager;
     // otherwise a mesh is an empty EMesh (a file named "missing..." fails).
     explicit WorldTree(bool realMeshes = false) {
-        EngineLinks& l = Links();
-        if (realMeshes) {
-            MeshMgr.DeleteAll();
-            LinkStaticMeshes();
-        } else {
+        MeshMgr.DeleteAll();
+        LinkStaticMeshes();
+        if (!realMeshes) {
+            EngineLinks& l = Links();
             l.meshCreate = [](HOBJECT owner, const char* file, float* radius) -> void* {
                 if (std::strncmp(file, "missing", 7) == 0) return nullptr;
                 auto* mesh = new EMesh;
@@ -32,14 +31,8 @@ public:
                 if (radius) *radius = 10.0f;
                 return mesh;
             };
-            l.meshDestroy = [](void* mesh) { delete static_cast<EMesh*>(mesh); };
-            l.meshSetPosition = [](void* mesh, const Vec3&) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
-            l.meshSetRotation = [](void* mesh, const ERotation& r) { static_cast<EMesh*>(mesh)->SetRotation(r); };
             // An empty mesh has no geometry to scale: only the factors are kept.
             l.meshSetScale = [](void* mesh, const Vec3& s) { static_cast<EMesh*>(mesh)->m_vScale = s; };
-            l.meshGetScale = [](const void* mesh) { return static_cast<const EMesh*>(mesh)->m_vScale; };
-            l.meshUpdateTransform = [](void* mesh) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
-            l.meshPayload = [](void* mesh) { return static_cast<EMesh*>(mesh); };
         }
         Reset();
     }
