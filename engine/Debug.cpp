@@ -187,7 +187,7 @@ Debug::LightsReport Debug::DebugLightsReport() {
     const int nameBytes = int(sizeof o->m_szName), fileBytes = int(sizeof o->m_szFileName);
     r.lines.push_back(MakeLine(kWhite, "Name: %.*s (radius == %lld)", nameBytes, o->m_szName, WholeNumber(o->m_fRange)));
     r.lines.push_back(MakeLine(kWhite, "%.*s", fileBytes, o->m_szFileName));
-    const bool forced = o->pLightControlParams && o->pLightControlParams->bytes[0] != 0;
+    const bool forced = o->pLightControlParams && o->pLightControlParams->enabled != 0;
     r.lines.push_back(MakeLine(kWhite, forced ? "Lights: %i (bForceLightControl)" : "Lights: %i", o->m_nLightPasses));
 
     for (int i = kLightSlotsFirst; i < kSpriteSlotsFirst && int(r.lights.size()) < kMaxListedLights; ++i) {

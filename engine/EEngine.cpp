@@ -37,6 +37,16 @@ int32_t g_nLightSlotsEnd = kLightSlotsFirst;
 int32_t g_nSpriteSlotsEnd = kSpriteSlotsFirst;
 
 namespace {
+// Puts a slot back to its state of construction. The slot is large: copying from
+// one empty slot kept for the purpose spares building a temporary each time
+// (GCC 12 also fails to compile the temporary's assignment when optimising).
+void ClearSlot(ObjectSlot& slot) {
+    static const ObjectSlot kEmptySlot{};
+    slot = kEmptySlot;
+}
+} // namespace
+
+namespace {
 
 constexpr const char* kDefaultProjectorTexture = "latarka.tga";
 // From this frame of the game's world-entry counter on, an object's effect is
@@ -106,12 +116,6 @@ bool SlotRangeOfType(int32_t type, int* first, int* end) {
     return true;
 }
 
-int32_t ActionParams::IntAt(int offset) const {
-    int32_t v = 0;
-    if (offset >= 0 && offset + 4 <= int(sizeof bytes)) std::memcpy(&v, bytes + offset, 4);
-    return v;
-}
-
 void ObjectDesc::Reset() {
     type = OT_MESH;
     flags = OF_DEFAULT;
@@ -138,7 +142,7 @@ EEngine::EEngine() {
 void EEngine::Reset() {
     for (int i = 0; i < kMaxObjects; ++i) DeleteObject(&m_Objects[i]);
     for (ObjectSlot& s : m_Objects) {
-        s = ObjectSlot{};
+        ClearSlot(s);
         s.m_nLightIndex = kNoLight;
     }
     m_nObjects = 0;
@@ -163,6 +167,7 @@ void EEngine::Reset() {
     m_bSkipping = false;
     m_nScreenshots = 0;
     m_nProjectorDebugLines = 0;
+    m_bBezierWorldLoaded = 0;
 }
 
 // --- creation, deletion, lookup ---
@@ -185,7 +190,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
     }
 
     const int index = int(h - m_Objects);
-    *h = ObjectSlot{};
+    ClearSlot(*h);
     h->m_nIndex = index;
     h->m_nLaserIndex = kNoLaser;
     if (std::strlen(desc->fileName) > 126) {
@@ -209,7 +214,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
 
     auto failed = [&](const char* line) {
         Console.PrintConcat2(line, desc->fileName);
-        *h = ObjectSlot{};
+        ClearSlot(*h);
         h->m_nLightIndex = kNoLight;
         return nullptr;
     };
@@ -262,7 +267,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         if (!SpriteMgr.AddSprite(h, desc->fileName, &record, &object) || !record || !object) {
             EngineTrace("Engine detects sprite failed!");
             if (record) SpriteMgr.RemoveSprite(record);
-            *h = ObjectSlot{};
+            ClearSlot(*h);
             h->m_nLightIndex = kNoLight;
             return nullptr;
         }
@@ -457,7 +462,7 @@ void EEngine::DeleteObject(HOBJECT h) {
     if (m_hCameraAt == h) m_hCameraAt = nullptr;
     if (Env.m_hSky == h) Env.m_hSky = nullptr;
 
-    *h = ObjectSlot{};
+    ClearSlot(*h);
     h->m_nLightIndex = kNoLight;
     --m_nObjects;
     EngineTrace("DeleteObject exit");
@@ -765,7 +770,8 @@ const char* EEngine::GetObjectFX(HOBJECT h) { return h ? h->pFXName : nullptr; }
 
 void EEngine::SetActionParams(HOBJECT h, const ActionParams* params) {
     if (!h) return;
-    if (params && params->IntAt(ActionParams::kEnabled)) {
+    // The editor keeps disabled records too, so they can be edited and saved.
+    if (params && (params->enabled || GameSettings.m_bEditorMode)) {
         if (!h->pActionParams) h->pActionParams = new ActionParams;
         *h->pActionParams = *params;
     } else {
@@ -784,7 +790,7 @@ void EEngine::SetLightBlinking(HOBJECT h, const LightBlinking* blinking) {
 
 void EEngine::SetLightControlParams(HOBJECT h, const LightControlParams* params) {
     if (!h || h->m_nType == OT_LIGHT) return;
-    if (params && params->bytes[0]) {
+    if (params && params->enabled) {
         if (!h->pLightControlParams) h->pLightControlParams = new LightControlParams;
         *h->pLightControlParams = *params;
     } else {

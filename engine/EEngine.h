@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+struct RigidBodyPhysicsParams;   // engine/EMesh.h
+struct path_generation;
+
 // One past the highest used slot of each range. Loops over a type's objects run
 // from the range's first slot to these, which keeps them short.
 extern int32_t g_nMeshSlotsEnd;
@@ -126,6 +129,43 @@ public:
     void SpeedUpBezierMoving(HOBJECT h, float time);
     void SetBezierOption3(HOBJECT h, bool flag);
     void RestartObjectTimers();
+
+    // --- what the world reader and writer use (engine/EEngineWorldAccessors.cpp) ---
+    // Ambient colour and fog setting of an object: index 0..3, larger values
+    // are stored as 3. A null handle or output does nothing.
+    void SetAmbientLightIdx(HOBJECT h, uint32_t index);
+    void GetAmbientLightIdx(HOBJECT h, int* out);
+    void SetFogIdx(HOBJECT h, uint32_t index);
+    void GetFogIdx(HOBJECT h, int* out);
+    // A light's diffuse colour, the range and power of a light or projector and
+    // a projector's surface distance.
+    void SetLightDiffuse(HOBJECT h, const float rgb[3]);
+    void GetLightDiffuse(HOBJECT h, float rgb[3]);
+    void GetLightRange(HOBJECT h, float* out);
+    void GetLightPower(HOBJECT h, float* out);
+    void GetSurfaceDistance(HOBJECT h, float* out);
+    // Kept while the enable switch is on (or in editor mode), which also sets the
+    // object's hit points from the record; otherwise the object's copy goes.
+    void SetDeathParams(HOBJECT h, const DeathParams* params);
+    DeathParams GetDeathParams(HOBJECT h);
+    // Records a mesh object's mesh keeps; nothing for other objects or a mesh
+    // payload that is not a static mesh (out is then left unchanged).
+    void SetRigidBodyParams(HOBJECT h, const RigidBodyPhysicsParams* params);
+    void GetRigidBodyParams(HOBJECT h, RigidBodyPhysicsParams* out);
+    void SetPathGeneration(HOBJECT h, const path_generation* params);
+    void GetPathGeneration(HOBJECT h, path_generation* out);
+    void SetBushSound(HOBJECT h, const char* file, float range);
+    void GetBushSound(HOBJECT h, char* file, int capacity, float* range);
+    // The pitch, yaw and roll in degrees a world file gave a mesh, skinned mesh
+    // or projector, kept on the typed object for the world writer.
+    void SetObjectRotationAngles(HOBJECT h, const float degrees[3]);
+    void GetObjectRotationAngles(HOBJECT h, float degrees[3]);
+    // A projector's cone in degrees as the world file gave it.
+    void SetProjectorConeDegrees(HOBJECT h, float degrees);
+    float GetProjectorConeDegrees(HOBJECT h);
+    // Set by the world reader when a world has been read: the Bezier motion
+    // starts the objects that have a start node on the next frame and clears it.
+    uint8_t m_bBezierWorldLoaded = 0;
 
     // --- lifecycle ---
     void Init(plat::WindowHandle hWnd);

@@ -107,6 +107,7 @@ public:
     const std::vector<plat::ExtendedMaterial>* m_pMaterialsBuffer = nullptr;   // the record's, shared
     plat::Mesh* m_pSystemMesh = nullptr;                                        // the record's, shared
     path_generation m_PathGeneration;
+    float m_fRotationAngles[3] = {};    // pitch, yaw, roll in degrees as the world file gave them
     char m_szBushSound[kMaxName + 1] = "";
     float m_fBushSoundInterval = 2.0f;
     float m_fBushSoundTime = 0.0f;

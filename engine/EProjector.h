@@ -24,6 +24,8 @@ public:
     HOBJECT m_hObject = nullptr;
     char m_szTexture[kTextureBytes] = "";
     float m_fCone = 0;
+    float m_fConeDegrees = 0;           // the cone as the world file gave it
+    float m_fRotationAngles[3] = {};    // pitch, yaw, roll in degrees, for the world writer
     int m_nShadowMapSize = 256;
     Vec3 m_vPosition{};
     ERotation m_Rotation{};

@@ -6,8 +6,6 @@
 #include "app/Console.h"
 #include "app/EInput.h"
 #include "audio/SoundMgr.h"
-#include "engine/EMesh.h"
-#include "engine/EMeshMgr.h"
 
 namespace {
 
@@ -23,6 +21,7 @@ EngineLinks StandInLinks() {
     l.meshSetScale = [](void*, const Vec3&) {};
     l.meshGetScale = [](const void*) { return Vec3{1, 1, 1}; };
     l.meshUpdateTransform = [](void*) {};
+    l.meshPayload = [](void*) -> EMesh* { return nullptr; };
     l.meshMgrInit = [] {};
     l.meshMgrShutdown = [] {};
     l.meshMgrDeleteAll = [] {};
@@ -53,37 +52,7 @@ EngineLinks StandInLinks() {
 // The program's table: every component that exists is called directly.
 EngineLinks ProgramLinks() {
     EngineLinks l = StandInLinks();
-    l.meshCreate = [](HOBJECT owner, const char* file, float* radius) -> void* {
-        auto* mesh = new EMesh();
-        mesh->m_hObject = owner;
-        if (!mesh->Create(file)) {
-            delete mesh;
-            if (radius) *radius = 0;
-            return nullptr;
-        }
-        if (radius) *radius = mesh->m_fRadius;
-        return mesh;
-    };
-    l.meshDestroy = [](void* mesh) {
-        if (!mesh) return;
-        static_cast<EMesh*>(mesh)->Destroy();
-        delete static_cast<EMesh*>(mesh);
-    };
-    l.meshSetPosition = [](void* mesh, const Vec3& position) { static_cast<EMesh*>(mesh)->m_vPosition = position; };
-    l.meshSetRotation = [](void* mesh, const ERotation& rotation) { static_cast<EMesh*>(mesh)->SetRotation(rotation); };
-    l.meshSetScale = [](void* mesh, const Vec3& scale) { static_cast<EMesh*>(mesh)->SetScale(scale); };
-    l.meshGetScale = [](const void* mesh) {
-        Vec3 scale{1, 1, 1};
-        static_cast<const EMesh*>(mesh)->GetScale(&scale);
-        return scale;
-    };
-    l.meshUpdateTransform = [](void* mesh) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
-    l.meshMgrInit = [] { MeshMgr.Init(); };
-    l.meshMgrShutdown = [] { MeshMgr.Shutdown(); };
-    l.meshMgrDeleteAll = [] { MeshMgr.DeleteAll(); };
-    l.meshMgrAfterLoadWorld = [] { MeshMgr.AfterLoadWorld(); };
-    l.meshMgrOnLostDevice = [] { MeshMgr.OnLostDevice(); };
-    l.meshMgrOnResetDevice = [] { MeshMgr.OnResetDevice(); };
+    LinkStaticMeshes(l);
     l.soundInit = [](plat::WindowHandle window) { SoundMgr.Init(window); };
     l.soundDestroy = [] { SoundMgr.Destroy(); };
     l.soundStop = [](strSound* sound) { SoundMgr.StopSound(sound); };

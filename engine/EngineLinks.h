@@ -9,6 +9,8 @@
 #include "platform/Window.h"
 #include "platform/math/Math.h"
 
+class EMesh;
+
 struct EngineLinks {
     // The static-mesh payload (`EMesh`) of an OT_MESH object. create returns null
     // when the mesh could not be made, else the payload and its bounding radius.
@@ -19,6 +21,9 @@ struct EngineLinks {
     void (*meshSetScale)(void* mesh, const Vec3& scale);
     Vec3 (*meshGetScale)(const void* mesh);
     void (*meshUpdateTransform)(void* mesh);
+    // The payload as a static mesh, for the records a mesh keeps (rigid-body
+    // and path-generation parameters, bush sound); null when it is none.
+    EMesh* (*meshPayload)(void* mesh);
 
     // The mesh manager (`EMeshMgr`).
     void (*meshMgrInit)();
@@ -58,3 +63,7 @@ struct EngineLinks {
 EngineLinks& Links();
 void ResetLinks();
 void UseStandInLinks();
+// Plugs the static meshes in: a mesh object's payload becomes an EMesh loaded
+// through the mesh manager (engine/EMeshLinks.cpp).
+void LinkStaticMeshes();
+void LinkStaticMeshes(EngineLinks& table);

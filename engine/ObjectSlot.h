@@ -6,6 +6,7 @@
 #pragma once
 #include "app/ERotation.h"
 #include "engine/ObjectFlags.h"
+#include "engine/ObjectParams.h"
 #include "platform/math/Math.h"
 
 #include <cstddef>
@@ -64,23 +65,6 @@ struct LightBlinking {
     uint8_t bytes[28] = {};
 };
 
-// Per-object parameter records owned by the slot. Their fields and steps come
-// with the object behaviour; the engine keeps, copies and frees them whole.
-struct ActionParams {
-    static constexpr int kEnabled = 0;    // int: "action_general_opt", the action is enabled
-    static constexpr int kDoor = 2240;    // int: "action_door", the object is a door
-    static constexpr int kLadder = 2736;  // int: "action_ladder", the object is a ladder
-    uint8_t bytes[3780] = {};
-    int32_t IntAt(int offset) const;
-};
-struct DeathParams {
-    static constexpr int kEnabled = 0;    // byte: "death_params_1", death parameters enabled
-    uint8_t bytes[1720] = {};
-};
-struct LightControlParams {
-    uint8_t bytes[1156] = {};
-};
-
 // Bezier movement state of an object (248 bytes in a saved game). Its per-frame
 // use belongs to the object behaviour.
 struct BezierMovingState {
@@ -122,6 +106,7 @@ struct ObjectSlot {
     uint8_t m_bOccluded = 0;
     float m_fOcclusionTimer = 0;
     float m_fLightUpdateTimer = 0;
+    uint8_t m_bLandMine = 0;             // world key "land_mine"
     uint8_t m_bInFront = 0;
     uint8_t m_bVisible = 0;
     uint8_t m_bThrower = 0;
@@ -235,7 +220,7 @@ inline constexpr int kSavedSlotBytes = 2592;
 namespace slot_layout {
 // Fields in record order. Pointers take 4 bytes in the saved record.
 inline constexpr SlotFieldPlace kPlaces[] = {
-    {0, 1},      {4, 4},      {8, 1},      {9, 1},     {12, 4},    {16, 4},   {21, 1},   {22, 1},
+    {0, 1},      {4, 4},      {8, 1},      {9, 1},     {12, 4},    {16, 4},   {20, 1},   {21, 1},   {22, 1},
     {23, 1},     {24, 4},     {28, 1},     {29, 1},    {30, 1},    {32, 4},   {36, 8},   {44, 1},
     {45, 1},     {48, 4},     {52, 4},     {56, 4},    {60, 4},    {64, 4},   {68, 4},   {72, 1},
     {76, 12},    {88, 1},     {89, 1},     {92, 4},    {96, 12},   {108, 64}, {172, 4},  {176, 4},
@@ -259,7 +244,7 @@ constexpr bool InOrderAndApart() {
     return end <= kSavedSlotBytes;
 }
 static_assert(InOrderAndApart(), "saved object fields overlap or overrun the record");
-static_assert(std::size(kPlaces) == 102, "one place per ObjectSlot field");
+static_assert(std::size(kPlaces) == 103, "one place per ObjectSlot field");
 }  // namespace slot_layout
 
 // The in-memory record keeps each value field's saved width (pointers aside)
@@ -268,8 +253,7 @@ static_assert(sizeof(PESEL) == 12);
 static_assert(sizeof(ObjectSound::file) == 256 && sizeof(ObjectSound::variable) == 64);
 static_assert(offsetof(ObjectSound, file) < offsetof(ObjectSound, range) &&
               offsetof(ObjectSound, range) < offsetof(ObjectSound, variable));
-static_assert(sizeof(LightBlinking) == 28 && sizeof(ActionParams) == 3780 && sizeof(DeathParams) == 1720 &&
-              sizeof(LightControlParams) == 1156);
+static_assert(sizeof(LightBlinking) == 28 && sizeof(ActionParams) == 3780 && sizeof(DeathParams) == 1720);
 static_assert(sizeof(ObjectSlot::m_szName) == 64 && sizeof(ObjectSlot::m_szFileName) == 128 &&
               sizeof(ObjectSlot::m_szLightmapTexture) == 128 && sizeof(ObjectSlot::m_szAnimation) == 64 &&
               sizeof(ObjectSlot::m_szParentSocket) == 64 && sizeof(ObjectSlot::m_szParentObject) == 64);

@@ -1,15 +1,20 @@
 // ELensFlare: the sun's lens flare, updated once per pass of the main loop.
 // Stand-in doing the least: there is no flare until the sprites and the flare
-// scripts exist.
+// scripts exist. It keeps the script name a world file gives it.
 #pragma once
 
 class ELensFlare {
 public:
+    static constexpr int kScriptNameBytes = 256;
+
     virtual ~ELensFlare() = default;
 
     void Update();
     void LoadScript() {}
     void Release() {}
+
+    // Empty at program start and not cleared between worlds.
+    char m_szScriptName[kScriptNameBytes] = "";
 };
 
 extern ELensFlare LensFlare;

@@ -1,12 +1,19 @@
 // VisBlockers: the world's visibility blockers. A stand-in doing the least until
-// they are built.
+// they are built: it counts the blockers made, at most 50.
 #pragma once
+#include "engine/ObjectSlot.h"
 
 class VisBlockers {
 public:
+    static constexpr int MAX_VISIBILITY_BLOCKERS = 50;
+
     virtual ~VisBlockers() = default;
 
-    void Clear() {}
+    void Clear() { m_nBlockers = 0; }
+    // Takes a blocker from the mesh object; false for a null handle or a full table.
+    bool AddBlocker(HOBJECT h);
+
+    int m_nBlockers = 0;
 };
 
 inline class VisBlockers VisBlockers;

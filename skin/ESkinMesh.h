@@ -41,6 +41,7 @@ public:
     Vec3 m_vPosition{};
     ERotation m_Rotation{};
     Vec3 m_vScale{1, 1, 1};
+    float m_fRotationAngles[3] = {};    // pitch, yaw, roll in degrees, for the world writer
 };
 
 class ESkinMeshMgr {

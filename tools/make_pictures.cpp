@@ -2,7 +2,7 @@
 // OUTDIR/misc/briefing/0.bmp to 9.bmp (24-bit Windows bitmaps). The build runs
 // it into data/.
 #include "platform/image/BmpWriter.h"
-#include "tools/texgen/DataFile.h"
+#include "tools/datafile/DataFile.h"
 #include "tools/texgen/LoadingPictures.h"
 
 #include <cstdio>
@@ -18,13 +18,12 @@ int main(int argc, char** argv) {
         const texgen::Picture picture =
             texgen::LoadingPicture(i, texgen::kLoadingPictureWidth, texgen::kLoadingPictureHeight);
         std::vector<uint8_t> bytes;
-        std::string error = "cannot encode " + texgen::LoadingPicturePath(i);
         if (!plat::EncodeBmp(picture.bgra.data(), uint32_t(picture.width), uint32_t(picture.height),
-                             uint32_t(picture.width) * 4, 24, bytes) ||
-            !texgen::WriteDataFile(root / texgen::LoadingPicturePath(i), bytes, error)) {
-            std::fprintf(stderr, "make_pictures: %s\n", error.c_str());
+                             uint32_t(picture.width) * 4, 24, bytes)) {
+            std::fprintf(stderr, "make_pictures: cannot encode %s\n", texgen::LoadingPicturePath(i).c_str());
             return 1;
         }
+        if (!datafile::WriteDataFile(root / texgen::LoadingPicturePath(i), bytes, "make_pictures")) return 1;
         std::printf("make_pictures: %s %dx%d\n", texgen::LoadingPicturePath(i).c_str(), picture.width,
                     picture.height);
     }

@@ -1,12 +1,11 @@
 // make_textures OUTDIR: draws the sample data tree's textures (a brick wall in
 // two tints with its normal map, the crosshair, the progress bar) into
 // OUTDIR/textures and OUTDIR/misc as Targa files. The build runs it into data/.
+#include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
-#include "tools/texgen/DataFile.h"
 #include "tools/texgen/SampleTextures.h"
 
 #include <cstdio>
-#include <filesystem>
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {
@@ -15,13 +14,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root(argv[1]);
     for (const texgen::SampleTexture& t : texgen::SampleTextures()) {
-        std::string error;
-        if (!texgen::WriteDataFile(root / t.path,
-                                   fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height),
-                                   error)) {
-            std::fprintf(stderr, "make_textures: %s\n", error.c_str());
-            return 1;
-        }
+        const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
+        if (!datafile::WriteDataFile(root / t.path, bytes, "make_textures")) return 1;
         std::printf("make_textures: %s %dx%d\n", t.path.c_str(), t.picture.width, t.picture.height);
     }
     return 0;

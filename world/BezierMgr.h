@@ -10,6 +10,8 @@ public:
 
     strBezierNode* FindNode(const char* /*name*/) { return nullptr; }
     void DeleteAllNodes() {}
+    // Reads a world's path file; without the paths there is nothing to read.
+    bool LoadNodes(const char* /*path*/) { return false; }
 };
 
 inline class BezierMgr BezierMgr;

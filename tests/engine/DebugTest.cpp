@@ -265,7 +265,7 @@ TEST_F(DebugTest, LightsOverlayListsTheLightsOfTheObjectInView) {
 
     // Forced light control, and an object lit like the ground.
     LightControlParams control;
-    control.bytes[0] = 'x';
+    control.enabled = 1;
     box.pLightControlParams = &control;
     box.m_nFlags2 = Debug::kAutomaticLightSource;
     box.m_nLightIndex = kNoLight;

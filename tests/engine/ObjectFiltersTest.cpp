@@ -18,10 +18,10 @@ struct Scene {
     HOBJECT h[kCount] = {};
 };
 
-HOBJECT WithAction(HOBJECT h, int offset) {
+HOBJECT WithAction(HOBJECT h, int32_t ActionParams::*field) {
     ActionParams a;
-    a.bytes[ActionParams::kEnabled] = 1;
-    a.bytes[offset] = 1;
+    a.enabled = 1;
+    a.*field = 1;
     Engine.SetActionParams(h, &a);
     return h;
 }
@@ -47,17 +47,17 @@ Scene Build() {
     s.h[kItemBit] = kind(mesh(), KIND_ITEM | KIND_INVISIBLE_IN_GAME);
     s.h[kBodyProxy] = kind(mesh(), KIND_PLAYER_BODY);
     s.h[kEffectMesh] = kind(mesh(), KIND_EFFECT_MESH);
-    s.h[kLadder] = WithAction(mesh(), ActionParams::kLadder);
+    s.h[kLadder] = WithAction(mesh(), &ActionParams::ladder);
     s.h[kBody] = mesh();
     static int body;
     s.h[kBody]->pPhysicsBody = &body;
     s.h[kGroundLit] = mesh();
     s.h[kGroundLit]->m_bWorldObject = 1;
     Engine.SetObjectFlags2(s.h[kGroundLit], OF2_GROUND_LIT, OF2_GROUND_LIT);
-    s.h[kClosedDoor] = WithAction(mesh(), ActionParams::kDoor);
-    s.h[kOpenDoor] = WithAction(mesh(), ActionParams::kDoor);
+    s.h[kClosedDoor] = WithAction(mesh(), &ActionParams::door);
+    s.h[kOpenDoor] = WithAction(mesh(), &ActionParams::door);
     s.h[kOpenDoor]->m_ActionState[ObjectSlot::kAtDestination] = 1;
-    s.h[kRunningDoor] = WithAction(mesh(), ActionParams::kDoor);
+    s.h[kRunningDoor] = WithAction(mesh(), &ActionParams::door);
     s.h[kRunningDoor]->m_ActionState[ObjectSlot::kActionRunning] = 1;
     s.h[kKilled] = mesh();
     s.h[kKilled]->m_bKilled = 1;

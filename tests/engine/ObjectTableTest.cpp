@@ -305,10 +305,10 @@ TEST(ObjectTable, DeleteFreesEveryAttachedRecord) {
     Engine.SetLightBlinking(mesh, &blink);
     Engine.SetObjectFX(mesh, "dym");
     ActionParams action;
-    action.bytes[0] = 1;
+    action.enabled = 1;
     Engine.SetActionParams(mesh, &action);
     LightControlParams control;
-    control.bytes[0] = 1;
+    control.enabled = 1;
     Engine.SetLightControlParams(mesh, &control);
     Engine.SetObjectName(mesh, "x");
     Engine.LinkObjectBySocket(mesh, true, "parent", "socket");   // before a world runs: pending

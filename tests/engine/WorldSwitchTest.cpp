@@ -104,7 +104,7 @@ TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
 
 TEST(WorldSwitch, LightsRebuildTheirListsAfterEntering) {
     EngineTree tree;
-    tree.Write("worlds/a.w", "light\n");
+    tree.Write("worlds/a.w", "mesh\n");   // a world that creates nothing
     Engine.Init(nullptr);
     // No world was loaded before, so objects made by hand stay through the first switch.
     EngineTree::Add(OT_LIGHT);

@@ -1,11 +1,12 @@
-// Made data files: written beside, then renamed into place.
-#include "tools/texgen/DataFile.h"
+// Writing one made data file through a ".part" file.
+#include "tools/datafile/DataFile.h"
 
+#include <cstdio>
 #include <fstream>
 
-namespace texgen {
+namespace datafile {
 
-bool WriteDataFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, std::string& error) {
+bool WriteDataFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes, const char* tool) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     const std::filesystem::path part = file.string() + ".part";
@@ -13,16 +14,16 @@ bool WriteDataFile(const std::filesystem::path& file, const std::vector<uint8_t>
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (ec || bytes.empty() || !out) {
-            error = "cannot write " + file.string();
+            std::fprintf(stderr, "%s: cannot write %s\n", tool, file.string().c_str());
             return false;
         }
     }
     std::filesystem::rename(part, file, ec);
     if (ec) {
-        error = "cannot write " + file.string() + ": " + ec.message();
+        std::fprintf(stderr, "%s: cannot write %s: %s\n", tool, file.string().c_str(), ec.message().c_str());
         return false;
     }
     return true;
 }
 
-} // namespace texgen
+}  // namespace datafile

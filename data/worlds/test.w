@@ -1,0 +1,117 @@
+fog 4283455584 6000.000000 1200.000000 1
+global_ambient_light 8421504
+global_ambient_light1 9467984
+background_color 2107440
+farz 8000.000000
+use_sky_light 0
+sky_light_color 16773328
+sky_light_power 1.000000
+bloom_params 0.500000 0.400000
+
+mesh meshes\testroom\floor.x
+name floor
+xpos 0.000000
+ypos 0.000000
+zpos 0.000000
+flags 13
+ambient_light_idx 0
+fog_idx 0
+
+mesh meshes\testroom\walls.x
+name walls
+flags 13
+ambient_light_idx 0
+
+mesh meshes\testroom\ceiling.x
+name ceiling
+ypos 0.000000
+flags 13
+ambient_light_idx 0
+
+mesh meshes\testroom\crate.x
+name crate1
+xpos -300.000000
+zpos 200.000000
+flags 13
+ambient_light_idx 1
+
+mesh meshes\testroom\crate.x
+name crate2
+xpos -230.000000
+zpos 190.000000
+rotation_angles 0.000000 15.000000 0.000000
+flags 13
+ambient_light_idx 1
+
+mesh meshes\testroom\crate.x
+name crate3
+xpos -268.000000
+ypos 64.000000
+zpos 196.000000
+rotation_angles 0.000000 -8.000000 0.000000
+flags 13
+ambient_light_idx 1
+
+mesh meshes\testroom\ramp.x
+name ramp
+xpos 260.000000
+zpos -420.000000
+flags 13
+
+mesh meshes\testroom\steps.x
+name steps
+xpos 260.000000
+zpos 150.000000
+flags 13
+
+mesh meshes\testroom\door.x
+name door1
+xpos -64.000000
+zpos 760.000000
+flags 13
+action_general_opt 1 1
+action_door 1 1 80.000000 80.000000 5.000000
+action_sounds_range 600.000000
+action_console_print Drzwi otwarte
+
+mesh meshes\testroom\gamestartpoint.x
+name game_start_point
+xpos 0.000000
+zpos -600.000000
+rotation_angles 0.000000 0.000000 0.000000
+flags 128
+invisible_in_game 1
+
+light
+name lamp_warm
+xpos -280.000000
+ypos 300.000000
+zpos 200.000000
+range 640.000000
+power 2.000000
+diffuse 1.000000 0.600000 0.300000
+flags 1
+
+light
+name lamp_cold
+xpos 260.000000
+ypos 300.000000
+zpos -300.000000
+range 640.000000
+power 2.000000
+diffuse 0.300000 0.500000 1.000000
+flags 1
+
+projector
+name spot
+xpos 0.000000
+ypos 370.000000
+zpos 0.000000
+rotation_angles 90.000000 0.000000 0.000000
+range 500.000000
+power 1.500000
+cone 60.000000
+shadow_map_size 512
+texture_for_projector latarka.tga
+surface_distance 1.000000
+flags 1

@@ -1,0 +1,118 @@
+// The sample world that the game opens by default, loaded through the engine's
+// world switch with its meshes made by tools/make_world_meshes.
+#include "tests/world/WorldTestSupport.h"
+
+#include "engine/EProjector.h"
+#include "platform/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using worldtest::WorldTree;
+
+namespace {
+
+class SampleWorld : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* folder : {"meshes", "meshes/testroom", "worlds"}) ASSERT_TRUE(plat::MakeFolder(folder));
+        const char* meshes[] = {"floor", "ceiling", "walls", "crate", "ramp", "steps", "door", "gamestartpoint"};
+        for (const char* mesh : meshes) {
+            const std::string file = std::string("meshes/testroom/") + mesh + ".x";
+            ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
+        }
+        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/test.w", "worlds/test.w"));
+        Engine.Init(nullptr);
+    }
+
+    static int Count(int32_t type) {
+        int n = 0;
+        for (int i = 0; i < kMaxObjects; ++i) {
+            HOBJECT h = Engine.GetObject(i);
+            if (h->m_bUsed && h->m_nType == type) ++n;
+        }
+        return n;
+    }
+
+    WorldTree tree{true};
+};
+
+}  // namespace
+
+TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
+    Engine.StartWorld(GameSettings.runworld);
+    ASSERT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
+    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
+    EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
+    EXPECT_EQ(Count(OT_MESH), 10);
+    EXPECT_EQ(Count(OT_LIGHT), 2);
+    EXPECT_EQ(Count(OT_PROJECTOR), 1);
+    EXPECT_EQ(Engine.GetObjectCount(), 13);
+    for (int i = 0; i < kMaxObjects; ++i) {
+        HOBJECT h = Engine.GetObject(i);
+        if (h->m_bUsed) {
+            EXPECT_EQ(h->m_bWorldObject, 1) << h->m_szName;
+        }
+    }
+
+    // The room's meshes stand where the file puts them, upright.
+    EMesh* floor = WorldTree::MeshOf(WorldTree::Find("floor"));
+    ASSERT_NE(floor, nullptr);
+    EXPECT_GT(floor->GetNumFaces(), 0u);
+    EXPECT_NEAR(floor->m_vWorldMin.x, -512.0f, 0.01f);
+    EXPECT_NEAR(floor->m_vWorldMax.z, 768.0f, 0.01f);
+    EXPECT_NEAR(floor->m_vWorldMax.y, 0.0f, 0.01f);
+    EMesh* crate = WorldTree::MeshOf(WorldTree::Find("crate3"));
+    ASSERT_NE(crate, nullptr);
+    EXPECT_NEAR(crate->m_vWorldMin.y, 64.0f, 0.01f);   // stacked on the two below
+    EXPECT_EQ(WorldTree::Find("crate1")->m_nAmbientIndex, 1);
+
+    // The door opens by its action.
+    HOBJECT door = WorldTree::Find("door1");
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->pActionParams, nullptr);
+    EXPECT_EQ(door->pActionParams->door, 1);
+    EXPECT_FLOAT_EQ(door->pActionParams->doorAutoClose, 5.0f);
+
+    // The player starts at the marker, which the game does not show.
+    HOBJECT start = WorldTree::Find("game_start_point");
+    ASSERT_NE(start, nullptr);
+    EXPECT_FLOAT_EQ(start->m_vPosition.z, -600.0f);
+    EXPECT_EQ(start->m_nFlags & OF_VISIBLE, 0u);
+
+    // Two lights of different colours and a projector looking down.
+    HOBJECT warm = WorldTree::Find("lamp_warm"), cold = WorldTree::Find("lamp_cold");
+    ASSERT_NE(warm, nullptr);
+    ASSERT_NE(cold, nullptr);
+    EXPECT_GT(warm->m_vDiffuse.x, warm->m_vDiffuse.z);
+    EXPECT_GT(cold->m_vDiffuse.z, cold->m_vDiffuse.x);
+    HOBJECT spot = WorldTree::Find("spot");
+    ASSERT_NE(spot, nullptr);
+    EXPECT_NEAR(spot->m_Rotation.forward.y, -1.0f, 1e-5f);
+    EXPECT_STREQ(static_cast<EProjector*>(spot->pObject)->m_szTexture, "latarka.tga");
+
+    // The world-wide settings: fog on, two ambient colours told apart.
+    EXPECT_TRUE(Env.IsFogEnabled());
+    uint32_t ambient0 = 0, ambient1 = 0;
+    Env.GetAmbientColor(&ambient0, 0);
+    Env.GetAmbientColor(&ambient1, 1);
+    EXPECT_NE(ambient0, 0u);
+    EXPECT_NE(ambient0, ambient1);
+    EXPECT_EQ(Engine.m_bBezierWorldLoaded, 1);   // no path file is needed
+}
+
+TEST_F(SampleWorld, SwitchingToItAgainGivesTheSameWorld) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    const int first = Engine.GetObjectCount();
+    Engine.StartWorld("WORLDS\\TEST.W");
+    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
+    EXPECT_EQ(Engine.GetObjectCount(), first);
+    EXPECT_FALSE(WorldMgr.m_bLoadError);
+}
+
+TEST_F(SampleWorld, AWorldNameLeavingTheTreeIsNotOpened) {
+    tree.Write("outside.w", "mesh meshes\\testroom\\floor.x\n");
+    EXPECT_FALSE(Engine.ProcessStartWorld("worlds\\..\\..\\outside.w"));
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
+}

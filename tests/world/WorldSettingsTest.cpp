@@ -1,0 +1,140 @@
+// The world-wide keys reaching the environment, the camera, the settings, the
+// console variables and the lens flare.
+#include "tests/world/WorldTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using worldtest::WorldTree;
+
+namespace {
+
+bool FogOn() { return Env.IsFogEnabled(); }
+
+}  // namespace
+
+TEST(WorldSettings, FogAndFogInGameLastLineWins) {
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("fog1.w", "fog_in_game 1\nfog 255 3000 500 0\n"));
+    EXPECT_FALSE(FogOn());
+    EXPECT_FALSE(WorldMgr.m_bFogInGame);
+    ASSERT_TRUE(tree.Load("fog2.w", "fog 255 3000 500 0\nfog_in_game 1\nfog2 16 900 100\n"));
+    EXPECT_TRUE(FogOn());   // fog2 leaves the switch alone
+    EXPECT_TRUE(WorldMgr.m_bFogInGame);
+    uint32_t colour = 0;
+    float distance = 0;
+    Env.GetFogColor(&colour, 2);
+    EXPECT_EQ(colour, 16u);
+    Env.GetFogFar(&distance, 2);
+    EXPECT_FLOAT_EQ(distance, 900.0f);
+    Env.GetFogFar(&distance, 0);
+    EXPECT_FLOAT_EQ(distance, 3000.0f);
+    // A fog line with only its colour: no distances, fog off.
+    ASSERT_TRUE(tree.Load("fog3.w", "fog_in_game 1\nfog 7\n"));
+    EXPECT_FALSE(FogOn());
+    Env.GetFogNear(&distance, 0);
+    EXPECT_FLOAT_EQ(distance, 0.0f);
+}
+
+TEST(WorldSettings, ColoursAreReadWithAllTheirBits) {
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("colours.w",
+                          "fog0 4286611584 1 1\nglobal_ambient_light0 4286611584\nglobal_ambient_light3 66051\n"
+                          "background_color 4294967295\nsky_light_color 4278255360\n"));
+    uint32_t c = 0;
+    Env.GetFogColor(&c, 0);
+    EXPECT_EQ(c, 4286611584u);
+    Env.GetAmbientColor(&c, 0);
+    EXPECT_EQ(c, 4286611584u);
+    Env.GetAmbientColor(&c, 3);
+    EXPECT_EQ(c, 66051u);
+    Camera.GetBackgroundColor(&c);
+    EXPECT_EQ(c, 4294967295u);
+    Env.GetSkyLightColor(&c);
+    EXPECT_EQ(c, 4278255360u);
+    // global_ambient_light is colour 0 as well.
+    ASSERT_TRUE(tree.Load("ambient.w", "global_ambient_light 1234\nglobal_ambient_light1 99\n"));
+    Env.GetAmbientColor(&c, 0);
+    EXPECT_EQ(c, 1234u);
+    Env.GetAmbientColor(&c, 1);
+    EXPECT_EQ(c, 99u);
+}
+
+TEST(WorldSettings, DirectionsFromPitchAndRotation) {
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("sun.w", "sky_light_direction 90 0\nlens_flare_direction 0 90\n"));
+    Vec3 d;
+    Env.GetSkyLightDirection(&d);
+    EXPECT_NEAR(d.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(d.y, -1.0f, 1e-6f);
+    EXPECT_NEAR(d.z, 0.0f, 1e-6f);
+    Env.GetLensFlareDirection(&d);
+    EXPECT_NEAR(d.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(d.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(d.z, 0.0f, 1e-6f);
+    float v = -1;
+    ASSERT_TRUE(Console.GetVariable("SkyLightPitch", &v));
+    EXPECT_FLOAT_EQ(v, 90.0f);
+    ASSERT_TRUE(Console.GetVariable("LensFlareRotation", &v));
+    EXPECT_FLOAT_EQ(v, 90.0f);
+    EXPECT_FLOAT_EQ(WorldMgr.m_fSkyLightAngles[0], 90.0f);
+    EXPECT_FLOAT_EQ(WorldMgr.m_fLensFlareAngles[1], 90.0f);
+    // The remembered values start again at every load.
+    ASSERT_TRUE(tree.Load("plain.w", ""));
+    EXPECT_FLOAT_EQ(WorldMgr.m_fSkyLightAngles[0], 0.0f);
+}
+
+TEST(WorldSettings, SkyLightProjectorBloomFarPlaneAndSwitches) {
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("sky.w", "sky_light_projector 1024 2000 3000 0.5\nbloom_params 0.25 0.75\nfarz 7000\n"
+                                   "use_sky_light 0\nsky_light_power 3.5\n"));
+    int size = 0, ortho = 0, distance = 0;
+    float power = 0;
+    Env.GetSkyLightProjector(&size, &ortho, &distance, &power);
+    EXPECT_EQ(size, 1024);
+    EXPECT_EQ(distance, 3000);
+    float cone = 0, bloom = 0;
+    Env.GetBloomParams(&cone, &bloom);
+    EXPECT_FLOAT_EQ(cone, 0.25f);
+    EXPECT_FLOAT_EQ(bloom, 0.75f);
+    float farZ = 0;
+    Camera.GetFarZ(&farZ);
+    EXPECT_FLOAT_EQ(farZ, 7000.0f);
+    EXPECT_FALSE(GameSettings.UseSkyLight);
+    float sky = 0;
+    Env.GetSkyLightPower(&sky);
+    EXPECT_FLOAT_EQ(sky, 3.5f);
+    // Two values: the last two settings become 0.
+    ASSERT_TRUE(tree.Load("sky2.w", "sky_light_projector 512 100\nuse_sky_light 1\n"));
+    Env.GetSkyLightProjector(&size, &ortho, &distance, &power);
+    EXPECT_EQ(size, 512);
+    EXPECT_EQ(ortho, 100);
+    EXPECT_EQ(distance, 0);
+    EXPECT_FLOAT_EQ(power, 0.0f);
+    EXPECT_TRUE(GameSettings.UseSkyLight);
+}
+
+TEST(WorldSettings, SkyMeshReplacesTheEarlierSky) {
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("skies.w", "sky_mesh sky\\first.x\nsky_mesh sky\\second dome.x\n"));
+    EXPECT_TRUE(WorldMgr.m_bSkyMeshGiven);
+    ASSERT_NE(Env.GetSkyMeshName(), nullptr);
+    EXPECT_STREQ(Env.GetSkyMeshName(), "sky\\second dome.x");
+    EXPECT_EQ(Engine.GetObjectCount(), 1);
+    // A name leaving the data tree keeps the sky there is.
+    ASSERT_TRUE(tree.Load("badsky.w", "sky_mesh ..\\..\\sky.x\n"));
+    EXPECT_TRUE(WorldMgr.m_bSkyMeshGiven);
+    EXPECT_STREQ(Env.GetSkyMeshName(), "sky\\second dome.x");
+}
+
+TEST(WorldSettings, LensFlareScriptName) {
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("flare.w", "lensflare_script scripts\\flare.txt extra\n"));
+    EXPECT_STREQ(LensFlare.m_szScriptName, "scripts\\flare.txt");
+    ASSERT_TRUE(tree.Load("noflare.w", "fog 0 1 1 0\n"));
+    EXPECT_STREQ(LensFlare.m_szScriptName, "scripts\\flare.txt");   // not named: kept
+    ASSERT_TRUE(tree.Load("longflare.w", "lensflare_script " + std::string(256, 'f') + "\n"));
+    EXPECT_STREQ(LensFlare.m_szScriptName, "");
+    EXPECT_TRUE(WorldTree::ConsoleHas("lensflare_script"));
+}

@@ -1,0 +1,26 @@
+// make_world_meshes OUTDIR: builds the sample world's meshes (the test room's
+// floor, walls, ceiling, crate, ramp, steps, door and start marker) and writes
+// them as binary .x files into OUTDIR/meshes/testroom. The build runs it into data/.
+#include "platform/mesh/XFile.h"
+#include "tools/datafile/DataFile.h"
+#include "tools/worldgen/WorldMedia.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fprintf(stderr, "usage: make_world_meshes OUTDIR  (writes OUTDIR/meshes/testroom/*.x)\n");
+        return 2;
+    }
+    const std::filesystem::path root(argv[1]);
+    for (const worldgen::WorldMesh& m : worldgen::WorldMeshes()) {
+        if (!m.mesh) {
+            std::fprintf(stderr, "make_world_meshes: cannot build %s\n", m.path.c_str());
+            return 1;
+        }
+        if (!datafile::WriteDataFile(root / m.path, plat::WriteMeshToXBinary(*m.mesh, m.materials), "make_world_meshes"))
+            return 1;
+        std::printf("make_world_meshes: %s, %u faces\n", m.path.c_str(), m.mesh->GetNumFaces());
+    }
+    return 0;
+}

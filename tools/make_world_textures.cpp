@@ -1,0 +1,23 @@
+// make_world_textures OUTDIR: draws the sample world's own textures (floor
+// tiles, ceiling plaster, crate, door, each with its normal map where it has
+// relief, and the projector's spot) into OUTDIR/textures as Targa files. The
+// build runs it into data/.
+#include "tools/datafile/DataFile.h"
+#include "tools/fontgen/Tga.h"
+#include "tools/worldgen/WorldMedia.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2 || argv[1][0] == '\0') {
+        std::fprintf(stderr, "usage: make_world_textures OUTDIR  (writes OUTDIR/textures/...)\n");
+        return 2;
+    }
+    const std::filesystem::path root(argv[1]);
+    for (const texgen::SampleTexture& t : worldgen::WorldTextures()) {
+        const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
+        if (!datafile::WriteDataFile(root / t.path, bytes, "make_world_textures")) return 1;
+        std::printf("make_world_textures: %s %dx%d\n", t.path.c_str(), t.picture.width, t.picture.height);
+    }
+    return 0;
+}

@@ -1,0 +1,266 @@
+// Building the test room's meshes and drawing its textures.
+#include "tools/worldgen/WorldMedia.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using plat::DeclType;
+using plat::DeclUsage;
+
+namespace worldgen {
+
+namespace {
+
+float& Axis(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+float AxisOf(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+
+plat::ExtendedMaterial Textured(const char* texture) {
+    plat::ExtendedMaterial m;
+    m.MatD3D.Diffuse = {1, 1, 1, 1};
+    m.MatD3D.Ambient = {1, 1, 1, 1};
+    m.MatD3D.Specular = {0.2f, 0.2f, 0.2f, 1};
+    m.MatD3D.Power = 16;
+    m.TextureFilename = texture;
+    return m;
+}
+
+WorldMesh Made(const char* path, const MeshBuilder& b, std::vector<plat::ExtendedMaterial> materials) {
+    return WorldMesh{path, b.Build(), std::move(materials)};
+}
+
+// --- texture helpers ---
+
+// A fixed grain, the same on every run.
+int Grain(int x, int y, int amplitude) {
+    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return int(h % uint32_t(2 * amplitude + 1)) - amplitude;
+}
+
+uint32_t Shade(uint32_t argb, int delta) {
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= uint32_t(std::clamp(int((argb >> shift) & 255) + delta, 0, 255)) << shift;
+    return out;
+}
+
+texgen::Picture Paint(int size, const std::function<uint32_t(int, int)>& colour) {
+    texgen::Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) p.Set(x, y, colour(x, y));
+    return p;
+}
+
+// Tangent-space normals from a height field that wraps at the edges (x right,
+// y down the picture, z out), packed as 0.5 n + 0.5.
+texgen::Picture NormalsFromHeight(int size, float strength, const std::function<float(int, int)>& height) {
+    auto h = [&](int x, int y) { return height((x + size) % size, (y + size) % size); };
+    return Paint(size, [&](int x, int y) {
+        const float nx = (h(x - 1, y) - h(x + 1, y)) * strength;
+        const float ny = (h(x, y - 1) - h(x, y + 1)) * strength;
+        const Vec3 n = Normalize({nx, ny, 1.0f});
+        auto pack = [](float v) { return uint32_t(std::lround((v * 0.5f + 0.5f) * 255.0f)); };
+        return 0xFF000000u | pack(n.x) << 16 | pack(n.y) << 8 | pack(n.z);
+    });
+}
+
+// Floor tiles of 32 texels with 2-texel joints.
+constexpr int kTile = 32, kJoint = 2;
+float TileHeight(int x, int y) {
+    const int dx = std::min(x % kTile, kTile - 1 - x % kTile);
+    const int dy = std::min(y % kTile, kTile - 1 - y % kTile);
+    return float(std::min(std::min(dx, dy) - kJoint + 1, 2));
+}
+
+// Crate: a frame of 6 texels round planks 16 texels high.
+constexpr int kFrame = 6, kPlank = 16;
+float CrateHeight(int x, int y, int size) {
+    const int edge = std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y));
+    if (edge < kFrame) return 3.0f;
+    return (y % kPlank == 0) ? 0.0f : 1.0f;
+}
+
+// Door: a raised rim of 4 texels and rivets every 16 texels along it.
+float DoorHeight(int x, int y, int size) {
+    const int edge = std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y));
+    if (edge < 4) {
+        const int along = (x < 4 || x > size - 5) ? y : x;
+        const bool rivet = edge >= 1 && edge <= 2 && along % 16 >= 7 && along % 16 <= 8;
+        return rivet ? 4.0f : 2.0f;
+    }
+    return 0.0f;
+}
+
+}  // namespace
+
+// --- MeshBuilder ---
+
+void MeshBuilder::Quad(const Vec3 (&c)[4], const float (&uv)[4][2], const Vec3& normal, uint32_t material) {
+    const uint32_t base = uint32_t(m_Vertices.size());
+    for (int i = 0; i < 4; ++i) m_Vertices.push_back({c[i], normal, uv[i][0], uv[i][1]});
+    // Clockwise seen from the front means the corners' cross product points
+    // along the normal; otherwise the order is turned round.
+    const bool clockwise = Dot(Cross(c[1] - c[0], c[2] - c[0]), normal) > 0;
+    const uint32_t order[2][6] = {{0, 1, 2, 0, 2, 3}, {0, 2, 1, 0, 3, 2}};
+    for (uint32_t i : order[clockwise ? 0 : 1]) m_Indices.push_back(base + i);
+    m_Attributes.insert(m_Attributes.end(), {material, material});
+}
+
+void MeshBuilder::Triangle(const Vec3 (&c)[3], const float (&uv)[3][2], const Vec3& normal, uint32_t material) {
+    const uint32_t base = uint32_t(m_Vertices.size());
+    for (int i = 0; i < 3; ++i) m_Vertices.push_back({c[i], normal, uv[i][0], uv[i][1]});
+    const bool clockwise = Dot(Cross(c[1] - c[0], c[2] - c[0]), normal) > 0;
+    m_Indices.insert(m_Indices.end(), {base, base + (clockwise ? 1u : 2u), base + (clockwise ? 2u : 1u)});
+    m_Attributes.push_back(material);
+}
+
+void MeshBuilder::AxisQuad(int axis, float at, const Vec3& lo, const Vec3& hi, bool positive, float tile,
+                           uint32_t material) {
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+    Vec3 c[4];
+    float uv[4][2];
+    const float span[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+        Vec3 p{};
+        Axis(p, axis) = at;
+        Axis(p, a) = span[i][0] ? AxisOf(hi, a) : AxisOf(lo, a);
+        Axis(p, b) = span[i][1] ? AxisOf(hi, b) : AxisOf(lo, b);
+        c[i] = p;
+        // Walls carry their texture upright: v runs down the height.
+        const bool wall = axis != 1;
+        const float horizontal = wall ? (axis == 0 ? p.z : p.x) : p.x;
+        const float vertical = wall ? -p.y : p.z;
+        uv[i][0] = horizontal / tile;
+        uv[i][1] = vertical / tile;
+    }
+    Vec3 n{};
+    Axis(n, axis) = positive ? 1.0f : -1.0f;
+    Quad(c, uv, n, material);
+}
+
+void MeshBuilder::Box(const Vec3& lo, const Vec3& hi, float tile, uint32_t material) {
+    for (int axis = 0; axis < 3; ++axis) {
+        AxisQuad(axis, AxisOf(lo, axis), lo, hi, false, tile, material);
+        AxisQuad(axis, AxisOf(hi, axis), lo, hi, true, tile, material);
+    }
+}
+
+std::unique_ptr<plat::Mesh> MeshBuilder::Build() const {
+    plat::VertexDecl decl;
+    decl.Append(DeclType::Float3, DeclUsage::Position);
+    decl.Append(DeclType::Float3, DeclUsage::Normal);
+    decl.Append(DeclType::Float2, DeclUsage::TexCoord);
+    auto mesh = plat::Mesh::Create(uint32_t(Faces()), uint32_t(m_Vertices.size()), plat::kMeshSystemMem, decl);
+    if (!mesh) return nullptr;
+    for (uint32_t i = 0; i < m_Vertices.size(); ++i) {
+        const Vertex& v = m_Vertices[i];
+        mesh->SetVec3(i, DeclUsage::Position, v.position);
+        mesh->SetVec3(i, DeclUsage::Normal, v.normal);
+        const float uv[2] = {v.u, v.v};
+        mesh->SetFloats(i, DeclUsage::TexCoord, 0, uv, 2);
+    }
+    std::copy(m_Indices.begin(), m_Indices.end(), mesh->Indices());
+    std::copy(m_Attributes.begin(), m_Attributes.end(), mesh->Attributes());
+    return mesh;
+}
+
+// --- the room ---
+
+std::vector<WorldMesh> WorldMeshes() {
+    const float w = kRoomHalfWidth, l = kRoomHalfLength, h = kRoomHeight;
+    std::vector<WorldMesh> out;
+
+    MeshBuilder floor;
+    floor.AxisQuad(1, 0, {-w, 0, -l}, {w, 0, l}, true, 128, 0);
+    out.push_back(Made("meshes/testroom/floor.x", floor, {Textured("posadzka.tga")}));
+
+    MeshBuilder ceiling;
+    ceiling.AxisQuad(1, h, {-w, h, -l}, {w, h, l}, false, 256, 0);
+    out.push_back(Made("meshes/testroom/ceiling.x", ceiling, {Textured("sufit.tga")}));
+
+    // The walls face into the room.
+    MeshBuilder walls;
+    walls.AxisQuad(0, -w, {-w, 0, -l}, {-w, h, l}, true, 128, 0);
+    walls.AxisQuad(0, w, {w, 0, -l}, {w, h, l}, false, 128, 0);
+    walls.AxisQuad(2, -l, {-w, 0, -l}, {w, h, -l}, true, 128, 0);
+    walls.AxisQuad(2, l, {-w, 0, l}, {w, h, l}, false, 128, 0);
+    out.push_back(Made("meshes/testroom/walls.x", walls, {Textured("sciana.tga")}));
+
+    MeshBuilder crate;
+    crate.Box({-32, 0, -32}, {32, 64, 32}, 64, 0);
+    out.push_back(Made("meshes/testroom/crate.x", crate, {Textured("skrzynia.tga")}));
+
+    // A ramp 128 wide rising 128 over 256 along +z, open underneath.
+    MeshBuilder ramp;
+    {
+        const Vec3 slope[4] = {{-64, 0, 0}, {64, 0, 0}, {64, 128, 256}, {-64, 128, 256}};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 2.2f}, {0, 2.2f}};
+        ramp.Quad(slope, uv, Normalize({0, 256, -128}), 0);
+        ramp.AxisQuad(2, 256, {-64, 0, 256}, {64, 128, 256}, true, 128, 0);
+        for (float x : {-64.0f, 64.0f}) {
+            const Vec3 side[3] = {{x, 0, 0}, {x, 0, 256}, {x, 128, 256}};
+            const float suv[3][2] = {{0, 0}, {2, 0}, {2, -1}};
+            ramp.Triangle(side, suv, {x > 0 ? 1.0f : -1.0f, 0, 0}, 0);
+        }
+    }
+    out.push_back(Made("meshes/testroom/ramp.x", ramp, {Textured("sciana_b.tga")}));
+
+    // Four steps of 32 up, 48 deep, 160 wide, climbing along +z.
+    MeshBuilder steps;
+    for (int i = 0; i < 4; ++i) steps.Box({-80, float(i * 32), float(i * 48)}, {80, float((i + 1) * 32), 192}, 64, 0);
+    out.push_back(Made("meshes/testroom/steps.x", steps, {Textured("sciana_b.tga")}));
+
+    // The door turns about its hinge at the local origin.
+    MeshBuilder door;
+    door.Box({0, 0, -4}, {128, 224, 4}, 128, 0);
+    out.push_back(Made("meshes/testroom/door.x", door, {Textured("drzwi.tga")}));
+
+    // Where the player starts; hidden in the game.
+    MeshBuilder start;
+    start.Box({-8, 0, -8}, {8, 16, 8}, 16, 0);
+    out.push_back(Made("meshes/testroom/gamestartpoint.x", start, {Textured("sciana_b.tga")}));
+    return out;
+}
+
+std::vector<texgen::SampleTexture> WorldTextures() {
+    constexpr int kSize = 128, kSmall = 64;
+    std::vector<texgen::SampleTexture> out;
+    out.push_back({"textures/posadzka.tga", Paint(kSize, [](int x, int y) {
+                       if (TileHeight(x, y) <= 0) return Shade(0xFF4A4640u, Grain(x, y, 4));
+                       const bool odd = ((x / kTile) + (y / kTile)) & 1;
+                       return Shade(odd ? 0xFF9C968Au : 0xFF8E887Cu, Grain(x, y, 6));
+                   })});
+    out.push_back({"textures/posadzka_normal.tga",
+                   NormalsFromHeight(kSize, 0.35f, [](int x, int y) { return TileHeight(x, y); })});
+    out.push_back({"textures/sufit.tga",
+                   Paint(kSmall, [](int x, int y) { return Shade(0xFFC8C4BCu, Grain(x, y, 5)); })});
+    out.push_back({"textures/skrzynia.tga", Paint(kSmall, [](int x, int y) {
+                       const float height = CrateHeight(x, y, kSmall);
+                       const uint32_t wood = height >= 3.0f ? 0xFF6B4423u : height <= 0 ? 0xFF3E2814u : 0xFF8B5A2Bu;
+                       return Shade(wood, Grain(x / 3, y, 7));
+                   })});
+    out.push_back({"textures/skrzynia_normal.tga", NormalsFromHeight(kSmall, 0.35f, [](int x, int y) {
+                       return CrateHeight(x, y, kSmall);
+                   })});
+    out.push_back({"textures/drzwi.tga", Paint(kSmall, [](int x, int y) {
+                       const float height = DoorHeight(x, y, kSmall);
+                       const uint32_t metal = height >= 4.0f ? 0xFFA0A8B0u : height >= 2.0f ? 0xFF707A84u : 0xFF56606Au;
+                       return Shade(metal, Grain(x, y, 3));
+                   })});
+    out.push_back({"textures/drzwi_normal.tga", NormalsFromHeight(kSmall, 0.3f, [](int x, int y) {
+                       return DoorHeight(x, y, kSmall);
+                   })});
+    // The projector's spot: white in the middle fading to black at the rim.
+    out.push_back({"textures/latarka.tga", Paint(kSmall, [](int x, int y) {
+                       const float c = (kSmall - 1) / 2.0f;
+                       const float r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / c;
+                       const uint32_t level = uint32_t(std::lround(std::clamp(1.0f - r * r, 0.0f, 1.0f) * 255.0f));
+                       return 0xFF000000u | level << 16 | level << 8 | level;
+                   })});
+    return out;
+}
+
+}  // namespace worldgen

@@ -1,0 +1,61 @@
+// The sample world's media, made in code: the test room's meshes (floor, walls,
+// ceiling, crate, ramp, steps, door, start marker) with their materials and
+// texture names, and the textures and normal maps they use.
+#pragma once
+#include "platform/math/Math.h"
+#include "platform/mesh/Mesh.h"
+#include "platform/mesh/XFile.h"
+#include "tools/texgen/SampleTextures.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace worldgen {
+
+// The test room's measures in world units (y up): the floor lies at y = 0.
+constexpr float kRoomHalfWidth = 512.0f;    // x from -512 to 512
+constexpr float kRoomHalfLength = 768.0f;   // z from -768 to 768
+constexpr float kRoomHeight = 384.0f;
+
+// A mesh built face by face: every quad or triangle is wound clockwise seen
+// from the side its normal points to, the way the engine culls.
+class MeshBuilder {
+public:
+    // Corners in any order around the quad; u and v per corner.
+    void Quad(const Vec3 (&corners)[4], const float (&uv)[4][2], const Vec3& normal, uint32_t material);
+    void Triangle(const Vec3 (&corners)[3], const float (&uv)[3][2], const Vec3& normal, uint32_t material);
+    // An axis-aligned quad on the plane at the given coordinate of an axis
+    // (0 x, 1 y, 2 z), spanning lo..hi on the other two, facing +axis (or
+    // -axis); the texture repeats every `tile` units.
+    void AxisQuad(int axis, float at, const Vec3& lo, const Vec3& hi, bool positive, float tile, uint32_t material);
+    // The outside of a box (all six faces).
+    void Box(const Vec3& lo, const Vec3& hi, float tile, uint32_t material);
+
+    // Position, normal and one set of texture coordinates per vertex.
+    std::unique_ptr<plat::Mesh> Build() const;
+    size_t Faces() const { return m_Indices.size() / 3; }
+
+private:
+    struct Vertex {
+        Vec3 position, normal;
+        float u, v;
+    };
+    std::vector<Vertex> m_Vertices;
+    std::vector<uint32_t> m_Indices;
+    std::vector<uint32_t> m_Attributes;
+};
+
+struct WorldMesh {
+    std::string path;   // relative to the data tree, with slashes
+    std::unique_ptr<plat::Mesh> mesh;
+    std::vector<plat::ExtendedMaterial> materials;
+};
+
+// Every mesh of the test room.
+std::vector<WorldMesh> WorldMeshes();
+
+// Every texture of the test room not already among the sample textures.
+std::vector<texgen::SampleTexture> WorldTextures();
+
+}  // namespace worldgen

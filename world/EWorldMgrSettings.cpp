@@ -1,0 +1,131 @@
+// The world-wide keys of world files: fog, ambient colours, far plane and
+// clear colour, sky light, sky mesh, sky-light projector, bloom and the lens
+// flare. Some of them close the open object block.
+#include "app/Console.h"
+#include "app/ERotation.h"
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "engine/Camera.h"
+#include "engine/Env.h"
+#include "render/ELensFlare.h"
+#include "world/EWorldMgr.h"
+#include "world/WorldInternal.h"
+#include "world/WorldParams.h"
+
+#include <cstring>
+
+using worldparams::ParseReal;
+using worldparams::ParseWhole;
+
+namespace {
+
+constexpr float kDegrees = kPi / 180.0f;
+
+float RealAt(const char* line, int n) { return ParseReal(WorldMgr.GetWord(line, n)); }
+uint32_t WholeAt(const char* line, int n) { return ParseWhole(WorldMgr.GetWord(line, n)); }
+
+void SetFog(const char* line, int index) {
+    Env.SetFogColor(WholeAt(line, 1), index);
+    Env.SetFogFar(RealAt(line, 2), index);
+    Env.SetFogNear(RealAt(line, 3), index);
+}
+
+// The digit 0..3 that ends key after prefix, or -1.
+int IndexedKey(const char* key, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    if (std::strlen(key) != n + 1 || key[n] < '0' || key[n] > '3') return -1;
+    char head[32];
+    CopyText(head, n + 1, key);
+    return CompareNoCase(head, prefix) == 0 ? key[n] - '0' : -1;
+}
+
+}  // namespace
+
+void EWorldMgr::SetDirection(const char* line, bool sky) {
+    const float pitch = RealAt(line, 1);
+    const float rotation = RealAt(line, 2);
+    float* remembered = sky ? m_fSkyLightAngles : m_fLensFlareAngles;
+    remembered[0] = pitch;
+    remembered[1] = rotation;
+    remembered[2] = 0;
+    Console.SetVariable(sky ? "SkyLightRotation" : "LensFlareRotation", rotation, false);
+    Console.SetVariable(sky ? "SkyLightPitch" : "LensFlarePitch", pitch, false);
+    const ERotation r(rotation * kDegrees, pitch * kDegrees, 0.0f);
+    const Vec3 direction = r.forward;
+    if (sky) Env.SetSkyLightDirection(&direction);
+    else Env.SetLensFlareDirection(&direction);
+}
+
+bool EWorldMgr::HandleWorldKey(const char* key, const char* line, LoadState& st) {
+    auto is = [key](const char* name) { return CompareNoCase(key, name) == 0; };
+
+    // --- the keys that close an open object block ---
+    int index = -1;
+    if (is("fog")) {
+        SetFog(line, 0);
+        const bool on = WholeAt(line, 4) != 0;
+        if (on) Env.EnableFog();
+        else Env.DisableFog();
+        m_bFogInGame = on;
+    } else if ((index = IndexedKey(key, "fog")) >= 0) {
+        SetFog(line, index);
+    } else if (is("farz")) {
+        Camera.SetFarZ(RealAt(line, 1));
+    } else if (is("global_ambient_light")) {
+        Env.SetAmbientColor(WholeAt(line, 1), 0);
+    } else if ((index = IndexedKey(key, "global_ambient_light")) >= 0) {
+        Env.SetAmbientColor(WholeAt(line, 1), index);
+    } else if (is("background_color")) {
+        Camera.SetBackgroundColor(WholeAt(line, 1));
+    } else {
+        index = -2;
+    }
+    if (index != -2) {
+        st.open = false;
+        return true;
+    }
+
+    // --- the keys that leave the block as it is ---
+    if (is("fog_in_game")) {
+        const bool on = WholeAt(line, 1) != 0;
+        if (on) Env.EnableFog();
+        else Env.DisableFog();
+        m_bFogInGame = on;
+    } else if (is("lensflare_script")) {
+        // The flare holds 255 characters: a longer name is refused, not cut.
+        char name[ELensFlare::kScriptNameBytes];
+        safe_string_copy("lensflare_script", sizeof name, name, GetWord(line, 1));
+        if (worldload::DataNameOK(name)) CopyText(LensFlare.m_szScriptName, sizeof LensFlare.m_szScriptName, name);
+        else LensFlare.m_szScriptName[0] = 0;
+    } else if (is("use_sky_light")) {
+        GameSettings.UseSkyLight = WholeAt(line, 1) != 0;
+    } else if (is("sky_light_direction")) {
+        SetDirection(line, true);
+    } else if (is("lens_flare_direction")) {
+        SetDirection(line, false);
+    } else if (is("sky_light_color")) {
+        Env.SetSkyLightColor(WholeAt(line, 1));
+    } else if (is("sky_light_power")) {
+        Env.SetSkyLightPower(RealAt(line, 1));
+    } else if (is("sky_mesh")) {
+        m_bSkyMeshGiven = true;
+        char file[ObjectDesc::kFileBytes];
+        safe_string_copy("sky_mesh", sizeof file, file, RestAfterFirstWord(line));
+        // A name leaving the data tree leaves the sky as it was.
+        if (worldload::DataNameOK(file)) Env.CreateSky(file);
+    } else if (is("sky_light_projector")) {
+        int size = 0, ortho = 0, distance = 0;
+        float power = 0;
+        Env.GetSkyLightProjector(&size, &ortho, &distance, &power);
+        size = int(WholeAt(line, 1));
+        ortho = int(WholeAt(line, 2));
+        distance = int(WholeAt(line, 3));
+        power = RealAt(line, 4);
+        Env.SetSkyLightProjector(size, ortho, distance, power);
+    } else if (is("bloom_params")) {
+        Env.SetBloomParams(RealAt(line, 1), RealAt(line, 2));
+    } else {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,94 @@
+// The keys of the object parameter lines of world files, each defined once as a
+// row of (key, overflow label, arguments) where every argument names its form,
+// the record field it fills and the text capacity. The reader and the writer of
+// a family walk the same rows, so a key read is a key written.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+namespace worldparams {
+
+// How one argument is read and written.
+enum class Form : uint8_t {
+    None,          // end of the row's arguments
+    SwitchInt,     // whole number, stored in an int32 as 0 or 1
+    SwitchByte,    // whole number, stored in a byte as 0 or 1
+    Switch1Byte,   // whole number, on only when exactly 1, stored in a byte
+    Whole,         // whole number, int32 as given
+    Real,          // decimal real, float
+    Count,         // decimal real cut toward zero, int32
+    Word,          // the argument at its place, at most capacity - 1 characters
+    Text,          // the whole rest of the line, at most capacity - 1 characters
+    Skip,          // a place the reader ignores; written as 0
+    SkipReal,      // a place the reader ignores; written as 0.000000
+    ClearByte,     // any line turns the byte off; written as 0
+    IndexedWord,   // an index 0..count-1, then a word into entry index (entries of capacity bytes)
+};
+
+struct Arg {
+    Form form = Form::None;
+    uint16_t offset = 0;     // of the field in its record
+    uint16_t capacity = 0;   // texts: the field's bytes to use, the terminator included
+    uint16_t count = 0;      // IndexedWord: number of entries
+    bool isFile = false;     // a data-tree file name: refused when it leaves the tree
+    bool asStored = false;   // switches the writer writes as stored, not as 0 or 1
+};
+
+inline constexpr int kMaxArgs = 11;
+
+// Row flags.
+inline constexpr uint8_t kWriteOnly = 0x1;      // the writer writes it; no reader takes it
+inline constexpr uint8_t kWideFirstGap = 0x2;   // four blanks after the first value
+inline constexpr uint8_t kFreshCamera = 0x4;    // starts from a camera-positioning record of defaults
+
+struct Key {
+    const char* key;
+    const char* label;           // field name printed when a text is refused
+    Arg args[kMaxArgs];
+    uint8_t flags = 0;
+    const char* badIndexLine = nullptr;   // IndexedWord: console line for an index out of range
+};
+
+// The families, in writer order.
+std::span<const Key> ActionKeys();         // ActionParams, 97 keys
+std::span<const Key> DeathKeys();          // DeathParams, 34 keys and one written only
+std::span<const Key> LightControlKeys();   // LightControlParams, 2 keys
+std::span<const Key> BezierKeys();         // BezierSettings, 3 keys
+// Keys of the world reader's mesh blocks that change a record the same way.
+std::span<const Key> RigidBodyKeys();      // RigidBodyPhysicsParams, 18 keys
+std::span<const Key> PathGenerationKeys(); // path_generation, 1 key
+
+// The movement settings of an object's Bezier motion, as the engine hands them
+// out and takes them back.
+struct BezierSettings {
+    uint8_t enabled = 0;
+    char startNode[132] = "";
+    int32_t laps = 0;
+    float storedValue = 0;
+    uint8_t timedLaps = 0;
+    float lapPeriod = 0;
+    uint8_t startsMoving = 1;
+    uint8_t storedSwitch = 0;
+    uint8_t passesBlockers = 1;
+    float lookAhead = 64.0f;
+};
+
+// The row of the family whose key is the keyword (ASCII case ignored), or null.
+// Rows written only are never found.
+const Key* FindKey(std::span<const Key> family, const char* keyword);
+
+// Reads the line's arguments into the record as the row says. labelOverride,
+// when given, replaces the row's overflow label.
+void ApplyLine(const Key& row, const char* line, void* record, const char* labelOverride = nullptr);
+// Writes the row's line for the record.
+void WriteLine(FILE* file, const Key& row, const void* record);
+
+// The world files' whole number: leading blanks, an optional sign, digits taken
+// modulo 2^32 up to the first non-digit; no digits give 0.
+uint32_t ParseWhole(const char* text);
+// A decimal real in the C locale; no number gives 0.
+float ParseReal(const char* text);
+
+}  // namespace worldparams
