@@ -252,6 +252,12 @@ struct Query {
         q.m_pStart = &start;
         q.m_pEnd = &end;
     }
+    // A copy points at its own segment.
+    Query(const Query& o) : start(o.start), end(o.end), q(o.q), r(o.r) {
+        q.m_pStart = &start;
+        q.m_pEnd = &end;
+    }
+    Query& operator=(const Query&) = delete;
     bool Run() { return IntersectSegment.Intersect(&q, &r); }
 };
 
