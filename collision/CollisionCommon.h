@@ -19,6 +19,12 @@ inline ESkinMesh* CollisionSkinOf(HOBJECT h) {
     return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
 }
 
+// The vector divided by its length; the zero vector stays zero.
+inline Vec3 UnitOrZero(const Vec3& v) {
+    const float length = Length(v);
+    return v / (length == 0 ? 1.0f : length);
+}
+
 // Boxes that only touch overlap.
 inline bool BoxesOverlap(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax) {
     return !(aMax.x < bMin.x || aMax.y < bMin.y || aMax.z < bMin.z || bMax.x < aMin.x || bMax.y < aMin.y ||

@@ -10,11 +10,6 @@
 
 namespace {
 
-Vec3 UnitOrZero(const Vec3& v) {
-    const float length = Length(v);
-    return v / (length == 0 ? 1.0f : length);
-}
-
 // A point lies outside face i of the solid when it is in front of its plane.
 bool OutsideFace(const Vec3& x, const Vec3 triangle[3], const Vec3& normal) {
     return Dot(x - triangle[0], normal) > 0;

@@ -49,11 +49,6 @@ bool CollisionObjectBox(HOBJECT h, Vec3* min, Vec3* max) {
 
 namespace {
 
-Vec3 UnitOrZero(const Vec3& v) {
-    const float length = Length(v);
-    return v / (length == 0 ? 1.0f : length);
-}
-
 void BoundsOf(const Vec3* points, int n, Vec3* min, Vec3* max) {
     *min = *max = points[0];
     for (int i = 1; i < n; ++i) {

@@ -36,6 +36,32 @@ Vec3 BackAlongSegment(const Vec3& dir) {
 
 Vec3 NodePosition(const strSkinMeshNode& node) { return node.mCombined.Row3(3); }
 
+// A far skinned mesh hit on its bounding sphere's centre.
+void SetCoarseHit(SkinMeshHit* hit, HOBJECT h, const Vec3& centre, float distance, const Vec3& dir) {
+    hit->m_bHit = 1;
+    hit->m_hObject = h;
+    hit->m_vPoint = centre;
+    hit->m_vNormal = BackAlongSegment(dir);
+    hit->m_fDistance = distance;
+    CopyText(hit->m_szNode, sizeof hit->m_szNode, "Bip01");
+    CopyText(hit->m_szZone, sizeof hit->m_szZone, "tulow");
+}
+
+// The result takes the skinned-mesh pass's hit.
+bool TakeSkinHitAsResult(IntersectResult* result) {
+    const SkinMeshHit& skin = result->m_SkinHit;
+    result->m_bHit = 1;
+    result->m_bSkinMesh = 1;
+    result->m_hObject = skin.m_hObject;
+    result->m_vPoint = skin.m_vPoint;
+    result->m_vNormal = skin.m_vNormal;
+    result->m_fDistance = skin.m_fDistance;
+    CopyText(result->m_szNode, sizeof result->m_szNode, skin.m_szNode);
+    result->m_iTexture = 0;
+    result->m_iZone = ZoneCodeOfName(skin.m_szZone);
+    return true;
+}
+
 struct LocalHit {
     bool hit = false;
     uint32_t face = 0;
@@ -163,13 +189,7 @@ void EIntersectSegment::IntersectSkinMeshes(const IntersectQuery& q, SkinMeshHit
         if (q.m_bCoarseFar) {
             const float d = Length(e.m_vCenter - m_vStart);
             if (d > q.m_fCoarseDistance && (!hit->m_bHit || d < hit->m_fDistance)) {
-                hit->m_bHit = 1;
-                hit->m_hObject = e.m_hObject;
-                hit->m_vPoint = e.m_vCenter;
-                hit->m_vNormal = BackAlongSegment(m_vDir);
-                CopyText(hit->m_szNode, sizeof hit->m_szNode, "Bip01");
-                hit->m_fDistance = d;
-                CopyText(hit->m_szZone, sizeof hit->m_szZone, "tulow");
+                SetCoarseHit(hit, e.m_hObject, e.m_vCenter, d, m_vDir);
                 continue;
             }
         }
@@ -192,6 +212,21 @@ void EIntersectSegment::IntersectSkinMeshes(const IntersectQuery& q, SkinMeshHit
     }
 }
 
+bool EIntersectSegment::BeginQuery(const IntersectQuery& q, IntersectResult* result) {
+    result->Clear();
+    if (!Finite(*q.m_pStart) || !Finite(*q.m_pEnd)) return false;
+    m_bQueryRunning = true;
+    m_vStart = *q.m_pStart;
+    m_vEnd = *q.m_pEnd;
+    m_vDir = m_vEnd - m_vStart;
+    m_fLength = Length(m_vDir);
+    result->m_vSegmentStart = m_vStart;
+    result->m_vSegmentEnd = m_vEnd;
+    m_vSegMin = Minimize(m_vStart, m_vEnd);
+    m_vSegMax = Maximize(m_vStart, m_vEnd);
+    return true;
+}
+
 bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* result) {
     if (!query || !result || !query->m_pStart || !query->m_pEnd) return false;
     if (m_bQueryRunning) {
@@ -201,18 +236,7 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
         return false;
     }
     const IntersectQuery& q = *query;
-    result->Clear();
-    if (!Finite(*q.m_pStart) || !Finite(*q.m_pEnd)) return false;
-    m_bQueryRunning = true;
-
-    m_vStart = *q.m_pStart;
-    m_vEnd = *q.m_pEnd;
-    m_vDir = m_vEnd - m_vStart;
-    m_fLength = Length(m_vDir);
-    result->m_vSegmentStart = m_vStart;
-    result->m_vSegmentEnd = m_vEnd;
-    m_vSegMin = Minimize(m_vStart, m_vEnd);
-    m_vSegMax = Maximize(m_vStart, m_vEnd);
+    if (!BeginQuery(q, result)) return false;
     m_iNumCandidates = 0;
     const IntersectTableEntry* table = q.m_bCanSeeThru ? m_CanSeeThruObjects : m_IntersectObjects;
     const unsigned count = q.m_bCanSeeThru ? m_Max_CanSeeThru : m_Max_Intersect;
@@ -255,18 +279,7 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
     m_bQueryRunning = false;
 
     SkinMeshHit& skin = result->m_SkinHit;
-    if (skin.m_bHit && (!result->m_bHit || skin.m_fDistance < result->m_fDistance)) {
-        result->m_bHit = 1;
-        result->m_bSkinMesh = 1;
-        result->m_hObject = skin.m_hObject;
-        result->m_vPoint = skin.m_vPoint;
-        result->m_vNormal = skin.m_vNormal;
-        result->m_fDistance = skin.m_fDistance;
-        CopyText(result->m_szNode, sizeof result->m_szNode, skin.m_szNode);
-        result->m_iTexture = 0;
-        result->m_iZone = ZoneCodeOfName(skin.m_szZone);
-        return true;
-    }
+    if (skin.m_bHit && (!result->m_bHit || skin.m_fDistance < result->m_fDistance)) return TakeSkinHitAsResult(result);
     skin.m_bHit = 0;
     if (!result->m_bHit) return false;
 
@@ -302,17 +315,7 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
 bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query, IntersectResult* result) {
     if (!query || !result || !query->m_pStart || !query->m_pEnd || m_bQueryRunning) return false;
     const IntersectQuery& q = *query;
-    result->Clear();
-    if (!Finite(*q.m_pStart) || !Finite(*q.m_pEnd)) return false;
-    m_bQueryRunning = true;
-    m_vStart = *q.m_pStart;
-    m_vEnd = *q.m_pEnd;
-    m_vDir = m_vEnd - m_vStart;
-    m_fLength = Length(m_vDir);
-    m_vSegMin = Minimize(m_vStart, m_vEnd);
-    m_vSegMax = Maximize(m_vStart, m_vEnd);
-    result->m_vSegmentStart = m_vStart;
-    result->m_vSegmentEnd = m_vEnd;
+    if (!BeginQuery(q, result)) return false;
     SkinMeshHit& hit = result->m_SkinHit;
     for (int s = 0; s < kMaxObjects && !hit.m_bHit; ++s) {
         const HOBJECT h = Engine.GetObject(s);
@@ -322,13 +325,7 @@ bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query,
             continue;
         const float d = Length(skin->m_vPosition - m_vStart);
         if (q.m_bCoarseFar && d > q.m_fCoarseDistance) {
-            hit.m_bHit = 1;
-            hit.m_hObject = h;
-            hit.m_vPoint = skin->m_vPosition;
-            hit.m_vNormal = BackAlongSegment(m_vDir);
-            hit.m_fDistance = d;
-            CopyText(hit.m_szNode, sizeof hit.m_szNode, "Bip01");
-            CopyText(hit.m_szZone, sizeof hit.m_szZone, "tulow");
+            SetCoarseHit(&hit, h, skin->m_vPosition, d, m_vDir);
             break;
         }
         for (uint32_t n = 0; skin->m_pNodes && n < skin->m_iNumNodes && !hit.m_bHit; ++n) {
@@ -338,14 +335,5 @@ bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query,
         }
     }
     m_bQueryRunning = false;
-    if (!hit.m_bHit) return false;
-    result->m_bHit = 1;
-    result->m_bSkinMesh = 1;
-    result->m_hObject = hit.m_hObject;
-    result->m_vPoint = hit.m_vPoint;
-    result->m_vNormal = hit.m_vNormal;
-    result->m_fDistance = hit.m_fDistance;
-    CopyText(result->m_szNode, sizeof result->m_szNode, hit.m_szNode);
-    result->m_iZone = ZoneCodeOfName(hit.m_szZone);
-    return true;
+    return hit.m_bHit && TakeSkinHitAsResult(result);
 }

@@ -146,6 +146,9 @@ private:
     Vec3 m_vSegMin, m_vSegMax;
     bool m_bQueryRunning = false;
 
+    // Clears the result and takes the query's segment; false (nothing running)
+    // for a segment that is not finite.
+    bool BeginQuery(const IntersectQuery& q, IntersectResult* result);
     bool TestObjectBox(const Vec3 corners[8], float* entry) const;
     bool IntersectMesh(HOBJECT h, IntersectResult* result);
     void IntersectSkinMeshes(const IntersectQuery& query, SkinMeshHit* hit);

@@ -15,6 +15,7 @@
 #include "platform/mesh/Mesh.h"
 #include "skin/ESkinMesh.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/collision/MeshLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -142,30 +143,14 @@ public:
         CollisionMgr.Reset();
         IntersectSegment.Reset();
         Multi = CMulti();
-        EngineLinks& l = Links();
-        l.meshCreate = [](HOBJECT owner, const char* file, float* radius) -> void* {
+        LinkPlacedMeshes([](HOBJECT owner, const char* file, float* radius) -> void* {
             auto it = Models().find(file);
             if (it == Models().end()) return nullptr;
             Model& model = *it->second;
-            auto* mesh = new EMesh;
-            mesh->m_hObject = owner;
-            mesh->m_nMeshIndex = 0;
-            mesh->m_pSystemMesh = model.mesh.get();
-            mesh->m_pMesh = &model.record;
-            mesh->m_vMin = model.record.m_vMin;
-            mesh->m_vMax = model.record.m_vMax;
-            std::snprintf(mesh->m_szName, sizeof mesh->m_szName, "%s", file);
-            for (int i = 0; i < 8; ++i) mesh->m_TextureIDs[i] = model.textures[i];
-            mesh->ComputeSubsetsBoundProbes();
-            if (radius) *radius = mesh->m_fProbeRadius;
-            return static_cast<EMesh*>(mesh);
-        };
-        l.meshDestroy = [](void* mesh) { delete static_cast<EMesh*>(mesh); };
-        l.meshSetPosition = [](void* mesh, const Vec3&) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
-        l.meshSetRotation = [](void* mesh, const ERotation& r) { static_cast<EMesh*>(mesh)->SetRotation(r); };
-        l.meshSetScale = [](void* mesh, const Vec3& s) { static_cast<EMesh*>(mesh)->SetScale(s); };
-        l.meshGetScale = [](const void* mesh) { return static_cast<const EMesh*>(mesh)->m_vScale; };
-        l.meshUpdateTransform = [](void* mesh) { static_cast<EMesh*>(mesh)->UpdateTransform(); };
+            void* mesh = NewPlacedMesh(owner, file, model.mesh.get(), &model.record, radius);
+            for (int i = 0; i < 8; ++i) static_cast<EMesh*>(mesh)->m_TextureIDs[i] = model.textures[i];
+            return mesh;
+        });
     }
     ~CollisionScene() {
         Engine.Reset();
