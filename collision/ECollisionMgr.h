@@ -1,42 +1,219 @@
-// ECollisionMgr: object registration, the cone-shaped finders and the collision
-// entries of the collision manager. A stand-in doing the least until the
-// collision subsystem is built: nothing is registered, no finder is made and no
-// object has an entry, so a move changes nothing.
+// ECollisionMgr: the collision manager (global `CollisionMgr`). It keeps a copy
+// of every static mesh's triangles in model and world space (three box levels:
+// the object, subsets of at most 100 faces, each face), hands collision
+// triangles to whatever moves a body through the world, and watches regions of
+// the world for other components through finders (a box around a body, a
+// light's sphere, a projector's or the camera's frustum) whose touch lists name
+// the meshes and skinned meshes near them. Main thread only; fixed tables.
 #pragma once
 #include "app/ERotation.h"
+#include "app/Geometry.h"
 #include "collision/CollisionTriangle.h"
 #include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
 
-struct EFinder;   // a finder: the objects inside a volume
-using CollisionFinder = EFinder;
+#include <cstdint>
+#include <vector>
+
+inline constexpr int MAX_COLLISION_FINDERS = 1000;
+inline constexpr int MAX_TOUCH_ENTRIES = 15000;
+inline constexpr int MAX_MESH_COLLISION_RECORDS = 3000;   // record 0 is never used: 2999 meshes
+inline constexpr int MAX_FACES_PER_SUBSET_BOX = 100;
+inline constexpr float FINDER_REFRESH_MARGIN = 65.0f;
+inline constexpr int COLLISION_CHART_ENTRIES = 30;
+
+// Finder types.
+inline constexpr int32_t FINDER_LIGHT_SPHERE = 0;
+inline constexpr int32_t FINDER_PROJECTOR = 1;
+inline constexpr int32_t FINDER_BOX = 2;
+
+// Who collects triangles (CollectTriangles' mode).
+inline constexpr int COLLECT_PLAYER = 0;
+inline constexpr int COLLECT_RAGDOLL = 1;
+inline constexpr int COLLECT_RIGID_BODY = 2;
+
+// The precision levels of IsObjectInFinder.
+inline constexpr int FINDER_LEVEL_OBJECTS_AABB = 0;
+inline constexpr int FINDER_LEVEL_SUBSETS_AABB = 1;
+inline constexpr int FINDER_LEVEL_TRIANGLES_AABB = 2;
+inline constexpr int FINDER_LEVEL_EXACT = 3;
+
+// A run of at most 100 consecutive faces of one subset with its boxes.
+struct SubsetBox {
+    Vec3 vLocalMin, vLocalMax;
+    Vec3 vWorldMin, vWorldMax;
+    uint32_t iFirstFace = 0;
+    uint32_t iNumFaces = 0;
+};
+
+// The collision data of one registered mesh object.
+struct MeshCollisionRecord {
+    bool m_bUsed = false;
+    HOBJECT m_hObject = nullptr;
+    Vec3 m_vLocalMin, m_vLocalMax;         // the mesh's model-space box
+    Vec3 m_vWorldMin, m_vWorldMax;         // around the eight world corners
+    Vec3 m_vWorldCorners[8];               // BoxCorners order
+    Mat4 m_mInvWorld;                      // world to model space, kept with every transform
+    bool m_bInvertible = false;            // false while the world matrix has no inverse (a zero scale)
+    uint32_t m_iNumVertices = 0;
+    std::vector<Vec3> m_vLocalVertices;
+    std::vector<Vec3> m_vWorldVertices;
+    uint32_t m_faces = 0;
+    std::vector<uint16_t> m_Indices;       // three per face
+    std::vector<Vec3> m_vFaceLocalMin, m_vFaceLocalMax, m_vFaceLocalNormal;
+    std::vector<Vec3> m_vFaceWorldMin, m_vFaceWorldMax, m_vFaceWorldNormal;
+    uint32_t m_iNumSubsetBoxes = 0;
+    std::vector<SubsetBox> m_SubsetBoxes;
+    // Profiling values read by the charts.
+    double m_dUpdateTime = 0, m_dUpdateTimeTotal = 0, m_dUpdateTimeAverage = 0;
+    uint32_t num_transform_updates = 0;
+    uint32_t num_updates = 0;
+};
+
+// One entry of a finder's touch list.
+struct CollisionTouch {
+    uint8_t m_bUsed = 0;
+    HOBJECT hObject = nullptr;
+    CollisionTouch* next = nullptr;
+};
+
+// A watched region; callers keep a pointer to it as their handle.
+struct CollisionFinder {
+    int32_t type = FINDER_BOX;
+    Vec3 pos;                       // box or sphere centre, projector apex
+    float radius = 0;               // sphere radius or projector range
+    ERotation rotation;             // projector orientation
+    float angle = 0;                // projector opening angle, radians
+    Vec3 vLocalFrustum[8][3];       // projector: relative to pos
+    Vec3 vWorldFrustum[8][3];       // projector: moved by pos
+    Vec3 vFrustumNormals[8];        // projector: unit, pointing out
+    Vec3 vAABBmin, vAABBmax;        // local box, relative to pos
+    Vec3 vWorldMin, vWorldMax;      // pos + local box
+    Vec3 vRefreshMin, vRefreshMax;  // world box at the last gathering, grown by the margin
+    CollisionTouch* pTouching = nullptr;
+    CollisionFinder* next = nullptr;
+};
+
+// One line of a profiling chart.
+struct CollisionChartEntry {
+    bool used = false;
+    char szName[64] = "";
+    char szPrefab[128] = "";
+    double values[3] = {};
+    int32_t counters[3] = {};
+};
 
 class ECollisionMgr {
 public:
+    ECollisionMgr();
     virtual ~ECollisionMgr() = default;
+    ECollisionMgr(const ECollisionMgr&) = delete;
+    ECollisionMgr& operator=(const ECollisionMgr&) = delete;
 
-    void AddMesh(HOBJECT) {}
-    EFinder* AddProjectorFinder(const Vec3&, const ERotation&, float /*range*/, float /*angle*/) { return nullptr; }
-    void UpdateProjectorFinder(EFinder*, const Vec3&, const ERotation&, float, float) {}
-    bool IsObjectInFinder(EFinder*, HOBJECT, int) { return false; }
-    void RemoveFinder(EFinder*) {}
-    void RemoveObject(HOBJECT) {}
-    // After a move: re-sorts the object into the finders and re-transforms its
-    // collision data.
-    void UpdateObject(HOBJECT) {}
-    // The eight world-box corners of the object's collision entry (BoxCorners
-    // order), or null when the object has no entry.
-    const Vec3* GetEntryCorners(HOBJECT) const { return nullptr; }
+    // Back to the state of construction: every record, finder and touch entry
+    // given back (finder handles held elsewhere become stale and are ignored).
+    void Reset();
 
-    // Box finders and the triangles inside them (mode 0 the player movement,
-    // 1 a rag doll, 2 a rigid body). Nothing is registered, so none are found.
-    CollisionFinder* AddBoxFinder(const Vec3* /*min*/, const Vec3* /*max*/) { return nullptr; }
-    bool CollectTriangles(CollisionFinder*, unsigned* /*count*/, CollisionTriangle*, unsigned /*max*/, int /*mode*/) {
-        return false;
-    }
-    bool CollectTrianglesInBox(const Vec3*, const Vec3*, unsigned* /*count*/, CollisionTriangle*, unsigned /*max*/,
-                               int /*mode*/) {
-        return false;
-    }
+    // ---- mesh collision data ----
+    void AddMesh(HOBJECT h);
+    void UpdateObject(HOBJECT h);
+    void RemoveObject(HOBJECT h);
+    bool CollectTriangles(CollisionFinder* finder, unsigned* count, CollisionTriangle* buffer, unsigned max,
+                          int mode);
+    bool CollectTrianglesInBox(const Vec3* min, const Vec3* max, unsigned* count, CollisionTriangle* buffer,
+                               unsigned maxCount, int mode);
+    // The object's collision record, or null when it has none.
+    const MeshCollisionRecord* GetRecord(HOBJECT h) const;
+    // The eight world-box corners of the object's record (BoxCorners order), or
+    // null when the object has none.
+    const Vec3* GetEntryCorners(HOBJECT h) const;
+    int GetNumRecords() const;
+
+    // ---- finders and touch lists ----
+    CollisionFinder* AddBoxFinder(const Vec3* min, const Vec3* max);
+    void UpdateBoxFinder(CollisionFinder* finder, const Vec3* min, const Vec3* max);
+    CollisionFinder* AddProjectorFinder(const Vec3* position, const ERotation* orientation, float range,
+                                        float angle);
+    void UpdateProjectorFinder(CollisionFinder* finder, const Vec3* position, const ERotation* orientation,
+                               float range, float angle);
+    CollisionFinder* AddSphereFinder(const Vec3* centre, float radius);
+    void UpdateSphereFinder(CollisionFinder* finder, const Vec3* centre, float radius);
+    void RemoveFinder(CollisionFinder* finder);
+    int GetNumTouching(CollisionFinder* finder);
+    HOBJECT GetTouching(CollisionFinder* finder, int i);
+    bool IsObjectInFinder(CollisionFinder* finder, HOBJECT h, int level);
+    void RefreshTouching(CollisionFinder* finder);
+    void UpdateTouchLists(HOBJECT h);
+    // High-water counts of the two tables.
+    unsigned GetFinderCount() const { return m_iMaxFinders; }
+    unsigned GetTouchCount() const { return m_iMaxTouch; }
+
+    // ---- projector frustum and precise tests ----
+    static void BuildProjectorFrustum(const ERotation* orientation, float range, float angle,
+                                      Vec3 triangles[8][3], Vec3 normals[8], Vec3* boxMin, Vec3* boxMax);
+    static bool FrustumIntersectsBox(const Vec3 triangles[8][3], const Vec3 normals[8], const Vec3* min,
+                                     const Vec3* max);
+    bool SphereTouchesMesh(CollisionFinder* finder, HOBJECT h, int level);
+    bool ProjectorTouchesMesh(CollisionFinder* finder, HOBJECT h, int level);
+
+    // ---- diagnostics (developer tools; nothing in the game calls them) ----
+    void PrintMeshes(const char* title, CollisionFinder* finder);
+    void PrintFinderStats();
+    void PrintTouchTable(const char* title);
+    void RenderFinder(CollisionFinder* finder);
+    void DrawFinderEdges(CollisionFinder* finder);
+    void DrawFinderNormals(CollisionFinder* finder);
+    void PrintProfile();
+    void PrintCharts();
+    void UpdateCharts(HOBJECT h);
+
+    // Profiling totals (seconds) printed by PrintProfile; nothing adds to them yet.
+    double m_dTimeSkinUpdate = 0, m_dTimeSkinRender = 0, m_dTimeUpdate = 0, m_dTimeCatch = 0;
+    CollisionChartEntry m_Charts[3][COLLISION_CHART_ENTRIES];
+
+private:
+    // Finder table.
+    uint8_t m_bFinderUsed[MAX_COLLISION_FINDERS] = {};
+    CollisionFinder m_Finders[MAX_COLLISION_FINDERS];
+    unsigned m_iMaxFinders = 0;
+    unsigned m_iFirstFreeFinder = 0;   // no free entry lies below it
+    CollisionFinder* m_pFinders = nullptr;
+    // Touch table.
+    CollisionTouch m_tTouchTable[MAX_TOUCH_ENTRIES];
+    unsigned m_iMaxTouch = 0;
+    unsigned m_iFirstFreeTouch = 0;
+    // Mesh records and, per engine slot, the index of its record (0: none).
+    MeshCollisionRecord m_Records[MAX_MESH_COLLISION_RECORDS];
+    uint32_t m_SlotRecord[kMaxObjects] = {};
+    double m_dLastProfile = 0;
+
+    bool IsLiveFinder(const CollisionFinder* finder) const;
+    CollisionFinder* TakeFinder();
+    void InitFinder(CollisionFinder* f, int32_t type);
+    CollisionTouch* TakeTouch();
+    void FreeTouch(CollisionTouch* t);
+    void AddTouching(CollisionFinder* f, HOBJECT h);
+    void RemoveTouching(CollisionFinder* f, HOBJECT h);
+    void ClearTouching(CollisionFinder* f);
+    void PlaceProjector(CollisionFinder* f, const Vec3& position, const ERotation& orientation, float range,
+                        float angle);
+    MeshCollisionRecord* RecordOf(HOBJECT h);
+    const MeshCollisionRecord* RecordOf(HOBJECT h) const;
+    void FreeRecord(uint32_t index);
+    void TransformRecord(MeshCollisionRecord& r, const Mat4& world, bool full);
+    bool AddMeshTriangles(const MeshCollisionRecord& r, const CollisionFinder& f, unsigned* count,
+                          CollisionTriangle* buffer, unsigned max);
+    bool AddBoxTriangles(HOBJECT h, const Vec3 corners[8], const CollisionFinder& f, unsigned* count,
+                         CollisionTriangle* buffer, unsigned max);
 };
 
 extern ECollisionMgr CollisionMgr;
+
+// The engine slot index of a handle into the engine's object table, or -1.
+int CollisionSlotIndex(HOBJECT h);
+// The world box of a mesh or skinned-mesh object; false for other objects.
+bool CollisionObjectBox(HOBJECT h, Vec3* min, Vec3* max);
+
+// Distances in double precision for the exact finder tests.
+double PointSegmentDistance(const Vec3d& p, const Vec3d& s, const Vec3d& e, Vec3d* nearest = nullptr);
+double PointTriangleDistance(const Vec3d& p, const Vec3d& t1, const Vec3d& t2, const Vec3d& t3);

@@ -164,6 +164,8 @@ void D3DMain::Init(plat::WindowHandle window) {
     const Format adapterFormat = pp.backBufferFormat;
     Trace("CreateDevice OK");
     g_pD3DInterface = m_pd3dDevice.get();
+    m_pMeshBackend = std::make_unique<plat::DeviceMeshBackend>(m_pd3dDevice.get());
+    plat::SetMeshGpuBackend(m_pMeshBackend.get());
     Debug.InitVideoMemory();
 
     // Stencil shadows need 4 stencil bits; 1 will do when 4 cannot be had.
@@ -363,6 +365,10 @@ void D3DMain::ReleaseDevice() {
     g_pMeshVertexDecl.Reset();
     g_pSkinVertexDecl.Reset();
     if (m_pd3dDevice && g_pD3DInterface == m_pd3dDevice.get()) g_pD3DInterface = nullptr;
+    if (m_pMeshBackend) {
+        plat::SetMeshGpuBackend(nullptr);
+        m_pMeshBackend.reset();
+    }
     m_pd3dDevice.reset();
     m_pD3D.reset();
 }

@@ -4,6 +4,7 @@
 // default render states, initialises the engine, draws each frame and routes
 // the window's key and input-tick messages to the engine and the input devices.
 #pragma once
+#include "platform/mesh/DeviceMeshBackend.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
 
@@ -89,6 +90,8 @@ private:
     GraphicsMaker m_MakeGraphics;
     std::unique_ptr<plat::gfx::Graphics> m_pD3D;
     std::unique_ptr<plat::gfx::Device> m_pd3dDevice;
+    // Meshes make and draw their GPU copies on this device while it lives.
+    std::unique_ptr<plat::DeviceMeshBackend> m_pMeshBackend;
 };
 
 extern D3DMain g_D3DMain;

@@ -243,8 +243,8 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         h->m_bHasLitList = 1;
         h->m_bLightOn = 1;
         SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
-        h->pLightFinder = CollisionMgr.AddProjectorFinder(h->m_vPosition, h->m_Rotation, h->m_fRange,
-                                                           h->m_fCone * 0.5f);
+        // The finder covers the whole cone the projector lights.
+        h->pLightFinder = CollisionMgr.AddProjectorFinder(&h->m_vPosition, &h->m_Rotation, h->m_fRange, h->m_fCone);
         break;
     }
     case OT_SKINMESH: {
@@ -370,7 +370,7 @@ void EEngine::DeleteObject(HOBJECT h) {
     FreeText(h->pPendingLinkSocket);
     if (h->pLightFinder) {
         NoteCall("ECollisionMgr::RemoveFinder");
-        CollisionMgr.RemoveFinder(static_cast<EFinder*>(h->pLightFinder));
+        CollisionMgr.RemoveFinder(static_cast<CollisionFinder*>(h->pLightFinder));
     }
     h->pLightFinder = nullptr;
     FreeText(h->pFXName);

@@ -8,6 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/EEffectMgr.h"
+#include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
 #include "engine/EMeshSocketsMgr.h"
@@ -76,7 +77,7 @@ void EEngine::Init(plat::WindowHandle hWnd) {
     EngineTrace("MeshSocketsMgr.Init();");
     Call("Console::Init", [] { Console.Init(); });
     EngineTrace("Console.Init();");
-    Call("EEffectMgr::Init", [] { EffectMgr.Init(); });
+    Call("EEffectMgr::Init", [] { EffectMgr.Init(g_pD3DInterface); });
     EngineTrace("EffectMgr.Init();");
     Call("CSoundMgr::Init", [&] { Links().soundInit(hWnd); });
     EngineTrace("SoundMgr.Init(hWnd);");

@@ -19,7 +19,17 @@ void CMainGame::Init() {
     else Engine.StartWorld(GameSettings.runworld);
 }
 
-void CMainGame::Update() { NoteCall("CMainGame::Update"); }
+// The least of the game's staged world entry: the world is counted in frames
+// from its entry, and drawn from frame 200 on, when the game's set-up would be
+// done.
+void CMainGame::Update() {
+    NoteCall("CMainGame::Update");
+    if (!Engine.m_bWorldLoaded) return;
+    ++worldFrame;
+    if (worldFrame >= kFirstDrawnFrame) Engine.m_bWorldReady = true;
+}
+
+void CMainGame::OnEnterWorld() { worldFrame = 0; }
 
 void CMainGame::Render() { NoteCall("CMainGame::Render"); }
 

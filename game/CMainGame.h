@@ -8,6 +8,8 @@
 
 class CMainGame {
 public:
+    static constexpr uint32_t kFirstDrawnFrame = 200;   // the world is drawn from this frame on
+
     virtual ~CMainGame() = default;
 
     // Once, after the engine is up and the first frame was drawn.
@@ -19,7 +21,7 @@ public:
     void OnEngineInit() {}
     void PreUpdate() {}
     void OnStartWorld() {}
-    void OnEnterWorld() {}
+    void OnEnterWorld();
     void OnExitWorld() {}
     void OnKeyDown(int /*key*/) {}
     void OnKeyUp(int /*key*/) {}

@@ -2,6 +2,7 @@
 // they are built: it counts the blockers made, at most 50.
 #pragma once
 #include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
 
 class VisBlockers {
 public:
@@ -14,6 +15,9 @@ public:
     bool AddBlocker(HOBJECT h);
 
     int m_nBlockers = 0;
+    // Whether the blockers hide the skinned mesh from the eye: never, while
+    // there are none.
+    bool IsSkinMeshHidden(const Vec3* /*eye*/, HOBJECT /*skinnedMesh*/) const { return false; }
 };
 
 inline class VisBlockers VisBlockers;

@@ -4,6 +4,25 @@
 #pragma once
 #include "app/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+
+// The hit sphere of a skeleton node, as the model's "physics.txt" gives it.
+struct strNodePhysics {
+    uint8_t bHitSphere = 0;       // the node carries a hit sphere
+    uint8_t bSkipOwnSphere = 0;   // set on "Bip01_HeadNub": only the sphere towards its parent is tested
+    float fRadius = 0;
+    char szZone[64] = "";         // the body zone a hit on the sphere reports
+};
+
+// One skeleton node: what the segment query reads of it.
+struct strSkinMeshNode {
+    char szName[128] = "";
+    int32_t iParent = -1;         // -1 for the root
+    Mat4 mCombined;               // to world space; row 3 is the node's world position
+    strNodePhysics Physics;
+};
 
 struct efekt;
 
@@ -14,7 +33,11 @@ public:
     void Create(const char* /*file*/) { m_bCreated = true; }
     void Destroy() { m_bCreated = false; }
 
-    void SetPosition(const Vec3& p) { m_vPosition = p; }
+    // Without a skeleton the box is the position itself.
+    void SetPosition(const Vec3& p) {
+        m_vPosition = p;
+        if (m_iNumNodes == 0) m_vMin = m_vMax = p;
+    }
     void SetRotation(const ERotation& r) { m_Rotation = r; }
     void SetScale(float x, float y, float z) { m_vScale = {x, y, z}; }
     void UpdateNodeMatrices() {}
@@ -42,6 +65,9 @@ public:
     ERotation m_Rotation{};
     Vec3 m_vScale{1, 1, 1};
     float m_fRotationAngles[3] = {};    // pitch, yaw, roll in degrees, for the world writer
+    Vec3 m_vMin{}, m_vMax{};        // world axis-aligned bounding box
+    uint32_t m_iNumNodes = 0;       // the skeleton: no nodes until the model is loaded
+    strSkinMeshNode* m_pNodes = nullptr;
 };
 
 class ESkinMeshMgr {

@@ -187,6 +187,13 @@ TEST(ZorvProgram, RunsItsLoopRefusesASecondCopyAndEndsOnSigterm) {
     Program first(data.Root(), {{"ZORV_STARTUP", "start"}});
     ASSERT_TRUE(first.Started());
     ASSERT_TRUE(WaitForLine(data, "!techs.txt", "Entering main loop")) << data.Read("!techs.txt");
+    // Once the loop draws the world, loading (and its mesh cache) is over.
+    auto drawnInLoop = [&] {
+        return InOrder(data.ReadLines("!techs.txt"), {"Entering main loop", "g_pD3DInterface->Present() OK"});
+    };
+    for (auto until = std::chrono::steady_clock::now() + 120s; !drawnInLoop() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(drawnInLoop()) << data.Read("!techs.txt");
 
     // A second copy leaves at once with 0 and touches nothing. The first one
     // keeps tracing its frames meanwhile: its trace may only grow.

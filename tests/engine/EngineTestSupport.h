@@ -9,6 +9,7 @@
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"
 #include "engine/EEngineObject.h"
+#include "engine/EMesh.h"
 #include "engine/EngineLinks.h"
 #include "engine/Env.h"
 #include "game/CMainGame.h"
@@ -26,8 +27,9 @@
 namespace test {
 
 // The mesh payload the tests hand the engine: a file whose name begins with
-// "missing" cannot be made.
-struct FakeMesh {
+// "missing" cannot be made. Other components read an OT_MESH payload as an
+// EMesh, so it is one, never created and without geometry.
+struct FakeMesh : EMesh {
     Vec3 position{};
     ERotation rotation{};
     Vec3 scale{1, 1, 1};
@@ -64,7 +66,7 @@ public:
         l.meshCreate = [](HOBJECT, const char* file, float* radius) -> void* {
             if (std::strncmp(file, "missing", 7) == 0) return nullptr;
             if (radius) *radius = 50.0f;
-            return new FakeMesh;
+            return static_cast<EMesh*>(new FakeMesh);
         };
         l.meshDestroy = [](void* mesh) { delete static_cast<FakeMesh*>(mesh); };
         l.meshSetPosition = [](void* mesh, const Vec3& p) { static_cast<FakeMesh*>(mesh)->position = p; };

@@ -107,12 +107,12 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
     std::getline(lines, objects);
     std::getline(lines, fps);
     EXPECT_EQ(player, "player 0 0 0");
-    EXPECT_EQ(objects, "objects 0");
+    ASSERT_EQ(objects.rfind("objects ", 0), 0u) << objects;
+    EXPECT_GT(std::atoi(objects.c_str() + 8), 0) << "the sample world has objects";
     ASSERT_EQ(fps.rfind("fps ", 0), 0u) << fps;
     EXPECT_GT(std::strtod(fps.c_str() + 4, nullptr), 0.0);
 
-    // The sample settings' mode (640 x 480), every pixel the clear colour:
-    // black, since no world sets a fog colour yet.
+    // The sample settings' mode (640 x 480), with the sample world drawn.
     std::string bmp = ReadFile(shot);
     ASSERT_GT(bmp.size(), 54u);
     ASSERT_EQ(bmp.substr(0, 2), "BM");
@@ -122,10 +122,11 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
     ASSERT_EQ(bmp.size(), size_t(offset) + size_t(width) * height * 3);
     size_t lit = 0;
     for (size_t i = offset; i < bmp.size(); ++i) lit += bmp[i] != 0;
-    EXPECT_EQ(lit, 0u);
+    EXPECT_GT(lit, size_t(width) * height / 10) << "the room shows";
 }
 
 TEST_F(Harness, HeldActionsAndANamedWorldRun) {
+    fs::copy_file(m_data / "worlds" / "test.w", m_data / "worlds" / "other.w");
     Outcome o = Run({"--data", Data(), "--world", "worlds\\other.w", "--frames", "5", "--hold", "forward:0.02",
                      "--hold", "fire:0.5"});
     EXPECT_EQ(o.status, 0) << o.err;

@@ -1,0 +1,209 @@
+// What a shot or a sight line costs: segment queries per second against a scene
+// of 1024 turned and scaled meshes (196,608 triangles in all) and a squad of
+// skinned characters with hit spheres; and the camera's frustum test per box.
+#include "collision/ECollisionMgr.h"
+#include "collision/EIntersectSegment.h"
+#include "engine/EEngine.h"
+#include "engine/EMesh.h"
+#include "engine/EMeshMgr.h"
+#include "engine/EngineLinks.h"
+#include "platform/mesh/Mesh.h"
+#include "skin/ESkinMesh.h"
+#include "tests/collision/MeshLinks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kGrid = 32;            // 32 x 32 meshes
+constexpr float kSpacing = 200;
+constexpr int kFaceCuts = 4;         // each box face cut into 4 x 4 quads: 192 triangles
+constexpr int kCharacters = 64;
+
+// The game's own 15-bit sequence, for a stable spread of segments.
+struct Sequence {
+    uint32_t seed = 12345;
+    float Next(float lo, float hi) {
+        seed = seed * 214013u + 2531011u;
+        return lo + float((seed >> 16) & 0x7FFF) / 32767.0f * (hi - lo);
+    }
+};
+
+// A box of 40 units whose faces are cut into quads, as the mesh manager holds it.
+struct Model {
+    std::unique_ptr<plat::Mesh> mesh;
+    strmesh record;
+};
+
+Model& BoxModel() {
+    static Model model = [] {
+        std::vector<Vec3> v;
+        std::vector<uint32_t> idx;
+        const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int a = 0; a < 3; ++a)
+            for (float side : {-20.0f, 20.0f}) {
+                const Vec3 n = axes[a] * side, u = axes[(a + 1) % 3] * 40, w = axes[(a + 2) % 3] * 40;
+                const uint32_t first = uint32_t(v.size());
+                for (int i = 0; i <= kFaceCuts; ++i)
+                    for (int j = 0; j <= kFaceCuts; ++j)
+                        v.push_back(n + u * (float(i) / kFaceCuts - 0.5f) + w * (float(j) / kFaceCuts - 0.5f));
+                for (int i = 0; i < kFaceCuts; ++i)
+                    for (int j = 0; j < kFaceCuts; ++j) {
+                        const uint32_t k = first + uint32_t(i * (kFaceCuts + 1) + j);
+                        for (uint32_t c : {k, k + 1, k + kFaceCuts + 1, k + 1, k + kFaceCuts + 2, k + kFaceCuts + 1})
+                            idx.push_back(c);
+                    }
+            }
+        Model m;
+        const uint32_t faces = uint32_t(idx.size() / 3);
+        m.mesh = plat::Mesh::Create(faces, uint32_t(v.size()), plat::kMeshSystemMem, EMeshMgr::MeshVertexDecl());
+        for (uint32_t i = 0; i < v.size(); ++i) m.mesh->SetVec3(i, plat::DeclUsage::Position, v[i]);
+        for (uint32_t i = 0; i < idx.size(); ++i) m.mesh->Indices()[i] = idx[i];
+        m.record.m_AttribTable = {{0, 0, faces, 0, uint32_t(v.size())}};
+        m.mesh->SetAttributeTable(m.record.m_AttribTable);
+        m.record.m_vMin = {-20, -20, -20};
+        m.record.m_vMax = {20, 20, 20};
+        return m;
+    }();
+    return model;
+}
+
+// A character's hit spheres, relative to its feet: name, parent, position, radius, zone.
+struct Bone {
+    const char* name;
+    int parent;
+    Vec3 at;
+    float radius;
+    const char* zone;
+};
+constexpr Bone kBones[] = {
+    {"Bip01", -1, {0, 100, 0}, 14, "dolny_tulow"},          {"Bip01_Spine1", 0, {0, 130, 0}, 15, "gorny_tulow"},
+    {"Bip01_Head", 1, {0, 162, 0}, 10, "glowa"},            {"Bip01_L_UpperArm", 1, {-30, 140, 0}, 6, "lewa_reka"},
+    {"Bip01_L_Hand", 3, {-60, 100, 0}, 5, "lewa_reka"},     {"Bip01_R_UpperArm", 1, {30, 140, 0}, 6, "prawa_reka"},
+    {"Bip01_R_Hand", 5, {60, 100, 0}, 5, "prawa_reka"},     {"Bip01_L_Thigh", 0, {-12, 75, 0}, 8, "lewa_noga"},
+    {"Bip01_L_Foot", 7, {-14, 8, 0}, 6, "lewa_noga"},       {"Bip01_R_Thigh", 0, {12, 75, 0}, 8, "prawa_noga"},
+    {"Bip01_R_Foot", 9, {14, 8, 0}, 6, "prawa_noga"},
+};
+
+class Scene {
+public:
+    Scene() {
+        coltest::LinkPlacedMeshes([](HOBJECT owner, const char* file, float* radius) -> void* {
+            return coltest::NewPlacedMesh(owner, file, BoxModel().mesh.get(), &BoxModel().record, radius);
+        });
+        Sequence s;
+        for (int x = 0; x < kGrid; ++x)
+            for (int z = 0; z < kGrid; ++z) {
+                ObjectDesc d;
+                d.type = OT_MESH;
+                std::snprintf(d.fileName, sizeof d.fileName, "box");
+                d.flags = OF_COLLIDE | OF_PLAYER_TRIANGLES;
+                d.position = {float(x) * kSpacing, s.Next(0, 60), float(z) * kSpacing};
+                d.rotation = ERotation(s.Next(0, kTwoPi), s.Next(-0.5f, 0.5f), 0);
+                const float size = s.Next(0.5f, 2.0f);
+                d.scale = {size, s.Next(0.5f, 2.0f), size};
+                Engine.AddObject(&d);
+            }
+        m_Nodes.resize(size_t(kCharacters) * std::size(kBones));
+        for (int c = 0; c < kCharacters; ++c) {
+            ObjectDesc d;
+            d.type = OT_SKINMESH;
+            std::snprintf(d.fileName, sizeof d.fileName, "soldier");
+            d.flags = OF_COLLIDE;
+            d.position = {s.Next(0, kGrid * kSpacing), 0, s.Next(0, kGrid * kSpacing)};
+            HOBJECT h = Engine.AddObject(&d);
+            auto* skin = static_cast<ESkinMesh*>(h->pObject);
+            strSkinMeshNode* nodes = &m_Nodes[size_t(c) * std::size(kBones)];
+            skin->m_pNodes = nodes;
+            skin->m_iNumNodes = uint32_t(std::size(kBones));
+            for (size_t b = 0; b < std::size(kBones); ++b) {
+                std::snprintf(nodes[b].szName, sizeof nodes[b].szName, "%s", kBones[b].name);
+                nodes[b].iParent = kBones[b].parent;
+                nodes[b].mCombined = MatrixTranslation(d.position + kBones[b].at);
+                nodes[b].Physics.bHitSphere = 1;
+                nodes[b].Physics.fRadius = kBones[b].radius;
+                std::snprintf(nodes[b].Physics.szZone, sizeof nodes[b].Physics.szZone, "%s", kBones[b].zone);
+            }
+            skin->m_vMin = d.position + Vec3{-65, 0, -15};
+            skin->m_vMax = d.position + Vec3{65, 175, 15};
+            skin->m_fRadius = 180;
+            IntersectSegment.Refresh(h);
+            CollisionMgr.UpdateObject(h);
+        }
+        // Shots and sight lines at body height, 2000 units long, in every direction.
+        for (int i = 0; i < 1024; ++i) {
+            const Vec3 from{s.Next(0, kGrid * kSpacing), s.Next(20, 160), s.Next(0, kGrid * kSpacing)};
+            const float turn = s.Next(0, kTwoPi);
+            m_Segments.push_back({from, from + Vec3{std::sin(turn), s.Next(-0.1f, 0.1f), std::cos(turn)} * 2000});
+        }
+    }
+    ~Scene() {
+        Engine.Reset();
+        CollisionMgr.Reset();
+        IntersectSegment.Reset();
+        ResetLinks();
+    }
+
+    struct Segment {
+        Vec3 from, to;
+    };
+    std::vector<Segment> m_Segments;
+
+private:
+    std::vector<strSkinMeshNode> m_Nodes;
+};
+
+void RunQueries(benchmark::State& state, bool lineOfSight, bool coarse) {
+    Scene scene;
+    size_t i = 0, hits = 0;
+    IntersectResult result;
+    for (auto _ : state) {
+        const Scene::Segment& s = scene.m_Segments[i];
+        IntersectQuery q;
+        q.m_pStart = &s.from;
+        q.m_pEnd = &s.to;
+        q.m_bCanSeeThru = lineOfSight ? 1 : 0;
+        if (coarse) {
+            q.m_bCoarseFar = 1;
+            q.m_fCoarseDistance = 1.0f;
+        }
+        hits += IntersectSegment.Intersect(&q, &result) ? 1 : 0;
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["hit_share"] = double(hits) / double(state.iterations());
+}
+
+void BM_Shot(benchmark::State& state) { RunQueries(state, false, false); }
+void BM_SightLine(benchmark::State& state) { RunQueries(state, true, true); }
+BENCHMARK(BM_Shot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SightLine)->Unit(benchmark::kMicrosecond);
+
+// The camera's culling test: one box against the view frustum.
+void BM_FrustumBox(benchmark::State& state) {
+    Vec3 tri[8][3], normals[8], min, max;
+    const ERotation look(0.3f, 0.1f, 0);
+    ECollisionMgr::BuildProjectorFrustum(&look, 10000, kPi / 2, tri, normals, &min, &max);
+    Sequence s;
+    std::vector<Vec3> boxes;
+    for (int i = 0; i < 1024; ++i) boxes.push_back({s.Next(-12000, 12000), s.Next(-2000, 2000), s.Next(-12000, 12000)});
+    size_t i = 0;
+    for (auto _ : state) {
+        const Vec3 lo = boxes[i], hi = lo + Vec3{80, 80, 80};
+        benchmark::DoNotOptimize(ECollisionMgr::FrustumIntersectsBox(tri, normals, &lo, &hi));
+        i = (i + 1) & 1023;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_FrustumBox);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,339 @@
+// The segment query: a broad phase over the mesh table (bounding sphere, boxes,
+// hidden objects, the caller's filter, the oriented box with its entry point),
+// the meshes tested nearest box first in their own space against their
+// collision triangles, the skinned meshes against their skeleton's hit spheres,
+// and the merge of the two into one result.
+#include "app/Console.h"
+#include "app/Geometry.h"
+#include "app/TextUtils.h"
+#include "collision/CollisionCommon.h"
+#include "collision/ECollisionMgr.h"
+#include "collision/EIntersectSegment.h"
+#include "engine/EEngine.h"
+#include "engine/EMesh.h"
+#include "engine/EMeshMgr.h"
+#include "multi/CMulti.h"
+#include "skin/ESkinMesh.h"
+
+#include <cmath>
+
+namespace {
+
+// The oriented box's twelve triangles in the order they are tested.
+constexpr int kObjectBoxTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}, {0, 7, 4}, {0, 3, 7},
+                                            {1, 5, 6}, {1, 2, 6}, {0, 1, 5}, {0, 5, 4}, {3, 2, 6}, {3, 6, 7}};
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool Filtered(const IntersectQuery& q, HOBJECT h) {
+    return q.m_pFilter && q.m_pFilter != DefaultIntersectFilter && !q.m_pFilter(h, q.m_hUser);
+}
+
+Vec3 BackAlongSegment(const Vec3& dir) {
+    const float length = Length(dir);
+    return -dir / (length == 0 ? 1.0f : length);
+}
+
+Vec3 NodePosition(const strSkinMeshNode& node) { return node.mCombined.Row3(3); }
+
+// A far skinned mesh hit on its bounding sphere's centre.
+void SetCoarseHit(SkinMeshHit* hit, HOBJECT h, const Vec3& centre, float distance, const Vec3& dir) {
+    hit->m_bHit = 1;
+    hit->m_hObject = h;
+    hit->m_vPoint = centre;
+    hit->m_vNormal = BackAlongSegment(dir);
+    hit->m_fDistance = distance;
+    CopyText(hit->m_szNode, sizeof hit->m_szNode, "Bip01");
+    CopyText(hit->m_szZone, sizeof hit->m_szZone, "tulow");
+}
+
+// The result takes the skinned-mesh pass's hit.
+bool TakeSkinHitAsResult(IntersectResult* result) {
+    const SkinMeshHit& skin = result->m_SkinHit;
+    result->m_bHit = 1;
+    result->m_bSkinMesh = 1;
+    result->m_hObject = skin.m_hObject;
+    result->m_vPoint = skin.m_vPoint;
+    result->m_vNormal = skin.m_vNormal;
+    result->m_fDistance = skin.m_fDistance;
+    CopyText(result->m_szNode, sizeof result->m_szNode, skin.m_szNode);
+    result->m_iTexture = 0;
+    result->m_iZone = ZoneCodeOfName(skin.m_szZone);
+    return true;
+}
+
+struct LocalHit {
+    bool hit = false;
+    uint32_t face = 0;
+    float t = 0;
+    Vec3 point, normal;
+};
+
+// The nearest crossing of a model-space segment with a mesh's faces, culled by
+// subset boxes and face boxes; the first found wins among equal parameters.
+LocalHit IntersectMeshTriangles(const MeshCollisionRecord& r, const Vec3& start, const Vec3& end) {
+    LocalHit best;
+    const Vec3 segMin = Minimize(start, end), segMax = Maximize(start, end);
+    for (const SubsetBox& box : r.m_SubsetBoxes) {
+        if (!BoxesOverlap(box.vLocalMin, box.vLocalMax, segMin, segMax) ||
+            !SegmentIntersectsBox(start, end, box.vLocalMin, box.vLocalMax))
+            continue;
+        for (uint32_t f = box.iFirstFace; f < box.iFirstFace + box.iNumFaces; ++f) {
+            if (!BoxesOverlap(r.m_vFaceLocalMin[f], r.m_vFaceLocalMax[f], segMin, segMax)) continue;
+            const uint16_t* i = &r.m_Indices[f * 3];
+            Vec3 point;
+            float t = 0;
+            if (!SegmentTriangleHit(start, end, r.m_vLocalVertices[i[0]], r.m_vLocalVertices[i[1]],
+                                    r.m_vLocalVertices[i[2]], &point, &t))
+                continue;
+            if (best.hit && !(t < best.t)) continue;
+            best = {true, f, t, point, r.m_vFaceLocalNormal[f]};
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool EIntersectSegment::TestObjectBox(const Vec3 c[8], float* entry) const {
+    // Six face planes from corner differences; a point is outside a plane when
+    // its value is positive.
+    const Vec3 e = c[0] - c[4], f = c[0] - c[1], g = c[0] - c[3];
+    const Vec3 dirs[6] = {e, -e, f, -f, g, -g};
+    const Vec3* points[6] = {&c[0], &c[4], &c[0], &c[1], &c[0], &c[3]};
+    bool startOut = false, endOut = false;
+    for (int i = 0; i < 6; ++i) {
+        const bool s = Dot(dirs[i], m_vStart - *points[i]) > 0;
+        const bool t = Dot(dirs[i], m_vEnd - *points[i]) > 0;
+        if (s && t) return false;
+        startOut |= s;
+        endOut |= t;
+    }
+    if (!startOut && !endOut) {
+        *entry = 0;
+        return true;
+    }
+    float found[12];
+    int n = 0;
+    for (const auto& tri : kObjectBoxTriangles) {
+        Vec3 point;
+        float t = 0;
+        if (!SegmentTriangleHit(m_vStart, m_vEnd, c[tri[0]], c[tri[1]], c[tri[2]], &point, &t)) continue;
+        found[n++] = t;
+        if (n == 2 && std::fabs(found[0] - found[1]) > 0.001f) {
+            *entry = std::fmin(found[0], found[1]);
+            return true;
+        }
+    }
+    if (n == 0) return false;
+    float smallest = found[0];
+    for (int i = 1; i < n; ++i) smallest = std::fmin(smallest, found[i]);
+    *entry = (startOut && !endOut) || (startOut && endOut && n >= 3) ? smallest : 0;
+    return true;
+}
+
+bool EIntersectSegment::IntersectMesh(HOBJECT h, IntersectResult* result) {
+    const MeshCollisionRecord* r = CollisionMgr.GetRecord(h);
+    const EMesh* mesh = CollisionMeshOf(h);
+    if (!r || !mesh || !r->m_bInvertible) return false;
+    const Vec3 start = TransformPoint(m_vStart, r->m_mInvWorld);
+    const Vec3 end = TransformPoint(m_vEnd, r->m_mInvWorld);
+    const LocalHit hit = IntersectMeshTriangles(*r, start, end);
+    if (!hit.hit) return false;
+    const float distance = hit.t * m_fLength;
+    if (result->m_bHit && distance > result->m_fDistance) return false;
+    result->m_bHit = 1;
+    result->m_vPoint = TransformPoint(hit.point, mesh->m_mWorld);
+    result->m_vNormal = TransformPoint(hit.point + hit.normal, mesh->m_mWorld) - result->m_vPoint;
+    result->m_fDistance = distance;
+    result->m_hObject = h;
+    result->m_iFace = hit.face;
+    return true;
+}
+
+bool EIntersectSegment::TakeSkinHit(const Vec3& centre, float radius, SkinMeshHit* hit, HOBJECT h, const char* node,
+                                    const char* zone) {
+    float t = 0;
+    if (!SegmentTouchesSphere(m_vStart, m_vEnd, centre, radius) ||
+        !SegmentSphereIntersection(m_vStart, m_vEnd, centre, radius, &t))
+        return false;
+    const Vec3 point = m_vStart + m_vDir * t;
+    const float distance = Length(point - m_vStart);
+    if (hit->m_bHit && !(hit->m_fDistance > distance)) return false;
+    hit->m_bHit = 1;
+    hit->m_hObject = h;
+    hit->m_vPoint = point;
+    hit->m_fDistance = distance;
+    hit->m_vNormal = BackAlongSegment(m_vDir);
+    CopyText(hit->m_szNode, sizeof hit->m_szNode, node);
+    CopyText(hit->m_szZone, sizeof hit->m_szZone, zone);
+    return true;
+}
+
+bool EIntersectSegment::PassesSkinTests(const IntersectQuery& q, HOBJECT h, const Vec3& centre, float radius,
+                                        const Vec3& min, const Vec3& max, uint32_t flags, uint32_t flags2) const {
+    if (!BoxesOverlap(min, max, m_vSegMin, m_vSegMax)) return false;
+    if (q.m_bCanSeeThru ? (flags2 & CAN_SEE_THRU) != 0 : (flags & NOINTERSECT) != 0) return false;
+    if (!SegmentTouchesSphere(m_vStart, m_vEnd, centre, radius)) return false;
+    if (!SegmentIntersectsBox(m_vStart, m_vEnd, min, max)) return false;
+    return !Filtered(q, h);
+}
+
+void EIntersectSegment::IntersectSkinMeshes(const IntersectQuery& q, SkinMeshHit* hit) {
+    hit->Clear();
+    for (unsigned i = 0; i < m_Max_SkinMeshes; ++i) {
+        const IntersectTableEntry& e = m_SkinMeshObjects[i];
+        if (!e.m_bUsed ||
+            !PassesSkinTests(q, e.m_hObject, e.m_vCenter, e.m_fRadius, e.m_vMin, e.m_vMax, e.m_dwFlags, e.m_dwFlags2))
+            continue;
+        if (q.m_bCoarseFar) {
+            const float d = Length(e.m_vCenter - m_vStart);
+            if (d > q.m_fCoarseDistance && (!hit->m_bHit || d < hit->m_fDistance)) {
+                SetCoarseHit(hit, e.m_hObject, e.m_vCenter, d, m_vDir);
+                continue;
+            }
+        }
+        const ESkinMesh* skin = CollisionSkinOf(e.m_hObject);
+        if (!skin || !skin->m_pNodes) continue;
+        for (uint32_t n = 0; n < skin->m_iNumNodes; ++n) {
+            const strSkinMeshNode& node = skin->m_pNodes[n];
+            if (!node.Physics.bHitSphere) continue;
+            if (!node.Physics.bSkipOwnSphere)
+                TakeSkinHit(NodePosition(node), node.Physics.fRadius, hit, e.m_hObject, node.szName,
+                            node.Physics.szZone);
+            // The limb between the node and its parent: a sphere halfway.
+            const int32_t p = node.iParent;
+            if (p < 0 || uint32_t(p) >= skin->m_iNumNodes || !skin->m_pNodes[p].Physics.bHitSphere) continue;
+            const strSkinMeshNode& parent = skin->m_pNodes[p];
+            TakeSkinHit((NodePosition(node) + NodePosition(parent)) * 0.5f,
+                        (node.Physics.fRadius + parent.Physics.fRadius) * 0.5f, hit, e.m_hObject, node.szName,
+                        node.Physics.szZone);
+        }
+    }
+}
+
+bool EIntersectSegment::BeginQuery(const IntersectQuery& q, IntersectResult* result) {
+    result->Clear();
+    if (!Finite(*q.m_pStart) || !Finite(*q.m_pEnd)) return false;
+    m_bQueryRunning = true;
+    m_vStart = *q.m_pStart;
+    m_vEnd = *q.m_pEnd;
+    m_vDir = m_vEnd - m_vStart;
+    m_fLength = Length(m_vDir);
+    result->m_vSegmentStart = m_vStart;
+    result->m_vSegmentEnd = m_vEnd;
+    m_vSegMin = Minimize(m_vStart, m_vEnd);
+    m_vSegMax = Maximize(m_vStart, m_vEnd);
+    return true;
+}
+
+bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* result) {
+    if (!query || !result || !query->m_pStart || !query->m_pEnd) return false;
+    if (m_bQueryRunning) {
+        // A filter that starts a query of its own would overwrite this one's
+        // working state.
+        Console.Print("ERROR: EIntersectSegment::Intersect() called from a query filter, refused");
+        return false;
+    }
+    const IntersectQuery& q = *query;
+    if (!BeginQuery(q, result)) return false;
+    m_iNumCandidates = 0;
+    const IntersectTableEntry* table = q.m_bCanSeeThru ? m_CanSeeThruObjects : m_IntersectObjects;
+    const unsigned count = q.m_bCanSeeThru ? m_Max_CanSeeThru : m_Max_Intersect;
+    const float lengthSq = LengthSq(m_vDir);
+    const bool singlePlayer = Multi.m_iNetMode == 0;
+
+    // Broad phase, cheapest tests first.
+    for (unsigned i = 0; i < count; ++i) {
+        const IntersectTableEntry& e = table[i];
+        if (!e.m_bUsed) continue;
+        Vec3 nearest = m_vStart;
+        if (lengthSq != 0) {
+            const float t = Dot(e.m_vCenter - m_vStart, m_vDir) / lengthSq;
+            nearest = t <= 0 ? m_vStart : t >= 1 ? m_vEnd : m_vStart + m_vDir * t;
+        }
+        if (LengthSq(e.m_vCenter - nearest) > e.m_fRadiusSq) continue;
+        if (!BoxesOverlap(e.m_vMin, e.m_vMax, m_vSegMin, m_vSegMax)) continue;
+        if (!SegmentIntersectsBox(m_vStart, m_vEnd, e.m_vMin, e.m_vMax)) continue;
+        const HOBJECT h = e.m_hObject;
+        if (singlePlayer && h->m_bOccluded && !q.m_bTestHidden) continue;
+        if (Filtered(q, h)) continue;
+        const EMesh* mesh = CollisionMeshOf(h);
+        float entry = 0;
+        if (!mesh || !TestObjectBox(mesh->m_vWorldCorners, &entry)) continue;
+        m_Candidates[m_iNumCandidates++] = {entry, h, 0};
+    }
+
+    // Nearest box first; stop once the best hit lies before every box left.
+    for (unsigned round = 0; round < m_iNumCandidates; ++round) {
+        IntersectCandidate* next = nullptr;
+        for (unsigned i = 0; i < m_iNumCandidates; ++i)
+            if (!m_Candidates[i].m_bTested && (!next || m_Candidates[i].m_fEntry < next->m_fEntry))
+                next = &m_Candidates[i];
+        if (result->m_bHit && m_fLength > 0 && result->m_fDistance / m_fLength < next->m_fEntry) break;
+        next->m_bTested = 1;
+        IntersectMesh(next->m_hObject, result);
+    }
+
+    IntersectSkinMeshes(q, &result->m_SkinHit);
+    m_bQueryRunning = false;
+
+    SkinMeshHit& skin = result->m_SkinHit;
+    if (skin.m_bHit && (!result->m_bHit || skin.m_fDistance < result->m_fDistance)) return TakeSkinHitAsResult(result);
+    skin.m_bHit = 0;
+    if (!result->m_bHit) return false;
+
+    const float length = Length(result->m_vNormal);
+    result->m_vNormal = length == 0 ? Vec3{0, 1, 0} : result->m_vNormal / length;
+    const HOBJECT h = result->m_hObject;
+    // The answer and m_bHit always agree: the two cases that cannot name a
+    // surface give no hit at all.
+    if (!h || h->m_nType != OT_MESH) {
+        Console.Print("ERROR in EIntersectSegment: bylo trafienie i trafiony HOBJECT nie jest meshem a powinien!");
+        result->Clear();
+        return false;
+    }
+    const EMesh* mesh = CollisionMeshOf(h);
+    if (!mesh) {
+        Console.Print("ERROR: EIntersectSegment, bylo trafienie i trafiony EMesh to NULL");
+        result->Clear();
+        return false;
+    }
+    if (!mesh->m_pMesh || mesh->m_pMesh->m_AttribTable.empty()) {
+        // Still a hit on the mesh, on a surface without a texture of its own.
+        Console.Print(" *** Fizyka *** EMeshMgr::strmesh nie posiada tablicy subsetow!");
+        result->m_iTexture = 0;
+        return true;
+    }
+    result->m_iTexture = 0;
+    for (const plat::AttributeRange& range : mesh->m_pMesh->m_AttribTable)
+        if (range.FaceStart <= result->m_iFace && result->m_iFace - range.FaceStart < range.FaceCount)
+            result->m_iTexture = range.AttribId < uint32_t(EMesh::kMaxSubsets) ? uint32_t(mesh->m_TextureIDs[range.AttribId]) : 0;
+    return true;
+}
+
+bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query, IntersectResult* result) {
+    if (!query || !result || !query->m_pStart || !query->m_pEnd || m_bQueryRunning) return false;
+    const IntersectQuery& q = *query;
+    if (!BeginQuery(q, result)) return false;
+    SkinMeshHit& hit = result->m_SkinHit;
+    for (int s = 0; s < kMaxObjects && !hit.m_bHit; ++s) {
+        const HOBJECT h = Engine.GetObject(s);
+        const ESkinMesh* skin = h->m_bUsed ? CollisionSkinOf(h) : nullptr;
+        if (!skin || !PassesSkinTests(q, h, skin->m_vPosition, skin->m_fRadius, skin->m_vMin, skin->m_vMax,
+                                      h->m_nFlags, h->m_nFlags2))
+            continue;
+        const float d = Length(skin->m_vPosition - m_vStart);
+        if (q.m_bCoarseFar && d > q.m_fCoarseDistance) {
+            SetCoarseHit(&hit, h, skin->m_vPosition, d, m_vDir);
+            break;
+        }
+        for (uint32_t n = 0; skin->m_pNodes && n < skin->m_iNumNodes && !hit.m_bHit; ++n) {
+            const strSkinMeshNode& node = skin->m_pNodes[n];
+            if (node.Physics.bHitSphere)
+                TakeSkinHit(NodePosition(node), node.Physics.fRadius, &hit, h, node.szName, node.Physics.szZone);
+        }
+    }
+    m_bQueryRunning = false;
+    return hit.m_bHit && TakeSkinHitAsResult(result);
+}
