@@ -1,19 +1,16 @@
-// Small helpers shared by the slide movement's source files: box overlap, the
+// Small helpers shared by the slide movement's source files: the
 // touch test of one triangle, the body box of an object and the saving and
 // restoring of the collision bit of the bodies that must not collide with
 // themselves.
 #pragma once
+#include "collision/CollisionCommon.h"
 #include "collision/CollisionTriangle.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
 namespace slide {
 
-// Boxes that only touch overlap.
-inline bool BoxesOverlap(const Vec3& aMin, const Vec3& aMax, const Vec3& bMin, const Vec3& bMax) {
-    return !(aMax.x < bMin.x || aMax.y < bMin.y || aMax.z < bMin.z || bMax.x < aMin.x || bMax.y < aMin.y ||
-             bMax.z < aMin.z);
-}
+using ::BoxesOverlap;   // boxes that only touch overlap (collision/CollisionCommon.h)
 
 // A triangle touches a box when its bounding box overlaps the box and the exact
 // triangle-box test accepts it.
