@@ -4,6 +4,7 @@
 #include "app/CmdMgr.h"
 #include "engine/CallNotes.h"
 #include "app/GameSettings.h"
+#include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "ui/CMenu.h"
 
@@ -29,7 +30,17 @@ void CMainGame::Update() {
     if (worldFrame >= kFirstDrawnFrame) Engine.m_bWorldReady = true;
 }
 
-void CMainGame::OnEnterWorld() { worldFrame = 0; }
+// Until the player exists, the view is put where the player would stand: at
+// the world's start point, at eye height, looking along the world's forward.
+void CMainGame::OnEnterWorld() {
+    worldFrame = 0;
+    HOBJECT start = Engine.FindObject("game_start_point");
+    if (!start) return;
+    Vec3 eye = start->m_vPosition;
+    eye.y += kStandInEyeHeight;
+    Camera.SetPosition(&eye);
+    Camera.SetAngles(0.0f, 0.0f);
+}
 
 void CMainGame::Render() { NoteCall("CMainGame::Render"); }
 

@@ -9,6 +9,7 @@
 class CMainGame {
 public:
     static constexpr uint32_t kFirstDrawnFrame = 200;   // the world is drawn from this frame on
+    static constexpr float kStandInEyeHeight = 64.0f;   // the view above the start point
 
     virtual ~CMainGame() = default;
 

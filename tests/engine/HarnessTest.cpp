@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -123,6 +124,30 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
     size_t lit = 0;
     for (size_t i = offset; i < bmp.size(); ++i) lit += bmp[i] != 0;
     EXPECT_GT(lit, size_t(width) * height / 10) << "the room shows";
+
+    // The room seen from its start point: the floor (bottom band) and the back
+    // wall (a band above the middle) are told apart, and neither is flat.
+    auto band = [&](uint32_t fromRow, uint32_t toRow, double& mean, double& spread) {
+        double sum = 0, sumSq = 0;
+        size_t n = 0;
+        for (uint32_t row = fromRow; row < toRow; ++row) {   // rows from the top
+            size_t line = offset + size_t(height - 1 - row) * width * 3;
+            for (uint32_t x = 0; x < width * 3; ++x) {
+                double v = uint8_t(bmp[line + x]);
+                sum += v;
+                sumSq += v * v;
+                ++n;
+            }
+        }
+        mean = sum / double(n);
+        spread = sumSq / double(n) - mean * mean;
+    };
+    double floorMean = 0, floorSpread = 0, wallMean = 0, wallSpread = 0;
+    band(height * 7 / 8, height, floorMean, floorSpread);
+    band(height * 3 / 10, height * 2 / 5, wallMean, wallSpread);
+    EXPECT_GT(std::abs(floorMean - wallMean), 5.0) << floorMean << " " << wallMean;
+    EXPECT_GT(floorSpread, 10.0);
+    EXPECT_GT(wallSpread, 10.0);
 }
 
 TEST_F(Harness, HeldActionsAndANamedWorldRun) {
