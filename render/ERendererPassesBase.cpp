@@ -218,14 +218,14 @@ void ERenderer::RenderSceneHandsLight() {
                     e.SetFloat(fx->g_fDetailDensity, t->m_fDetailDensity);
                 }
                 e.SetFloat(fx->g_fFullyBrightInNormalMask, t->m_bFullyBrightInNormalMask ? 1.0f : 0.0f);
-                const bool spec = t->m_bSpecular && GameSettings.m_bVideoOption3;
-                if (spec) {
+                const bool specular = t->m_bSpecular && GameSettings.m_bVideoOption3;
+                if (specular) {
                     e.SetFloat(fx->g_SpecularCone, t->m_fSpecularCone);
                     e.SetFloat(fx->g_SpecularPower, t->m_fSpecularPower);
                 }
-                EffectHandle technique = env ? (spec ? (detail ? fx->techSpecEnvDet : fx->techSpecEnv)
+                EffectHandle technique = env ? (specular ? (detail ? fx->techSpecEnvDet : fx->techSpecEnv)
                                                      : (detail ? fx->techEnvDet : fx->techEnv))
-                                             : (spec ? (detail ? fx->techSpecDet : fx->techSpec)
+                                             : (specular ? (detail ? fx->techSpecDet : fx->techSpec)
                                                      : (detail ? fx->techDet : fx->tech));
                 SetTechnique(&e, technique);
             }

@@ -105,7 +105,7 @@ vec4 HandsLightPS() {
     vec4 colour = texture(g_Texture, vTexCoord);
     vec3 light = g_LightDiffuse.rgb * max(dot(normal, direction), 0.0) * reach * g_LightPower;
     vec3 lit = colour.rgb * light;
-#ifdef SPEC
+#ifdef SPECULAR
     vec3 toEye = normalize(g_CameraPosition - vWorldPosition);
     float highlight = pow(max(dot(reflect(-direction, normal), toEye), 0.0), g_SpecularCone);
     lit += g_LightDiffuse.rgb * highlight * g_SpecularPower * reach;
@@ -195,5 +195,5 @@ technique tech {
         BlendOp = ADD;
     }
 }
-technique techSpec : SPEC;
+technique techSpec : SPECULAR;
 technique techEnv : ENV;

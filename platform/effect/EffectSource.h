@@ -14,8 +14,8 @@
 //   technique tech < string Note = "x"; > {
 //       pass p0 { vertex = VS; fragment = PS; ZWriteEnable = FALSE; SrcBlend = ONE; }
 //   }
-//   technique techSpecEnv : SPEC ENV;  // the passes of the last technique with a body,
-//                                      // compiled with SPEC and ENV defined
+//   technique techSpecEnv : SPECULAR ENV;  // the passes of the last technique with a body,
+//                                          // compiled with SPECULAR and ENV defined
 //
 // The shared text is compiled once for each stage, with VERTEX or FRAGMENT
 // defined and every switch of the technique (NAME or NAME=VALUE): functions that

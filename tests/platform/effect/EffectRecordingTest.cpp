@@ -71,7 +71,7 @@ technique first < string Kind = "plain"; > {
     pass p0 < float Weight = 0.25; > { vertex = VS; fragment = PS; ZWriteEnable = FALSE; SrcBlend = ONE; }
     pass p1 { vertex = VS; fragment = FlatPS; ZWriteEnable = TRUE; CullMode = NONE; }
 }
-technique firstSpec : SPEC;
+technique firstSpec : SPECULAR;
 technique shadow2 {
     pass p0 { vertex = VS; fragment = FlatPS; StencilEnable = TRUE; TwoSidedStencilMode = TRUE; CcwStencilPass = DECR; }
 }

@@ -50,8 +50,8 @@ technique tech < string Family = "material"; > {
     }
     pass second { vertex = VS; fragment = PS; AlphaTestEnable = TRUE; AlphaRef = 128; AlphaFunc = GREATEREQUAL; }
 }
-technique techSpec : SPEC;
-technique techSpecEnvDet : SPEC ENV DET LIGHTS=3;
+technique techSpec : SPECULAR;
+technique techSpecEnvDet : SPECULAR ENV DET LIGHTS=3;
 technique other { pass { vertex = VS; fragment = PS; } }
 technique otherT : TRANSPARENT;
 )";
@@ -172,14 +172,14 @@ TEST(EffectSource, TechniquesPassesStatesAndFamilies) {
     EXPECT_EQ(StateOf(tech.passes[1], RS::AlphaRef), 128u);
 
     // A family borrows the passes of the last technique with a body.
-    const TechniqueDecl& spec = s.techniques[1];
-    EXPECT_TRUE(spec.passes.empty());
-    EXPECT_EQ(spec.passesOf, 0u);
-    EXPECT_EQ(spec.switches, (std::vector<std::pair<std::string, std::string>>{{"SPEC", ""}}));
+    const TechniqueDecl& specular = s.techniques[1];
+    EXPECT_TRUE(specular.passes.empty());
+    EXPECT_EQ(specular.passesOf, 0u);
+    EXPECT_EQ(specular.switches, (std::vector<std::pair<std::string, std::string>>{{"SPECULAR", ""}}));
     const TechniqueDecl& full = s.techniques[2];
     EXPECT_EQ(full.passesOf, 0u);
     EXPECT_EQ(full.switches, (std::vector<std::pair<std::string, std::string>>{
-                                 {"SPEC", ""}, {"ENV", ""}, {"DET", ""}, {"LIGHTS", "3"}}));
+                                 {"SPECULAR", ""}, {"ENV", ""}, {"DET", ""}, {"LIGHTS", "3"}}));
     EXPECT_EQ(s.techniques[3].passesOf, 3u);
     EXPECT_EQ(s.techniques[3].passes[0].name, "");
     EXPECT_EQ(s.techniques[4].passesOf, 3u);
@@ -187,7 +187,7 @@ TEST(EffectSource, TechniquesPassesStatesAndFamilies) {
     // The switches are defined for the borrowed passes, each stage knows itself.
     std::string vs, fs;
     PassSources(s, full, s.techniques[0].passes[0], vs, fs);
-    for (const char* d : {"#define SPEC 1\n", "#define ENV 1\n", "#define DET 1\n", "#define LIGHTS 3\n"}) {
+    for (const char* d : {"#define SPECULAR 1\n", "#define ENV 1\n", "#define DET 1\n", "#define LIGHTS 3\n"}) {
         EXPECT_NE(vs.find(d), std::string::npos) << d;
         EXPECT_NE(fs.find(d), std::string::npos) << d;
     }
@@ -197,7 +197,7 @@ TEST(EffectSource, TechniquesPassesStatesAndFamilies) {
     EXPECT_NE(vs.find("gl_Position = VS();"), std::string::npos);
     EXPECT_NE(fs.find("vec4 colour = PS();"), std::string::npos);
     PassSources(s, tech, tech.passes[0], vs, fs);
-    EXPECT_EQ(vs.find("#define SPEC"), std::string::npos);
+    EXPECT_EQ(vs.find("#define SPECULAR"), std::string::npos);
 }
 
 TEST(EffectSource, StagesKeepTheLinesAndLoseOurDeclarations) {
@@ -244,7 +244,7 @@ TEST(EffectSource, BrokenSourcesNameTheirLine) {
         {vs + "technique t {\n pass p { fragment = PS; } }\n", 4, "no vertex function"},
         {vs + "technique t { pass p { vertex = VS; } }\n", 3, "no fragment function"},
         {vs + "technique t { }\n", 3, "has no passes"},
-        {vs + "technique t : SPEC;\n", 3, "no technique with passes comes before"},
+        {vs + "technique t : SPECULAR;\n", 3, "no technique with passes comes before"},
         {"uniform mat3 g_m;\n" + vs + ok, 1, "mat3 is not supported"},
         {vs + "\nuniform float a, b;\n" + ok, 4, "one parameter per uniform"},
         {vs + "uniform vec4 g_c = vec4(1.0, 2.0);\n" + ok, 3, "needs 4 numbers"},
