@@ -1,22 +1,113 @@
-// EEngineObject: the per-object behaviour run each frame (movement, actions,
-// lights and their lit lists). A stand-in doing the least until the object
-// behaviour is built.
+// EEngineObject (global `EngineObject`): the per-object behaviour run once per
+// engine frame. It decides when the camera moved enough for lights and
+// visibility to be refreshed, walks the object table (linear movers, HUD points,
+// kill countdowns, camera-facing and socket-linked objects, each object's own
+// step), gives every light and object its in-view verdict, approves the lights
+// nearest the camera, and keeps the scripted camera effects and the HUD's
+// direction-pointer target.
 #pragma once
 #include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+
+struct CollisionFinder;
+struct IntersectResult;
 
 class EEngineObject {
 public:
+    // Camera-moved thresholds: position and far distance in units, forward and
+    // field-of-view factor as plain differences; a refresh at least this often.
+    static constexpr float kMovedDistance = 64.0f;
+    static constexpr float kMovedForward = 0.1f;
+    static constexpr float kMovedFarZ = 64.0f;
+    static constexpr float kMovedFov = 0.1f;
+    static constexpr float kRefreshPeriod = 0.2f;
+    static constexpr uint32_t kMovedFrame = 151;      // world-entry frame that always refreshes
+    static constexpr uint32_t kRespawnerFrame = 100;  // world-entry frame of the respawner cache
+    static constexpr uint32_t kRelightFrame = 170;    // world-entry frame that rebuilds every lit list
+    static constexpr uint32_t kActionsFrame = 150;    // actions and occlusion count after this frame
+    static constexpr int kMaxHudPoints = 9;           // red and green HUD points each
+    static constexpr int kMaxApprovedLights = 32;
+    static constexpr int kLastDirectionPointer = 999; // numbers from here on are never chosen
+    static constexpr float kViewConeRange = 10000.0f; // the view cone at world entry
+    static constexpr const char* kGrenadeEffect = "wybuch_emiter_granat_z";
+
     virtual ~EEngineObject() = default;
 
-    void Update() {}
+    // --- the frame (EEngineObject.cpp) ---
+    void Update();
+    void TestCameraMoved();
+    void UpdateObjects();
+    void UpdateObject(HOBJECT h);
+    void OnEnterWorld();
+    void OnExitWorld();
+    // A random far point as the last camera position, so the next camera test
+    // counts as moved; callers also set the refresh flag.
+    void InvalidateLastCameraPosition();
+    float GetCameraRoll() const { return m_fRoll; }
+    // Null at world entry; else the object whose action has the pointer switch.
+    void UpdateDirectionPointer(HOBJECT h);
     void PreRender() {}
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
-    void RebuildLitList(HOBJECT) {}
-    void OnObjectMoved(HOBJECT) {}
-    void RunAction(HOBJECT, bool) {}
+    bool IsCameraMotionBlur() const { return m_bCameraPositioning && m_CameraPositioning.motionBlur; }
 
-    float m_fRoll = 0;   // roll of scripted camera effects, radians
+    // --- in-view verdicts (EEngineObjectVisibility.cpp) ---
+    void TestLightVisibility(HOBJECT h);
+    void TestObjectVisibility(HOBJECT h);
+    void SelectApprovedLights();
+
+    // --- Lights (EEngineObjectLights.cpp) ---
+    // Per-frame light pass; it runs the visibility tests above.
+    void UpdateLights();
+    void RebuildLitList(HOBJECT light);
+    void UpdateLitList(HOBJECT light);
+    void UpdateLitTables(HOBJECT light);
+    void ResolveLightControl(HOBJECT h);
+    void RelightObject(HOBJECT h);
+    void OnObjectMoved(HOBJECT h);
+    // The object step's blinking step and ground-lit step.
+    void UpdateBlinking(HOBJECT h);
+    void UpdateGroundLight(HOBJECT h);
+    // --- end lights ---
+
+    // --- actions, deaths, shooters, lasers, sounds, respawners, camera positions ---
+    // (EEngineObjectActionsStandIn.cpp: steps of their own, doing the least for now)
+    void RunAction(HOBJECT h, bool byPlayer);
+    void HandleDeath(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2);
+    void UpdateObjectSound(HOBJECT h);
+    void UpdateLaser(HOBJECT h);
+    void UpdateShooter(HOBJECT h);
+    void UpdateActionMovement(HOBJECT h);
+    // Player contact, partner contact and a door's auto-close.
+    void UpdateContactTriggers(HOBJECT h);
+    void UpdateRespawner(HOBJECT h);
+    void UpdateCameraPositioning();
+    bool HasRespawnerData();
+    void ReadRespawnerData();
+    void BuildRespawnerData();
+    void WriteRespawnerData();
+
+    // --- state ---
+    float m_fFrameTime = 0;                       // the engine frame time of this update
+    CollisionFinder* m_pViewFinder = nullptr;     // the camera's view cone in the collision manager
+    Vec3 m_vLastCameraPosition{};                 // camera state at the last refresh
+    Vec3 m_vLastCameraForward{};
+    float m_fLastFarZ = 0;
+    float m_fLastFov = 0;
+    float m_fTimeSinceRefresh = 0;
+    Vec3 m_vApprovedCameraPosition{};             // camera state at the last approved-light selection
+    Vec3 m_vApprovedCameraForward{};
+    float m_fRoll = 0;                            // camera roll of scripted camera effects, radians
+    uint8_t m_bCameraPositioning = 0;             // a scripted camera position is in force
+    CameraPositioningParams m_CameraPositioning;  // its live parameters
+    uint8_t m_bRefresh = 0;                       // lights and visibility are recomputed this frame
+    int32_t m_nDirectionPointer = 0;
+    Vec3 m_vDirectionPointer{};
+
+private:
+    void ExpireKillCountdown(HOBJECT h, int32_t netMode);
+    void StepLight(HOBJECT h, uint32_t frame);
+    bool KillIfPlayerClose(HOBJECT h);
 };
 
 inline EEngineObject EngineObject;

@@ -17,6 +17,8 @@ public:
     void Destroy() {}
     void Recalculate() {}
     void ReleaseTextures() {}
+    // The idle step that lets an unused shadow map go; there is none to let go yet.
+    void UpdateIdle() {}
     void SetPosition(const Vec3& p) { m_vPosition = p; }
     void SetRotation(const ERotation& r) { m_Rotation = r; }
     void SetTexture(const char* name) { CopyText(m_szTexture, sizeof m_szTexture, name ? name : ""); }

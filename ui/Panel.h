@@ -2,6 +2,7 @@
 // scope flags the mouse reads; the HUD's pictures, texts and drawing come with
 // its own work.
 #pragma once
+#include "platform/math/Math.h"
 
 // The class and its one global object share the name (`Panel.m_bLetterbox`); say
 // `class Panel` where the type itself is meant.
@@ -16,6 +17,13 @@ public:
     bool m_bZoomScope = false;
     float m_fCameraReturn = 0;   // 1: the camera returns to the player after a forced view
     int m_nCameraBlend = 0;      // set to 3 whenever the engine forces the camera
+    // The red and green points of the HUD, refilled by the object pass every
+    // frame in slot order.
+    static constexpr int kMaxPoints = 9;
+    Vec3 m_vRedPoints[kMaxPoints] = {};
+    int m_nRedPoints = 0;
+    Vec3 m_vGreenPoints[kMaxPoints] = {};
+    int m_nGreenPoints = 0;
 };
 
 extern class Panel Panel;
