@@ -17,6 +17,8 @@ public:
     void RunAction(HOBJECT, bool) {}
 
     float m_fRoll = 0;   // roll of scripted camera effects, radians
+    // The use key or a platform runs the object's action (nothing yet).
+    void TriggerAction(HOBJECT, bool) {}
 };
 
 inline EEngineObject EngineObject;

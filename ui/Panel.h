@@ -2,6 +2,7 @@
 // scope flags the mouse reads; the HUD's pictures, texts and drawing come with
 // its own work.
 #pragma once
+#include "platform/math/Math.h"
 
 // The class and its one global object share the name (`Panel.m_bLetterbox`); say
 // `class Panel` where the type itself is meant.
@@ -16,6 +17,12 @@ public:
     bool m_bZoomScope = false;
     float m_fCameraReturn = 0;   // 1: the camera returns to the player after a forced view
     int m_nCameraBlend = 0;      // set to 3 whenever the engine forces the camera
+
+    // --- what the player reads and calls; the HUD's own work fills them in ---
+    bool m_bMissionLost = false;   // a character whose death loses the mission died
+    float m_fFade = 0.0f;          // the black fade, 0..1
+    // Blood on the screen from the side of the source (does nothing yet).
+    void AddScreenBlood(const Vec3* /*source*/) {}
 };
 
 extern class Panel Panel;
