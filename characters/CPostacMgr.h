@@ -39,6 +39,11 @@ public:
     CPostac* FindCharacterByObject(HOBJECT) { return nullptr; }
 
     CPostac m_Characters[kMaxCharacters];
+
+    // The player died: every living character with a description goes to its
+    // description's `smierc_gracza` phase (its `default_faza` when that is
+    // empty). No characters yet, so nothing changes.
+    void SetFazaOnPlayerDeath() {}
 };
 
 extern CPostacMgr PostacMgr;

@@ -73,6 +73,9 @@ public:
     // --- actions, deaths, shooters, lasers, sounds, respawners, camera positions ---
     // (EEngineObjectActionsStandIn.cpp: steps of their own, doing the least for now)
     void RunAction(HOBJECT h, bool byPlayer);
+    // The use key or a platform: in single player the object's action runs
+    // at once (the multiplayer request comes with the session's own work).
+    void TriggerAction(HOBJECT h, bool byPlayer) { if (h) RunAction(h, byPlayer); }
     void HandleDeath(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2);
     void UpdateObjectSound(HOBJECT h);
     void UpdateLaser(HOBJECT h);

@@ -2,7 +2,9 @@
 // blend the mouse reads and the reset the engine asks for; the weapons come
 // with the game's own work.
 #pragma once
+#include "app/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
 
 class CBronie {
 public:
@@ -20,6 +22,33 @@ public:
 
     // 0..1, raised while the player aims in; the mouse slows down by it.
     float m_fAimBlend = 0.0f;
+
+    // --- what the player calls; each does the least until the weapons exist ---
+    void ReleaseCurrentWeapon() {}   // the player died: the weapon leaves the hands
+    void ToggleAim() {}
+    void SelectGroup(int /*group*/) {}
+    void NextWeapon() {}
+    void PreviousWeapon() {}
+    void Fire() {}
+    void QuickMelee() {}
+    void HoldGrenade() {}
+    void Reload() {}
+    void ToggleLight() {}
+    // Puts the first-person weapon model at the eye with the view's turn and
+    // the walking sway; with no model yet only the placement is kept.
+    void PlaceWeapon(const Vec3* eye, const ERotation* view, float swayX, float swayY) {
+        if (eye) m_vWeaponEye = *eye;
+        if (view) m_WeaponView = *view;
+        m_fSwayX = swayX;
+        m_fSwayY = swayY;
+    }
+    bool CanAim() const { return false; }       // the weapon in hand has an aim position
+    bool IsAiming() const { return false; }
+    float GetSlowDown() const { return 0.0f; }  // the weapon in hand's `slow_down`
+    float m_fRecoil = 0.0f;                     // the view kick of the last shot, falling back to 0
+    Vec3 m_vWeaponEye{};                        // the last placement
+    ERotation m_WeaponView{};
+    float m_fSwayX = 0.0f, m_fSwayY = 0.0f;
 };
 
 extern CBronie Bronie;

@@ -3,6 +3,14 @@
 // is given.
 #pragma once
 #include "app/TextUtils.h"
+#include "engine/ObjectSlot.h"
+
+// An item kind of "scripts\items.txt". For now only the two damage values the
+// player's hit code reads; the descriptions come with the items' own work.
+struct ItemDescription {
+    float Hit = 0.0f;         // damage to a player (multiplayer)
+    float Enemy_Hit = 0.0f;   // damage to a character or, in single player, to the player
+};
 
 class CItemMgr {
 public:
@@ -19,6 +27,9 @@ public:
     }
 
     char m_szLastRequested[kMaxName] = "";
+
+    // The player picks up the item lying as this world object (nothing yet).
+    void PickUp(HOBJECT) {}
 };
 
 // Defined here rather than in a .cpp for now: a game/ source file would make a

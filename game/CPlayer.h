@@ -1,20 +1,311 @@
-// CPlayer: the player. A stand-in doing the least until the game core is built:
-// it holds the player's body objects that the object filters and the slide
-// movement look for, and takes health changes without applying them.
+// CPlayer: the one player of the game, a first-person body that walks, runs,
+// crouches, jumps, falls, takes damage, regenerates and dies. It owns no mesh the
+// user sees: it drives two invisible collision bodies in the engine's object
+// table (standing and crouching) and the engine camera.
+//
+// The work is split by topic: CPlayer.cpp (life cycle, frame order, bodies),
+// CPlayerHealth.cpp (health, damage, death), CPlayerInput.cpp (mouse look, keys,
+// crouch, specials), CPlayerMovement.cpp (gravity, friction, footsteps, the
+// slide), CPlayerCamera.cpp (eye, bob, shake, free flight), CPlayerSave.cpp
+// (the saved-game block).
 #pragma once
+#include "app/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "game/PlayerStatus.h"
+#include "platform/math/Math.h"
+
+#include <cstdint>
+#include <cstdio>
+
+struct IntersectQuery;
+struct IntersectResult;
+struct ItemDescription;
+
+// What the player asks of the components around it that a test wants to see or
+// steer: the key state, sounds, saved games and the collision queries. The
+// default goes to CmdMgr, SoundMgr, SaveMgr, MovePlayerSlide, IntersectSegment
+// and FX; tests hand in their own (CPlayer::SetNeighbours).
+class PlayerNeighbours {
+public:
+    virtual ~PlayerNeighbours() = default;
+
+    virtual bool IsActionDown(int action, int offset);
+    virtual void PlaySound2D(const char* file, float volume, float pan);
+    virtual void PlaySound3D(const char* file, const Vec3* position, float range);
+
+    virtual void QuickSave();
+    virtual void QuickLoad();
+    virtual void AutoLoad();
+    // The world the named save was made in; false when there is no such save.
+    virtual bool GetSaveWorld(const char* name, char* out, int capacity);
+    // Nothing to load after death: the menu opens on its load page.
+    virtual void OpenMenu();
+
+    virtual bool MovePlayerSlide(HOBJECT body, Vec3* target, bool* onGround, bool refresh);
+    virtual bool IsOnWalkableGround();
+    virtual bool IsSpaceFree(HOBJECT body, const Vec3* position);
+    virtual void ReleaseSlideFinder();
+    virtual bool Intersect(const IntersectQuery* query, IntersectResult* result);
+    virtual bool FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore);
+};
 
 class CPlayer {
 public:
+    // Key-binding actions the player reads.
+    static constexpr int kActionWalk = 1;
+    static constexpr int kActionRunToggle = 2;
+    static constexpr int kActionForward = 3;
+    static constexpr int kActionBackward = 4;
+    static constexpr int kActionStrafeLeft = 5;
+    static constexpr int kActionStrafeRight = 6;
+    static constexpr int kActionCrouch = 7;
+    static constexpr int kActionJump = 8;
+    static constexpr int kActionLight = 9;
+    static constexpr int kActionMenu = 11;
+    static constexpr int kActionAim = 14;
+    static constexpr int kActionGroup = 15;       // with offsets 0..9, the ten weapon groups
+    static constexpr int kActionGrenade = 16;
+    static constexpr int kActionMedkit = 17;
+    static constexpr int kActionUse = 18;
+    static constexpr int kActionFire = 19;
+    static constexpr int kActionMelee = 22;
+    static constexpr int kActionNextWeapon = 23;
+    static constexpr int kActionPreviousWeapon = 24;
+    static constexpr int kActionReload = 25;
+    static constexpr int kActionSpecial = 32;
+    static constexpr int kActionQuickSave = 66;
+    static constexpr int kActionQuickLoad = 67;
+    static constexpr int kWeaponGroups = 10;
+
+    // World-entry frames that hold back the player's work.
+    static constexpr uint32_t kFrameHealth = 60;     // health changes from here
+    static constexpr uint32_t kFrameGravity = 100;   // gravity after this one
+    static constexpr uint32_t kFrameInput = 150;     // input, mouse look and the update from here
+    static constexpr uint32_t kFrameRefresh = 302;   // the slide rebuilds its collision data until here
+
+    // The bodies.
+    static constexpr const char* kStandingMesh = "prefabs\\special\\hero.x";
+    static constexpr const char* kCrouchingMesh = "prefabs\\special\\hero_kuca.x";
+    static constexpr const char* kActiveName = "hero";
+    static constexpr const char* kInactiveName = "___zz";
+    static constexpr uint32_t kBodyFlags = 2048;
+    static constexpr uint32_t kBodyFlags2 = 0x12000040;
+    static constexpr uint32_t kActiveFlags = 4;             // colliding
+    static constexpr uint32_t kInactiveFlags = 128;         // left out of segment tests
+    static constexpr uint32_t kInactiveLoadedFlags = 1152;  // what a load gives the body put aside
+    static constexpr uint32_t kInactiveFlags2 = 0x20001040;
+    static constexpr uint32_t kBodyKind = 128;
+    static constexpr Vec3 kStandingHalf{16, 59, 16};
+    static constexpr Vec3 kCrouchingHalf{16, 24, 16};
+
+    // Health.
+    static constexpr float kRegeneration = 8.0f;     // per second, up to the cap
+    static constexpr float kSlowRecovery = 1.0f;     // per second, standing still on the ground
+    static constexpr float kSlowRecoveryLimit = 25.0f;
+    static constexpr float kHeartbeatHigh = 50.0f;
+    static constexpr float kHeartbeatLow = 20.0f;
+    static constexpr float kSpawnProtection = 5.0f;  // seconds
+    static constexpr float kNoFall = -100000000.0f;  // fall start height when no fall is counted
+    static constexpr float kFireAfterDeath = 2.0f;   // seconds before fire loads a save
+
+    // Movement.
+    static constexpr float kRunSpeed = 310.0f;
+    static constexpr float kRunSpeedMulti = 340.0f;
+    static constexpr float kWalkSpeed = 100.0f;
+    static constexpr float kAcceleration = 9000.0f;
+    static constexpr float kAirControl = 0.1f;
+    static constexpr float kGravity = 640.0f;
+    static constexpr float kTerminalSpeed = -6400.0f;
+    static constexpr float kSlopeSlide = -64.0f;
+    static constexpr float kJumpSpeed = 230.0f;
+    static constexpr float kJumpLift = 5.0f;
+    static constexpr float kJumpSoundPause = 0.4f;
+    static constexpr float kSafeDrop = 256.0f;
+    static constexpr float kFallDamage = 0.65f;      // per unit of drop beyond kSafeDrop
+    static constexpr float kStepInterval = 0.45f;
+    static constexpr float kStepRange = 1024.0f;
+    static constexpr float kMaxFrameForPhysics = 0.5f;
+    static constexpr float kMaxStepXZ = 16.0f;       // per-frame move limits
+    static constexpr float kMaxStepY = 18.0f;
+    static constexpr float kRejectSlide = 64.0f;     // a slide ending this far from the target is refused
+    static constexpr float kStandUpClearance = 38.0f;
+    static constexpr float kGroundProbe = 72.0f;
+
+    // Camera.
+    static constexpr float kEyeStanding = 46.0f;
+    static constexpr float kEyeCrouching = 20.0f;
+    static constexpr float kEyeSpeed = 250.0f;
+    static constexpr float kMaxLean = 0.04f;
+    static constexpr float kPitchLimit = 1.5358897f;  // 88 degrees
+    static constexpr float kShakeRange = 960.0f;
+
+    CPlayer();
     virtual ~CPlayer() = default;
 
-    // A health change (negative = damage); the flag goes on to the death
-    // handling. Nothing is applied until the game core exists.
-    void HandleHealth(float /*change*/, bool /*flag*/) {}
+    // null: back to the real components.
+    void SetNeighbours(PlayerNeighbours* neighbours) { m_pNeighbours = neighbours; }
+    PlayerNeighbours& Neighbours();
 
-    HOBJECT m_hBody = nullptr;           // the player's active body object
-    HOBJECT m_hStandingBody = nullptr;   // the two collision bodies: standing
-    HOBJECT m_hCrouchingBody = nullptr;  // and crouching
+    // --- life cycle (CPlayer.cpp) ---
+    void OnEnterWorld();
+    void OnExitWorld();
+    void FirstUpdate();
+    void Update();
+    void Render() {}
+    void TeleportTo(const Vec3& position);
+    bool IsPlayerObject(HOBJECT h) const;
+    void ForceCollisionRefresh() { m_bForceCollisionRefresh = true; }
+
+    // --- health and damage (CPlayerHealth.cpp) ---
+    void HandleHealth(float change, bool headShot);
+    void TakeDamage(const Vec3& source, float damage, bool headShot);
+    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter);
+    bool NetworkBulletHit(const Vec3& hitPosition, uint8_t damage, const Vec3& source, bool headShot);
+    void OnExplosion(const Vec3& centre, float power);
+    void Die(bool headShot);
+    void UpdateDeath();
+
+    // --- input (CPlayerInput.cpp) ---
+    void PreUpdate();
+    void UpdateMouseLook();
+    void ApplyMouseLook();
+    void HandleInput();
+    void ProcessInput();
+    bool CanStandUp();
+    void UpdateIconSpecial();
+    void UpdateSlowMotionSpecial();
+    void UpdateFreeFly();
+    void FreeFlyPhysics() {}
+
+    // --- movement (CPlayerMovement.cpp) ---
+    void UpdateMovement();
+    void PhysicsUpdate();
+    bool UpdatePlatform();
+    void ProbeGround();
+
+    // --- camera (CPlayerCamera.cpp) ---
+    void AdjustCamera();
+    void ShakeScreen(const Vec3& source);
+    void UpdateShakeScreen();
+    void FreeFlyCamera();
+
+    // --- ladders, use and pickup detection: their own work is still to come;
+    // until then there is no ladder, no use target and no pickup target ---
+    void DrabinaStart(HOBJECT /*ladder*/) {}
+    void UpdateActionDetection() {}
+    void UpdatePickupDetection() {}
+    void DrabinaHandleInput() {}
+    void DrabinaUpdate() {}
+    void DrabinaAdjustCamera() {}
+
+    // --- saved games (CPlayerSave.cpp): the 890-byte block ---
+    static constexpr int kSavedBytes = 890;
+    bool SaveGame(FILE* stream) const;
+    bool LoadGame(FILE* stream);
+
+    // The footstep sound stem and event kind of a ground surface kind.
+    static const char* StepStem(int groundKind);
+    static int StepEvent(int groundKind);
+
+    // --- members, read directly by other components ---
+    bool m_bMedkitKey = false;          // key latches: act once per press
+    bool m_bQuickSaveKey = false;
+    bool m_bQuickLoadKey = false;
+    float m_fAimTime = 0;               // seconds spent aiming zoomed
+    Vec3 m_vGroundPoint{};              // where the last probe down hit the ground
+    Vec3 m_vDeathCameraPosition{};
+    ERotation m_DeathCameraRotation{};
+    float m_fClimbPhase = 0;
+    bool m_bJumpKey = false;
+    float m_fShakeDuration = 1.0f;
+    float m_fShakeElapsed = 100.0f;     // beyond the duration: no shake runs
+    float m_fShakeDistance = 0;
+    float m_fShakePhase = 0;
+    Vec3 m_vShakeSource{};
+    Vec3 m_vShakeAxis{};
+    bool m_bShakeSign = false;
+    float m_fShakeAngle = 0;
+    bool m_bLightKey = false;
+    bool m_bWeaponSlotKey = false;
+    bool m_bAimKey = false;
+    double m_dEngineFrameTime = 0;
+    float m_fFrameTime = 0;
+    double m_dTotalTime = 0;
+    HOBJECT m_hUseTarget = nullptr;     // the object the use key triggers now
+    bool m_bUseKey = false;
+    HOBJECT m_hPickupTarget = nullptr;  // the item the use key picks up now
+    bool m_bRunToggleKey = false;
+    bool m_bRunMode = true;             // run unless the walk key says otherwise
+    bool m_bJumping = false;
+    bool m_bMovedByInput = false;
+    bool m_bResync = false;             // place the body at the position without moving it
+    float m_fJumpSoundTimer = 0;
+    float m_fStepTimer = 0;
+    bool m_bStepAlternate = false;
+    float m_fMaxSpeed = 0;
+    Vec3 m_vPlatformLastPosition{};
+    Vec3 m_vPlatformDelta{};
+    int32_t m_iGroundKind = 0;          // footstep surface kind 0..4
+    bool m_bForceCollisionRefresh = false;
+    float m_fLean = 0;
+    float m_fEyeOffset = 0;
+    float m_fBobPhase = 0;
+    bool m_bSpecialKey = false;
+    HOBJECT m_hStandingBody = nullptr;  // mesh kStandingMesh
+    HOBJECT m_hCrouchingBody = nullptr; // mesh kCrouchingMesh
+    bool m_bCrouching = false;
+    bool m_bOnGround = true;
+    bool m_bWasOnGround = false;
+    bool m_bRunning = false;
+    bool m_bMovingOnGround = false;
+    bool m_bMovingBack = false;
+    bool m_bStrafeLeft = false;
+    bool m_bStrafeRight = false;
+    HOBJECT m_hBody = nullptr;          // the body in use, always named "hero"
+    HOBJECT m_hPlatform = nullptr;      // the object under the player
+    Vec3 m_vPosition{};
+    Vec3 m_vPrevPosition{};
+    Vec3 m_vVelocity{};
+    Vec3 m_vBoxHalf = kStandingHalf;
+    ERotation m_ViewRotation{};
+    Vec3 m_vViewForward{0, 0, 1};
+    Vec3 m_vViewRight{1, 0, 0};
+    bool m_bOnLadder = false;
+    Vec3 m_vLadderBase{};
+    float m_fLadderTop = 0;
+    float m_fLadderBottom = 0;
+    float m_fLadderHeight = 0;
+    int32_t m_iLadderPhase = 0;         // -1 approaching, 0 climbing, 1 leaving
+    float m_fLadderWeaponBlend = 0;     // 0..4, the weapon is lowered by it
+    ERotation m_LadderViewRotation{};
+    ERotation m_LadderRotation{};
+    Vec3 m_vLadderExit{};
+    bool m_bFirstUpdateDone = false;
+    float m_fTimeSinceSpawn = 0;
+    float m_fAimDistance = 0;
+    Vec3 m_vAimPoint{};
+    bool m_bSpecialActive = false;
+    float m_fSlowMotionBlend = 0;
+    float m_fSpecialTime = 0;
+    float m_fTimeSinceHit = 0;
+    float m_fTimeSinceExplosion = 0;
+    float m_fDeathTime = 0;
+    float m_fFallStartHeight = kNoFall;
+    // Kept only so the saved block keeps its layout.
+    bool m_bReserved[3] = {};
+    float m_fReserved[2] = {};
+
+private:
+    // Crouch swap: makes `active` the body in use at `position`.
+    void SwapBodies(HOBJECT active, HOBJECT inactive, const Vec3& position, uint32_t inactiveFlags);
+    void PlaceAtStart();
+    void DeadUpdate();
+    void LoadAfterDeath();
+    void UpdateFootsteps();
+    bool Gated() const;
+    bool Latch(int action, bool* latch);
+
+    PlayerNeighbours* m_pNeighbours = nullptr;
 };
 
-inline CPlayer Player;
+extern CPlayer Player;

@@ -26,6 +26,8 @@ public:
         if (out) *out = nullptr;
         return false;
     }
+    // Removes every body and the simulation's temporary objects (none yet).
+    void Clear() {}
 };
 
 inline ERigidBodySimulation RigidBodySimulation;

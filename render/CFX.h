@@ -2,6 +2,7 @@
 // effect is started.
 #pragma once
 #include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
 
 class CFX {
 public:
@@ -12,6 +13,14 @@ public:
     void SetFXPosition(strFX*, const Vec3&) {}
     void Render() {}
     void UpdateSprites() {}
+
+    // Tests the segment a -> b against the world's objects, leaving out ignore1
+    // (the player's body when null), ignore2, ladders and killed objects, and on
+    // request effect meshes, characters and dead characters. Segments shorter
+    // than 1 (sum of the axis distances) never hit. On a hit, a becomes the hit
+    // point and b the surface normal.
+    bool FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore1, bool skipEffects, HOBJECT ignore2, bool skipCharacters,
+                        bool skipDead);
 };
 
 inline CFX FX;

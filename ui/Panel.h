@@ -24,6 +24,12 @@ public:
     int m_nRedPoints = 0;
     Vec3 m_vGreenPoints[kMaxPoints] = {};
     int m_nGreenPoints = 0;
+
+    // --- what the player reads and calls; the HUD's own work fills them in ---
+    bool m_bMissionLost = false;   // a character whose death loses the mission died
+    float m_fFade = 0.0f;          // the black fade, 0..1
+    // Blood on the screen from the side of the source (does nothing yet).
+    void AddScreenBlood(const Vec3* /*source*/) {}
 };
 
 extern class Panel Panel;

@@ -10,6 +10,7 @@ struct strai {
     char world[kTextBytes] = "";
     // Pictures of the loading screen; the first eight are shown.
     char loadingPictures[kLoadingPictures][kTextBytes] = {};
+    bool easy = false;   // the level's "easy" option: the player takes less damage
 };
 
 // The class and its one global object share the name (`GameAI.SetupLevel`);

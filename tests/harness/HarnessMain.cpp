@@ -11,6 +11,7 @@
 #include "app/WinMain.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "game/CPlayer.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Keys.h"
@@ -221,9 +222,9 @@ int RunWorld(Options& o) {
             return Fail(kExitFailed, "the last frame could not be saved to " + o.shot);
     }
     if (o.report) {
-        // There is no player yet: its position is reported as the origin
-        // until the game's player exists.
-        std::printf("player %g %g %g\n", 0.0, 0.0, 0.0);
+        // Where the player's body stands (the origin until the game has placed it).
+        std::printf("player %g %g %g\n", double(Player.m_vPosition.x), double(Player.m_vPosition.y),
+                    double(Player.m_vPosition.z));
         std::printf("objects %d\n", Engine.m_nObjects);
         std::printf("fps %.1f\n", double(Engine.m_fFPS));
     }

@@ -1,0 +1,287 @@
+// The player's life cycle: construction, world entry and exit, the bodies, the
+// fixed order of the per-frame update, teleporting; and the default neighbours.
+#include "game/CPlayer.h"
+
+#include "app/CmdMgr.h"
+#include "app/EInput.h"
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "audio/SoundMgr.h"
+#include "collision/EIntersectSegment.h"
+#include "collision/EMovePlayerSlide.h"
+#include "engine/EEngine.h"
+#include "game/CMainGame.h"
+#include "game/CPlayerInternal.h"
+#include "game/SaveMgr.h"
+#include "multi/CMulti.h"
+#include "physics/ERigidBodySimulation.h"
+#include "render/CFX.h"
+#include "ui/CMenu.h"
+#include "ui/Panel.h"
+#include "world/CutScene.h"
+
+#include <cmath>
+
+using namespace player_detail;
+
+CPlayer Player;
+
+// --- the default neighbours: the real components ---
+
+bool PlayerNeighbours::IsActionDown(int action, int offset) { return CmdMgr.IsActionDown(action, offset); }
+void PlayerNeighbours::PlaySound2D(const char* file, float volume, float pan) {
+    SoundMgr.PlaySound2D(file, volume, pan);
+}
+void PlayerNeighbours::PlaySound3D(const char* file, const Vec3* position, float range) {
+    SoundMgr.PlaySound3D(file, position, range);
+}
+void PlayerNeighbours::QuickSave() { SaveMgr.QuickSave(); }
+void PlayerNeighbours::QuickLoad() { SaveMgr.QuickLoad(); }
+void PlayerNeighbours::AutoLoad() { SaveMgr.AutoLoad(); }
+bool PlayerNeighbours::GetSaveWorld(const char* name, char* out, int capacity) {
+    return SaveMgr.GetSaveWorld(name, out, capacity);
+}
+void PlayerNeighbours::OpenMenu() { Menu.On(); }
+bool PlayerNeighbours::MovePlayerSlide(HOBJECT body, Vec3* target, bool* onGround, bool refresh) {
+    return ::MovePlayerSlide.MovePlayerSlide(body, target, onGround, refresh);
+}
+bool PlayerNeighbours::IsOnWalkableGround() { return ::MovePlayerSlide.IsOnGround(); }
+bool PlayerNeighbours::IsSpaceFree(HOBJECT body, const Vec3* position) {
+    return ::MovePlayerSlide.IsSpaceFree(body, position);
+}
+void PlayerNeighbours::ReleaseSlideFinder() { ::MovePlayerSlide.ReleaseFinder(true); }
+bool PlayerNeighbours::Intersect(const IntersectQuery* query, IntersectResult* result) {
+    return IntersectSegment.Intersect(query, result);
+}
+bool PlayerNeighbours::FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore) {
+    return FX.FindSegmentHit(a, b, ignore, false, nullptr, false, false);
+}
+
+PlayerNeighbours& CPlayer::Neighbours() {
+    static PlayerNeighbours real;
+    return m_pNeighbours ? *m_pNeighbours : real;
+}
+
+CPlayer::CPlayer() { m_vShakeAxis = RandomAxis(); }
+
+// --- world entry and exit ---
+
+void CPlayer::OnEnterWorld() {
+    m_fReserved[0] = 0;
+    m_fDeathTime = 0;
+    m_vVelocity = {};
+    m_fEyeOffset = 0;
+    m_fJumpSoundTimer = 0;
+    m_fStepTimer = 0;
+    m_bRunMode = true;
+    m_bJumping = false;
+    m_bMovedByInput = false;
+    m_bCrouching = false;
+    m_fTimeSinceHit = 1.0f;
+    m_fTimeSinceExplosion = 5.0f;
+
+    m_hStandingBody = Engine.AddObjectFromFile(OT_MESH, kStandingMesh, kBodyFlags, kBodyFlags2, nullptr, nullptr);
+    m_hCrouchingBody = Engine.AddObjectFromFile(OT_MESH, kCrouchingMesh, kBodyFlags, kBodyFlags2, nullptr, nullptr);
+    m_hBody = m_hStandingBody;
+    if (m_hStandingBody) {
+        Engine.SetObjectName(m_hStandingBody, kActiveName);
+        m_hStandingBody->m_bPlayerBody = 1;
+        Engine.SetObjectFlags(m_hStandingBody, kActiveFlags, kActiveFlags);
+        Engine.SetObjectKind(m_hStandingBody, kBodyKind, 0xFFFFFFFFu);
+    }
+    if (m_hCrouchingBody) {
+        Engine.SetObjectName(m_hCrouchingBody, kInactiveName);
+        Engine.SetObjectKind(m_hCrouchingBody, kBodyKind, 0xFFFFFFFFu);
+    }
+    PlaceAtStart();
+
+    m_bOnLadder = false;
+    m_bFirstUpdateDone = false;
+    m_fClimbPhase = 0;
+    PlayerStatus.ClearWorldStatistics();
+}
+
+// A world without a start point leaves the position and the view as they were;
+// the first physics step then moves the bodies there.
+void CPlayer::PlaceAtStart() {
+    HOBJECT start = Engine.FindObject("game_start_point");
+    if (!start) return;
+    m_fTimeSinceSpawn = 0;
+    Engine.GetObjectPosition(start, &m_vPosition);
+    Engine.SetObjectPosition(m_hBody, &m_vPosition, false);
+    if (m_hBody) m_hBody->m_bPlayerBody = 1;
+    m_hPlatform = nullptr;
+    m_vVelocity = {};
+    m_fFallStartHeight = kNoFall;
+    PhysicsUpdate();
+
+    ERotation facing;
+    Engine.GetObjectRotation(start, &facing);
+    Vec3 forward = facing.forward;
+    forward.y = 0;
+    forward = Normalize(forward);
+    float yaw = std::acos(Clamp(forward.z, -1.0f, 1.0f));
+    if (forward.x < 0) yaw = -yaw;
+    Mouse.m_Current.yaw = yaw;
+    Mouse.m_Saved.yaw = yaw;
+    Mouse.m_Current.pitch = 0;
+    m_bOnLadder = false;
+    AdjustCamera();
+}
+
+void CPlayer::OnExitWorld() {
+    Trace("CPlayer::OnExitWorld");
+    Engine.DeleteObject(m_hStandingBody);
+    Engine.DeleteObject(m_hCrouchingBody);
+    Trace("1");
+    m_hStandingBody = nullptr;
+    m_hCrouchingBody = nullptr;
+    m_hBody = nullptr;
+    m_hUseTarget = nullptr;
+    m_hPickupTarget = nullptr;
+    m_hPlatform = nullptr;
+    RigidBodySimulation.Clear();
+    Trace("exiting CPlayer::OnExitWorld");
+}
+
+void CPlayer::FirstUpdate() {
+    Trace("CPlayer::FirstUpdate");
+    m_bFirstUpdateDone = true;
+    Trace("exiting FirstUpdate");
+}
+
+// --- the frame ---
+
+void CPlayer::Update() {
+    // 1. Time.
+    m_dEngineFrameTime = Engine.m_fFrameTime;
+    m_dTotalTime += m_dEngineFrameTime;
+    m_fFrameTime = Engine.m_fFrameTime;
+    m_fTimeSinceExplosion += m_fFrameTime;
+    m_fTimeSinceHit += m_fFrameTime;
+    m_fTimeSinceSpawn += m_fFrameTime;
+    // The jump sound waits for this to pass its pause; it counts every frame.
+    m_fJumpSoundTimer += m_fFrameTime;
+
+    // 2. The special meter fills in 80 seconds from empty.
+    if (PlayerStatus.m_fSpecial < 1.0f && !m_bSpecialActive) {
+        if (PlayerStatus.m_fSpecial < 0) PlayerStatus.m_fSpecial = 0;
+        PlayerStatus.m_fSpecial = std::fmin(1.0f, PlayerStatus.m_fSpecial + 0.0125f * m_fFrameTime);
+    }
+
+    // 3. The menu key, a lost session and the world's first frames.
+    if (!Engine.m_bCameraForced) {
+        const bool switchPending = Engine.m_WorldToStart[0] != '\0' || Engine.m_bSwitchingWorld;
+        if (Neighbours().IsActionDown(kActionMenu, 0) && !Menu.IsOn() && !switchPending) {
+            Menu.On();
+            return;
+        }
+        if (Multi.m_iNetMode != 0 && Multi.IsSessionLost()) return;
+        if (MainGame.worldFrame < kFrameInput) return;
+    }
+    if (CutScene.IsPlaying() || Engine.m_bCameraForced) {
+        HandleInput();
+        return;
+    }
+
+    // 4.
+    Trace("CPlayer::Update");
+    m_vPrevPosition = m_vPosition;
+    if (!m_bFirstUpdateDone) FirstUpdate();
+    if (!m_bOnLadder) m_fClimbPhase = std::fmax(0.0f, m_fClimbPhase - m_fFrameTime);
+
+    // 5. Dead, or the mission lost.
+    if (PlayerStatus.m_bDead || Panel.m_bMissionLost) {
+        DeadUpdate();
+        return;
+    }
+
+    // 6., 7.
+    if (Multi.m_iNetMode != 0) Multi.CheckPlayerStuck();
+    Trace("Przed UpdateActionDetection");
+    UpdateActionDetection();
+    Trace("Przed UpdatePickupDetection");
+    UpdatePickupDetection();
+
+    // 8.
+    if (m_bOnLadder) {
+        if (m_iLadderPhase == 0) {
+            Trace("Przed DrabinaHandleInput");
+            DrabinaHandleInput();
+        }
+        Trace("Przed DrabinaUpdate");
+        DrabinaUpdate();
+        Trace("Przed DrabinaAdjustCamera");
+        DrabinaAdjustCamera();
+    } else if (GameSettings.NoClip) {
+        UpdateFreeFly();
+        FreeFlyPhysics();
+        FreeFlyCamera();
+    } else {
+        m_fLadderWeaponBlend = std::fmax(0.0f, m_fLadderWeaponBlend - 4.0f * m_fFrameTime);
+        Trace("Przed special");
+        if (GameSettings.m_bFirstHero || Multi.m_iNetMode != 0) UpdateIconSpecial();
+        else UpdateSlowMotionSpecial();
+        Trace("Przed HandleInput");
+        HandleInput();
+        Trace("Przed UpdateMovement");
+        UpdateMovement();
+        Trace("Przed PhysicsUpdate");
+        PhysicsUpdate();
+        Trace("Przed AdjustCamera");
+        AdjustCamera();
+    }
+
+    // 9. - 11.
+    Trace("Przed HandleHealth");
+    HandleHealth(0.0f, false);
+    Trace("Przed UpdateShakeScreen");
+    UpdateShakeScreen();
+    m_vBoxHalf = m_bCrouching ? kCrouchingHalf : kStandingHalf;
+    Trace("exiting CPlayer::Update()");
+}
+
+// --- bodies ---
+
+bool CPlayer::IsPlayerObject(HOBJECT h) const {
+    return h && (h == m_hBody || h == m_hStandingBody || h == m_hCrouchingBody);
+}
+
+void CPlayer::SwapBodies(HOBJECT active, HOBJECT inactive, const Vec3& position, uint32_t inactiveFlags) {
+    if (inactive) {
+        inactive->m_bPlayerBody = 0;
+        Engine.SetObjectFlags(inactive, inactiveFlags, 0xFFFFFFFFu);
+        Engine.SetObjectFlags2(inactive, kInactiveFlags2, 0xFFFFFFFFu);
+        Engine.SetObjectName(inactive, kInactiveName);
+    }
+    if (active) {
+        active->m_bPlayerBody = 1;
+        Engine.SetObjectFlags(active, kActiveFlags, 0xFFFFFFFFu);
+        Engine.SetObjectName(active, kActiveName);
+        Engine.SetObjectPosition(active, &position, false);
+    }
+    m_hBody = active;
+    m_vPosition = position;
+}
+
+void CPlayer::TeleportTo(const Vec3& position) {
+    m_vPosition = position;
+    Engine.SetObjectPosition(m_hBody, &m_vPosition, false);
+    m_bForceCollisionRefresh = true;
+    m_fFallStartHeight = kNoFall;
+}
+
+bool CPlayer::Gated() const {
+    if (Multi.m_iNetMode != 0 && !Multi.IsOwnPlayerAlive()) return false;
+    if (Multi.m_iNetMode == 2 && Multi.m_iGameMode != 0 &&
+        (MainGame.worldFrame < 300 || Multi.IsGameOver()))
+        return false;
+    return true;
+}
+
+bool CPlayer::Latch(int action, bool* latch) {
+    const bool down = Neighbours().IsActionDown(action, 0);
+    const bool acts = down && !*latch;
+    *latch = down;
+    return acts;
+}

@@ -1,0 +1,210 @@
+// The player's health: regeneration, damage from bullets, explosions and falls,
+// death, the death camera and what fire does after death.
+#include "game/CPlayer.h"
+
+#include "app/Console.h"
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "characters/CPostacMgr.h"
+#include "collision/EIntersectSegment.h"
+#include "engine/Camera.h"
+#include "engine/EEngine.h"
+#include "game/CBronie.h"
+#include "game/CItemMgr.h"
+#include "game/CMainGame.h"
+#include "game/CPlayerInternal.h"
+#include "game/SaveMgr.h"
+#include "multi/CMulti.h"
+#include "ui/Panel.h"
+#include "world/GameAI.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace player_detail;
+
+namespace {
+
+// The damage the player takes is scaled by the difficulty.
+float DifficultyFactor() {
+    switch (GameSettings.Difficulty) {
+    case 0: return 0.45f;
+    case 1: return 0.8f;
+    case 2: return 1.8f;
+    default: return 1.0f;
+    }
+}
+
+// Hero modes 0 and 1 scale the damage of other players by the difficulty too.
+float MultiDifficultyFactor() {
+    if (Multi.m_iGameMode != 0 && Multi.m_iGameMode != 1) return 1.0f;
+    return GameSettings.Difficulty == 1 ? 1.2f : GameSettings.Difficulty == 2 ? 1.5f : 1.0f;
+}
+
+void PlayBodyHitSound(PlayerNeighbours& n, const Vec3& at) {
+    char name[64];
+    std::snprintf(name, sizeof name, "sounds\\hero\\wcialo%i.wav", 1 + plat::Random() % 3);
+    n.PlaySound3D(name, &at, 1024.0f);
+}
+
+}  // namespace
+
+void CPlayer::HandleHealth(float change, bool headShot) {
+    struct PlayerStatus& s = PlayerStatus;
+    if (s.m_bDead || MainGame.worldFrame < kFrameHealth || Engine.m_bCameraForced || Panel.m_bLetterbox) return;
+    // Spawn protection keeps damage off, not healing.
+    if (Multi.m_iNetMode != 0 && change < 0 && m_fTimeSinceSpawn < kSpawnProtection) change = 0;
+
+    const float before = s.m_fHealth;
+    if (change > 0) {
+        s.m_fHealthCap = std::fmin(s.m_fHealthCap + change, s.m_fMaxHealth);
+    } else if (change < 0) {
+        s.m_fHealth += change;
+        s.m_fHealthCap += change;
+    }
+    s.m_fHealthCap = std::fmin(s.m_fHealthCap, s.m_fMaxHealth);
+    if (s.m_fHealth < s.m_fHealthCap) s.m_fHealth = std::fmin(s.m_fHealth + kRegeneration * m_fFrameTime, s.m_fHealthCap);
+
+    if (GameSettings.God && s.m_fHealth < 1.0f) s.m_fHealth = 1.0f;
+    if (s.m_fHealth < 0) s.m_fHealth = 0;
+    if (s.m_fHealth > s.m_fMaxHealth) s.m_fHealth = s.m_fHealthCap = s.m_fMaxHealth;
+
+    // One heartbeat per call, however many marks were passed.
+    const bool crossedHigh = before >= kHeartbeatHigh && s.m_fHealth < kHeartbeatHigh;
+    const bool crossedLow = before >= kHeartbeatLow && s.m_fHealth < kHeartbeatLow;
+    if (crossedHigh || crossedLow) Neighbours().PlaySound2D("sounds\\hero\\serducho.wav", 1.0f, 0.0f);
+
+    if (s.m_fHealth < kSlowRecoveryLimit && m_bOnGround && !m_bMovingOnGround)
+        s.m_fHealth = std::fmin(s.m_fHealth + kSlowRecovery * m_fFrameTime, kSlowRecoveryLimit);
+
+    if (s.m_fHealth < 1.0f && !GameSettings.God) Die(headShot);
+    if (s.m_fHealthCap < s.m_fHealth) s.m_fHealthCap = s.m_fHealth;
+}
+
+void CPlayer::TakeDamage(const Vec3& source, float damage, bool headShot) {
+    if (PlayerStatus.m_bDead || Panel.m_bLetterbox || Engine.m_bCameraForced) return;
+    if (Multi.m_iNetMode != 0 && !Multi.IsOwnPlayerAlive()) return;
+    damage *= DifficultyFactor();
+    const strai* level = GameAI.GetCurrentLevel();
+    if (level && level->easy) damage *= 0.3f;
+    HandleHealth(-damage, headShot);
+    Panel.AddScreenBlood(&source);
+}
+
+bool CPlayer::BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter) {
+    if (!shooter || shooter == m_hBody || !hit || !m_hBody || hit->m_hObject != m_hBody || !weapon) return false;
+    // A friend's stray bullet is taken without a word.
+    if (Multi.m_iNetMode == 0 && shooter->m_bPlayerBody) return true;
+    PlayBodyHitSound(Neighbours(), hit->m_vPoint);
+    float damage;
+    if (Multi.m_iNetMode == 0) {
+        damage = weapon->Enemy_Hit * 1.5f;
+    } else {
+        damage = weapon->Hit;
+        if (Multi.m_iGameMode == 1) damage *= 0.75f;
+        else if (Multi.m_iGameMode == 2 || Multi.m_iGameMode == 3) damage *= 0.5f;
+        damage *= MultiDifficultyFactor();
+    }
+    TakeDamage(shooter->m_vPosition, damage, false);
+    m_fTimeSinceHit = 0;
+    return true;
+}
+
+bool CPlayer::NetworkBulletHit(const Vec3& hitPosition, uint8_t damage, const Vec3& source, bool headShot) {
+    PlayBodyHitSound(Neighbours(), hitPosition);
+    TakeDamage(source, float(damage) * MultiDifficultyFactor(), headShot);
+    m_fTimeSinceHit = 0;
+    return true;
+}
+
+void CPlayer::OnExplosion(const Vec3& centre, float power) {
+    const float radius = power * 640.0f;
+    if (!(radius > 0)) return;
+    const float d = Length(centre - m_vPosition);
+    if (d > 4.0f * radius) return;
+    m_fTimeSinceExplosion = 0;
+    if (d > radius) return;
+    Vec3 a = centre + Vec3{0, 16, 0};
+    Vec3 b = m_vPosition + Vec3{0, 64, 0};
+    if (Neighbours().FindSegmentHit(&a, &b, m_hBody) || Panel.m_bLetterbox || Engine.m_bCameraForced) return;
+    float damage = (1.0f - d / radius) * 20.0f;
+    if (GameSettings.Difficulty == 1) damage *= 2.0f;
+    else if (GameSettings.Difficulty == 2) damage *= 4.0f;
+    if (Multi.m_iNetMode != 0) damage *= 4.0f;
+    HandleHealth(-damage, false);
+}
+
+void CPlayer::Die(bool headShot) {
+    if (Multi.m_iNetMode == 0) {
+        if (m_hPlatform && Engine.GetBezierMovingState(m_hPlatform) != 0) Engine.SlowDownBezierMoving(m_hPlatform, 0);
+        for (int i = 0; i < kMaxObjects; ++i) {
+            HOBJECT h = Engine.GetObject(i);
+            if (h && h->m_bUsed && Engine.GetBezierMovingState(h) != 0) Engine.StartBezierMoving(h);
+        }
+    }
+    Bronie.ReleaseCurrentWeapon();
+    Camera.GetRotation(&m_DeathCameraRotation);
+    Camera.GetPosition(&m_vDeathCameraPosition);
+    PlayerStatus.m_bDead = true;
+    if (Multi.m_iNetMode != 0) {
+        Multi.SendPlayerKilled(headShot);
+        return;
+    }
+    m_fDeathTime = 0;
+    PostacMgr.SetFazaOnPlayerDeath();
+    UpdateDeath();
+}
+
+// The view sinks to the ground and rolls over.
+void CPlayer::UpdateDeath() {
+    m_fDeathTime += m_fFrameTime;
+    Vec3 eye = m_vDeathCameraPosition;
+    const float sink = 8.0f * m_fDeathTime;
+    eye.y = std::fmax(eye.y - sink * sink, m_vGroundPoint.y + 24.0f);
+    const float a = std::fmin(0.7f * m_fDeathTime, 1.0995574f);
+    ERotation view = m_DeathCameraRotation;
+    view.RotateAxisAngle(view.forward, -1.3f * a);
+    view.RotateAxisAngle(view.right, 0.8f * a);
+    Camera.SetPosition(&eye);
+    Camera.SetOrientation(&view);
+}
+
+void CPlayer::DeadUpdate() {
+    if (m_fDeathTime > kFireAfterDeath && Neighbours().IsActionDown(kActionFire, 0)) {
+        LoadAfterDeath();
+        return;
+    }
+    if (Latch(kActionQuickLoad, &m_bQuickLoadKey)) {
+        Neighbours().QuickLoad();
+        return;
+    }
+    Trace("Przed UpdateDeath");
+    if (PlayerStatus.m_bDead) UpdateDeath();
+    else m_fDeathTime += m_fFrameTime;
+}
+
+// Fire after death takes the player back. The automatic save is written once
+// per world and never in a world entered from a saved game, so "_auto" may
+// belong to another world of the campaign: it is loaded only when it was made
+// in this world, else the quick save made in this world; with neither the menu
+// opens, where the player picks a save.
+void CPlayer::LoadAfterDeath() {
+    PlayerNeighbours& n = Neighbours();
+    if (Multi.m_iNetMode != 0) {
+        n.AutoLoad();   // does nothing in multiplayer: the session respawns the player
+        return;
+    }
+    char world[EEngine::kWorldNameBytes];
+    if (n.GetSaveWorld(SaveMgr::kAutoName, world, sizeof world) && CompareNoCase(world, Engine.m_szCurrentWorld) == 0) {
+        n.AutoLoad();
+        return;
+    }
+    if (n.GetSaveWorld(SaveMgr::kQuickName, world, sizeof world) &&
+        CompareNoCase(world, Engine.m_szCurrentWorld) == 0) {
+        Console.Print("No automatic save of this world: loading the quick save");
+        n.QuickLoad();
+        return;
+    }
+    Console.Print("No save of this world to load: choose one in the menu");
+    n.OpenMenu();
+}

@@ -1,0 +1,191 @@
+// The player's motion: landing and fall damage, gravity, friction and the speed
+// limit, footsteps, the slide through the world, platforms and the ground probe.
+#include "game/CPlayer.h"
+
+#include "app/EInput.h"
+#include "app/GameSettings.h"
+#include "collision/EIntersectSegment.h"
+#include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
+#include "engine/ObjectParams.h"
+#include "game/CMainGame.h"
+#include "game/CPlayerInternal.h"
+#include "multi/CMulti.h"
+#include "render/ERenderer.h"
+#include "ui/Panel.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace player_detail;
+
+namespace {
+
+struct StepSound {
+    const char* stem;
+    int event;   // the sound event sent to the other players
+};
+
+// By ground surface kind 0..4; any other kind uses the last entry.
+constexpr StepSound kStepSounds[] = {
+    {"sounds\\hero\\ekwip", 3}, {"sounds\\hero\\krokm", 4}, {"sounds\\hero\\krokd", 5},
+    {"sounds\\hero\\ekwip", 6}, {"sounds\\hero\\kroks", 7}, {"sounds\\hero\\ekwip", 8},
+};
+constexpr int kKnownKinds = 5;
+
+const StepSound& StepSoundOf(int kind) { return kStepSounds[kind >= 0 && kind < kKnownKinds ? kind : kKnownKinds]; }
+
+}  // namespace
+
+const char* CPlayer::StepStem(int groundKind) { return StepSoundOf(groundKind).stem; }
+int CPlayer::StepEvent(int groundKind) { return StepSoundOf(groundKind).event; }
+
+void CPlayer::UpdateMovement() {
+    PlayerNeighbours& n = Neighbours();
+    // 1. Landing: a drop beyond the safe height hurts.
+    if (m_bOnGround && !m_bWasOnGround) {
+        const float drop = m_fFallStartHeight - m_vPosition.y - kSafeDrop;
+        if (drop > 0) {
+            // A deadly fall counts as the player's own kill.
+            Multi.m_iLastAttacker = Multi.m_iOwnSlot;
+            Multi.m_vLastHitPosition = m_vPosition;
+            HandleHealth(-kFallDamage * drop, false);
+            n.PlaySound2D("sounds\\hero\\spad.wav", 1.0f, 0.0f);
+            Multi.SendPlayerSound(1);
+        }
+    }
+    // 2.
+    if (!m_bOnGround && m_bWasOnGround) m_fFallStartHeight = m_vPosition.y;
+    m_bWasOnGround = m_bOnGround;
+
+    // 3. Gravity; steep ground slides the player down.
+    if (MainGame.worldFrame > kFrameGravity) m_vVelocity.y -= kGravity * m_fFrameTime;
+    if (m_bOnGround && m_vVelocity.y < 0) m_vVelocity.y = n.IsOnWalkableGround() ? 0.0f : kSlopeSlide;
+    if (m_vVelocity.y < kTerminalSpeed) m_vVelocity.y = kTerminalSpeed;
+
+    // 4. Falls count from the top of a jump.
+    if (m_bJumping && m_vVelocity.y <= 0) {
+        m_bJumping = false;
+        m_fFallStartHeight = m_vPosition.y;
+    }
+
+    // 5. Friction without input on the ground, then the speed limit.
+    Vec3 flat{m_vVelocity.x, 0, m_vVelocity.z};
+    if (m_bOnGround && !m_bMovedByInput) flat *= (0.95f - m_fFrameTime) * 0.45f;
+    const float speed = Length(flat);
+    if (speed < 1.0f) flat = {};
+    else if (speed > m_fMaxSpeed) flat *= m_fMaxSpeed / speed;
+    m_vVelocity.x = flat.x;
+    m_vVelocity.z = flat.z;
+    m_bMovedByInput = false;
+
+    // 6.
+    UpdateFootsteps();
+}
+
+// A step every 0.45 s while moving on the ground; only running is heard, but
+// every step changes feet.
+void CPlayer::UpdateFootsteps() {
+    m_fStepTimer -= m_fFrameTime;
+    if (!m_bMovingOnGround || m_fStepTimer >= 0) return;
+    m_fStepTimer = kStepInterval;
+    if (m_bRunning) {
+        const int number = m_bStepAlternate ? plat::Random() % 5 + 6 : plat::Random() % 5 + 1;
+        if (!Engine.m_bCameraForced && !Panel.m_bLetterbox) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s%i.wav", StepStem(m_iGroundKind), number);
+            Neighbours().PlaySound3D(name, &m_vPosition, kStepRange);
+        }
+        Multi.SendPlayerSound(StepEvent(m_iGroundKind));
+    }
+    m_bStepAlternate = !m_bStepAlternate;
+}
+
+void CPlayer::PhysicsUpdate() {
+    // 1. A long frame (a stall, a load) moves nothing; the body is placed again next frame.
+    if (m_fFrameTime > kMaxFrameForPhysics) {
+        m_bResync = true;
+        return;
+    }
+    // 2.
+    if (MainGame.worldFrame < kFrameInput) {
+        std::memset(Mouse.m_Current.buttons, 0, sizeof Mouse.m_Current.buttons);
+        m_bResync = true;
+        m_vVelocity = {};
+    }
+    // 3.
+    if (!Engine.m_bWorldReady) {
+        m_bResync = true;
+        return;
+    }
+    if (!m_hBody) return;
+    if (m_bResync) {
+        m_bResync = false;
+        Engine.SetObjectPosition(m_hBody, &m_vPosition, false);
+        return;
+    }
+    UpdatePlatform();
+    Vec3 move = m_vVelocity * m_fFrameTime + m_vPlatformDelta;
+    if (!GameSettings.NoClip) {
+        move.x = Clamp(move.x, -kMaxStepXZ, kMaxStepXZ);
+        move.y = Clamp(move.y, -kMaxStepY, kMaxStepY);
+        move.z = Clamp(move.z, -kMaxStepXZ, kMaxStepXZ);
+    }
+    const Vec3 wanted = m_vPosition + move;
+    Vec3 target = wanted;
+    Neighbours().MovePlayerSlide(m_hBody, &target, &m_bOnGround, true);
+    m_bForceCollisionRefresh = MainGame.worldFrame < kFrameRefresh;
+    // A slide that ends far from where it was asked to go is a collision fault:
+    // the player stays.
+    if (Length(target - wanted) < kRejectSlide) {
+        m_vPosition = target;
+        Engine.SetObjectPosition(m_hBody, &m_vPosition, false);
+    }
+    ProbeGround();
+}
+
+bool CPlayer::UpdatePlatform() {
+    m_vPlatformDelta = {};
+    if (!m_hPlatform) return false;
+    if (m_hPlatform->m_nType == OT_MESH) {
+        // An object that runs its action while stood on.
+        const ActionParams action = Engine.GetActionParams(m_hPlatform);
+        if (action.enabled && action.playerCanStart && action.general3[0])
+            EngineObject.TriggerAction(m_hPlatform, true);
+    }
+    Vec3 at;
+    Engine.GetObjectPosition(m_hPlatform, &at);
+    const Vec3 moved = at - m_vPlatformLastPosition;
+    if (Length(moved) < 0.001f) return false;
+    m_vPlatformDelta = moved;
+    m_vPlatformLastPosition = at;
+    return true;
+}
+
+void CPlayer::ProbeGround() {
+    if (MainGame.worldFrame < kFrameInput) {
+        m_hPlatform = nullptr;
+        return;
+    }
+    const Vec3 from = m_vPosition;
+    const Vec3 to = m_vPosition - Vec3{0, kGroundProbe, 0};
+    IntersectQuery query;
+    query.m_pStart = &from;
+    query.m_pEnd = &to;
+    query.m_pFilter = FilterExcludeSelfAndLadders;
+    query.m_hUser = m_hBody;
+    IntersectResult hit;
+    if (Neighbours().Intersect(&query, &hit) && hit.m_bHit) {
+        m_vGroundPoint = hit.m_vPoint;
+        if (hit.m_hObject && hit.m_hObject->m_nType == OT_MESH) {
+            if (const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture)) m_iGroundKind = texture->m_iStepKind;
+            if (m_hPlatform != hit.m_hObject) {
+                m_hPlatform = hit.m_hObject;
+                Engine.GetObjectPosition(m_hPlatform, &m_vPlatformLastPosition);
+            }
+            return;
+        }
+    }
+    m_hPlatform = nullptr;
+}

@@ -1,0 +1,26 @@
+// SaveMgr: the saved games in "save\" (".sav" with a ".bmp" picture beside each),
+// the quick save "_quick" and the automatic save "_auto". A stand-in doing the
+// least until the saved games are built: nothing is written, there is no save
+// to load, and each request is noted for whoever watches the calls.
+#pragma once
+
+// The class and its one global object share the name (`SaveMgr.QuickLoad()`);
+// say `class SaveMgr` where the type itself is meant.
+class SaveMgr {
+public:
+    static constexpr const char* kQuickName = "_quick";
+    static constexpr const char* kAutoName = "_auto";
+
+    virtual ~SaveMgr() = default;
+
+    void QuickSave();
+    void QuickLoad();
+    void AutoLoad();
+    // The world file the named save was made in, copied into out; false when
+    // there is no such save (always, for now).
+    bool GetSaveWorld(const char* name, char* out, int capacity);
+
+    bool m_bLoadedFromSave = false;   // the current world was entered by loading a save
+};
+
+extern class SaveMgr SaveMgr;

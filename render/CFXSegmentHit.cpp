@@ -1,0 +1,28 @@
+// The effects' segment test against the world, shared by explosions, streaks and
+// the player's blast check.
+#include "render/CFX.h"
+
+#include "collision/EIntersectSegment.h"
+#include "game/CPlayer.h"
+
+#include <cmath>
+
+bool CFX::FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore1, bool skipEffects, HOBJECT ignore2,
+                         bool skipCharacters, bool skipDead) {
+    if (!a || !b) return false;
+    if (std::fabs(b->x - a->x) + std::fabs(b->y - a->y) + std::fabs(b->z - a->z) < 1.0f) return false;
+    g_FXSegmentHit = FXSegmentHitParams{ignore1 ? ignore1 : Player.m_hBody, ignore2, skipEffects, skipCharacters,
+                                        skipDead};
+    const Vec3 start = *a, end = *b;
+    IntersectQuery query;
+    query.m_pStart = &start;
+    query.m_pEnd = &end;
+    query.m_pFilter = FilterFXSegmentHit;
+    IntersectResult result;
+    const bool hit = IntersectSegment.Intersect(&query, &result) && result.m_bHit;
+    g_FXSegmentHit = FXSegmentHitParams{};
+    if (!hit) return false;
+    *a = result.m_vPoint;
+    *b = result.m_vNormal;
+    return true;
+}

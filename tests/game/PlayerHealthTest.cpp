@@ -1,0 +1,310 @@
+// The player's health: regeneration and caps, God, the heartbeat, the frames and
+// states that hold changes back, spawn protection, damage by difficulty, mode and
+// level, bullets, explosions, and what fire and the quick-load key do after death.
+#include "tests/game/PlayerTestSupport.h"
+
+#include "collision/EIntersectSegment.h"
+#include "game/CItemMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace playertest;
+
+namespace {
+
+constexpr const char* kHeartbeat = "sounds\\hero\\serducho.wav";
+
+class PlayerHealth : public PlayerWorld {
+protected:
+    PlayerHealth() { Player.m_fFrameTime = kDt; }
+    static void SetHealth(float health, float cap) {
+        PlayerStatus.m_fHealth = health;
+        PlayerStatus.m_fHealthCap = cap;
+    }
+};
+
+TEST_F(PlayerHealth, AMedkitRaisesTheCapAndHealthClimbsToItAtEightPerSecond) {
+    SetHealth(30, 30);
+    Player.HandleHealth(50, false);
+    for (int i = 1; i < 100; ++i) Player.HandleHealth(0, false);   // one second in all
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealthCap, 80.0f);
+    EXPECT_NEAR(PlayerStatus.m_fHealth, 38.0f, 0.01f);
+}
+
+TEST_F(PlayerHealth, DamageLowersHealthAndCapTogetherSoNothingRegenerates) {
+    SetHealth(90, 90);
+    Player.HandleHealth(-40, false);
+    for (int i = 0; i < 300; ++i) Player.HandleHealth(0, false);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 50.0f);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealthCap, 50.0f);
+}
+
+TEST_F(PlayerHealth, BelowTwentyFiveHealthComesBackSlowlyOnlyWhileStandingStill) {
+    SetHealth(20, 20);
+    for (int i = 0; i < 100; ++i) Player.HandleHealth(0, false);
+    EXPECT_NEAR(PlayerStatus.m_fHealth, 21.0f, 0.01f);
+    Player.m_bMovingOnGround = true;
+    for (int i = 0; i < 100; ++i) Player.HandleHealth(0, false);
+    EXPECT_NEAR(PlayerStatus.m_fHealth, 21.0f, 0.01f);
+    Player.m_bMovingOnGround = false;
+    for (int i = 0; i < 1000; ++i) Player.HandleHealth(0, false);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 25.0f);
+}
+
+TEST_F(PlayerHealth, GodKeepsHealthAtOneAndThePlayerAlive) {
+    GameSettings.God = true;
+    Player.m_bMovingOnGround = true;   // no slow recovery on top
+    SetHealth(0.5f, 0.5f);
+    Player.HandleHealth(0, false);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 1.0f);
+    Player.HandleHealth(-500, false);
+    EXPECT_GE(PlayerStatus.m_fHealth, 1.0f);
+    EXPECT_FALSE(PlayerStatus.m_bDead);
+}
+
+TEST_F(PlayerHealth, HealthBelowOneKills) {
+    SetHealth(10, 10);
+    Player.HandleHealth(-9.5f, true);
+    EXPECT_TRUE(PlayerStatus.m_bDead);
+    EXPECT_FLOAT_EQ(Player.m_fDeathTime, kDt);   // the first death step ran
+}
+
+TEST_F(PlayerHealth, OneHeartbeatPerCallWhateverMarksArePassed) {
+    struct Case {
+        float from, change;
+        int beats;
+    } cases[] = {
+        {60, -5, 0},    // stays above 50
+        {60, -15, 1},   // crosses 50
+        {30, -15, 1},   // crosses 20
+        {60, -45, 1},   // crosses 50 and 20 in one call
+        {49, -1, 0},    // already below 50, stays above 20
+    };
+    for (const Case& c : cases) {
+        n.sounds2D.clear();
+        PlayerStatus.m_bDead = false;
+        SetHealth(c.from, c.from);
+        Player.HandleHealth(c.change, false);
+        EXPECT_EQ(n.Count2D(kHeartbeat), c.beats) << c.from << " " << c.change;
+    }
+}
+
+TEST_F(PlayerHealth, NothingChangesBeforeFrameSixtyWhileDeadUnderAForcedCameraOrTheLetterbox) {
+    const std::function<void()> holds[] = {
+        [] { MainGame.worldFrame = 59; },
+        [] { PlayerStatus.m_bDead = true; },
+        [] { Engine.m_bCameraForced = true; },
+        [] { Panel.m_bLetterbox = true; },
+    };
+    for (const auto& hold : holds) {
+        SetHealth(40, 40);
+        PlayerStatus.m_bDead = false;
+        MainGame.worldFrame = 300;
+        Engine.m_bCameraForced = false;
+        Panel.m_bLetterbox = false;
+        hold();
+        Player.HandleHealth(-30, false);
+        Player.HandleHealth(50, false);
+        EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 40.0f);
+        EXPECT_FLOAT_EQ(PlayerStatus.m_fHealthCap, 40.0f);
+    }
+}
+
+TEST_F(PlayerHealth, SpawnProtectionInMultiplayerIgnoresDamageButNotHealing) {
+    Multi.m_iNetMode = 1;
+    Player.m_fTimeSinceSpawn = 4.9f;
+    SetHealth(60, 60);
+    Player.HandleHealth(-30, false);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 60.0f);
+    Player.HandleHealth(20, false);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealthCap, 80.0f);
+    Player.m_fTimeSinceSpawn = 5.0f;
+    Player.HandleHealth(-30, false);
+    EXPECT_LT(PlayerStatus.m_fHealth, 40.0f);
+}
+
+TEST_F(PlayerHealth, InvariantsHoldAfterEveryStep) {
+    const float changes[] = {-7, 50, 0, -120, 300, -0.5f, 12, -33, 0, 50, -99, 8};
+    PlayerStatus.m_fMaxHealth = 100;
+    for (int round = 0; round < 3; ++round)
+        for (float c : changes) {
+            PlayerStatus.m_bDead = false;
+            if (PlayerStatus.m_fHealth < 1) SetHealth(5, 5);
+            Player.HandleHealth(c, false);
+            const struct PlayerStatus& s = PlayerStatus;
+            EXPECT_LE(0.0f, s.m_fHealth);
+            EXPECT_LE(s.m_fHealth, s.m_fHealthCap);
+            EXPECT_LE(s.m_fHealthCap, s.m_fMaxHealth);
+        }
+}
+
+TEST_F(PlayerHealth, DamageIsScaledByDifficultyAndTheEasyLevel) {
+    struct Case {
+        int difficulty;
+        bool easy;
+        float taken;   // of 10
+    } cases[] = {
+        {0, false, 4.5f}, {1, false, 8.0f}, {2, false, 18.0f}, {7, false, 10.0f},
+        {0, true, 1.35f}, {1, true, 2.4f},  {2, true, 5.4f},
+    };
+    strai level;
+    for (const Case& c : cases) {
+        SetHealth(100, 100);
+        GameSettings.Difficulty = c.difficulty;
+        level.easy = c.easy;
+        GameAI.m_pCurrentLevel = &level;
+        Player.TakeDamage(Vec3{100, 0, 0}, 10, false);
+        EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken, 1e-4f) << c.difficulty << " " << c.easy;
+    }
+}
+
+TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
+    struct Case {
+        int netMode, gameMode, difficulty;
+        float taken;   // before the difficulty factor of TakeDamage
+    } cases[] = {
+        {0, 0, 1, 30.0f},          // single player: Enemy_Hit 20 x 1.5
+        {1, 0, 0, 10.0f},          // mode 0: Hit 10
+        {1, 0, 1, 12.0f},          // x 1.2 on normal
+        {1, 0, 2, 15.0f},          // x 1.5 on hard
+        {1, 1, 1, 10 * 0.75f * 1.2f},
+        {2, 2, 2, 5.0f},           // team modes: x 0.5, no difficulty
+        {2, 3, 1, 5.0f},
+    };
+    ItemDescription weapon;
+    weapon.Hit = 10;
+    weapon.Enemy_Hit = 20;
+    HOBJECT enemy = Add(OT_MESH, "enemy.x", 0);
+    for (const Case& c : cases) {
+        SetHealth(100, 100);
+        Multi.m_iNetMode = c.netMode;
+        Multi.m_iGameMode = c.gameMode;
+        GameSettings.Difficulty = c.difficulty;
+        Player.m_fTimeSinceSpawn = 100;
+        Player.m_fTimeSinceHit = 3;
+        IntersectResult hit;
+        hit.m_hObject = Player.m_hBody;
+        n.sounds3D.clear();
+        EXPECT_TRUE(Player.BulletHit(&weapon, &hit, enemy));
+        const float factor = c.difficulty == 0 ? 0.45f : c.difficulty == 1 ? 0.8f : 1.8f;
+        EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken * factor, 1e-3f) << c.netMode << c.gameMode;
+        EXPECT_FLOAT_EQ(Player.m_fTimeSinceHit, 0.0f);
+        ASSERT_EQ(n.sounds3D.size(), 1u);
+        EXPECT_EQ(n.sounds3D[0].rfind("sounds\\hero\\wcialo", 0), 0u);
+    }
+}
+
+TEST_F(PlayerHealth, APartnersBulletIsTakenSilentlyAndOthersAreNotTaken) {
+    ItemDescription weapon;
+    weapon.Enemy_Hit = 20;
+    HOBJECT partner = Add(OT_MESH, "partner.x", 0);
+    partner->m_bPlayerBody = 1;
+    IntersectResult hit;
+    hit.m_hObject = Player.m_hBody;
+    EXPECT_TRUE(Player.BulletHit(&weapon, &hit, partner));
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
+    EXPECT_TRUE(n.sounds3D.empty());
+
+    HOBJECT enemy = Add(OT_MESH, "enemy.x", 0);
+    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, nullptr));
+    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, Player.m_hBody));
+    EXPECT_FALSE(Player.BulletHit(&weapon, nullptr, enemy));
+    hit.m_hObject = enemy;
+    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, enemy));
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
+}
+
+TEST_F(PlayerHealth, ExplosionBands) {
+    // Power 1: radius 640 around a centre on the x axis.
+    struct Case {
+        float distance;
+        bool blocked;
+        bool resetsTimer;
+        float taken;   // difficulty 1 doubles (1 - d / r) x 20
+    } cases[] = {
+        {2561, false, false, 0}, {2000, false, true, 0}, {641, false, true, 0},
+        {320, true, true, 0},    {320, false, true, 20}, {0, false, true, 40},
+    };
+    GameSettings.Difficulty = 1;
+    for (const Case& c : cases) {
+        SetHealth(100, 100);
+        Player.m_fTimeSinceExplosion = 3;
+        n.segmentBlocked = c.blocked;
+        Player.OnExplosion(Player.m_vPosition + Vec3{c.distance, 0, 0}, 1.0f);
+        EXPECT_EQ(Player.m_fTimeSinceExplosion == 0, c.resetsTimer) << c.distance;
+        EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken, 1e-3f) << c.distance;
+    }
+    SetHealth(100, 100);
+    Player.OnExplosion(Player.m_vPosition, 0.0f);   // no radius: nothing, and no division by it
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
+}
+
+class PlayerDeath : public PlayerHealth {
+protected:
+    PlayerDeath() {
+        std::snprintf(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\level2.w");
+        Player.HandleHealth(-200, false);
+        n.requests.clear();
+    }
+};
+
+TEST_F(PlayerDeath, FireIsIgnoredForTwoSecondsThenLoadsTheAutomaticSaveOfThisWorld) {
+    ASSERT_TRUE(PlayerStatus.m_bDead);
+    n.saves["_auto"] = "WORLDS\\Level2.w";
+    n.Hold(CPlayer::kActionFire);
+    Frames(195);
+    EXPECT_TRUE(n.requests.empty());
+    Frames(10);
+    ASSERT_FALSE(n.requests.empty());
+    EXPECT_EQ(n.requests[0], "AutoLoad");
+}
+
+TEST_F(PlayerDeath, AnAutomaticSaveOfAnotherWorldIsNotLoaded) {
+    struct Case {
+        const char* autoWorld;
+        const char* quickWorld;
+        const char* request;
+    } cases[] = {
+        {"worlds\\level1.w", "worlds\\level2.w", "QuickLoad"},
+        {"worlds\\level1.w", nullptr, "Menu"},
+        {nullptr, "worlds\\level3.w", "Menu"},
+        {nullptr, nullptr, "Menu"},
+    };
+    n.Hold(CPlayer::kActionFire);
+    Player.m_fDeathTime = 2.5f;
+    for (const Case& c : cases) {
+        n.saves.clear();
+        n.requests.clear();
+        if (c.autoWorld) n.saves["_auto"] = c.autoWorld;
+        if (c.quickWorld) n.saves["_quick"] = c.quickWorld;
+        Frames(1);
+        ASSERT_EQ(n.requests.size(), 1u);
+        EXPECT_EQ(n.requests[0], c.request);
+    }
+}
+
+TEST_F(PlayerDeath, TheQuickLoadKeyActsOncePerPress) {
+    n.Hold(CPlayer::kActionQuickLoad);
+    Frames(20);
+    n.Release(CPlayer::kActionQuickLoad);
+    Frames(5);
+    n.Hold(CPlayer::kActionQuickLoad);
+    Frames(5);
+    EXPECT_EQ(n.requests, (std::vector<std::string>{"QuickLoad", "QuickLoad"}));
+}
+
+TEST_F(PlayerDeath, TheDeathCameraSinksTowardsTheGround) {
+    const Vec3 start = Player.m_vDeathCameraPosition;
+    Player.m_vGroundPoint = Player.m_vPosition - Vec3{0, 59, 0};
+    Frames(300);
+    Vec3 eye;
+    Camera.GetPosition(&eye);
+    EXPECT_FLOAT_EQ(eye.y, Player.m_vGroundPoint.y + 24);
+    EXPECT_LT(eye.y, start.y);
+    EXPECT_NEAR(Player.m_fDeathTime, 3.01f, 1e-3f);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The player's world entry and exit, its bodies, the start point's facing, the
+// frames that hold the update back, teleporting, and the camera it drives:
+// eye height, head bob, recoil and shake.
+#include "tests/game/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace playertest;
+
+namespace {
+
+class PlayerLife : public PlayerWorld {};
+
+TEST_F(PlayerLife, WorldEntryMakesTwoInvisibleBodiesTheStandingOneInUse) {
+    HOBJECT stand = Player.m_hStandingBody, crouch = Player.m_hCrouchingBody;
+    ASSERT_TRUE(stand && crouch);
+    EXPECT_EQ(Player.m_hBody, stand);
+    EXPECT_STREQ(stand->m_szFileName, CPlayer::kStandingMesh);
+    EXPECT_STREQ(crouch->m_szFileName, CPlayer::kCrouchingMesh);
+    EXPECT_STREQ(stand->m_szName, "hero");
+    EXPECT_STREQ(crouch->m_szName, "___zz");
+    EXPECT_EQ(stand->m_nFlags, CPlayer::kBodyFlags | CPlayer::kActiveFlags);
+    EXPECT_EQ(crouch->m_nFlags, CPlayer::kBodyFlags);
+    EXPECT_EQ(stand->m_nFlags & OF_VISIBLE, 0u);
+    EXPECT_EQ(stand->m_nFlags2, CPlayer::kBodyFlags2);
+    EXPECT_EQ(stand->m_nKind, KIND_PLAYER_BODY);
+    EXPECT_EQ(crouch->m_nKind, KIND_PLAYER_BODY);
+    EXPECT_EQ(stand->m_bPlayerBody, 1);
+    EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));
+    EXPECT_EQ(stand->m_vPosition, Player.m_vPosition);
+    EXPECT_TRUE(Player.IsPlayerObject(stand));
+    EXPECT_TRUE(Player.IsPlayerObject(crouch));
+    EXPECT_FALSE(Player.IsPlayerObject(m_hStart));
+    EXPECT_FALSE(Player.IsPlayerObject(nullptr));
+}
+
+TEST_F(PlayerLife, TheViewTakesTheStartPointsFacing) {
+    struct Case {
+        Vec3 forward;
+        float yaw;
+    } cases[] = {{{0, 0, 1}, 0}, {{1, 0, 0}, kPi / 2}, {{-1, 0, 0}, -kPi / 2}, {{0, 0, -1}, kPi},
+                 {{1, 5, 1}, kPi / 4}};
+    for (const Case& c : cases) {
+        Player.OnExitWorld();
+        ERotation facing(c.forward);
+        Engine.SetObjectRotation(m_hStart, &facing);
+        Mouse.m_Current.pitch = 0.7;
+        Player.OnEnterWorld();
+        EXPECT_NEAR(Mouse.m_Current.yaw, c.yaw, 1e-5) << c.forward.x << " " << c.forward.z;
+        EXPECT_EQ(Mouse.m_Saved.yaw, Mouse.m_Current.yaw);
+        EXPECT_EQ(Mouse.m_Current.pitch, 0.0);
+    }
+}
+
+TEST_F(PlayerLife, WithoutAStartPointThePlayerKeepsItsPlace) {
+    Player.OnExitWorld();
+    Player.m_vPosition = {10, 20, 30};
+    Engine.DeleteObject(m_hStart);
+    Player.OnEnterWorld();
+    EXPECT_EQ(Player.m_vPosition, (Vec3{10, 20, 30}));
+    Frames(1);
+    EXPECT_EQ(Player.m_hBody->m_vPosition, Player.m_vPosition);
+}
+
+TEST_F(PlayerLife, WorldEntryClearsTheWorldsStatistics) {
+    PlayerStatus.m_iShots[PlayerStatus::kWorld] = 5;
+    PlayerStatus.m_iShots[PlayerStatus::kGame] = 9;
+    PlayerStatus.m_iMedkitsUsed[PlayerStatus::kWorld] = 2;
+    PlayerStatus.m_fPlayTime = 77;
+    Player.OnExitWorld();
+    Player.OnEnterWorld();
+    EXPECT_EQ(PlayerStatus.m_iShots[PlayerStatus::kWorld], 0);
+    EXPECT_EQ(PlayerStatus.m_iShots[PlayerStatus::kGame], 9);
+    EXPECT_EQ(PlayerStatus.m_iMedkitsUsed[PlayerStatus::kWorld], 0);
+    EXPECT_EQ(PlayerStatus.m_fPlayTime, 0.0f);
+}
+
+TEST_F(PlayerLife, WorldExitDeletesTheBodies) {
+    const int before = Engine.GetObjectCount();
+    Player.OnExitWorld();
+    EXPECT_EQ(Engine.GetObjectCount(), before - 2);
+    EXPECT_EQ(Player.m_hBody, nullptr);
+    EXPECT_EQ(Player.m_hStandingBody, nullptr);
+    EXPECT_EQ(Player.m_hCrouchingBody, nullptr);
+    EXPECT_EQ(Engine.FindObject("hero"), nullptr);
+}
+
+TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
+    MainGame.worldFrame = 149;
+    n.Hold(CPlayer::kActionForward);
+    Frames(20);
+    EXPECT_FALSE(Player.m_bFirstUpdateDone);
+    EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));
+    MainGame.worldFrame = 150;
+    Frames(20);
+    EXPECT_TRUE(Player.m_bFirstUpdateDone);
+    EXPECT_GT(Player.m_vPosition.z, 10.0f);
+}
+
+TEST_F(PlayerLife, TheMenuKeyOpensTheMenuAndEndsTheUpdate) {
+    n.Hold(CPlayer::kActionMenu);
+    Frames(1);
+    EXPECT_TRUE(Menu.IsOn());
+    EXPECT_FALSE(Player.m_bFirstUpdateDone);
+}
+
+TEST_F(PlayerLife, TeleportingMovesTheBodyAndForgetsTheFall) {
+    Player.m_fFallStartHeight = 500;
+    Player.TeleportTo({100, 200, 300});
+    EXPECT_EQ(Player.m_hBody->m_vPosition, (Vec3{100, 200, 300}));
+    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
+    EXPECT_EQ(Player.m_fFallStartHeight, CPlayer::kNoFall);
+}
+
+TEST_F(PlayerLife, TheEyeRisesToItsHeightAndTheCameraFollows) {
+    Frames(30);
+    Vec3 eye;
+    Camera.GetPosition(&eye);
+    EXPECT_FLOAT_EQ(Player.m_fEyeOffset, CPlayer::kEyeStanding);
+    EXPECT_FLOAT_EQ(eye.y, kStandY + CPlayer::kEyeStanding);
+}
+
+TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
+    auto bobRange = [this](bool run) {
+        Player.m_bRunMode = run;
+        n.Hold(CPlayer::kActionForward);
+        float lo = 1e9f, hi = -1e9f;
+        for (int i = 0; i < 120; ++i) {
+            Frames(1);
+            Vec3 eye;
+            Camera.GetPosition(&eye);
+            const float rise = eye.y - Player.m_vPosition.y - Player.m_fEyeOffset;
+            lo = std::fmin(lo, rise);
+            hi = std::fmax(hi, rise);
+        }
+        return hi - lo;
+    };
+    Frames(30);   // the eye at its height
+    const float running = bobRange(true);
+    EXPECT_NEAR(running, 2 * 1.3f * 2.6f, 0.2f);
+    const float walking = bobRange(false);
+    EXPECT_NEAR(walking, 2 * 1.3f * 1.2f, 0.2f);
+
+    // Let go half way into a cycle: it runs on to the next half, then stops.
+    n.Release(CPlayer::kActionForward);
+    Frames(100);
+    ASSERT_EQ(Player.m_fBobPhase, 0.0f);
+    Player.m_fBobPhase = 1.0f;
+    Frames(1);
+    EXPECT_NEAR(Player.m_fBobPhase, 1.0f + 11.5f * kDt, 1e-5f);
+    Frames(200);
+    EXPECT_EQ(Player.m_fBobPhase, 0.0f);
+}
+
+// The angle the view is lifted by, from the forward axes with and without.
+float Lift(const ERotation& plain, const ERotation& kicked) {
+    return std::acos(std::fmin(1.0f, Dot(plain.forward, kicked.forward))) *
+           (kicked.forward.y > plain.forward.y ? 1.0f : -1.0f);
+}
+
+TEST_F(PlayerLife, RecoilLiftsTheViewAndTheWeaponLessWhenZoomed) {
+    struct Case {
+        float zoom;
+        bool crouch;
+        float view;     // r x (zoom x A + B) of the mouse look
+        float weapon;   // of the weapon view
+    } cases[] = {
+        {0.0f, false, 0.08f, 0.04f},
+        {0.5f, false, 0.5f * 0.06f + 0.08f, 0.5f * 0.02f + 0.015f},
+        {1.0f, false, 0.01f + 0.02f, 0.02f + 0.015f},
+        {1.0f, true, 0.005f + 0.005f, 0.01f + 0.01f},
+    };
+    Frames(30);
+    Player.ApplyMouseLook();
+    const ERotation plain = Player.m_ViewRotation;
+    for (const Case& c : cases) {
+        Player.m_bCrouching = c.crouch;
+        Bronie.m_fAimBlend = c.zoom;
+        Bronie.m_fRecoil = 0;
+        Player.ApplyMouseLook();
+        Player.AdjustCamera();
+        const ERotation weaponPlain = Bronie.m_WeaponView;
+        Bronie.m_fRecoil = 1.0f;
+        Player.ApplyMouseLook();
+        EXPECT_NEAR(Lift(plain, Player.m_ViewRotation), c.view, 1e-4f) << c.zoom << c.crouch;
+        Bronie.m_fRecoil = 0;
+        Player.ApplyMouseLook();   // the camera as without recoil
+        Bronie.m_fRecoil = 1.0f;
+        Player.AdjustCamera();
+        EXPECT_NEAR(Lift(weaponPlain, Bronie.m_WeaponView), c.weapon, 1e-4f) << c.zoom << c.crouch;
+    }
+}
+
+TEST_F(PlayerLife, AShakeNearbyMovesTheCameraForTwoSecondsAndAFarOneDoesNot) {
+    Frames(30);
+    Vec3 eye;
+    Camera.GetPosition(&eye);
+    Player.ShakeScreen(eye + Vec3{100, 0, 0});
+    float most = 0;
+    for (int i = 0; i < 150; ++i) {
+        Frames(1);
+        most = std::fmax(most, std::fabs(Player.m_fShakeAngle));
+    }
+    EXPECT_GT(most, 1.0f);
+    Frames(60);
+    EXPECT_EQ(Player.m_fShakeAngle, 0.0f);   // past two seconds
+
+    Player.ShakeScreen(eye + Vec3{2000, 0, 0});
+    most = 0;
+    for (int i = 0; i < 100; ++i) {
+        Frames(1);
+        most = std::fmax(most, std::fabs(Player.m_fShakeAngle));
+    }
+    EXPECT_EQ(most, 0.0f);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The stored forms: the 100-byte status record and the player's 890-byte block of
+// a saved game, byte for byte; loading a stance swaps the bodies; a damaged block
+// is refused.
+#include "tests/game/PlayerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+using namespace playertest;
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(uint8_t(v));
+    return out;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& b, size_t at, size_t n) {
+    return std::vector<uint8_t>(b.begin() + long(at), b.begin() + long(at + n));
+}
+
+float FloatAt(const std::vector<uint8_t>& b, size_t at) {
+    float f;
+    std::memcpy(&f, b.data() + at, 4);
+    return f;
+}
+
+TEST(PlayerStatusRecord, DefaultsAreStoredByteForByte) {
+    struct PlayerStatus s;
+    uint8_t out[PlayerStatus::kBytes];
+    s.ToBytes(out);
+    std::vector<uint8_t> expected = Bytes({0, 0, 0, 0,                  // dead, padding
+                                           0, 0, 0xC8, 0x42,            // health 100
+                                           0, 0, 0xC8, 0x42,            // cap 100
+                                           0, 0, 0xC8, 0x42,            // maximum 100
+                                           0, 0, 0x80, 0x3F,            // special 1.0
+                                           3, 0, 0, 0, 3, 0, 0, 0});    // medkits, grenades
+    expected.resize(PlayerStatus::kBytes, 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + sizeof out), expected);
+}
+
+TEST(PlayerStatusRecord, FieldsSitAtTheirOffsetsAndComeBack) {
+    struct PlayerStatus s;
+    s.m_bDead = true;
+    s.m_vObjective = {1, 2, 3};
+    s.m_fPlayTime = -2;
+    s.m_iShots[PlayerStatus::kWorld] = 0x01020304;
+    s.m_iMedkitsUsed[PlayerStatus::kGame] = 7;
+    uint8_t out[PlayerStatus::kBytes];
+    s.ToBytes(out);
+    const std::vector<uint8_t> b(out, out + sizeof out);
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(FloatAt(b, 28), 1.0f);
+    EXPECT_EQ(FloatAt(b, 36), 3.0f);
+    EXPECT_EQ(Slice(b, 40, 4), Bytes({0, 0, 0, 0xC0}));   // -2.0
+    EXPECT_EQ(Slice(b, 44, 4), Bytes({4, 3, 2, 1}));
+    EXPECT_EQ(Slice(b, 96, 4), Bytes({7, 0, 0, 0}));
+
+    struct PlayerStatus back;
+    ASSERT_TRUE(back.FromBytes(out));
+    uint8_t again[PlayerStatus::kBytes];
+    back.ToBytes(again);
+    EXPECT_EQ(std::memcmp(out, again, sizeof out), 0);
+}
+
+TEST(PlayerStatusRecord, ImpossibleValuesAreRefused) {
+    struct PlayerStatus s;
+    uint8_t good[PlayerStatus::kBytes];
+    s.ToBytes(good);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int offset;
+        uint32_t bits;
+    } cases[] = {{4, 0}, {8, 0}, {28, 0}, {20, 0xFFFFFFFFu}, {24, 0x80000000u}};
+    std::memcpy(&cases[0].bits, &nan, 4);
+    std::memcpy(&cases[1].bits, &inf, 4);
+    std::memcpy(&cases[2].bits, &nan, 4);
+    for (const Case& c : cases) {
+        uint8_t bad[PlayerStatus::kBytes];
+        std::memcpy(bad, good, sizeof bad);
+        std::memcpy(bad + c.offset, &c.bits, 4);
+        struct PlayerStatus r;
+        r.m_iMedkits = 5;
+        EXPECT_FALSE(r.FromBytes(bad)) << c.offset;
+        EXPECT_EQ(r.m_iMedkits, 5);
+    }
+}
+
+class PlayerSave : public PlayerWorld {
+protected:
+    // The player's block as a saved game holds it.
+    std::vector<uint8_t> Save() {
+        FILE* f = std::tmpfile();
+        EXPECT_TRUE(Player.SaveGame(f));
+        std::vector<uint8_t> out(size_t(std::ftell(f)));
+        std::rewind(f);
+        EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+        std::fclose(f);
+        return out;
+    }
+    bool Load(const std::vector<uint8_t>& block) {
+        FILE* f = std::tmpfile();
+        std::fwrite(block.data(), 1, block.size(), f);
+        std::rewind(f);
+        const bool ok = Player.LoadGame(f);
+        std::fclose(f);
+        return ok;
+    }
+};
+
+TEST_F(PlayerSave, TheBlockIsEightHundredNinetyBytesInItsFixedOrder) {
+    Player.m_bUseKey = true;
+    Player.m_bRunMode = false;
+    Player.m_bWeaponSlotKey = true;
+    Player.m_dTotalTime = 2.5;
+    Player.m_fTimeSinceHit = 0.25f;
+    Player.m_iLadderPhase = -1;
+    Player.m_iGroundKind = 4;
+    Player.m_ViewRotation = ERotation(kPi / 2, 0, 0);
+    Player.m_vPosition = {7, 8, 9};
+    Player.m_vVelocity = {-1, -2, -3};
+    PlayerStatus.m_fHealth = 42;
+    const std::vector<uint8_t> b = Save();
+    ASSERT_EQ(b.size(), size_t(CPlayer::kSavedBytes));
+
+    EXPECT_EQ(b[0], 1);    // use key latch
+    EXPECT_EQ(b[17], 0);   // run mode
+    EXPECT_EQ(b[29], 1);   // weapon-slot latch
+    EXPECT_EQ(FloatAt(b, 30), 2.5f);          // total time, first of 27 floats
+    EXPECT_EQ(FloatAt(b, 30 + 26 * 4), 0.25f);   // time since hit, the last
+    EXPECT_EQ(Slice(b, 138, 4), Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Slice(b, 142, 4), Bytes({4, 0, 0, 0}));
+    EXPECT_EQ(FloatAt(b, 146 + 12), 1.0f);    // death camera: identity quaternion w
+    const size_t view = 146 + 3 * 116;         // the view orientation, fourth
+    EXPECT_NEAR(FloatAt(b, view + 4), std::sin(kPi / 4), 1e-6f);   // quaternion y
+    EXPECT_NEAR(FloatAt(b, view + 80), 1.0f, 1e-6f);               // forward x
+    const size_t vectors = 146 + 4 * 116;
+    EXPECT_EQ(vectors, 610u);
+    EXPECT_EQ(FloatAt(b, vectors + 10 * 12), 7.0f);       // position, the 11th vector
+    EXPECT_EQ(FloatAt(b, vectors + 14 * 12 + 8), -3.0f);  // velocity z, the last
+    EXPECT_EQ(FloatAt(b, 790 + 4), 42.0f);                // status record: health
+}
+
+TEST_F(PlayerSave, ALoadedBlockComesBackWhole) {
+    Player.m_fDeathTime = 3;
+    Player.m_fFallStartHeight = 123;
+    Player.m_vShakeAxis = {0, 1, 0};
+    Player.m_bShakeSign = true;
+    PlayerStatus.m_iGrenades = 5;
+    const std::vector<uint8_t> saved = Save();
+    Player.m_fDeathTime = 0;
+    Player.m_fFallStartHeight = 0;
+    Player.m_vShakeAxis = {};
+    Player.m_bShakeSign = false;
+    PlayerStatus.m_iGrenades = 0;
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Player.m_fDeathTime, 3.0f);
+    EXPECT_EQ(Player.m_fFallStartHeight, 123.0f);
+    EXPECT_EQ(Player.m_vShakeAxis, (Vec3{0, 1, 0}));
+    EXPECT_TRUE(Player.m_bShakeSign);
+    EXPECT_EQ(PlayerStatus.m_iGrenades, 5);
+    EXPECT_EQ(Save(), saved);
+}
+
+TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) {
+    HOBJECT stand = Player.m_hStandingBody, crouch = Player.m_hCrouchingBody;
+    Player.m_bCrouching = true;
+    Player.m_vPosition = {50, 24, -50};
+    const std::vector<uint8_t> saved = Save();
+    Player.m_bCrouching = false;
+    ASSERT_TRUE(Load(saved));
+    EXPECT_EQ(Player.m_hBody, crouch);
+    EXPECT_STREQ(crouch->m_szName, "hero");
+    EXPECT_STREQ(stand->m_szName, "___zz");
+    EXPECT_EQ(crouch->m_nFlags, CPlayer::kActiveFlags);   // colliding, as after a crouch swap
+    EXPECT_EQ(crouch->m_bPlayerBody, 1);
+    EXPECT_EQ(crouch->m_vPosition, (Vec3{50, 24, -50}));
+    EXPECT_EQ(stand->m_nFlags, CPlayer::kInactiveLoadedFlags);
+    EXPECT_EQ(stand->m_nFlags2, CPlayer::kInactiveFlags2);
+    EXPECT_EQ(stand->m_bPlayerBody, 0);
+    EXPECT_EQ(n.finderReleases, 1);
+    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
+
+    // And back to standing.
+    Player.m_bCrouching = false;
+    const std::vector<uint8_t> standing = Save();
+    ASSERT_TRUE(Load(standing));
+    EXPECT_EQ(Player.m_hBody, stand);
+    EXPECT_EQ(stand->m_nFlags, CPlayer::kActiveFlags);
+    EXPECT_EQ(crouch->m_nFlags, CPlayer::kInactiveLoadedFlags);
+    EXPECT_STREQ(stand->m_szName, "hero");
+}
+
+TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
+    Player.m_vPosition = {1, 2, 3};
+    std::vector<uint8_t> saved = Save();
+    Player.m_vPosition = {4, 5, 6};
+    PlayerStatus.m_fHealth = 77;
+
+    std::vector<uint8_t> shortBlock(saved.begin(), saved.begin() + 500);
+    EXPECT_FALSE(Load(shortBlock));
+    std::vector<uint8_t> shortStatus(saved.begin(), saved.end() - 1);
+    EXPECT_FALSE(Load(shortStatus));
+    std::vector<uint8_t> notANumber = saved;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(notANumber.data() + 610 + 10 * 12, &nan, 4);   // position x
+    EXPECT_FALSE(Load(notANumber));
+    EXPECT_EQ(Player.m_vPosition, (Vec3{4, 5, 6}));
+    EXPECT_EQ(PlayerStatus.m_fHealth, 77.0f);
+    EXPECT_EQ(n.finderReleases, 0);
+    EXPECT_NE(Line(0).find("damaged"), std::string::npos);
+    EXPECT_FALSE(Player.LoadGame(nullptr));
+    EXPECT_FALSE(Player.SaveGame(nullptr));
+}
+
+}  // namespace
