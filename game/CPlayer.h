@@ -15,6 +15,14 @@ public:
     HOBJECT m_hBody = nullptr;           // the player's active body object
     HOBJECT m_hStandingBody = nullptr;   // the two collision bodies: standing
     HOBJECT m_hCrouchingBody = nullptr;  // and crouching
+
+    // --- called by the game (stand-in until the player lands) ---
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void PreUpdate() {}   // mouse look onto the camera
+    void Update() {}
+    void Render() {}      // draws nothing
+    // --- end ---
 };
 
 inline CPlayer Player;

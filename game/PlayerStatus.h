@@ -8,6 +8,10 @@
 struct PlayerStatus {
     bool m_bDead = false;
     float m_fHealth = 100.0f;   // set directly by the console variable "Health"
+
+    // --- called by the game (stand-in until the player lands) ---
+    float m_fPlayTime = 0.0f;   // seconds played in the current world
+    // --- end ---
 };
 
 // Defined here rather than in a .cpp for now: a game/ source file would make a

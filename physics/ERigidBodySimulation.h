@@ -17,6 +17,8 @@ public:
     virtual ~ERigidBodySimulation() = default;
 
     void Init() {}
+    void Update() {}   // one simulation step per frame: no bodies, nothing to step
+    void Clear() {}    // every body goes: there are none
     void* AddObject(HOBJECT) { return nullptr; }
     void RemoveObject(void* /*body*/) {}
     void ApplyImpulse(HOBJECT, const double /*point*/[3], const double /*impulse*/[3]) {}

@@ -12,6 +12,10 @@ public:
     void SetFXPosition(strFX*, const Vec3&) {}
     void Render() {}
     void UpdateSprites() {}
+    // World entry and exit and the per-frame step of the live effects: none yet.
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void Update() {}
 };
 
 inline CFX FX;

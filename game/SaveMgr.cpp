@@ -1,0 +1,4 @@
+// Saved games (stand-in).
+#include "game/SaveMgr.h"
+
+class SaveMgr SaveMgr;
