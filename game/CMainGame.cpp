@@ -45,6 +45,21 @@ namespace {
 // Names too short to be a file ("x.ogg" is the shortest) only stop the sound.
 constexpr size_t kMinSoundName = 4;
 
+// Copies a music or ambient file name that can be played: null, empty and
+// too-short names only stop the sound. The name is kept for saved games, so one
+// that does not fit is refused with a console line rather than kept cut.
+bool TakeSoundName(char (&kept)[CMainGame::kNameBytes], const char* file, const char* tooLong) {
+    if (!file) return false;
+    const size_t length = std::strlen(file);
+    if (length < kMinSoundName) return false;
+    if (length >= sizeof kept) {
+        Console.PrintConcat2(tooLong, file);
+        return false;
+    }
+    CopyText(kept, sizeof kept, file);
+    return true;
+}
+
 bool IsMultiplayer() { return Multi.m_iNetMode != 0; }
 bool IsHosting() { return Multi.m_bServerReady; }
 
@@ -273,14 +288,18 @@ void CMainGame::MenuStep() {
             NoteCall("GameAI::Update");
             GameAI.Update();
         }
-        NoteCall("CPostacMgr::Update");
-        PostacMgr.Update();
-        NoteCall("CItemMgr::Update");
-        ItemMgr.Update();
+        UpdateCharactersAndItems();
     }
     PlayerStatus.m_fPlayTime += Engine.GetFrameTime();
     NoteCall("CMulti::Update");
     Multi.Update();
+}
+
+void CMainGame::UpdateCharactersAndItems() {
+    NoteCall("CPostacMgr::Update");
+    PostacMgr.Update();
+    NoteCall("CItemMgr::Update");
+    ItemMgr.Update();
 }
 
 void CMainGame::GameplayStep() {
@@ -299,10 +318,7 @@ void CMainGame::GameplayStep() {
             NoteCall("GameAI::Update");
             GameAI.Update();
         }
-        NoteCall("CPostacMgr::Update");
-        PostacMgr.Update();
-        NoteCall("CItemMgr::Update");
-        ItemMgr.Update();
+        UpdateCharactersAndItems();
         NoteCall("CBronie::Update");
         Bronie.Update();
         NoteCall("CFX::Update");
@@ -461,16 +477,7 @@ void CMainGame::PlayMusic(const char* file) {
     SoundMgr.Music_Release();
     SoundMgr.Music_SetVolume(GameSettings.m_fMusicVolume);
     SoundMgr.SetMasterVolume(GameSettings.m_fSoundVolume);
-    if (!file || !*file || !GameSettings.m_bMusic) return;
-    const size_t length = std::strlen(file);
-    if (length < kMinSoundName) return;
-    // The name is kept for saved games: one that does not fit is refused
-    // rather than saved cut.
-    if (length >= sizeof m_szMusicName) {
-        Console.PrintConcat2("Music name too long: ", file);
-        return;
-    }
-    CopyText(m_szMusicName, sizeof m_szMusicName, file);
+    if (!GameSettings.m_bMusic || !TakeSoundName(m_szMusicName, file, "Music name too long: ")) return;
     NoteCall("CSoundMgr::Music_Play");
     SoundMgr.Music_Play(file, true);
     SoundMgr.Music_SetVolume(GameSettings.m_fMusicVolume);
@@ -483,14 +490,7 @@ void CMainGame::PlayAmbient(const char* file) {
         SoundMgr.ReleaseSound(m_pAmbientSound);
         m_pAmbientSound = nullptr;
     }
-    if (!file || !*file) return;
-    const size_t length = std::strlen(file);
-    if (length < kMinSoundName) return;
-    if (length >= sizeof m_szAmbientName) {
-        Console.PrintConcat2("Ambient name too long: ", file);
-        return;
-    }
-    CopyText(m_szAmbientName, sizeof m_szAmbientName, file);
+    if (!TakeSoundName(m_szAmbientName, file, "Ambient name too long: ")) return;
     NoteCall("CSoundMgr::CreateSound2D");
     m_pAmbientSound = SoundMgr.CreateSound2D(file, false);
     SoundMgr.PlaySound(m_pAmbientSound, true);

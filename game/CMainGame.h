@@ -106,6 +106,7 @@ private:
     void GameplayStep();
     void AutoSaveStep();
     void MenuStep();
+    void UpdateCharactersAndItems();
     void ReadEndText();
     void PlaceStandInView();
     void RenderConnecting();

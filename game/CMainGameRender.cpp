@@ -47,14 +47,17 @@ void CMainGame::Render() {
     NoteCall("CMainGame::Render");
     if (!m_bInitialized) return;
     if (m_bLevelEndActive) {
+        NoteCall("CMainGame::RenderLevelEnd");
         RenderLevelEnd();
         return;
     }
     if (m_bChapterChoiceActive) {
+        NoteCall("CMainGame::RenderChapterChoice");
         RenderChapterChoice();
         return;
     }
     if (m_bEndGameActive) {
+        NoteCall("CMainGame::RenderEndGame");
         RenderEndGame();
         return;
     }
