@@ -1,10 +1,14 @@
 // CPathMgr: the navigation graph, paths of places the characters walk between.
 // A stand-in doing the least until navigation is built: there are no paths, so
-// every search finds nothing and the debug drawing draws nothing.
+// every search finds nothing, the debug drawing draws nothing, building and
+// reading a graph keep nothing and no cache file is written.
 #pragma once
+#include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
+
+struct path_generation;   // engine/EMesh.h
 
 // A place of a path (one identifier) and a path (three identifiers).
 struct CPathPlace {
@@ -28,6 +32,16 @@ public:
     CPathPlace* FindPlaceById(CPath* /*path*/, int32_t) { return nullptr; }
     // The graph as lines, while its debug switch is on.
     void RenderDebug() {}
+
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void FreePaths() {}
+    // The world's cache: its file name with ".pth" appended.
+    bool PathFileExists() const;
+    void LoadPaths() {}
+    void SavePaths() {}
+    // One path grown from a generator mesh's position by its record.
+    void CreatePathFor(const Vec3* /*start*/, const path_generation* /*record*/, HOBJECT /*generator*/) {}
 };
 
 extern CPathMgr PathMgr;

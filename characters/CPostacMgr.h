@@ -23,6 +23,15 @@ public:
 
     virtual ~CPostacMgr() = default;
 
+    // The character descriptions, read at the game's start and freed at its
+    // end; world entry and exit; the per-frame step. With no descriptions and
+    // an empty table they do nothing.
+    void ReadDescriptions() {}
+    void FreeDescriptions() {}
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void Update() {}
+
     CPostac* FindCharacterByName(const char* /*name*/) { return nullptr; }
     void Zabij(CPostac* /*character*/, const Vec3* /*position*/, void*, void*, void*, int) {}
     void SetFazaByName(const char* /*character*/, const char* /*phase*/, int) {}

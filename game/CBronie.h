@@ -17,6 +17,10 @@ public:
 
     void ResetToIdle() {}
     void Render() {}   // the weapons' drawing step at the end of the scene
+    // World entry and exit and the per-frame step: no weapons yet, nothing to do.
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void Update() {}
 
     Weapon* m_pCurrentWeapon = nullptr;   // null: empty hands
 

@@ -26,6 +26,13 @@ public:
         return false;
     }
 
+    // World entry and exit, the per-frame step and the items' drawing: there
+    // are no live items yet, so they do nothing.
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void Update() {}
+    void Render() {}
+
     char m_szLastRequested[kMaxName] = "";
 
     // The player picks up the item lying as this world object (nothing yet).

@@ -1,50 +1,499 @@
-// The game controller (stand-in: the key bindings and the first world request).
+// The game controller: start and end, the world switch, the frame dispatch, the
+// world-entry staging and the music, ambient and precache helpers. Each call
+// into another component is named to the call observer first, so the order of a
+// frame can be watched.
 #include "game/CMainGame.h"
 
 #include "app/CmdMgr.h"
-#include "engine/CallNotes.h"
+#include "app/Console.h"
 #include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "audio/SoundMgr.h"
+#include "characters/CPathMgr.h"
+#include "characters/CPostacMgr.h"
+#include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "engine/EMesh.h"
+#include "engine/FocusMgr.h"
+#include "game/CBronie.h"
+#include "game/CItemMgr.h"
+#include "game/CPlayer.h"
+#include "game/HeroChatter.h"
+#include "game/PlayerStatus.h"
+#include "game/SaveMgr.h"
+#include "multi/CMulti.h"
+#include "physics/ERigidBodySimulation.h"
+#include "platform/Files.h"
+#include "render/CFX.h"
+#include "render/EPostProcess.h"
+#include "render/Opady.h"
 #include "ui/CMenu.h"
+#include "ui/Panel.h"
+#include "world/CutScene.h"
+#include "world/GameAI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 CMainGame MainGame;
 
+namespace {
+
+// Names too short to be a file ("x.ogg" is the shortest) only stop the sound.
+constexpr size_t kMinSoundName = 4;
+
+// Copies a music or ambient file name that can be played: null, empty and
+// too-short names only stop the sound. The name is kept for saved games, so one
+// that does not fit is refused with a console line rather than kept cut.
+bool TakeSoundName(char (&kept)[CMainGame::kNameBytes], const char* file, const char* tooLong) {
+    if (!file) return false;
+    const size_t length = std::strlen(file);
+    if (length < kMinSoundName) return false;
+    if (length >= sizeof kept) {
+        Console.PrintConcat2(tooLong, file);
+        return false;
+    }
+    CopyText(kept, sizeof kept, file);
+    return true;
+}
+
+bool IsMultiplayer() { return Multi.m_iNetMode != 0; }
+bool IsHosting() { return Multi.m_bServerReady; }
+
+}  // namespace
+
+// --- start and end ---
+
 void CMainGame::Init() {
     NoteCall("CMainGame::Init");
+    EngineTrace("CMainGame::Init()");
+    NoteCall("CmdMgr::SetDefaultConfig");
     CmdMgr.SetDefaultConfig();
+    NoteCall("CmdMgr::LoadCfg");
     CmdMgr.LoadCfg();
     m_bInitialized = true;
     worldFrame = 0;
-    if (GameSettings.StartMenu) Menu.On();
-    else Engine.StartWorld(GameSettings.runworld);
+    NoteCall("GameAI::Init");
+    GameAI.Init();
+    NoteCall("CPostacMgr::ReadDescriptions");
+    PostacMgr.ReadDescriptions();
+    // Far below any world, so nothing is heard until a world places the listener.
+    const Vec3 farBelow{0.0f, -100000000.0f, 0.0f};
+    SoundMgr.SetListenerPosition(&farBelow);
+    Engine.m_bWorldReady = false;
+    NoteCall("CutScene::Init");
+    CutScene.Init();
+    if (GameSettings.StartMenu) {
+        PlayMusic("music\\ZorvMainTheme.ogg");
+        NoteCall("CMenu::On");
+        Menu.On();
+    } else {
+        NoteCall("EEngine::StartWorld");
+        Engine.StartWorld(GameSettings.runworld);
+    }
+    EngineTrace("exiting CMainGame::Init()");
 }
-
-// The least of the game's staged world entry: the world is counted in frames
-// from its entry, and drawn from frame 200 on, when the game's set-up would be
-// done.
-void CMainGame::Update() {
-    NoteCall("CMainGame::Update");
-    if (!Engine.m_bWorldLoaded) return;
-    ++worldFrame;
-    if (worldFrame >= kFirstDrawnFrame) Engine.m_bWorldReady = true;
-}
-
-// Until the player exists, the view is put where the player would stand: at
-// the world's start point, at eye height, looking along the world's forward.
-void CMainGame::OnEnterWorld() {
-    worldFrame = 0;
-    HOBJECT start = Engine.FindObject("game_start_point");
-    if (!start) return;
-    Vec3 eye = start->m_vPosition;
-    eye.y += kStandInEyeHeight;
-    Camera.SetPosition(&eye);
-    Camera.SetAngles(0.0f, 0.0f);
-}
-
-void CMainGame::Render() { NoteCall("CMainGame::Render"); }
 
 void CMainGame::Shutdown() {
     NoteCall("CMainGame::Shutdown");
     m_bInitialized = false;
+    NoteCall("CutScene::Release");
+    CutScene.Release();
+    NoteCall("CPostacMgr::FreeDescriptions");
+    PostacMgr.FreeDescriptions();
+    Engine.m_bWorldReady = false;
+}
+
+void CMainGame::OnKeyDown(int key) { CmdMgr.OnKeyDown(key); }
+void CMainGame::OnKeyUp(int key) { CmdMgr.OnKeyUp(key); }
+
+// --- the world switch ---
+
+void CMainGame::OnStartWorld() {
+    NoteCall("GameAI::SetupLevel");
+    GameAI.SetupLevel();
+}
+
+void CMainGame::OnEnterWorld() {
+    EngineTrace("CMainGame::OnEnterWorld");
+    NoteCall("CFX::OnEnterWorld");
+    FX.OnEnterWorld();
+    NoteCall("CMulti::OnEnterWorld");
+    Multi.OnEnterWorld();
+    NoteCall("GameAI::PrecacheSounds");
+    GameAI.PrecacheSounds();
+    NoteCall("CItemMgr::OnEnterWorld");
+    ItemMgr.OnEnterWorld();
+    NoteCall("CPostacMgr::OnEnterWorld");
+    PostacMgr.OnEnterWorld();
+    NoteCall("CPathMgr::OnEnterWorld");
+    PathMgr.OnEnterWorld();
+    NoteCall("CBronie::OnEnterWorld");
+    Bronie.OnEnterWorld();
+    NoteCall("CPlayer::OnEnterWorld");
+    Player.OnEnterWorld();
+    worldFrame = 0;
+    NoteCall("Panel::OnEnterWorld");
+    Panel.OnEnterWorld();
+    NoteCall("CMenu::OnEnterWorld");
+    Menu.OnEnterWorld();
+    // Each draws only when half a second has passed since the last one.
+    Console.RenderLoadingScreen();
+    Console.RenderLoadingScreen();
+    m_fConnectTimer = 0.0f;
+    PrecacheSoundDir("voices\\Dallan\\Dl*.wav", "voices\\Dallan");
+    PrecacheSoundDir("voices\\Rusko\\Rk*.wav", "voices\\Rusko");
+    PrecacheSoundDir("sounds\\weapons\\*.wav", "sounds\\weapons");
+    PrecacheSoundDir("sounds\\weapons\\reload\\*.wav", "sounds\\weapons\\reload");
+    NoteCall("HeroChatter::OnEnterWorld");
+    HeroChatter.OnEnterWorld();
+    NoteCall("CutScene::OnEnterWorld");
+    CutScene.OnEnterWorld();
+    ReadEndText();
+    m_EndDemoPicture.Load("misc\\bmp\\end_screen.bmp", GameSettings.screenwidth, GameSettings.screenheight);
+    m_bLevelEndActive = false;
+    m_bAutosaveDone = false;
+    m_bEndGameActive = false;
+    GameAI.UnsetVariable("multi_end");
+    EngineTrace("exiting CMainGame::OnEnterWorld");
+}
+
+void CMainGame::OnExitWorld() {
+    EngineTrace("CMainGame::OnExitWorld");
+    m_ScreenPicture.Release();
+    m_Cursor.Release();
+    m_EndDemoPicture.Release();
+    NoteCall("CutScene::OnExitWorld");
+    CutScene.OnExitWorld();
+    NoteCall("HeroChatter::OnExitWorld");
+    HeroChatter.OnExitWorld();
+    NoteCall("CPathMgr::OnExitWorld");
+    PathMgr.OnExitWorld();
+    NoteCall("GameAI::OnExitWorld");
+    GameAI.OnExitWorld();
+    PlayMusic(nullptr);
+    PlayAmbient(nullptr);
+    NoteCall("CMenu::OnExitWorld");
+    Menu.OnExitWorld();
+    NoteCall("CPostacMgr::OnExitWorld");
+    PostacMgr.OnExitWorld();
+    NoteCall("CPathMgr::FreePaths");
+    PathMgr.FreePaths();
+    worldFrame = 0;
+    NoteCall("Opady::Release");
+    Opady.Release();
+    NoteCall("CPlayer::OnExitWorld");
+    Player.OnExitWorld();
+    NoteCall("CBronie::OnExitWorld");
+    Bronie.OnExitWorld();
+    NoteCall("CItemMgr::OnExitWorld");
+    ItemMgr.OnExitWorld();
+    NoteCall("CMulti::OnExitWorld");
+    Multi.OnExitWorld();
+    NoteCall("Panel::OnExitWorld");
+    Panel.OnExitWorld();
+    NoteCall("CFX::OnExitWorld");
+    FX.OnExitWorld();
+    SaveMgr.m_bLoadedFromSave = false;
+    EngineTrace("exiting CMainGame::OnExitWorld");
+}
+
+void CMainGame::ReadEndText() {
+    std::memset(m_szEndText, 0, sizeof m_szEndText);
+    FILE* f = plat::OpenFile("end_text.txt", "rb");
+    if (!f) return;
+    for (int i = 0; i < kEndTextLines; ++i)
+        if (!ReadTextLine(f, m_szEndText[i], kEndTextLineBytes - 1)) break;
+    std::fclose(f);
+}
+
+// --- the frame ---
+
+void CMainGame::PreUpdate() {
+    NoteCall("CPlayer::PreUpdate");
+    Player.PreUpdate();
+}
+
+void CMainGame::Update() {
+    NoteCall("CMainGame::Update");
+    if (!FocusMgr.m_bOnFocus || !m_bInitialized) return;
+    // The script end conditions, the first that holds wins the frame.
+    if (GameAI.IsVariableSet("quit")) {
+        NoteCall("EEngine::RequestQuit");
+        Engine.RequestQuit();
+        return;
+    }
+    if (GameAI.IsVariableSet("multi_end") && !m_bLevelEndActive) {
+        MultiLevelEnd();
+        return;
+    }
+    if (GameAI.IsVariableSet("end_demo")) {
+        // The end-of-demo screen stands still, then the program ends.
+        GameSettings.m_bGameEnded = true;
+        GameSettings.m_fGameEndTimer += Engine.GetFrameTime();
+        if (GameSettings.m_fGameEndTimer > kEndDemoSeconds) {
+            NoteCall("EEngine::RequestQuit");
+            Engine.RequestQuit();
+        }
+        return;
+    }
+    if (GameAI.IsVariableSet("end_game")) {
+        EndGame();
+        return;
+    }
+
+    if (Menu.IsOn()) {
+        MenuStep();
+        return;
+    }
+    SprawdzLicznik();
+    if (m_bLevelEndActive) {
+        NoteCall("CMainGame::UpdateLevelEnd");
+        UpdateLevelEnd();
+    } else if (m_bEndGameActive) {
+        NoteCall("CMainGame::UpdateEndGame");
+        UpdateEndGame();
+    } else if (m_bChapterChoiceActive) {
+        NoteCall("CMainGame::UpdateChapterChoice");
+        UpdateChapterChoice();
+    } else {
+        GameplayStep();
+    }
+}
+
+// While the menu is up a single-player game and a client stand still; a
+// server keeps its world running for the other players.
+void CMainGame::MenuStep() {
+    NoteCall("CMenu::Update");
+    Menu.Update();
+    if (Multi.m_iNetMode != 1) return;
+    if (!m_bLevelEndActive && !m_bEndGameActive) {
+        if (worldFrame > kFrameHostHold) {
+            NoteCall("GameAI::Update");
+            GameAI.Update();
+        }
+        UpdateCharactersAndItems();
+    }
+    PlayerStatus.m_fPlayTime += Engine.GetFrameTime();
+    NoteCall("CMulti::Update");
+    Multi.Update();
+}
+
+void CMainGame::UpdateCharactersAndItems() {
+    NoteCall("CPostacMgr::Update");
+    PostacMgr.Update();
+    NoteCall("CItemMgr::Update");
+    ItemMgr.Update();
+}
+
+void CMainGame::GameplayStep() {
+    AutoSaveStep();
+    if (!Engine.m_bCameraForced) PostProcess.SetCoCSize(kCoCSize);
+    if (CutScene.IsPlaying()) {
+        NoteCall("CutScene::Update");
+        CutScene.Update();
+    }
+    if (GameSettings.m_bGameActive) {
+        NoteCall("Camera::Update");
+        Camera.Update();
+        if (worldFrame > kFrameHostHold) {
+            NoteCall("CPlayer::Update");
+            Player.Update();
+            NoteCall("GameAI::Update");
+            GameAI.Update();
+        }
+        UpdateCharactersAndItems();
+        NoteCall("CBronie::Update");
+        Bronie.Update();
+        NoteCall("CFX::Update");
+        FX.Update();
+        NoteCall("HeroChatter::Update");
+        HeroChatter.Update();
+        NoteCall("Opady::Update");
+        Opady.Update();
+        PlayerStatus.m_fPlayTime += Engine.GetFrameTime();
+    }
+    NoteCall("Panel::Update");
+    Panel.Update();
+    NoteCall("ERigidBodySimulation::Update");
+    RigidBodySimulation.Update();
+    NoteCall("CMulti::Update");
+    Multi.Update();
+}
+
+// One automatic save per world entry, none in a world entered from a save, and
+// never while a scene or a script holds the camera.
+void CMainGame::AutoSaveStep() {
+    if (worldFrame < kFrameAutoSave || CutScene.IsPlaying() || Engine.m_bCameraForced || m_bAutosaveDone ||
+        SaveMgr.m_bLoadedFromSave)
+        return;
+    NoteCall("SaveMgr::AutoSave");
+    SaveMgr.AutoSave();
+    m_bAutosaveDone = true;
+}
+
+void CMainGame::SprawdzLicznik() {
+    Console.RenderLoadingScreen();
+    // Without a world there is nothing to stage; above all the world must not
+    // be declared ready to draw.
+    if (!Engine.m_bWorldLoaded) return;
+    const bool multi = IsMultiplayer();
+    const bool client = Multi.m_iNetMode == 2;
+    const bool waitingForStart = multi && !Multi.m_bGameStarted;
+    if (client && ((worldFrame == kFrameIntroduceMode0 && Multi.m_iGameMode == 0) ||
+                   (worldFrame == kFrameIntroduceOther && Multi.m_iGameMode != 0))) {
+        NoteCall("CMulti::SendIntroducing");
+        Multi.SendIntroducing();
+    }
+    if (worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0) {
+        if (IsHosting()) {
+            // The host shows its connecting screen until the other hero joins.
+            Engine.m_bWorldReady = true;
+            if (!Menu.IsOn() && CmdMgr.IsActionDown(kActionMenu, 0)) {
+                NoteCall("CMenu::On");
+                Menu.On();
+            }
+            return;
+        }
+        NoteCall("CMulti::SendGameStarted");
+        Multi.SendGameStarted();
+    } else if (worldFrame == kFrameStartHold && waitingForStart && Multi.m_Session.m_iGameMode != 0) {
+        // Every player waits here until the host starts the game.
+        if (IsHosting() && CmdMgr.IsActionDown(kActionFire, 0)) {
+            NoteCall("CMulti::SendGameStarted");
+            Multi.SendGameStarted();
+        }
+        return;
+    }
+
+    ++worldFrame;
+    switch (worldFrame) {
+    case kFramePaths:
+        EngineTrace("SprawdzLicznik 60");
+        CzytajSciezkiPostaci();
+        break;
+    case kFrameCleanUp:
+        EngineTrace("SprawdzLicznik 100");
+        DeleteSelfDeleteObjects();
+        break;
+    case kFrameScripts: {
+        EngineTrace("SprawdzLicznik 151");
+        Console.RenderLoadingScreen();
+        GameAI.m_bEnabled = true;
+        Engine.RestartObjectTimers();
+        const strai* level = GameAI.GetCurrentLevel();
+        if (level && level->music[0]) PlayMusic(level->music);
+        break;
+    }
+    case kFirstDrawnFrame:
+        EngineTrace("SprawdzLicznik 200");
+        Engine.m_bWorldReady = true;
+        NoteCall("Console::EndLoadingBlock");
+        Console.EndLoadingBlock();
+        NoteCall("Opady::Init");
+        Opady.Init();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- helpers for the world's set-up ---
+
+void CMainGame::DeleteSelfDeleteObjects() {
+    // Bounded by the table size: a slot that did not go would otherwise be
+    // found again for ever.
+    for (int n = 0; n < kMaxObjects; ++n) {
+        HOBJECT h = Engine.FindObject("self_delete");
+        if (!h) return;
+        NoteCall("EEngine::DeleteObject");
+        Engine.DeleteObject(h);
+    }
+}
+
+void CMainGame::CzytajSciezkiPostaci() {
+    if (PathMgr.PathFileExists()) {
+        NoteCall("CPathMgr::LoadPaths");
+        PathMgr.LoadPaths();
+    } else {
+        Console.Print("Nie ma sciezek!");
+        for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd; ++i) {
+            HOBJECT h = Engine.GetObject(i);
+            if (!h->m_bUsed || h->m_nType != OT_MESH) continue;
+            path_generation record;
+            Engine.GetPathGeneration(h, &record);
+            if (!record.enabled) continue;
+            NoteCall("CPathMgr::CreatePathFor");
+            PathMgr.CreatePathFor(&h->m_vPosition, &record, h);
+            Engine.DeleteObject(h);
+        }
+        NoteCall("CPathMgr::SavePaths");
+        PathMgr.SavePaths();
+    }
+    // Generator meshes that built nothing go too. The test runs on a copy of the
+    // name, which the comparison lowers: the world's names keep their case.
+    for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd; ++i) {
+        HOBJECT h = Engine.GetObject(i);
+        if (!h->m_bUsed || h->m_nType != OT_MESH) continue;
+        char name[sizeof h->m_szName];
+        CopyText(name, sizeof name, h->m_szName);
+        char pattern[] = "generator_sciezek";
+        if (ContainsNoCase(name, pattern)) Engine.DeleteObject(h);
+    }
+}
+
+void CMainGame::PrecacheSoundDir(const char* pattern, const char* folder) {
+    if (!pattern || !folder) return;
+    for (const plat::DirEntry& e : plat::ScanFolder(pattern)) {
+        if (e.folder || e.name.empty() || e.name[0] == '.') continue;
+        char name[kNameBytes];
+        const int n = std::snprintf(name, sizeof name, "%s\\%s", folder, e.name.c_str());
+        if (n < 0 || size_t(n) >= sizeof name) continue;   // a cut name would be another file
+        Engine.Precache(name, 8);
+    }
+}
+
+// --- music and ambient ---
+
+void CMainGame::PlayMusic(const char* file) {
+    m_szMusicName[0] = 0;
+    SoundMgr.Music_Stop();
+    SoundMgr.Music_Release();
+    SoundMgr.Music_SetVolume(GameSettings.m_fMusicVolume);
+    SoundMgr.SetMasterVolume(GameSettings.m_fSoundVolume);
+    if (!GameSettings.m_bMusic || !TakeSoundName(m_szMusicName, file, "Music name too long: ")) return;
+    NoteCall("CSoundMgr::Music_Play");
+    SoundMgr.Music_Play(file, true);
+    SoundMgr.Music_SetVolume(GameSettings.m_fMusicVolume);
+}
+
+void CMainGame::PlayAmbient(const char* file) {
+    m_szAmbientName[0] = 0;
+    if (m_pAmbientSound) {
+        SoundMgr.StopSound(m_pAmbientSound);
+        SoundMgr.ReleaseSound(m_pAmbientSound);
+        m_pAmbientSound = nullptr;
+    }
+    if (!TakeSoundName(m_szAmbientName, file, "Ambient name too long: ")) return;
+    NoteCall("CSoundMgr::CreateSound2D");
+    m_pAmbientSound = SoundMgr.CreateSound2D(file, false);
+    SoundMgr.PlaySound(m_pAmbientSound, true);
+    if (GameSettings.raporttechs) {
+        char line[kNameBytes + 32];
+        std::snprintf(line, sizeof line, "Starting ambient %s", file);
+        EngineTrace(line);
+    }
+}
+
+// --- geometry ---
+
+float CMainGame::SignedAngleXZ(const Vec3& a, const Vec3& b) {
+    float lengths = std::sqrt(a.x * a.x + a.z * a.z) * std::sqrt(b.x * b.x + b.z * b.z);
+    if (std::fabs(lengths) < 0.00001f) lengths = 0.00001f;
+    // Rounding can put the sine a hair beyond 1, where asin has no answer.
+    const float sine = std::clamp((a.z * b.x - a.x * b.z) / lengths, -1.0f, 1.0f);
+    return std::asin(sine);
 }

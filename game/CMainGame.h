@@ -1,40 +1,116 @@
 // CMainGame: the top-level game controller the engine driver calls at fixed
-// points of the program's life, and the owner of the world-entry frame counter.
-// Stand-in doing the least: the game's start loads the key bindings and then
-// opens the menu or asks for the start world; its frame, drawing, world hooks
-// and screens come with the game's own work.
+// points of the program's life. It starts the game, takes part in every world
+// switch, runs the game's share of each frame in a fixed order and draws its
+// share, and owns the world-entry frame counter that stages a new world's
+// set-up, the music and ambient switches and the screens that replace play.
 #pragma once
+#include "platform/math/Math.h"
+#include "render/ERect.h"
+#include "render/ESurface.h"
+#include "render/FreshOnCopy.h"
+
 #include <cstdint>
+
+struct strSound;
 
 class CMainGame {
 public:
-    static constexpr uint32_t kFirstDrawnFrame = 200;   // the world is drawn from this frame on
-    static constexpr float kStandInEyeHeight = 64.0f;   // the view above the start point
+    static constexpr int kNameBytes = 256;        // music, ambient and next-world names
+    static constexpr int kEndTextLines = 64;
+    static constexpr int kEndTextLineBytes = 256;   // 255 characters and the terminator
 
+    // World-entry frames that stage a world's set-up (the counter's value
+    // after it has advanced, unless said otherwise).
+    static constexpr uint32_t kFramePaths = 60;          // navigation graphs
+    static constexpr uint32_t kFrameCleanUp = 100;       // "self_delete" objects go
+    static constexpr uint32_t kFrameIntroduceMode0 = 99;     // a client introduces itself (on entry)
+    static constexpr uint32_t kFrameIntroduceOther = 199;
+    static constexpr uint32_t kFrameHostHold = 150;      // a mode-0 host waits here for the start
+    static constexpr uint32_t kFrameScripts = 151;       // scripts on, music; play updates from here
+    static constexpr uint32_t kFirstDrawnFrame = 200;    // the world is drawn from this frame on
+    static constexpr uint32_t kFrameAutoSave = 220;      // the automatic save from here
+    static constexpr uint32_t kFrameStartHold = 300;     // every player of modes 1-3 waits here
+    static constexpr float kEndDemoSeconds = 15.0f;      // the end-of-demo screen, then quit
+    static constexpr float kCoCSize = 6.0f;              // depth of field during play
+    // Key-binding actions read here.
+    static constexpr int kActionMenu = 11;
+    static constexpr int kActionFire = 19;
+    // Until the player exists the view stands this high above the start point.
+
+    CMainGame() = default;
     virtual ~CMainGame() = default;
 
-    // Once, after the engine is up and the first frame was drawn.
-    void Init();
-    void Update();
-    void Render();   // the game's drawing over the world (nothing yet)
+    // --- called by the engine driver and the program entry ---
+    void Init();                 // once, after the engine is up and one frame was drawn
+    void OnEngineInit() {}
+    void OnStartWorld();         // before a new world file is read
+    void OnEnterWorld();         // the new world's objects exist
+    void OnExitWorld();          // before the old world's objects go
+    void PreUpdate();            // early in the engine update: the player's mouse look
+    void Update();               // each frame after the engine update
+    void Render();               // each drawn frame, after the engine's scene, menu off
+    void OnKeyDown(int key);
+    void OnKeyUp(int key);
     void Shutdown();
 
-    void OnEngineInit() {}
-    void PreUpdate() {}
-    void OnStartWorld() {}
-    void OnEnterWorld();
-    void OnExitWorld() {}
-    void OnKeyDown(int /*key*/) {}
-    void OnKeyUp(int /*key*/) {}
-    void PlayMusic(const char* /*file*/) {}
+    // --- offered to the rest of the game ---
+    void PlayMusic(const char* file);     // null or empty: only stops
+    void PlayAmbient(const char* file);   // null or empty: only stops
+    void PrecacheSoundDir(const char* pattern, const char* folder);
+    void CzytajSciezkiPostaci();          // the characters' navigation graphs
+    void DeleteSelfDeleteObjects();
+    // Signed angle between two directions seen from above, -pi/2..pi/2.
+    static float SignedAngleXZ(const Vec3& a, const Vec3& b);
+
+    // --- the world-entry counter, once per frame while the menu is off ---
+    void SprawdzLicznik();
+
+    // --- screens that replace play (level end, chapter choice, end game) ---
+    void MultiLevelEnd();
+    void EndGame();
+    void UpdateLevelEnd() {}
+    void UpdateChapterChoice() {}
+    void UpdateEndGame() {}
+    void RenderLevelEnd() {}
+    void RenderChapterChoice() {}
+    void RenderEndGame() {}
 
     bool IsLevelEndActive() const { return m_bLevelEndActive; }
     bool IsChapterChoiceActive() const { return m_bChapterChoiceActive; }
+    const char* GetMusicName() const { return m_szMusicName; }
+    const char* GetAmbientName() const { return m_szAmbientName; }
+    const char* GetEndTextLine(int i) const { return i >= 0 && i < kEndTextLines ? m_szEndText[i] : ""; }
 
     bool m_bInitialized = false;
+    bool m_bAutosaveDone = false;
+    char m_szMusicName[kNameBytes] = "";
+    char m_szAmbientName[kNameBytes] = "";
+    strSound* m_pAmbientSound = nullptr;
+    FreshOnCopy<ESurface> m_EndDemoPicture;           // "misc\bmp\end_screen.bmp"
+    char m_szEndText[kEndTextLines][kEndTextLineBytes] = {};   // "end_text.txt"
+    float m_fCreditsOffset = 0.0f;
+    float m_fConnectTimer = 0.0f;
+    int m_iConnectFrame = 0;                          // 1..6; 0 before the first step
     bool m_bLevelEndActive = false;
+    char m_szNextWorld[kNameBytes] = "";
+    FreshOnCopy<ERect> m_Cursor;                      // "hud_kursor.tga"
+    FreshOnCopy<ESurface> m_ScreenPicture;
+    float m_fCursorX = 0.0f;
+    float m_fCursorY = 0.0f;
     bool m_bChapterChoiceActive = false;
     uint32_t worldFrame = 0;   // frames since the current world was entered
+    bool m_bEndGameActive = false;
+
+private:
+    void GameplayStep();
+    void AutoSaveStep();
+    void MenuStep();
+    void UpdateCharactersAndItems();
+    void ReadEndText();
+    void RenderConnecting();
+    void RenderWaiting();
+    void RenderPlay();
+    void RenderEndDemo();
 };
 
 extern CMainGame MainGame;

@@ -1,11 +1,32 @@
-// CMulti: the multiplayer session. For now only the session state and the chat
-// send the console uses; there is no network session yet.
+// CMulti: the multiplayer session. For now the session state the game and the
+// console read, the chat send the console uses and the game's calls doing the
+// least; there is no network session yet.
 #pragma once
 #include "platform/math/Math.h"
+#include <cstdint>
+
+// The session settings of this machine, as far as the game reads them: whether
+// it hosts and the game mode chosen for the session.
+struct strMultiSession {
+    uint8_t m_bHost = 0;      // 1: this machine hosts the session when the world starts
+    int32_t m_iGameMode = 0;  // 0, 1, 2 map control, 3 team points
+};
+
+// One player record of the session as the waiting screen reads it.
+struct strMultiPlayer {
+    static constexpr int kNameBytes = 32;
+    bool m_bActive = false;
+    bool m_bIntroduced = false;   // its introduction has arrived
+    char m_szName[kNameBytes] = "";
+    int32_t m_iColor = 0;         // index into the name colours
+    bool m_bTeam = false;         // team 1 (else team 0) of the team modes
+};
 
 class CMulti {
 public:
     static constexpr int kMaxChat = 256;
+    static constexpr int kMaxPlayers = 16;
+    static constexpr int kNameColors = 12;
 
     virtual ~CMulti() = default;
 
@@ -19,15 +40,40 @@ public:
     void OnEngineInitialized() {}   // engine start and shutdown steps: nothing to do yet
     void OnEngineTerm() {}
 
+    // World entry starts the server or the client, exit ends the session's
+    // world; the per-frame step and the overlay. No session yet: nothing.
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void Update() {}
+    void Render() {}
+    // The client's introduction to the server: nothing to send it over yet.
+    void SendIntroducing() {}
+    // The game starts for everyone; without a network only this side knows.
+    void SendGameStarted() { m_bGameStarted = true; }
+    // The colour of a player's name by its colour index (white outside the table).
+    uint32_t GetNameColor(int32_t index) const {
+        return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;
+    }
+
     int m_iNetMode = 0;    // 0 single player, 1 server, 2 client
-    int m_iGameMode = 0;   // 0..3, copied from the session settings
+    int m_iGameMode = 0;   // 0..3, the game mode of the running session
     bool m_bGameStarted = false;   // the host has started the match (the menu pages clear it)
+    bool m_bServerReady = false;   // the server interface exists: this program hosts
+    bool m_bGameOver = false;      // a limit ended the game (scoreboard only)
+    bool m_bSessionLost = false;   // a client's connection failed or its session ended
+    strMultiSession m_Session;
+    strMultiPlayer m_Players[kMaxPlayers];
+    // Player names are drawn in these, by a player's colour number.
+    uint32_t m_NameColors[kNameColors] = {
+        0xFFFF0000, 0xFFFF7B00, 0xFFFFFA00, 0xFFB3FF00, 0xFF00FF00, 0xFF00FF80,
+        0xFF00FFFF, 0xFF007FFF, 0xFF0000FF, 0xFF8000FF, 0xFFFF00FF, 0xFFFF0080,
+    };
     char m_szLastChat[kMaxChat] = "";
 
     // --- what the player calls; each does the least until the session exists ---
-    bool IsSessionLost() const { return false; }      // the connection to the session is gone
+    bool IsSessionLost() const { return m_bSessionLost; }   // the connection to the session is gone
     bool IsOwnPlayerAlive() const { return true; }
-    bool IsGameOver() const { return false; }
+    bool IsGameOver() const { return m_bGameOver; }
     void CheckPlayerStuck() {}
     void SendPlayerSound(int /*kind*/) {}             // 0 jump, 1 landing, 3..8 footsteps
     void SendPlayerKilled(bool /*headShot*/) {}

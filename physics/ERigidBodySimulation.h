@@ -17,6 +17,8 @@ public:
     virtual ~ERigidBodySimulation() = default;
 
     void Init() {}
+    void Update() {}   // one simulation step per frame: no bodies, nothing to step
+    void Clear() {}    // every body and the simulation's temporary objects go: there are none
     void* AddObject(HOBJECT) { return nullptr; }
     void RemoveObject(void* /*body*/) {}
     void ApplyImpulse(HOBJECT, const double /*point*/[3], const double /*impulse*/[3]) {}
@@ -26,8 +28,6 @@ public:
         if (out) *out = nullptr;
         return false;
     }
-    // Removes every body and the simulation's temporary objects (none yet).
-    void Clear() {}
 };
 
 inline ERigidBodySimulation RigidBodySimulation;

@@ -21,6 +21,10 @@ public:
     // point and b the surface normal.
     bool FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore1, bool skipEffects, HOBJECT ignore2, bool skipCharacters,
                         bool skipDead);
+    // World entry and exit and the per-frame step of the live effects: none yet.
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void Update() {}
 };
 
 inline CFX FX;

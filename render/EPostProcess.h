@@ -23,6 +23,9 @@ public:
     float m_fFocalRange = 1.0f;
     float m_fFocalDist = 0.0f;
     void SetBloomParams(float cone, float power) { m_fBloomCone = cone, m_fBloomPower = power; }
+    // The depth of field's circle-of-confusion size.
+    void SetCoCSize(float size) { m_fCoCSize = size; }
+    float m_fCoCSize = 0;
 
     float m_fBloomCone = 0;
     float m_fBloomPower = 0;

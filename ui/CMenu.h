@@ -14,6 +14,10 @@ public:
     void OnKeyDown(int /*state*/, int /*key*/) {}
     void OnKeyUp(int /*key*/) {}
     void Render();   // draws the menu in place of the game (nothing yet)
+    // The pages' per-frame step and world hooks: nothing yet.
+    void Update() {}
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
 
     bool m_bOn = false;
     int m_nState = 0;   // the menu page

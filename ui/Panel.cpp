@@ -1,4 +1,8 @@
 // The HUD object.
 #include "ui/Panel.h"
 
+#include "app/GameSettings.h"
+
 class Panel Panel;
+
+void Panel::OnEnterWorld() { m_HudColor = GameSettings.m_bFirstHero ? kColorFirstHero : kColorSecondHero; }

@@ -1,14 +1,29 @@
-// Panel: the in-game HUD. For now only the letterbox flag the console sets and the
-// scope flags the mouse reads; the HUD's pictures, texts and drawing come with
-// its own work.
+// Panel: the in-game HUD. For now only the letterbox flag the console sets, the
+// scope flags the mouse reads, the HUD colour and the two frame rectangles the
+// game's waiting screen draws on; the HUD's pictures, texts and drawing come
+// with its own work.
 #pragma once
 #include "platform/math/Math.h"
+#include "render/ERect.h"
+#include "render/FreshOnCopy.h"
+
+#include <cstdint>
 
 // The class and its one global object share the name (`Panel.m_bLetterbox`); say
 // `class Panel` where the type itself is meant.
 class Panel {
 public:
+    static constexpr uint32_t kColorFirstHero = 0xFF7FA7A9;    // Rusko plays
+    static constexpr uint32_t kColorSecondHero = 0xFFDBBC8A;   // Dallan plays
+
     virtual ~Panel() = default;
+
+    // World entry takes the playable hero's colour; the rest does nothing until
+    // the HUD is built.
+    void OnEnterWorld();
+    void OnExitWorld() {}
+    void Update() {}
+    void Render() {}
 
     bool m_bLetterbox = false;   // the wide-screen mode of cutscenes (console "WideScreen")
     // The current weapon looks through the sniper or the zoom scope (set by the
@@ -30,6 +45,11 @@ public:
     float m_fFade = 0.0f;          // the black fade, 0..1
     // Blood on the screen from the side of the source (does nothing yet).
     void AddScreenBlood(const Vec3* /*source*/) {}
+    uint32_t m_HudColor = kColorFirstHero;   // texts of the HUD and the end-of-demo screen
+    // Frames of the multiplayer waiting screen: the player list of game mode 1
+    // and the taller one of the team modes. Never created yet: they draw nothing.
+    FreshOnCopy<ERect> m_ConnectionList;
+    FreshOnCopy<ERect> m_ConnectionList2;
 };
 
 extern class Panel Panel;

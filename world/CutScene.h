@@ -1,5 +1,6 @@
-// CutScene: the cutscene player. For now only the start the console calls; there
-// are no scene scripts yet, so nothing plays.
+// CutScene: the cutscene player. For now only the start the console calls and
+// the game's calls doing the least; there are no scene scripts yet, so nothing
+// plays unless a test says a scene runs.
 #pragma once
 
 // The class and its one global object share the name (`CutScene.StartScene`);
@@ -12,7 +13,17 @@ public:
 
     // Starts the named scene. For now it only notes the request.
     bool StartScene(const char* name);
-    bool IsPlaying() const { return false; }
+    bool IsPlaying() const { return m_bPlaying; }
+    // Scene scripts read at the game's start and freed at its end; the fade
+    // rectangles of a world; the per-frame step and drawing of a running scene.
+    void Init() {}
+    void Release() {}
+    void OnEnterWorld() {}
+    void OnExitWorld() { m_bPlaying = false; }   // the running scene ends
+    void Update() {}
+    void Render() {}
+
+    bool m_bPlaying = false;   // a scene runs (none can start yet)
 
     char m_szLastRequested[kMaxName] = "";
 };

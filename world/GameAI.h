@@ -1,6 +1,8 @@
 // GameAI: the level scripts. Stand-in doing the least until the scripts are
-// read: no level record is ever current. It holds what the loading screen reads
-// of a level record, its loading pictures.
+// read: no level record is ever current and no action runs. It holds what the
+// loading screen and the game read of a level record, the switch that lets the
+// scripts run, and the script variables by name, which the game tests each
+// frame ("quit", "end_demo", ...).
 #pragma once
 
 // One level of the level scripts (one "level" line and the keys after it).
@@ -8,6 +10,7 @@ struct strai {
     static constexpr int kTextBytes = 128;
     static constexpr int kLoadingPictures = 10;
     char world[kTextBytes] = "";
+    char music[kTextBytes] = "";   // started when the world's set-up is done; empty: none
     // Pictures of the loading screen; the first eight are shown.
     char loadingPictures[kLoadingPictures][kTextBytes] = {};
     bool easy = false;   // the level's "easy" option: the player takes less damage
@@ -17,12 +20,43 @@ struct strai {
 // say `class GameAI` where the type itself is meant.
 class GameAI {
 public:
+    static constexpr int kMaxVariables = 64;
+    static constexpr int kVariableNameBytes = 64;
+
     virtual ~GameAI() = default;
 
     // The level record of the world being played; null when it has none.
     strai* GetCurrentLevel() const { return m_pCurrentLevel; }
 
+    // Reading the scripts, choosing the level of a world, precaching its
+    // sounds (which switches the scripts off until the game switches them on)
+    // and a world's exit: no scripts, so only the switch moves.
+    void Init() { m_bEnabled = false; }
+    void SetupLevel() {}
+    void PrecacheSounds() { m_bEnabled = false; }
+    void Update() {}   // the current level's actions, once per frame while switched on
+    void OnExitWorld();
+
+    // Script variables by name (ignoring case); a null or empty name is never
+    // set. A new name beyond the table is dropped with a console line.
+    bool IsVariableSet(const char* name, void** setter = nullptr) const;
+    void SetVariable(const char* name, void* setter = nullptr);
+    void UnsetVariable(const char* name, void* unsetter = nullptr);
+    void DeleteVariables() { m_nVariables = 0; }
+
     strai* m_pCurrentLevel = nullptr;
+    bool m_bEnabled = false;   // the level scripts run (the game switches them on at world frame 151)
+
+private:
+    struct Variable {
+        char name[kVariableNameBytes] = "";
+        bool set = false;
+    };
+    Variable* Find(const char* name);
+    const Variable* Find(const char* name) const;
+
+    Variable m_Variables[kMaxVariables];
+    int m_nVariables = 0;
 };
 
 extern class GameAI GameAI;

@@ -1,0 +1,4 @@
+// The heroes' voice comments (stand-in).
+#include "game/HeroChatter.h"
+
+class HeroChatter HeroChatter;

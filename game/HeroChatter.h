@@ -1,0 +1,17 @@
+// HeroChatter: the heroes' voice comments on the fight. A stand-in doing the
+// least until the comments are built: nothing is recorded and nobody speaks.
+#pragma once
+
+// The class and its one global object share the name (`HeroChatter.Update`);
+// say `class HeroChatter` where the type itself is meant.
+class HeroChatter {
+public:
+    virtual ~HeroChatter() = default;
+
+    void OnEnterWorld() {}
+    void OnExitWorld() {}
+    void Update() {}
+    void Render() {}
+};
+
+extern class HeroChatter HeroChatter;

@@ -1,0 +1,98 @@
+// The game's drawing: which screen a frame shows, the connecting screen's
+// animation, and the loading progress counted until the world is drawn.
+#include "tests/game/MainGameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using test::GameTree;
+using Names = std::vector<std::string>;
+
+const Names kScreens = {"CMainGame::RenderLevelEnd", "CMainGame::RenderChapterChoice", "CMainGame::RenderEndGame",
+                        "CMainGame::RenderConnecting", "CMainGame::RenderWaiting", "CMulti::Render",
+                        "HeroChatter::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render",
+                        "CutScene::Render", "CMainGame::RenderEndDemo"};
+const Names kPlay = {"HeroChatter::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render"};
+
+TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
+    struct Case {
+        const char* what;
+        void (*setUp)();
+        Names expected;
+    } cases[] = {
+        {"play", [] {}, kPlay},
+        {"level end", [] { MainGame.m_bLevelEndActive = true; }, {"CMainGame::RenderLevelEnd"}},
+        {"chapter choice", [] { MainGame.m_bChapterChoiceActive = true; }, {"CMainGame::RenderChapterChoice"}},
+        {"end game", [] { MainGame.m_bEndGameActive = true; }, {"CMainGame::RenderEndGame"}},
+        {"mode-0 host waiting at 150",
+         [] {
+             Multi.m_iNetMode = 1;
+             Multi.m_bServerReady = true;
+             MainGame.worldFrame = 150;
+         },
+         {"CMainGame::RenderConnecting"}},
+        {"mode-0 client at 150 plays",
+         [] {
+             Multi.m_iNetMode = 2;
+             MainGame.worldFrame = 150;
+         },
+         {"HeroChatter::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render", "CMulti::Render"}},
+        {"team mode waiting, session lost",
+         [] {
+             Multi.m_iNetMode = 2;
+             Multi.m_Session.m_iGameMode = 2;
+             Multi.m_bSessionLost = true;
+             MainGame.worldFrame = 300;
+         },
+         {"CMainGame::RenderWaiting", "CMulti::Render"}},
+        {"game over: the scoreboard alone",
+         [] {
+             Multi.m_iNetMode = 1;
+             Multi.m_bGameStarted = true;
+             Multi.m_bGameOver = true;
+         },
+         {"CMulti::Render"}},
+        {"cutscene and end of demo over play",
+         [] {
+             CutScene.m_bPlaying = true;
+             GameSettings.m_bGameEnded = true;
+         },
+         {"HeroChatter::Render", "CutScene::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render",
+          "CMainGame::RenderEndDemo"}},
+    };
+    for (const Case& c : cases) {
+        GameTree tree;
+        c.setUp();
+        MainGame.Render();
+        EXPECT_EQ(GameTree::Only(kScreens), c.expected) << c.what;
+    }
+    GameTree tree;
+    MainGame.m_bInitialized = false;
+    MainGame.Render();
+    EXPECT_TRUE(GameTree::Only(kScreens).empty()) << "nothing before Init";
+}
+
+TEST(MainGameRender, TheConnectingAnimationStepsEveryHalfSecondAndWraps) {
+    GameTree tree;
+    Multi.m_iNetMode = 1;
+    Multi.m_bServerReady = true;
+    MainGame.worldFrame = 150;
+    Engine.m_fFrameTime = 0.125f;   // the timer runs at twice the frame time
+    int steps = 0;
+    int last = MainGame.m_iConnectFrame;
+    std::vector<int> seen;
+    for (int i = 0; i < 40; ++i) {
+        MainGame.Render();
+        if (MainGame.m_iConnectFrame != last) {
+            ++steps;
+            last = MainGame.m_iConnectFrame;
+            seen.push_back(last);
+        }
+    }
+    // 0.25 per frame: the timer passes 1 (1.25) on every fifth frame.
+    EXPECT_EQ(steps, 8);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 1, 2}));
+}
+
+} // namespace

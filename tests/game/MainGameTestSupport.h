@@ -1,0 +1,107 @@
+// A game on a fresh engine for one test: the engine singletons of EngineTree,
+// plus the game's own globals and the stand-ins it drives back to their start,
+// an initialised game controller with a loaded world, a fixed frame time, and a
+// record of the calls the game makes together with the world frame of each.
+#pragma once
+#include "app/CmdMgr.h"
+#include "app/GameSettings.h"
+#include "app/TextUtils.h"
+#include "engine/EMesh.h"
+#include "game/CMainGame.h"
+#include "game/PlayerStatus.h"
+#include "game/SaveMgr.h"
+#include "multi/CMulti.h"
+#include "tests/engine/EngineTestSupport.h"
+#include "world/CutScene.h"
+#include "world/GameAI.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test {
+
+struct NotedCall {
+    std::string name;
+    uint32_t frame;   // MainGame.worldFrame when the call was made
+};
+
+inline std::vector<NotedCall>& GameCalls() {
+    static std::vector<NotedCall> calls;
+    return calls;
+}
+
+class GameTree : public EngineTree {
+public:
+    static constexpr float kFrameTime = 0.02f;
+
+    GameTree() {
+        ResetGame();
+        // Meshes made here are static meshes, so they carry path-generation records.
+        Links().meshPayload = [](void* mesh) { return static_cast<EMesh*>(mesh); };
+        Engine.m_bInitialized = true;
+        Engine.m_bWorldLoaded = true;
+        Engine.m_fFrameTime = kFrameTime;
+        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\test.w");
+        GameSettings.m_bGameActive = true;
+        MainGame.m_bInitialized = true;
+        GameCalls().clear();
+        SetCallObserver([](const char* call) { GameCalls().push_back({call, MainGame.worldFrame}); });
+    }
+    ~GameTree() {
+        SetCallObserver(nullptr);
+        ResetGame();
+    }
+
+    // Frames of the game until the counter reaches the frame (at most `limit` updates).
+    static void RunTo(uint32_t frame, int limit = 2000) {
+        for (int i = 0; i < limit && MainGame.worldFrame < frame; ++i) MainGame.Update();
+    }
+    static void RunFrames(int n) {
+        for (int i = 0; i < n; ++i) MainGame.Update();
+    }
+
+    static int Count(const std::string& name) {
+        return int(std::count_if(GameCalls().begin(), GameCalls().end(),
+                                 [&](const NotedCall& c) { return c.name == name; }));
+    }
+    // The world frame of the first call with this name; -1 when none was made.
+    static long FirstFrame(const std::string& name) {
+        for (const NotedCall& c : GameCalls())
+            if (c.name == name) return long(c.frame);
+        return -1;
+    }
+    // The recorded names that are among `watched`, in order.
+    static std::vector<std::string> Only(const std::vector<std::string>& watched) {
+        std::vector<std::string> out;
+        for (const NotedCall& c : GameCalls())
+            if (std::find(watched.begin(), watched.end(), c.name) != watched.end()) out.push_back(c.name);
+        return out;
+    }
+
+    // Presses (or lets go of) the first key bound to an action.
+    static void HoldAction(int action, bool down) {
+        if (!CmdMgr.m_Bindings[action][0]) CmdMgr.SetDefaultConfig();
+        CmdMgr.m_KeyStates[CmdMgr.m_Bindings[action][0]] = down ? 1 : 0;
+    }
+
+private:
+    static void ResetGame() {
+        MainGame = CMainGame();
+        class GameAI ai;
+        GameAI = ai;
+        Multi = CMulti();
+        class CutScene scene;
+        CutScene = scene;
+        class SaveMgr saves;
+        SaveMgr = saves;
+        struct PlayerStatus status;
+        PlayerStatus = status;
+        std::memset(CmdMgr.m_KeyStates, 0, sizeof CmdMgr.m_KeyStates);
+        std::memset(CmdMgr.m_Bindings, 0, sizeof CmdMgr.m_Bindings);
+    }
+};
+
+} // namespace test
