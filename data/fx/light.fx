@@ -77,21 +77,26 @@ vec4 LightVS() {
     return vec4(inPosition, 1.0) * g_mWorldViewProjection;
 }
 
-// Faces turned away from the light move away from it by g_fFarClip.
+// Faces turned away from the light move away from it by g_fFarClip. Faces
+// towards it keep exactly the transform the scene passes gave the surface, so
+// the front cap lies on the surface's own depth and does not shadow it.
 vec4 ShadowVolumeVS() {
     vec3 position = (vec4(inPosition, 1.0) * g_mWorld).xyz;
     vec3 normal = (vec4(inNormal, 0.0) * g_mWorld).xyz;
     vec3 fromLight = position - g_LightView.xyz;
-    if (dot(normal, fromLight) > 0.0) position += normalize(fromLight) * g_fFarClip;
+    if (dot(normal, fromLight) <= 0.0) return vec4(inPosition, 1.0) * g_mWorldViewProjection;
+    position += normalize(fromLight) * g_fFarClip;
     return vec4(position, 1.0) * g_mView * g_mProj;
 }
 #endif
 
 #ifdef FRAGMENT
-// The surface normal from the normal map (tangent space, D3D's frame).
+// The surface normal from the normal map (tangent space, D3D's frame). A mesh
+// without texture coordinates has no tangent frame: its own normal stands.
 vec3 SurfaceNormal(vec4 normalTexel) {
-    vec3 t = normalTexel.xyz * 2.0 - 1.0;
     vec3 n = normalize(vNormal);
+    if (dot(vTangent, vTangent) < 1e-8 || dot(vBinormal, vBinormal) < 1e-8) return n;
+    vec3 t = normalTexel.xyz * 2.0 - 1.0;
     return normalize(normalize(vTangent) * t.x + normalize(vBinormal) * t.y + n * t.z);
 }
 
