@@ -11,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/EEngineObject.h"
 #include "engine/ELight.h"
+#include "engine/LightTables.h"
 #include "engine/EMeshSocketsMgr.h"
 #include "engine/EProjector.h"
 #include "engine/EngineLinks.h"
@@ -374,7 +375,7 @@ void EEngine::DeleteObject(HOBJECT h) {
     }
     h->pLightFinder = nullptr;
     FreeText(h->pFXName);
-    h->pLightOpt = h->pLightOptSkin = nullptr;
+    FreeLitTables(h);
     delete h->pLightControlParams;
     delete h->pActionParams;
     delete h->pDeathParams;

@@ -252,7 +252,7 @@ void EEngineObject::UpdateObject(HOBJECT h) {
     if (ActionInt(h, kShooterOn)) UpdateShooter(h);
     if ((h->m_nFlags2 & OF2_GROUND_LIT) && Engine.m_bWorldReady) UpdateGroundLight(h);
     if (h->m_nType == OT_SKINMESH && h->pObject) static_cast<ESkinMesh*>(h->pObject)->Update();
-    if (IsLightSlot(h)) StepLight(h, frame);
+    if (IsLightSlot(h)) UpdateLightObject(h);
     if (KillIfPlayerClose(h)) return;
     if (GameSettings.m_bGameActive && h->pActionParams && frame > kActionsFrame) {
         if (h->m_ActionState[kGiveActionPending] || h->m_ActionState[ObjectSlot::kActionRunning])
@@ -263,22 +263,6 @@ void EEngineObject::UpdateObject(HOBJECT h) {
     if (h->m_nType == OT_PROJECTOR && h->pObject) static_cast<EProjector*>(h->pObject)->UpdateIdle();
     h->m_bVisibleLastFrame = (h->m_nFlags & OF_VISIBLE) ? 1 : 0;
     h->m_vLastPosition = h->m_vPosition;
-}
-
-// The light's share of its object step: every lit list is rebuilt once at
-// world-entry frame 170; a light switched invisible drops its list and tables;
-// one switched visible forgets where its list was built, so it is rebuilt.
-void EEngineObject::StepLight(HOBJECT h, uint32_t frame) {
-    if (frame == kRelightFrame) RebuildLitList(h);
-    const bool visible = (h->m_nFlags & OF_VISIBLE) != 0;
-    if (h->m_bVisibleLastFrame && !visible) {
-        std::fill(std::begin(h->m_LitObjects), std::end(h->m_LitObjects), nullptr);
-        h->m_nLitCount = 0;
-        UpdateLitTables(h);
-    } else if (!h->m_bVisibleLastFrame && visible) {
-        h->m_vLastLitPosition = Vec3{0, -1e7f, 1e8f};
-    }
-    if (h->m_bVisible) UpdateLitList(h);
 }
 
 // An object whose death parameters ask for it dies when a player body comes

@@ -57,17 +57,45 @@ public:
     void SelectApprovedLights();
 
     // --- Lights (EEngineObjectLights.cpp) ---
-    // Per-frame light pass; it runs the visibility tests above.
+    // Lit lists: every light and projector lights only the objects on its list,
+    // drawn from its lit tables (engine/LightTables.h).
+    static constexpr float kLitListMove = 128.0f;     // a light or object moved this far rebuilds lists
+    static constexpr float kGroundTestMove = 64.0f;   // a ground-lit object moved this far looks down again
+    static constexpr float kLightUpdatePeriod = 1.0f; // seconds between the light pass's table refreshes
+
+    // The per-frame light pass: visibility tests, table refreshes, world-entry
+    // preparation of objects not yet prepared. The last step of Update.
     void UpdateLights();
+    // Moves the light's last lit-list position far away and rebuilds its list
+    // at once when it is in view.
     void RebuildLitList(HOBJECT light);
+    // Rebuilds the list of a light that moved at least 128 units since the last build.
     void UpdateLitList(HOBJECT light);
+    // The lit tables from the lit list and the texture registry's user lists.
     void UpdateLitTables(HOBJECT light);
-    void ResolveLightControl(HOBJECT h);
-    void RelightObject(HOBJECT h);
-    void OnObjectMoved(HOBJECT h);
-    // The object step's blinking step and ground-lit step.
-    void UpdateBlinking(HOBJECT h);
-    void UpdateGroundLight(HOBJECT h);
+    // Empties the lit list and both tables.
+    void ClearLitList(HOBJECT light);
+    // The object's light-control names made handles.
+    void ResolveLightControl(HOBJECT object);
+    // Rebuilds the lists of every light whose sphere overlaps the object's.
+    void RelightObject(HOBJECT object);
+    // After a move of the object (the engine's position and rotation setters).
+    void OnObjectMoved(HOBJECT object);
+    // Steps of the object step: blinking, lighting like the ground below, and
+    // the light's own step (list cleared, rebuilt or updated as its view changes).
+    void UpdateBlinking(HOBJECT object);
+    void UpdateGroundLight(HOBJECT object);
+    void UpdateLightObject(HOBJECT light);
+    // Once per object, at its first light pass in a world.
+    void PrepareObjectForWorld(HOBJECT object);
+
+    // The visibility tests the light pass runs, replaceable by tests; unset,
+    // the real ones (TestLightVisibility, TestObjectVisibility).
+    struct LightPassHooks {
+        void (*testLightVisibility)(HOBJECT light) = nullptr;
+        void (*testObjectVisibility)(HOBJECT object) = nullptr;
+    };
+    LightPassHooks m_LightHooks;
     // --- end lights ---
 
     // --- actions, deaths, shooters, lasers, sounds, respawners, camera positions ---
@@ -109,7 +137,6 @@ public:
 
 private:
     void ExpireKillCountdown(HOBJECT h, int32_t netMode);
-    void StepLight(HOBJECT h, uint32_t frame);
     bool KillIfPlayerClose(HOBJECT h);
 };
 

@@ -60,9 +60,26 @@ struct ObjectSound {
     char variable[kVariableBytes] = "";   // level-script variable that must be set for it to play
 };
 
-// The blinking of a light (28 bytes); its steps belong to the lights.
+// The blinking of a light (28 bytes, kept in saved games as they stand): byte 0
+// switches it on (1-3 are padding), then six floats: low intensity, its random
+// addition, high intensity, its random addition, the period in seconds and its
+// random addition. The bytes are the record; the accessors read and write them.
 struct LightBlinking {
+    enum Value { kLow = 0, kLowRandom, kHigh, kHighRandom, kPeriod, kPeriodRandom };
     uint8_t bytes[28] = {};
+
+    LightBlinking() {
+        Set(kHigh, 2.0f);
+        Set(kPeriod, 1.0f);
+    }
+    bool On() const { return bytes[0] != 0; }
+    void SetOn(bool on) { bytes[0] = on ? 1 : 0; }
+    float Get(Value v) const {
+        float f;
+        std::memcpy(&f, bytes + 4 + 4 * int(v), sizeof f);
+        return f;
+    }
+    void Set(Value v, float f) { std::memcpy(bytes + 4 + 4 * int(v), &f, sizeof f); }
 };
 
 // Bezier movement state of an object (248 bytes in a saved game). Its per-frame

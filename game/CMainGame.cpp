@@ -14,6 +14,7 @@
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
 #include "engine/EMesh.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
@@ -391,10 +392,14 @@ void CMainGame::SprawdzLicznik() {
     case kFirstDrawnFrame:
         EngineTrace("SprawdzLicznik 200");
         Engine.m_bWorldReady = true;
+        NoteCall("EEngineObject::InvalidateLastCameraPosition");
+        EngineObject.InvalidateLastCameraPosition();
         NoteCall("Console::EndLoadingBlock");
         Console.EndLoadingBlock();
         NoteCall("Opady::Init");
         Opady.Init();
+        // Every object refreshes its lights and verdicts on the next update.
+        EngineObject.m_bRefresh = 1;
         break;
     default:
         break;

@@ -11,6 +11,7 @@ public:
     strFX* StartFX(const char* /*name*/, const Vec3& /*position*/) { return nullptr; }
     void RemoveFX(strFX*) {}
     void SetFXPosition(strFX*, const Vec3&) {}
+    void SetFXColor(strFX*, uint32_t /*argb*/) {}   // the blinking of a light tints its effect
     void Render() {}
     void UpdateSprites() {}
 

@@ -239,19 +239,26 @@ public:
     void RenderSceneStain();
     void RenderSkinMeshesStain();
 
+    // The light step: each approved light in view with a lit object in view
+    // adds its light, after its shadow volumes marked the stencil buffer.
+    static constexpr float kSkinShadowCasterRange = 2000.0f;   // skinned volumes from lights
+    static constexpr float kSkinSimpleLightRange = 640.0f;     // skinned models lit by "techSimple" from here
+    static constexpr float kSkinDetailLightRange = 1280.0f;    // skinned highlights and reflections below this
+    void RenderSceneLights();
+    void RenderSceneShadowsForLight(HOBJECT light);
+    void RenderSkinMeshesShadowsForLight(HOBJECT light);
+    void RenderSceneLight(HOBJECT light);
+    void RenderSceneLightLinked(HOBJECT light);
+    void RenderSkinMeshesLight(HOBJECT light);
+
     // Passes not written yet, doing the least (drawing nothing) so that the
     // frame runs them in their places: the skinned-model base and ambient
-    // passes, the sky light, shadow volumes, per-light and projector passes.
+    // passes, the sky light and projector passes.
     bool RenderSkinMeshesBase() { return false; }   // true: a transparent texture was skipped
     void RenderSkinMeshesBaseTransparent() {}
     void RenderSkinMeshesAmbient() {}
     void RenderSkinMeshesAmbientTransparent() {}
     void RenderSkyProjector() {}
-    void RenderSceneShadowsForLight(HOBJECT) {}
-    void RenderSkinMeshesShadowsForLight(HOBJECT) {}
-    void RenderSceneLight(HOBJECT) {}
-    void RenderSceneLightLinked(HOBJECT) {}
-    void RenderSkinMeshesLight(HOBJECT) {}
     void RenderSceneProjector(HOBJECT) {}
     void RenderProjectorShadowMap(HOBJECT) {}
 
@@ -261,6 +268,9 @@ public:
     // Makes the static-mesh declaration current unless it already is.
     void UseMeshVertexDeclaration();
     plat::gfx::VertexDeclaration* SkinVertexDeclaration() { return nullptr; }   // no skinned models yet
+    // The device declaration of the mesh shadow data (position and normal).
+    plat::gfx::VertexDeclaration* ShadowVertexDeclaration();
+    plat::gfx::VertexDeclaration* SkinShadowVertexDeclaration() { return nullptr; }   // no skinned models yet
 
     // Polygon statistics of the frame, counted while PrintPolygonCount is on.
     struct PolygonStats {
@@ -339,6 +349,7 @@ public:
 
 private:
     plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pMeshDecl;
+    plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pShadowDecl;
     void CreateExtraMaps(strtexture* texture, const char* name, bool trace);
     void LoadTextureFile(strtexture* texture, const strtexturepaths* desc, const char* file, bool cube,
                          bool tgaRequested);

@@ -26,13 +26,7 @@ namespace gfx = plat::gfx;
 
 namespace {
 
-constexpr uint32_t kStencilClearColour = 0x787878;
-
 void SetDepthBiasZero(gfx::Device& d) { d.SetRenderState(gfx::RenderState::DepthBias, 0); }
-
-void ClearCountedThisFrame() {
-    for (ObjectSlot& s : Engine.m_Objects) s.m_bCountedThisFrame = 0;
-}
 
 // How strongly the debug view marks an object drawn by `passes` light passes.
 float DebugLightsValue(int32_t passes) { return passes <= 2 ? 0.0f : std::min(float(passes - 2) / 4.0f, 1.0f); }
@@ -215,56 +209,8 @@ void ERenderer::RenderScene() {
         RenderSkyProjector();
     }
 
-    // Lights.
-    SetDepthBiasZero(*d);
-    GameSettings.m_nLightsRendered = 0;
-    if (GameSettings.DrawLights) {
-        bool previousCastShadows = true, stencilCleared = false;
-        for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
-            ObjectSlot& light = Engine.m_Objects[i];
-            if (!light.m_bUsed || light.m_nType != OT_LIGHT || !light.m_bVisible || !light.m_bApprovedLight ||
-                !light.m_bLightOn)
-                continue;
-            bool lit = false, castShadows = false;
-            const int count = std::clamp(light.m_nLitCount, 0, MAX_LIT_OBJECTS);
-            for (int k = 0; k < count; ++k) {
-                HOBJECT o = light.m_LitObjects[k];
-                if (!o || !o->m_bVisible) continue;
-                lit = true;
-                if ((o->m_nFlags & OF_SHADOW) && o->m_fCameraDistance < kShadowCasterRange) castShadows = true;
-            }
-            if (!lit) continue;
-            ++GameSettings.m_nLightsRendered;
-            if (castShadows || !stencilCleared || previousCastShadows) {
-                d->Clear(gfx::kClearStencil, kStencilClearColour, 1.0f, 0);
-                if ((light.m_nFlags & OF_SHADOW) && castShadows && GameSettings.bUseStencilShadows) {
-                    SetDepthBiasZero(*d);
-                    Trace("RenderSceneShadowsForLight");
-                    m_pCurrentTechnique = nullptr;
-                    RenderSceneShadowsForLight(&light);
-                    if (GameSettings.m_bSkinMeshShadows) {
-                        Trace("RenderSkinMeshesShadowsForLight");
-                        m_pCurrentTechnique = nullptr;
-                        RenderSkinMeshesShadowsForLight(&light);
-                    }
-                    SetDepthBiasZero(*d);
-                }
-                stencilCleared = true;
-            }
-            if (counting) ClearCountedThisFrame();
-            Trace("RenderSceneLight");
-            m_pCurrentTechnique = nullptr;
-            RenderSceneLight(&light);
-            Trace("RenderSceneLightLinked");
-            m_pCurrentTechnique = nullptr;
-            RenderSceneLightLinked(&light);
-            Trace("RenderSkinMeshesLight");
-            m_pCurrentTechnique = nullptr;
-            RenderSkinMeshesLight(&light);
-            previousCastShadows = castShadows;
-        }
-    }
-    if (GameSettings.bUseStencilShadows) d->Clear(gfx::kClearStencil, kStencilClearColour, 1.0f, 0);
+    // Lights, each after its shadow volumes.
+    RenderSceneLights();
     if (GameSettings.DrawHandsLight) {
         m_pCurrentTechnique = nullptr;
         RenderSceneHandsLight();

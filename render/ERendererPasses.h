@@ -44,6 +44,15 @@ plat::Mesh* DrawableUser(const strlistameshy* node);
 // The same for the mesh object of a slot (used, in view, with its video mesh).
 EMesh* DrawableMeshSlot(HOBJECT h);
 
+// The light technique of a material: "tech", then "Spec", "Env", "Det", then
+// "T" for a transparent texture or else "T0" for a translucent one (24 names),
+// and its cached handle in the effect record.
+const char* LightTechniqueName(bool specular, bool env, bool det, bool transparent, bool translucent);
+EffectHandle LightTechnique(const efekt& fx, bool specular, bool env, bool det, bool transparent, bool translucent);
+
+// Clears every slot's polygon-counted byte, so the next pass counts again.
+void ClearCountedThisFrame();
+
 // A colour 0x00RRGGBB as 0..1 channels with alpha 1.
 Vec4 ColourOf(uint32_t rgb);
 // The ambient colour of the object's ambient index (0..3).

@@ -4,6 +4,7 @@
 #include "app/TextUtils.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
+#include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
 #include "engine/Env.h"
 
@@ -112,6 +113,10 @@ void FogCache::Apply(const efekt& fx, HOBJECT h, bool colour) {
     e.SetFloat(fx.g_FogNear, fogNear);
 }
 
+void ClearCountedThisFrame() {
+    for (ObjectSlot& s : Engine.m_Objects) s.m_bCountedThisFrame = 0;
+}
+
 void CountObjectFaces(HOBJECT h, const EMesh& mesh, int32_t& counter) {
     if (!GameSettings.PrintPolygonCount || !h || h->m_bCountedThisFrame) return;
     h->m_bCountedThisFrame = 1;
@@ -140,6 +145,14 @@ plat::gfx::VertexDeclaration* ERenderer::MeshVertexDeclaration() {
     if (!m_pMeshDecl || m_pMeshDecl->GetDevice() != device)
         plat::CreateDeviceDeclaration(*device, EMeshMgr::MeshVertexDecl(), m_pMeshDecl);
     return m_pMeshDecl.Get();
+}
+
+plat::gfx::VertexDeclaration* ERenderer::ShadowVertexDeclaration() {
+    plat::gfx::Device* device = g_pD3DInterface;
+    if (!device) return nullptr;
+    if (!m_pShadowDecl || m_pShadowDecl->GetDevice() != device)
+        plat::CreateDeviceDeclaration(*device, EMeshMgr::ShadowVertexDecl(), m_pShadowDecl);
+    return m_pShadowDecl.Get();
 }
 
 void ERenderer::UseMeshVertexDeclaration() {

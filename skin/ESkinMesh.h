@@ -57,6 +57,12 @@ public:
     // nothing is drawn.
     void Render(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) {}
     void RenderUnskinned(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) {}
+    // The shadow meshes of the bone-weighted and of the rigid parts with the
+    // effect's current technique: none without a model.
+    void RenderShadow(efekt* /*effect*/) {}
+    void RenderShadowUnskinned(efekt* /*effect*/) {}
+    // Scale, orientation and position as one matrix.
+    void GetWorldMatrix(Mat4& out) const { out = MatrixTransformation(m_vScale, m_Rotation.quaternion, m_vPosition); }
 
     HOBJECT m_hObject = nullptr;
     bool m_bCreated = false;
@@ -66,6 +72,7 @@ public:
     Vec3 m_vScale{1, 1, 1};
     float m_fRotationAngles[3] = {};    // pitch, yaw, roll in degrees, for the world writer
     Vec3 m_vMin{}, m_vMax{};        // world axis-aligned bounding box
+    float m_fCameraDistance = 0;    // from the camera to the model, kept by the visibility test
     uint32_t m_iNumNodes = 0;       // the skeleton: no nodes until the model is loaded
     strSkinMeshNode* m_pNodes = nullptr;
 };

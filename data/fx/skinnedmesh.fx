@@ -1,7 +1,8 @@
 // skinnedmesh.fx: the finishing passes of skinned models (fog, additive glows,
-// stains), their depth for the depth of field, the hands light of the
-// first-person weapon and the light-count debug view. A vertex is moved by up
-// to four bones of mWorldMatrixArray (the last weight is what the others leave).
+// stains), their depth for the depth of field, the light of point lights and
+// of the hands light, the models' shadow volumes and the light-count debug
+// view. A vertex is moved by up to four bones of mWorldMatrixArray (the last
+// weight is what the others leave).
 
 uniform mat4 mWorldMatrixArray[64];
 uniform int CurNumBones = 3;
@@ -25,6 +26,8 @@ uniform float g_SpecularPower = 1.05;
 uniform float g_SpecularCone = 24.0;
 uniform float g_fNormalDensity = 1.0;
 uniform float g_fFullyBrightInNormalMask = 0.0;
+uniform vec4 g_LightView = vec4(0.0, 0.0, 0.0, 1.0);
+uniform float g_fFarClip = 320.0;
 
 uniform sampler2D g_Texture;
 uniform sampler2D g_Normal;
@@ -46,10 +49,11 @@ varying vec3 vNormal;
 varying float vViewDepth;
 
 #ifdef VERTEX
-vec4 SkinVS() {
+// The vertex moved by its bones into world space.
+void Blend(out vec3 position, out vec3 normal) {
     float last = 1.0;
-    vec3 position = vec3(0.0);
-    vec3 normal = vec3(0.0);
+    position = vec3(0.0);
+    normal = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
         int bone = int(inBlendIndices[i]);
         float weight = i < CurNumBones ? inBlendWeight[i] : last;
@@ -58,12 +62,27 @@ vec4 SkinVS() {
         normal += (vec4(inNormal, 0.0) * mWorldMatrixArray[bone]).xyz * weight;
         if (i >= CurNumBones) break;
     }
+}
+
+vec4 SkinVS() {
+    vec3 position, normal;
+    Blend(position, normal);
     vTexCoord = inTexCoord0;
     vWorldPosition = position;
     vNormal = normal;
     vec4 clip = vec4(position, 1.0) * g_mView * g_mProj;
     vViewDepth = clip.w;
     return clip;
+}
+
+// Shadow volumes of skinned models: faces turned away from the light move
+// away from it by g_fFarClip (see light.fx).
+vec4 ShadowVolumeVS() {
+    vec3 position, normal;
+    Blend(position, normal);
+    vec3 fromLight = position - g_LightView.xyz;
+    if (dot(normal, fromLight) > 0.0) position += normalize(fromLight) * g_fFarClip;
+    return vec4(position, 1.0) * g_mView * g_mProj;
 }
 #endif
 
@@ -89,6 +108,8 @@ vec4 DepthPS() {
     float blur = clamp(abs(vViewDepth - g_FocalDist) * g_FocalRange, 0.0, 1.0);
     return vec4(blur, blur, blur, 1.0);
 }
+
+vec4 ShadowVolumePS() { return vec4(0.0); }
 
 vec4 DebugLightsPS() {
     return vec4(mix(vec3(0.0, 0.4, 0.0), vec3(1.0, 0.0, 0.0), g_fDebugLights), 1.0);
@@ -182,6 +203,8 @@ technique DebugLights {
     }
 }
 
+// A point light added where the stencil is 0 (outside the light's shadow
+// volumes; the hands light finds the stencil cleared).
 technique tech {
     pass p0 {
         vertex = SkinVS;
@@ -193,7 +216,71 @@ technique tech {
         SrcBlend = ONE;
         DestBlend = ONE;
         BlendOp = ADD;
+        StencilEnable = TRUE;
+        TwoSidedStencilMode = FALSE;
+        StencilFunc = EQUAL;
+        StencilRef = 0;
+        StencilMask = 255;
+        StencilWriteMask = 0;
+        StencilFail = KEEP;
+        StencilZFail = KEEP;
+        StencilPass = KEEP;
     }
 }
 technique techSpec : SPECULAR;
 technique techEnv : ENV;
+// Far away: no highlight, no reflection.
+technique techSimple : SIMPLE;
+
+// Shadow volumes, counted as light.fx counts them: depth-fail, and depth-pass
+// for the "W" variants.
+technique RenderShadowVolume2Sided {
+    pass p0 {
+        vertex = ShadowVolumeVS;
+        fragment = ShadowVolumePS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESS;
+        ColorWriteEnable = 0;
+        AlphaBlendEnable = FALSE;
+        CullMode = NONE;
+        StencilEnable = TRUE;
+        TwoSidedStencilMode = TRUE;
+        StencilRef = 1;
+        StencilMask = 255;
+        StencilWriteMask = 255;
+        StencilFunc = ALWAYS;
+        StencilFail = KEEP;
+        StencilZFail = DECR;
+        StencilPass = KEEP;
+        CcwStencilFunc = ALWAYS;
+        CcwStencilFail = KEEP;
+        CcwStencilZFail = INCR;
+        CcwStencilPass = KEEP;
+    }
+}
+technique RenderShadowVolume2SidedW {
+    pass p0 {
+        vertex = ShadowVolumeVS;
+        fragment = ShadowVolumePS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESS;
+        ColorWriteEnable = 0;
+        AlphaBlendEnable = FALSE;
+        CullMode = NONE;
+        StencilEnable = TRUE;
+        TwoSidedStencilMode = TRUE;
+        StencilRef = 1;
+        StencilMask = 255;
+        StencilWriteMask = 255;
+        StencilFunc = ALWAYS;
+        StencilFail = KEEP;
+        StencilZFail = KEEP;
+        StencilPass = INCR;
+        CcwStencilFunc = ALWAYS;
+        CcwStencilFail = KEEP;
+        CcwStencilZFail = KEEP;
+        CcwStencilPass = DECR;
+    }
+}

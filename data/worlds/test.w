@@ -77,7 +77,7 @@ action_console_print Drzwi otwarte
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
 xpos 0.000000
-zpos -600.000000
+zpos 240.000000
 rotation_angles 0.000000 0.000000 0.000000
 flags 128
 invisible_in_game 1

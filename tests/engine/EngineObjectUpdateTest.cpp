@@ -373,10 +373,14 @@ TEST(ObjectStep, ALightSwitchedOffDropsItsListAndOneSwitchedOnRebuildsIt) {
     EXPECT_EQ(light->m_nLitCount, 0);
     EXPECT_EQ(light->m_LitObjects[0], nullptr);
     EXPECT_EQ(light->m_bVisibleLastFrame, 0);
+    // Built a few units away only: without forgetting where, the list would
+    // be kept; switched on, it is rebuilt from where the light stands.
     light->m_vLastLitPosition = Vec3{1, 2, 3};
     Engine.SetObjectFlags(light, OF_VISIBLE, OF_VISIBLE);
     EngineObject.UpdateObject(light);
-    EXPECT_EQ(light->m_vLastLitPosition, (Vec3{0, -1e7f, 1e8f}));
+    EXPECT_EQ(light->m_vLastLitPosition, light->m_vPosition);
+    ASSERT_EQ(light->m_nLitCount, 1);
+    EXPECT_EQ(light->m_LitObjects[0], lit);
 }
 
 TEST(EngineObjectFrame, UpdateOrderAndTheRespawnerCacheAtFrame100) {

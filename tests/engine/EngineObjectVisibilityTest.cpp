@@ -326,6 +326,7 @@ TEST(EngineObjectFrame, TheFrameGivesVerdictsThroughTheLightPass) {
     EngineObject.OnEnterWorld();
     HOBJECT mesh = tree.AddDrawableMesh({0, 0, 100});
     HOBJECT light = ObjectTree::AddAt(OT_LIGHT, {0, 0, 600});
+    light->m_bVisible = 0;   // not yet judged when the first lights are chosen
     HOBJECT frozen = tree.AddDrawableMesh({0, 0, 50}, OF_DEFAULT | OF_FROZEN);
     frozen->m_bVisible = 0;
     Engine.m_fFrameTime = 0.01f;

@@ -160,6 +160,41 @@ TEST_F(Harness, HeldActionsAndANamedWorldRun) {
     EXPECT_TRUE(o.out.empty());
 }
 
+// The sample game on its own data: the player stands at the start point facing
+// the door wall 520 units ahead. Two seconds of running would carry it 620
+// units, so it must end stopped by the door, not short of it or through it.
+TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
+    auto position = [](const std::string& out, float& x, float& y, float& z) {
+        return std::sscanf(out.c_str(), "player %f %f %f", &x, &y, &z) == 3;
+    };
+    fs::path before = m_root / "before.bmp", after = m_root / "after.bmp";
+    Outcome start = Run({"--data", Data(), "--frames", "1", "--shot", before.string(), "--report"});
+    ASSERT_EQ(start.status, 0) << start.err;
+    Outcome walk = Run({"--data", Data(), "--hold", "forward:2", "--seconds", "3", "--shot", after.string(),
+                        "--report"});
+    ASSERT_EQ(walk.status, 0) << walk.err;
+
+    float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    ASSERT_TRUE(position(start.out, x0, y0, z0)) << start.out;
+    ASSERT_TRUE(position(walk.out, x1, y1, z1)) << walk.out;
+    EXPECT_NEAR(z0, 240.0f, 1.0f) << "the player stands at the start point";
+    EXPECT_NEAR(y0, 59.0f, 2.0f) << "on the floor";
+    constexpr float kDoorFace = 756.0f, kBodyHalf = 16.0f;
+    EXPECT_GT(z1, kDoorFace - kBodyHalf - 24.0f) << "it ran until the door";
+    EXPECT_LE(z1, kDoorFace - kBodyHalf + 0.5f) << "the door stopped it";
+    EXPECT_NEAR(y1, y0, 2.0f);
+    EXPECT_LT(std::abs(x1 - x0), 64.0f) << "it kept its heading";
+
+    // What it sees has changed: the door is near now.
+    std::string a = ReadFile(before), b = ReadFile(after);
+    ASSERT_GT(a.size(), 54u);
+    ASSERT_EQ(a.size(), b.size());
+    const size_t offset = Le32(a, 10);
+    double difference = 0;
+    for (size_t i = offset; i < a.size(); ++i) difference += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+    EXPECT_GT(difference / double(a.size() - offset), 8.0);
+}
+
 TEST_F(Harness, RefusesWhatItCannotDo) {
     struct Case {
         std::vector<std::string> args;
@@ -168,6 +203,7 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{}, "--data DIR is required"},
         {{"--data", (m_root / "missing").string()}, "no data tree at"},
         {{"--data", Data(), "--frames", "-2"}, "--frames needs a whole number"},
+        {{"--data", Data(), "--seconds", "soon"}, "--seconds needs a number"},
         {{"--data", Data(), "--hold", "forward"}, "--hold needs ACTION:SECONDS"},
         {{"--data", Data(), "--hold", "fly:1"}, "no action named \"fly\""},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},

@@ -287,7 +287,9 @@ TEST(ObjectTable, DeleteUnlinksSocketChildrenAndLeavesLitLists) {
     Engine.DeleteObject(parent);
     EXPECT_FALSE(child->m_bSocketLinked);
     EXPECT_EQ(child->m_hSocketParent, nullptr);
-    EXPECT_EQ(light->m_LitObjects[0], nullptr);   // no list keeps a handle to the freed slot
+    // No list keeps a handle to the freed slot (the light, in view since its
+    // creation, rebuilt its list at once).
+    for (HOBJECT lit : light->m_LitObjects) EXPECT_NE(lit, parent);
     EXPECT_EQ(test::CallCount("EEngineObject::RebuildLitList"), 1);   // the light that listed it, not the projector
 
     // A deleted light or projector is no longer any object's light.

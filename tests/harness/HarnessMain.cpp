@@ -1,8 +1,8 @@
-// zorv-harness --data DIR [--world NAME] [--frames N] [--shot FILE.bmp]
+// zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--shot FILE.bmp]
 //              [--hold ACTION:SECONDS]... [--report]
 // Runs the program's own start-up headless (the start-up dialog answered with
-// Start), starts the world, runs until it is ready and then N more frames,
-// holds the named actions for the given game time from the first ready frame,
+// Start), starts the world, runs until it is ready and then N more frames and
+// at least S seconds of game time, holds the named actions for the given game time from the first ready frame,
 // saves the last frame as a bitmap and reports on the way out. Exit status 0 on
 // success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
@@ -51,6 +51,7 @@ struct Options {
     std::string world;   // empty: the settings' start world
     std::string shot;
     long frames = 1;
+    double seconds = 0.0;   // game time to run after the world is ready, at least
     std::vector<Hold> holds;
     bool report = false;
 };
@@ -95,6 +96,12 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.frames);
             if (ec != std::errc() || end != v.data() + v.size() || o.frames < 0 || o.frames > 1000000) {
                 error = "--frames needs a whole number from 0 to 1000000, not " + std::string(v);
+                return false;
+            }
+        } else if (arg == "--seconds") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, o.seconds) || o.seconds < 0 || o.seconds > 3600) {
+                error = "--seconds needs a number from 0 to 3600, not " + std::string(v);
                 return false;
             }
         } else if (arg == "--shot") {
@@ -160,10 +167,12 @@ public:
                 Press(h.code, false);
                 h.down = false;
             }
-        return m_framesAfterReady < m_o.frames;
+        return !Finished();
     }
 
-    bool Finished() const { return m_ready && m_framesAfterReady >= m_o.frames; }
+    bool Finished() const {
+        return m_ready && m_framesAfterReady >= m_o.frames && m_gameTime >= m_o.seconds;
+    }
     const std::string& Error() const { return m_error; }
 
 private:
@@ -176,7 +185,7 @@ private:
                 Press(h.code, true);
                 h.down = true;
             }
-            return m_o.frames > 0;
+            return !Finished();
         }
         if (!Engine.m_WorldToStart[0] && !Engine.m_bSwitchingWorld && !Engine.m_bWorldLoaded) {
             m_error = "the world could not be loaded";

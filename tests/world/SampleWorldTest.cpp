@@ -78,7 +78,7 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // The player starts at the marker, which the game does not show.
     HOBJECT start = WorldTree::Find("game_start_point");
     ASSERT_NE(start, nullptr);
-    EXPECT_FLOAT_EQ(start->m_vPosition.z, -600.0f);
+    EXPECT_FLOAT_EQ(start->m_vPosition.z, 240.0f);
     EXPECT_EQ(start->m_nFlags & OF_VISIBLE, 0u);
 
     // Two lights of different colours and a projector looking down.

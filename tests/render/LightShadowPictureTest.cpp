@@ -1,0 +1,118 @@
+// A point light above a box on a floor, drawn for real on OpenGL (llvmpipe
+// offscreen in CI) through the renderer's frame with the light step: the floor
+// is lit around the light, the box's stencil shadow darkens the floor behind
+// it, and beyond the light's range the floor keeps its ambient colour. Checked
+// by pixel statistics around projected points of the floor.
+#include "engine/EEngineObject.h"
+#include "engine/ELight.h"
+#include "engine/LightTables.h"
+#include "tests/platform/gfx/GfxFixture.h"
+#include "tests/render/SceneTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using namespace scenetest;
+
+constexpr uint32_t kWidth = 320, kHeight = 240;
+
+// The mean of red, green and blue in a 7 x 7 window around the floor point's pixel.
+double Brightness(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, Vec3 world) {
+    const Vec4 clip = Transform(world, Camera.m_mView * Camera.m_mProjection);
+    EXPECT_GT(clip.w, 0.0f);
+    const int cx = int((clip.x / clip.w * 0.5f + 0.5f) * kWidth);
+    const int cy = int((0.5f - clip.y / clip.w * 0.5f) * kHeight);
+    EXPECT_TRUE(cx >= 3 && cx < int(kWidth) - 3 && cy >= 3 && cy < int(kHeight) - 3) << cx << " " << cy;
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(cy - 3, 0); y <= std::min(cy + 3, int(kHeight) - 1); ++y)
+        for (int x = std::max(cx - 3, 0); x <= std::min(cx + 3, int(kWidth) - 1); ++x, ++n) {
+            const uint32_t c = gl.At(px, uint32_t(x), uint32_t(y));
+            sum += double((c >> 16) & 255) + double((c >> 8) & 255) + double(c & 255);
+        }
+    return n ? sum / (3.0 * n) : 0.0;
+}
+
+TEST(LightShadowPicture, PointLightLitsTheFloorAndTheBoxCastsItsShadow) {
+    gfxtest::GlDevice gl(kWidth, kHeight);
+    REQUIRE_GL(gl);
+    Scene scene(gl.device.get());
+    scene.tree.WriteTga("textures/floor.tga", 4, 4, 0xFFFFFFFF);
+    scene.tree.WriteTga("textures/box.tga", 4, 4, 0xFFFFFFFF);
+    scene.tree.WriteTga("textures/flat_n.tga", 4, 4, 0xFF8080FF);   // the surface's own normal
+    scene.tree.Write("scripts/textures.txt", "texture floor.tga\r\nnormal flat_n.tga\r\n"
+                                             "texture box.tga\r\nnormal flat_n.tga\r\n");
+    scene.tree.Write("fx/light.fx", SourceDataFile("fx/light.fx"));
+    scene.tree.Write("models/floor.x", QuadX(3000, "floor.tga"));
+    scene.tree.Write("models/box.x", BoxX({-100, -100, -100}, {100, 100, 100}));
+    scene.Start();
+
+    constexpr uint32_t kAmbient = 0x202020;
+    Env.SetAmbientColor(kAmbient, 0);
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    HOBJECT box = scene.Place(1, "models\\box.x", {0, 100, 0});
+    box->m_nFlags |= OF_SHADOW;
+    floor->m_fCameraDistance = box->m_fCameraDistance = 1500;
+    MeshMgr.CreateShadowData(Scene::MeshOf(box)->m_pMesh);
+    ASSERT_TRUE(Scene::MeshOf(box)->m_pMesh->m_pShadowMesh);
+
+    // The light up to the left of the box: its shadow falls towards +x.
+    ELight payload;
+    ObjectSlot& light = Engine.m_Objects[kLightSlotsFirst];
+    light = ObjectSlot{};
+    light.m_bUsed = 1;
+    light.m_nIndex = kLightSlotsFirst;
+    light.m_nType = OT_LIGHT;
+    light.m_bVisible = light.m_bApprovedLight = light.m_bLightOn = light.m_bHasLitList = 1;
+    light.m_nFlags = OF_VISIBLE | OF_SHADOW;
+    light.pObject = &payload;
+    light.m_vPosition = {-300, 350, 0};
+    light.m_fRange = 1500;
+    light.m_fPower = 4;
+    light.m_vDiffuse = {1, 1, 1};
+    light.m_LitObjects[0] = floor;
+    light.m_LitObjects[1] = box;
+    light.m_nLitCount = 2;
+    g_nLightSlotsEnd = kLightSlotsFirst + 1;
+    EngineObject.UpdateLitTables(&light);
+    GameSettings.bUseStencilShadows = true;
+
+    Scene::Look({0, 1500, -1900}, {300, 0, 100}, float(kWidth) / kHeight);
+    scene.Frame();
+    std::vector<uint32_t> px = gl.Read();
+    if (const char* shot = std::getenv("ZORV_LIGHT_SHOT")) {
+        plat::gfx::Ref<plat::gfx::Surface> back;
+        gl.device->GetBackBuffer(0, back);
+        plat::gfx::SaveSurfaceToBmp(*gl.device, back.Get(), shot);
+    }
+
+    const double underLight = Brightness(gl, px, {-300, 0, -150});
+    const double shadow = Brightness(gl, px, {400, 0, 0});        // behind the box from the light
+    const double beside = Brightness(gl, px, {400, 0, -450});     // as far from the light, not behind the box
+    const double outOfRange = Brightness(gl, px, {1400, 0, -900});  // 1800 units from the light
+    const double ambientOnly = Brightness(gl, px, {-1500, 0, 1500});
+    std::printf("under the light %.0f, shadow %.0f, beside %.0f, out of range %.0f, far side %.0f\n", underLight,
+                shadow, beside, outOfRange, ambientOnly);
+
+    constexpr double kAmbientLevel = 0x20;
+    EXPECT_GT(underLight, 200);
+    EXPECT_GT(beside, kAmbientLevel + 80);
+    EXPECT_NEAR(shadow, kAmbientLevel, 8);       // the light adds nothing in the shadow
+    EXPECT_NEAR(outOfRange, kAmbientLevel, 4);   // nor beyond its range
+    EXPECT_NEAR(ambientOnly, kAmbientLevel, 4);
+
+    // Without stencil shadows the same floor is lit behind the box.
+    GameSettings.bUseStencilShadows = false;
+    scene.Frame();
+    px = gl.Read();
+    EXPECT_GT(Brightness(gl, px, {400, 0, 0}), kAmbientLevel + 80);
+
+    FreeLitTables(&light);
+    light = ObjectSlot{};
+    g_nLightSlotsEnd = kLightSlotsFirst;
+    GameSettings.SetDefaults();
+}
+
+} // namespace
