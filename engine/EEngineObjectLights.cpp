@@ -11,6 +11,7 @@
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "engine/EngineLinks.h"
+#include "engine/GameLinks.h"
 #include "engine/LightTables.h"
 #include "engine/ObjectFilters.h"
 #include "game/CMainGame.h"
@@ -309,6 +310,8 @@ void EEngineObject::RelightObject(HOBJECT object) {
 void EEngineObject::OnObjectMoved(HOBJECT object) {
     if (!object || !object->m_bUsed || object->m_nType == OT_LIGHT) return;
     object->m_bGroundTestDone = 0;
+    // A moving platform: the player standing on it must collide with where it is now.
+    if (object == GameSide().playerPlatform()) GameSide().forceCollisionRefresh();
     if (!object->m_bVisible || (object->m_nFlags & OF_NOT_LIT) || (object->m_nFlags2 & OF2_GROUND_LIT)) return;
     const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
     auto forListingProjectors = [&](auto f) {

@@ -1,13 +1,13 @@
 // The program's game-side entries. Where the game component does not have the
-// member yet (direction-pointer target, the multiplayer messages, the current
-// attacker, the Bezier movement) the entry does the least: it names the call
-// for anyone watching and keeps the value.
+// member yet (the multiplayer messages, the current attacker, the Bezier
+// movement) the entry does the least: it names the call for anyone watching and
+// keeps the value.
 #include "engine/GameLinks.h"
 
 #include "engine/CallNotes.h"
-#include "engine/Camera.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
 #include "world/CutScene.h"
 
@@ -20,10 +20,14 @@ GameLinks ProgramGameLinks() {
     l.worldFrame = [] { return MainGame.worldFrame; };
     l.netMode = [] { return int32_t(Multi.m_iNetMode); };
     l.cutscenePlaying = [] { return CutScene.IsPlaying(); };
-    // Until the player moves a body of its own, the view is where the player is.
-    l.playerPosition = [] { return Player.m_hBody ? Player.m_hBody->m_vPosition : Camera.m_vPosition; };
+    l.playerPosition = [] { return Player.m_vPosition; };
     l.playerBody = [] { return Player.m_hBody; };
-    l.setDirectionPointerTarget = [](const Vec3&) { NoteCall("PlayerStatus::DirectionPointerTarget"); };
+    l.playerPlatform = [] { return Player.m_hPlatform; };
+    l.forceCollisionRefresh = [] { Player.ForceCollisionRefresh(); };
+    l.setDirectionPointerTarget = [](const Vec3& target) {
+        NoteCall("PlayerStatus::DirectionPointerTarget");
+        PlayerStatus.m_vObjective = target;
+    };
     l.sendObjectDeath = [](HOBJECT) { NoteCall("CMulti::SendObjectDeath"); };
     l.sendGrenadeExplosion = [](uint8_t, int32_t, const char*, const Vec3&) {
         NoteCall("CMulti::SendGrenadeExplosion");

@@ -19,6 +19,10 @@ struct GameLinks {
     // line-of-sight queries and carries `m_bPlayerBody`).
     Vec3 (*playerPosition)();
     HOBJECT (*playerBody)();
+    // The object the player stands on (null: none), and the request that the
+    // player's next movement step rebuild its collision data.
+    HOBJECT (*playerPlatform)();
+    void (*forceCollisionRefresh)();
     // The HUD's direction-pointer target in the player status record.
     void (*setDirectionPointerTarget)(const Vec3& target);
     // Multiplayer messages sent when a kill countdown expires, and the attacker

@@ -245,7 +245,7 @@ public:
     float m_fMaxSpeed = 0;
     Vec3 m_vPlatformLastPosition{};
     Vec3 m_vPlatformDelta{};
-    int32_t m_iGroundKind = 0;          // footstep surface kind 0..4
+    int32_t m_iGroundKind = 0;          // footstep surface kind: the ground texture's material
     bool m_bForceCollisionRefresh = false;
     float m_fLean = 0;
     float m_fEyeOffset = 0;

@@ -179,7 +179,9 @@ void CPlayer::ProbeGround() {
     if (Neighbours().Intersect(&query, &hit) && hit.m_bHit) {
         m_vGroundPoint = hit.m_vPoint;
         if (hit.m_hObject && hit.m_hObject->m_nType == OT_MESH) {
-            if (const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture)) m_iGroundKind = texture->m_iStepKind;
+            // The texture script's material picks the steps: cement, metal,
+            // wood, sand, snow (water, glass and coal fall back to equipment).
+            if (const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture)) m_iGroundKind = texture->m_iMaterial;
             if (m_hPlatform != hit.m_hObject) {
                 m_hPlatform = hit.m_hObject;
                 Engine.GetObjectPosition(m_hPlatform, &m_vPlatformLastPosition);

@@ -168,9 +168,6 @@ struct strtexture {
     int m_iMaterial = MATERIAL_CEMENT;
     strtexture* next = nullptr;
     strtexture* prev = nullptr;
-    // The footstep sounds of the surface: 0 and 3 equipment, 1 "krokm",
-    // 2 "krokd", 4 "kroks". The texture scripts do not set it yet.
-    int m_iStepKind = 0;
 };
 
 class ERenderer {

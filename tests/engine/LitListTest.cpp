@@ -2,6 +2,7 @@
 // control, the skipped kinds), when a list is rebuilt (the 128-unit rule, moved
 // objects, relighting, explicit requests) and the light pass of each frame.
 #include "engine/LightTables.h"
+#include "game/CPlayer.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,23 @@ TEST(LitList, MovedObjectLeavesTheLightItNoLongerReaches) {
     p = {210, 0, 0};
     Engine.SetObjectPosition(box, &p);
     EXPECT_EQ(projector->m_bProjectorDrawn, 0);
+}
+
+// The player standing on a moving object collides with where it is now.
+TEST(LitList, MovingThePlatformUnderThePlayerRefreshesItsCollision) {
+    EngineTree tree;
+    HOBJECT lift = AddAt(OT_MESH, {0, 0, 0});
+    HOBJECT other = AddAt(OT_MESH, {500, 0, 0});
+    Player.m_hPlatform = lift;
+    Player.m_bForceCollisionRefresh = false;
+    Vec3 p{600, 0, 0};
+    Engine.SetObjectPosition(other, &p);
+    EXPECT_FALSE(Player.m_bForceCollisionRefresh);
+    p = {0, 8, 0};
+    Engine.SetObjectPosition(lift, &p);
+    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
+    Player.m_hPlatform = nullptr;
+    Player.m_bForceCollisionRefresh = false;
 }
 
 TEST(LightPass, PreparesObjectsOnceAndRestartsTheTimer) {

@@ -1,5 +1,6 @@
 // The player's motion: falls and landing damage, long frames, refused slides,
 // friction and speed caps, footsteps, jumping and its sound, and the specials.
+#include "render/ERenderer.h"
 #include "tests/game/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,32 @@ using namespace playertest;
 namespace {
 
 class PlayerMovement : public PlayerWorld {};
+
+// The steps sound like the ground: the material the texture script gives the
+// texture under the player picks the stem.
+TEST_F(PlayerMovement, TheGroundTexturesMaterialPicksTheFootsteps) {
+    tree.Write("textures/deski.tga", "");
+    tree.Write("textures/blacha.tga", "");
+    tree.Write("scripts/textures.txt", "texture deski.tga\nwood\ntexture blacha.tga\nmetal\n");
+    Renderer.Init();
+    HOBJECT floor = Add(OT_MESH, "floor.x");
+    struct Case {
+        const char* texture;
+        const char* stem;
+    } cases[] = {{"deski.tga", "sounds\\hero\\krokd"}, {"blacha.tga", "sounds\\hero\\krokm"}};
+    for (const Case& c : cases) {
+        n.segmentHits = true;
+        n.segmentHit.m_bHit = true;
+        n.segmentHit.m_hObject = floor;
+        n.segmentHit.m_iTexture = Renderer.GetTextureID(c.texture);
+        n.segmentHit.m_vPoint = Player.m_vPosition - Vec3{0, kStandY, 0};
+        Player.ProbeGround();
+        EXPECT_STREQ(CPlayer::StepStem(Player.m_iGroundKind), c.stem) << c.texture;
+        EXPECT_EQ(Player.m_hPlatform, floor);
+    }
+    Renderer.DeleteAllTextures();
+    Renderer.Destroy();
+}
 
 TEST_F(PlayerMovement, LandingHurtsOnlyBeyondTwoHundredFiftySixUnitsOfDrop) {
     struct Case {

@@ -5,6 +5,7 @@
 #pragma once
 #include "app/EInput.h"
 #include "app/GameSettings.h"
+#include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
@@ -84,7 +85,14 @@ public:
         return realSlide ? PlayerNeighbours::IsSpaceFree(body, at) : spaceFree;
     }
     void ReleaseSlideFinder() override { ++finderReleases; }
-    bool Intersect(const IntersectQuery*, IntersectResult*) override { return false; }
+    // The segment query: no hit unless the test gives one (the ground below).
+    bool segmentHits = false;
+    IntersectResult segmentHit;
+    bool Intersect(const IntersectQuery*, IntersectResult* out) override {
+        if (!segmentHits) return false;
+        *out = segmentHit;
+        return true;
+    }
     bool FindSegmentHit(Vec3*, Vec3*, HOBJECT) override { return segmentBlocked; }
 };
 
