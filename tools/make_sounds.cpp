@@ -100,15 +100,78 @@ std::vector<float> Jump(int rate) {
     return s;
 }
 
-std::vector<float> Footstep(int rate, int variant) {
-    const size_t n = static_cast<size_t>(rate * 0.18);
+// The ground a step lands on: how fast it dies away, how dark its noise is,
+// the pitch of its knock and of any ring.
+struct Ground {
+    double decay;
+    float darkness;   // low-pass amount of the noise, 0..1
+    double knockHz;
+    float knock;
+    double ringHz;    // 0: no ring
+    float ring;
+};
+
+constexpr Ground kCement{40.0, 0.60f, 90.0, 0.30f, 0.0, 0.0f};
+constexpr Ground kMetal{22.0, 0.35f, 140.0, 0.20f, 1250.0, 0.18f};
+constexpr Ground kWood{34.0, 0.70f, 210.0, 0.45f, 0.0, 0.0f};
+constexpr Ground kSnow{18.0, 0.88f, 60.0, 0.10f, 0.0, 0.0f};
+// Gear rattling on the body with each step, over a dull step.
+constexpr Ground kGear{30.0, 0.25f, 80.0, 0.25f, 3400.0, 0.06f};
+
+std::vector<float> Footstep(int rate, int variant, const Ground& g) {
+    const size_t n = static_cast<size_t>(rate * 0.2);
     std::vector<float> s(n);
     LowPass lp;
     for (size_t i = 0; i < n; ++i) {
         double t = double(i) / rate;
-        float env = static_cast<float>(std::exp(-t * (40.0 + 6.0 * variant)));
-        s[i] = 0.9f * env * lp(Noise(), 0.6f + 0.05f * variant) +
-               0.3f * env * static_cast<float>(std::sin(2.0 * kPi * (90.0 + 10.0 * variant) * t));
+        float env = static_cast<float>(std::exp(-t * (g.decay + 3.0 * variant)));
+        float noise = lp(Noise(), std::min(0.95f, g.darkness + 0.01f * variant));
+        float knock = g.knock * static_cast<float>(std::sin(2.0 * kPi * (g.knockHz + 6.0 * variant) * t));
+        float ring = g.ringHz > 0 ? g.ring * static_cast<float>(std::sin(2.0 * kPi * (g.ringHz + 25.0 * variant) * t)) : 0.0f;
+        s[i] = std::clamp(env * (0.9f * noise + knock + ring), -0.95f, 0.95f);
+    }
+    return s;
+}
+
+// A heavy landing: a low thud with a short scuff.
+std::vector<float> Landing(int rate) {
+    const size_t n = static_cast<size_t>(rate * 0.4);
+    std::vector<float> s(n);
+    LowPass lp;
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        float thud = static_cast<float>(std::sin(2.0 * kPi * 55.0 * t) * std::exp(-t * 12.0));
+        float scuff = static_cast<float>(std::exp(-t * 30.0)) * lp(Noise(), 0.7f);
+        s[i] = std::clamp(0.8f * thud + 0.6f * scuff, -0.95f, 0.95f);
+    }
+    return s;
+}
+
+// A bullet striking the body: a dull, short smack.
+std::vector<float> BodyHit(int rate, int variant) {
+    const size_t n = static_cast<size_t>(rate * 0.25);
+    std::vector<float> s(n);
+    LowPass lp;
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        float env = static_cast<float>(std::exp(-t * (25.0 + 5.0 * variant)));
+        s[i] = std::clamp(env * (1.2f * lp(Noise(), 0.8f) +
+                                 0.4f * static_cast<float>(std::sin(2.0 * kPi * (120.0 + 20.0 * variant) * t))),
+                          -0.95f, 0.95f);
+    }
+    return s;
+}
+
+// The second hero's special: a rising shimmer.
+std::vector<float> Special(int rate) {
+    const size_t n = static_cast<size_t>(rate * 1.2);
+    std::vector<float> s(n);
+    double phase = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        phase += 2.0 * kPi * (300.0 + 700.0 * t) / rate;
+        float env = static_cast<float>(std::sin(kPi * t / 1.2));
+        s[i] = 0.4f * env * static_cast<float>(std::sin(phase) + 0.3 * std::sin(3.0 * phase));
     }
     return s;
 }
@@ -158,10 +221,24 @@ int main(int argc, char** argv) {
     ok &= Save("sounds\\weapons\\exp1.wav", mono44, Explosion(mono44.rate));
     ok &= Save("sounds\\hero\\serducho.wav", mono22, Heartbeat(mono22.rate));
     ok &= Save("sounds\\hero\\skok.wav", mono22, Jump(mono22.rate));
-    for (int i = 1; i <= 3; ++i) {
-        std::snprintf(name, sizeof name, "sounds\\hero\\krokm%d.wav", i);
-        ok &= Save(name, mono22, Footstep(mono22.rate, i));
+    // Footsteps by ground: equipment (cement, sand and the rest), metal, wood,
+    // snow; ten of each, the game alternating 1..5 and 6..10.
+    const struct {
+        const char* stem;
+        const Ground* ground;
+    } steps[] = {{"ekwip", &kGear}, {"krokm", &kMetal}, {"krokd", &kWood}, {"kroks", &kSnow}};
+    for (const auto& step : steps) {
+        for (int i = 1; i <= 10; ++i) {
+            std::snprintf(name, sizeof name, "sounds\\hero\\%s%d.wav", step.stem, i);
+            ok &= Save(name, mono22, Footstep(mono22.rate, i, *step.ground));
+        }
     }
+    ok &= Save("sounds\\hero\\spad.wav", mono22, Landing(mono22.rate));
+    for (int i = 1; i <= 3; ++i) {
+        std::snprintf(name, sizeof name, "sounds\\hero\\wcialo%d.wav", i);
+        ok &= Save(name, mono22, BodyHit(mono22.rate, i));
+    }
+    ok &= Save("sounds\\hero\\DallanSpecial.wav", mono22, Special(mono22.rate));
     ok &= Save("sounds\\pickup\\ammo.wav", mono8, AmmoPickup(mono8.rate));
     ok &= Save("sounds\\ambient\\wind_loop.wav", stereo44, WindLoop(stereo44.rate));
     return ok ? 0 : 1;

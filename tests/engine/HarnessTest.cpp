@@ -168,10 +168,11 @@ TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
         return std::sscanf(out.c_str(), "player %f %f %f", &x, &y, &z) == 3;
     };
     fs::path before = m_root / "before.bmp", after = m_root / "after.bmp";
-    Outcome start = Run({"--data", Data(), "--frames", "1", "--shot", before.string(), "--report"});
+    // A fixed step, so a loaded machine's slow frames cannot shorten the walk.
+    Outcome start = Run({"--data", Data(), "--step", "0.02", "--frames", "1", "--shot", before.string(), "--report"});
     ASSERT_EQ(start.status, 0) << start.err;
-    Outcome walk = Run({"--data", Data(), "--hold", "forward:2", "--seconds", "3", "--shot", after.string(),
-                        "--report"});
+    Outcome walk = Run({"--data", Data(), "--step", "0.02", "--hold", "forward:2", "--seconds", "3", "--shot",
+                        after.string(), "--report"});
     ASSERT_EQ(walk.status, 0) << walk.err;
 
     float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
@@ -204,6 +205,7 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", (m_root / "missing").string()}, "no data tree at"},
         {{"--data", Data(), "--frames", "-2"}, "--frames needs a whole number"},
         {{"--data", Data(), "--seconds", "soon"}, "--seconds needs a number"},
+        {{"--data", Data(), "--step", "0"}, "--step needs a number above 0"},
         {{"--data", Data(), "--hold", "forward"}, "--hold needs ACTION:SECONDS"},
         {{"--data", Data(), "--hold", "fly:1"}, "no action named \"fly\""},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},

@@ -1,8 +1,9 @@
-// zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--shot FILE.bmp]
-//              [--hold ACTION:SECONDS]... [--report]
+// zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
+//              [--shot FILE.bmp] [--hold ACTION:SECONDS]... [--report]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), starts the world, runs until it is ready and then N more frames and
-// at least S seconds of game time, holds the named actions for the given game time from the first ready frame,
+// at least S seconds of game time (with --step, every frame is DT seconds of
+// game time whatever the machine's speed), holds the named actions for the given game time from the first ready frame,
 // saves the last frame as a bitmap and reports on the way out. Exit status 0 on
 // success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
@@ -52,9 +53,13 @@ struct Options {
     std::string shot;
     long frames = 1;
     double seconds = 0.0;   // game time to run after the world is ready, at least
+    double step = 0.0;      // > 0: the clock advances by this much per frame, no more
     std::vector<Hold> holds;
     bool report = false;
 };
+
+// The clock of a run with --step: the seconds of the frames run so far.
+double g_stepClock = 0.0;
 
 int Fail(int status, const std::string& line) {
     std::fprintf(stderr, "zorv-harness: %s\n", line.c_str());
@@ -102,6 +107,12 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             if (!value(v)) return false;
             if (!ParseNumber(v, o.seconds) || o.seconds < 0 || o.seconds > 3600) {
                 error = "--seconds needs a number from 0 to 3600, not " + std::string(v);
+                return false;
+            }
+        } else if (arg == "--step") {
+            if (!value(v)) return false;
+            if (!ParseNumber(v, o.step) || o.step <= 0 || o.step > 0.25) {
+                error = "--step needs a number above 0 and at most 0.25, not " + std::string(v);
                 return false;
             }
         } else if (arg == "--shot") {
@@ -155,6 +166,7 @@ public:
 
     // Called after every frame part; false ends the loop.
     bool AfterFrame() {
+        if (m_o.step > 0) g_stepClock += m_o.step;
         if (!m_ready) return WaitForReady();
         // Only frames that ran count; a frame part that stopped early (the
         // clock did not move, the device was lost) left the engine as it was.
@@ -254,6 +266,7 @@ int main(int argc, char** argv) {
     setenv("ALSOFT_DRIVERS", "null", 0);
     setenv("ZORV_STARTUP", "start", 1);
     plat::SetDataRoot(fs::absolute(o.data, ec).string());
+    if (o.step > 0) plat::SetPerfSecondsSource([] { return g_stepClock; });
 
     plat::InstanceLock instance;
     if (!instance.Acquire()) return Fail(kExitFailed, "another copy of the game runs on " + o.data);
