@@ -142,6 +142,21 @@ uint32_t DrawShadowData(Effect& effect, const plat::Mesh& shadow) {
     return passes;
 }
 
+// The "light" effect of a pass of a point light over static meshes or rigid
+// parts, its light values set with the power multiplier; null for no light,
+// an object that is not a light (with its console line), a light without the
+// pass's lit table, or no effect.
+efekt* BeginPointLightPass(HOBJECT light, const void* table) {
+    if (!light || !light->pObject) return nullptr;
+    if (light->m_nType != OT_LIGHT) {
+        Console.Print("hLight!=OT_LIGHT");
+        return nullptr;
+    }
+    efekt* fx = table ? FindPassEffect("light") : nullptr;
+    if (fx) SetLightParameters(*fx, light, GameSettings.LightPowerMultiplier * light->m_fPower);
+    return fx;
+}
+
 } // namespace
 
 namespace passes {
@@ -297,17 +312,11 @@ void ERenderer::RenderSkinMeshesShadowsForLight(HOBJECT light) {
 // ---- The light on static meshes and rigid parts ------------------------------------------
 
 void ERenderer::RenderSceneLight(HOBJECT light) {
-    if (!light || !light->pObject) return;
-    if (light->m_nType != OT_LIGHT) {
-        Console.Print("hLight!=OT_LIGHT");
-        return;
-    }
-    efekt* fx = FindPassEffect("light");
     const LightOptTable* table = LitTableOf(light);
-    if (!fx || !table) return;
+    efekt* fx = BeginPointLightPass(light, table);
+    if (!fx) return;
     NoteCall("ERenderer::RenderSceneLight");
     Effect& e = *fx->effect;
-    SetLightParameters(*fx, light, GameSettings.LightPowerMultiplier * light->m_fPower);
     if (GameSettings.DebugLights) ClearLightCounted(*table);
     Trace("Jazda po teksturach");
     bool firstOfCall = true;
@@ -346,16 +355,10 @@ void ERenderer::RenderSceneLight(HOBJECT light) {
 }
 
 void ERenderer::RenderSceneLightLinked(HOBJECT light) {
-    if (!light || !light->pObject) return;
-    if (light->m_nType != OT_LIGHT) {
-        Console.Print("hLight!=OT_LIGHT");
-        return;
-    }
-    efekt* fx = FindPassEffect("light");
     const LightOptSkinTable* table = LitSkinTableOf(light);
-    if (!fx || !table) return;
+    efekt* fx = BeginPointLightPass(light, table);
+    if (!fx) return;
     NoteCall("ERenderer::RenderSceneLightLinked");
-    SetLightParameters(*fx, light, GameSettings.LightPowerMultiplier * light->m_fPower);
     if (GameSettings.DebugLights) ClearLightCounted(*table);
     bool firstOfCall = true;
     // The rigid parts draw with the static-mesh declaration the pass before left current.
