@@ -35,7 +35,6 @@ public:
     // Key-binding actions read here.
     static constexpr int kActionMenu = 11;
     static constexpr int kActionFire = 19;
-    // Until the player exists the view stands this high above the start point.
 
     CMainGame() = default;
     virtual ~CMainGame() = default;
