@@ -34,6 +34,7 @@ CollisionFinder* ECollisionMgr::TakeFinder() {
     m_bFinderUsed[i] = 1;
     CollisionFinder* f = &m_Finders[i];
     f->pTouching = nullptr;
+    f->touchingSlots.reset();
     f->next = m_pFinders;
     m_pFinders = f;
     return f;
@@ -69,17 +70,34 @@ void ECollisionMgr::FreeTouch(CollisionTouch* t) {
     while (m_iMaxTouch > 0 && !m_tTouchTable[m_iMaxTouch - 1].m_bUsed) --m_iMaxTouch;
 }
 
+namespace {
+
+// Whether the object is on the finder's touch list: by its slot's bit, or by
+// walking the list for a handle that is not a slot of the table.
+bool OnTouchList(const CollisionFinder* f, HOBJECT h, int slot) {
+    if (slot >= 0) return f->touchingSlots[size_t(slot)];
+    for (const CollisionTouch* t = f->pTouching; t; t = t->next)
+        if (t->hObject == h) return true;
+    return false;
+}
+
+} // namespace
+
 void ECollisionMgr::AddTouching(CollisionFinder* f, HOBJECT h) {
-    for (CollisionTouch* t = f->pTouching; t; t = t->next)
-        if (t->hObject == h) return;
+    const int slot = CollisionSlotIndex(h);
+    if (OnTouchList(f, h, slot)) return;
     CollisionTouch* t = TakeTouch();
     if (!t) return;
     t->hObject = h;
     t->next = f->pTouching;
     f->pTouching = t;
+    if (slot >= 0) f->touchingSlots.set(size_t(slot));
 }
 
 void ECollisionMgr::RemoveTouching(CollisionFinder* f, HOBJECT h) {
+    const int slot = CollisionSlotIndex(h);
+    if (!OnTouchList(f, h, slot)) return;
+    if (slot >= 0) f->touchingSlots.reset(size_t(slot));
     CollisionTouch** link = &f->pTouching;
     while (CollisionTouch* t = *link) {
         if (t->hObject == h) {
@@ -94,6 +112,7 @@ void ECollisionMgr::RemoveTouching(CollisionFinder* f, HOBJECT h) {
 void ECollisionMgr::ClearTouching(CollisionFinder* f) {
     CollisionTouch* t = f->pTouching;
     f->pTouching = nullptr;
+    f->touchingSlots.reset();
     while (t) {
         CollisionTouch* next = t->next;
         FreeTouch(t);
@@ -233,8 +252,7 @@ void ECollisionMgr::UpdateTouchLists(HOBJECT h) {
 
 bool ECollisionMgr::IsObjectInFinder(CollisionFinder* f, HOBJECT h, int level) {
     if (!IsLiveFinder(f) || !h) return false;
-    bool listed = false;
-    for (CollisionTouch* t = f->pTouching; t && !listed; t = t->next) listed = t->hObject == h;
+    const bool listed = OnTouchList(f, h, CollisionSlotIndex(h));
     if (!listed || (f->type != FINDER_LIGHT_SPHERE && f->type != FINDER_PROJECTOR)) return false;
     Vec3 min, max;
     if (!CollisionObjectBox(h, &min, &max)) return false;

@@ -12,6 +12,7 @@
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct CollisionFinder {
     Vec3 vWorldMin, vWorldMax;      // pos + local box
     Vec3 vRefreshMin, vRefreshMax;  // world box at the last gathering, grown by the margin
     CollisionTouch* pTouching = nullptr;
+    // The object slots on the touch list, so that asking whether an object is
+    // on it costs the same however long the list is.
+    std::bitset<kMaxObjects> touchingSlots;
     CollisionFinder* next = nullptr;
 };
 

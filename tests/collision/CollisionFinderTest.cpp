@@ -95,6 +95,23 @@ TEST(CollisionFinder, BoxFinderOnTheOriginGathersNothingUntilMoved) {
     EXPECT_TRUE(Lists(f, h));
 }
 
+// A finder's slot taken again forgets who was on the old list: an object that
+// was listed joins the new one when it comes near.
+TEST(CollisionFinder, AFinderTakenAgainStartsWithNobodyOnItsList) {
+    CollisionScene scene;
+    MakeBox("box", {-5, -5, -5}, {5, 5, 5});
+    HOBJECT h = scene.AddMesh("box", {0, 0, 0});
+    CollisionFinder* f = BoxFinder({-10, -10, -10}, {10, 10, 10});
+    ASSERT_TRUE(Lists(f, h));
+    CollisionMgr.RemoveFinder(f);
+    CollisionFinder* g = BoxFinder({490, -10, -10}, {510, 10, 10});
+    ASSERT_EQ(g, f);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(g), 0);
+    CollisionScene::Move(h, {500, 0, 0});
+    EXPECT_TRUE(Lists(g, h));
+    EXPECT_EQ(CollisionMgr.GetNumTouching(g), 1);
+}
+
 TEST(CollisionFinder, FreedEntriesAreReusedAndTheCountFollowsTheHighestInUse) {
     CollisionScene scene;
     CollisionFinder* f0 = BoxFinder({0, 0, 0}, {1, 1, 1});
