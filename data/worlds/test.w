@@ -32,7 +32,7 @@ mesh meshes\testroom\crate.x
 name crate1
 xpos -300.000000
 zpos 200.000000
-flags 13
+flags 29
 ambient_light_idx 1
 
 mesh meshes\testroom\crate.x
@@ -40,7 +40,7 @@ name crate2
 xpos -230.000000
 zpos 190.000000
 rotation_angles 0.000000 15.000000 0.000000
-flags 13
+flags 29
 ambient_light_idx 1
 
 mesh meshes\testroom\crate.x
@@ -49,7 +49,7 @@ xpos -268.000000
 ypos 64.000000
 zpos 196.000000
 rotation_angles 0.000000 -8.000000 0.000000
-flags 13
+flags 29
 ambient_light_idx 1
 
 mesh meshes\testroom\ramp.x
@@ -84,13 +84,13 @@ invisible_in_game 1
 
 light
 name lamp_warm
-xpos -280.000000
+xpos -120.000000
 ypos 300.000000
 zpos 200.000000
 range 640.000000
 power 2.000000
 diffuse 1.000000 0.600000 0.300000
-flags 1
+flags 17
 
 light
 name lamp_cold

@@ -87,6 +87,10 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_NE(cold, nullptr);
     EXPECT_GT(warm->m_vDiffuse.x, warm->m_vDiffuse.z);
     EXPECT_GT(cold->m_vDiffuse.z, cold->m_vDiffuse.x);
+    // The warm lamp throws the crates' stencil shadows across the floor.
+    EXPECT_NE(warm->m_nFlags & OF_SHADOW, 0u);
+    for (const char* crate : {"crate1", "crate2", "crate3"})
+        EXPECT_NE(WorldTree::Find(crate)->m_nFlags & OF_SHADOW, 0u) << crate;
     HOBJECT spot = WorldTree::Find("spot");
     ASSERT_NE(spot, nullptr);
     EXPECT_NEAR(spot->m_Rotation.forward.y, -1.0f, 1e-5f);
