@@ -44,9 +44,10 @@ plat::Mesh* DrawableUser(const strlistameshy* node);
 // The same for the mesh object of a slot (used, in view, with its video mesh).
 EMesh* DrawableMeshSlot(HOBJECT h);
 
-// The light technique of a material: "tech", then "Spec", "Env", "Det", then
-// "T" for a transparent texture or else "T0" for a translucent one (24 names),
-// and its cached handle in the effect record.
+// The light technique of a material: "tech", then the suffixes of a specular
+// highlight, an environment map and a detail map, then "T" for a transparent
+// texture or else "T0" for a translucent one (24 names), and its cached handle
+// in the effect record.
 const char* LightTechniqueName(bool specular, bool env, bool det, bool transparent, bool translucent);
 EffectHandle LightTechnique(const efekt& fx, bool specular, bool env, bool det, bool transparent, bool translucent);
 

@@ -3,8 +3,8 @@
 //
 // The "tech" family lights static-mesh surfaces per pixel with their normal
 // maps: diffuse light falling off to nothing at the light's range, scaled by its
-// power, with an optional highlight (Spec), environment reflection (Env) and
-// detail map (Det); "T" techniques keep the holes of transparent textures, "T0"
+// power, with an optional specular highlight, environment reflection and
+// detail map (each adds its suffix to the name); "T" techniques keep the holes of transparent textures, "T0"
 // ones add the light of translucent textures by their alpha. Light is added
 // only where the stencil is 0: the shadow volumes drawn before leave it
 // non-zero inside the light's shadow.
