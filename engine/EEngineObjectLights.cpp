@@ -14,14 +14,11 @@
 #include "engine/GameLinks.h"
 #include "engine/LightTables.h"
 #include "engine/ObjectFilters.h"
-#include "game/CMainGame.h"
-#include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Random.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
 #include "skin/ESkinMesh.h"
-#include "world/CutScene.h"
 
 #include <algorithm>
 #include <bitset>
@@ -168,14 +165,12 @@ void FillLitTable(Table& table, Node* strtexture::*users, EntryOf entryOf) {
     }
 }
 
-bool Cutscene() { return CutScene.IsPlaying(); }
-
 } // namespace
 
 // ---- The per-frame light pass ----------------------------------------------------------
 
 void EEngineObject::UpdateLights() {
-    const bool forced = Engine.m_bCameraForced || Cutscene();
+    const bool forced = Engine.m_bCameraForced || GameSide().cutscenePlaying();
     if (forced) m_bRefresh = 1;
     const float frameTime = Engine.GetFrameTime();
     const int end = std::min<int>(std::max(g_nLightSlotsEnd, g_nSkinSlotsEnd), kSpriteSlotsFirst);
@@ -419,8 +414,7 @@ void EEngineObject::UpdateGroundLight(HOBJECT object) {
 
 void EEngineObject::UpdateLightObject(HOBJECT light) {
     if (!IsLightSlot(light)) return;
-    constexpr uint32_t kRecomputeFrame = 170;
-    if (MainGame.worldFrame == kRecomputeFrame) RebuildLitList(light);
+    if (GameSide().worldFrame() == kRelightFrame) RebuildLitList(light);
     const bool shown = (light->m_nFlags & OF_VISIBLE) != 0;
     const bool shownBefore = light->m_bVisibleLastFrame != 0;
     if (shownBefore && !shown) ClearLitList(light);
@@ -473,6 +467,6 @@ void EEngineObject::PrepareObjectForWorld(HOBJECT object) {
             Engine.Precache(file, 8);
         }
     }
-    if (Multi.m_iNetMode == 0 && object->m_nType == OT_MESH && !object->pPhysicsBody)
+    if (GameSide().netMode() == 0 && object->m_nType == OT_MESH && !object->pPhysicsBody)
         object->pPhysicsBody = RigidBodySimulation.AddObject(object);
 }

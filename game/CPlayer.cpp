@@ -20,6 +20,7 @@
 #include "ui/Panel.h"
 #include "world/CutScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace player_detail;
@@ -120,7 +121,7 @@ void CPlayer::PlaceAtStart() {
     Vec3 forward = facing.forward;
     forward.y = 0;
     forward = Normalize(forward);
-    float yaw = std::acos(Clamp(forward.z, -1.0f, 1.0f));
+    float yaw = std::acos(std::clamp(forward.z, -1.0f, 1.0f));
     if (forward.x < 0) yaw = -yaw;
     Mouse.m_Current.yaw = yaw;
     Mouse.m_Saved.yaw = yaw;
@@ -130,10 +131,10 @@ void CPlayer::PlaceAtStart() {
 }
 
 void CPlayer::OnExitWorld() {
-    Trace("CPlayer::OnExitWorld");
+    EngineTrace("CPlayer::OnExitWorld");
     Engine.DeleteObject(m_hStandingBody);
     Engine.DeleteObject(m_hCrouchingBody);
-    Trace("1");
+    EngineTrace("1");
     m_hStandingBody = nullptr;
     m_hCrouchingBody = nullptr;
     m_hBody = nullptr;
@@ -141,13 +142,13 @@ void CPlayer::OnExitWorld() {
     m_hPickupTarget = nullptr;
     m_hPlatform = nullptr;
     RigidBodySimulation.Clear();
-    Trace("exiting CPlayer::OnExitWorld");
+    EngineTrace("exiting CPlayer::OnExitWorld");
 }
 
 void CPlayer::FirstUpdate() {
-    Trace("CPlayer::FirstUpdate");
+    EngineTrace("CPlayer::FirstUpdate");
     m_bFirstUpdateDone = true;
-    Trace("exiting FirstUpdate");
+    EngineTrace("exiting FirstUpdate");
 }
 
 // --- the frame ---
@@ -185,7 +186,7 @@ void CPlayer::Update() {
     }
 
     // 4.
-    Trace("CPlayer::Update");
+    EngineTrace("CPlayer::Update");
     m_vPrevPosition = m_vPosition;
     if (!m_bFirstUpdateDone) FirstUpdate();
     if (!m_bOnLadder) m_fClimbPhase = std::fmax(0.0f, m_fClimbPhase - m_fFrameTime);
@@ -198,20 +199,20 @@ void CPlayer::Update() {
 
     // 6., 7.
     if (Multi.m_iNetMode != 0) Multi.CheckPlayerStuck();
-    Trace("Przed UpdateActionDetection");
+    EngineTrace("Przed UpdateActionDetection");
     UpdateActionDetection();
-    Trace("Przed UpdatePickupDetection");
+    EngineTrace("Przed UpdatePickupDetection");
     UpdatePickupDetection();
 
     // 8.
     if (m_bOnLadder) {
         if (m_iLadderPhase == 0) {
-            Trace("Przed DrabinaHandleInput");
+            EngineTrace("Przed DrabinaHandleInput");
             DrabinaHandleInput();
         }
-        Trace("Przed DrabinaUpdate");
+        EngineTrace("Przed DrabinaUpdate");
         DrabinaUpdate();
-        Trace("Przed DrabinaAdjustCamera");
+        EngineTrace("Przed DrabinaAdjustCamera");
         DrabinaAdjustCamera();
     } else if (GameSettings.NoClip) {
         UpdateFreeFly();
@@ -219,26 +220,26 @@ void CPlayer::Update() {
         FreeFlyCamera();
     } else {
         m_fLadderWeaponBlend = std::fmax(0.0f, m_fLadderWeaponBlend - 4.0f * m_fFrameTime);
-        Trace("Przed special");
+        EngineTrace("Przed special");
         if (GameSettings.m_bFirstHero || Multi.m_iNetMode != 0) UpdateIconSpecial();
         else UpdateSlowMotionSpecial();
-        Trace("Przed HandleInput");
+        EngineTrace("Przed HandleInput");
         HandleInput();
-        Trace("Przed UpdateMovement");
+        EngineTrace("Przed UpdateMovement");
         UpdateMovement();
-        Trace("Przed PhysicsUpdate");
+        EngineTrace("Przed PhysicsUpdate");
         PhysicsUpdate();
-        Trace("Przed AdjustCamera");
+        EngineTrace("Przed AdjustCamera");
         AdjustCamera();
     }
 
     // 9. - 11.
-    Trace("Przed HandleHealth");
+    EngineTrace("Przed HandleHealth");
     HandleHealth(0.0f, false);
-    Trace("Przed UpdateShakeScreen");
+    EngineTrace("Przed UpdateShakeScreen");
     UpdateShakeScreen();
     m_vBoxHalf = m_bCrouching ? kCrouchingHalf : kStandingHalf;
-    Trace("exiting CPlayer::Update()");
+    EngineTrace("exiting CPlayer::Update()");
 }
 
 // --- bodies ---

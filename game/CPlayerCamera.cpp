@@ -3,11 +3,13 @@
 #include "game/CPlayer.h"
 
 #include "app/EInput.h"
+#include "app/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CPlayerInternal.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace player_detail;
@@ -31,7 +33,7 @@ void CPlayer::AdjustCamera() {
     if (m_bStrafeLeft || m_bStrafeRight) {
         if (m_bStrafeLeft) m_fLean += 0.25f * dt;
         if (m_bStrafeRight) m_fLean -= 0.25f * dt;
-        m_fLean = Clamp(m_fLean, -kMaxLean, kMaxLean);
+        m_fLean = std::clamp(m_fLean, -kMaxLean, kMaxLean);
     } else {
         m_fLean = MoveTowards(m_fLean, 0.0f, 0.2f * dt);
     }
@@ -118,14 +120,14 @@ void CPlayer::UpdateShakeScreen() {
     m_fShakeAngle = 0;
     m_fShakeElapsed += 0.5f * m_fFrameTime;   // a shake lasts two seconds
     if (m_fShakeElapsed >= m_fShakeDuration) return;
-    m_fShakePhase += (1.0f + RandomUnit()) * m_fFrameTime * 16.0f;
+    m_fShakePhase += (1.0f + RandomFloat(1.0f)) * m_fFrameTime * 16.0f;
     Vec3 eye;
     Camera.GetPosition(&eye);
     m_fShakeDistance = Length(m_vShakeSource - eye);
     if (m_fShakeDistance > kShakeRange) return;
     const float s = std::sin(m_fShakePhase);
     const float sign = s > 0 ? 1.0f : s < 0 ? -1.0f : 0.0f;
-    m_fShakeAngle = (RandomUnit() * 8.0f + 8.0f) * (m_fShakeDuration - m_fShakeElapsed) / m_fShakeDuration *
+    m_fShakeAngle = (RandomFloat(1.0f) * 8.0f + 8.0f) * (m_fShakeDuration - m_fShakeElapsed) / m_fShakeDuration *
                     (kShakeRange - m_fShakeDistance) / kShakeRange * sign * std::sqrt(std::fabs(s));
     if ((m_fShakeAngle < 0) != m_bShakeSign) m_vShakeAxis = RandomAxis();
 }

@@ -178,7 +178,7 @@ void CPlayer::DeadUpdate() {
         Neighbours().QuickLoad();
         return;
     }
-    Trace("Przed UpdateDeath");
+    EngineTrace("Przed UpdateDeath");
     if (PlayerStatus.m_bDead) UpdateDeath();
     else m_fDeathTime += m_fFrameTime;
 }

@@ -16,6 +16,7 @@
 #include "ui/Panel.h"
 #include "world/CutScene.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace player_detail;
@@ -30,7 +31,7 @@ void CPlayer::UpdateMouseLook() {
 }
 
 void CPlayer::ApplyMouseLook() {
-    const float pitch = Clamp(float(Mouse.m_Current.pitch), -kPitchLimit, kPitchLimit);
+    const float pitch = std::clamp(float(Mouse.m_Current.pitch), -kPitchLimit, kPitchLimit);
     Camera.SetAngles(float(Mouse.m_Current.yaw), pitch);
     Camera.GetRotation(&m_ViewRotation);
     const float recoil = Bronie.m_fRecoil;

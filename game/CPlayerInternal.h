@@ -1,13 +1,9 @@
 // Small helpers the player's source files share.
 #pragma once
-#include "engine/EEngine.h"
 #include "platform/Random.h"
 #include "platform/math/Math.h"
 
 namespace player_detail {
-
-// A random value in [0, 1) from the game's one generator.
-inline float RandomUnit() { return float(plat::Random()) / 32768.0f; }
 
 // A random unit axis: each component a random sign times a random fraction,
 // then normalised (the zero vector stays zero).
@@ -19,10 +15,5 @@ inline Vec3 RandomAxis() {
     }
     return Normalize(v);
 }
-
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-// A step line to "!techs.txt" while the trace switch is on.
-inline void Trace(const char* text) { EngineTrace(text); }
 
 }  // namespace player_detail

@@ -14,6 +14,7 @@
 #include "render/ERenderer.h"
 #include "ui/Panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,9 +129,9 @@ void CPlayer::PhysicsUpdate() {
     UpdatePlatform();
     Vec3 move = m_vVelocity * m_fFrameTime + m_vPlatformDelta;
     if (!GameSettings.NoClip) {
-        move.x = Clamp(move.x, -kMaxStepXZ, kMaxStepXZ);
-        move.y = Clamp(move.y, -kMaxStepY, kMaxStepY);
-        move.z = Clamp(move.z, -kMaxStepXZ, kMaxStepXZ);
+        move.x = std::clamp(move.x, -kMaxStepXZ, kMaxStepXZ);
+        move.y = std::clamp(move.y, -kMaxStepY, kMaxStepY);
+        move.z = std::clamp(move.z, -kMaxStepXZ, kMaxStepXZ);
     }
     const Vec3 wanted = m_vPosition + move;
     Vec3 target = wanted;

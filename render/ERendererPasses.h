@@ -32,8 +32,8 @@ void SetCameraParameters(const efekt& fx);
 // placed mesh under the camera.
 void SetObjectMatrices(const efekt& fx, const EMesh& mesh, bool worldView);
 
-// Begin; in every pass the subset; End.
-void DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset);
+// Begin; in every pass the subset; End. The number of passes the effect has.
+uint32_t DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset);
 // Begin; in every pass each subset of the mesh that needs no pass of its own
 // (transparent, additive, ...); End. True when such a subset was left out.
 bool DrawPlainSubsets(Effect& effect, const EMesh& mesh);

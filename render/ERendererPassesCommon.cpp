@@ -46,15 +46,16 @@ void SetObjectMatrices(const efekt& fx, const EMesh& mesh, bool worldView) {
     if (worldView) e.SetMatrix(fx.g_mWorldView, view);
 }
 
-void DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset) {
+uint32_t DrawSubset(Effect& effect, const plat::Mesh& mesh, unsigned subset) {
     uint32_t count = 0;
-    if (!Succeeded(effect.Begin(&count, 0))) return;
+    if (!Succeeded(effect.Begin(&count, 0))) return 0;
     for (uint32_t p = 0; p < count; ++p) {
         if (!Succeeded(effect.BeginPass(p))) continue;
         mesh.DrawSubset(subset);
         effect.EndPass();
     }
     effect.End();
+    return count;
 }
 
 bool DrawPlainSubsets(Effect& effect, const EMesh& mesh) {

@@ -129,19 +129,6 @@ bool OpaqueSkinLightRow(const strtexture* t) {
            !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
 }
 
-// Begin; in every pass the subset; End. The number of passes drawn.
-uint32_t DrawShadowData(Effect& effect, const plat::Mesh& shadow) {
-    uint32_t passes = 0;
-    if (!Succeeded(effect.Begin(&passes, 0))) return 0;
-    for (uint32_t p = 0; p < passes; ++p) {
-        if (!Succeeded(effect.BeginPass(p))) continue;
-        shadow.DrawSubset(0);
-        effect.EndPass();
-    }
-    effect.End();
-    return passes;
-}
-
 // The "light" effect of a pass of a point light over static meshes or rigid
 // parts, its light values set with the power multiplier; null for no light,
 // an object that is not a light (with its console line), a light without the
@@ -259,7 +246,7 @@ void ERenderer::RenderSceneShadowsForLight(HOBJECT light) {
             SetTechnique(&e, technique);
             SetObjectMatrices(*fx, *mesh, true);
             NoteCall("shadow volume");
-            const uint32_t passes = DrawShadowData(e, *shadow);
+            const uint32_t passes = DrawSubset(e, *shadow, 0);
             if (GameSettings.PrintPolygonCount)
                 m_Stats.m_nVisibleShadowPolygons += int32_t(passes * shadow->GetNumFaces());
         } else if (o->m_nType == OT_SKINMESH && GameSettings.m_bSkinMeshShadows) {
