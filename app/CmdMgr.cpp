@@ -1,12 +1,12 @@
 // Key bindings, their file and the polled keyboard.
 #include "app/CmdMgr.h"
 
-#include "app/Console.h"
+#include "base/Console.h"
 #include "app/EInput.h"
-#include "app/GameSettings.h"
-#include "app/SaveStream.h"
-#include "app/TextKeys.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/SaveStream.h"
+#include "base/TextKeys.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/FocusMgr.h"
 #include "platform/Files.h"

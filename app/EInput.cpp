@@ -2,8 +2,8 @@
 #include "app/EInput.h"
 
 #include "app/CmdMgr.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"

@@ -2,8 +2,8 @@
 // the progress arithmetic, the half-second throttle and the frame it draws.
 #include "app/LoadingScreen.h"
 
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 #include "engine/Debug.h"
 #include "game/CMainGame.h"

@@ -1,8 +1,8 @@
 // A music file held in memory.
 #include "audio/MusicSource.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 

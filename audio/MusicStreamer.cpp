@@ -2,7 +2,7 @@
 // tracking, and the worker thread's loop.
 #include "audio/MusicStreamer.h"
 
-#include "app/Console.h"
+#include "base/Console.h"
 #include "audio/MusicSource.h"
 #include "audio/OggDecoder.h"
 #include "platform/Clock.h"

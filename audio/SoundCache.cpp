@@ -2,8 +2,8 @@
 // earliest-loaded wave.
 #include "audio/SoundCache.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "audio/SoundHooks.h"
 #include "platform/Paths.h"
 

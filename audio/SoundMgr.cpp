@@ -3,9 +3,9 @@
 // listener, effects and the wave cache's front door.
 #include "audio/SoundMgr.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "audio/MusicStreamer.h"
 #include "audio/SoundCache.h"
 #include "audio/SoundFiles.h"

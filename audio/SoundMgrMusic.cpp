@@ -1,8 +1,8 @@
 // The sound manager's music operations: one player at a time, made anew for
 // every piece, and the stored music volume.
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "audio/MusicStreamer.h"
 #include "audio/SoundFiles.h"
 #include "audio/SoundHooks.h"

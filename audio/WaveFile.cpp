@@ -1,8 +1,8 @@
 // Reading and writing RIFF/WAVE files, and the per-channel sample form.
 #include "audio/WaveFile.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/sound/SampleMedia.h"

@@ -1,8 +1,8 @@
 // Cost per call of the geometry tests the collision code runs most: segment
 // against triangle, sphere and box, triangle against box, box against box; and of
 // the math the orientation and world matrices are rebuilt with.
-#include "app/ERotation.h"
-#include "app/Geometry.h"
+#include "base/ERotation.h"
+#include "base/Geometry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // built: the table stays empty, so no name finds a character, nothing is killed,
 // moved or respawned, and the debug drawing draws nothing.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 

@@ -32,12 +32,14 @@ function(zorv_folder_library folder)
   set_property(GLOBAL APPEND PROPERTY ZORV_GAME_LIBRARIES ${target})
 endfunction()
 
-# The components call each other through their globals in every direction, so
-# the folder libraries are linked as one group that the linker rescans.
+# Above base/, the components call each other through their globals in every
+# direction, so those folder libraries are linked as one group that the linker
+# rescans; base/ and platform/ come after the group, since they call nothing above.
 function(zorv_finish_game_libraries)
   get_property(libs GLOBAL PROPERTY ZORV_GAME_LIBRARIES)
+  list(REMOVE_ITEM libs zorv_platform zorv_base)
   add_library(zorv_all INTERFACE)
-  target_link_libraries(zorv_all INTERFACE zorv_flags "$<LINK_GROUP:RESCAN,${libs}>")
+  target_link_libraries(zorv_all INTERFACE zorv_flags "$<LINK_GROUP:RESCAN,${libs}>" zorv_base zorv_platform)
   foreach(lib IN LISTS libs)
     get_target_property(deps ${lib} LINK_LIBRARIES)
     foreach(dep IN LISTS deps)

@@ -1,8 +1,8 @@
 // The collision manager's developer reports: finder contents at the four
 // precision levels, touch-table dumps, line drawings of a projector finder and
 // the profiling report with its three charts. Nothing in the game calls them.
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"

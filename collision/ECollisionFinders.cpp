@@ -1,7 +1,7 @@
 // The collision manager's finders and touch table: regions watched for other
 // components, each with the list of mesh and skinned-mesh objects near it,
 // kept current both when a finder moves and when an object moves.
-#include "app/Console.h"
+#include "base/Console.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/EEngine.h"

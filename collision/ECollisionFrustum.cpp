@@ -1,8 +1,8 @@
 // The projector frustum (a square pyramid from the apex capped by a flat pyramid
 // beyond its far end), its test against boxes (the camera culls every object with
 // it), and the precise sphere and projector tests against a mesh's triangles.
-#include "app/Console.h"
-#include "app/Geometry.h"
+#include "base/Console.h"
+#include "base/Geometry.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 

@@ -3,8 +3,8 @@
 // inside a box finder for the player, rag dolls and rigid bodies.
 #include "collision/ECollisionMgr.h"
 
-#include "app/Console.h"
-#include "app/Geometry.h"
+#include "base/Console.h"
+#include "base/Geometry.h"
 #include "collision/CollisionCommon.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"

@@ -6,8 +6,8 @@
 // light's sphere, a projector's or the camera's frustum) whose touch lists name
 // the meshes and skinned meshes near them. Main thread only; fixed tables.
 #pragma once
-#include "app/ERotation.h"
-#include "app/Geometry.h"
+#include "base/ERotation.h"
+#include "base/Geometry.h"
 #include "collision/CollisionTriangle.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"

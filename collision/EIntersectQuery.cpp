@@ -3,9 +3,9 @@
 // the meshes tested nearest box first in their own space against their
 // collision triangles, the skinned meshes against their skeleton's hit spheres,
 // and the merge of the two into one result.
-#include "app/Console.h"
-#include "app/Geometry.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/Geometry.h"
+#include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"

@@ -3,8 +3,8 @@
 // meshes), kept in step with the objects' bounds and flags.
 #include "collision/EIntersectSegment.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/EEngine.h"

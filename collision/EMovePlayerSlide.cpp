@@ -3,8 +3,8 @@
 // queries other subsystems ask.
 #include "collision/EMovePlayerSlide.h"
 
-#include "app/Console.h"
-#include "app/Geometry.h"
+#include "base/Console.h"
+#include "base/Geometry.h"
 #include "characters/CPostacMgr.h"
 #include "collision/EMovePlayerSlideInternal.h"
 #include "engine/EEngine.h"

@@ -2,7 +2,7 @@
 // 18), side steps around corners, large step-ups spread over later frames as a
 // continuation, pushing loose bodies, and hurting or killing the player on
 // flagged objects.
-#include "app/Console.h"
+#include "base/Console.h"
 #include "collision/EMovePlayerSlide.h"
 #include "collision/EMovePlayerSlideInternal.h"
 #include "engine/EEngine.h"

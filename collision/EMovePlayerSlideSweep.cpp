@@ -2,7 +2,7 @@
 // the box's faces against the buffered triangles), the sweep that finds how far
 // a box gets along a move, and the slide that deflects the rest of the move along
 // what it ran into.
-#include "app/Geometry.h"
+#include "base/Geometry.h"
 #include "collision/EMovePlayerSlide.h"
 #include "collision/EMovePlayerSlideInternal.h"
 

@@ -2,7 +2,7 @@
 // builds the projection and view transforms, keeps the clear colour and the far
 // distance, owns the gamma ramp and moves the sound listener with the eye.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>

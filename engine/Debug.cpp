@@ -2,8 +2,8 @@
 // start times and the three text overlays.
 #include "engine/Debug.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"

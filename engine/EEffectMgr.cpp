@@ -2,9 +2,9 @@
 // cached handles and the list of loaded effects.
 #include "engine/EEffectMgr.h"
 
-#include "app/Console.h"
-#include "app/EFileScrambler.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/EFileScrambler.h"
+#include "base/TextUtils.h"
 #include "platform/Files.h"
 #include "platform/gfx/Device.h"
 

@@ -4,7 +4,7 @@
 // its variable frame time, the engine's share of the frame's drawing, key
 // routing and the world switch.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/Window.h"
 #include "platform/math/Math.h"

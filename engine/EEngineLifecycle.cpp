@@ -1,9 +1,9 @@
 // The engine's lifecycle: start and shutdown in a fixed order, the frame clock,
 // the frame update and drawing, the forced camera, key routing and the world
 // switch. Each call into another component is named to the call observer first.
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"

@@ -4,8 +4,8 @@
 // direction pointer.
 #include "engine/EEngineObject.h"
 
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"

@@ -3,9 +3,9 @@
 // ground below them, blinking and the world-entry preparation of objects.
 #include "engine/EEngineObject.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"

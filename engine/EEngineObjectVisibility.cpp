@@ -4,8 +4,8 @@
 // passes. Visibility blockers are asked only every so often.
 #include "engine/EEngineObject.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"

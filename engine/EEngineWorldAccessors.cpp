@@ -2,8 +2,8 @@
 // light values kept in the slot, the death-parameter record, and the records a
 // typed object keeps (a mesh's rigid-body and path-generation parameters and
 // bush sound, the rotation angles and cone a world file gave).
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EProjector.h"

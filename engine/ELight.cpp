@@ -1,8 +1,8 @@
 // The light payload: its switch and its two corona sprite objects.
 #include "engine/ELight.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 

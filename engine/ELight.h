@@ -3,7 +3,7 @@
 // light's switch and its two corona sprites, which are sprite objects of their
 // own placed at the light.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 
 class ELight {

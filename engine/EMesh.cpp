@@ -2,10 +2,10 @@
 // geometry queries and the parameter records.
 #include "engine/EMesh.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/Geometry.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/Geometry.h"
+#include "base/TextUtils.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EMeshMgr.h"

@@ -5,7 +5,7 @@
 // manager's record.
 #pragma once
 
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include "platform/mesh/XFile.h"

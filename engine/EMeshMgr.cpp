@@ -2,9 +2,9 @@
 // and the video meshes.
 #include "engine/EMeshMgr.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 

@@ -4,8 +4,8 @@
 // patch faces so the volume stays closed.
 #include "engine/EMeshMgr.h"
 
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 
 #include <algorithm>
 

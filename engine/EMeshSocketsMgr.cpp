@@ -1,9 +1,9 @@
 // Mesh socket files and the socket queries.
 #include "engine/EMeshSocketsMgr.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/EMesh.h"
 #include "platform/Files.h"
 

@@ -1,8 +1,8 @@
 // EProjector: the typed object of an OT_PROJECTOR. A stand-in doing the least
 // until the projectors are built: it keeps its texture, cone and placement.
 #pragma once
-#include "app/ERotation.h"
-#include "app/TextUtils.h"
+#include "base/ERotation.h"
+#include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"
 
 class EProjector {

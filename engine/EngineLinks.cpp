@@ -3,7 +3,7 @@
 #include "engine/EngineLinks.h"
 
 #include "app/CmdMgr.h"
-#include "app/Console.h"
+#include "base/Console.h"
 #include "app/EInput.h"
 #include "audio/SoundMgr.h"
 

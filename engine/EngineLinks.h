@@ -4,7 +4,7 @@
 // table, so a test can put its own entries in; the program's table calls the
 // real components, and a stand-in table does the least for each.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/Window.h"
 #include "platform/math/Math.h"

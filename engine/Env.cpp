@@ -1,8 +1,8 @@
 // The environment: colours and their channel rule, fog, sky light, the sky.
 #include "engine/Env.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"

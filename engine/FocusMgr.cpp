@@ -1,10 +1,10 @@
 // Device loss and regained focus.
 #include "engine/FocusMgr.h"
 
-#include "app/Console.h"
+#include "base/Console.h"
 #include "app/EInput.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEffectMgr.h"

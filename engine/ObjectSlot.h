@@ -4,7 +4,7 @@
 // keep the names, order and widths of the saved object record; pointers are
 // native here and written as 4 zero bytes by the saved-game writer.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectFlags.h"
 #include "engine/ObjectParams.h"
 #include "platform/math/Math.h"

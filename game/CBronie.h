@@ -2,7 +2,7 @@
 // blend the mouse reads and the reset the engine asks for; the weapons come
 // with the game's own work.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 

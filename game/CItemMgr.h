@@ -2,7 +2,7 @@
 // the hand-out the console calls; there are no item descriptions yet, so nothing
 // is given.
 #pragma once
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"
 
 // An item kind of "scripts\items.txt". For now only the two damage values the

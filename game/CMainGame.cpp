@@ -5,9 +5,9 @@
 #include "game/CMainGame.h"
 
 #include "app/CmdMgr.h"
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "audio/SoundMgr.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"

@@ -4,9 +4,9 @@
 // 1024 x 768 grid and scaled by the settings' factors.
 #include "game/CMainGame.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextKeys.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextKeys.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"

@@ -4,8 +4,8 @@
 
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "audio/SoundMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"

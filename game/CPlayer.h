@@ -9,7 +9,7 @@
 // slide), CPlayerCamera.cpp (eye, bob, shake, free flight), CPlayerSave.cpp
 // (the saved-game block).
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "game/PlayerStatus.h"
 #include "platform/math/Math.h"

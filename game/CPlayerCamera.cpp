@@ -3,7 +3,7 @@
 #include "game/CPlayer.h"
 
 #include "app/EInput.h"
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"

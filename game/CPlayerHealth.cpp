@@ -2,9 +2,9 @@
 // death, the death camera and what fire does after death.
 #include "game/CPlayer.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"

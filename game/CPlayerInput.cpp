@@ -4,7 +4,7 @@
 #include "game/CPlayer.h"
 
 #include "app/EInput.h"
-#include "app/GameSettings.h"
+#include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"

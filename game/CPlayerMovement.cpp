@@ -3,7 +3,7 @@
 #include "game/CPlayer.h"
 
 #include "app/EInput.h"
-#include "app/GameSettings.h"
+#include "base/GameSettings.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"

@@ -2,8 +2,8 @@
 // ladder phase and ground kind, 4 orientations, 15 vectors and the status record.
 #include "game/CPlayer.h"
 
-#include "app/Console.h"
-#include "app/SaveStream.h"
+#include "base/Console.h"
+#include "base/SaveStream.h"
 #include "engine/EEngine.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "multi/CMulti.h"
 
 #include "engine/CallNotes.h"
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 
 CMulti Multi;
 

@@ -2,8 +2,8 @@
 // glyph quads of immediate and prebuilt text.
 #include "render/EFont.h"
 
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 #include "platform/Files.h"
 #include "platform/gfx/Device.h"

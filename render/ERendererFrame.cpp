@@ -3,8 +3,8 @@
 // scene passes in their fixed order with the light loop.
 #include "render/ERendererPasses.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
 #include "engine/CallNotes.h"

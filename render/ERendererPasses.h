@@ -3,7 +3,7 @@
 // the current technique, the users a pass may draw, colours from the
 // environment and the polygon statistics. Only the renderer's own files use it.
 #pragma once
-#include "app/GameSettings.h"
+#include "base/GameSettings.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EMesh.h"
 #include "render/ERenderer.h"

@@ -3,7 +3,7 @@
 // hands-light passes that light the first-person weapon.
 #include "render/ERendererPasses.h"
 
-#include "app/Console.h"
+#include "base/Console.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"

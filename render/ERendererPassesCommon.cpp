@@ -1,7 +1,7 @@
 // Helpers shared by the scene passes (see ERendererPasses.h).
 #include "render/ERendererPasses.h"
 
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"

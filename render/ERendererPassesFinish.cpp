@@ -3,7 +3,7 @@
 // and stain surfaces, each for static meshes and skinned models.
 #include "render/ERendererPasses.h"
 
-#include "app/Console.h"
+#include "base/Console.h"
 #include "engine/CallNotes.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"

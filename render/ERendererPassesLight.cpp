@@ -4,7 +4,7 @@
 // light is added to the surfaces of its lit tables where the stencil stayed 0.
 #include "render/ERendererPasses.h"
 
-#include "app/Console.h"
+#include "base/Console.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"

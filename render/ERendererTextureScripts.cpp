@@ -3,9 +3,9 @@
 // the substitute lists of skinned-model textures.
 #include "render/ERenderer.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "platform/Files.h"
 
 #include <cstdio>

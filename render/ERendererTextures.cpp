@@ -2,9 +2,9 @@
 // skinned-model users, animation switches.
 #include "render/ERenderer.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"

@@ -1,8 +1,8 @@
 // Off-screen pictures: loading, saving as a bitmap, and the copy to the back buffer.
 #include "render/ESurface.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 #include "platform/Paths.h"
 #include "platform/gfx/Device.h"

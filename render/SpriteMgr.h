@@ -2,7 +2,7 @@
 // the sprite manager is built: it hands out records that keep the values the
 // engine sets and draws nothing.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 
 #include <cstdint>

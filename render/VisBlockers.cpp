@@ -2,8 +2,8 @@
 // hidden tests of the visibility code and the collision finders.
 #include "render/VisBlockers.h"
 
-#include "app/Console.h"
-#include "app/Geometry.h"
+#include "base/Console.h"
+#include "base/Geometry.h"
 #include "engine/EMesh.h"
 #include "engine/EngineLinks.h"
 #include "platform/mesh/Mesh.h"

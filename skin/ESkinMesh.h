@@ -2,7 +2,7 @@
 // A stand-in doing the least until the skinned characters are built: an instance
 // is created without a model, keeps its placement and plays no animation.
 #pragma once
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 

@@ -3,7 +3,7 @@
 //   scramble -d IN OUT    writes OUT as the plain bytes of IN (scrambled or not)
 // Names are taken from the current directory (or absolute), through the same
 // path resolver as the game, so "fx\Base.fx" works as the data files name it.
-#include "app/EFileScrambler.h"
+#include "base/EFileScrambler.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 

@@ -1,7 +1,7 @@
 // The menu (stand-in: only switched on and off).
 #include "ui/CMenu.h"
 
-#include "app/GameSettings.h"
+#include "base/GameSettings.h"
 #include "engine/CallNotes.h"
 
 CMenu Menu;

@@ -1,7 +1,7 @@
 // The HUD object.
 #include "ui/Panel.h"
 
-#include "app/GameSettings.h"
+#include "base/GameSettings.h"
 
 class Panel Panel;
 

@@ -1,7 +1,7 @@
 // The cutscene player: only the noted request so far.
 #include "world/CutScene.h"
 
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 
 class CutScene CutScene;
 

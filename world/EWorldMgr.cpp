@@ -3,10 +3,10 @@
 // the steps after the last line.
 #include "world/EWorldMgr.h"
 
-#include "app/Console.h"
-#include "app/GameSettings.h"
-#include "app/TextKeys.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextKeys.h"
+#include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"

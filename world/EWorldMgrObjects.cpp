@@ -1,8 +1,8 @@
 // The object keys of world files: the common keys that reach the current object
 // in every state, the attribute keys of each object type with the parameter
 // blocks they hand on, and the legacy spellings of older files.
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "engine/ELight.h"
 #include "engine/EMesh.h"

@@ -1,7 +1,7 @@
 // The readers and writers of the object parameter blocks: each gets the
 // object's record from the engine (or a record of defaults), changes the fields
 // its key names and hands the whole record back.
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "world/EWorldMgr.h"
 #include "world/WorldInternal.h"

@@ -1,10 +1,10 @@
 // The world-wide keys of world files: fog, ambient colours, far plane and
 // clear colour, sky light, sky mesh, sky-light projector, bloom and the lens
 // flare. Some of them close the open object block.
-#include "app/Console.h"
-#include "app/ERotation.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/ERotation.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/Env.h"
 #include "render/ELensFlare.h"

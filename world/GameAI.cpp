@@ -1,8 +1,8 @@
 // The level scripts (stand-in: no level record is current) and their variables.
 #include "world/GameAI.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 
 #include <cstring>
 

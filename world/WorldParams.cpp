@@ -2,8 +2,8 @@
 // walk them.
 #include "world/WorldParams.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "engine/EMesh.h"
 #include "engine/ObjectParams.h"
 #include "platform/Paths.h"

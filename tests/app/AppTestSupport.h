@@ -1,10 +1,10 @@
 // Brings the foundation singletons up on a fresh temp data tree for one test and
 // down again afterwards, and small stream helpers for the readers.
 #pragma once
-#include "app/Console.h"
-#include "app/FileCacheManager.h"
-#include "app/GameSettings.h"
-#include "app/TextKeys.h"
+#include "base/Console.h"
+#include "base/FileCacheManager.h"
+#include "base/GameSettings.h"
+#include "base/TextKeys.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"

@@ -1,5 +1,5 @@
 // The console's text buffer, log, lock, backups and the platform line sink.
-#include "app/Console.h"
+#include "base/Console.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "tests/app/AppTestSupport.h"

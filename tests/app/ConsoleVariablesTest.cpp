@@ -1,7 +1,7 @@
 // Console variables: the dispatcher from lines and from a "zq.cfg" fixture into
 // GameSettings and the components they switch.
-#include "app/Console.h"
-#include "app/GameSettings.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "platform/Files.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -2,8 +2,8 @@
 // sound manager up on a loopback output, wave and Ogg fixtures written by the
 // test itself, and the console's newest lines.
 #pragma once
-#include "app/Console.h"
-#include "app/GameSettings.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "audio/SoundCache.h"
 #include "audio/SoundHooks.h"
 #include "audio/SoundMgr.h"

@@ -1,7 +1,7 @@
 // The sound manager on a loopback output: the volume curve and clamps, the
 // sound gate, the echo variant, one-shot lifetimes, handles checked against
 // the live list, lost buffers, effects and the failure messages.
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "tests/audio/AudioTestSupport.h"
 
 #include <functional>

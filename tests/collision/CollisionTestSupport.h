@@ -3,8 +3,8 @@
 // skinned meshes with skeletons read from a small fixture, and the console.
 // Everything is brought down again when the scene goes.
 #pragma once
-#include "app/Console.h"
-#include "app/Geometry.h"
+#include "base/Console.h"
+#include "base/Geometry.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"

@@ -5,7 +5,7 @@
 // and records the impulses and health changes the movement asks for. The
 // benchmark uses the same levels.
 #pragma once
-#include "app/Geometry.h"
+#include "base/Geometry.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"

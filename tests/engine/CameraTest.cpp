@@ -1,6 +1,6 @@
 // The camera: gamma and its ramp, the projection, orientation with roll, the
 // listener's pace and the saved block.
-#include "app/SaveStream.h"
+#include "base/SaveStream.h"
 #include "engine/Camera.h"
 #include "tests/engine/EngineTestSupport.h"
 

@@ -2,7 +2,7 @@
 // the format fallbacks and the stencil search, the stencil-shadow switch, the
 // default states, and what a frame draws (or does not) in which order. One
 // smoke test on OpenGL clears the back buffer and reads it back.
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/Env.h"

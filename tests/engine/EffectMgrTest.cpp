@@ -3,8 +3,8 @@
 // device loss and shutdown.
 #include "engine/EEffectMgr.h"
 
-#include "app/Console.h"
-#include "app/EFileScrambler.h"
+#include "base/Console.h"
+#include "base/EFileScrambler.h"
 #include "platform/Files.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -2,8 +2,8 @@
 // again afterwards, with a mesh payload that tests can make fail and a record of
 // the calls the engine makes into other components.
 #pragma once
-#include "app/Console.h"
-#include "app/GameSettings.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"

@@ -4,8 +4,8 @@
 // record of the calls the game makes together with the world frame of each.
 #pragma once
 #include "app/CmdMgr.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/EMesh.h"
 #include "game/CMainGame.h"
 #include "game/PlayerStatus.h"

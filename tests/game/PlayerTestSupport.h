@@ -4,7 +4,7 @@
 // hand it to the real collision code). A fixed frame time drives the frames.
 #pragma once
 #include "app/EInput.h"
-#include "app/GameSettings.h"
+#include "base/GameSettings.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"

@@ -7,8 +7,8 @@
 // saves the last frame as a bitmap and reports on the way out. Exit status 0 on
 // success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "app/WinMain.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"

@@ -1,8 +1,8 @@
 // Visibility blockers: records built from a blocker mesh through its buffers
 // and world matrix, the nine-point hidden tests, segments, the table's limit
 // and clearing. Pure geometry on hand-made meshes, no device.
-#include "app/Console.h"
-#include "app/Geometry.h"
+#include "base/Console.h"
+#include "base/Geometry.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "engine/EngineLinks.h"

@@ -1,8 +1,8 @@
 // ERotation: quaternion changes with their rebuild, looking along a direction,
 // angles, and the 116-byte saved form.
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 
-#include "app/Geometry.h"
+#include "base/Geometry.h"
 
 #include <bit>
 #include <cmath>

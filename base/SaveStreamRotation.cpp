@@ -2,7 +2,7 @@
 // (quaternion, matrix, forward, right, up) in that order with no padding, as its
 // own header asserts; its floats are taken in memory order and each written
 // little-endian. Copying through bytes needs no more than a pointer to it.
-#include "app/SaveStream.h"
+#include "base/SaveStream.h"
 
 #include <cstring>
 

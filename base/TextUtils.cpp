@@ -1,7 +1,7 @@
 // Text and file helpers of the shared line format, logging and word splitting.
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 
-#include "app/TextKeys.h"
+#include "base/TextKeys.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
 

@@ -1,7 +1,7 @@
 // Text keys: loading "scripts\text_keys.txt", lookup and label expansion.
-#include "app/TextKeys.h"
+#include "base/TextKeys.h"
 
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "platform/Files.h"
 
 #include <cstdio>

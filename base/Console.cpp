@@ -1,14 +1,12 @@
 // The console's text buffer, print family, log and log backups.
-#include "app/Console.h"
+#include "base/Console.h"
 
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
-#include "multi/CMulti.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "render/EFont.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -43,7 +41,6 @@ void Console::Create() {
         std::memset(m_Lines, 0, sizeof m_Lines);
     }
     numconsolelines = 5;
-    m_Loading.Clear();
     SetVariable("quit", 0.0f, false);
     plat::SetLogSink(&PlatformLineToConsole);
     m_bSinkInstalled = true;
@@ -54,7 +51,6 @@ void Console::Destroy() {
         plat::SetLogSink(nullptr);
         m_bSinkInstalled = false;
     }
-    m_Loading.End();
     FreeVariables();
     SetLogFolder("");
 }
@@ -138,36 +134,6 @@ std::string Console::GetLine(int i) const {
     if (i < 0 || i >= kLines) return {};
     std::lock_guard<std::mutex> lock(m_Lock);
     return m_Lines[i];
-}
-
-// --- frame step ------------------------------------------------------------------
-
-void Console::Render() {
-    const int n = numconsolelines > kLines ? kLines : numconsolelines;
-    if (n >= 1) {
-        // The lines are copied under the lock and drawn outside it: the console
-        // lock stays innermost and is never held across device calls.
-        char lines[kLines][kLineBytes];
-        {
-            std::lock_guard<std::mutex> lock(m_Lock);
-            std::memcpy(lines, m_Lines[kLines - n], sizeof lines[0] * size_t(n));
-        }
-        const int h = int(21.0f * GameSettings.m_fScaleY);
-        EFont.SetRenderStates();
-        for (int i = 0; i < n; ++i) {
-            const float y = float(i * h);
-            EFont.DrawText(lines[i], 3.0f, y + 1.0f, kShadowColor, 0, 1.0f, false, false);
-            EFont.DrawText(lines[i], 2.0f, y, kTextColor, 0, 1.0f, false, false);
-        }
-        EFont.RestoreRenderStates();
-    }
-
-    // In a multiplayer session the cheats cannot stay on.
-    if (Multi.m_iNetMode != 0) {
-        GameSettings.NoClip = false;
-        GameSettings.m_bWireframe = false;
-        if (Multi.m_iGameMode > 1) GameSettings.God = false;
-    }
 }
 
 // --- log backups -----------------------------------------------------------------

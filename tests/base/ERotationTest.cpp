@@ -1,6 +1,6 @@
 // ERotation: the three forms kept in step, yaw/pitch/roll, looking along a
 // direction (straight up and down included), turning, slerp, angles, saved bytes.
-#include "app/ERotation.h"
+#include "base/ERotation.h"
 #include "tests/platform/math/Near.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The data-file scrambler: a per-byte bit permutation whose table moves on
 // after every byte.
-#include "app/EFileScrambler.h"
+#include "base/EFileScrambler.h"
 
 #include "platform/Files.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 // Geometry helpers: points, rotations between directions, matrix angles, and the
 // segment, triangle, sphere and box tests.
-#include "app/Geometry.h"
+#include "base/Geometry.h"
 
 #include <algorithm>
 #include <cmath>

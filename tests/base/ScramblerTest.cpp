@@ -1,6 +1,6 @@
 // The data-file scrambler: round trips, position dependence, plain and scrambled
 // files read alike.
-#include "app/EFileScrambler.h"
+#include "base/EFileScrambler.h"
 #include "platform/Files.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -1,5 +1,5 @@
 // The global settings record and its defaults.
-#include "app/GameSettings.h"
+#include "base/GameSettings.h"
 
 class GameSettings GameSettings;
 

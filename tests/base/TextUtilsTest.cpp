@@ -1,5 +1,5 @@
 // The shared line reader and word helpers every data-file reader depends on.
-#include "app/TextUtils.h"
+#include "base/TextUtils.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "tests/app/AppTestSupport.h"

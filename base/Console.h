@@ -3,13 +3,20 @@
 // "zq.cfg", console scripts and the engine set, applied to the settings and
 // components as each line is executed. It also draws the loading screen while a
 // world loads.
+//
+// The class is split by layer: the text buffer, the print family, the log and
+// the variables' store live here in base/ (Console.cpp, ConsoleVariables.cpp);
+// the drawing, the dispatcher that applies a variable to the components and the
+// loading screen sit in the shell above (app/ConsoleDraw.cpp,
+// app/ConsoleDispatch.cpp, app/ConsoleLoading.cpp).
 #pragma once
-#include "app/LoadingScreen.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
+
+class LoadingScreen;
 
 // One console variable; the list runs from the newest to the oldest.
 struct ConsoleVariable {
@@ -66,14 +73,14 @@ public:
     int numconsolelines = 5;   // lines drawn on screen
 
     // --- engine hooks ---
-    void Init() { m_Loading.Clear(); }
+    void Init();
     void Update() {}
     void Open() {}             // the console key: the console has no input line
     void OnEnterWorld() {}
     void OnExitWorld() {}
     // A loading block still running lets its device resources go while the
     // device is there.
-    void Shutdown() { m_Loading.End(); }
+    void Shutdown();
     // The frame's console step: draws the newest `numconsolelines` lines in the
     // top-left corner (font 0, a black shadow one pixel down and right, lines
     // 21 layout units apart). While a multiplayer session runs the cheats are
@@ -90,13 +97,13 @@ public:
     // --- the loading screen (main thread) ---
     // Started by the engine's world switch before the world is read, ended by
     // the game when the world is ready; the loaders report their progress.
-    void BeginLoadingBlock(const char* worldFile) { m_Loading.Begin(worldFile); }
-    void EndLoadingBlock() { m_Loading.End(); }
-    void AddLoadingTotal(uint32_t units) { m_Loading.AddTotal(units); }
-    void AddLoadingProgress(uint32_t units) { m_Loading.AddProgress(units); }
-    void CountLoadedMesh() { m_Loading.CountLoadedMesh(); }
-    void RenderLoadingScreen(int /*step*/ = 0) { m_Loading.Render(); }
-    const LoadingScreen& GetLoadingScreen() const { return m_Loading; }
+    void BeginLoadingBlock(const char* worldFile);
+    void EndLoadingBlock();
+    void AddLoadingTotal(uint32_t units);
+    void AddLoadingProgress(uint32_t units);
+    void CountLoadedMesh();
+    void RenderLoadingScreen(int step = 0);
+    const LoadingScreen& GetLoadingScreen() const;
 
     // --- console variables (main thread) ---
     ConsoleVariable* FindVariable(const char* name);
@@ -126,7 +133,6 @@ private:
     char m_Lines[kLines][kLineBytes] = {};
     std::string m_szStartDir;
     bool m_bSinkInstalled = false;
-    LoadingScreen m_Loading;
 };
 
 extern class Console Console;

@@ -1,5 +1,5 @@
 // Golden bytes of every save-stream encoding, and reads that fail cleanly.
-#include "app/SaveStream.h"
+#include "base/SaveStream.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Save-stream encodings: fixed-width little-endian values over a stdio stream.
-#include "app/SaveStream.h"
+#include "base/SaveStream.h"
 
-#include "app/Console.h"
+#include "base/Console.h"
 
 #include <cstring>
 #include <vector>

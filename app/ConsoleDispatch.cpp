@@ -1,9 +1,10 @@
-// Console variables, the dispatcher that applies the names the program knows,
-// and the configuration file reader ("zq.cfg" and console scripts).
-#include "app/Console.h"
+// The console variables' dispatcher, which applies the names the program knows
+// to the settings and components, and the configuration file reader ("zq.cfg"
+// and console scripts).
+#include "base/Console.h"
 
-#include "app/GameSettings.h"
-#include "app/TextUtils.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/EEngine.h"
@@ -20,14 +21,6 @@
 #include <cstring>
 
 namespace {
-
-// Names are kept cut to 127 characters, so they are looked up cut as well (a
-// longer name would otherwise never be found and add a node on every set).
-bool SameName(const char* stored, const char* name) {
-    char cut[ConsoleVariable::kMaxName + 1];
-    CopyText(cut, sizeof cut, name);
-    return CompareNoCase(stored, cut) == 0;
-}
 
 bool AsFlag(const char* value) { return TextToInt(value) != 0; }
 
@@ -305,42 +298,6 @@ const KnownName kKnownNames[] = {
 };
 
 } // namespace
-
-ConsoleVariable* Console::FindVariable(const char* name) {
-    if (!name) return nullptr;
-    for (ConsoleVariable* v = m_pZmienne; v; v = v->next)
-        if (SameName(v->name, name)) return v;
-    return nullptr;
-}
-
-void Console::SetVariable(const char* name, float value, bool fromConfigFile) {
-    if (!name) return;
-    if (ConsoleVariable* v = FindVariable(name)) {
-        v->value = value;
-        return;
-    }
-    auto* v = new ConsoleVariable;
-    CopyText(v->name, sizeof v->name, name);
-    v->value = value;
-    v->fromConfigFile = fromConfigFile;
-    v->next = m_pZmienne;
-    if (m_pZmienne) m_pZmienne->prev = v;
-    m_pZmienne = v;
-}
-
-bool Console::GetVariable(const char* name, float* value) {
-    ConsoleVariable* v = FindVariable(name);
-    if (value) *value = v ? v->value : 0.0f;
-    return v != nullptr;
-}
-
-void Console::FreeVariables() {
-    while (m_pZmienne) {
-        ConsoleVariable* next = m_pZmienne->next;
-        delete m_pZmienne;
-        m_pZmienne = next;
-    }
-}
 
 void Console::SetVariableFromText(const char* name, const char* valueText, bool fromConfigFile) {
     if (!name) return;

@@ -1,6 +1,6 @@
 // Geometry helpers against hand-computed cases, with the boundaries that collision
 // depends on: end points in a plane, vertices and edges, tangents, faces, corners.
-#include "app/Geometry.h"
+#include "base/Geometry.h"
 #include "tests/platform/math/Near.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The file cache: handles, line ends, long lines, full tables and dropping.
-#include "app/FileCacheManager.h"
+#include "base/FileCacheManager.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>

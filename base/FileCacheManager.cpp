@@ -1,8 +1,8 @@
 // The file cache: whole files in memory, read line by line through handles.
-#include "app/FileCacheManager.h"
+#include "base/FileCacheManager.h"
 
-#include "app/Console.h"
-#include "app/TextUtils.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 

@@ -1,7 +1,7 @@
 // Text keys: loading, lookup ignoring case, expansion matching case, with the
 // caller's capacity.
-#include "app/TextKeys.h"
-#include "app/TextUtils.h"
+#include "base/TextKeys.h"
+#include "base/TextUtils.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
