@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# scripts/check-layers on small trees: a clean tree passes; each crossing of a
+# layer fails with a line naming the file.
+set -euo pipefail
+checker=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fresh_tree() {   # a tiny tree that keeps every layer
+    rm -rf "$work/tree"
+    mkdir -p "$work/tree"/{platform,base,engine,tests/platform}
+    printf '#include "platform/Files.h"\n#include <SDL.h>\n' > "$work/tree/platform/Window.cpp"
+    printf '#include "platform/Files.h"\n#include "base/TextUtils.h"\n' > "$work/tree/base/Console.cpp"
+    printf '#include "base/Console.h"\n#include "render/EFont.h"\n#include <vector>\n' > "$work/tree/engine/EEngine.cpp"
+    printf '#include <SDL.h>\n' > "$work/tree/tests/platform/InputTest.cpp"
+}
+
+expect() {   # expect PASS|FAIL description [expected text]
+    local want=$1 what=$2 text=${3:-}
+    local out rc=0
+    out=$("$checker" "$work/tree" 2>&1) || rc=$?
+    if [ "$want" = PASS ] && [ $rc -ne 0 ]; then echo "FAIL: $what: refused a clean tree: $out"; exit 1; fi
+    if [ "$want" = FAIL ] && [ $rc -eq 0 ]; then echo "FAIL: $what: passed"; exit 1; fi
+    if [ -n "$text" ] && ! grep -qF "$text" <<<"$out"; then echo "FAIL: $what: no line naming $text: $out"; exit 1; fi
+    echo "ok: $what"
+}
+
+fresh_tree
+expect PASS "a tree that keeps its layers"
+
+fresh_tree
+printf '#include "engine/EEngine.h"\n' >> "$work/tree/platform/Window.cpp"
+expect FAIL "platform/ including a header of ours above it" "platform/Window.cpp"
+
+fresh_tree
+printf '#include "app/CmdMgr.h"\n' >> "$work/tree/base/Console.cpp"
+expect FAIL "base/ including the shell" "base/Console.cpp"
+
+fresh_tree
+printf '#include <SDL.h>\n' >> "$work/tree/engine/EEngine.cpp"
+expect FAIL "engine/ including SDL" "engine/EEngine.cpp"
+
+fresh_tree
+printf '#  include <unistd.h>\n' >> "$work/tree/engine/EEngine.cpp"
+expect FAIL "engine/ including a POSIX header" "engine/EEngine.cpp"
+
+fresh_tree
+printf '#include <vorbis/codec.h>\n' > "$work/tree/engine/Music.h"
+expect FAIL "a header outside platform/ including Vorbis" "engine/Music.h"
