@@ -35,7 +35,7 @@ std::string SourceDataFile(const char* relative) {
 class AmbientEffect : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gl.device) GTEST_SKIP() << "no OpenGL device";
+        REQUIRE_GL(gl);
         std::string source = SourceDataFile("fx/ambient.fx");
         ASSERT_FALSE(source.empty());
         tree.Write("fx/ambient.fx", source);

@@ -57,7 +57,7 @@ struct QuadVertex {
 class EffectGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gl.device) GTEST_SKIP() << "no OpenGL device";
+        REQUIRE_GL(gl);
         Device& d = *gl.device;
         const VertexElement elements[] = {{0, 0, DeclType::Float3, DeclUsage::Position, 0},
                                           {0, 12, DeclType::Float2, DeclUsage::TexCoord, 0}};

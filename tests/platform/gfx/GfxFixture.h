@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "tests/support/RequireGl.h"
 
 #include <gtest/gtest.h>
 
@@ -111,11 +112,6 @@ public:
     std::unique_ptr<Device> device;
     PresentParams params;
 };
-
-#define REQUIRE_GL(gl)                                                  \
-    do {                                                                \
-        if (!(gl).device) GTEST_FAIL() << "no OpenGL device could be made"; \
-    } while (0)
 
 // Opaque colours compared with a little slack for filtering and 8-bit rounding.
 inline bool Near(uint32_t a, uint32_t b, int slack = 3) {
