@@ -117,6 +117,15 @@ bool ReadOption(FILE* f, float* value) {
 CmdMgr::CmdMgr() = default;
 CmdMgr::~CmdMgr() = default;
 
+void CmdMgr::Reset() {
+    ReleaseKeyboard();
+    m_iVersion = kVersion;
+    std::memset(m_KeyStates, 0, sizeof m_KeyStates);
+    std::memset(m_KeyNames, 0, sizeof m_KeyNames);
+    std::memset(m_Bindings, 0, sizeof m_Bindings);
+    m_bAcquired = false;
+}
+
 bool CmdMgr::IsActionDown(int action, int offset) const {
     if (action < 0 || action >= kActions) return false;
     for (int32_t code : m_Bindings[action]) {

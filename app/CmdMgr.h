@@ -28,6 +28,8 @@ public:
     virtual ~CmdMgr();
     CmdMgr(const CmdMgr&) = delete;
     CmdMgr& operator=(const CmdMgr&) = delete;
+    // Lets the keyboard go and clears every state, name and binding.
+    void Reset();
 
     // True when the key at (primary + offset) or (secondary + offset) is down.
     // Actions 0..259; any other action, or a state index outside 0..259, is

@@ -22,6 +22,15 @@ void EInput::Create() {
 Mouse::Mouse() = default;
 Mouse::~Mouse() = default;
 
+void Mouse::Reset() {
+    Release();
+    m_bAcquired = false;
+    m_hWnd = nullptr;
+    m_Current = MouseStats();
+    m_Saved = MouseStats();
+    m_Records.clear();
+}
+
 void Mouse::Init(plat::WindowHandle window) {
     m_hWnd = window;
     Release();

@@ -16,6 +16,7 @@
 class EInput {
 public:
     virtual ~EInput() = default;
+    void Reset() { m_bCreated = false; }   // back to before Create
 
     // Made once by the program entry before the start-up dialog. Input comes
     // from the event stream, so it needs the video system; without it the line
@@ -67,6 +68,8 @@ public:
     virtual ~Mouse();
     Mouse(const Mouse&) = delete;
     Mouse& operator=(const Mouse&) = delete;
+    // Release, then the window, the saved stats and the scale forgotten too.
+    void Reset();
 
     // Releases, then makes the device, acquires it and starts the input tick.
     // Without the input holder, or if the device cannot be set up, the mouse

@@ -13,3 +13,5 @@ bool CPathMgr::PathFileExists() const {
     const std::string name = std::string(Engine.m_szCurrentWorld) + ".pth";
     return plat::FileExists(name) && !plat::IsFolder(name);
 }
+
+void CPathMgr::Reset() { *this = CPathMgr(); }

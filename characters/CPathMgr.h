@@ -21,6 +21,9 @@ struct CPath {
 class CPathMgr {
 public:
     virtual ~CPathMgr() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // The place nearest to the position; false when there is none.
     bool FindNearestPlace(const Vec3* /*position*/, CPath** path, CPathPlace** place, int) {

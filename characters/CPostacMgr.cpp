@@ -2,3 +2,5 @@
 #include "characters/CPostacMgr.h"
 
 CPostacMgr PostacMgr;
+
+void CPostacMgr::Reset() { *this = CPostacMgr(); }

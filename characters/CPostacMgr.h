@@ -22,6 +22,9 @@ public:
     static constexpr int kMaxCharacters = 256;
 
     virtual ~CPostacMgr() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // The character descriptions, read at the game's start and freed at its
     // end; world entry and exit; the per-frame step. With no descriptions and

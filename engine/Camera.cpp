@@ -217,3 +217,5 @@ bool Camera::Load(FILE* s) {
     StoreOrientation();
     return true;
 }
+
+void Camera::Reset() { *this = Camera(); }

@@ -17,6 +17,9 @@ public:
 
     Camera();
     virtual ~Camera() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // Gamma: the overall value is clamped to 0.5..3.0 and given to all three
     // channels; a channel alone is taken as it is. Each rebuilds the ramp.

@@ -80,17 +80,12 @@ D3DMain::D3DMain() = default;
 
 D3DMain::~D3DMain() { ReleaseDevice(); }
 
-D3DMain& D3DMain::operator=(D3DMain&& other) noexcept {
-    if (this == &other) return *this;
+void D3DMain::Reset() {
     ReleaseDevice();
-    m_dwMinDepthBits = other.m_dwMinDepthBits;
-    m_dwMinStencilBits = other.m_dwMinStencilBits;
-    m_bInitialized = std::exchange(other.m_bInitialized, false);
-    m_MakeGraphics = std::move(other.m_MakeGraphics);
-    m_pD3D = std::move(other.m_pD3D);
-    m_pd3dDevice = std::move(other.m_pd3dDevice);
-    if (m_pd3dDevice) g_pD3DInterface = m_pd3dDevice.get();
-    return *this;
+    g_PresentParams = PresentParams{};
+    m_dwMinDepthBits = m_dwMinStencilBits = 0;
+    m_bInitialized = false;
+    m_MakeGraphics = nullptr;
 }
 
 PresentParams D3DMain::FillPresentParams(Format backBuffer, Format depthStencil) const {

@@ -48,9 +48,9 @@ public:
     virtual ~D3DMain();
     D3DMain(const D3DMain&) = delete;
     D3DMain& operator=(const D3DMain&) = delete;
-    // Taking over another D3DMain lets this one's device go first (tests bring
-    // the global back to its start this way).
-    D3DMain& operator=(D3DMain&& other) noexcept;
+    // Lets the device go and forgets the graphics maker and the minimum
+    // depth and stencil bits: back to the start, before Init.
+    void Reset();
 
     // Creates the device and runs EEngine::Init; `m_bInitialized` tells the
     // program entry whether it worked.

@@ -336,3 +336,5 @@ void EEngineObject::UpdateDirectionPointer(HOBJECT h) {
     m_vDirectionPointer = PositionOf(next);
     GameSide().setDirectionPointerTarget(m_vDirectionPointer);
 }
+
+void EEngineObject::Reset() { *this = EEngineObject(); }

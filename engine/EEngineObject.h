@@ -34,6 +34,9 @@ public:
     static constexpr const char* kGrenadeEffect = "wybuch_emiter_granat_z";
 
     virtual ~EEngineObject() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // --- the frame (EEngineObject.cpp) ---
     void Update();

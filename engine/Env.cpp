@@ -138,3 +138,5 @@ void Env::Render() {
     EFont.RestoreRenderStates();
     NoteCall("Env::Render sky");
 }
+
+void Env::Reset() { *this = Env(); }

@@ -16,6 +16,9 @@ public:
     static constexpr int kSlots = 4;   // ambient and fog index 0..3; the console edits 0
 
     virtual ~Env() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // Colours are 0x00RRGGBB. An index outside 0..3 is taken as the nearest one.
     void SetAmbientColor(uint32_t color, int index);

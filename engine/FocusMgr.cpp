@@ -115,3 +115,5 @@ void FocusMgr::GainFocus() {
     Trace("*** Focus gained");
     Console.Print("Focus gained");
 }
+
+void FocusMgr::Reset() { *this = FocusMgr(); }

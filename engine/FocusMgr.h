@@ -11,6 +11,9 @@
 class FocusMgr {
 public:
     virtual ~FocusMgr() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     void Init();       // sets the focus flag, once the device exists
     void Shutdown();   // nothing to do

@@ -2,3 +2,5 @@
 #include "game/CBronie.h"
 
 CBronie Bronie;
+
+void CBronie::Reset() { *this = CBronie(); }

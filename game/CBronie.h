@@ -9,6 +9,9 @@
 class CBronie {
 public:
     virtual ~CBronie() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // The weapon in the player's hands: its record names its engine object.
     struct Weapon {

@@ -17,6 +17,9 @@ public:
     static constexpr int kMaxName = 64;
 
     virtual ~CItemMgr() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset() { *this = CItemMgr(); }
 
     // Gives the player an item by description name. For now it only notes the
     // request and gives nothing.

@@ -41,6 +41,21 @@
 
 CMainGame MainGame;
 
+void CMainGame::Reset() {
+    m_EndDemoPicture.Release();
+    m_Cursor.Release();
+    m_ScreenPicture.Release();
+    m_bInitialized = m_bAutosaveDone = false;
+    m_szMusicName[0] = m_szAmbientName[0] = m_szNextWorld[0] = 0;
+    m_pAmbientSound = nullptr;
+    std::memset(m_szEndText, 0, sizeof m_szEndText);
+    m_fCreditsOffset = m_fConnectTimer = 0.0f;
+    m_iConnectFrame = 0;
+    m_bLevelEndActive = m_bChapterChoiceActive = m_bEndGameActive = false;
+    m_fCursorX = m_fCursorY = 0.0f;
+    worldFrame = 0;
+}
+
 namespace {
 
 // Names too short to be a file ("x.ogg" is the shortest) only stop the sound.

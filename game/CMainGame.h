@@ -7,7 +7,6 @@
 #include "platform/math/Math.h"
 #include "render/ERect.h"
 #include "render/ESurface.h"
-#include "render/FreshOnCopy.h"
 
 #include <cstdint>
 
@@ -38,6 +37,11 @@ public:
 
     CMainGame() = default;
     virtual ~CMainGame() = default;
+    CMainGame(const CMainGame&) = delete;
+    CMainGame& operator=(const CMainGame&) = delete;
+    // Lets go of the pictures and the cursor and puts every value back to its
+    // start, as before Init.
+    void Reset();
 
     // --- called by the engine driver and the program entry ---
     void Init();                 // once, after the engine is up and one frame was drawn
@@ -85,15 +89,15 @@ public:
     char m_szMusicName[kNameBytes] = "";
     char m_szAmbientName[kNameBytes] = "";
     strSound* m_pAmbientSound = nullptr;
-    FreshOnCopy<ESurface> m_EndDemoPicture;           // "misc\bmp\end_screen.bmp"
+    ESurface m_EndDemoPicture;                        // "misc\bmp\end_screen.bmp"
     char m_szEndText[kEndTextLines][kEndTextLineBytes] = {};   // "end_text.txt"
     float m_fCreditsOffset = 0.0f;
     float m_fConnectTimer = 0.0f;
     int m_iConnectFrame = 0;                          // 1..6; 0 before the first step
     bool m_bLevelEndActive = false;
     char m_szNextWorld[kNameBytes] = "";
-    FreshOnCopy<ERect> m_Cursor;                      // "hud_kursor.tga"
-    FreshOnCopy<ESurface> m_ScreenPicture;
+    ERect m_Cursor;                                   // "hud_kursor.tga"
+    ESurface m_ScreenPicture;
     float m_fCursorX = 0.0f;
     float m_fCursorY = 0.0f;
     bool m_bChapterChoiceActive = false;

@@ -286,3 +286,5 @@ bool CPlayer::Latch(int action, bool* latch) {
     *latch = down;
     return acts;
 }
+
+void CPlayer::Reset() { *this = CPlayer(); }

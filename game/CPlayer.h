@@ -141,6 +141,9 @@ public:
 
     CPlayer();
     virtual ~CPlayer() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // null: back to the real components.
     void SetNeighbours(PlayerNeighbours* neighbours) { m_pNeighbours = neighbours; }

@@ -79,3 +79,5 @@ bool PlayerStatus::FromBytes(const uint8_t in[kBytes]) {
     *this = r;
     return true;
 }
+
+void PlayerStatus::Reset() { *this = PlayerStatus(); }

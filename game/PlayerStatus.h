@@ -37,6 +37,9 @@ struct PlayerStatus {
 
     // Zeroes the play time and the world half of every statistics pair.
     void ClearWorldStatistics();
+    // Every value back to its start (full health, three medkits and grenades,
+    // no statistics).
+    void Reset();
 
     // The stored form: the fields in order, little-endian, the padding as zeros.
     void ToBytes(uint8_t out[kBytes]) const;

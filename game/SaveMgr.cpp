@@ -13,3 +13,5 @@ bool SaveMgr::GetSaveWorld(const char* /*name*/, char* out, int capacity) {
     if (out && capacity > 0) out[0] = '\0';
     return false;
 }
+
+void SaveMgr::Reset() { *this = SaveMgr(); }

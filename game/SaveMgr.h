@@ -13,6 +13,9 @@ public:
     static constexpr const char* kAutoName = "_auto";
 
     virtual ~SaveMgr() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     void QuickSave();
     void QuickLoad();

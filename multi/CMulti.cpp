@@ -14,3 +14,5 @@ bool CMulti::SendChat(const char* text) {
 void CMulti::OnEngineStart() { NoteCall("CMulti::OnEngineStart"); }
 
 void CMulti::OnEngineShutdown() { NoteCall("CMulti::OnEngineShutdown"); }
+
+void CMulti::Reset() { *this = CMulti(); }

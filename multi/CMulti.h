@@ -29,6 +29,9 @@ public:
     static constexpr int kNameColors = 12;
 
     virtual ~CMulti() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // Program start and exit: the network interfaces are made and let go here
     // once the session exists. For now they do nothing.

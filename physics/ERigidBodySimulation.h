@@ -15,6 +15,7 @@ public:
 class ERigidBodySimulation {
 public:
     virtual ~ERigidBodySimulation() = default;
+    void Reset() { *this = ERigidBodySimulation(); }   // every value back to its start
 
     void Init() {}
     void Update() {}   // one simulation step per frame: no bodies, nothing to step

@@ -8,6 +8,7 @@ public:
     static constexpr int kScriptNameBytes = 256;
 
     virtual ~ELensFlare() = default;
+    void Reset() { *this = ELensFlare(); }   // every value back to its start
 
     void Update();
     void LoadScript() {}

@@ -5,6 +5,7 @@
 class EPostProcess {
 public:
     virtual ~EPostProcess() = default;
+    void Reset() { *this = EPostProcess(); }   // every value back to its start
 
     void Create() {}
     void Destroy() {}

@@ -5,6 +5,7 @@
 class ESkyProjector {
 public:
     virtual ~ESkyProjector() = default;
+    void Reset() { *this = ESkyProjector(); }   // every value back to its start
 
     void SetParams(int shadowMapSize, int orthoSize, int distance, float biasFactor) {
         m_nShadowMapSize = shadowMapSize;

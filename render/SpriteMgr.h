@@ -23,6 +23,7 @@ public:
     static constexpr int kMaxSprites = 1024;
 
     virtual ~SpriteMgr() = default;
+    void Reset() { *this = SpriteMgr(); }   // every value back to its start
 
     void Init() {}
     void Update() {}

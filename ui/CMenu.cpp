@@ -19,3 +19,5 @@ void CMenu::Off() {
 }
 
 void CMenu::Render() { NoteCall("CMenu::Render"); }
+
+void CMenu::Reset() { *this = CMenu(); }

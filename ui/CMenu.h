@@ -6,6 +6,9 @@
 class CMenu {
 public:
     virtual ~CMenu() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // On clears and Off sets the settings' game-running flag.
     void On();

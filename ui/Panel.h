@@ -5,7 +5,6 @@
 #pragma once
 #include "platform/math/Math.h"
 #include "render/ERect.h"
-#include "render/FreshOnCopy.h"
 
 #include <cstdint>
 
@@ -16,7 +15,12 @@ public:
     static constexpr uint32_t kColorFirstHero = 0xFF7FA7A9;    // Rusko plays
     static constexpr uint32_t kColorSecondHero = 0xFFDBBC8A;   // Dallan plays
 
+    Panel() = default;
     virtual ~Panel() = default;
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+    // Lets go of the frames and puts every value back to its start.
+    void Reset();
 
     // World entry takes the playable hero's colour; the rest does nothing until
     // the HUD is built.
@@ -48,8 +52,8 @@ public:
     uint32_t m_HudColor = kColorFirstHero;   // texts of the HUD and the end-of-demo screen
     // Frames of the multiplayer waiting screen: the player list of game mode 1
     // and the taller one of the team modes. Never created yet: they draw nothing.
-    FreshOnCopy<ERect> m_ConnectionList;
-    FreshOnCopy<ERect> m_ConnectionList2;
+    ERect m_ConnectionList;
+    ERect m_ConnectionList2;
 };
 
 extern class Panel Panel;

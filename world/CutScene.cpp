@@ -9,3 +9,5 @@ bool CutScene::StartScene(const char* name) {
     CopyText(m_szLastRequested, sizeof m_szLastRequested, name);
     return false;
 }
+
+void CutScene::Reset() { *this = CutScene(); }

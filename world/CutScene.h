@@ -10,6 +10,9 @@ public:
     static constexpr int kMaxName = 64;
 
     virtual ~CutScene() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // Starts the named scene. For now it only notes the request.
     bool StartScene(const char* name);

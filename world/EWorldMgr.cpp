@@ -297,3 +297,5 @@ void EWorldMgr::FinishWorld(const char* path) {
     BezierMgr.LoadNodes(paths.c_str());
     Engine.m_bBezierWorldLoaded = 1;
 }
+
+void EWorldMgr::Reset() { *this = EWorldMgr(); }

@@ -25,6 +25,9 @@ public:
     static constexpr int kKeywordChars = 127;      // longer keywords match no key
 
     virtual ~EWorldMgr() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // Reads the world file (a data-tree name, at most 255 characters) and creates
     // its objects. False only when the file cannot be opened (or its name leaves

@@ -48,3 +48,5 @@ void GameAI::SetVariable(const char* name, void* /*setter*/) {
 void GameAI::UnsetVariable(const char* name, void* /*unsetter*/) {
     if (Variable* v = Find(name)) v->set = false;
 }
+
+void GameAI::Reset() { *this = GameAI(); }

@@ -24,6 +24,9 @@ public:
     static constexpr int kVariableNameBytes = 64;
 
     virtual ~GameAI() = default;
+    // Every member back to its start value: the class holds values only, so
+    // a fresh value is its whole start state.
+    void Reset();
 
     // The level record of the world being played; null when it has none.
     strai* GetCurrentLevel() const { return m_pCurrentLevel; }

@@ -1,5 +1,6 @@
-// Brings the foundation singletons up on a fresh temp data tree for one test and
-// down again afterwards, and small stream helpers for the readers.
+// Every global back to its start on a fresh temp data tree for one test, the
+// console up, and all down again afterwards; small stream helpers for the
+// readers.
 #pragma once
 #include "base/Console.h"
 #include "base/FileCacheManager.h"
@@ -11,6 +12,7 @@
 #include "game/CItemMgr.h"
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
+#include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 #include "ui/Panel.h"
 #include "world/CutScene.h"
@@ -24,41 +26,15 @@ namespace test {
 class AppTree : public TempTree {
 public:
     AppTree() {
-        GameSettings.SetDefaults();
-        ResetComponents();
+        ResetAllGlobals();
         Console.Create();
-        TextKeys.Shutdown();
-        FileCacheManager.Shutdown();
     }
-    ~AppTree() {
-        FileCacheManager.Shutdown();
-        TextKeys.Shutdown();
-        Console.Destroy();
-        ResetComponents();
-        GameSettings.SetDefaults();
-    }
+    ~AppTree() { ResetAllGlobals(); }
 
     // Writes scripts\text_keys.txt and loads it.
     void LoadTextKeys(std::string_view content) {
         Write("scripts/text_keys.txt", content);
         TextKeys.Init();
-    }
-
-private:
-    static void ResetComponents() {
-        class Camera camera;
-        Camera = camera;
-        class Env env;
-        Env = env;
-        class Panel panel;
-        Panel = panel;
-        class CutScene cutScene;
-        CutScene = cutScene;
-        Engine.Reset();
-        Multi = CMulti();
-        ItemMgr = CItemMgr();
-        struct PlayerStatus status;
-        PlayerStatus = status;
     }
 };
 

@@ -279,7 +279,7 @@ TEST_F(LoadingScreenTest, WhenNothingIsDrawn) {
         const size_t before = Presents();
         Console.RenderLoadingScreen();
         EXPECT_EQ(Presents() - before, c.draws ? 1u : 0u) << c.netMode << " " << c.gameMode << " " << c.frame;
-        Multi = CMulti();
+        Multi.Reset();
     }
 
     // No block: neither progress nor a direct call draws.

@@ -1,7 +1,6 @@
-// A fresh program shell for one test: the foundation's temp data tree (AppTree)
-// plus the shell's globals, the stand-ins it drives and the input devices, all
-// back to their start values before and after; a device on the recording
-// graphics back end, an engine clock that steps, and injected input events.
+// A fresh program shell for one test: every global back to its start on a temp
+// data tree (AppTree), a device on the recording graphics back end, an engine
+// clock that steps, and injected input events.
 #pragma once
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
@@ -64,10 +63,11 @@ namespace test {
 
 class ShellTree : public AppTree {
 public:
-    ShellTree() { Reset(); }
+    ShellTree() { SetSources(); }
     ~ShellTree() {
-        Reset();
-        Restore();
+        StopRecordingStandInCalls();
+        // The device goes before the video system under it.
+        ResetAllGlobals();
         plat::ShutdownVideo();
     }
 
@@ -85,38 +85,13 @@ public:
     }
 
 private:
-    static void Reset() {
+    static void SetSources() {
         // Every pass of the loop sees the clock move by a hundredth of a second.
         auto now = std::make_shared<double>(0.0);
         plat::SetPerfSecondsSource([now] { return *now += 0.01; });
         // The device set-up asks for free video memory: no GL for that here.
         plat::SetVideoMemoryQuery([] { return plat::VideoMemoryInfo{256ull << 20, 128ull << 20, true, true}; });
         StopRecordingStandInCalls();
-        Mouse.Release();
-        CmdMgr.ReleaseKeyboard();
-        std::memset(CmdMgr.m_KeyStates, 0, sizeof CmdMgr.m_KeyStates);
-        std::memset(CmdMgr.m_KeyNames, 0, sizeof CmdMgr.m_KeyNames);
-        std::memset(CmdMgr.m_Bindings, 0, sizeof CmdMgr.m_Bindings);
-        Mouse.m_Current = MouseStats();
-        Mouse.m_Saved = MouseStats();
-        Mouse.m_hWnd = nullptr;
-        EInput.m_bCreated = false;
-        class FocusMgr focus;
-        FocusMgr = focus;
-        g_D3DMain = D3DMain();
-        MainGame = CMainGame();
-        Menu = CMenu();
-        Bronie = CBronie();
-        Engine.Reset();
-        g_bQuitDone = false;
-        g_hMainWindow = nullptr;
-        StartUpCancelled = false;
-        plat::ResetInput();
-    }
-
-    static void Restore() {
-        plat::SetPerfSecondsSource({});
-        plat::SetVideoMemoryQuery({});
     }
 };
 

@@ -10,6 +10,7 @@
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
+#include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -28,16 +29,13 @@ constexpr int kRate = 44100;
 class AudioTree : public test::TempTree {
 public:
     AudioTree() {
-        GameSettings.SetDefaults();
+        test::ResetAllGlobals();
         SoundHooks::ResetSources();
-        SoundCache.Clear();
         Console.Create();
     }
     ~AudioTree() {
-        SoundCache.Clear();
-        Console.Destroy();
+        test::ResetAllGlobals();
         SoundHooks::ResetSources();
-        GameSettings.SetDefaults();
     }
 
     void WriteBytes(std::string_view name, const std::vector<uint8_t>& bytes) const {

@@ -139,10 +139,6 @@ inline Skeleton ReadSkeleton(const std::string& fixture, const Vec3& origin) {
 class CollisionScene : public test::AppTree {
 public:
     CollisionScene() {
-        Engine.Reset();
-        CollisionMgr.Reset();
-        IntersectSegment.Reset();
-        Multi = CMulti();
         LinkPlacedMeshes([](HOBJECT owner, const char* file, float* radius) -> void* {
             auto it = Models().find(file);
             if (it == Models().end()) return nullptr;
@@ -153,12 +149,9 @@ public:
         });
     }
     ~CollisionScene() {
-        Engine.Reset();
-        CollisionMgr.Reset();
-        IntersectSegment.Reset();
+        test::ResetAllGlobals();   // the objects go before the models they show
         Models().clear();
         ResetLinks();
-        Multi = CMulti();
     }
 
     static HOBJECT AddMesh(const char* model, const Vec3& position, uint32_t flags = OF_COLLIDE | OF_PLAYER_TRIANGLES,

@@ -62,7 +62,7 @@ public:
         l.meshGetScale = [](const void*) { return Vec3{1, 1, 1}; };
         l.meshUpdateTransform = [](void*) {};
         Engine.Reset();
-        Player = CPlayer();
+        Player.Reset();
         Engine.m_fFrameTime = 0.02f;
     }
     ~SlideLevel() override {
@@ -71,7 +71,7 @@ public:
         for (HOBJECT h : m_Retyped) h->m_nType = OT_MESH;
         Engine.Reset();
         ResetLinks();
-        Player = CPlayer();
+        Player.Reset();
         Engine.m_fFrameTime = 0;
     }
     SlideLevel(const SlideLevel&) = delete;

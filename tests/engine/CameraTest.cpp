@@ -151,7 +151,7 @@ TEST(Camera, SavedBlockRoundTrip) {
     ASSERT_TRUE(Camera.Save(f));
     EXPECT_EQ(std::ftell(f), Camera::kSavedBytes);
 
-    Camera = (class Camera){};
+    Camera.Reset();
     std::rewind(f);
     ASSERT_TRUE(Camera.Load(f));
     EXPECT_EQ(Camera.m_BackgroundColor, written.m_BackgroundColor);

@@ -119,7 +119,7 @@ TEST_F(DeviceSetUp, FormatFallbacksAndStencilSearch) {
         s->refusedBackBuffers = c.refusedBackBuffers;
         s->refuseHardwareVertexProcessing = c.refuseHardware;
         s->refusedDepthStencils = c.refusedDepth;
-        g_D3DMain = D3DMain();
+        g_D3DMain.Reset();
         test::ShellTree::InitRecordingDevice(s);
 
         EXPECT_EQ(g_D3DMain.m_bInitialized, c.backBuffer != Format::Unknown);
@@ -181,7 +181,7 @@ TEST_F(DeviceSetUp, StencilShadowsComeBackOnlyWhenWantedAndFound) {
         GameSettings.bUseStencilShadows = c.wanted;
         auto s = std::make_shared<RecordingScript>();
         if (!c.stencilThere) s->refusedDepthStencils = {Format::D24S8, Format::D24X4S4, Format::D15S1};
-        g_D3DMain = D3DMain();
+        g_D3DMain.Reset();
         test::ShellTree::InitRecordingDevice(s);
         EXPECT_EQ(GameSettings.bUseStencilShadows, c.expected) << c.wanted << c.stencilThere;
     }
@@ -204,7 +204,7 @@ TEST_F(DeviceSetUp, CapabilitiesReachTheSettings) {
         auto s = std::make_shared<RecordingScript>();
         s->pixelShaderVersion = c.ps;
         s->stencilCaps = c.stencilCaps;
-        g_D3DMain = D3DMain();
+        g_D3DMain.Reset();
         test::ShellTree::InitRecordingDevice(s);
         EXPECT_EQ(GameSettings.m_bPixelShader20, c.ps20) << c.line;
         EXPECT_EQ(GameSettings.m_bPixelShader30, c.ps30) << c.line;
@@ -228,7 +228,7 @@ TEST_F(DeviceSetUp, MultisamplingOnlyWhenAskedForAndAvailable) {
         GameSettings.EnableAntialiasing = c.asked;
         auto s = std::make_shared<RecordingScript>();
         s->multiSample4 = c.available;
-        g_D3DMain = D3DMain();
+        g_D3DMain.Reset();
         test::ShellTree::InitRecordingDevice(s);
         ASSERT_TRUE(g_D3DMain.m_bInitialized);
         EXPECT_EQ(GameSettings.m_bMultisampleSupported, c.available);

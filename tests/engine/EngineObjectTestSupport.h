@@ -44,8 +44,6 @@ class ObjectTree : public test::EngineTree {
 public:
     ObjectTree() {
         Game() = GameState();
-        CollisionMgr.Reset();
-        VisBlockers.Clear();
         GameLinks& g = GameSide();
         g.worldFrame = [] { return Game().worldFrame; };
         g.netMode = [] { return Game().netMode; };
@@ -69,9 +67,7 @@ public:
     }
     ~ObjectTree() {
         EngineObject.OnExitWorld();
-        Engine.Reset();
-        CollisionMgr.Reset();
-        VisBlockers.Clear();
+        test::ResetAllGlobals();   // while the game side still answers
         ResetGameLinks();
     }
 

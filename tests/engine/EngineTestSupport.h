@@ -15,6 +15,7 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "platform/Clock.h"
+#include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
@@ -59,8 +60,8 @@ inline double& ClockNow() {
 class EngineTree : public TempTree {
 public:
     EngineTree() {
-        GameSettings.SetDefaults();
-        ResetAll();
+        ResetAllGlobals();
+        FocusMgr.m_bOnFocus = true;   // the device is up and has the focus
         Console.Create();
         EngineLinks& l = Links();
         l.meshCreate = [](HOBJECT, const char* file, float* radius) -> void* {
@@ -81,11 +82,8 @@ public:
     }
     ~EngineTree() {
         SetCallObserver(nullptr);
-        ResetAll();
+        ResetAllGlobals();   // while the links still know the fake meshes
         ResetLinks();
-        plat::SetPerfSecondsSource({});
-        Console.Destroy();
-        GameSettings.SetDefaults();
     }
 
     // Console line n counted back from the newest (0 = the newest).
@@ -93,22 +91,6 @@ public:
 
     static HOBJECT Add(int32_t type, const char* file = "box.x", uint32_t flags = OF_DEFAULT) {
         return Engine.AddObjectFromFile(type, file, flags, 0, nullptr, nullptr);
-    }
-
-private:
-    static void ResetAll() {
-        Engine.Reset();
-        class Camera camera;
-        Camera = camera;
-        class Env env;
-        Env = env;
-        class Panel panel;
-        Panel = panel;
-        MainGame = CMainGame();
-        Player = CPlayer();
-        Menu = CMenu();
-        EngineObject = EEngineObject();
-        FocusMgr.m_bOnFocus = true;   // the device is up and has the focus
     }
 };
 

@@ -28,9 +28,9 @@ protected:
         ground->m_nFogIndex = 1;
         ground->m_nFlags2 |= OF2_NO_SKY_LIGHT;
         crate = CollisionScene::AddMesh("crate", {0, 100, 0}, OF_DEFAULT, OF2_GROUND_LIT);
-        EngineObject = EEngineObject();
+        EngineObject.Reset();
     }
-    ~GroundLight() override { EngineObject = EEngineObject(); }
+    ~GroundLight() override { EngineObject.Reset(); }
 
     // A light in view over the ground, listing it.
     static HOBJECT Light(Vec3 position, float range, float power) {

@@ -223,7 +223,7 @@ TEST(LightPass, PreparesObjectsOnceAndRestartsTheTimer) {
     EngineObject.m_LightHooks.testLightVisibility = [](HOBJECT h) { h->m_bVisible = 1; };
     EngineObject.UpdateLights();
     EXPECT_EQ(projector->m_bProjectorDrawn, 0);
-    EngineObject = EEngineObject();
+    EngineObject.Reset();
 }
 
 TEST(LightPass, LightStepClearsOnHideAndRebuildsOnShow) {

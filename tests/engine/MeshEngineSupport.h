@@ -1,5 +1,6 @@
-// A temp data tree with the foundation up and the mesh manager and sockets
-// emptied before and after each test, plus small builders of .x text.
+// A temp data tree with every global at its start and the console up (the mesh
+// manager and sockets empty before and after each test), plus small builders
+// of .x text.
 #pragma once
 
 #include "engine/EMesh.h"
@@ -15,14 +16,6 @@ namespace meshtest {
 
 class MeshTree : public test::AppTree {
 public:
-    MeshTree() {
-        MeshMgr.DeleteAll();
-        MeshSocketsMgr.Shutdown();
-    }
-    ~MeshTree() {
-        MeshMgr.DeleteAll();
-        MeshSocketsMgr.Shutdown();
-    }
     void CopyFixture(const char* fixture, std::string_view to) {
         auto bytes = FixtureBytes(fixture);
         Write(to, std::string(bytes.begin(), bytes.end()));

@@ -1,7 +1,7 @@
-// A game on a fresh engine for one test: the engine singletons of EngineTree,
-// plus the game's own globals and the stand-ins it drives back to their start,
-// an initialised game controller with a loaded world, a fixed frame time, and a
-// record of the calls the game makes together with the world frame of each.
+// A game on a fresh engine for one test: every global at its start
+// (EngineTree), an initialised game controller with a loaded world, a fixed
+// frame time, and a record of the calls the game makes together with the
+// world frame of each.
 #pragma once
 #include "app/CmdMgr.h"
 #include "base/GameSettings.h"
@@ -38,7 +38,6 @@ public:
     static constexpr float kFrameTime = 0.02f;
 
     GameTree() {
-        ResetGame();
         // Meshes made here are static meshes, so they carry path-generation records.
         Links().meshPayload = [](void* mesh) { return static_cast<EMesh*>(mesh); };
         Engine.m_bInitialized = true;
@@ -50,10 +49,7 @@ public:
         GameCalls().clear();
         SetCallObserver([](const char* call) { GameCalls().push_back({call, MainGame.worldFrame}); });
     }
-    ~GameTree() {
-        SetCallObserver(nullptr);
-        ResetGame();
-    }
+    ~GameTree() { SetCallObserver(nullptr); }
 
     // Frames of the game until the counter reaches the frame (at most `limit` updates).
     static void RunTo(uint32_t frame, int limit = 2000) {
@@ -85,22 +81,6 @@ public:
     static void HoldAction(int action, bool down) {
         if (!CmdMgr.m_Bindings[action][0]) CmdMgr.SetDefaultConfig();
         CmdMgr.m_KeyStates[CmdMgr.m_Bindings[action][0]] = down ? 1 : 0;
-    }
-
-private:
-    static void ResetGame() {
-        MainGame = CMainGame();
-        class GameAI ai;
-        GameAI = ai;
-        Multi = CMulti();
-        class CutScene scene;
-        CutScene = scene;
-        class SaveMgr saves;
-        SaveMgr = saves;
-        struct PlayerStatus status;
-        PlayerStatus = status;
-        std::memset(CmdMgr.m_KeyStates, 0, sizeof CmdMgr.m_KeyStates);
-        std::memset(CmdMgr.m_Bindings, 0, sizeof CmdMgr.m_Bindings);
     }
 };
 

@@ -190,7 +190,7 @@ TEST(MainGameUpdate, WorldEntryAndExitCallTheComponentsInOrder) {
 TEST(MainGameUpdate, InitStartsTheWorldOrTheMenu) {
     for (bool startMenu : {false, true}) {
         GameTree tree;
-        MainGame = CMainGame();
+        MainGame.Reset();
         Engine.m_bWorldReady = true;
         GameSettings.StartMenu = startMenu;
         MainGame.Init();

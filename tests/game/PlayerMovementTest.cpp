@@ -47,7 +47,7 @@ TEST_F(PlayerMovement, LandingHurtsOnlyBeyondTwoHundredFiftySixUnitsOfDrop) {
         float damage;
     } cases[] = {{300, 28.6f}, {256, 0}, {200, 0}, {400, 93.6f}};
     for (const Case& c : cases) {
-        PlayerStatus = {};
+        PlayerStatus.Reset();
         n.sounds2D.clear();
         Player.m_fFrameTime = kDt;
         Player.m_bOnGround = true;

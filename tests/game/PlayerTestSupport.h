@@ -97,7 +97,7 @@ public:
 };
 
 inline void ResetGame() {
-    PlayerStatus = {};
+    PlayerStatus.Reset();
     Bronie.m_fRecoil = 0;
     Bronie.m_fAimBlend = 0;
     Bronie.m_pCurrentWeapon = nullptr;

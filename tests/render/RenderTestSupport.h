@@ -59,11 +59,6 @@ inline std::string TgaFile(int width, int height, uint32_t argb) {
 // fonts are dropped again at its end.
 class RenderTree : public test::AppTree {
 public:
-    ~RenderTree() {
-        EFont.Release();
-        Renderer.DeleteAllTextures();
-        Renderer.Destroy();
-    }
     void WriteTga(std::string_view path, int width = 4, int height = 4, uint32_t argb = 0xFFFFFFFF) const {
         Write(path, TgaFile(width, height, argb));
     }

@@ -20,7 +20,6 @@ public:
     // realMeshes: mesh objects load their .x files through the mesh manager;
     // otherwise a mesh is an empty EMesh (a file named "missing..." fails).
     explicit WorldTree(bool realMeshes = false) {
-        MeshMgr.DeleteAll();
         LinkStaticMeshes();
         if (!realMeshes) {
             EngineLinks& l = Links();
@@ -34,12 +33,6 @@ public:
             // An empty mesh has no geometry to scale: only the factors are kept.
             l.meshSetScale = [](void* mesh, const Vec3& s) { static_cast<EMesh*>(mesh)->m_vScale = s; };
         }
-        Reset();
-    }
-    ~WorldTree() {
-        Engine.Reset();
-        MeshMgr.DeleteAll();
-        Reset();
     }
 
     // Writes worlds/<name> and loads it as "worlds\<name>".
@@ -63,14 +56,6 @@ public:
 
     static HOBJECT Find(const char* name) { return Engine.FindObject(name, false); }
     static EMesh* MeshOf(HOBJECT h) { return h ? static_cast<EMesh*>(h->pObject) : nullptr; }
-
-private:
-    static void Reset() {
-        WorldMgr = EWorldMgr();
-        VisBlockers.Clear();
-        LensFlare.m_szScriptName[0] = 0;
-        GameSettings.m_bEditorMode = false;
-    }
 };
 
 }  // namespace worldtest
