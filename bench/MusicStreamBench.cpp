@@ -8,16 +8,16 @@
 #include "audio/MusicStreamer.h"
 #include "audio/OggDecoder.h"
 #include "audio/SoundMgr.h"
-#include "platform/Paths.h"
+#include "platform/sound/OggVorbisEncoder.h"
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
+#include "tests/support/TempTree.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -31,9 +31,8 @@ constexpr const char* kMusic = "music\\bench.ogg";
 void MakeMusic() {
     static bool made = false;
     if (made) return;
-    const auto root = std::filesystem::temp_directory_path() / "zorv-music-bench";
-    std::filesystem::create_directories(root);
-    plat::SetDataRoot(root.string());
+    // The data root for the whole run, removed when the program ends.
+    static test::TempTree tree;
     const size_t frames = 20 * kRate;
     std::vector<int16_t> pcm(frames * 2);
     uint32_t seed = 1;

@@ -4,6 +4,7 @@
 // encoded as Ogg Vorbis at 44.1 kHz stereo.
 #include "platform/Paths.h"
 #include "platform/Random.h"
+#include "platform/sound/OggVorbisEncoder.h"
 #include "platform/sound/SampleMedia.h"
 
 #include <algorithm>

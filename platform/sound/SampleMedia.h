@@ -1,6 +1,6 @@
-// Writing sample media: a PCM wave file image and an Ogg Vorbis encoding, for
-// the tools that author the game's sounds and music and for tests that need
-// such files.
+// Writing sample media: a PCM wave file image, and the files the tools that
+// author the game's sounds and music write (the Ogg Vorbis encoder has its own
+// library, platform/sound/OggVorbisEncoder.h, outside the game).
 #pragma once
 #include "platform/sound/SoundTypes.h"
 
@@ -18,12 +18,6 @@ std::vector<uint8_t> FloatToPcm(const float* samples, size_t count, int bitsPerS
 // The bytes of a RIFF/WAVE file: the 12-byte header, a 16-byte "fmt " chunk
 // and the "data" chunk (padded to an even length), 44 bytes before the data.
 std::vector<uint8_t> MakeWaveFile(const WaveFormat& format, const void* data, size_t bytes);
-
-// Encodes interleaved 16-bit frames (1 or 2 channels) as one Ogg Vorbis
-// stream with variable bit rate at `quality` (-0.1..1). False when the
-// encoder refuses the settings.
-bool EncodeOggVorbis(const int16_t* frames, size_t frameCount, int channels, int samplesPerSec, float quality,
-                     std::vector<uint8_t>& out, uint32_t serialNumber = 1);
 
 // Writes a file under the data root (sounds\weapons\exp1.wav), making the
 // folders on its way; false with a log line when it cannot.

@@ -7,9 +7,11 @@
 #include "audio/SoundCache.h"
 #include "audio/SoundHooks.h"
 #include "audio/SoundMgr.h"
+#include "platform/sound/OggVorbisEncoder.h"
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
+#include "tests/platform/sound/SoundTestSupport.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -76,14 +78,7 @@ inline void WriteMonoWave(const AudioTree& tree, std::string_view name, size_t f
 }
 
 // Interleaved 16-bit frames of a tone per channel (each channel its own pitch).
-inline std::vector<int16_t> Tones(size_t frames, int channels, int rate) {
-    std::vector<int16_t> pcm(frames * static_cast<size_t>(channels));
-    for (size_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            pcm[i * channels + c] =
-                static_cast<int16_t>(9000.0 * std::sin(2.0 * M_PI * (220.0 + 110.0 * c) * double(i) / rate));
-    return pcm;
-}
+using soundtest::Tones;
 
 inline std::vector<uint8_t> OggImage(size_t frames, int channels, int rate, uint32_t serial = 1) {
     std::vector<uint8_t> ogg;
@@ -91,10 +86,6 @@ inline std::vector<uint8_t> OggImage(size_t frames, int channels, int rate, uint
     EXPECT_TRUE(plat::EncodeOggVorbis(pcm.data(), frames, channels, rate, 0.2f, ogg, serial));
     return ogg;
 }
-
-// A stream of `channels` channels (tones of their own) in one Ogg Vorbis
-// stream: the sample media writer takes one or two channels only.
-std::vector<uint8_t> MultichannelOgg(int channels, size_t frames);
 
 // The console's newest `count` screen lines, oldest first.
 inline std::vector<std::string> NewestLines(int count) {

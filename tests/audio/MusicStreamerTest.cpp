@@ -270,7 +270,7 @@ TEST_F(MusicTest, AFailedWorkerThreadIsAFailedOpen) {
 
 TEST_F(MusicTest, MusicOfMoreThanTwoChannelsIsRefused) {
     // The ring and the mixer take mono or stereo only.
-    tree.WriteBytes("music/three.ogg", MultichannelOgg(3, 4000));
+    tree.WriteBytes("music/three.ogg", OggImage(4000, 3, kRate));
     SoundMgr.Music_Play("music\\three.ogg", true);
     EXPECT_EQ(SoundMgr.GetMusicPlayer(), nullptr);
     EXPECT_TRUE(ConsoleHas("ERROR in CMusicStreamer::CreateBuffer(): 3 channels (1 or 2 are played)"));

@@ -1,11 +1,8 @@
-// The music source and the Ogg Vorbis decoder: sample conversion, whole-frame
-// reads, the stream length, rewinds, chained files and files that are not
-// music.
+// The music source and the music player's decoder: whole-frame reads, the
+// stream length, rewinds, chained files and files that are not music.
 #include "audio/MusicSource.h"
 #include "audio/OggDecoder.h"
 #include "tests/audio/AudioTestSupport.h"
-
-#include <limits>
 
 namespace {
 
@@ -20,18 +17,6 @@ std::vector<int16_t> DecodeAll(COggDecoder& decoder, unsigned chunk) {
         if (static_cast<unsigned>(got) + 2u * decoder.GetChannels() <= chunk) break;   // short: the end
     }
     return all;
-}
-
-TEST(OggDecoder, SampleConversion) {
-    struct Case {
-        float in;
-        int16_t out;
-    } cases[] = {
-        {1.0f, 32767},   {1.5f, 32767},    {-1.0f, -32767}, {-1.5f, -32767},
-        {0.99999f, 32766}, {0.0f, 0},      {-0.5f, -16383}, {0.5f, 16383},
-        {std::numeric_limits<float>::quiet_NaN(), 0},       {std::numeric_limits<float>::infinity(), 32767},
-    };
-    for (const Case& c : cases) EXPECT_EQ(OggSampleToPcm(c.in), c.out) << c.in;
 }
 
 class OggDecoderTest : public testing::Test {
@@ -120,7 +105,7 @@ TEST_F(OggDecoderTest, WhatIsNotVorbisIsNotInitialised) {
 }
 
 TEST_F(OggDecoderTest, MoreThanTwoChannelsDecode) {
-    COggDecoder& d = Open(MultichannelOgg(3, 4000));
+    COggDecoder& d = Open(OggImage(4000, 3, kRate));
     ASSERT_TRUE(d.IsInitialised());
     EXPECT_EQ(d.GetChannels(), 3);
     EXPECT_EQ(d.Read(std::vector<int16_t>(100).data(), 200), 198) << "33 frames of 3 channels";

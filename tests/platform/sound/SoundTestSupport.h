@@ -15,6 +15,17 @@ namespace soundtest {
 
 constexpr int kRate = 44100;
 
+// Interleaved 16-bit frames of a tone per channel, each channel its own pitch,
+// so a channel that lands in another's place shows.
+inline std::vector<int16_t> Tones(size_t frames, int channels, int rate) {
+    std::vector<int16_t> pcm(frames * static_cast<size_t>(channels));
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            pcm[i * channels + c] =
+                static_cast<int16_t>(9000.0 * std::sin(2.0 * M_PI * (220.0 + 110.0 * c) * double(i) / rate));
+    return pcm;
+}
+
 inline std::unique_ptr<plat::SoundDevice> OpenLoopback() {
     plat::SoundResult r = plat::SoundResult::Generic;
     auto device = plat::SoundDevice::OpenLoopback(kRate, 2, &r);
