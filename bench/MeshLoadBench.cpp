@@ -2,17 +2,13 @@
 // pipeline, against reading the optimised binary copy from "!opt\".
 #include "engine/EMeshMgr.h"
 #include "platform/Files.h"
-#include "platform/Paths.h"
+#include "tests/support/TempTree.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -51,27 +47,14 @@ std::string SphereX(int rings, int segments) {
     return s;
 }
 
-class DataTree {
+// A temporary data tree holding the sphere as "models\sphere.x".
+class SphereTree : public test::TempTree {
 public:
-    DataTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorv-bench-XXXXXX").string();
-        if (char* made = ::mkdtemp(pattern.data())) m_Root = made;
-        plat::SetDataRoot(m_Root);
-        std::string sphere = SphereX(64, 128);
-        plat::MakeFolder("models");
-        plat::WriteWholeFile("models\\sphere.x", sphere.data(), sphere.size());
-    }
-    ~DataTree() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_Root, ec);
-    }
-
-private:
-    std::string m_Root;
+    SphereTree() { Write("models/sphere.x", SphereX(64, 128)); }
 };
 
 void BM_LoadFromTextX(benchmark::State& state) {
-    DataTree tree;
+    SphereTree tree;
     for (auto _ : state) {
         state.PauseTiming();
         MeshMgr.DeleteAll();
@@ -84,7 +67,7 @@ void BM_LoadFromTextX(benchmark::State& state) {
 BENCHMARK(BM_LoadFromTextX)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFromCache(benchmark::State& state) {
-    DataTree tree;
+    SphereTree tree;
     if (MeshMgr.AddMesh("models\\sphere.x") < 0) state.SkipWithError("the mesh did not load");   // writes the cache
     for (auto _ : state) {
         state.PauseTiming();
