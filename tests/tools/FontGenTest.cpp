@@ -14,6 +14,7 @@
 #define STBI_ONLY_TGA
 #include <stb_image.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -105,6 +106,52 @@ TEST(FontLayout, SqueezeOnlyWhatDoesNotFit) {
     EXPECT_FLOAT_EQ(FitSqueeze(36.0f, 30.0f), 32.0f / 36.0f);  // advance over a cell
     EXPECT_FLOAT_EQ(FitSqueeze(31.0f, 40.0f), 30.0f / 40.0f);  // ink over the ink area
     EXPECT_FLOAT_EQ(FitSqueeze(64.0f, 45.0f), 0.5f);           // the stricter of the two
+}
+
+// What a drawn cell reads: the game draws a cell `wide` by `high` pixels from a
+// pen at `phase` of a pixel, and pixel k of a row or column samples the texel
+// 1 + (k + phase) * span / size (nearest sampling).
+std::vector<int> SampledTexels(float size, float phase) {
+    std::vector<int> texels;
+    for (int k = 0; float(k) + phase < size; ++k)
+        texels.push_back(int(std::floor(1.0f + (float(k) + phase) * float(kSampledSpan) / size)));
+    return texels;
+}
+
+// The crispness the fonts are drawn for: at the size the game draws a cell
+// smallest, and larger, a line drawn from a whole pixel reads each pixel row
+// once and misses no pixel column. The console's font keeps every column
+// whatever the pen's phase; the large fonts' blocks are a sliver over three
+// texels wide, so a pen far from a whole pixel may, rarely, skip one.
+TEST(PixelGrid, EveryGlyphPixelIsReadAtItsSizeAndAbove) {
+    struct Case {
+        const char* what;
+        float wide, high;   // the cell on the screen, in pixels
+        float phases;       // pens from a whole pixel up to this far from it
+    } cases[] = {
+        {"the console's font at 640 x 480", 12.5f * 0.55f, 12.5f, 1.0f},
+        {"the console's font at 1024 x 768", 20.0f * 0.55f, 20.0f, 1.0f},
+        {"the large fonts at 640 x 480", 20.625f * 0.5f, 20.625f, 0.3f},
+    };
+    for (const Case& c : cases) {
+        const PixelGrid grid = MakePixelGrid(c.wide, c.high);
+        ASSERT_GT(grid.columns, 3) << c.what;
+        ASSERT_GT(grid.rows, 8) << c.what;
+        for (float larger : {1.0f, 1.3f, 2.0f}) {
+            for (float phase = 0.0f; phase < c.phases; phase += 0.05f) {
+                std::set<int> columnsRead;
+                for (int texel : SampledTexels(c.wide * larger, phase)) {
+                    auto [first, last] = grid.ColumnsOf(texel);
+                    for (int column = first; column <= last; ++column) columnsRead.insert(column);
+                }
+                for (int column = 0; column < grid.columns; ++column)
+                    EXPECT_TRUE(columnsRead.count(column)) << c.what << " x" << larger << " phase " << phase << " column " << column;
+            }
+        }
+        std::vector<int> rowsRead;
+        for (int texel : SampledTexels(c.high, 0.0f)) rowsRead.push_back(grid.RowsOf(texel).first);
+        for (int row = 0; row < grid.rows; ++row) EXPECT_EQ(rowsRead.at(size_t(row)), row) << c.what;
+    }
 }
 
 // The game reads a widths number v as v + 1 when v < 31, else v.
@@ -310,6 +357,30 @@ TEST_P(GameFont, WidthsAreProportionalAndWithinACell) {
     EXPECT_EQ(f.widths[0x81], f.widths[' ']);  // unassigned bytes advance like a blank
     // Most characters keep their proportions: only a few are narrowed.
     EXPECT_LT(f.squeezed.size(), 30u);
+}
+
+// Glyphs are drawn as pixels of the cell's grid: inside a pixel's block every
+// texel holds the same value, so sampling anywhere in it reads the same ink.
+TEST_P(GameFont, GlyphsAreBlocksOfTheirScreenPixels) {
+    const RenderedFont& f = Font();
+    const FontRecipe& recipe = GameFonts()[GetParam()];
+    const PixelGrid grid = MakePixelGrid(recipe.cellPixels * recipe.widthFactor, recipe.cellPixels);
+    int mixed = 0;
+    for (const char* text : {"AaBbGgMmWw", "\xA5\xB9\x8C\x9C\xAF\xBF"}) {
+        for (const char* p = text; *p; ++p) {
+            const Texel cell = CellOrigin(uint8_t(*p));
+            std::map<std::pair<int, int>, std::set<uint8_t>> values;   // by pixel: the values of its own texels
+            for (int y = kInkTop; y < kInkBottom; ++y) {
+                for (int x = kInkLeft; x < kInkRight; ++x) {
+                    auto [column, lastColumn] = grid.ColumnsOf(x);
+                    if (column != lastColumn) continue;   // a texel two pixels share
+                    values[{grid.RowsOf(y).first, column}].insert(At(f, cell.x + x, cell.y + y));
+                }
+            }
+            for (const auto& [pixel, seen] : values) mixed += seen.size() > 1;
+        }
+    }
+    EXPECT_EQ(mixed, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, GameFont, ::testing::Range(size_t(0), GameFonts().size()),

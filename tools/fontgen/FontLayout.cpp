@@ -6,6 +6,53 @@
 
 namespace fontgen {
 
+PixelGrid MakePixelGrid(float pixelsWide, float pixelsHigh) {
+    PixelGrid g;
+    g.texelsPerColumn = float(kSampledSpan) / std::max(pixelsWide, 1.0f);
+    g.texelsPerRow = float(kSampledSpan) / std::max(pixelsHigh, 1.0f);
+    // A little slack, so that a block ending on the area's edge counts.
+    constexpr float kSlack = 1e-3f;
+    // A cell drawn from a whole pixel, as a line of text starts, reads its
+    // texels at 1 + k * span / size: columns are centred on those samples, so
+    // the pen may stray up to half a pixel either way before a sample meets a
+    // texel that two columns share. Blocks of a whole number of texels need no sharing at all: they start on
+    // a texel edge, and every sample reads a texel of one column only.
+    g.columnLeft = std::max(float(kInkLeft), 1.0f + g.texelsPerColumn / 2.0f);
+    if (std::fabs(g.texelsPerColumn - std::round(g.texelsPerColumn)) < 0.05f) g.columnLeft = std::round(g.columnLeft);
+    g.columns = int((float(kInkRight) - g.columnLeft) / g.texelsPerColumn + kSlack);
+    g.rows = 0;
+    while (g.RowTop(g.rows + 1) <= float(kInkBottom) + kSlack) ++g.rows;
+    return g;
+}
+
+float PixelGrid::RowTop(int row) const { return float(kInkTop) + (float(row) - 0.5f) * texelsPerRow; }
+
+namespace {
+
+// The blocks of width `size` starting at `origin` that overlap texel [t, t + 1).
+std::pair<int, int> BlocksOverlapping(int t, float origin, float size) {
+    // A texel that only touches a block, or holds a sliver of it too thin for a
+    // sample to land in more than rarely, does not count as overlapping it.
+    constexpr float kEdge = 0.1f;
+    return {int(std::floor((float(t) - origin + kEdge) / size)), int(std::floor((float(t + 1) - origin - kEdge) / size))};
+}
+
+} // namespace
+
+std::pair<int, int> PixelGrid::ColumnsOf(int texelX) const {
+    if (texelX < kInkLeft || texelX >= kInkRight) return {0, -1};
+    auto [first, last] = BlocksOverlapping(texelX, columnLeft, texelsPerColumn);
+    return {std::max(first, 0), last};
+}
+
+std::pair<int, int> PixelGrid::RowsOf(int texelY) const {
+    if (texelY < kInkTop || texelY >= kInkBottom) return {0, -1};
+    // Lines start on whole pixels, so each sample sits in the middle of its
+    // row's block: the row of the texel's centre is the one it is read for.
+    const int row = int(std::floor((float(texelY) + 0.5f - RowTop(0)) / texelsPerRow));
+    return {row, row};
+}
+
 Texel CellOrigin(uint8_t byte) {
     return {(byte % kGridCells) * kCellSize, (byte / kGridCells) * kCellSize};
 }

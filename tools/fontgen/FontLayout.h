@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace fontgen {
 
@@ -26,6 +27,40 @@ inline constexpr int kInkBottom = kCellSize;  // exclusive
 inline constexpr int kInkWidth = kInkRight - kInkLeft;
 inline constexpr int kInkHeight = kInkBottom - kInkTop;
 inline constexpr int kMaxAdvance = kCellSize;  // the widths file's "full cell"
+
+// The game draws a cell as a quad whose texture range spans this many texels
+// of the cell across and down (one or two texels in from its left edge, one in
+// from its top: see above).
+inline constexpr int kSampledSpan = kCellSize - 1;
+
+// A cell cut into the pixels the game makes of it on the screen. Drawn
+// `pixelsWide` by `pixelsHigh` with nearest sampling, the screen pixels of a
+// cell read texels 1 + (k + phase) * span / size, k = 0, 1, ... along each
+// axis: one sample per block of span / size texels, whatever the phase. A
+// glyph drawn in such blocks, one block per pixel of its bitmap, shows each
+// pixel once at that size and at least once at any larger one, so no stroke
+// falls between two samples and none is smeared. Lines of text start on whole
+// pixel rows, so rows are centred on their samples and each texel row belongs
+// to the row of its centre. A line's pen moves by fractions of a pixel, so a
+// texel column that two columns share holds the stronger of the two pixels:
+// at worst a pixel is read beside its neighbour, never lost.
+struct PixelGrid {
+    float texelsPerColumn = 1.0f;
+    float texelsPerRow = 1.0f;
+    float columnLeft = float(kInkLeft);   // where pixel column 0 begins, in texels
+    int columns = 0;   // whole pixel columns inside the ink area
+    int rows = 0;      // whole pixel rows inside the ink area
+
+    // The first and last pixel column whose block overlaps a texel column of
+    // the cell, and the pixel row a texel row is read for (first and last the
+    // same); first > last outside the ink area.
+    std::pair<int, int> ColumnsOf(int texelX) const;
+    std::pair<int, int> RowsOf(int texelY) const;
+    // Where pixel row `row` begins, in texel rows from the cell's top.
+    float RowTop(int row) const;
+};
+
+PixelGrid MakePixelGrid(float pixelsWide, float pixelsHigh);
 
 struct Texel {
     int x = 0;
