@@ -1,6 +1,7 @@
 // make_pictures OUTDIR: draws the loading screen's sample pictures into
-// OUTDIR/misc/briefing/0.bmp to 9.bmp and the end-of-demo screen into
-// OUTDIR/misc/bmp/end_screen.bmp (24-bit Windows bitmaps). The build runs it
+// OUTDIR/misc/briefing/0.bmp to 9.bmp, the end-of-demo screen into
+// OUTDIR/misc/bmp/end_screen.bmp and the start-up dialog's picture into
+// OUTDIR/misc/bmp/startup.bmp (24-bit Windows bitmaps). The build runs it
 // into data/.
 #include "platform/image/BmpWriter.h"
 #include "tools/datafile/DataFile.h"
@@ -12,7 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: make_pictures OUTDIR  (writes OUTDIR/misc/briefing/N.bmp and OUTDIR/misc/bmp/end_screen.bmp)\n");
+        std::fprintf(stderr, "usage: make_pictures OUTDIR  (writes OUTDIR/misc/briefing/N.bmp and OUTDIR/misc/bmp/*.bmp)\n");
         return 2;
     }
     const std::filesystem::path root(argv[1]);
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     // The end of the demo: the last landscape at the sample settings' screen size,
     // its dark foot under the end text.
     if (!save(texgen::LoadingPicture(texgen::kLoadingPictureCount - 1, 640, 480), "misc/bmp/end_screen.bmp"))
+        return 1;
+    if (!save(texgen::StartUpPicture(texgen::kStartUpPictureWidth, texgen::kStartUpPictureHeight),
+              texgen::kStartUpPicturePath))
         return 1;
     return 0;
 }

@@ -1,5 +1,6 @@
 // The loading pictures: opaque, each its own, dark under the progress bar, and
-// read back by the game's image reader the right way up.
+// read back by the game's image reader the right way up; the start-up dialog's
+// picture.
 #include "platform/image/BmpWriter.h"
 #include "platform/image/Image.h"
 #include "tools/texgen/LoadingPictures.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -47,6 +49,29 @@ TEST(LoadingPictures, BitmapReadsBackTopRowFirst) {
         for (int x : {0, 31, 63})
             for (int c = 0; c < 3; ++c) EXPECT_EQ(row[x * 4 + c], p.bgra[(size_t(y) * 64 + size_t(x)) * 4 + size_t(c)]);
     }
+}
+
+// The dialog's picture is a scene, not a flat fill: a bright planet in the
+// sky, dark crags along the foot, and nothing see-through.
+TEST(StartUpPicture, OpaqueWithABrightSkyAndADarkForeground) {
+    Picture p = StartUpPicture(kStartUpPictureWidth, kStartUpPictureHeight);
+    ASSERT_EQ(p.width, kStartUpPictureWidth);
+    ASSERT_EQ(p.height, kStartUpPictureHeight);
+    auto brightness = [&](int x, int y) {
+        const uint32_t c = p.At(x, y);
+        return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255);
+    };
+    int bright = 0, opaque = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            opaque += (p.At(x, y) >> 24) == 255;
+            bright += brightness(x, y) > 300;
+        }
+    EXPECT_EQ(opaque, p.width * p.height);
+    EXPECT_GT(bright, p.width * p.height / 20) << "the lit planet";
+    for (int x = 0; x < p.width; x += 7) EXPECT_LT(brightness(x, p.height - 2), 60) << "the near crags at x " << x;
+    EXPECT_EQ(StartUpPicture(64, 50).bgra, StartUpPicture(64, 50).bgra) << "the same picture on every run";
+    EXPECT_EQ(std::string(kStartUpPicturePath), "misc/bmp/startup.bmp");
 }
 
 } // namespace

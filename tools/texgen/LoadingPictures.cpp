@@ -1,5 +1,6 @@
-// Drawing the loading pictures: a sky gradient, a sun or moon with its glow,
-// stars on the night skies, three ranges of hills and a dark foot.
+// Drawing the loading pictures (a sky gradient, a sun or moon with its glow,
+// stars on the night skies, three ranges of hills and a dark foot) and the
+// start-up dialog's night scene.
 #include "tools/texgen/LoadingPictures.h"
 
 #include <algorithm>
@@ -112,6 +113,114 @@ Picture LoadingPicture(int index, int width, int height) {
                 c = Scale(c, 1.0f - t);
             }
             p.Set(x, y, Pack(c));
+        }
+    }
+    return p;
+}
+
+namespace {
+
+float Smooth(float edge0, float edge1, float x) {
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// A rocky ridge line: broken, sharp-topped peaks, as a share of the height
+// from the top; nearer layers stand lower and rise higher.
+float Crag(int layer, float x) {
+    const float base = 0.66f + 0.1f * float(layer);
+    float y = base;
+    for (int k = 0; k < 5; ++k) {
+        const uint32_t h = Hash(uint32_t(100 + layer * 8 + k), 0xC4u);
+        const float freq = (1.5f + 2.5f * float(k)) * (1.0f + 0.6f * Unit(h));
+        const float phase = Unit(h >> 16);
+        const float saw = std::fabs(2.0f * (freq * x + phase - std::floor(freq * x + phase)) - 1.0f);
+        y -= (0.11f / float(k + 1)) * (1.0f + 0.3f * float(layer)) * (1.0f - saw) * (1.0f - saw * 0.5f);
+    }
+    return y;
+}
+
+// The start-up scene at (u, v), both 0..1 with v down; `aspect` is width over height.
+Rgb StartUpScene(float u, float v, float aspect) {
+    const Rgb zenith{0.02f, 0.025f, 0.075f}, dusk{0.23f, 0.11f, 0.30f}, glow{0.78f, 0.38f, 0.22f};
+    Rgb c = Mix(zenith, dusk, Smooth(0.0f, 0.62f, v));
+    c = Mix(c, glow, 0.8f * Smooth(0.45f, 0.78f, v));
+
+    // Stars, fewer and fainter towards the glow of the horizon.
+    const uint32_t star = Hash(uint32_t(u * 4096.0f), uint32_t(v * 4096.0f) * 7919u + 3u);
+    if ((star & 2047u) < 5u) c = Add(c, Scale({0.9f, 0.92f, 1.0f}, (0.5f + 0.5f * Unit(star >> 11)) * (1.0f - Smooth(0.2f, 0.6f, v))));
+
+    // The planet, lit from the upper left, with its thin atmosphere glowing
+    // round the rim and its ring tilted across it.
+    const float cx = 0.63f, cy = 0.47f, radius = 0.27f;
+    const float px = (u - cx) * aspect / radius, py = (v - cy) / radius;
+    const float r2 = px * px + py * py;
+    const float tilt = -0.32f, ringFlat = 0.2f;
+    const float rx = px * std::cos(tilt) - py * std::sin(tilt);
+    const float ry = (px * std::sin(tilt) + py * std::cos(tilt)) / ringFlat;
+    const float ringR = std::sqrt(rx * rx + ry * ry);
+    const bool ringInFront = ry > 0.0f;
+    auto ring = [&](Rgb under) {
+        if (ringR < 1.3f || ringR > 2.15f) return under;
+        // Bands of different density with a dark gap between the two main ones.
+        float density = 0.55f + 0.35f * std::sin(ringR * 38.0f) * std::sin(ringR * 11.0f);
+        if (ringR > 1.68f && ringR < 1.76f) density *= 0.1f;
+        density *= Smooth(1.3f, 1.38f, ringR) * (1.0f - Smooth(2.05f, 2.15f, ringR));
+        const Rgb dust{0.86f, 0.74f, 0.58f};
+        return Mix(under, dust, std::clamp(density, 0.0f, 1.0f) * 0.85f);
+    };
+    if (r2 < 1.0f) {
+        const float pz = std::sqrt(1.0f - r2);
+        const float lx = -0.62f, ly = -0.45f, lz = 0.64f;
+        const float light = std::max(0.0f, px * lx + py * ly + pz * lz);
+        // Cloud bands along the latitude, bent a little by a slow swirl.
+        const float lat = py + 0.08f * std::sin(px * 5.0f + py * 3.0f);
+        const float band = 0.5f + 0.5f * std::sin(lat * 17.0f) * std::cos(lat * 5.0f);
+        Rgb body = Mix(Rgb{0.55f, 0.33f, 0.22f}, Rgb{0.93f, 0.76f, 0.55f}, band);
+        // The ring's shadow falls across the lit face as a thin dark stripe.
+        const float shadowRy = (px * std::sin(tilt) + (py + 0.1f) * std::cos(tilt)) / ringFlat;
+        const float shadowR = std::sqrt(rx * rx + shadowRy * shadowRy);
+        if (shadowR > 1.35f && shadowR < 2.05f && shadowRy < 0.0f) body = Scale(body, 0.55f);
+        c = Add(Scale(body, 0.06f + 1.05f * std::pow(light, 0.8f)), Scale(dusk, 0.15f));
+        // The edge melts a little into the sky.
+        c = Mix(c, Scale(c, 0.7f), Smooth(0.9f, 1.0f, r2));
+    } else {
+        const float rim = std::sqrt(r2) - 1.0f;
+        c = Add(c, Scale(Rgb{0.95f, 0.55f, 0.4f}, 0.35f * std::exp(-rim * 18.0f) * std::max(0.2f, -px * 0.6f - py * 0.4f + 0.5f)));
+    }
+    if (ringInFront || r2 >= 1.0f) c = ring(c);
+
+    // Three ranges of crags, the nearest darkest, the farthest hazed by the glow.
+    const Rgb ranges[3] = {{0.20f, 0.10f, 0.20f}, {0.08f, 0.05f, 0.10f}, {0.015f, 0.012f, 0.02f}};
+    for (int layer = 0; layer < 3; ++layer) {
+        if (v >= Crag(layer, u)) c = Mix(ranges[layer], glow, 0.18f * float(2 - layer) * (1.0f - v));
+    }
+
+    // The beacon: a mast on the nearest range with a red lamp and its halo.
+    const float mastX = 0.22f, mastFoot = Crag(2, mastX), mastTop = mastFoot - 0.13f;
+    if (std::fabs(u - mastX) * aspect < 0.0045f && v > mastTop && v < mastFoot) c = ranges[2];
+    const float lampDx = (u - mastX) * aspect, lampDy = v - mastTop;
+    const float lamp = std::sqrt(lampDx * lampDx + lampDy * lampDy);
+    c = Add(c, Scale(Rgb{1.0f, 0.18f, 0.1f}, std::exp(-lamp * 55.0f) * 1.4f + 0.25f * std::exp(-lamp * 12.0f)));
+
+    // A soft vignette keeps the eye in the middle.
+    const float du = u - 0.5f, dv = v - 0.5f;
+    return Scale(c, 1.0f - 0.55f * Smooth(0.25f, 0.75f, du * du + dv * dv));
+}
+
+} // namespace
+
+Picture StartUpPicture(int width, int height) {
+    const float aspect = float(width) / float(std::max(1, height));
+    Picture p(width, height);
+    // Four samples a pixel smooth the planet's rim and the crags' edges.
+    constexpr float kOffsets[4][2] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgb sum{0, 0, 0};
+            for (const auto& o : kOffsets)
+                sum = Add(sum, StartUpScene((float(x) + o[0]) / float(width), (float(y) + o[1]) / float(height), aspect));
+            p.Set(x, y, Pack(Scale(sum, 0.25f)));
         }
     }
     return p;

@@ -1,6 +1,6 @@
 // The loading screen's sample pictures: ten landscapes under different skies,
 // "misc\briefing\0.bmp" to "9.bmp", the pictures a level shows unless its
-// script names others.
+// script names others; and the start-up dialog's picture.
 #pragma once
 #include "tools/texgen/SampleTextures.h"
 
@@ -19,5 +19,13 @@ constexpr float kLoadingPictureFadeFrom = 0.86f;
 Picture LoadingPicture(int index, int width, int height);
 // Its place in the data tree, with slashes.
 std::string LoadingPicturePath(int index);
+
+// The start-up dialog's picture, "misc\bmp\startup.bmp": a ringed planet
+// rising over a rocky ridge at night, with a beacon on the nearest peak. It is
+// made at the size of the dialog's picture frame (284 x 190 dialog units).
+constexpr int kStartUpPictureWidth = 426;
+constexpr int kStartUpPictureHeight = 333;
+constexpr const char* kStartUpPicturePath = "misc/bmp/startup.bmp";
+Picture StartUpPicture(int width, int height);
 
 } // namespace texgen
