@@ -2,14 +2,12 @@
 // the lower-texture advice from the video memory, and the "zq.cfg" rewrite.
 #include "platform/VideoMemory.h"
 #include "tests/app/ShellTestSupport.h"
+#include "platform/dialog/StartupDialog.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -123,6 +121,17 @@ TEST(StartUpDialog, WithNoDisplayAndNoScriptedAnswerItCancels) {
     EXPECT_EQ(tree.Read("zq.cfg"), "ScreenWidth 800\n");
 }
 
+// The sample tree fills the dialog's picture frame: the picture the dialog
+// looks for is there and reads at the frame's size.
+TEST(StartUpDialog, TheSampleTreeHasThePictureForItsFrame) {
+    test::ShellTree tree;
+    tree.Write("misc/bmp/startup.bmp", test::ReadWholeFile(std::string(ZORV_SOURCE_DATA_DIR) + "/misc/bmp/startup.bmp"));
+    plat::DialogPicture picture;
+    ASSERT_TRUE(plat::LoadDialogPicture("misc\\bmp\\startup.bmp", picture));
+    EXPECT_EQ(picture.width, 426);   // 284 x 190 dialog units
+    EXPECT_EQ(picture.height, 333);
+}
+
 TEST(RewriteConfigFile, ReplacesOnlyTheModeLinesAndCopiesTheRestByteForByte) {
     const std::string longLine(600, 'x');
     struct Case {
@@ -179,18 +188,13 @@ TEST(RewriteConfigFile, AFailedWritePutsTheBackupBack) {
     test::ShellTree tree;
     tree.Write("zq.cfg", before);
     SetMode(1024, 768, 32);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {rlim_t(before.size()), rlim_t(before.size())};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        RewriteConfigFile();
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
+    test::ChildExit end = test::RunForked(
+        [] {
+            RewriteConfigFile();
+            return 0;
+        },
+        (long long)before.size());
+    ASSERT_TRUE(end.exited);
     EXPECT_EQ(tree.Read("zq.cfg"), before);
     EXPECT_EQ(tree.Read("zq.bak"), before);   // kept beside it
 }

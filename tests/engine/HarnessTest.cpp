@@ -1,36 +1,25 @@
 // zorv-harness run as its own process on a copy of the sample data tree:
 // frames to a bitmap of the cleared screen, the report lines, held actions,
 // and the refusals of a bad command line or a world outside the data tree.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempTree.h"
+
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdint>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using test::ReadWholeFile;
 
 struct Outcome {
     int status = -1;
@@ -40,57 +29,20 @@ struct Outcome {
 // A copy of data/ to run on, and runs of the harness with captured output.
 class Harness : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zorv-harness-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        m_data = m_root / "data";
-        fs::copy(ZORV_SOURCE_DATA_DIR, m_data, fs::copy_options::recursive);
-        for (const auto& entry : fs::directory_iterator(m_data)) {
-            std::string name = entry.path().filename().string();
-            if (name[0] == '!' || name == "zorv.lock" || name == "zq.bak") fs::remove_all(entry.path());
-        }
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-    Outcome Run(std::vector<std::string> args) {
-        std::string binary = std::string(ZORV_BINARY_DIR) + "/zorv-harness";
-        args.insert(args.begin(), binary);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        fs::path out = m_root / "out.txt", err = m_root / "err.txt";
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
+    Outcome Run(const std::vector<std::string>& args) {
+        test::ChildProcess run(test::BuiltProgram("zorv-harness"), args);
         Outcome o;
-        // The run presents frames: see the leak-checker note in the program
-        // test (tests/app/ZorvProgramTest.cpp). Memory errors are still caught.
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).rfind("ASAN_OPTIONS=", 0) != 0) env.emplace_back(*e);
-        env.emplace_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=0");
-        std::vector<char*> envp;
-        for (std::string& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        if (::posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&files);
-        o.out = ReadFile(out);
-        o.err = ReadFile(err);
+        o.status = run.Wait(std::chrono::minutes(4)).Code();
+        o.out = run.Output();
+        o.err = run.Errors();
+        // Every run, a refused one too, ends without a sanitizer report: no
+        // memory error and no undefined behaviour.
+        EXPECT_EQ(run.SanitizerReport(), "") << "zorv-harness run with " << args.size() << " arguments";
         return o;
     }
 
-    std::string Data() const { return m_data.string(); }
-    fs::path m_root, m_data;
+    std::string Data() const { return m_copy.Root().string(); }
+    test::SampleDataCopy m_copy;
 };
 
 uint32_t Le32(const std::string& s, size_t at) {
@@ -99,7 +51,7 @@ uint32_t Le32(const std::string& s, size_t at) {
 }
 
 TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
-    fs::path shot = m_root / "last.bmp";
+    fs::path shot = m_copy.Scratch() / "last.bmp";
     Outcome o = Run({"--data", Data(), "--frames", "3", "--shot", shot.string(), "--report"});
     ASSERT_EQ(o.status, 0) << o.err;
 
@@ -116,7 +68,7 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
     EXPECT_GT(std::strtod(fps.c_str() + 4, nullptr), 0.0);
 
     // The sample settings' mode (640 x 480), with the sample world drawn.
-    std::string bmp = ReadFile(shot);
+    std::string bmp = ReadWholeFile(shot);
     ASSERT_GT(bmp.size(), 54u);
     ASSERT_EQ(bmp.substr(0, 2), "BM");
     uint32_t width = Le32(bmp, 18), height = Le32(bmp, 22), offset = Le32(bmp, 10);
@@ -153,7 +105,7 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
 }
 
 TEST_F(Harness, HeldActionsAndANamedWorldRun) {
-    fs::copy_file(m_data / "worlds" / "test.w", m_data / "worlds" / "other.w");
+    fs::copy_file(m_copy.Root() / "worlds" / "test.w", m_copy.Root() / "worlds" / "other.w");
     Outcome o = Run({"--data", Data(), "--world", "worlds\\other.w", "--frames", "5", "--hold", "forward:0.02",
                      "--hold", "fire:0.5"});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -167,7 +119,7 @@ TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
     auto position = [](const std::string& out, float& x, float& y, float& z) {
         return std::sscanf(out.c_str(), "player %f %f %f", &x, &y, &z) == 3;
     };
-    fs::path before = m_root / "before.bmp", after = m_root / "after.bmp";
+    fs::path before = m_copy.Scratch() / "before.bmp", after = m_copy.Scratch() / "after.bmp";
     // A fixed step, so a loaded machine's slow frames cannot shorten the walk.
     Outcome start = Run({"--data", Data(), "--step", "0.02", "--frames", "1", "--shot", before.string(), "--report"});
     ASSERT_EQ(start.status, 0) << start.err;
@@ -187,7 +139,7 @@ TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
     EXPECT_LT(std::abs(x1 - x0), 64.0f) << "it kept its heading";
 
     // What it sees has changed: the door is near now.
-    std::string a = ReadFile(before), b = ReadFile(after);
+    std::string a = ReadWholeFile(before), b = ReadWholeFile(after);
     ASSERT_GT(a.size(), 54u);
     ASSERT_EQ(a.size(), b.size());
     const size_t offset = Le32(a, 10);
@@ -202,7 +154,7 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         const char* error;
     } cases[] = {
         {{}, "--data DIR is required"},
-        {{"--data", (m_root / "missing").string()}, "no data tree at"},
+        {{"--data", (m_copy.Scratch() / "missing").string()}, "no data tree at"},
         {{"--data", Data(), "--frames", "-2"}, "--frames needs a whole number"},
         {{"--data", Data(), "--seconds", "soon"}, "--seconds needs a number"},
         {{"--data", Data(), "--step", "0"}, "--step needs a number above 0"},

@@ -14,9 +14,21 @@ namespace fs = std::filesystem;
 
 namespace test {
 
+std::string MakeTempFolder(std::string_view stem) {
+    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+    if (char* made = ::mkdtemp(pattern.data())) return made;
+    return {};
+}
+
+std::string ReadWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
 TempTree::TempTree() {
-    std::string pattern = (fs::temp_directory_path() / "zorv-test-XXXXXX").string();
-    if (char* made = ::mkdtemp(pattern.data())) m_root = made;
+    m_root = MakeTempFolder("zorv-test");
     m_previousRoot = plat::DataRoot();
     plat::SetDataRoot(m_root);
 }
@@ -33,14 +45,29 @@ void TempTree::Write(std::string_view relative, std::string_view content) const 
     std::ofstream(p, std::ios::binary) << content;
 }
 
-std::string TempTree::Read(std::string_view relative) const {
-    std::ifstream in(fs::path(m_root) / relative, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+std::string TempTree::Read(std::string_view relative) const { return ReadWholeFile(fs::path(m_root) / relative); }
 
 bool TempTree::Exists(std::string_view relative) const { return fs::exists(fs::path(m_root) / relative); }
+
+SampleDataCopy::SampleDataCopy() {
+    m_top = MakeTempFolder("zorv-run");
+    if (m_top.empty()) return;
+    m_data = m_top / "data";
+    m_scratch = m_top / "scratch";
+    fs::copy(ZORV_SOURCE_DATA_DIR, m_data, fs::copy_options::recursive);
+    fs::create_directories(m_scratch);
+    for (const auto& entry : fs::directory_iterator(m_data)) {
+        std::string name = entry.path().filename().string();
+        if (name[0] == '!' || name == "zorv.lock" || name == "zq.bak") fs::remove_all(entry.path());
+    }
+}
+
+SampleDataCopy::~SampleDataCopy() {
+    std::error_code ec;
+    if (!m_top.empty()) fs::remove_all(m_top, ec);
+}
+
+std::string SampleDataCopy::Read(std::string_view relative) const { return ReadWholeFile(m_data / relative); }
 
 std::string FixturePath(std::string_view relative) { return (fs::path(ZORV_FIXTURES_DIR) / relative).string(); }
 

@@ -6,22 +6,9 @@
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=0"; }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-// Libraries that keep allocations of their own for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libSDL2\n"
-           "leak:libEGL\n"
-           "leak:libGLX\n"
-           "leak:libGL.so\n"
-           "leak:libgallium\n"
-           "leak:libLLVM\n"
-           "leak:swrast_dri\n"
-           "leak:libglapi\n"
-           "leak:libdbus\n"
-           "leak:libopenal\n"
-           "leak:libepoxy\n"
-           "leak:libX11\n"
-           "leak:libfontconfig\n";
-}
+// Libraries that keep allocations of their own for the life of the process:
+// the list in tests/support/lsan.supp, which the build puts here.
+extern "C" const char* __lsan_default_suppressions() { return ZORV_LSAN_SUPPRESSION_TEXT; }
 
 namespace {
 struct HeadlessEnvironment {
