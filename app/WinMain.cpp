@@ -69,10 +69,13 @@ bool StartProgram(int& status) {
     Trace("WinMain entry");
     Trace("Class registered");   // SDL needs no window class
 
+    // Made at the size of the mode the start-up dialog will offer first, in
+    // the middle of the screen; the device gives it the mode chosen there.
+    const ScreenMode& preselected = kStartUpModeList[StartUpInitialMode()];
     plat::WindowDesc desc;
     desc.title = g_szAppName;
-    desc.width = 1;
-    desc.height = 1;
+    desc.width = preselected.width;
+    desc.height = preselected.height;
     g_hMainWindow = plat::CreateAppWindow(desc);
     BringToTop(g_hMainWindow);
     Trace("Window shown and updated!");

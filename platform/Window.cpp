@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -150,12 +151,30 @@ bool HasDisplay() {
     return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
+namespace {
+
+// Puts a window in the middle of the usable part of its display (the screen
+// without the desktop's panels). A window larger than that keeps its top-left
+// corner, and with it the title bar, on the screen.
+void Centre(SDL_Window* w) {
+    int display = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect area{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(w, &width, &height);
+    SDL_SetWindowPosition(w, area.x + std::max(0, (area.w - width) / 2), area.y + std::max(0, (area.h - height) / 2));
+}
+
+} // namespace
+
 WindowHandle CreateAppWindow(const WindowDesc& desc) {
     if (!InitVideo()) return nullptr;
     Uint32 flags = 0;
     if (desc.opengl) flags |= SDL_WINDOW_OPENGL;
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
-    flags |= desc.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    // Made hidden and shown only once it sits in its place, so it never
+    // flashes somewhere else first.
+    flags |= SDL_WINDOW_HIDDEN;
     std::string title(desc.title);
     SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      desc.width > 0 ? desc.width : 1, desc.height > 0 ? desc.height : 1, flags);
@@ -165,6 +184,8 @@ WindowHandle CreateAppWindow(const WindowDesc& desc) {
         LogLine(line);
         return nullptr;
     }
+    if (!desc.fullscreen) Centre(w);
+    if (!desc.hidden) SDL_ShowWindow(w);
     return reinterpret_cast<WindowHandle>(w);
 }
 
@@ -188,7 +209,10 @@ void SetAppWindowSize(WindowHandle window, int width, int height, bool fullscree
     if (!window) return;
     SDL_SetWindowFullscreen(Sdl(window), 0);
     SDL_SetWindowSize(Sdl(window), width, height);
+    // A window that grows keeps its top-left corner; the game's window stays
+    // in the middle of the screen whatever mode it is given.
     if (fullscreen) SDL_SetWindowFullscreen(Sdl(window), SDL_WINDOW_FULLSCREEN);
+    else Centre(Sdl(window));
 }
 
 void GetAppWindowSize(WindowHandle window, int& width, int& height) {

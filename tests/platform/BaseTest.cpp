@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -146,6 +148,48 @@ TEST_F(EventPump, WindowOpensHeadless) {
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 48);
     plat::DestroyAppWindow(w);
+}
+
+// Where the window's top-left corner must be: the middle of the usable part of
+// its display, but never above or left of it.
+void ExpectCentred(plat::WindowHandle w, int width, int height, const char* what) {
+    SDL_Window* sdl = reinterpret_cast<SDL_Window*>(w);
+    SDL_Rect area{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(sdl), &area), 0) << SDL_GetError();
+    int x = 0, y = 0, actualWidth = 0, actualHeight = 0;
+    SDL_GetWindowPosition(sdl, &x, &y);
+    plat::GetAppWindowSize(w, actualWidth, actualHeight);
+    EXPECT_EQ(actualWidth, width) << what;
+    EXPECT_EQ(actualHeight, height) << what;
+    EXPECT_EQ(x, area.x + std::max(0, (area.w - width) / 2)) << what << " on " << area.w << "x" << area.h;
+    EXPECT_EQ(y, area.y + std::max(0, (area.h - height) / 2)) << what << " on " << area.w << "x" << area.h;
+}
+
+// The game's window is made at its mode's size and given others later: in
+// both cases it sits in the middle of the screen, not with its corner there.
+TEST_F(EventPump, TheWindowSitsInTheMiddleOfTheScreenWhenMadeAndWhenResized) {
+    struct Case {
+        int width, height;      // made at
+        int width2, height2;    // then resized to
+    } cases[] = {
+        {640, 480, 800, 600},
+        {1024, 768, 640, 480},
+        {1, 1, 320, 200},
+        {9000, 7000, 640, 480},   // larger than any screen: its corner stays on it
+    };
+    for (const Case& c : cases) {
+        plat::WindowDesc desc;
+        desc.title = "centred";
+        desc.width = c.width;
+        desc.height = c.height;
+        desc.hidden = true;
+        plat::WindowHandle w = plat::CreateAppWindow(desc);
+        ASSERT_NE(w, nullptr);
+        ExpectCentred(w, c.width, c.height, "made");
+        plat::SetAppWindowSize(w, c.width2, c.height2, false);
+        ExpectCentred(w, c.width2, c.height2, "resized");
+        plat::DestroyAppWindow(w);
+    }
 }
 
 } // namespace
