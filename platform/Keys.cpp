@@ -246,6 +246,12 @@ int UsKeycodeFromScancode(int sc) {
     case SDL_SCANCODE_PERIOD: return SDLK_PERIOD;
     case SDL_SCANCODE_SLASH: return SDLK_SLASH;
     case SDL_SCANCODE_NONUSBACKSLASH: return SDLK_LESS;
+    // Keys that give the same control character on every layout.
+    case SDL_SCANCODE_ESCAPE: return SDLK_ESCAPE;
+    case SDL_SCANCODE_RETURN: return SDLK_RETURN;
+    case SDL_SCANCODE_TAB: return SDLK_TAB;
+    case SDL_SCANCODE_BACKSPACE: return SDLK_BACKSPACE;
+    case SDL_SCANCODE_SPACE: return SDLK_SPACE;
     default: return 0;
     }
 }

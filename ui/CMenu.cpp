@@ -1,14 +1,17 @@
-// The menu (stand-in: only switched on and off).
+// The menu (stand-in: switched on and off, Escape back to the game).
 #include "ui/CMenu.h"
 
 #include "base/GameSettings.h"
 #include "engine/CallNotes.h"
+#include "engine/EEngine.h"
+#include "platform/Keys.h"
 
 CMenu Menu;
 
 void CMenu::On() {
     if (m_bOn) return;
     m_bOn = true;
+    m_bEscapeDown = false;
     GameSettings.m_bGameActive = false;
 }
 
@@ -16,6 +19,16 @@ void CMenu::Off() {
     if (!m_bOn) return;
     m_bOn = false;
     GameSettings.m_bGameActive = true;
+}
+
+void CMenu::OnKeyDown(int, int key) {
+    if (key == plat::VK_ESCAPE) m_bEscapeDown = true;
+}
+
+void CMenu::OnKeyUp(int key) {
+    if (key != plat::VK_ESCAPE || !m_bEscapeDown) return;
+    m_bEscapeDown = false;
+    if (Engine.m_bWorldLoaded) Off();
 }
 
 void CMenu::Render() { NoteCall("CMenu::Render"); }

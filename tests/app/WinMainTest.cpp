@@ -92,6 +92,37 @@ TEST_F(MainLoop, APassThatHandlesAnEventRunsNoFrame) {
     EXPECT_EQ(OnePass().front(), "EEngine::Update");
 }
 
+// Until the menu has pages, Escape in it goes back to the game, through the
+// window's key events as a player's press arrives.
+TEST_F(MainLoop, EscapeInTheMenuStandInReturnsToTheGameInTheWorld) {
+    struct Case {
+        const char* what;
+        bool worldLoaded;
+        int key;
+        bool openedBeforeThePress;   // else the press is the one that opened it
+        bool stillOn;
+    } cases[] = {
+        {"Escape pressed and let go in the menu", true, plat::DIK_ESCAPE, true, false},
+        {"no world to go back to", false, plat::DIK_ESCAPE, true, true},
+        {"another key", true, plat::DIK_RETURN, true, true},
+        {"the release of the press that opened it", true, plat::DIK_ESCAPE, false, true},
+    };
+    for (const Case& c : cases) {
+        Menu.Off();
+        Engine.m_bWorldLoaded = c.worldLoaded;
+        if (c.openedBeforeThePress) Menu.On();
+        test::InjectKey(c.key, true);
+        EXPECT_EQ(OnePass(), (Calls{"EEngine::OnKeyDown"})) << c.what;
+        Menu.On();
+        test::InjectKey(c.key, false);
+        EXPECT_EQ(OnePass(), (Calls{"EEngine::OnKeyUp"})) << c.what;
+        EXPECT_EQ(Menu.IsOn(), c.stillOn) << c.what;
+        EXPECT_EQ(GameSettings.m_bGameActive, !c.stillOn) << c.what;
+    }
+    Engine.m_bWorldLoaded = false;
+    Menu.Off();
+}
+
 TEST_F(MainLoop, TheEventTakenBeforeTheLoopIsHandled) {
     plat::Event key;
     key.kind = EventKind::KeyUp;

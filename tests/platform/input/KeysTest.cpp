@@ -145,6 +145,8 @@ TEST(Keys, VirtualKeysForMenus) {
         {SDLK_BACKSLASH, SDL_SCANCODE_BACKSLASH, 220},
         {0x444, SDL_SCANCODE_A, 'A'},                   // Cyrillic ef on the A key
         {0x105, SDL_SCANCODE_APOSTROPHE, 222},          // a Polish letter on the ' key
+        {SDLK_UNKNOWN, SDL_SCANCODE_ESCAPE, 27},        // an event naming only the key's place
+        {SDLK_UNKNOWN, SDL_SCANCODE_RETURN, 13},
         {SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0},
         {0x1234, SDL_SCANCODE_F24, 0},
     };
