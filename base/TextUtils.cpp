@@ -39,7 +39,9 @@ unsigned char LowerPolish(unsigned char c) {
     }
 }
 
-// Steps 1 and 2 of the line reader shared by the two public readers.
+// The part of the line reader shared by the two public readers: reads up to n
+// characters of one line (a LF or a CR LF pair ends it), tabs as spaces on
+// request; false at the end of the stream with nothing read.
 bool ReadLineChars(FILE* stream, char* buffer, int n, bool tabsToSpaces) {
     if (!buffer || n < 0) return false;
     buffer[0] = 0;

@@ -1,45 +1,150 @@
 // Slide moves per second: the player's body walking in circles with gravity on a
-// fixture level, open ground against ground strewn with low rubble (many small
-// boxes under and around the body, each twelve triangles, climbed as steps).
-#include "tests/collision/MovePlayerSlideFixture.h"
+// real collision world, open ground against ground strewn with low rubble (many
+// small boxes under and around the body, each twelve triangles, climbed as steps).
+#include "base/Geometry.h"
+#include "collision/ECollisionMgr.h"
+#include "collision/EIntersectSegment.h"
+#include "collision/EMovePlayerSlide.h"
+#include "engine/EEngine.h"
+#include "engine/EMesh.h"
+#include "engine/EMeshMgr.h"
+#include "engine/EngineLinks.h"
+#include "game/CPlayer.h"
+#include "platform/mesh/Mesh.h"
+#include "tests/collision/MeshLinks.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-using slidetest::SlideLevel;
-
 constexpr float kStandY = 59.5f;
+constexpr Vec3 kStandMin{-16, -59, -16}, kStandMax{16, 59, 16};
 
-// Rubble: boxes `size` wide and 3 to 9 high on a grid of `spacing` over
-// [-extent, extent], heights from the game's 15-bit sequence written out here.
-// The boxes of each 64-unit cell make one object, as a level's props would.
-void AddRubble(SlideLevel& level, float extent, float spacing, float size) {
-    uint32_t seed = 12345;
-    constexpr float kCell = 64;
-    for (float cx = -extent; cx < extent; cx += kCell)
-        for (float cz = -extent; cz < extent; cz += kCell) {
-            std::vector<SlideLevel::Triangle> tris;
-            for (float x = cx; x < cx + kCell; x += spacing)
-                for (float z = cz; z < cz + kCell; z += spacing) {
-                    seed = seed * 214013u + 2531011u;
-                    const float h = 3 + float((seed >> 16) & 0x7FFF) / 32767.0f * 6;
-                    for (const auto& t : SlideLevel::BoxTriangles({x, 0, z}, {x + size, h, z + size}))
-                        tris.push_back(t);
-                }
-            level.AddTriangles("rubble", tris);
-        }
+// The geometry of a mesh file as the mesh manager would hold it.
+struct Model {
+    std::unique_ptr<plat::Mesh> mesh;
+    strmesh record;
+};
+
+std::map<std::string, Model>& Models() {
+    static std::map<std::string, Model> models;
+    return models;
 }
 
-void WalkInCircles(benchmark::State& state, SlideLevel& level) {
+// The faces of boxes from min to max, outwards.
+void AppendBox(const Vec3& min, const Vec3& max, std::vector<Vec3>* vertices, std::vector<uint32_t>* indices) {
+    Vec3 corners[8];
+    BoxCorners(min, max, corners);
+    const uint32_t first = uint32_t(vertices->size());
+    vertices->insert(vertices->end(), corners, corners + 8);
+    // The shared box table turns (b - c) x (a - c) outwards; a mesh face's
+    // normal is (v1 - v0) x (v2 - v0), so the last two corners swap.
+    for (const auto& t : kBoxTriangles)
+        for (int c : {t[0], t[2], t[1]}) indices->push_back(first + uint32_t(c));
+}
+
+void MakeModel(const std::string& name, const std::vector<Vec3>& vertices, const std::vector<uint32_t>& indices) {
+    Model& m = Models()[name];
+    const uint32_t faces = uint32_t(indices.size() / 3);
+    m.mesh = plat::Mesh::Create(faces, uint32_t(vertices.size()), plat::kMeshSystemMem, EMeshMgr::MeshVertexDecl());
+    for (uint32_t i = 0; i < vertices.size(); ++i) m.mesh->SetVec3(i, plat::DeclUsage::Position, vertices[i]);
+    for (uint32_t i = 0; i < indices.size(); ++i) m.mesh->Indices()[i] = indices[i];
+    m.record.m_AttribTable = {{0, 0, faces, 0, uint32_t(vertices.size())}};
+    m.mesh->SetAttributeTable(m.record.m_AttribTable);
+    m.record.m_vMin = m.record.m_vMax = vertices[0];
+    for (const Vec3& v : vertices) {
+        m.record.m_vMin = Minimize(m.record.m_vMin, v);
+        m.record.m_vMax = Maximize(m.record.m_vMax, v);
+    }
+}
+
+HOBJECT AddMesh(const std::string& model, uint32_t flags) {
+    ObjectDesc d;
+    d.type = OT_MESH;
+    std::snprintf(d.fileName, sizeof d.fileName, "%s", model.c_str());
+    d.flags = flags;
+    return Engine.AddObject(&d);
+}
+
+// The engine table with static meshes made from the models above.
+class World {
+public:
+    World() {
+        Engine.Reset();
+        CollisionMgr.Reset();
+        IntersectSegment.Reset();
+        coltest::LinkPlacedMeshes([](HOBJECT owner, const char* file, float* radius) -> void* {
+            auto it = Models().find(file);
+            if (it == Models().end()) return nullptr;
+            return coltest::NewPlacedMesh(owner, file, it->second.mesh.get(), &it->second.record, radius);
+        });
+        Engine.m_fFrameTime = 0.02f;
+        std::vector<Vec3> v;
+        std::vector<uint32_t> i;
+        AppendBox({-2000, -40, -2000}, {2000, 0, 2000}, &v, &i);
+        MakeModel("floor", v, i);
+        AddMesh("floor", OF_COLLIDE | OF_PLAYER_TRIANGLES);
+    }
+    ~World() {
+        Player.m_hStandingBody = Player.m_hCrouchingBody = Player.m_hBody = nullptr;
+        Engine.Reset();
+        CollisionMgr.Reset();
+        IntersectSegment.Reset();
+        Models().clear();
+        ResetLinks();
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // Rubble: boxes `size` wide and 3 to 9 high on a grid of `spacing` over
+    // [-extent, extent], heights from the game's 15-bit sequence written out
+    // here. The boxes of each 64-unit cell make one mesh, as a level's props would.
+    void AddRubble(float extent, float spacing, float size) {
+        uint32_t seed = 12345;
+        constexpr float kCell = 64;
+        int cell = 0;
+        for (float cx = -extent; cx < extent; cx += kCell)
+            for (float cz = -extent; cz < extent; cz += kCell) {
+                std::vector<Vec3> v;
+                std::vector<uint32_t> i;
+                for (float x = cx; x < cx + kCell; x += spacing)
+                    for (float z = cz; z < cz + kCell; z += spacing) {
+                        seed = seed * 214013u + 2531011u;
+                        const float h = 3 + float((seed >> 16) & 0x7FFF) / 32767.0f * 6;
+                        AppendBox({x, 0, z}, {x + size, h, z + size}, &v, &i);
+                    }
+                const std::string name = "rubble" + std::to_string(cell++);
+                MakeModel(name, v, i);
+                AddMesh(name, OF_COLLIDE | OF_PLAYER_TRIANGLES);
+            }
+    }
+
+    // The player's standing body at `position`, colliding.
+    HOBJECT AddPlayer(const Vec3& position) {
+        std::vector<Vec3> v;
+        std::vector<uint32_t> i;
+        AppendBox(kStandMin, kStandMax, &v, &i);
+        MakeModel("hero", v, i);
+        HOBJECT body = AddMesh("hero", OF_COLLIDE);
+        Engine.SetObjectPosition(body, &position, false);
+        body->m_bPlayerBody = 1;
+        Player.m_hStandingBody = Player.m_hBody = body;
+        return body;
+    }
+};
+
+void WalkInCircles(benchmark::State& state, World& world) {
     EMovePlayerSlide slide;
-    slide.SetNeighbours(&level);
     const Vec3 home{0, kStandY + 10, 0};
-    HOBJECT body = level.AddPlayer(home);
+    HOBJECT body = world.AddPlayer(home);
     float angle = 0;
     double gathered = 0;
     int64_t moves = 0;
@@ -54,23 +159,22 @@ void WalkInCircles(benchmark::State& state, SlideLevel& level) {
         gathered += slide.m_iNumTriangles;
         ++moves;
     }
+    slide.ReleaseFinder(true);
     state.SetItemsProcessed(moves);
     state.counters["triangles"] = moves ? gathered / double(moves) : 0;
 }
 
 void BM_SlideOpenFloor(benchmark::State& state) {
-    SlideLevel level;
-    level.AddBox("floor", {-2000, -40, -2000}, {2000, 0, 2000});
-    WalkInCircles(state, level);
+    World world;
+    WalkInCircles(state, world);
 }
 BENCHMARK(BM_SlideOpenFloor);
 
 void BM_SlideRubble(benchmark::State& state) {
-    SlideLevel level;
-    level.AddBox("floor", {-2000, -40, -2000}, {2000, 0, 2000});
+    World world;
     const float spacing = float(state.range(0));
-    AddRubble(level, 448, spacing, spacing * 0.5f);
-    WalkInCircles(state, level);
+    world.AddRubble(448, spacing, spacing * 0.5f);
+    WalkInCircles(state, world);
 }
 BENCHMARK(BM_SlideRubble)->Arg(32)->Arg(16)->Arg(8);
 

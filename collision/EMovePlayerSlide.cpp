@@ -1,6 +1,6 @@
-// The slide movement's one object, its neighbours, the triangle cache with its
-// region rule and the box and segment queries on it, and the space and ground
-// queries other subsystems ask.
+// The slide movement's one object, the triangle cache with its region rule and
+// the box and segment queries on it, and the space and ground queries other
+// subsystems ask.
 #include "collision/EMovePlayerSlide.h"
 
 #include "base/Console.h"
@@ -10,39 +10,11 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "game/CPlayer.h"
-#include "physics/ERigidBodySimulation.h"
 
 #include <algorithm>
 #include <cstdio>
 
 EMovePlayerSlide MovePlayerSlide;
-
-// ---- neighbours ------------------------------------------------------------------
-
-CollisionFinder* SlideNeighbours::AddBoxFinder(const Vec3* min, const Vec3* max) {
-    return CollisionMgr.AddBoxFinder(min, max);
-}
-void SlideNeighbours::RemoveFinder(CollisionFinder* finder) { CollisionMgr.RemoveFinder(finder); }
-bool SlideNeighbours::CollectTriangles(CollisionFinder* finder, unsigned* count, CollisionTriangle* buffer,
-                                       unsigned max, int mode) {
-    return CollisionMgr.CollectTriangles(finder, count, buffer, max, mode);
-}
-bool SlideNeighbours::CollectTrianglesInBox(const Vec3* min, const Vec3* max, unsigned* count,
-                                            CollisionTriangle* buffer, unsigned capacity, int mode) {
-    return CollisionMgr.CollectTrianglesInBox(min, max, count, buffer, capacity, mode);
-}
-bool SlideNeighbours::IsPushable(HOBJECT object) {
-    ERigidBodyPhysics* body = nullptr;
-    return RigidBodySimulation.GetPhysics(object, &body) && body && body->m_Params.generalSwitch;
-}
-void SlideNeighbours::ApplyImpulseFloat(HOBJECT object, const Vec3* point, const Vec3* impulse) {
-    RigidBodySimulation.ApplyImpulseFloat(object, point, impulse);
-}
-void SlideNeighbours::HandleHealth(float change, bool flag) { Player.HandleHealth(change, flag); }
-
-namespace {
-SlideNeighbours g_defaultNeighbours;
-}
 
 // ---- shared helpers ----------------------------------------------------------------
 
@@ -86,10 +58,6 @@ EMovePlayerSlide::~EMovePlayerSlide() {
     m_iNumTriangles = 0;
 }
 
-void EMovePlayerSlide::SetNeighbours(SlideNeighbours* neighbours) { m_pNeighbours = neighbours; }
-
-SlideNeighbours& EMovePlayerSlide::Neighbours() { return m_pNeighbours ? *m_pNeighbours : g_defaultNeighbours; }
-
 void EMovePlayerSlide::ClearTags() {
     for (uint32_t i = 0; i < m_iNumTriangles; ++i) m_pTriangles[i].iTag = 0;
 }
@@ -97,13 +65,12 @@ void EMovePlayerSlide::ClearTags() {
 // ---- the region rule ----------------------------------------------------------------
 
 void EMovePlayerSlide::GatherRegion() {
-    SlideNeighbours& n = Neighbours();
     // The finder is moved by giving the old one back and placing a new one on
     // the region: the collision manager offers no other way to move a box finder.
-    if (m_pFinder) n.RemoveFinder(m_pFinder);
-    m_pFinder = n.AddBoxFinder(&m_vRegionMin, &m_vRegionMax);
+    if (m_pFinder) CollisionMgr.RemoveFinder(m_pFinder);
+    m_pFinder = CollisionMgr.AddBoxFinder(&m_vRegionMin, &m_vRegionMax);
     unsigned count = 0;
-    n.CollectTriangles(m_pFinder, &count, m_pTriangles, kMaxTriangles, kMode);
+    CollisionMgr.CollectTriangles(m_pFinder, &count, m_pTriangles, kMaxTriangles, kMode);
     m_iNumTriangles = std::min(count, kMaxTriangles);
 }
 
@@ -111,7 +78,7 @@ void EMovePlayerSlide::GatherBox(const Vec3& min, const Vec3& max) {
     m_vRegionMin = min;
     m_vRegionMax = max;
     unsigned count = 0;
-    Neighbours().CollectTrianglesInBox(&m_vRegionMin, &m_vRegionMax, &count, m_pTriangles, kMaxTriangles, kMode);
+    CollisionMgr.CollectTrianglesInBox(&m_vRegionMin, &m_vRegionMax, &count, m_pTriangles, kMaxTriangles, kMode);
     m_iNumTriangles = std::min(count, kMaxTriangles);
 }
 
@@ -208,7 +175,7 @@ HOBJECT EMovePlayerSlide::SegmentHitsMesh(const Vec3* from, const Vec3* to) {
 
 void EMovePlayerSlide::ReleaseFinder(bool release) {
     if (!release) return;
-    Neighbours().RemoveFinder(m_pFinder);
+    CollisionMgr.RemoveFinder(m_pFinder);
     m_pFinder = nullptr;
     // The loader calls this after placing the body at its loaded position; a
     // continuation left from before the load would carry the body along the

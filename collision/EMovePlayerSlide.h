@@ -15,27 +15,6 @@
 
 #include <cstdint>
 
-// What the movement asks of the components around it: the collision manager's
-// box finders and triangles, the rigid bodies it pushes and the player's health.
-// The default goes to CollisionMgr, RigidBodySimulation and Player; tests and
-// benchmarks hand in their own (EMovePlayerSlide::SetNeighbours).
-class SlideNeighbours {
-public:
-    virtual ~SlideNeighbours() = default;
-
-    virtual CollisionFinder* AddBoxFinder(const Vec3* min, const Vec3* max);
-    virtual void RemoveFinder(CollisionFinder* finder);
-    virtual bool CollectTriangles(CollisionFinder* finder, unsigned* count, CollisionTriangle* buffer, unsigned max,
-                                  int mode);
-    virtual bool CollectTrianglesInBox(const Vec3* min, const Vec3* max, unsigned* count, CollisionTriangle* buffer,
-                                       unsigned capacity, int mode);
-    // True when the object has a rigid body with its general switch on: only
-    // such bodies are pushed by the player.
-    virtual bool IsPushable(HOBJECT object);
-    virtual void ApplyImpulseFloat(HOBJECT object, const Vec3* point, const Vec3* impulse);
-    virtual void HandleHealth(float change, bool flag);
-};
-
 // The result of one sweep of the box (SweepBox).
 struct SlideSweepResult {
     bool collided = false;   // the straight move to the target would touch a triangle
@@ -53,7 +32,7 @@ class EMovePlayerSlide {
 public:
     static constexpr unsigned kMaxTriangles = 6000;     // the triangle buffer
     static constexpr unsigned kOverflowReserve = 50;    // overflow line when this few or fewer are left
-    static constexpr int kMode = 0;                     // collection mode of the player movement
+    static constexpr int kMode = COLLECT_PLAYER;        // collection mode of the player movement
     static constexpr float kContinueSpeed = 145.0f;     // least speed of a continuation, units per second
     static constexpr float kTinyMove = 0.001f;          // shortest move made without force
     static constexpr float kStepHeight = 18.0f;         // step-up of the stepping pass, depth of its step-down
@@ -71,10 +50,6 @@ public:
     virtual ~EMovePlayerSlide();
     EMovePlayerSlide(const EMovePlayerSlide&) = delete;
     EMovePlayerSlide& operator=(const EMovePlayerSlide&) = delete;
-
-    // null: back to the collision manager, the rigid bodies and the player.
-    void SetNeighbours(SlideNeighbours* neighbours);
-    SlideNeighbours& Neighbours();
 
     // --- the move ---
     // Moves the body object towards *target, writing the reached position back
@@ -158,14 +133,25 @@ private:
     void GatherBox(const Vec3& min, const Vec3& max);
     bool AcceptCandidate(const Vec3& start, const Vec3& candidate, const Vec3* boxMin, const Vec3* boxMax);
     void GroundProbe(const Vec3& at, const Vec3* boxMin, const Vec3* boxMax);
+    bool IsPushable(HOBJECT object);
     void HurtAndKill(const Vec3& hurtMin, const Vec3& hurtMax);
+
+    // The phases of MovePlayerSlide, in the order it runs them.
+    bool ContinueSlide(HOBJECT object, Vec3* target, bool* standing);
+    void GatherAroundMove(const Vec3& start, const Vec3& end, const Vec3* boxMin, const Vec3* boxMax);
+    bool FreeStuckStart(Vec3* start, const Vec3* boxMin, const Vec3* boxMax);
+    void PushAhead(const Vec3& start, const Vec3& end, const Vec3* boxMin, const Vec3* boxMax);
+    Vec3 LevelOrSteppingPass(const Vec3& start, const Vec3& move, const Vec3* boxMin, const Vec3* boxMax);
+    Vec3 SideStepAroundCorner(const Vec3& reached, const Vec3& wantedEnd, const Vec3* boxMin, const Vec3* boxMax);
+    Vec3 SpreadOvershoot(const Vec3& start, const Vec3& move, const Vec3& reached, const Vec3* boxMin,
+                         const Vec3* boxMax);
+    bool SettleOnGround(const Vec3& reached, const Vec3* boxMin, const Vec3* boxMax);
+    void HurtOnTheWay(const Vec3& reached, const Vec3& move, const Vec3* boxMin, const Vec3* boxMax);
     void ClearTags();
     // The first buffered triangle touching the box at pos that `accept` takes,
     // after the region is made to cover the box; null when none.
     template <class Accept>
     const CollisionTriangle* FirstTouching(const Vec3* pos, const Vec3* boxMin, const Vec3* boxMax, Accept accept);
-
-    SlideNeighbours* m_pNeighbours = nullptr;
 };
 
 extern EMovePlayerSlide MovePlayerSlide;

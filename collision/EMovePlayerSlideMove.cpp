@@ -7,6 +7,9 @@
 #include "collision/EMovePlayerSlideInternal.h"
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
+#include "physics/ERigidBodySimulation.h"
+
+#include <algorithm>
 
 using slide::BoxesOverlap;
 using slide::TriangleTouchesBox;
@@ -32,7 +35,6 @@ bool EMovePlayerSlide::PushRigidBodies(const Vec3* pos, const Vec3* boxMin, cons
     EnsureRegion(&min, &max);
     ClearTags();
     bool pushed = false;
-    SlideNeighbours& n = Neighbours();
     for (uint32_t i = 0; i < m_iNumTriangles; ++i) {
         CollisionTriangle& t = m_pTriangles[i];
         if (t.iTag || !TriangleTouchesBox(t, min, max)) continue;
@@ -40,17 +42,22 @@ bool EMovePlayerSlide::PushRigidBodies(const Vec3* pos, const Vec3* boxMin, cons
         // One impulse per touched triangle, as the push was tuned with.
         const Vec3 point = (t.vA + t.vB + t.vC) * 0.33333f;
         const Vec3 impulse = *push * kPushFactor;
-        if (t.hObject && n.IsPushable(t.hObject)) {
-            n.ApplyImpulseFloat(t.hObject, &point, &impulse);
+        if (t.hObject && IsPushable(t.hObject)) {
+            RigidBodySimulation.ApplyImpulseFloat(t.hObject, &point, &impulse);
             pushed = true;
         }
     }
     return pushed;
 }
 
+// Only a body with its general switch on is pushed by the player.
+bool EMovePlayerSlide::IsPushable(HOBJECT object) {
+    ERigidBodyPhysics* body = nullptr;
+    return RigidBodySimulation.GetPhysics(object, &body) && body && body->m_Params.generalSwitch;
+}
+
 void EMovePlayerSlide::HurtAndKill(const Vec3& hurtMin, const Vec3& hurtMax) {
     ClearTags();
-    SlideNeighbours& n = Neighbours();
     for (uint32_t i = 0; i < m_iNumTriangles; ++i) {
         CollisionTriangle& t = m_pTriangles[i];
         if (!TriangleTouchesBox(t, hurtMin, hurtMax)) continue;
@@ -63,44 +70,23 @@ void EMovePlayerSlide::HurtAndKill(const Vec3& hurtMin, const Vec3& hurtMax) {
         Engine.GetObjectFlags2(t.hObject, &flags2);
         if (flags2 & HURT_PLAYER) {
             Console.PrintConcat2("HURT Player... ", t.hObject->m_szName);
-            n.HandleHealth(-kHurtPerSecond * Engine.GetFrameTime(), false);
+            Player.HandleHealth(-kHurtPerSecond * Engine.GetFrameTime(), false);
         }
         if (flags2 & KILL_PLAYER) {
             Console.PrintConcat2("KILL Player... ", t.hObject->m_szName);
-            n.HandleHealth(-kKillCost, false);
+            Player.HandleHealth(-kKillCost, false);
         }
     }
 }
 
 bool EMovePlayerSlide::MovePlayerSlide(HOBJECT object, Vec3* target, bool* standing, bool force) {
     if (!object || !target) return false;
-    Vec3& T = *target;
+    if (m_bContinuing && ContinueSlide(object, target, standing)) return true;
 
-    // A pending continuation is consumed along its direction without collision
-    // tests, at no less than kContinueSpeed.
-    if (m_bContinuing) {
-        Vec3 P;
-        Engine.GetObjectPosition(object, &P);
-        float d = Length(T - P);
-        const float least = kContinueSpeed * Engine.GetFrameTime();
-        if (d < least) d = least;
-        if (d < m_fContinueRemaining) {
-            T = P + m_vContinueDir * d;
-            m_fContinueRemaining -= d;
-            if (standing) *standing = true;
-            return true;
-        }
-        const Vec3 end = P + m_vContinueDir * m_fContinueRemaining;
-        Engine.SetObjectPosition(object, &end, false);
-        m_fContinueRemaining = 0;
-        m_vContinueDir = Vec3{};
-        m_bContinuing = false;
-    }
-
-    Vec3 P;
-    Engine.GetObjectPosition(object, &P);
-    if (Length(T - P) < kTinyMove && !force) {
-        T = P;
+    Vec3 start;
+    Engine.GetObjectPosition(object, &start);
+    if (Length(*target - start) < kTinyMove && !force) {
+        *target = start;
         return false;
     }
     if (!standing) return false;
@@ -112,147 +98,191 @@ bool EMovePlayerSlide::MovePlayerSlide(HOBJECT object, Vec3* target, bool* stand
     m_bOnGround = false;
     slide::CollisionBitOff ownBodies(Player.m_hStandingBody, Player.m_hCrouchingBody);
     *standing = false;
-    const Vec3 T0 = T;
+    const Vec3 wantedEnd = *target;
 
-    // Gather around the start and the target.
-    m_vRegionMin = Minimize(P + boxMin, T + boxMin) - kRegionBelow;
-    m_vRegionMax = Maximize(P + boxMax, T + boxMax) + kRegionAbove;
+    GatherAroundMove(start, wantedEnd, &boxMin, &boxMax);
+    if (!FreeStuckStart(&start, &boxMin, &boxMax)) {
+        Engine.GetObjectPosition(object, target);
+        return false;
+    }
+    PushAhead(start, wantedEnd, &boxMin, &boxMax);
+
+    const Vec3 wantedMove = wantedEnd - start;
+    Vec3 reached = LevelOrSteppingPass(start, wantedMove, &boxMin, &boxMax);
+    reached = SideStepAroundCorner(reached, wantedEnd, &boxMin, &boxMax);
+    reached = SpreadOvershoot(start, wantedMove, reached, &boxMin, &boxMax);
+    *standing = SettleOnGround(reached, &boxMin, &boxMax);
+    HurtOnTheWay(reached, wantedMove, &boxMin, &boxMax);
+    *target = reached;
+    return true;
+}
+
+// A pending continuation is consumed along its direction without collision
+// tests, at no less than kContinueSpeed. True when this frame's move stays
+// inside it; otherwise the body is placed at its end and a normal move follows.
+bool EMovePlayerSlide::ContinueSlide(HOBJECT object, Vec3* target, bool* standing) {
+    Vec3 at;
+    Engine.GetObjectPosition(object, &at);
+    const float least = kContinueSpeed * Engine.GetFrameTime();
+    const float step = std::max(Length(*target - at), least);
+    if (step < m_fContinueRemaining) {
+        *target = at + m_vContinueDir * step;
+        m_fContinueRemaining -= step;
+        if (standing) *standing = true;
+        return true;
+    }
+    const Vec3 end = at + m_vContinueDir * m_fContinueRemaining;
+    Engine.SetObjectPosition(object, &end, false);
+    m_fContinueRemaining = 0;
+    m_vContinueDir = Vec3{};
+    m_bContinuing = false;
+    return false;
+}
+
+void EMovePlayerSlide::GatherAroundMove(const Vec3& start, const Vec3& end, const Vec3* boxMin, const Vec3* boxMax) {
+    m_vRegionMin = Minimize(start + *boxMin, end + *boxMin) - kRegionBelow;
+    m_vRegionMax = Maximize(start + *boxMax, end + *boxMax) + kRegionAbove;
     GatherRegion();
     if (m_iNumTriangles + kOverflowReserve > kMaxTriangles - 1)
         Console.Print("*** EMovePlayerSlide::MovePlayerSlide() ---> Collision Triangles Buffer OVERFLOW!");
+}
 
-    // Unstick: a start inside geometry is moved to the first free place the
-    // searches find, or the move is refused.
-    if (BoxTouchesTriangles(&P, &boxMin, &boxMax)) {
-        using Search = void (EMovePlayerSlide::*)(Vec3*, const Vec3*, const Vec3*);
-        const Search searches[3] = {&EMovePlayerSlide::FindFreeSpaceNear, &EMovePlayerSlide::FindFreeSpaceWide,
-                                    &EMovePlayerSlide::PushOutAlongNormals};
-        bool freed = false;
-        for (Search search : searches) {
-            Vec3 candidate = P;
-            (this->*search)(&candidate, &boxMin, &boxMax);
-            if (!BoxTouchesTriangles(&candidate, &boxMin, &boxMax) && !SegmentHitsMesh(&P, &candidate)) {
-                P = candidate;
-                freed = true;
-                break;
-            }
-        }
-        if (!freed) {
-            Engine.GetObjectPosition(object, &T);
-            return false;
+// A start inside geometry is moved to the first free place the searches find,
+// as long as no mesh stands between; false when none frees it.
+bool EMovePlayerSlide::FreeStuckStart(Vec3* start, const Vec3* boxMin, const Vec3* boxMax) {
+    if (!BoxTouchesTriangles(start, boxMin, boxMax)) return true;
+    using Search = void (EMovePlayerSlide::*)(Vec3*, const Vec3*, const Vec3*);
+    const Search searches[3] = {&EMovePlayerSlide::FindFreeSpaceNear, &EMovePlayerSlide::FindFreeSpaceWide,
+                                &EMovePlayerSlide::PushOutAlongNormals};
+    for (Search search : searches) {
+        Vec3 candidate = *start;
+        (this->*search)(&candidate, boxMin, boxMax);
+        if (!BoxTouchesTriangles(&candidate, boxMin, boxMax) && !SegmentHitsMesh(start, &candidate)) {
+            *start = candidate;
+            return true;
         }
     }
+    return false;
+}
 
-    // Push what lies one unit ahead along the move.
-    {
-        float len = Length(T - P);
-        if (len == 0) len = 1;
-        const Vec3 dN = (T - P) / len;
-        const Vec3 ahead = P + dN;
-        PushRigidBodies(&ahead, &boxMin, &boxMax, &dN);
+// Pushes what lies one unit ahead along the move.
+void EMovePlayerSlide::PushAhead(const Vec3& start, const Vec3& end, const Vec3* boxMin, const Vec3* boxMax) {
+    float length = Length(end - start);
+    if (length == 0) length = 1;
+    const Vec3 direction = (end - start) / length;
+    const Vec3 ahead = start + direction;
+    PushRigidBodies(&ahead, boxMin, boxMax, &direction);
+}
+
+// Two tries at the move: level, and stepping (up kStepHeight, across, down
+// again). The stepping pass wins ties; it loses on unwalkable ground or when
+// the level pass got further. Leaves the ground normal of the winner.
+Vec3 EMovePlayerSlide::LevelOrSteppingPass(const Vec3& start, const Vec3& move, const Vec3* boxMin,
+                                           const Vec3* boxMax) {
+    Vec3 levelEnd = start;
+    Vec3 levelMove = move;
+    SlideBox(&levelEnd, &levelMove, boxMin, boxMax);
+
+    Vec3 raised = start + Vec3{0, kStepHeight, 0};
+    if (BoxTouchesTriangles(&raised, boxMin, boxMax)) raised = start;
+    Vec3 steppingMove = move;
+    SlideBox(&raised, &steppingMove, boxMin, boxMax);
+    const Vec3 lowered = raised - Vec3{0, kStepHeight, 0};
+    SlideSweepResult down;
+    SweepBox(&raised, &lowered, boxMin, boxMax, true, &down);
+    const Vec3 steppingEnd = down.end;
+    m_vGroundNormal = down.normal;
+
+    if (m_vGroundNormal.y < kWalkable || Length(levelEnd - start) > Length(steppingEnd - start)) {
+        GroundProbe(levelEnd - Vec3{0, 2, 0}, boxMin, boxMax);
+        return levelEnd;
     }
+    return steppingEnd;
+}
 
-    const Vec3 vm0 = T - P;
-    SlideSweepResult r;
-
-    // Level pass.
-    Vec3 pos1 = P;
-    Vec3 move = vm0;
-    SlideBox(&pos1, &move, &boxMin, &boxMax);
-
-    // Stepping pass: up, across, down again.
-    Vec3 P2 = P + Vec3{0, kStepHeight, 0};
-    if (BoxTouchesTriangles(&P2, &boxMin, &boxMax)) P2 = P;
-    move = vm0;
-    SlideBox(&P2, &move, &boxMin, &boxMax);
-    {
-        const Vec3 down = P2 - Vec3{0, kStepHeight, 0};
-        SweepBox(&P2, &down, &boxMin, &boxMax, true, &r);
-    }
-    const Vec3 pos2 = r.end;
-    m_vGroundNormal = r.normal;
-
-    // The stepping pass wins ties; it loses on unwalkable ground or when the
-    // level pass got further.
-    const float d1 = Length(pos1 - P);
-    const float d2 = Length(pos2 - P);
-    if (m_vGroundNormal.y < kWalkable || d1 > d2) {
-        T = pos1;
-        GroundProbe(pos1 - Vec3{0, 2, 0}, &boxMin, &boxMax);
-    } else {
-        T = pos2;
-    }
-
-    // Side steps around a corner that stopped the body short of the target.
+// A corner that stopped the body more than a unit short of where it wanted to
+// be is tried from four places kSideStep aside (lifted as much on walkable
+// ground); each try starts beside the best end so far, and the one that ends
+// closest to the wanted end wins.
+Vec3 EMovePlayerSlide::SideStepAroundCorner(const Vec3& reached, const Vec3& wantedEnd, const Vec3* boxMin,
+                                            const Vec3* boxMax) {
     m_iBumpLimit = kSideStepBumpLimit;
-    float gap = Length(T0 - T);
+    Vec3 best = reached;
+    float gap = Length(wantedEnd - reached);
     if (gap > 1) {
         const Vec3 offsets[4] = {{kSideStep, 0, 0}, {-kSideStep, 0, 0}, {0, 0, kSideStep}, {0, 0, -kSideStep}};
         for (const Vec3& offset : offsets) {
-            Vec3 candidate = T + offset;
-            if (m_vGroundNormal.y >= kWalkable) candidate.y += kSideStep;
-            if (BoxTouchesTriangles(&candidate, &boxMin, &boxMax)) continue;
-            Vec3 pos = candidate;
-            move = T0 - pos;
-            SlideBox(&pos, &move, &boxMin, &boxMax);
-            const float left = Length(T0 - pos);
+            Vec3 from = best + offset;
+            if (m_vGroundNormal.y >= kWalkable) from.y += kSideStep;
+            if (BoxTouchesTriangles(&from, boxMin, boxMax)) continue;
+            Vec3 end = from;
+            Vec3 move = wantedEnd - from;
+            SlideBox(&end, &move, boxMin, boxMax);
+            const float left = Length(wantedEnd - end);
             if (left < gap) {
                 gap = left;
-                T = pos;
+                best = end;
             }
         }
     }
     m_iBumpLimit = kBumpLimit;
+    return best;
+}
 
-    // Overshoot: a step-up that carried the body further than it wanted to go is
-    // kept, but only the wanted distance is taken now; the rest follows as a
-    // continuation over the next frames.
-    const float wanted = Length(vm0);
-    const float total = Length(T - P);
-    if (wanted > 0 && total > 0 && total > wanted + kOvershootAllowance) {
-        do {
-            const Vec3 up = P + Vec3{0, kStepHeight, 0};
-            SweepBox(&P, &up, &boxMin, &boxMax, false, &r);
-            if (r.stuck) break;
-            Vec3 q = r.end;
-            const float L = wanted < kOvershootLength ? kOvershootLength : wanted;
-            move = vm0 * L / wanted;
-            SlideBox(&q, &move, &boxMin, &boxMax);
-            const Vec3 down = q - Vec3{0, kStepHeight, 0};
-            SweepBox(&q, &down, &boxMin, &boxMax, false, &r);
-            if (r.stuck) break;
-            q = r.end;
-            const Vec3 diff = q - P;
-            const float D = Length(diff);
-            if (D < 0.01f) break;
-            if (D < wanted) {
-                T = q;
-            } else {
-                m_bContinuing = true;
-                m_vContinueDir = diff / D;
-                m_fContinueRemaining = D - wanted;
-                T = P + m_vContinueDir * wanted;
-            }
-        } while (false);
-    }
+// A step-up that carried the body further than it wanted to go is kept, but
+// only the wanted distance is taken now; the rest follows as a continuation
+// over the next frames.
+Vec3 EMovePlayerSlide::SpreadOvershoot(const Vec3& start, const Vec3& move, const Vec3& reached, const Vec3* boxMin,
+                                       const Vec3* boxMax) {
+    const float wanted = Length(move);
+    const float travelled = Length(reached - start);
+    if (!(wanted > 0 && travelled > 0 && travelled > wanted + kOvershootAllowance)) return reached;
 
-    // Standing: something one unit below; walkable ground is a separate matter.
-    const Vec3 below = T - Vec3{0, 1, 0};
-    if (BoxTouchesTriangles(&below, &boxMin, &boxMax)) {
-        *standing = true;
-        GroundProbe(below, &boxMin, &boxMax);
-        m_bOnGround = m_vGroundNormal.y >= kWalkable;
-    } else {
+    // The step again from the start: up, a move of at least kOvershootLength,
+    // down; any of it stuck keeps what was reached.
+    SlideSweepResult sweep;
+    const Vec3 up = start + Vec3{0, kStepHeight, 0};
+    SweepBox(&start, &up, boxMin, boxMax, false, &sweep);
+    if (sweep.stuck) return reached;
+    Vec3 across = sweep.end;
+    const float length = wanted < kOvershootLength ? kOvershootLength : wanted;
+    Vec3 longMove = move * length / wanted;
+    SlideBox(&across, &longMove, boxMin, boxMax);
+    const Vec3 down = across - Vec3{0, kStepHeight, 0};
+    SweepBox(&across, &down, boxMin, boxMax, false, &sweep);
+    if (sweep.stuck) return reached;
+
+    const Vec3 landed = sweep.end;
+    const Vec3 way = landed - start;
+    const float distance = Length(way);
+    if (distance < 0.01f) return reached;
+    if (distance < wanted) return landed;
+    m_bContinuing = true;
+    m_vContinueDir = way / distance;
+    m_fContinueRemaining = distance - wanted;
+    return start + m_vContinueDir * wanted;
+}
+
+// Standing: something one unit below; walkable ground is a separate matter.
+bool EMovePlayerSlide::SettleOnGround(const Vec3& reached, const Vec3* boxMin, const Vec3* boxMax) {
+    const Vec3 below = reached - Vec3{0, 1, 0};
+    if (!BoxTouchesTriangles(&below, boxMin, boxMax)) {
         m_bOnGround = false;
+        return false;
     }
-
-    // Hurt and kill: only a body that tries to move is hurt, so standing still on
-    // a hazard with no move at all costs nothing.
-    if (wanted > 0) {
-        Vec3 push = vm0;
-        if (wanted > 1) push = push / wanted;
-        const Vec3 at = below + push;
-        HurtAndKill(at + boxMin, at + boxMax);
-    }
+    GroundProbe(below, boxMin, boxMax);
+    m_bOnGround = m_vGroundNormal.y >= kWalkable;
     return true;
+}
+
+// Only a body that tries to move is hurt, so standing still on a hazard with
+// no move at all costs nothing. The hurt box is the body's box one unit down
+// and one unit (at most) along the move.
+void EMovePlayerSlide::HurtOnTheWay(const Vec3& reached, const Vec3& move, const Vec3* boxMin, const Vec3* boxMax) {
+    const float wanted = Length(move);
+    if (!(wanted > 0)) return;
+    Vec3 push = move;
+    if (wanted > 1) push = push / wanted;
+    const Vec3 at = reached - Vec3{0, 1, 0} + push;
+    HurtAndKill(at + *boxMin, at + *boxMax);
 }

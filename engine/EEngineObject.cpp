@@ -143,6 +143,9 @@ void EEngineObject::Update() {
     EngineTrace("EEngineObject::Update");
     m_fFrameTime = Engine.GetFrameTime();
     TestCameraMoved();
+    // The numbered trace lines mark the phases of the update in "!techs.txt":
+    // 1 the camera test done, 2 the respawner data, 3 the objects, 4 the
+    // lights chosen and the camera placed.
     EngineTrace("1");
     if (GameSide().worldFrame() == kRespawnerFrame) {
         if (HasRespawnerData()) {

@@ -1,21 +1,16 @@
 // The player's life cycle: construction, world entry and exit, the bodies, the
-// fixed order of the per-frame update, teleporting; and the default neighbours.
+// fixed order of the per-frame update, teleporting.
 #include "game/CPlayer.h"
 
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "audio/SoundMgr.h"
-#include "collision/EIntersectSegment.h"
-#include "collision/EMovePlayerSlide.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
 #include "game/CPlayerInternal.h"
-#include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
-#include "render/CFX.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/CutScene.h"
@@ -26,42 +21,6 @@
 using namespace player_detail;
 
 CPlayer Player;
-
-// --- the default neighbours: the real components ---
-
-bool PlayerNeighbours::IsActionDown(int action, int offset) { return CmdMgr.IsActionDown(action, offset); }
-void PlayerNeighbours::PlaySound2D(const char* file, float volume, float pan) {
-    SoundMgr.PlaySound2D(file, volume, pan);
-}
-void PlayerNeighbours::PlaySound3D(const char* file, const Vec3* position, float range) {
-    SoundMgr.PlaySound3D(file, position, range);
-}
-void PlayerNeighbours::QuickSave() { SaveMgr.QuickSave(); }
-void PlayerNeighbours::QuickLoad() { SaveMgr.QuickLoad(); }
-void PlayerNeighbours::AutoLoad() { SaveMgr.AutoLoad(); }
-bool PlayerNeighbours::GetSaveWorld(const char* name, char* out, int capacity) {
-    return SaveMgr.GetSaveWorld(name, out, capacity);
-}
-void PlayerNeighbours::OpenMenu() { Menu.On(); }
-bool PlayerNeighbours::MovePlayerSlide(HOBJECT body, Vec3* target, bool* onGround, bool refresh) {
-    return ::MovePlayerSlide.MovePlayerSlide(body, target, onGround, refresh);
-}
-bool PlayerNeighbours::IsOnWalkableGround() { return ::MovePlayerSlide.IsOnGround(); }
-bool PlayerNeighbours::IsSpaceFree(HOBJECT body, const Vec3* position) {
-    return ::MovePlayerSlide.IsSpaceFree(body, position);
-}
-void PlayerNeighbours::ReleaseSlideFinder() { ::MovePlayerSlide.ReleaseFinder(true); }
-bool PlayerNeighbours::Intersect(const IntersectQuery* query, IntersectResult* result) {
-    return IntersectSegment.Intersect(query, result);
-}
-bool PlayerNeighbours::FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore) {
-    return FX.FindSegmentHit(a, b, ignore, false, nullptr, false, false);
-}
-
-PlayerNeighbours& CPlayer::Neighbours() {
-    static PlayerNeighbours real;
-    return m_pNeighbours ? *m_pNeighbours : real;
-}
 
 CPlayer::CPlayer() { m_vShakeAxis = RandomAxis(); }
 
@@ -134,7 +93,7 @@ void CPlayer::OnExitWorld() {
     EngineTrace("CPlayer::OnExitWorld");
     Engine.DeleteObject(m_hStandingBody);
     Engine.DeleteObject(m_hCrouchingBody);
-    EngineTrace("1");
+    EngineTrace("1");   // the trace line after the bodies are deleted
     m_hStandingBody = nullptr;
     m_hCrouchingBody = nullptr;
     m_hBody = nullptr;
@@ -154,7 +113,7 @@ void CPlayer::FirstUpdate() {
 // --- the frame ---
 
 void CPlayer::Update() {
-    // 1. Time.
+    // The frame's time and the timers it advances.
     m_dEngineFrameTime = Engine.m_fFrameTime;
     m_dTotalTime += m_dEngineFrameTime;
     m_fFrameTime = Engine.m_fFrameTime;
@@ -164,16 +123,16 @@ void CPlayer::Update() {
     // The jump sound waits for this to pass its pause; it counts every frame.
     m_fJumpSoundTimer += m_fFrameTime;
 
-    // 2. The special meter fills in 80 seconds from empty.
+    // The special meter fills in 80 seconds from empty.
     if (PlayerStatus.m_fSpecial < 1.0f && !m_bSpecialActive) {
         if (PlayerStatus.m_fSpecial < 0) PlayerStatus.m_fSpecial = 0;
         PlayerStatus.m_fSpecial = std::fmin(1.0f, PlayerStatus.m_fSpecial + 0.0125f * m_fFrameTime);
     }
 
-    // 3. The menu key, a lost session and the world's first frames.
+    // The menu key, a lost session and the world's first frames.
     if (!Engine.m_bCameraForced) {
         const bool switchPending = Engine.m_WorldToStart[0] != '\0' || Engine.m_bSwitchingWorld;
-        if (Neighbours().IsActionDown(kActionMenu, 0) && !Menu.IsOn() && !switchPending) {
+        if (CmdMgr.IsActionDown(kActionMenu, 0) && !Menu.IsOn() && !switchPending) {
             Menu.On();
             return;
         }
@@ -185,26 +144,29 @@ void CPlayer::Update() {
         return;
     }
 
-    // 4.
+    // The frame proper: the first one of the world is marked, and the climb
+    // phase of a ladder left behind runs down.
     EngineTrace("CPlayer::Update");
     m_vPrevPosition = m_vPosition;
     if (!m_bFirstUpdateDone) FirstUpdate();
     if (!m_bOnLadder) m_fClimbPhase = std::fmax(0.0f, m_fClimbPhase - m_fFrameTime);
 
-    // 5. Dead, or the mission lost.
+    // Dead, or the mission lost.
     if (PlayerStatus.m_bDead || Panel.m_bMissionLost) {
         DeadUpdate();
         return;
     }
 
-    // 6., 7.
+    // A multiplayer body stuck in another is freed, then what the crosshair
+    // may use or pick up is found.
     if (Multi.m_iNetMode != 0) Multi.CheckPlayerStuck();
     EngineTrace("Przed UpdateActionDetection");
     UpdateActionDetection();
     EngineTrace("Przed UpdatePickupDetection");
     UpdatePickupDetection();
 
-    // 8.
+    // The body moves by its ladder, by free flight, or by the keys, the
+    // speed and the slide; the camera follows.
     if (m_bOnLadder) {
         if (m_iLadderPhase == 0) {
             EngineTrace("Przed DrabinaHandleInput");
@@ -233,7 +195,8 @@ void CPlayer::Update() {
         AdjustCamera();
     }
 
-    // 9. - 11.
+    // Health regenerates, a shake runs down, and the box half matches the
+    // body in use.
     EngineTrace("Przed HandleHealth");
     HandleHealth(0.0f, false);
     EngineTrace("Przed UpdateShakeScreen");
@@ -281,7 +244,7 @@ bool CPlayer::Gated() const {
 }
 
 bool CPlayer::Latch(int action, bool* latch) {
-    const bool down = Neighbours().IsActionDown(action, 0);
+    const bool down = CmdMgr.IsActionDown(action, 0);
     const bool acts = down && !*latch;
     *latch = down;
     return acts;

@@ -21,34 +21,6 @@ struct IntersectQuery;
 struct IntersectResult;
 struct ItemDescription;
 
-// What the player asks of the components around it that a test wants to see or
-// steer: the key state, sounds, saved games and the collision queries. The
-// default goes to CmdMgr, SoundMgr, SaveMgr, MovePlayerSlide, IntersectSegment
-// and FX; tests hand in their own (CPlayer::SetNeighbours).
-class PlayerNeighbours {
-public:
-    virtual ~PlayerNeighbours() = default;
-
-    virtual bool IsActionDown(int action, int offset);
-    virtual void PlaySound2D(const char* file, float volume, float pan);
-    virtual void PlaySound3D(const char* file, const Vec3* position, float range);
-
-    virtual void QuickSave();
-    virtual void QuickLoad();
-    virtual void AutoLoad();
-    // The world the named save was made in; false when there is no such save.
-    virtual bool GetSaveWorld(const char* name, char* out, int capacity);
-    // Nothing to load after death: the menu opens on its load page.
-    virtual void OpenMenu();
-
-    virtual bool MovePlayerSlide(HOBJECT body, Vec3* target, bool* onGround, bool refresh);
-    virtual bool IsOnWalkableGround();
-    virtual bool IsSpaceFree(HOBJECT body, const Vec3* position);
-    virtual void ReleaseSlideFinder();
-    virtual bool Intersect(const IntersectQuery* query, IntersectResult* result);
-    virtual bool FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore);
-};
-
 class CPlayer {
 public:
     // Key-binding actions the player reads.
@@ -144,10 +116,6 @@ public:
     // Every member back to its start value: the class holds values only, so
     // a fresh value is its whole start state.
     void Reset();
-
-    // null: back to the real components.
-    void SetNeighbours(PlayerNeighbours* neighbours) { m_pNeighbours = neighbours; }
-    PlayerNeighbours& Neighbours();
 
     // --- life cycle (CPlayer.cpp) ---
     void OnEnterWorld();
@@ -308,7 +276,15 @@ private:
     bool Gated() const;
     bool Latch(int action, bool* latch);
 
-    PlayerNeighbours* m_pNeighbours = nullptr;
+    // The phases of ProcessInput, in the order it runs them.
+    float ChooseSpeed(bool gate);
+    void HandleWeaponKeys(bool gate);
+    void HandleMedkitKey(bool gate);
+    void HandleSpecialKey(bool gate);
+    void HandleCrouchKey(bool gate);
+    void ApplyMoveKeys(const Vec3& forward, const Vec3& right);
+    void HandleJumpKey(bool gate);
+    void HandleUseAndLightKeys(bool gate);
 };
 
 extern CPlayer Player;

@@ -24,12 +24,12 @@ float MoveTowards(float value, float goal, float step) {
 
 void CPlayer::AdjustCamera() {
     const float dt = m_fFrameTime;
-    // 1. Eye height.
+    // The eye moves towards the height of the body in use.
     m_fEyeOffset = MoveTowards(m_fEyeOffset, m_bCrouching ? kEyeCrouching : kEyeStanding, kEyeSpeed * dt);
     Vec3 eye = m_vPosition;
     eye.y += m_fEyeOffset;
 
-    // 2. Lean into a strafe.
+    // Lean into a strafe.
     if (m_bStrafeLeft || m_bStrafeRight) {
         if (m_bStrafeLeft) m_fLean += 0.25f * dt;
         if (m_bStrafeRight) m_fLean -= 0.25f * dt;
@@ -38,7 +38,7 @@ void CPlayer::AdjustCamera() {
         m_fLean = MoveTowards(m_fLean, 0.0f, 0.2f * dt);
     }
 
-    // 3. Head bob: a cycle once started runs to the next half (2 pi) or its end (4 pi).
+    // Head bob: a cycle once started runs to the next half (2 pi) or its end (4 pi).
     const float step = 11.5f * dt;
     const bool big = (m_bRunning && !m_bCrouching) || !m_bOnGround;
     const bool moving = m_bMovingOnGround || !m_bOnGround;
@@ -58,7 +58,7 @@ void CPlayer::AdjustCamera() {
         m_fBobPhase = 0;
     }
 
-    // 4. The weapon view: rolled by the lean, pitched by the recoil.
+    // The weapon view: rolled by the lean, pitched by the recoil.
     ERotation weapon;
     Camera.GetRotation(&weapon);
     weapon.RotateAxisAngle(weapon.forward, m_fLean * 1.9f);
@@ -72,14 +72,14 @@ void CPlayer::AdjustCamera() {
         weapon.RotateAxisAngle(weapon.right, -Bronie.m_fRecoil * (zoom * a + b));
     }
 
-    // 5. Shake.
+    // A shake moves the eye and turns the weapon along its axis.
     eye += m_vShakeAxis * m_fShakeAngle;
     if (m_fShakeAngle != 0) weapon.RotateAxisAngle(m_vShakeAxis, m_fShakeAngle * 0.01f);
 
-    // 6.
+    // The weapon follows the eye and the view, swayed by the bob.
     Bronie.PlaceWeapon(&eye, &weapon, swayX, swayY);
 
-    // 7. Walking sways the view a little.
+    // Walking sways the view a little.
     const bool zoomed = Bronie.m_pCurrentWeapon && zoom > 0.5f;
     if (m_bMovingOnGround) {
         if (zoomed) {
@@ -90,7 +90,7 @@ void CPlayer::AdjustCamera() {
         }
     }
 
-    // 8. A scope held long starts to drift.
+    // A scope held long starts to drift.
     if (zoomed) {
         m_fAimTime += dt;
         const float d = std::fmax(0.0f, m_fAimTime - 5.0f);
@@ -100,7 +100,7 @@ void CPlayer::AdjustCamera() {
         m_fAimTime = 0;
     }
 
-    // 9.
+    // The camera takes the eye last, with the bob and the shake in it.
     Camera.SetPosition(&eye);
 }
 

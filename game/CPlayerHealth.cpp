@@ -2,6 +2,8 @@
 // death, the death camera and what fire does after death.
 #include "game/CPlayer.h"
 
+#include "app/CmdMgr.h"
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -15,6 +17,8 @@
 #include "game/CPlayerInternal.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
+#include "render/CFX.h"
+#include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/GameAI.h"
 
@@ -41,10 +45,10 @@ float MultiDifficultyFactor() {
     return GameSettings.Difficulty == 1 ? 1.2f : GameSettings.Difficulty == 2 ? 1.5f : 1.0f;
 }
 
-void PlayBodyHitSound(PlayerNeighbours& n, const Vec3& at) {
+void PlayBodyHitSound(const Vec3& at) {
     char name[64];
     std::snprintf(name, sizeof name, "sounds\\hero\\wcialo%i.wav", 1 + plat::Random() % 3);
-    n.PlaySound3D(name, &at, 1024.0f);
+    SoundMgr.PlaySound3D(name, &at, 1024.0f);
 }
 
 }  // namespace
@@ -72,7 +76,7 @@ void CPlayer::HandleHealth(float change, bool headShot) {
     // One heartbeat per call, however many marks were passed.
     const bool crossedHigh = before >= kHeartbeatHigh && s.m_fHealth < kHeartbeatHigh;
     const bool crossedLow = before >= kHeartbeatLow && s.m_fHealth < kHeartbeatLow;
-    if (crossedHigh || crossedLow) Neighbours().PlaySound2D("sounds\\hero\\serducho.wav", 1.0f, 0.0f);
+    if (crossedHigh || crossedLow) SoundMgr.PlaySound2D("sounds\\hero\\serducho.wav", 1.0f, 0.0f);
 
     if (s.m_fHealth < kSlowRecoveryLimit && m_bOnGround && !m_bMovingOnGround)
         s.m_fHealth = std::fmin(s.m_fHealth + kSlowRecovery * m_fFrameTime, kSlowRecoveryLimit);
@@ -95,7 +99,7 @@ bool CPlayer::BulletHit(const ItemDescription* weapon, const IntersectResult* hi
     if (!shooter || shooter == m_hBody || !hit || !m_hBody || hit->m_hObject != m_hBody || !weapon) return false;
     // A friend's stray bullet is taken without a word.
     if (Multi.m_iNetMode == 0 && shooter->m_bPlayerBody) return true;
-    PlayBodyHitSound(Neighbours(), hit->m_vPoint);
+    PlayBodyHitSound(hit->m_vPoint);
     float damage;
     if (Multi.m_iNetMode == 0) {
         damage = weapon->Enemy_Hit * 1.5f;
@@ -111,7 +115,7 @@ bool CPlayer::BulletHit(const ItemDescription* weapon, const IntersectResult* hi
 }
 
 bool CPlayer::NetworkBulletHit(const Vec3& hitPosition, uint8_t damage, const Vec3& source, bool headShot) {
-    PlayBodyHitSound(Neighbours(), hitPosition);
+    PlayBodyHitSound(hitPosition);
     TakeDamage(source, float(damage) * MultiDifficultyFactor(), headShot);
     m_fTimeSinceHit = 0;
     return true;
@@ -126,7 +130,7 @@ void CPlayer::OnExplosion(const Vec3& centre, float power) {
     if (d > radius) return;
     Vec3 a = centre + Vec3{0, 16, 0};
     Vec3 b = m_vPosition + Vec3{0, 64, 0};
-    if (Neighbours().FindSegmentHit(&a, &b, m_hBody) || Panel.m_bLetterbox || Engine.m_bCameraForced) return;
+    if (FX.FindSegmentHit(&a, &b, m_hBody, false, nullptr, false, false) || Panel.m_bLetterbox || Engine.m_bCameraForced) return;
     float damage = (1.0f - d / radius) * 20.0f;
     if (GameSettings.Difficulty == 1) damage *= 2.0f;
     else if (GameSettings.Difficulty == 2) damage *= 4.0f;
@@ -170,12 +174,12 @@ void CPlayer::UpdateDeath() {
 }
 
 void CPlayer::DeadUpdate() {
-    if (m_fDeathTime > kFireAfterDeath && Neighbours().IsActionDown(kActionFire, 0)) {
+    if (m_fDeathTime > kFireAfterDeath && CmdMgr.IsActionDown(kActionFire, 0)) {
         LoadAfterDeath();
         return;
     }
     if (Latch(kActionQuickLoad, &m_bQuickLoadKey)) {
-        Neighbours().QuickLoad();
+        SaveMgr.QuickLoad();
         return;
     }
     EngineTrace("Przed UpdateDeath");
@@ -189,22 +193,21 @@ void CPlayer::DeadUpdate() {
 // in this world, else the quick save made in this world; with neither the menu
 // opens, where the player picks a save.
 void CPlayer::LoadAfterDeath() {
-    PlayerNeighbours& n = Neighbours();
     if (Multi.m_iNetMode != 0) {
-        n.AutoLoad();   // does nothing in multiplayer: the session respawns the player
+        SaveMgr.AutoLoad();   // does nothing in multiplayer: the session respawns the player
         return;
     }
     char world[EEngine::kWorldNameBytes];
-    if (n.GetSaveWorld(SaveMgr::kAutoName, world, sizeof world) && CompareNoCase(world, Engine.m_szCurrentWorld) == 0) {
-        n.AutoLoad();
+    if (SaveMgr.GetSaveWorld(SaveMgr::kAutoName, world, sizeof world) && CompareNoCase(world, Engine.m_szCurrentWorld) == 0) {
+        SaveMgr.AutoLoad();
         return;
     }
-    if (n.GetSaveWorld(SaveMgr::kQuickName, world, sizeof world) &&
+    if (SaveMgr.GetSaveWorld(SaveMgr::kQuickName, world, sizeof world) &&
         CompareNoCase(world, Engine.m_szCurrentWorld) == 0) {
         Console.Print("No automatic save of this world: loading the quick save");
-        n.QuickLoad();
+        SaveMgr.QuickLoad();
         return;
     }
     Console.Print("No save of this world to load: choose one in the menu");
-    n.OpenMenu();
+    Menu.On();
 }

@@ -3,8 +3,11 @@
 // free-flight movement.
 #include "game/CPlayer.h"
 
+#include "app/CmdMgr.h"
 #include "app/EInput.h"
+#include "audio/SoundMgr.h"
 #include "base/GameSettings.h"
+#include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
@@ -12,6 +15,7 @@
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayerInternal.h"
+#include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "ui/Panel.h"
 #include "world/CutScene.h"
@@ -53,31 +57,30 @@ void CPlayer::ApplyMouseLook() {
 void CPlayer::HandleInput() {
     if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput) return;
     if (CutScene.IsPlaying()) {
-        if (Neighbours().IsActionDown(kActionJump, 0)) Engine.m_bSkipping = true;
+        if (CmdMgr.IsActionDown(kActionJump, 0)) Engine.m_bSkipping = true;
         return;
     }
     const bool quickLoad = Latch(kActionQuickLoad, &m_bQuickLoadKey);
     const bool quickSave = Latch(kActionQuickSave, &m_bQuickSaveKey);
     if (quickLoad) {
-        Neighbours().QuickLoad();
+        SaveMgr.QuickLoad();
         return;
     }
     if (quickSave) {
-        Neighbours().QuickSave();
+        SaveMgr.QuickSave();
         return;
     }
     ProcessInput();
 }
 
+// The keys of one frame, in a fixed order: the speed first, since aiming and
+// crouching lower it, the move keys once the crouch is settled.
 void CPlayer::ProcessInput() {
-    PlayerNeighbours& n = Neighbours();
-    // 1., 2.
+    // Nothing while the screen is fading or before the bodies exist.
     if (Panel.m_fFade > 0.5f || !m_hBody) return;
     const bool gate = Gated();
-    const bool single = Multi.m_iNetMode == 0;
 
-    // 3. Move directions from the camera, flattened.
-    float speed = (single ? kRunSpeed : kRunSpeedMulti) - Bronie.GetSlowDown();
+    // The move directions come from the camera, flattened onto the ground.
     Vec3 forward = Camera.m_vForward;
     forward.y = 0;
     forward = Normalize(forward);
@@ -85,119 +88,145 @@ void CPlayer::ProcessInput() {
     m_bRunning = true;
     m_bMovingOnGround = m_bMovingBack = m_bStrafeLeft = m_bStrafeRight = false;
 
-    // 4. Run mode; the walk key turns it round while on the ground.
+    float speed = ChooseSpeed(gate);
+    HandleWeaponKeys(gate);
+    HandleMedkitKey(gate);
+    HandleSpecialKey(gate);
+    HandleCrouchKey(gate);
+    if (m_bCrouching) {
+        speed = kWalkSpeed;
+        m_bRunning = false;
+    }
+    m_fMaxSpeed = speed;
+    if (gate) ApplyMoveKeys(forward, right);
+    HandleJumpKey(gate);
+    HandleUseAndLightKeys(gate);
+}
+
+// Running is the rule; the run-mode key turns it round, the walk key turns it
+// round again while on the ground, and aiming walks.
+float CPlayer::ChooseSpeed(bool gate) {
+    float speed = (Multi.m_iNetMode == 0 ? kRunSpeed : kRunSpeedMulti) - Bronie.GetSlowDown();
     if (Latch(kActionRunToggle, &m_bRunToggleKey)) m_bRunMode = !m_bRunMode;
-    const bool walk = (n.IsActionDown(kActionWalk, 0) && m_bOnGround) ? m_bRunMode : !m_bRunMode;
+    const bool walk = (CmdMgr.IsActionDown(kActionWalk, 0) && m_bOnGround) ? m_bRunMode : !m_bRunMode;
     if (walk) {
         speed = kWalkSpeed;
         m_bRunning = false;
     }
-
-    // 5. Aim.
     if (Latch(kActionAim, &m_bAimKey) && gate && Bronie.m_pCurrentWeapon && Bronie.CanAim()) Bronie.ToggleAim();
     if (Bronie.IsAiming()) {
         speed = kWalkSpeed;
         m_bRunning = false;
     }
+    return speed;
+}
 
-    // 6. Weapon groups: the first digit down.
+// The weapon groups (the first digit down picks once per press) and the
+// weapon commands that act for as long as their key is held.
+void CPlayer::HandleWeaponKeys(bool gate) {
     int group = -1;
     for (int i = 0; i < kWeaponGroups && group < 0; ++i)
-        if (n.IsActionDown(kActionGroup, i)) group = i;
+        if (CmdMgr.IsActionDown(kActionGroup, i)) group = i;
     if (group >= 0 && !m_bWeaponSlotKey && gate) Bronie.SelectGroup(group);
     m_bWeaponSlotKey = group >= 0;
 
-    // 7. Held weapon commands.
-    if (gate) {
-        if (n.IsActionDown(kActionNextWeapon, 0)) Bronie.NextWeapon();
-        if (n.IsActionDown(kActionPreviousWeapon, 0)) Bronie.PreviousWeapon();
-        if (n.IsActionDown(kActionFire, 0)) Bronie.Fire();
-        if (single && n.IsActionDown(kActionMelee, 0)) Bronie.QuickMelee();
-        if (n.IsActionDown(kActionGrenade, 0)) Bronie.HoldGrenade();
-        if (n.IsActionDown(kActionReload, 0)) Bronie.Reload();
-    }
+    if (!gate) return;
+    if (CmdMgr.IsActionDown(kActionNextWeapon, 0)) Bronie.NextWeapon();
+    if (CmdMgr.IsActionDown(kActionPreviousWeapon, 0)) Bronie.PreviousWeapon();
+    if (CmdMgr.IsActionDown(kActionFire, 0)) Bronie.Fire();
+    if (Multi.m_iNetMode == 0 && CmdMgr.IsActionDown(kActionMelee, 0)) Bronie.QuickMelee();
+    if (CmdMgr.IsActionDown(kActionGrenade, 0)) Bronie.HoldGrenade();
+    if (CmdMgr.IsActionDown(kActionReload, 0)) Bronie.Reload();
+}
 
-    // 8. Medkit.
+// A medkit raises the health cap by 50 when there is room under the maximum.
+void CPlayer::HandleMedkitKey(bool gate) {
     struct PlayerStatus& s = PlayerStatus;
-    if (Latch(kActionMedkit, &m_bMedkitKey) && gate && s.m_fHealthCap < s.m_fMaxHealth && s.m_iMedkits > 0) {
-        HandleHealth(50.0f, false);
-        --s.m_iMedkits;
-        ++s.m_iMedkitsUsed[PlayerStatus::kWorld];
-        ++s.m_iMedkitsUsed[PlayerStatus::kGame];
-    }
+    if (!(Latch(kActionMedkit, &m_bMedkitKey) && gate && s.m_fHealthCap < s.m_fMaxHealth && s.m_iMedkits > 0))
+        return;
+    HandleHealth(50.0f, false);
+    --s.m_iMedkits;
+    ++s.m_iMedkitsUsed[PlayerStatus::kWorld];
+    ++s.m_iMedkitsUsed[PlayerStatus::kGame];
+}
 
-    // 9. Specials.
-    if (Latch(kActionSpecial, &m_bSpecialKey) && gate && (single || Multi.m_iGameMode == 0 || Multi.m_iGameMode == 1)) {
-        const bool secondHero = single && !GameSettings.m_bFirstHero;
-        if (!m_bSpecialActive) {
-            if (s.m_fSpecial > (secondHero ? 0.25f : 0.1f)) {
-                m_bSpecialActive = true;
-                m_fSpecialTime = 0;
-                m_fSlowMotionBlend = 0;
-                if (secondHero) {
-                    n.PlaySound2D("sounds\\hero\\DallanSpecial.wav", 1.0f, 0.0f);
-                    s.m_fSpecial -= 0.25f;
-                }
-            }
-        } else if (!secondHero) {
-            m_bSpecialActive = false;
-        }
+// The special key starts the hero's special when the meter allows; the first
+// hero's icon special is switched off by it again, the second hero's slow
+// motion runs out by itself.
+void CPlayer::HandleSpecialKey(bool gate) {
+    const bool single = Multi.m_iNetMode == 0;
+    if (!Latch(kActionSpecial, &m_bSpecialKey) || !gate ||
+        !(single || Multi.m_iGameMode == 0 || Multi.m_iGameMode == 1))
+        return;
+    struct PlayerStatus& s = PlayerStatus;
+    const bool secondHero = single && !GameSettings.m_bFirstHero;
+    if (m_bSpecialActive) {
+        if (!secondHero) m_bSpecialActive = false;
+        return;
     }
+    if (!(s.m_fSpecial > (secondHero ? 0.25f : 0.1f))) return;
+    m_bSpecialActive = true;
+    m_fSpecialTime = 0;
+    m_fSlowMotionBlend = 0;
+    if (secondHero) {
+        SoundMgr.PlaySound2D("sounds\\hero\\DallanSpecial.wav", 1.0f, 0.0f);
+        s.m_fSpecial -= 0.25f;
+    }
+}
 
-    // 10. Crouch by swapping the bodies; standing up needs room.
-    if (gate && m_hStandingBody && m_hCrouchingBody) {
-        const bool crouchKey = n.IsActionDown(kActionCrouch, 0);
-        if (crouchKey && !m_bCrouching) {
-            Vec3 at;
-            Engine.GetObjectPosition(m_hBody, &at);
-            SwapBodies(m_hCrouchingBody, m_hStandingBody, at, kInactiveFlags);
-            m_bCrouching = true;
-            m_bMovingOnGround = true;
-            m_bForceCollisionRefresh = true;
-            m_vVelocity.y += 8.0f;
-        } else if (!crouchKey && m_bCrouching && CanStandUp()) {
-            Vec3 at;
-            Engine.GetObjectPosition(m_hBody, &at);
-            at.y += 4.0f;
-            SwapBodies(m_hStandingBody, m_hCrouchingBody, at, kInactiveFlags);
-            m_bCrouching = false;
-            m_vVelocity.y -= 8.0f;
-            m_bMovingOnGround = true;
-            m_bForceCollisionRefresh = true;
-        }
+// Crouching swaps the bodies; standing up needs room above.
+void CPlayer::HandleCrouchKey(bool gate) {
+    if (!gate || !m_hStandingBody || !m_hCrouchingBody) return;
+    const bool crouchKey = CmdMgr.IsActionDown(kActionCrouch, 0);
+    if (crouchKey && !m_bCrouching) {
+        Vec3 at;
+        Engine.GetObjectPosition(m_hBody, &at);
+        SwapBodies(m_hCrouchingBody, m_hStandingBody, at, kInactiveFlags);
+        m_bCrouching = true;
+        m_bMovingOnGround = true;
+        m_bForceCollisionRefresh = true;
+        m_vVelocity.y += 8.0f;
+    } else if (!crouchKey && m_bCrouching && CanStandUp()) {
+        Vec3 at;
+        Engine.GetObjectPosition(m_hBody, &at);
+        at.y += 4.0f;
+        SwapBodies(m_hStandingBody, m_hCrouchingBody, at, kInactiveFlags);
+        m_bCrouching = false;
+        m_vVelocity.y -= 8.0f;
+        m_bMovingOnGround = true;
+        m_bForceCollisionRefresh = true;
     }
-    if (m_bCrouching) {
-        speed = kWalkSpeed;
-        m_bRunning = false;
-    }
+}
 
-    // 11., 12. Moving.
-    m_fMaxSpeed = speed;
-    if (gate) {
-        const float push = kAcceleration * m_fFrameTime * (m_bOnGround ? 1.0f : kAirControl);
-        struct Key {
-            int action;
-            Vec3 direction;
-            bool* flag;
-        };
-        const Key keys[] = {{kActionForward, forward, nullptr},
+// Each move key held pushes the velocity its way, fully on the ground and a
+// tenth in the air.
+void CPlayer::ApplyMoveKeys(const Vec3& forward, const Vec3& right) {
+    const float push = kAcceleration * m_fFrameTime * (m_bOnGround ? 1.0f : kAirControl);
+    struct MoveKey {
+        int action;
+        Vec3 direction;
+        bool* flag;   // what the key says about the move, for the bob and the footsteps
+    };
+    const MoveKey keys[] = {{kActionForward, forward, nullptr},
                             {kActionBackward, -forward, &m_bMovingBack},
                             {kActionStrafeRight, right, &m_bStrafeRight},
                             {kActionStrafeLeft, -right, &m_bStrafeLeft}};
-        for (const Key& k : keys) {
-            if (!n.IsActionDown(k.action, 0)) continue;
-            m_vVelocity += k.direction * push;
-            if (m_bOnGround) {
-                m_bMovingOnGround = true;
-                if (k.flag) *k.flag = true;
-            }
-            m_bMovedByInput = true;
+    for (const MoveKey& key : keys) {
+        if (!CmdMgr.IsActionDown(key.action, 0)) continue;
+        m_vVelocity += key.direction * push;
+        if (m_bOnGround) {
+            m_bMovingOnGround = true;
+            if (key.flag) *key.flag = true;
         }
+        m_bMovedByInput = true;
     }
+}
 
-    // 13. Jump.
-    const bool jumpKey = n.IsActionDown(kActionJump, 0);
-    if (gate && jumpKey && m_bOnGround && !m_bJumping && n.IsOnWalkableGround() && !m_bJumpKey) {
+// A jump leaves walkable ground once per press; its sound waits for a pause
+// after the last one.
+void CPlayer::HandleJumpKey(bool gate) {
+    const bool jumpKey = CmdMgr.IsActionDown(kActionJump, 0);
+    if (gate && jumpKey && m_bOnGround && !m_bJumping && MovePlayerSlide.IsOnGround() && !m_bJumpKey) {
         Multi.SendPlayerSound(0);
         m_bJumpKey = true;
         m_vVelocity.y = kJumpSpeed;
@@ -207,25 +236,26 @@ void CPlayer::ProcessInput() {
         m_bJumping = true;
         m_fFallStartHeight = kNoFall;
         if (m_fJumpSoundTimer > kJumpSoundPause) {
-            n.PlaySound2D("sounds\\hero\\skok.wav", 1.0f, 0.0f);
+            SoundMgr.PlaySound2D("sounds\\hero\\skok.wav", 1.0f, 0.0f);
             m_fJumpSoundTimer = 0;
         }
     }
     if (!jumpKey) m_bJumpKey = false;
+}
 
-    // 14. Use: the target's action and the item under the crosshair.
+// The use key triggers the target's action and picks up the item under the
+// crosshair; the light key switches the weapon light in single player.
+void CPlayer::HandleUseAndLightKeys(bool gate) {
     if (Latch(kActionUse, &m_bUseKey) && gate) {
         if (m_hUseTarget) EngineObject.TriggerAction(m_hUseTarget, true);
         if (m_hPickupTarget) ItemMgr.PickUp(m_hPickupTarget);
     }
-
-    // 15. Weapon light.
-    if (Latch(kActionLight, &m_bLightKey) && single) Bronie.ToggleLight();
+    if (Latch(kActionLight, &m_bLightKey) && Multi.m_iNetMode == 0) Bronie.ToggleLight();
 }
 
 bool CPlayer::CanStandUp() {
     const Vec3 at = m_vPosition + Vec3{0, kStandUpClearance, 0};
-    return Neighbours().IsSpaceFree(m_hStandingBody, &at);
+    return MovePlayerSlide.IsSpaceFree(m_hStandingBody, &at);
 }
 
 void CPlayer::UpdateIconSpecial() {
@@ -250,15 +280,14 @@ void CPlayer::UpdateSlowMotionSpecial() {
 
 void CPlayer::UpdateFreeFly() {
     if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput) return;
-    PlayerNeighbours& n = Neighbours();
     m_ViewRotation = ERotation(float(Mouse.m_Current.yaw), float(Mouse.m_Current.pitch), 0.0f);
     m_vViewForward = m_ViewRotation.forward;
     m_vViewRight = m_ViewRotation.right;
     const float step = m_fFrameTime * GameSettings.NoClipSpeed;
     // Of two opposite keys held together the backward or left one wins.
-    if (n.IsActionDown(kActionBackward, 0)) m_vPosition -= m_vViewForward * step;
-    else if (n.IsActionDown(kActionForward, 0)) m_vPosition += m_vViewForward * step;
-    if (n.IsActionDown(kActionStrafeLeft, 0)) m_vPosition -= m_vViewRight * step;
-    else if (n.IsActionDown(kActionStrafeRight, 0)) m_vPosition += m_vViewRight * step;
+    if (CmdMgr.IsActionDown(kActionBackward, 0)) m_vPosition -= m_vViewForward * step;
+    else if (CmdMgr.IsActionDown(kActionForward, 0)) m_vPosition += m_vViewForward * step;
+    if (CmdMgr.IsActionDown(kActionStrafeLeft, 0)) m_vPosition -= m_vViewRight * step;
+    else if (CmdMgr.IsActionDown(kActionStrafeRight, 0)) m_vPosition += m_vViewRight * step;
     if (Latch(kActionUse, &m_bUseKey) && m_hUseTarget) EngineObject.TriggerAction(m_hUseTarget, true);
 }

@@ -3,8 +3,10 @@
 #include "game/CPlayer.h"
 
 #include "app/EInput.h"
+#include "audio/SoundMgr.h"
 #include "base/GameSettings.h"
 #include "collision/EIntersectSegment.h"
+#include "collision/EMovePlayerSlide.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
 #include "engine/ObjectParams.h"
@@ -43,8 +45,7 @@ const char* CPlayer::StepStem(int groundKind) { return StepSoundOf(groundKind).s
 int CPlayer::StepEvent(int groundKind) { return StepSoundOf(groundKind).event; }
 
 void CPlayer::UpdateMovement() {
-    PlayerNeighbours& n = Neighbours();
-    // 1. Landing: a drop beyond the safe height hurts.
+    // Landing: a drop beyond the safe height hurts.
     if (m_bOnGround && !m_bWasOnGround) {
         const float drop = m_fFallStartHeight - m_vPosition.y - kSafeDrop;
         if (drop > 0) {
@@ -52,26 +53,26 @@ void CPlayer::UpdateMovement() {
             Multi.m_iLastAttacker = Multi.m_iOwnSlot;
             Multi.m_vLastHitPosition = m_vPosition;
             HandleHealth(-kFallDamage * drop, false);
-            n.PlaySound2D("sounds\\hero\\spad.wav", 1.0f, 0.0f);
+            SoundMgr.PlaySound2D("sounds\\hero\\spad.wav", 1.0f, 0.0f);
             Multi.SendPlayerSound(1);
         }
     }
-    // 2.
+    // Leaving the ground starts a fall from where it was left.
     if (!m_bOnGround && m_bWasOnGround) m_fFallStartHeight = m_vPosition.y;
     m_bWasOnGround = m_bOnGround;
 
-    // 3. Gravity; steep ground slides the player down.
+    // Gravity; steep ground slides the player down.
     if (MainGame.worldFrame > kFrameGravity) m_vVelocity.y -= kGravity * m_fFrameTime;
-    if (m_bOnGround && m_vVelocity.y < 0) m_vVelocity.y = n.IsOnWalkableGround() ? 0.0f : kSlopeSlide;
+    if (m_bOnGround && m_vVelocity.y < 0) m_vVelocity.y = MovePlayerSlide.IsOnGround() ? 0.0f : kSlopeSlide;
     if (m_vVelocity.y < kTerminalSpeed) m_vVelocity.y = kTerminalSpeed;
 
-    // 4. Falls count from the top of a jump.
+    // Falls count from the top of a jump.
     if (m_bJumping && m_vVelocity.y <= 0) {
         m_bJumping = false;
         m_fFallStartHeight = m_vPosition.y;
     }
 
-    // 5. Friction without input on the ground, then the speed limit.
+    // Friction without input on the ground, then the speed limit.
     Vec3 flat{m_vVelocity.x, 0, m_vVelocity.z};
     if (m_bOnGround && !m_bMovedByInput) flat *= (0.95f - m_fFrameTime) * 0.45f;
     const float speed = Length(flat);
@@ -81,7 +82,7 @@ void CPlayer::UpdateMovement() {
     m_vVelocity.z = flat.z;
     m_bMovedByInput = false;
 
-    // 6.
+    // Footsteps, from what this frame's keys said about moving.
     UpdateFootsteps();
 }
 
@@ -96,7 +97,7 @@ void CPlayer::UpdateFootsteps() {
         if (!Engine.m_bCameraForced && !Panel.m_bLetterbox) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%i.wav", StepStem(m_iGroundKind), number);
-            Neighbours().PlaySound3D(name, &m_vPosition, kStepRange);
+            SoundMgr.PlaySound3D(name, &m_vPosition, kStepRange);
         }
         Multi.SendPlayerSound(StepEvent(m_iGroundKind));
     }
@@ -104,18 +105,19 @@ void CPlayer::UpdateFootsteps() {
 }
 
 void CPlayer::PhysicsUpdate() {
-    // 1. A long frame (a stall, a load) moves nothing; the body is placed again next frame.
+    // A long frame (a stall, a load) moves nothing; the body is placed again next frame.
     if (m_fFrameTime > kMaxFrameForPhysics) {
         m_bResync = true;
         return;
     }
-    // 2.
+    // In the world's first frames the body only follows the position: no
+    // clicks are kept and no speed builds up.
     if (MainGame.worldFrame < kFrameInput) {
         std::memset(Mouse.m_Current.buttons, 0, sizeof Mouse.m_Current.buttons);
         m_bResync = true;
         m_vVelocity = {};
     }
-    // 3.
+    // A world still loading moves nothing either.
     if (!Engine.m_bWorldReady) {
         m_bResync = true;
         return;
@@ -135,7 +137,7 @@ void CPlayer::PhysicsUpdate() {
     }
     const Vec3 wanted = m_vPosition + move;
     Vec3 target = wanted;
-    Neighbours().MovePlayerSlide(m_hBody, &target, &m_bOnGround, true);
+    MovePlayerSlide.MovePlayerSlide(m_hBody, &target, &m_bOnGround, true);
     m_bForceCollisionRefresh = MainGame.worldFrame < kFrameRefresh;
     // A slide that ends far from where it was asked to go is a collision fault:
     // the player stays.
@@ -177,7 +179,7 @@ void CPlayer::ProbeGround() {
     query.m_pFilter = FilterExcludeSelfAndLadders;
     query.m_hUser = m_hBody;
     IntersectResult hit;
-    if (Neighbours().Intersect(&query, &hit) && hit.m_bHit) {
+    if (IntersectSegment.Intersect(&query, &hit) && hit.m_bHit) {
         m_vGroundPoint = hit.m_vPoint;
         if (hit.m_hObject && hit.m_hObject->m_nType == OT_MESH) {
             // The texture script's material picks the steps: cement, metal,

@@ -4,6 +4,7 @@
 
 #include "base/Console.h"
 #include "base/SaveStream.h"
+#include "collision/EMovePlayerSlide.h"
 #include "engine/EEngine.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ namespace {
 // the reader alike, so the two cannot drift apart.
 template <class Player, class Visitor>
 void VisitBlock(Player& p, Visitor& v) {
-    // 1. Flags and latches.
+    // Flags and latches.
     v.Bool(p.m_bUseKey);
     v.Bool(p.m_bAimKey);
     v.Bool(p.m_bRunning);
@@ -45,7 +46,7 @@ void VisitBlock(Player& p, Visitor& v) {
     v.Bool(p.m_bSpecialKey);
     v.Bool(p.m_bRunToggleKey);
     v.Bool(p.m_bWeaponSlotKey);
-    // 2. Times and values.
+    // Times and values.
     v.Time(p.m_dTotalTime);
     v.Float(p.m_fReserved[0]);
     v.Float(p.m_fBobPhase);
@@ -73,15 +74,15 @@ void VisitBlock(Player& p, Visitor& v) {
     v.Float(p.m_fSlowMotionBlend);
     v.Float(p.m_fTimeSinceExplosion);
     v.Float(p.m_fTimeSinceHit);
-    // 3.
+    // The ladder phase and the ground kind.
     v.Int(p.m_iLadderPhase);
     v.Int(p.m_iGroundKind);
-    // 4.
+    // The death camera's, the ladder's and the view's orientations.
     v.Rotation(p.m_DeathCameraRotation);
     v.Rotation(p.m_LadderViewRotation);
     v.Rotation(p.m_LadderRotation);
     v.Rotation(p.m_ViewRotation);
-    // 5.
+    // Positions and directions.
     v.Vector(p.m_vDeathCameraPosition);
     v.Vector(p.m_vBoxHalf);
     v.Vector(p.m_vLadderBase);
@@ -183,7 +184,7 @@ bool CPlayer::LoadGame(FILE* stream) {
     m_hBody = active;
     Engine.SetObjectPosition(active, &m_vPosition, false);
     Engine.SetObjectFlags(active, kActiveFlags, 0xFFFFFFFFu);
-    Neighbours().ReleaseSlideFinder();
+    MovePlayerSlide.ReleaseFinder(true);
     m_bForceCollisionRefresh = true;
     return true;
 }

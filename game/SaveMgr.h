@@ -1,9 +1,10 @@
 // SaveMgr: the saved games in "save\" (".sav" with a ".bmp" picture beside each),
 // the quick save "_quick" and the automatic save "_auto". A stand-in doing the
-// least until the saved games are built: nothing is written, there is no save
-// to load, each request is noted for whoever watches the calls and the
-// automatic saves asked for are counted.
+// least until the saved games are built: nothing is written or loaded, each
+// request is noted for whoever watches the calls, the automatic saves asked for
+// are counted, and of a save file only the header's world is read.
 #pragma once
+#include <cstdint>
 
 // The class and its one global object share the name (`SaveMgr.QuickLoad()`);
 // say `class SaveMgr` where the type itself is meant.
@@ -11,6 +12,7 @@ class SaveMgr {
 public:
     static constexpr const char* kQuickName = "_quick";
     static constexpr const char* kAutoName = "_auto";
+    static constexpr int32_t kVersion = 9;   // the first field of every save file
 
     virtual ~SaveMgr() = default;
     // Every member back to its start value: the class holds values only, so
@@ -20,8 +22,10 @@ public:
     void QuickSave();
     void QuickLoad();
     void AutoLoad();
-    // The world file the named save was made in, copied into out; false when
-    // there is no such save (always, for now).
+    // The world file the named save was made in ("save\<name>.sav": the
+    // version, the hero flag, the difficulty, then the world), copied into out;
+    // false and out empty when there is no such save or its header is damaged
+    // (a console line says which).
     bool GetSaveWorld(const char* name, char* out, int capacity);
 
     // The save named "_auto". Nothing is written yet; the request is counted.

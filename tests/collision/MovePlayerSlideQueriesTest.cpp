@@ -44,8 +44,7 @@ TEST_F(QueryTest, StandingUpUnderALowCeilingIsRefused) {
     // a temporary finder and left the movement's finder alone.
     EXPECT_EQ(stand->m_nFlags, NOINTERSECT);
     EXPECT_EQ(crouch->m_nFlags, OF_COLLIDE);
-    EXPECT_EQ(level.m_nBoxCollects, 2);
-    EXPECT_EQ(level.LiveFinders(), 0);
+    EXPECT_EQ(CollisionMgr.GetFinderCount(), 0u);
     EXPECT_EQ(slide.m_pFinder, nullptr);
     EXPECT_EQ(slide.m_vRegionMin, (openUp + kStandMin - Vec3{10, 10, 10}));
     EXPECT_EQ(slide.m_vRegionMax, (openUp + kStandMax + Vec3{10, 10, 10}));
@@ -106,13 +105,17 @@ TEST_F(QueryTest, ObjectsWithoutAMeshGetNoAnswer) {
     HOBJECT light = Engine.AddObjectFromFile(OT_LIGHT, "", 0, 0, nullptr, nullptr);
     ASSERT_NE(light, nullptr);
     const Vec3 p{0, kStandY, 0};
+    // No query gathers: the region stays where it was put.
+    const Vec3 mark{-12345, -12345, -12345};
+    slide.m_vRegionMin = slide.m_vRegionMax = mark;
     EXPECT_FALSE(slide.IsSpaceFree(light, &p));
     EXPECT_FALSE(slide.HasGroundBelow(light));
     EXPECT_FALSE(slide.TestBoxCollision(light, &p, &p));
     EXPECT_FALSE(slide.IsSpaceFree(nullptr, &p));
     EXPECT_FALSE(slide.IsSpaceFree(Player.m_hStandingBody, nullptr));
     EXPECT_FALSE(slide.HasGroundBelow(nullptr));
-    EXPECT_EQ(level.m_nBoxCollects, 0);
+    EXPECT_EQ(slide.m_vRegionMin, mark);
+    EXPECT_EQ(slide.m_vRegionMax, mark);
 }
 
 TEST_F(QueryTest, OnGroundFollowsTheLastFullMove) {

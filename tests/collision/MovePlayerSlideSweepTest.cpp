@@ -1,4 +1,4 @@
-// The slide movement's building blocks on small fixtures: the region rule and the
+// The slide movement's building blocks on small real worlds: the region rule and the
 // box and segment queries on the triangle buffer, the swept-box test, the sweep
 // and the slide, and the free-space searches.
 #include "tests/collision/MovePlayerSlideSupport.h"
@@ -16,25 +16,28 @@ TEST_F(SlideTest, RegionGathersOnlyWhenTheNeededBoxLeavesIt) {
     level.AddBox("floor", {-500, -20, -500}, {500, 0, 500});
     const Vec3 a{-100, -100, -100}, b{100, 100, 100};
     slide.EnsureRegion(&a, &b);   // the region starts as the origin: the first need gathers
-    ASSERT_EQ(level.m_nCollects, 1);
-    EXPECT_EQ(level.m_nLastMode, 0);
     EXPECT_EQ(slide.m_iNumTriangles, 4u);   // the floor's top and bottom reach into the region
     EXPECT_EQ(slide.m_vRegionMin, a);
     EXPECT_EQ(slide.m_vRegionMax, b);
 
+    // A loose triangle the player meets as its box (twelve faces and four
+    // diagonal planes): the buffer keeps what it holds until a need leaves the
+    // region.
+    level.AddTriangles("post", {{Vec3{0, 10, 0}, Vec3{10, 10, 0}, Vec3{0, 20, 0}}}, OF_COLLIDE);
+
     // Touching the boundary from inside costs nothing.
     const Vec3 inMin{-100, -50, -100}, inMax{100, 100, 0};
     slide.EnsureRegion(&inMin, &inMax);
-    EXPECT_EQ(level.m_nCollects, 1);
+    EXPECT_EQ(slide.m_iNumTriangles, 4u);
 
     // Any excess on any axis grows the region to the union and gathers anew.
     const Vec3 outMin{-10, -10, -10}, outMax{10, 100.01f, 10};
     slide.EnsureRegion(&outMin, &outMax);
-    EXPECT_EQ(level.m_nCollects, 2);
+    EXPECT_EQ(slide.m_iNumTriangles, 4u + 16u);
     EXPECT_EQ(slide.m_vRegionMin, a);
     EXPECT_EQ(slide.m_vRegionMax, (Vec3{100, 100.01f, 100}));
     // The one finder was moved onto the grown region, not duplicated.
-    EXPECT_EQ(level.LiveFinders(), 1);
+    EXPECT_EQ(CollisionMgr.GetFinderCount(), 1u);
     EXPECT_NE(slide.m_pFinder, nullptr);
 }
 
@@ -50,9 +53,12 @@ TEST_F(SlideTest, ReleaseFinderGivesTheFinderBackAndDropsAContinuation) {
     EXPECT_NE(slide.m_pFinder, nullptr);
     EXPECT_TRUE(slide.m_bContinuing);
 
+    CollisionFinder* const finder = slide.m_pFinder;
+    ASSERT_GT(CollisionMgr.GetNumTouching(finder), 0);
     slide.ReleaseFinder(true);
     EXPECT_EQ(slide.m_pFinder, nullptr);
-    EXPECT_EQ(level.LiveFinders(), 0);
+    EXPECT_EQ(CollisionMgr.GetNumTouching(finder), 0);   // given back to the collision manager
+    EXPECT_EQ(CollisionMgr.GetFinderCount(), 0u);
     EXPECT_FALSE(slide.m_bContinuing);
     EXPECT_EQ(slide.m_fContinueRemaining, 0);
     EXPECT_EQ(slide.m_vContinueDir, Vec3{});
@@ -61,7 +67,7 @@ TEST_F(SlideTest, ReleaseFinderGivesTheFinderBackAndDropsAContinuation) {
     const Vec3 c{-20, -10, -10};
     slide.EnsureRegion(&c, &b);
     EXPECT_NE(slide.m_pFinder, nullptr);
-    EXPECT_EQ(level.LiveFinders(), 1);
+    EXPECT_EQ(CollisionMgr.GetFinderCount(), 1u);
 }
 
 // ---- box and segment queries -------------------------------------------------------
@@ -87,8 +93,8 @@ TEST_F(SlideTest, FacingContactSkipsTrianglesFacingAway) {
     ASSERT_TRUE(away && facing);
     Vec3 normal{};
     ASSERT_TRUE(slide.FacingContact(&kOrigin, &kSmallMin, &kSmallMax, &normal, false));
-    EXPECT_EQ(slide.m_pTriangles[0].hObject, away);   // the first in the buffer was passed over
     EXPECT_NEAR(normal.x, 1, 1e-6);
+    ASSERT_EQ(slide.m_iNumTriangles, 2u);   // both touch; the one facing away was passed over
 
     ASSERT_TRUE(slide.FacingContact(&kOrigin, &kSmallMin, &kSmallMax, nullptr, true));
     EXPECT_EQ(Line(3), " ");
@@ -97,9 +103,13 @@ TEST_F(SlideTest, FacingContactSkipsTrianglesFacingAway) {
     EXPECT_EQ(Line(0), " ");
 }
 
+// A soldier whose box around its hit spheres spans x -65..65, y 2..188 and
+// z -24..24 about its position (the skeleton fixture).
+HOBJECT SoldierWithBoxMaxX(SlideWorld& world, float maxX) { return world.AddSkin({maxX - 65, -100, 0}); }
+
 TEST_F(SlideTest, SegmentHitsMeshFindsStaticMeshesOnly) {
     HOBJECT wall = level.AddBox("wall", {20, -50, -50}, {30, 50, 50});
-    level.AddTriangles("skin", {{Vec3{-20, -50, -50}, Vec3{-20, 50, -50}, Vec3{-20, 0, 50}}}, OT_SKINMESH);
+    ASSERT_NE(SoldierWithBoxMaxX(level, -20), nullptr);
     const Vec3 p{0, 0, 0}, right{40, 0, 0}, left{-40, 0, 0};
     EXPECT_EQ(slide.SegmentHitsMesh(&p, &p), nullptr);
     EXPECT_EQ(slide.SegmentHitsMesh(&p, &right), wall);
@@ -108,7 +118,7 @@ TEST_F(SlideTest, SegmentHitsMeshFindsStaticMeshesOnly) {
 
 TEST_F(SlideTest, TheQueriesNothingAsksYet) {
     HOBJECT wall = level.AddBox("wall", {5, -50, -50}, {40, 50, 50});
-    HOBJECT skin = level.AddTriangles("skin", {{Vec3{-5, -20, -20}, Vec3{-5, 20, -20}, Vec3{-5, 0, 20}}}, OT_SKINMESH);
+    HOBJECT skin = SoldierWithBoxMaxX(level, -5);
     ASSERT_TRUE(wall && skin);
     EXPECT_EQ(slide.TouchingSkinMesh(&kOrigin, &kSmallMin, &kSmallMax), skin);
     EXPECT_EQ(slide.TouchingCharacter(&kOrigin, &kSmallMin, &kSmallMax), nullptr);   // no characters yet
@@ -121,7 +131,7 @@ TEST_F(SlideTest, TheQueriesNothingAsksYet) {
     const Vec3 start{0, 0, 0}, end{0, 4, 0};
     Vec3 top{};
     EXPECT_TRUE(slide.HighestContactPoint(&top, &kSmallMin, &kSmallMax, &start, &end));
-    EXPECT_EQ(top.y, 12.0f);
+    EXPECT_EQ(top.y, 12.0f);   // the spanning box's top, inside the wall
     const Vec3 farStart{0, 300, 0}, farEnd{0, 310, 0};
     EXPECT_FALSE(slide.HighestContactPoint(&top, &kSmallMin, &kSmallMax, &farStart, &farEnd));
     EXPECT_EQ(top, (Vec3{-8, 292, -8}));   // left at the spanning box's minimum
@@ -159,9 +169,8 @@ TEST_F(SlideTest, SweptBoxTestCases) {
         {"still box, vertex in a face plane", {8, 4, 4}, {20, 4, 4}, {20, 6, 6}, {0, 0, 0}, {0, 0, 0}, true},
     };
     for (const SweptCase& c : cases) {
-        SlideLevel local;
+        SlideWorld local;
         EMovePlayerSlide s;
-        s.SetNeighbours(&local);
         HOBJECT owner = local.AddTriangles("t", {{c.a, c.b, c.c}});
         const Vec3 lo{-500, -500, -500}, hi{500, 500, 500};
         s.EnsureRegion(&lo, &hi);
@@ -181,12 +190,12 @@ TEST_F(SlideTest, SweptBoxNamesTheTriangleItStoppedAt) {
     const Vec3 start{0, 0, 0}, end{100, 0, 0}, back{-100, 0, 0};
     EXPECT_TRUE(slide.SweptBoxHitsTriangles(&start, &end, &kSmallMin, &kSmallMax));
     EXPECT_EQ(slide.m_hTouched, wall);
+    // Missing everything, the test has examined the whole buffer.
     EXPECT_FALSE(slide.SweptBoxHitsTriangles(&start, &back, &kSmallMin, &kSmallMax));
-    EXPECT_EQ(slide.m_hTouched, last);
+    ASSERT_EQ(slide.m_iNumTriangles, 14u);
+    EXPECT_EQ(slide.m_hTouched, slide.m_pTriangles[slide.m_iNumTriangles - 1].hObject);
 
     EMovePlayerSlide empty;
-    SlideLevel nothing;
-    empty.SetNeighbours(&nothing);
     empty.m_hTouched = wall;
     EXPECT_FALSE(empty.SweptBoxHitsTriangles(&start, &end, &kSmallMin, &kSmallMax));
     EXPECT_EQ(empty.m_hTouched, wall);
@@ -237,9 +246,8 @@ TEST_F(SlideTest, SweepsIntoAWall) {
         {"inside the wall", 4, 20, true, 0, {0, 0, 0}, {0, 0, 0}},
     };
     for (const BlockedSweepCase& c : cases) {
-        SlideLevel l;
+        SlideWorld l;
         EMovePlayerSlide s;
-        s.SetNeighbours(&l);
         l.AddBox("wall", {c.wallX, -50, -50}, {c.wallX + 30, 50, 50});
         const Vec3 start{0, 0, 0}, target{c.moveX, 0, 0};
         SlideSweepResult r;

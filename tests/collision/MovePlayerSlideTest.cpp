@@ -1,4 +1,4 @@
-// The player's slide move on fixture levels: walking, walls, corners, steps,
+// The player's slide move on small real worlds: walking, walls, corners, steps,
 // falling, ledges, low ceilings, being stuck, continuations, pushing loose
 // bodies, hurting and killing, and what the move leaves behind for the caller.
 #include "tests/collision/MovePlayerSlideSupport.h"
@@ -14,6 +14,15 @@ constexpr float kBottom = -kStandMin.y;   // from the body position down to its 
 
 class MoveTest : public SlideTest {
 protected:
+    // A region no move gathers by itself: a move that leaves it in place
+    // gathered nothing.
+    void MarkRegion() {
+        slide.m_vRegionMin = kUntouched;
+        slide.m_vRegionMax = kUntouched;
+    }
+    bool Gathered() const { return !(slide.m_vRegionMin == kUntouched && slide.m_vRegionMax == kUntouched); }
+    static constexpr Vec3 kUntouched{-12345, -12345, -12345};
+
     HOBJECT Floor() { return level.AddBox("floor", {-1000, -40, -1000}, {1000, 0, 1000}); }
 
     // Steps the body `frames` times by `step`; returns the last standing flag.
@@ -66,17 +75,17 @@ TEST_F(MoveTest, ATinyMoveWithoutForceDoesNothing) {
     HOBJECT body = level.AddPlayer({0, kStandY, 0});
     Vec3 target{0.0005f, kStandY, 0};
     bool standing = false;
-    const int collects = level.m_nCollects;
+    MarkRegion();
     EXPECT_FALSE(slide.MovePlayerSlide(body, &target, &standing, false));
     EXPECT_EQ(target, (Vec3{0, kStandY, 0}));
-    EXPECT_EQ(level.m_nCollects, collects);
+    EXPECT_FALSE(Gathered());
     EXPECT_TRUE(slide.IsOnGround());   // untouched
 
     // With force the same target makes a full move that recomputes the ground.
     target = {0, kStandY, 0};
     EXPECT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
     EXPECT_TRUE(standing);
-    EXPECT_GT(level.m_nCollects, collects);
+    EXPECT_TRUE(Gathered());
 }
 
 TEST_F(MoveTest, RefusesWhatItCannotMove) {
@@ -145,9 +154,8 @@ struct StepCase {
 TEST_F(MoveTest, StepsUpTo18AreClimbedAndHigherOnesAreNot) {
     const StepCase cases[] = {{4, true}, {16, true}, {17.5f, true}, {20, false}, {30, false}};
     for (const StepCase& c : cases) {
-        SlideLevel l;
+        SlideWorld l;
         EMovePlayerSlide s;
-        s.SetNeighbours(&l);
         l.AddBox("floor", {-1000, -40, -1000}, {1000, 0, 1000});
         l.AddBox("step", {100, 0, -1000}, {1000, c.height, 1000});
         HOBJECT body = l.AddPlayer({40, kStandY, 0});
@@ -190,10 +198,10 @@ TEST_F(MoveTest, AStepUpBeyondTheWantedDistanceBecomesAContinuation) {
     start = body->m_vPosition;
     target = start;
     standing = false;
-    const int collects = level.m_nCollects;
+    MarkRegion();
     ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
     EXPECT_TRUE(standing);
-    EXPECT_EQ(level.m_nCollects, collects);
+    EXPECT_FALSE(Gathered());
     if (remaining > 1.45f) {
         EXPECT_NEAR(Length(target - start), 1.45f, 1e-4);
         EXPECT_NEAR(slide.m_fContinueRemaining, remaining - 1.45f, 1e-4);
@@ -276,9 +284,9 @@ TEST_F(MoveTest, SteepGroundIsStoodOnButNotWalkable) {
     EXPECT_NEAR(slide.m_vGroundNormal.y, 0.5f, 1e-4);
 
     // A 35-degree slope is walkable ground, and is walked up.
-    SlideLevel l;
+    slide.ReleaseFinder(true);
+    SlideWorld l;
     EMovePlayerSlide s;
-    s.SetNeighbours(&l);
     l.AddBox("floor", {-1000, -40, -1000}, {1000, 0, 1000});
     l.AddRamp("gentle", 0, 100, -200, 200, 70);
     HOBJECT b = l.AddPlayer({-40, kStandY, 0});
@@ -344,17 +352,22 @@ TEST_F(MoveTest, LooseBodiesAheadArePushed) {
     Vec3 target{60, kStandY, 0};
     bool standing = false;
 
-    // Not pushable: blocks, no impulse.
+    // No body, or a body with its general switch off: blocks, no impulse.
     ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
-    EXPECT_TRUE(level.m_Impulses.empty());
-
-    level.SetPushable(crate);
+    EXPECT_TRUE(RigidBodySimulation.m_Received.empty());
+    level.GiveBody(crate, false);
     target = {60, kStandY, 0};
     ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
-    ASSERT_FALSE(level.m_Impulses.empty());
+    EXPECT_TRUE(RigidBodySimulation.m_Received.empty());
+
+    level.GiveBody(crate);
+    target = {60, kStandY, 0};
+    ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
+    const auto& impulses = RigidBodySimulation.m_Received;
+    ASSERT_FALSE(impulses.empty());
     // One impulse of 170 along the move per crate triangle touching the box one
     // unit ahead, at the triangle's centre.
-    for (const Impulse& i : level.m_Impulses) {
+    for (const ERigidBodySimulation::ReceivedImpulse& i : impulses) {
         EXPECT_EQ(i.object, crate);
         EXPECT_NEAR(i.impulse.x, 170.0f, 1e-3);
         EXPECT_EQ(i.impulse.y, 0.0f);
@@ -367,47 +380,48 @@ TEST_F(MoveTest, LooseBodiesAheadArePushed) {
         const CollisionTriangle& t = slide.m_pTriangles[k];
         if (t.hObject == crate && TriangleIntersectsBox(t.vA, t.vB, t.vC, aheadMin, aheadMax)) ++touching;
     }
-    EXPECT_EQ(level.m_Impulses.size(), touching);
+    EXPECT_EQ(impulses.size(), touching);
 }
 
 struct HazardCase {
     const char* name;
     uint32_t flags2;
-    std::vector<float> health;
+    float health;   // left of 100 after the move
+    bool dead;
     std::vector<std::string> lines;
 };
 
 TEST_F(MoveTest, HurtAndKillObjectsHurtAndKillOncePerMove) {
+    // Hurting costs 50 a second (one at this frame time), killing 150.
     const HazardCase cases[] = {
-        {"lava", HURT_PLAYER, {-1.0f}, {"HURT Player... lava"}},
-        {"abyss", KILL_PLAYER, {-150.0f}, {"KILL Player... abyss"}},
-        {"acid", HURT_PLAYER | KILL_PLAYER, {-1.0f, -150.0f}, {"HURT Player... acid", "KILL Player... acid"}},
-        {"stone", 0, {}, {}},
+        {"lava", HURT_PLAYER, 99, false, {"HURT Player... lava"}},
+        {"abyss", KILL_PLAYER, 0, true, {"KILL Player... abyss"}},
+        {"acid", HURT_PLAYER | KILL_PLAYER, 0, true, {"HURT Player... acid", "KILL Player... acid"}},
+        {"stone", 0, 100, false, {}},
     };
     for (const HazardCase& c : cases) {
-        SlideLevel l;
+        SlideWorld l;
         EMovePlayerSlide s;
-        s.SetNeighbours(&l);
         l.AddBox("floor", {-1000, -40, -1000}, {1000, 0, 1000});
         // The hazard is the ground here; both of its top triangles touch.
         l.AddBox(c.name, {-100, -10, -100}, {100, 0.25f, 100}, c.flags2);
         HOBJECT body = l.AddPlayer({0, kStandY, 0});
-        Engine.m_fFrameTime = 0.02f;
-        Console.Create();
         Vec3 target{4, kStandY, 0};
         bool standing = false;
         ASSERT_TRUE(s.MovePlayerSlide(body, &target, &standing, true)) << c.name;
-        ASSERT_EQ(l.m_HealthChanges.size(), c.health.size()) << c.name;
-        for (size_t i = 0; i < c.health.size(); ++i) EXPECT_NEAR(l.m_HealthChanges[i], c.health[i], 1e-5) << c.name;
-        EXPECT_FALSE(l.m_bHealthFlag);
+        EXPECT_NEAR(PlayerStatus.m_fHealth, c.health, 1e-4) << c.name;
+        EXPECT_EQ(PlayerStatus.m_bDead, c.dead) << c.name;
         for (size_t i = 0; i < c.lines.size(); ++i)
             EXPECT_EQ(Line(int(c.lines.size() - 1 - i)), c.lines[i]) << c.name;
+        if (c.lines.empty()) {
+            EXPECT_EQ(Line(0).find("Player... "), std::string::npos) << c.name;
+        }
 
         // Standing still with no wanted move at all costs nothing.
-        l.m_HealthChanges.clear();
+        PlayerStatus.Reset();
         target = body->m_vPosition;
         ASSERT_TRUE(s.MovePlayerSlide(body, &target, &standing, true));
-        EXPECT_TRUE(l.m_HealthChanges.empty()) << c.name;
+        EXPECT_EQ(PlayerStatus.m_fHealth, 100.0f) << c.name;
     }
 }
 
@@ -416,18 +430,17 @@ TEST_F(MoveTest, ANearlyFullBufferIsReported) {
     // Clutter buried in the floor under the body: gathered, never touched. With
     // the floor's top face the buffer holds clutter + 2 triangles.
     for (int clutter : {5947, 5948}) {
-        SlideLevel l;
+        SlideWorld l;
         EMovePlayerSlide s;
-        s.SetNeighbours(&l);
         l.AddBox("floor", {-1000, -40, -1000}, {1000, 0, 1000});
-        std::vector<SlideLevel::Triangle> tris;
+        std::vector<Triangle> tris;
         for (int i = 0; i < clutter; ++i) {
             const float x = float(i % 40) - 20, z = float(i / 40 % 40) - 20;
             tris.push_back({Vec3{x, -5, z}, Vec3{x + 1, -5, z}, Vec3{x, -4, z + 1}});
         }
         l.AddTriangles("clutter", tris);
         HOBJECT body = l.AddPlayer({0, kStandY, 0});
-        const size_t before = Occurrences(Read("!console.txt"), line);
+        const size_t before = Occurrences(l.ConsoleText(), line);
         for (int call = 0; call < 2; ++call) {
             Vec3 target{4, kStandY, 0};
             bool standing = false;
@@ -436,7 +449,7 @@ TEST_F(MoveTest, ANearlyFullBufferIsReported) {
             EXPECT_TRUE(standing);
         }
         // Printed on every call once 50 or fewer records are left free.
-        EXPECT_EQ(Occurrences(Read("!console.txt"), line) - before, clutter + 2 >= 5950 ? 2u : 0u) << clutter;
+        EXPECT_EQ(Occurrences(l.ConsoleText(), line) - before, clutter + 2 >= 5950 ? 2u : 0u) << clutter;
     }
 }
 

@@ -84,11 +84,11 @@ TEST_F(PlayerHealth, OneHeartbeatPerCallWhateverMarksArePassed) {
         {49, -1, 0},    // already below 50, stays above 20
     };
     for (const Case& c : cases) {
-        n.sounds2D.clear();
+        const int before = Count2D(kHeartbeat);
         PlayerStatus.m_bDead = false;
         SetHealth(c.from, c.from);
         Player.HandleHealth(c.change, false);
-        EXPECT_EQ(n.Count2D(kHeartbeat), c.beats) << c.from << " " << c.change;
+        EXPECT_EQ(Count2D(kHeartbeat) - before, c.beats) << c.from << " " << c.change;
     }
 }
 
@@ -177,7 +177,7 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
     ItemDescription weapon;
     weapon.Hit = 10;
     weapon.Enemy_Hit = 20;
-    HOBJECT enemy = Add(OT_MESH, "enemy.x", 0);
+    HOBJECT enemy = AddBox("enemy", {300, 0, 0}, {340, 100, 40});
     for (const Case& c : cases) {
         SetHealth(100, 100);
         Multi.m_iNetMode = c.netMode;
@@ -187,28 +187,29 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
         Player.m_fTimeSinceHit = 3;
         IntersectResult hit;
         hit.m_hObject = Player.m_hBody;
-        n.sounds3D.clear();
+        const size_t before = Sounds(true).size();
         EXPECT_TRUE(Player.BulletHit(&weapon, &hit, enemy));
         const float factor = c.difficulty == 0 ? 0.45f : c.difficulty == 1 ? 0.8f : 1.8f;
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken * factor, 1e-3f) << c.netMode << c.gameMode;
         EXPECT_FLOAT_EQ(Player.m_fTimeSinceHit, 0.0f);
-        ASSERT_EQ(n.sounds3D.size(), 1u);
-        EXPECT_EQ(n.sounds3D[0].rfind("sounds\\hero\\wcialo", 0), 0u);
+        const std::vector<std::string> sounds = Sounds(true);
+        ASSERT_EQ(sounds.size(), before + 1);
+        EXPECT_EQ(sounds.back().rfind("sounds\\hero\\wcialo", 0), 0u);
     }
 }
 
 TEST_F(PlayerHealth, APartnersBulletIsTakenSilentlyAndOthersAreNotTaken) {
     ItemDescription weapon;
     weapon.Enemy_Hit = 20;
-    HOBJECT partner = Add(OT_MESH, "partner.x", 0);
+    HOBJECT partner = AddBox("partner", {300, 0, 0}, {340, 100, 40});
     partner->m_bPlayerBody = 1;
     IntersectResult hit;
     hit.m_hObject = Player.m_hBody;
     EXPECT_TRUE(Player.BulletHit(&weapon, &hit, partner));
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
-    EXPECT_TRUE(n.sounds3D.empty());
+    EXPECT_TRUE(Sounds(true).empty());
 
-    HOBJECT enemy = Add(OT_MESH, "enemy.x", 0);
+    HOBJECT enemy = AddBox("enemy", {-340, 0, 0}, {-300, 100, 40});
     EXPECT_FALSE(Player.BulletHit(&weapon, &hit, nullptr));
     EXPECT_FALSE(Player.BulletHit(&weapon, &hit, Player.m_hBody));
     EXPECT_FALSE(Player.BulletHit(&weapon, nullptr, enemy));
@@ -218,7 +219,8 @@ TEST_F(PlayerHealth, APartnersBulletIsTakenSilentlyAndOthersAreNotTaken) {
 }
 
 TEST_F(PlayerHealth, ExplosionBands) {
-    // Power 1: radius 640 around a centre on the x axis.
+    // Power 1: radius 640 around a centre on the x axis; a wall may stand
+    // between the blast and the player.
     struct Case {
         float distance;
         bool blocked;
@@ -229,10 +231,11 @@ TEST_F(PlayerHealth, ExplosionBands) {
         {320, true, true, 0},    {320, false, true, 20}, {0, false, true, 40},
     };
     GameSettings.Difficulty = 1;
+    HOBJECT wall = AddBox("wall", {100, 0, -500}, {120, 400, 500});
     for (const Case& c : cases) {
         SetHealth(100, 100);
         Player.m_fTimeSinceExplosion = 3;
-        n.segmentBlocked = c.blocked;
+        Engine.SetObjectFlags(wall, c.blocked ? OF_DEFAULT : OF_DEFAULT | NOINTERSECT, 0xFFFFFFFFu);
         Player.OnExplosion(Player.m_vPosition + Vec3{c.distance, 0, 0}, 1.0f);
         EXPECT_EQ(Player.m_fTimeSinceExplosion == 0, c.resetsTimer) << c.distance;
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken, 1e-3f) << c.distance;
@@ -247,19 +250,20 @@ protected:
     PlayerDeath() {
         std::snprintf(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\level2.w");
         Player.HandleHealth(-200, false);
-        n.requests.clear();
+        Requests().clear();
     }
 };
 
 TEST_F(PlayerDeath, FireIsIgnoredForTwoSecondsThenLoadsTheAutomaticSaveOfThisWorld) {
     ASSERT_TRUE(PlayerStatus.m_bDead);
-    n.saves["_auto"] = "WORLDS\\Level2.w";
-    n.Hold(CPlayer::kActionFire);
+    WriteSave("_auto", "WORLDS\\Level2.w");
+    Hold(CPlayer::kActionFire);
     Frames(195);
-    EXPECT_TRUE(n.requests.empty());
+    EXPECT_TRUE(Requests().empty());
     Frames(10);
-    ASSERT_FALSE(n.requests.empty());
-    EXPECT_EQ(n.requests[0], "AutoLoad");
+    ASSERT_FALSE(Requests().empty());
+    EXPECT_EQ(Requests()[0], "SaveMgr::AutoLoad");
+    EXPECT_FALSE(Menu.IsOn());
 }
 
 TEST_F(PlayerDeath, AnAutomaticSaveOfAnotherWorldIsNotLoaded) {
@@ -268,32 +272,69 @@ TEST_F(PlayerDeath, AnAutomaticSaveOfAnotherWorldIsNotLoaded) {
         const char* quickWorld;
         const char* request;
     } cases[] = {
-        {"worlds\\level1.w", "worlds\\level2.w", "QuickLoad"},
-        {"worlds\\level1.w", nullptr, "Menu"},
-        {nullptr, "worlds\\level3.w", "Menu"},
-        {nullptr, nullptr, "Menu"},
+        {"worlds\\level1.w", "worlds\\level2.w", "SaveMgr::QuickLoad"},
+        {"worlds\\level1.w", nullptr, nullptr},
+        {nullptr, "worlds\\level3.w", nullptr},
+        {nullptr, nullptr, nullptr},
     };
-    n.Hold(CPlayer::kActionFire);
+    Hold(CPlayer::kActionFire);
     Player.m_fDeathTime = 2.5f;
     for (const Case& c : cases) {
-        n.saves.clear();
-        n.requests.clear();
-        if (c.autoWorld) n.saves["_auto"] = c.autoWorld;
-        if (c.quickWorld) n.saves["_quick"] = c.quickWorld;
+        for (const char* name : {"save/_auto.sav", "save/_quick.sav"}) std::remove((scene.Root() + "/" + name).c_str());
+        Requests().clear();
+        Menu.Off();
+        if (c.autoWorld) WriteSave("_auto", c.autoWorld);
+        if (c.quickWorld) WriteSave("_quick", c.quickWorld);
         Frames(1);
-        ASSERT_EQ(n.requests.size(), 1u);
-        EXPECT_EQ(n.requests[0], c.request);
+        // Nothing to load opens the menu on its own.
+        if (c.request) {
+            EXPECT_EQ(Requests(), (std::vector<std::string>{c.request}));
+            EXPECT_FALSE(Menu.IsOn());
+        } else {
+            EXPECT_TRUE(Requests().empty());
+            EXPECT_TRUE(Menu.IsOn());
+        }
+    }
+}
+
+TEST_F(PlayerDeath, ASaveThatIsNoSaveOfThisVersionIsNotTaken) {
+    // The automatic save's header names this world, but under another version
+    // or cut short: it is refused with a line, and the menu opens.
+    const std::string names[] = {"version", "short"};
+    for (const std::string& kind : names) {
+        Requests().clear();
+        Menu.Off();
+        plat::MakeFolder("save");
+        FILE* f = plat::OpenFile("save\\_auto.sav", "wb");
+        ASSERT_NE(f, nullptr);
+        WriteInt(f, kind == "version" ? SaveMgr::kVersion + 1 : SaveMgr::kVersion);
+        WriteBool(f, true);
+        if (kind == "version") {
+            WriteInt(f, 1);
+            WriteString(f, "worlds\\level2.w");
+        }
+        std::fclose(f);
+        char world[64] = "untouched";
+        EXPECT_FALSE(SaveMgr.GetSaveWorld(SaveMgr::kAutoName, world, sizeof world)) << kind;
+        EXPECT_STREQ(world, "") << kind;
+        EXPECT_TRUE(scene.ConsoleSaid(
+            "save\\_auto.sav is not a saved game of this version or is damaged: its world is not read"));
+        Hold(CPlayer::kActionFire);
+        Player.m_fDeathTime = 2.5f;
+        Frames(1);
+        EXPECT_TRUE(Requests().empty()) << kind;
+        EXPECT_TRUE(Menu.IsOn()) << kind;
     }
 }
 
 TEST_F(PlayerDeath, TheQuickLoadKeyActsOncePerPress) {
-    n.Hold(CPlayer::kActionQuickLoad);
+    Hold(CPlayer::kActionQuickLoad);
     Frames(20);
-    n.Release(CPlayer::kActionQuickLoad);
+    Release(CPlayer::kActionQuickLoad);
     Frames(5);
-    n.Hold(CPlayer::kActionQuickLoad);
+    Hold(CPlayer::kActionQuickLoad);
     Frames(5);
-    EXPECT_EQ(n.requests, (std::vector<std::string>{"QuickLoad", "QuickLoad"}));
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"SaveMgr::QuickLoad", "SaveMgr::QuickLoad"}));
 }
 
 TEST_F(PlayerDeath, TheDeathCameraSinksTowardsTheGround) {

@@ -56,10 +56,10 @@ TEST_F(PlayerLife, TheViewTakesTheStartPointsFacing) {
 
 TEST_F(PlayerLife, WithoutAStartPointThePlayerKeepsItsPlace) {
     Player.OnExitWorld();
-    Player.m_vPosition = {10, 20, 30};
+    Player.m_vPosition = {10, 200, 30};
     Engine.DeleteObject(m_hStart);
     Player.OnEnterWorld();
-    EXPECT_EQ(Player.m_vPosition, (Vec3{10, 20, 30}));
+    EXPECT_EQ(Player.m_vPosition, (Vec3{10, 200, 30}));
     Frames(1);
     EXPECT_EQ(Player.m_hBody->m_vPosition, Player.m_vPosition);
 }
@@ -89,7 +89,7 @@ TEST_F(PlayerLife, WorldExitDeletesTheBodies) {
 
 TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
     MainGame.worldFrame = 149;
-    n.Hold(CPlayer::kActionForward);
+    Hold(CPlayer::kActionForward);
     Frames(20);
     EXPECT_FALSE(Player.m_bFirstUpdateDone);
     EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));
@@ -100,7 +100,7 @@ TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
 }
 
 TEST_F(PlayerLife, TheMenuKeyOpensTheMenuAndEndsTheUpdate) {
-    n.Hold(CPlayer::kActionMenu);
+    Hold(CPlayer::kActionMenu);
     Frames(1);
     EXPECT_TRUE(Menu.IsOn());
     EXPECT_FALSE(Player.m_bFirstUpdateDone);
@@ -119,13 +119,14 @@ TEST_F(PlayerLife, TheEyeRisesToItsHeightAndTheCameraFollows) {
     Vec3 eye;
     Camera.GetPosition(&eye);
     EXPECT_FLOAT_EQ(Player.m_fEyeOffset, CPlayer::kEyeStanding);
+    EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));   // standing on the floor all along
     EXPECT_FLOAT_EQ(eye.y, kStandY + CPlayer::kEyeStanding);
 }
 
 TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
     auto bobRange = [this](bool run) {
         Player.m_bRunMode = run;
-        n.Hold(CPlayer::kActionForward);
+        Hold(CPlayer::kActionForward);
         float lo = 1e9f, hi = -1e9f;
         for (int i = 0; i < 120; ++i) {
             Frames(1);
@@ -144,7 +145,7 @@ TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
     EXPECT_NEAR(walking, 2 * 1.3f * 1.2f, 0.2f);
 
     // Let go half way into a cycle: it runs on to the next half, then stops.
-    n.Release(CPlayer::kActionForward);
+    Release(CPlayer::kActionForward);
     Frames(100);
     ASSERT_EQ(Player.m_fBobPhase, 0.0f);
     Player.m_fBobPhase = 1.0f;

@@ -1,5 +1,6 @@
-// The player's motion: falls and landing damage, long frames, refused slides,
-// friction and speed caps, footsteps, jumping and its sound, and the specials.
+// The player's motion on a real floor: falls and landing damage, long frames,
+// refused slides, friction and speed caps, footsteps, jumping and its sound, and
+// the specials.
 #include "render/ERenderer.h"
 #include "tests/game/PlayerTestSupport.h"
 
@@ -18,24 +19,25 @@ class PlayerMovement : public PlayerWorld {};
 // The steps sound like the ground: the material the texture script gives the
 // texture under the player picks the stem.
 TEST_F(PlayerMovement, TheGroundTexturesMaterialPicksTheFootsteps) {
-    tree.Write("textures/deski.tga", "");
-    tree.Write("textures/blacha.tga", "");
-    tree.Write("scripts/textures.txt", "texture deski.tga\nwood\ntexture blacha.tga\nmetal\n");
+    scene.Write("textures/deski.tga", "");
+    scene.Write("textures/blacha.tga", "");
+    scene.Write("scripts/textures.txt", "texture deski.tga\nwood\ntexture blacha.tga\nmetal\n");
     Renderer.Init();
-    HOBJECT floor = Add(OT_MESH, "floor.x");
+    // Away from the crouching body, which waits at the origin.
+    Player.TeleportTo({300, kStandY, 300});
     struct Case {
         const char* texture;
         const char* stem;
     } cases[] = {{"deski.tga", "sounds\\hero\\krokd"}, {"blacha.tga", "sounds\\hero\\krokm"}};
     for (const Case& c : cases) {
-        n.segmentHits = true;
-        n.segmentHit.m_bHit = true;
-        n.segmentHit.m_hObject = floor;
-        n.segmentHit.m_iTexture = Renderer.GetTextureID(c.texture);
-        n.segmentHit.m_vPoint = Player.m_vPosition - Vec3{0, kStandY, 0};
+        // The floor's one subset wears the texture; the probe straight down
+        // from the player meets its top.
+        coltest::CollisionScene::MeshOf(m_hFloor)->m_TextureIDs[0] = Renderer.GetTextureID(c.texture);
+        Player.m_iGroundKind = -1;
         Player.ProbeGround();
         EXPECT_STREQ(CPlayer::StepStem(Player.m_iGroundKind), c.stem) << c.texture;
-        EXPECT_EQ(Player.m_hPlatform, floor);
+        EXPECT_EQ(Player.m_hPlatform, m_hFloor);
+        EXPECT_NEAR(Player.m_vGroundPoint.y, 0.0f, 1e-3f);
     }
     Renderer.DeleteAllTextures();
     Renderer.Destroy();
@@ -48,7 +50,7 @@ TEST_F(PlayerMovement, LandingHurtsOnlyBeyondTwoHundredFiftySixUnitsOfDrop) {
     } cases[] = {{300, 28.6f}, {256, 0}, {200, 0}, {400, 93.6f}};
     for (const Case& c : cases) {
         PlayerStatus.Reset();
-        n.sounds2D.clear();
+        const int before = Count2D("sounds\\hero\\spad.wav");
         Player.m_fFrameTime = kDt;
         Player.m_bOnGround = true;
         Player.m_bWasOnGround = false;
@@ -56,19 +58,25 @@ TEST_F(PlayerMovement, LandingHurtsOnlyBeyondTwoHundredFiftySixUnitsOfDrop) {
         Player.UpdateMovement();
         // (A bad landing leaves a little slow recovery in the same call.)
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.damage, 0.02f) << c.drop;
-        EXPECT_EQ(n.Count2D("sounds\\hero\\spad.wav"), c.damage > 0 ? 1 : 0);
+        EXPECT_EQ(Count2D("sounds\\hero\\spad.wav") - before, c.damage > 0 ? 1 : 0);
     }
 }
 
 TEST_F(PlayerMovement, AFallFromALedgeCountsFromWhereTheGroundWasLeft) {
-    // The player stands on a ledge; then the ledge is gone and the floor is
-    // 350 units further down.
+    // The player stands on a ledge over a floor 350 units further down; then
+    // the ledge stops colliding.
+    AddBox("deep floor", {-2000, -390, -2000}, {2000, -350, 2000});
     Frames(5);
-    n.floorY = kStandY - 350;
-    Frames(400);
-    EXPECT_FLOAT_EQ(Player.m_vPosition.y, n.floorY);
-    EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, 0.65f * (350 - 256), 0.5f);
-    EXPECT_EQ(n.Count2D("sounds\\hero\\spad.wav"), 1);
+    Engine.SetObjectFlags(m_hFloor, 0, OF_COLLIDE);
+    float landedAt = 0;
+    for (int i = 0; i < 400; ++i) {
+        Frames(1);
+        if (Player.m_bOnGround && landedAt == 0) landedAt = Player.m_vPosition.y;
+    }
+    EXPECT_NEAR(Player.m_vPosition.y, -350 + kStandY, 1.0f);
+    EXPECT_EQ(Player.m_vPosition.y, landedAt);
+    EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, 0.65f * (kStandY - landedAt - 256), 1e-3f);
+    EXPECT_EQ(Count2D("sounds\\hero\\spad.wav"), 1);
     EXPECT_EQ(Multi.m_iLastAttacker, Multi.m_iOwnSlot);   // a deadly fall is the player's own
 }
 
@@ -76,29 +84,49 @@ TEST_F(PlayerMovement, AFrameOverHalfASecondMovesNothingAndTheNextFramePlacesThe
     Frames(5);
     const Vec3 before = Player.m_vPosition;
     Player.m_vVelocity = {300, 0, 0};
-    const int slides = n.slides;
     Frames(1, 0.6f);
     EXPECT_EQ(Player.m_vPosition, before);
-    EXPECT_EQ(n.slides, slides);
-    // Something else moved the body meanwhile; the next frame puts it back.
-    const Vec3 elsewhere{500, 0, 500};
+    // Something else moved the body meanwhile; the next frame puts it back
+    // without moving the player.
+    const Vec3 elsewhere{500, 200, 500};
     Engine.SetObjectPosition(Player.m_hBody, &elsewhere, false);
     Frames(1);
-    EXPECT_EQ(n.slides, slides);
+    EXPECT_EQ(Player.m_vPosition, before);
     EXPECT_EQ(Player.m_hBody->m_vPosition, Player.m_vPosition);
+    // The frame after slides again, what is left of the speed after friction.
     Frames(1);
-    EXPECT_EQ(n.slides, slides + 1);
+    EXPECT_GT(Player.m_vPosition.x, before.x);
+    EXPECT_EQ(Player.m_hBody->m_vPosition, Player.m_vPosition);
 }
 
 TEST_F(PlayerMovement, ASlideEndingSixtyFourOrMoreFromItsTargetIsRefused) {
-    Frames(2);
-    const Vec3 before = Player.m_vPosition;
-    n.slideError = {64, 0, 0};
-    Frames(1);
-    EXPECT_EQ(Player.m_vPosition, before);
-    n.slideError = {63, 0, 0};
-    Frames(1);
-    EXPECT_FLOAT_EQ(Player.m_vPosition.x, before.x + 63);
+    // A pending slide continuation carries the body along its own direction at
+    // no less than 145 units per second, wherever the player wanted to go: a
+    // long frame makes it end that far from a player standing still.
+    struct Case {
+        float distance;
+        bool taken;
+    } cases[] = {{64, false}, {63, true}, {58, true}};
+    for (const Case& c : cases) {
+        Frames(2);
+        const Vec3 before = Player.m_vPosition;
+        MovePlayerSlide.m_bContinuing = true;
+        MovePlayerSlide.m_vContinueDir = {1, 0, 0};
+        MovePlayerSlide.m_fContinueRemaining = 500;
+        float dt = c.distance / EMovePlayerSlide::kContinueSpeed;
+        // The frame time whose least continuation step is exactly the distance.
+        while (EMovePlayerSlide::kContinueSpeed * dt < c.distance) dt = std::nextafter(dt, 1.0f);
+        while (EMovePlayerSlide::kContinueSpeed * dt > c.distance) dt = std::nextafter(dt, 0.0f);
+        ASSERT_EQ(EMovePlayerSlide::kContinueSpeed * dt, c.distance);
+        Frames(1, dt);
+        if (c.taken) {
+            EXPECT_FLOAT_EQ(Player.m_vPosition.x, before.x + c.distance) << c.distance;
+        } else {
+            EXPECT_EQ(Player.m_vPosition, before) << c.distance;
+        }
+        MovePlayerSlide.ReleaseFinder(true);
+        Player.TeleportTo(before);
+    }
 }
 
 TEST_F(PlayerMovement, EachFrameMovesAtMostSixteenSidewaysAndEighteenUpOrDown) {
@@ -137,9 +165,9 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
     for (const Case& c : cases) {
         Multi.m_iNetMode = c.netMode;
         Player.m_bRunMode = !c.walk;
-        if (c.crouch) n.Hold(CPlayer::kActionCrouch);
-        else n.Release(CPlayer::kActionCrouch);
-        n.Hold(CPlayer::kActionForward);
+        if (c.crouch) Hold(CPlayer::kActionCrouch);
+        else Release(CPlayer::kActionCrouch);
+        Hold(CPlayer::kActionForward);
         Frames(60);
         const float speed = std::hypot(Player.m_vVelocity.x, Player.m_vVelocity.z);
         EXPECT_NEAR(speed, c.cap, 0.01f) << c.netMode << c.walk << c.crouch;
@@ -148,11 +176,11 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
 }
 
 TEST_F(PlayerMovement, TheWalkKeyTurnsRunModeRoundOnTheGround) {
-    n.Hold(CPlayer::kActionForward);
-    n.Hold(CPlayer::kActionWalk);
+    Hold(CPlayer::kActionForward);
+    Hold(CPlayer::kActionWalk);
     Frames(5);
     EXPECT_FALSE(Player.m_bRunning);
-    n.Hold(CPlayer::kActionRunToggle);   // run mode off: the walk key now runs
+    Hold(CPlayer::kActionRunToggle);   // run mode off: the walk key now runs
     Frames(5);
     EXPECT_FALSE(Player.m_bRunMode);
     EXPECT_TRUE(Player.m_bRunning);
@@ -171,46 +199,50 @@ TEST_F(PlayerMovement, FootstepNamesAndEventsBySurface) {
 }
 
 TEST_F(PlayerMovement, RunningStepsAlternateFeetAndWalkingIsSilentButStillAlternates) {
+    // The floor has no texture, so the ground kind stays what the test sets.
     Player.m_iGroundKind = 1;
-    n.Hold(CPlayer::kActionForward);
+    Hold(CPlayer::kActionForward);
     Frames(100);   // one second: three steps at 0.45 s
-    ASSERT_EQ(n.sounds3D.size(), 3u);
-    for (size_t i = 0; i < n.sounds3D.size(); ++i) {
-        const std::string& name = n.sounds3D[i];
+    const std::vector<std::string> steps = Sounds(true);
+    ASSERT_EQ(steps.size(), 3u);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const std::string& name = steps[i];
         ASSERT_EQ(name.rfind("sounds\\hero\\krokm", 0), 0u) << name;
         const int number = std::atoi(name.c_str() + std::strlen("sounds\\hero\\krokm"));
         if (i % 2 == 0) EXPECT_TRUE(number >= 1 && number <= 5) << name;
         else EXPECT_TRUE(number >= 6 && number <= 10) << name;
     }
-    n.sounds3D.clear();
     Player.m_bRunMode = false;
     const bool foot = Player.m_bStepAlternate;
     Frames(45);
-    EXPECT_TRUE(n.sounds3D.empty());
+    EXPECT_EQ(Sounds(true).size(), 3u);
     EXPECT_NE(Player.m_bStepAlternate, foot);
 }
 
 TEST_F(PlayerMovement, TheJumpSoundPlaysOnceItsPauseHasPassed) {
     // Right after world entry the sound waits its pause; then every jump that
     // comes 0.4 s after the last sound is heard.
-    n.Hold(CPlayer::kActionJump);
+    Hold(CPlayer::kActionJump);
     Frames(1);
     EXPECT_TRUE(Player.m_bJumping);
     EXPECT_NEAR(Player.m_vVelocity.y, CPlayer::kJumpSpeed - CPlayer::kGravity * kDt, 1e-3f);
-    EXPECT_EQ(n.Count2D("sounds\\hero\\skok.wav"), 0);
-    n.Release(CPlayer::kActionJump);
+    EXPECT_GT(Player.m_vPosition.y, kStandY + CPlayer::kJumpLift);
+    EXPECT_EQ(Count2D("sounds\\hero\\skok.wav"), 0);
+    Release(CPlayer::kActionJump);
     Frames(200);   // lands again
     ASSERT_TRUE(Player.m_bOnGround);
-    n.Hold(CPlayer::kActionJump);
+    EXPECT_NEAR(Player.m_vPosition.y, kStandY, 1.0f);
+    Hold(CPlayer::kActionJump);
     Frames(1);
-    EXPECT_EQ(n.Count2D("sounds\\hero\\skok.wav"), 1);
+    EXPECT_EQ(Count2D("sounds\\hero\\skok.wav"), 1);
     EXPECT_FLOAT_EQ(Player.m_fJumpSoundTimer, 0.0f);
 }
 
 TEST_F(PlayerMovement, HoldingJumpJumpsOnce) {
-    n.Hold(CPlayer::kActionJump);
+    Hold(CPlayer::kActionJump);
     Frames(300);
     EXPECT_TRUE(Player.m_bOnGround);
+    EXPECT_NEAR(Player.m_vPosition.y, kStandY, 1.0f);
     EXPECT_EQ(Player.m_vVelocity.y, 0.0f);
 }
 
@@ -223,23 +255,23 @@ TEST_F(PlayerMovement, TheSecondHeroNeedsAQuarterOfTheMeterForTheSpecial) {
     } cases[] = {{false, 0.2f, false, 0.2f}, {false, 0.3f, true, 0.05f}, {true, 0.2f, true, 0.2f}};
     for (const Case& c : cases) {
         Player.m_bSpecialActive = false;
-        n.sounds2D.clear();
+        const int before = Count2D("sounds\\hero\\DallanSpecial.wav");
         GameSettings.m_bFirstHero = c.firstHero;
         PlayerStatus.m_fSpecial = c.meter;
-        n.Hold(CPlayer::kActionSpecial);
+        Hold(CPlayer::kActionSpecial);
         Player.ProcessInput();
-        n.Release(CPlayer::kActionSpecial);
+        Release(CPlayer::kActionSpecial);
         Player.ProcessInput();
         EXPECT_EQ(Player.m_bSpecialActive, c.starts) << c.firstHero << c.meter;
         EXPECT_NEAR(PlayerStatus.m_fSpecial, c.after, 1e-6f);
-        EXPECT_EQ(n.Count2D("sounds\\hero\\DallanSpecial.wav"), c.starts && !c.firstHero ? 1 : 0);
+        EXPECT_EQ(Count2D("sounds\\hero\\DallanSpecial.wav") - before, c.starts && !c.firstHero ? 1 : 0);
     }
 }
 
 TEST_F(PlayerMovement, SlowMotionBlendsUpToSevenTenthsAndEndsAfterThreeSeconds) {
     GameSettings.m_bFirstHero = false;
     PlayerStatus.m_fSpecial = 1;
-    n.Hold(CPlayer::kActionSpecial);
+    Hold(CPlayer::kActionSpecial);
     Frames(100);
     EXPECT_TRUE(Player.m_bSpecialActive);
     EXPECT_NEAR(GameSettings.GlobalTimeSpeed, 0.3f, 1e-5f);
@@ -251,17 +283,17 @@ TEST_F(PlayerMovement, SlowMotionBlendsUpToSevenTenthsAndEndsAfterThreeSeconds) 
 
 TEST_F(PlayerMovement, TheMedkitKeyUsesOneMedkitPerPress) {
     PlayerStatus.m_fHealth = PlayerStatus.m_fHealthCap = 30;
-    n.Hold(CPlayer::kActionMedkit);
+    Hold(CPlayer::kActionMedkit);
     Frames(10);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
     EXPECT_EQ(PlayerStatus.m_iMedkitsUsed[PlayerStatus::kWorld], 1);
     EXPECT_EQ(PlayerStatus.m_iMedkitsUsed[PlayerStatus::kGame], 1);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealthCap, 80.0f);
     // At a full cap a medkit is kept.
-    n.Release(CPlayer::kActionMedkit);
+    Release(CPlayer::kActionMedkit);
     PlayerStatus.m_fHealthCap = 100;
     Frames(1);
-    n.Hold(CPlayer::kActionMedkit);
+    Hold(CPlayer::kActionMedkit);
     Frames(1);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
 }

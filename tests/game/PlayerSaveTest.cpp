@@ -169,23 +169,35 @@ TEST_F(PlayerSave, ALoadedBlockComesBackWhole) {
     EXPECT_EQ(Save(), saved);
 }
 
+// A slide continuation pending from before a load, and the movement's finder.
+void LeaveSlideState() {
+    PlayerWorld::Frames(1);
+    ASSERT_NE(MovePlayerSlide.m_pFinder, nullptr);
+    MovePlayerSlide.m_bContinuing = true;
+    MovePlayerSlide.m_vContinueDir = {1, 0, 0};
+    MovePlayerSlide.m_fContinueRemaining = 30;
+}
+
 TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) {
     HOBJECT stand = Player.m_hStandingBody, crouch = Player.m_hCrouchingBody;
     Player.m_bCrouching = true;
-    Player.m_vPosition = {50, 24, -50};
+    Player.m_vPosition = {50, 24.5f, -50};
     const std::vector<uint8_t> saved = Save();
     Player.m_bCrouching = false;
+    LeaveSlideState();
     ASSERT_TRUE(Load(saved));
     EXPECT_EQ(Player.m_hBody, crouch);
     EXPECT_STREQ(crouch->m_szName, "hero");
     EXPECT_STREQ(stand->m_szName, "___zz");
     EXPECT_EQ(crouch->m_nFlags, CPlayer::kActiveFlags);   // colliding, as after a crouch swap
     EXPECT_EQ(crouch->m_bPlayerBody, 1);
-    EXPECT_EQ(crouch->m_vPosition, (Vec3{50, 24, -50}));
+    EXPECT_EQ(crouch->m_vPosition, (Vec3{50, 24.5f, -50}));
     EXPECT_EQ(stand->m_nFlags, CPlayer::kInactiveLoadedFlags);
     EXPECT_EQ(stand->m_nFlags2, CPlayer::kInactiveFlags2);
     EXPECT_EQ(stand->m_bPlayerBody, 0);
-    EXPECT_EQ(n.finderReleases, 1);
+    // The slide starts afresh in the loaded world.
+    EXPECT_EQ(MovePlayerSlide.m_pFinder, nullptr);
+    EXPECT_FALSE(MovePlayerSlide.m_bContinuing);
     EXPECT_TRUE(Player.m_bForceCollisionRefresh);
 
     // And back to standing.
@@ -201,6 +213,7 @@ TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) 
 TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
     Player.m_vPosition = {1, 2, 3};
     std::vector<uint8_t> saved = Save();
+    LeaveSlideState();
     Player.m_vPosition = {4, 5, 6};
     PlayerStatus.m_fHealth = 77;
 
@@ -214,7 +227,8 @@ TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
     EXPECT_FALSE(Load(notANumber));
     EXPECT_EQ(Player.m_vPosition, (Vec3{4, 5, 6}));
     EXPECT_EQ(PlayerStatus.m_fHealth, 77.0f);
-    EXPECT_EQ(n.finderReleases, 0);
+    EXPECT_NE(MovePlayerSlide.m_pFinder, nullptr);
+    EXPECT_TRUE(MovePlayerSlide.m_bContinuing);
     EXPECT_NE(Line(0).find("damaged"), std::string::npos);
     EXPECT_FALSE(Player.LoadGame(nullptr));
     EXPECT_FALSE(Player.SaveGame(nullptr));

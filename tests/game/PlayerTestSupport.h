@@ -1,12 +1,21 @@
-// The player on a fresh engine for one test: a start point, the two bodies made
-// by the player itself, the world past its first frames, and neighbours that
-// answer keys, record sounds and save requests and stand in for the slide (or
-// hand it to the real collision code). A fixed frame time drives the frames.
+// The player on a small real world for one test: a floor mesh under a start
+// point, the two bodies the player makes itself from their box models, the world
+// past its first frames. Around it the real components: the key bindings (an
+// action is held by its bound key's state), the sound manager on a loopback
+// output (nothing plays, so its live list tells every sound started), the slide
+// movement and the segment queries on the collision world, and the save
+// manager's stand-in, whose calls are watched, and the menu's. A fixed frame
+// time drives the frames.
 #pragma once
+#include "app/CmdMgr.h"
 #include "app/EInput.h"
+#include "audio/SoundCache.h"
+#include "audio/SoundMgr.h"
 #include "base/GameSettings.h"
+#include "base/SaveStream.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
+#include "engine/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
@@ -16,135 +25,104 @@
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
+#include "platform/Files.h"
 #include "platform/Random.h"
-#include "tests/engine/EngineTestSupport.h"
+#include "platform/sound/SampleMedia.h"
+#include "platform/sound/SoundDevice.h"
+#include "tests/collision/CollisionTestSupport.h"
+#include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace playertest {
 
-class FakeNeighbours : public PlayerNeighbours {
-public:
-    // --- keys ---
-    std::set<std::pair<int, int>> down;   // (action, offset)
-    void Hold(int action, int offset = 0) { down.insert({action, offset}); }
-    void Release(int action, int offset = 0) { down.erase({action, offset}); }
-    bool IsActionDown(int action, int offset) override { return down.count({action, offset}) != 0; }
+// Holds or lets go of an action through its primary bound key (offset: the
+// weapon groups' digits).
+inline void Hold(int action, int offset = 0) { CmdMgr.m_KeyStates[CmdMgr.m_Bindings[action][0] + offset] = 1; }
+inline void Release(int action, int offset = 0) { CmdMgr.m_KeyStates[CmdMgr.m_Bindings[action][0] + offset] = 0; }
 
-    // --- sounds ---
-    std::vector<std::string> sounds2D, sounds3D;
-    void PlaySound2D(const char* file, float, float) override { sounds2D.emplace_back(file); }
-    void PlaySound3D(const char* file, const Vec3*, float) override { sounds3D.emplace_back(file); }
-    int Count2D(const std::string& name) const {
-        int n = 0;
-        for (const auto& s : sounds2D) n += s == name ? 1 : 0;
-        return n;
-    }
-
-    // --- saved games: name -> the world it was made in ---
-    std::map<std::string, std::string> saves;
-    std::vector<std::string> requests;   // "QuickSave", "QuickLoad", "AutoLoad", "Menu" in order
-    void QuickSave() override { requests.emplace_back("QuickSave"); }
-    void QuickLoad() override { requests.emplace_back("QuickLoad"); }
-    void AutoLoad() override { requests.emplace_back("AutoLoad"); }
-    void OpenMenu() override { requests.emplace_back("Menu"); }
-    bool GetSaveWorld(const char* name, char* out, int capacity) override {
-        auto it = saves.find(name);
-        if (it == saves.end()) return false;
-        std::snprintf(out, size_t(capacity), "%s", it->second.c_str());
-        return true;
-    }
-
-    // --- the slide: by default the body goes where it is asked, standing on
-    // the floor at floorY (walkable), and falls above it ---
-    bool realSlide = false;
-    float floorY = 0;
-    Vec3 slideError{};   // added to every slide result
-    int slides = 0, finderReleases = 0;
-    bool walkable = true;
-    bool spaceFree = true;
-    bool segmentBlocked = false;
-    bool MovePlayerSlide(HOBJECT body, Vec3* target, bool* onGround, bool refresh) override {
-        ++slides;
-        if (realSlide) return PlayerNeighbours::MovePlayerSlide(body, target, onGround, refresh);
-        if (target->y <= floorY) target->y = floorY;
-        *onGround = target->y <= floorY;
-        *target += slideError;
-        return true;
-    }
-    bool IsOnWalkableGround() override { return realSlide ? PlayerNeighbours::IsOnWalkableGround() : walkable; }
-    bool IsSpaceFree(HOBJECT body, const Vec3* at) override {
-        return realSlide ? PlayerNeighbours::IsSpaceFree(body, at) : spaceFree;
-    }
-    void ReleaseSlideFinder() override { ++finderReleases; }
-    // The segment query: no hit unless the test gives one (the ground below).
-    bool segmentHits = false;
-    IntersectResult segmentHit;
-    bool Intersect(const IntersectQuery*, IntersectResult* out) override {
-        if (!segmentHits) return false;
-        *out = segmentHit;
-        return true;
-    }
-    bool FindSegmentHit(Vec3*, Vec3*, HOBJECT) override { return segmentBlocked; }
-};
-
-inline void ResetGame() {
-    PlayerStatus.Reset();
-    Bronie.m_fRecoil = 0;
-    Bronie.m_fAimBlend = 0;
-    Bronie.m_pCurrentWeapon = nullptr;
-    Multi.m_iNetMode = 0;
-    Multi.m_iGameMode = 0;
-    Multi.m_iLastAttacker = -1;
-    GameAI.m_pCurrentLevel = nullptr;
-    Mouse.m_Current = {};
-    Mouse.m_Saved = {};
-    GameSettings.SetDefaults();
-    plat::SeedRandom(1);
+// Every sound the sound manager holds, oldest first; with `threeD` only the
+// positional ones, else only the flat ones.
+inline std::vector<std::string> Sounds(bool threeD) {
+    std::vector<std::string> names;
+    for (const strSound* s = SoundMgr.FirstSound(); s; s = s->next)
+        if ((s->buffer3D != nullptr) == threeD) names.emplace_back(s->name);
+    std::reverse(names.begin(), names.end());
+    return names;
+}
+inline int Count2D(const std::string& name) {
+    const std::vector<std::string> names = Sounds(false);
+    return int(std::count(names.begin(), names.end(), name));
 }
 
-// The player stands at the start point (0, floor + 59, 0) of a ready world,
-// past the frames that hold its work back.
+// The calls the save manager's stand-in received, in order.
+inline std::vector<std::string>& Requests() {
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+// The player stands at the start point (0, kStandY, 0) on a floor whose top is
+// y = 0, in a ready world past the frames that hold its work back.
 class PlayerWorld : public ::testing::Test {
 public:
     static constexpr float kDt = 0.01f;
-    static constexpr float kStandY = 59.0f;
+    static constexpr float kStandY = 59.5f;   // half a unit above the floor
 
+    // The sounds the player plays, as short waves in the data tree.
+    static constexpr const char* kSounds[] = {"serducho", "spad", "skok", "DallanSpecial", "wcialo1", "wcialo2",
+                                              "wcialo3"};
+    static constexpr const char* kStepStems[] = {"ekwip", "krokm", "krokd", "kroks"};
+
+    // The scene has brought every global back to its start.
     PlayerWorld() {
-        n.floorY = kStandY;
-        ResetGame();
         GameSettings.m_bGameActive = true;
+        CmdMgr.SetDefaultConfig();
+        Requests().clear();
+        SetCallObserver([](const char* call) {
+            if (std::string_view(call).starts_with("SaveMgr::")) Requests().push_back(call);
+        });
+        WriteSounds();
+        plat::SoundDevice::UseLoopbackAsDefault(44100, 2);
+        SoundMgr.Init();
+
         Engine.m_fFrameTime = kDt;
         Engine.m_bWorldReady = true;
         MainGame.worldFrame = 300;
-        m_hStart = Add(OT_MESH, "start.x", 0);
+        coltest::MakeBox(CPlayer::kStandingMesh, -CPlayer::kStandingHalf, CPlayer::kStandingHalf);
+        coltest::MakeBox(CPlayer::kCrouchingMesh, -CPlayer::kCrouchingHalf, CPlayer::kCrouchingHalf);
+        m_hFloor = AddBox("floor", {-2000, -40, -2000}, {2000, 0, 2000});
+        coltest::MakeBox("start.x", {-1, -1, -1}, {1, 1, 1});
+        m_hStart = coltest::CollisionScene::AddMesh("start.x", {0, kStandY, 0}, NOINTERSECT);
         Engine.SetObjectName(m_hStart, "game_start_point");
-        const Vec3 at{0, kStandY, 0};
-        Engine.SetObjectPosition(m_hStart, &at, false);
-        Player.SetNeighbours(&n);
         Player.OnEnterWorld();
-        SetBox(Player.m_hStandingBody, CPlayer::kStandingHalf);
-        SetBox(Player.m_hCrouchingBody, CPlayer::kCrouchingHalf);
     }
-    ~PlayerWorld() {
-        Player.SetNeighbours(nullptr);
-        ResetGame();
-        MainGame.worldFrame = 0;
+    // The scene then brings every global back to its start again.
+    ~PlayerWorld() override {
+        Player.OnExitWorld();
+        MovePlayerSlide.ReleaseFinder(true);
+        SoundMgr.Destroy();
+        plat::SoundDevice::UseLoopbackAsDefault(0);
+        SetCallObserver(nullptr);
     }
 
-    static void SetBox(HOBJECT body, const Vec3& half) {
-        if (!body) return;
-        auto* mesh = static_cast<EMesh*>(body->pObject);
-        mesh->m_vMin = -half;
-        mesh->m_vMax = half;
+    // A solid box from min to max in world space, named.
+    HOBJECT AddBox(const char* name, const Vec3& min, const Vec3& max) {
+        char model[32];
+        std::snprintf(model, sizeof model, "box%d.x", m_nModels++);
+        const Vec3 centre = (min + max) * 0.5f;
+        coltest::MakeBox(model, min - centre, max - centre);
+        HOBJECT h = coltest::CollisionScene::AddMesh(model, centre);
+        if (h) Engine.SetObjectName(h, name);
+        return h;
     }
 
     // n frames of the game's order: mouse look early, then the update.
@@ -156,14 +134,41 @@ public:
         }
     }
 
-    static HOBJECT Add(int32_t type, const char* file, uint32_t flags = OF_DEFAULT) {
-        return test::EngineTree::Add(type, file, flags);
+    // A save file whose header says it was made in `world`.
+    void WriteSave(const char* name, const char* world) const {
+        plat::MakeFolder("save");
+        char path[64];
+        std::snprintf(path, sizeof path, "save\\%s.sav", name);
+        FILE* f = plat::OpenFile(path, "wb");
+        ASSERT_NE(f, nullptr);
+        WriteInt(f, SaveMgr::kVersion);
+        WriteBool(f, true);
+        WriteInt(f, 1);
+        WriteString(f, world);
+        WriteString(f, "Quick save");
+        std::fclose(f);
     }
-    static std::string Line(int back) { return test::EngineTree::Line(back); }
 
-    test::EngineTree tree;   // first: the engine is up before the player and down after it
-    FakeNeighbours n;
+    // Console line n counted back from the newest (0 = the newest).
+    static std::string Line(int back) { return Console.GetLine(Console.kLines - 1 - back); }
+
+    coltest::CollisionScene scene;   // first: the engine is up before the player and down after it
+    HOBJECT m_hFloor = nullptr;
     HOBJECT m_hStart = nullptr;
+
+private:
+    void WriteSounds() const {
+        const std::vector<int16_t> silence(441, 0);
+        const std::vector<uint8_t> wave =
+            plat::MakeWaveFile(plat::PcmFormat(1, 44100, 16), silence.data(), silence.size() * sizeof(int16_t));
+        const std::string bytes(wave.begin(), wave.end());
+        for (const char* name : kSounds) scene.Write(std::string("sounds/hero/") + name + ".wav", bytes);
+        for (const char* stem : kStepStems)
+            for (int i = 1; i <= 10; ++i)
+                scene.Write(std::string("sounds/hero/") + stem + std::to_string(i) + ".wav", bytes);
+    }
+
+    int m_nModels = 0;
 };
 
 }  // namespace playertest

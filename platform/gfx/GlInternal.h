@@ -1,0 +1,43 @@
+// What the OpenGL back end's source files share: the format tables
+// (GlFormats.cpp) and the shaders with their compiling and linking
+// (GlShaders.cpp).
+#pragma once
+#include "platform/gfx/Backend.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace plat::gfx::gl {
+
+// How a texture or surface format is stored and sampled.
+struct GlFormat {
+    GLenum internal = 0, format = 0, type = 0;
+    GLint swizzle[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+};
+
+// False for a format GL cannot sample.
+bool GlFormatOf(Format f, GlFormat& out);
+GLenum GlDepthFormat(Format f);
+GLenum GlCompare(uint32_t f);
+GLenum GlBlend(uint32_t b);
+GLenum GlBlendOp(uint32_t op);
+GLenum GlStencilOp(uint32_t op);
+GLenum GlPrimitive(PrimitiveType t);
+GLenum GlAddress(uint32_t a);
+
+// The fixed-function pipeline and the pass that flips the back buffer into the
+// window, without their version line.
+extern const char* const kFixedVertex;
+extern const char* const kFixedFragment;
+extern const char* const kPresentVertex;
+extern const char* const kPresentFragment;
+
+// 0 and the compiler's or linker's words appended to log on failure.
+GLuint CompileShader(GLenum kind, const std::string& source, std::string& log);
+GLuint LinkProgram(std::string_view vs, std::string_view fs, std::string& log);
+UniformType UniformTypeOf(GLenum t);
+
+} // namespace plat::gfx::gl
