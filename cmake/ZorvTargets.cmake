@@ -15,6 +15,43 @@ endif()
 
 set_property(GLOBAL PROPERTY ZORV_GAME_LIBRARIES "")
 
+# The standard headers nearly every file of ours includes, parsed once into a
+# precompiled header instead of once per file. The platform library builds it and
+# every other target with the same flags reuses it (zorv_use_common_pch), so a
+# build compiles it once. It names standard headers only: a change to one of our
+# headers never rebuilds it, and ccache keeps hitting across worktrees.
+option(ZORV_PCH "Precompile the common standard and test headers" ON)
+set(ZORV_COMMON_PCH_HEADERS
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <memory> <mutex> <string> <string_view> <utility> <vector>)
+if(ZORV_PCH)
+  # A header that stops matching the flags is skipped silently and the build only
+  # gets slower; say so, but never fail the build over it.
+  target_compile_options(zorv_flags INTERFACE -Winvalid-pch -Wno-error=invalid-pch)
+endif()
+
+# zorv_use_common_pch(target...): compile with the common precompiled header.
+function(zorv_use_common_pch)
+  if(NOT ZORV_PCH)
+    return()
+  endif()
+  foreach(target IN LISTS ARGN)
+    if(target STREQUAL "zorv_platform")
+      target_precompile_headers(zorv_platform PRIVATE ${ZORV_COMMON_PCH_HEADERS})
+    else()
+      target_precompile_headers(${target} REUSE_FROM zorv_platform)
+    endif()
+  endforeach()
+endfunction()
+
+# Linking the sanitized programs with their debug information is a large part of a
+# build from nothing; lld takes well under half the default linker's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld ZORV_HAVE_LLD)
+if(ZORV_HAVE_LLD)
+  target_link_options(zorv_flags INTERFACE -fuse-ld=lld)
+endif()
+
 # zorv_folder_library(folder [EXCLUDE file...] [LIBS lib...])
 function(zorv_folder_library folder)
   cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS" ${ARGN})
@@ -29,6 +66,7 @@ function(zorv_folder_library folder)
   set(target zorv_${folder})
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC zorv_flags ${ARG_LIBS})
+  zorv_use_common_pch(${target})
   set_property(GLOBAL APPEND PROPERTY ZORV_GAME_LIBRARIES ${target})
 endfunction()
 
