@@ -4,6 +4,7 @@
 
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "audio/SoundMgr.h"
@@ -68,6 +69,7 @@ CPlayer::CPlayer() { m_vShakeAxis = RandomAxis(); }
 // --- world entry and exit ---
 
 void CPlayer::OnEnterWorld() {
+    NoteCall("CPlayer::OnEnterWorld");
     m_fReserved[0] = 0;
     m_fDeathTime = 0;
     m_vVelocity = {};
@@ -131,6 +133,7 @@ void CPlayer::PlaceAtStart() {
 }
 
 void CPlayer::OnExitWorld() {
+    NoteCall("CPlayer::OnExitWorld");
     EngineTrace("CPlayer::OnExitWorld");
     Engine.DeleteObject(m_hStandingBody);
     Engine.DeleteObject(m_hCrouchingBody);
@@ -154,6 +157,7 @@ void CPlayer::FirstUpdate() {
 // --- the frame ---
 
 void CPlayer::Update() {
+    NoteCall("CPlayer::Update");
     // 1. Time.
     m_dEngineFrameTime = Engine.m_fFrameTime;
     m_dTotalTime += m_dEngineFrameTime;

@@ -4,6 +4,7 @@
 #include "game/CPlayer.h"
 
 #include "app/EInput.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
@@ -21,7 +22,10 @@
 
 using namespace player_detail;
 
-void CPlayer::PreUpdate() { UpdateMouseLook(); }
+void CPlayer::PreUpdate() {
+    NoteCall("CPlayer::PreUpdate");
+    UpdateMouseLook();
+}
 
 void CPlayer::UpdateMouseLook() {
     if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput ||

@@ -1,7 +1,7 @@
 // The save manager (stand-in: requests are noted, nothing is saved or loaded).
 #include "game/SaveMgr.h"
 
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 
 class SaveMgr SaveMgr;
 

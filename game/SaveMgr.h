@@ -4,6 +4,7 @@
 // to load, each request is noted for whoever watches the calls and the
 // automatic saves asked for are counted.
 #pragma once
+#include "base/CallNotes.h"
 
 // The class and its one global object share the name (`SaveMgr.QuickLoad()`);
 // say `class SaveMgr` where the type itself is meant.
@@ -22,7 +23,10 @@ public:
     bool GetSaveWorld(const char* name, char* out, int capacity);
 
     // The save named "_auto". Nothing is written yet; the request is counted.
-    void AutoSave() { ++m_nAutoSavesRequested; }
+    void AutoSave() {
+        NoteCall("SaveMgr::AutoSave");
+        ++m_nAutoSavesRequested;
+    }
 
     bool m_bLoadedFromSave = false;   // the current world was entered by loading a save
     int m_nAutoSavesRequested = 0;

@@ -1,6 +1,7 @@
 // ERigidBodySimulation: bodies of mesh objects. A stand-in doing the least until
 // the rigid-body physics is built: no body is ever made.
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/EMesh.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
@@ -16,13 +17,19 @@ class ERigidBodySimulation {
 public:
     virtual ~ERigidBodySimulation() = default;
 
-    void Init() {}
-    void Update() {}   // one simulation step per frame: no bodies, nothing to step
-    void Clear() {}    // every body and the simulation's temporary objects go: there are none
+    void Init() { NoteCall("ERigidBodySimulation::Init"); }
+    // One simulation step per frame: no bodies, nothing to step.
+    void Update() { NoteCall("ERigidBodySimulation::Update"); }
+    // Every body and the simulation's temporary objects go: there are none.
+    void Clear() { NoteCall("ERigidBodySimulation::Clear"); }
     void* AddObject(HOBJECT) { return nullptr; }
-    void RemoveObject(void* /*body*/) {}
-    void ApplyImpulse(HOBJECT, const double /*point*/[3], const double /*impulse*/[3]) {}
-    void ApplyImpulseFloat(HOBJECT, const Vec3* /*point*/, const Vec3* /*impulse*/) {}
+    void RemoveObject(void* /*body*/) { NoteCall("ERigidBodySimulation::RemoveObject"); }
+    void ApplyImpulse(HOBJECT, const double /*point*/[3], const double /*impulse*/[3]) {
+        NoteCall("ERigidBodySimulation::ApplyImpulse");
+    }
+    void ApplyImpulseFloat(HOBJECT, const Vec3* /*point*/, const Vec3* /*impulse*/) {
+        NoteCall("ERigidBodySimulation::ApplyImpulseFloat");
+    }
     // The body of an object: none yet, so out is null and the result false.
     bool GetPhysics(HOBJECT, ERigidBodyPhysics** out) {
         if (out) *out = nullptr;

@@ -2,11 +2,12 @@
 #include "ui/CMenu.h"
 
 #include "base/GameSettings.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 
 CMenu Menu;
 
 void CMenu::On() {
+    NoteCall("CMenu::On");
     if (m_bOn) return;
     m_bOn = true;
     GameSettings.m_bGameActive = false;

@@ -2,6 +2,7 @@
 // Stand-in doing the least: the on flag and the page number; the pages, drawing
 // and key handling come with the menu's own work.
 #pragma once
+#include "base/CallNotes.h"
 
 class CMenu {
 public:
@@ -11,13 +12,13 @@ public:
     void On();
     void Off();
     bool IsOn() const { return m_bOn; }
-    void OnKeyDown(int /*state*/, int /*key*/) {}
-    void OnKeyUp(int /*key*/) {}
+    void OnKeyDown(int /*state*/, int /*key*/) { NoteCall("CMenu::OnKeyDown"); }
+    void OnKeyUp(int /*key*/) { NoteCall("CMenu::OnKeyUp"); }
     void Render();   // draws the menu in place of the game (nothing yet)
     // The pages' per-frame step and world hooks: nothing yet.
-    void Update() {}
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
+    void Update() { NoteCall("CMenu::Update"); }
+    void OnEnterWorld() { NoteCall("CMenu::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CMenu::OnExitWorld"); }
 
     bool m_bOn = false;
     int m_nState = 0;   // the menu page

@@ -461,7 +461,7 @@ TEST(ObjectTable, DeleteCascadeReachesEachComponentInOrder) {
     Engine.DeleteObject(mesh);
     const std::vector<std::string> expected = {
         "CSoundMgr::StopSound",         "CSoundMgr::ReleaseSound",  "CFX::RemoveFX",
-        "ERigidBodySimulation::RemoveObject", "destroy typed object", "ECollisionMgr::RemoveObject",
+        "ERigidBodySimulation::RemoveObject", "EMesh::Destroy", "ECollisionMgr::RemoveObject",
         "EIntersectSegment::Unregister",
     };
     EXPECT_EQ(test::Calls(), expected);
@@ -473,7 +473,7 @@ TEST(ObjectTable, DeleteCascadeReachesEachComponentInOrder) {
     projector->pLightFinder = &finder;
     test::Calls().clear();
     Engine.DeleteObject(sprite);
-    EXPECT_EQ(test::Calls(), std::vector<std::string>{"destroy typed object"});
+    EXPECT_EQ(test::Calls(), std::vector<std::string>{"SpriteMgr::RemoveSprite"});
     test::Calls().clear();
     Engine.DeleteObject(projector);
     EXPECT_EQ(test::CallIndex("ECollisionMgr::RemoveFinder"), 0);

@@ -69,7 +69,7 @@ TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
     Engine.StartWorld("worlds\\b.w");
     ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
     ExpectInOrder({
-        "Console::ExecuteLine EnableAntialiasing 0",
+        "Console::ExecuteLine",
         // the old world is left
         "EPostProcess::ReleaseTargets", "EPostProcess::Destroy", "ELensFlare::Release", "Debug::OnExitWorld",
         "Env::OnExitWorld", "CMainGame::OnExitWorld", "EFont::Release", "EEngine::DeleteWorldObjects",
