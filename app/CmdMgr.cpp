@@ -1,6 +1,7 @@
 // Key bindings, their file and the polled keyboard.
 #include "app/CmdMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "app/EInput.h"
 #include "base/GameSettings.h"
@@ -149,6 +150,7 @@ int CmdMgr::FindAction(const char* name) {
 }
 
 void CmdMgr::SetDefaultConfig() {
+    NoteCall("CmdMgr::SetDefaultConfig");
     std::memset(m_KeyNames, 0, sizeof m_KeyNames);
     for (const NamedKey& k : kNamedKeys) {
         char label[32];
@@ -163,6 +165,7 @@ void CmdMgr::SetDefaultConfig() {
 }
 
 void CmdMgr::LoadCfg() {
+    NoteCall("CmdMgr::LoadCfg");
     FILE* f = plat::OpenFile(kFileName, "rb");
     int32_t version = 0;
     if (!f || !ReadInt(f, &version) || version != m_iVersion) {
@@ -205,6 +208,7 @@ void CmdMgr::LoadCfg() {
 }
 
 void CmdMgr::SaveCfg() {
+    NoteCall("CmdMgr::SaveCfg");
     plat::MakeFolder("save");
     FILE* f = plat::OpenFile(kFileName, "wb");
     if (!f) return;
@@ -238,6 +242,7 @@ void CmdMgr::SaveCfg() {
 }
 
 void CmdMgr::CreateKeyboard(plat::WindowHandle) {
+    NoteCall("CmdMgr::CreateKeyboard");
     if (!EInput.Exists()) return;
     ReleaseKeyboard();
     // The platform keyboard is always exclusive and foreground, so making it
@@ -249,6 +254,7 @@ void CmdMgr::CreateKeyboard(plat::WindowHandle) {
 }
 
 void CmdMgr::ReleaseKeyboard() {
+    NoteCall("CmdMgr::ReleaseKeyboard");
     m_bAcquired = false;
     if (m_pKeyboard) m_pKeyboard->Unacquire();
     m_pKeyboard.reset();

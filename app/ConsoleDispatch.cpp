@@ -1,6 +1,7 @@
 // The console variables' dispatcher, which applies the names the program knows
 // to the settings and components, and the configuration file reader ("zq.cfg"
 // and console scripts).
+#include "base/CallNotes.h"
 #include "base/Console.h"
 
 #include "base/GameSettings.h"
@@ -327,6 +328,7 @@ void Console::SetVariableFromText(const char* name, const char* valueText, bool 
 }
 
 void Console::ExecuteLine(const char* line) {
+    NoteCall("Console::ExecuteLine");
     if (!line) return;
     char name[ConsoleVariable::kMaxName + 1];
     CopyText(name, sizeof name, line);

@@ -2,6 +2,7 @@
 #include "app/EInput.h"
 
 #include "app/CmdMgr.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/FocusMgr.h"
@@ -32,6 +33,7 @@ void Mouse::Reset() {
 }
 
 void Mouse::Init(plat::WindowHandle window) {
+    NoteCall("Mouse::Init");
     m_hWnd = window;
     Release();
     if (!EInput.Exists()) return;
@@ -45,6 +47,7 @@ void Mouse::Init(plat::WindowHandle window) {
 }
 
 void Mouse::Release() {
+    NoteCall("Mouse::Release");
     plat::StopInputTick();
     if (m_pDevice) m_pDevice->Unacquire();
     m_pDevice.reset();

@@ -9,7 +9,6 @@
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
-#include "engine/CallNotes.h"
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"
 #include "game/CMainGame.h"
@@ -187,7 +186,6 @@ void QuitApplication() {
 
 bool RunFramePart() {
     if (!FocusMgr.TestCooperativeLevel()) return false;
-    NoteCall("EEngine::Update");
     if (!Engine.Update()) return false;
     MainGame.Update();
     LensFlare.Update();
@@ -197,7 +195,6 @@ bool RunFramePart() {
         char world[EEngine::kMaxWorldName + 1];
         CopyText(world, sizeof world, Engine.m_WorldToStart);
         if (GameSettings.Debug != 0) Console.PrintConcat2("Starting world ", world);
-        NoteCall("EEngine::ProcessStartWorld");
         Engine.ProcessStartWorld(world);
     }
     return true;

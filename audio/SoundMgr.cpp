@@ -3,6 +3,7 @@
 // listener, effects and the wave cache's front door.
 #include "audio/SoundMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -94,6 +95,7 @@ CSoundMgr::~CSoundMgr() {
 // ---- life cycle -------------------------------------------------------------
 
 void CSoundMgr::Init(void* /*window*/) {
+    NoteCall("CSoundMgr::Init");
     if (m_pDS || m_pSounds || m_pMusic) Destroy();
     m_pSounds = nullptr;
     m_pDSListener = nullptr;
@@ -119,6 +121,7 @@ void CSoundMgr::Init(void* /*window*/) {
 }
 
 void CSoundMgr::Destroy() {
+    NoteCall("CSoundMgr::Destroy");
     ReleaseAllSounds();
     ClearSoundCache();
     m_pDSListener = nullptr;
@@ -151,6 +154,7 @@ void Free(strSound* sound) {
 } // namespace
 
 void CSoundMgr::ReleaseSound(strSound* sound) {
+    NoteCall("CSoundMgr::ReleaseSound");
     for (strSound** link = &m_pSounds; *link; link = &(*link)->next) {
         if (*link == sound) {
             *link = sound->next;
@@ -161,6 +165,7 @@ void CSoundMgr::ReleaseSound(strSound* sound) {
 }
 
 void CSoundMgr::ReleaseAllSounds() {
+    NoteCall("CSoundMgr::ReleaseAllSounds");
     while (strSound* s = m_pSounds) {
         m_pSounds = s->next;
         Free(s);
@@ -310,6 +315,7 @@ strSound* CSoundMgr::CreateSound3D(const char* file, bool frequencyControl, bool
 }
 
 strSound* CSoundMgr::CreateSound2D(const char* file, bool effects) {
+    NoteCall("CSoundMgr::CreateSound2D");
     strSound* sound = LoadSound(file, kFlags2D | (effects ? plat::kBufferCtrlFx : 0u));
     if (sound) SetVolume(sound, 1.0f);
     return sound;
@@ -374,10 +380,12 @@ void CSoundMgr::PlaySound(strSound* sound, bool loop) {
 bool CSoundMgr::IsPlaying(strSound* sound) { return IsLive(sound) && BufferPlaying(sound); }
 
 void CSoundMgr::StopSound(strSound* sound) {
+    NoteCall("CSoundMgr::StopSound");
     if (IsLive(sound) && sound->buffer) sound->buffer->Stop();
 }
 
 void CSoundMgr::StopNonLoopingSounds() {
+    NoteCall("CSoundMgr::StopNonLoopingSounds");
     for (strSound* s = m_pSounds; s; s = s->next)
         if (!s->looping && s->buffer) s->buffer->Stop();
 }
@@ -504,7 +512,10 @@ bool CSoundMgr::PreloadSound(const char* file) { return file && SoundCache.LoadT
 
 bool CSoundMgr::UnloadSound(const char* file) { return file && SoundCache.UnloadByName(file); }
 
-void CSoundMgr::ClearSoundCache() { SoundCache.Clear(); }
+void CSoundMgr::ClearSoundCache() {
+    NoteCall("CSoundMgr::ClearSoundCache");
+    SoundCache.Clear();
+}
 
 int CSoundMgr::GetSoundCount() const {
     int n = 0;

@@ -1,5 +1,6 @@
 // The sound manager's music operations: one player at a time, made anew for
 // every piece, and the stored music volume.
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -29,6 +30,7 @@ void PrintFramed(const char* error, const char* path) {
 } // namespace
 
 void CSoundMgr::Music_Play(const char* path, bool loop) {
+    NoteCall("CSoundMgr::Music_Play");
     if (!path) return;
     Trace("Music_Play");
     Music_Stop();

@@ -11,6 +11,7 @@
 // app/ConsoleDispatch.cpp, app/ConsoleLoading.cpp).
 #pragma once
 
+#include "base/CallNotes.h"
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -76,8 +77,8 @@ public:
     void Init();
     void Update() {}
     void Open() {}             // the console key: the console has no input line
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
+    void OnEnterWorld() { NoteCall("Console::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("Console::OnExitWorld"); }
     // A loading block still running lets its device resources go while the
     // device is there.
     void Shutdown();
@@ -120,7 +121,8 @@ public:
     // A console script named by a world action (nothing for null or empty).
     void Exec(const char* fileName);
     void FreeVariables();
-    void ReapplyVariables() {}   // nothing is dispatched again: the world's own settings stand
+    // Nothing is dispatched again: the world's own settings stand.
+    void ReapplyVariables() { NoteCall("Console::ReapplyVariables"); }
 
     ConsoleVariable* m_pZmienne = nullptr;
 

@@ -3,6 +3,7 @@
 // every search finds nothing, the debug drawing draws nothing, building and
 // reading a graph keep nothing and no cache file is written.
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
@@ -34,17 +35,19 @@ public:
     CPath* FindPathById(int32_t, int32_t, int32_t) { return nullptr; }
     CPathPlace* FindPlaceById(CPath* /*path*/, int32_t) { return nullptr; }
     // The graph as lines, while its debug switch is on.
-    void RenderDebug() {}
+    void RenderDebug() { NoteCall("CPathMgr::RenderDebug"); }
 
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
-    void FreePaths() {}
+    void OnEnterWorld() { NoteCall("CPathMgr::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CPathMgr::OnExitWorld"); }
+    void FreePaths() { NoteCall("CPathMgr::FreePaths"); }
     // The world's cache: its file name with ".pth" appended.
     bool PathFileExists() const;
-    void LoadPaths() {}
-    void SavePaths() {}
+    void LoadPaths() { NoteCall("CPathMgr::LoadPaths"); }
+    void SavePaths() { NoteCall("CPathMgr::SavePaths"); }
     // One path grown from a generator mesh's position by its record.
-    void CreatePathFor(const Vec3* /*start*/, const path_generation* /*record*/, HOBJECT /*generator*/) {}
+    void CreatePathFor(const Vec3* /*start*/, const path_generation* /*record*/, HOBJECT /*generator*/) {
+        NoteCall("CPathMgr::CreatePathFor");
+    }
 };
 
 extern CPathMgr PathMgr;

@@ -3,6 +3,7 @@
 // built: the table stays empty, so no name finds a character, nothing is killed,
 // moved or respawned, and the debug drawing draws nothing.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
@@ -29,24 +30,30 @@ public:
     // The character descriptions, read at the game's start and freed at its
     // end; world entry and exit; the per-frame step. With no descriptions and
     // an empty table they do nothing.
-    void ReadDescriptions() {}
-    void FreeDescriptions() {}
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
-    void Update() {}
+    void ReadDescriptions() { NoteCall("CPostacMgr::ReadDescriptions"); }
+    void FreeDescriptions() { NoteCall("CPostacMgr::FreeDescriptions"); }
+    void OnEnterWorld() { NoteCall("CPostacMgr::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CPostacMgr::OnExitWorld"); }
+    void Update() { NoteCall("CPostacMgr::Update"); }
 
     CPostac* FindCharacterByName(const char* /*name*/) { return nullptr; }
-    void Zabij(CPostac* /*character*/, const Vec3* /*position*/, void*, void*, void*, int) {}
-    void SetFazaByName(const char* /*character*/, const char* /*phase*/, int) {}
-    void TeleportCharacter(const char* /*name*/, const Vec3* /*position*/) {}
-    void PartnerRunTo(const char* /*object*/, const char* /*path*/, const char* /*arrivalPhase*/) {}
-    void PrecacheDescription(const char* /*description*/) {}
+    void Zabij(CPostac* /*character*/, const Vec3* /*position*/, void*, void*, void*, int) {
+        NoteCall("CPostacMgr::Zabij");
+    }
+    void SetFazaByName(const char* /*character*/, const char* /*phase*/, int) { NoteCall("CPostacMgr::SetFazaByName"); }
+    void TeleportCharacter(const char* /*name*/, const Vec3* /*position*/) {
+        NoteCall("CPostacMgr::TeleportCharacter");
+    }
+    void PartnerRunTo(const char* /*object*/, const char* /*path*/, const char* /*arrivalPhase*/) {
+        NoteCall("CPostacMgr::PartnerRunTo");
+    }
+    void PrecacheDescription(const char* /*description*/) { NoteCall("CPostacMgr::PrecacheDescription"); }
     CPostac* RespawnCharacter(const char* /*description*/, const Vec3* /*position*/, const ERotation* /*rotation*/,
                               const char* /*startPhase*/, HOBJECT /*respawner*/) {
         return nullptr;
     }
     // Characters and their path points as lines, while their debug switch is on.
-    void RenderDebug() {}
+    void RenderDebug() { NoteCall("CPostacMgr::RenderDebug"); }
     // The character in use whose main engine object is the given one; none yet.
     CPostac* FindCharacterByObject(HOBJECT) { return nullptr; }
 
@@ -55,7 +62,7 @@ public:
     // The player died: every living character with a description goes to its
     // description's `smierc_gracza` phase (its `default_faza` when that is
     // empty). No characters yet, so nothing changes.
-    void SetFazaOnPlayerDeath() {}
+    void SetFazaOnPlayerDeath() { NoteCall("CPostacMgr::SetFazaOnPlayerDeath"); }
 };
 
 extern CPostacMgr PostacMgr;

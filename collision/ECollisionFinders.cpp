@@ -1,6 +1,7 @@
 // The collision manager's finders and touch table: regions watched for other
 // components, each with the list of mesh and skinned-mesh objects near it,
 // kept current both when a finder moves and when an object moves.
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
@@ -194,6 +195,7 @@ void ECollisionMgr::UpdateProjectorFinder(CollisionFinder* f, const Vec3* positi
 }
 
 void ECollisionMgr::RemoveFinder(CollisionFinder* f) {
+    NoteCall("ECollisionMgr::RemoveFinder");
     if (!IsLiveFinder(f)) return;
     ClearTouching(f);
     for (CollisionFinder** link = &m_pFinders; *link; link = &(*link)->next)

@@ -3,6 +3,7 @@
 // inside a box finder for the player, rag dolls and rigid bodies.
 #include "collision/ECollisionMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/Geometry.h"
 #include "collision/CollisionCommon.h"
@@ -138,6 +139,7 @@ void ECollisionMgr::FreeRecord(uint32_t index) {
 }
 
 void ECollisionMgr::AddMesh(HOBJECT h) {
+    NoteCall("ECollisionMgr::AddMesh");
     const int slot = CollisionSlotIndex(h);
     EMesh* mesh = CollisionMeshOf(h);
     if (slot < 0 || !mesh) return;
@@ -274,6 +276,7 @@ void ECollisionMgr::UpdateObject(HOBJECT h) {
 }
 
 void ECollisionMgr::RemoveObject(HOBJECT h) {
+    NoteCall("ECollisionMgr::RemoveObject");
     if (!h) return;
     for (CollisionFinder* f = m_pFinders; f; f = f->next) RemoveTouching(f, h);
     const int slot = CollisionSlotIndex(h);

@@ -3,6 +3,7 @@
 // meshes), kept in step with the objects' bounds and flags.
 #include "collision/EIntersectSegment.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
@@ -193,6 +194,7 @@ void EIntersectSegment::AddSkinMesh(HOBJECT h) {
 }
 
 void EIntersectSegment::Register(HOBJECT h) {
+    NoteCall("EIntersectSegment::Register");
     if (!h || !h->pObject) return;
     if (h->m_nType == OT_MESH)
         AddObject(h);
@@ -209,6 +211,7 @@ void EIntersectSegment::Refresh(HOBJECT h) {
 }
 
 void EIntersectSegment::Unregister(HOBJECT h) {
+    NoteCall("EIntersectSegment::Unregister");
     // The engine destroys the typed object before it unregisters the slot, so
     // this works from the stored indices alone.
     if (!h) return;

@@ -8,7 +8,7 @@
 #include "base/GameSettings.h"
 #include "base/SaveStream.h"
 #include "base/TextUtils.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
 #include "engine/EngineLinks.h"
@@ -172,9 +172,13 @@ void Camera::RestoreOrientation() {
     m_ViewRotation = m_SavedViewRotation;
 }
 
-void Camera::Update() { m_fFrameTime = Engine.GetFrameTime(); }
+void Camera::Update() {
+    NoteCall("Camera::Update");
+    m_fFrameTime = Engine.GetFrameTime();
+}
 
 void Camera::UpdateListener() {
+    NoteCall("Camera::UpdateListener");
     if (!GameSettings.sound) return;
     m_fListenerCountdown -= Engine.GetFrameTime();
     if (m_fListenerCountdown > 0.0f) return;

@@ -9,7 +9,6 @@
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
-#include "engine/CallNotes.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "engine/FocusMgr.h"
@@ -72,6 +71,19 @@ struct StencilCandidate {
 constexpr StencilCandidate kStencilCandidates[] = {
     {Format::D16, 16, 0},   {Format::D15S1, 15, 1},   {Format::D24X8, 24, 0},
     {Format::D24S8, 24, 8}, {Format::D24X4S4, 24, 4}, {Format::D32, 32, 0},
+};
+
+// What a frame outside the menu prepares before the scene begins, in order,
+// each followed by its line in "!techs.txt".
+struct FrameStep {
+    void (*run)();
+    const char* traced;
+};
+constexpr FrameStep kPreRenderSteps[] = {
+    {[] { Engine.PreRender(); }, "After Engine.Prerender()"},
+    {[] { Renderer.PreRenderScene(); }, "After Renderer.PreRenderScene()"},
+    {[] { SpriteMgr.Update(); }, "After SpriteMgr.Update()"},
+    {[] { FX.UpdateSprites(); }, "After FX.UpdateSprites()"},
 };
 
 } // namespace
@@ -216,7 +228,6 @@ void D3DMain::Init(plat::WindowHandle window) {
     CheckDeviceCaps();
     Trace("DeviceCaps checked");
     Trace("DirectInput initialized");
-    NoteCall("EEngine::Init");
     Engine.Init(window);
     Trace("Engine initialized");
     InitRenderStates();
@@ -304,18 +315,10 @@ void D3DMain::Render() {
     Trace("D3DMain::Render()");
 
     if (!Menu.IsOn()) {
-        NoteCall("EEngine::PreRender");
-        Engine.PreRender();
-        Trace("After Engine.Prerender()");
-        NoteCall("ERenderer::PreRenderScene");
-        Renderer.PreRenderScene();
-        Trace("After Renderer.PreRenderScene()");
-        NoteCall("SpriteMgr::Update");
-        SpriteMgr.Update();
-        Trace("After SpriteMgr.Update()");
-        NoteCall("CFX::UpdateSprites");
-        FX.UpdateSprites();
-        Trace("After FX.UpdateSprites()");
+        for (const FrameStep& step : kPreRenderSteps) {
+            step.run();
+            Trace(step.traced);
+        }
     }
 
     if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
@@ -329,7 +332,6 @@ void D3DMain::Render() {
     // A failed begin is only traced: the rest of the frame still runs.
     Trace(Succeeded(d->BeginScene()) ? "g_pD3DInterface->BeginScene() OK" : "g_pD3DInterface->BeginScene() failed");
 
-    NoteCall("EEngine::Render");
     Engine.Render();
     Trace("After Engine.Render()");
     if (Menu.IsOn()) Menu.Render();
@@ -344,10 +346,8 @@ void D3DMain::Render() {
 }
 
 void D3DMain::Cleanup() {
-    NoteCall("EEngine::OnExitWorld");
     Engine.OnExitWorld();
     MainGame.Shutdown();
-    NoteCall("EEngine::Shutdown");
     Engine.Shutdown();
     ReleaseDevice();
     m_bInitialized = false;
@@ -372,11 +372,9 @@ int D3DMain::MsgProc(plat::WindowHandle, const plat::Event& event) {
     if (!FocusMgr.m_bOnFocus) return 0;
     switch (event.kind) {
     case plat::EventKind::KeyDown:
-        NoteCall("EEngine::OnKeyDown");
         Engine.OnKeyDown(plat::VirtualKeyFromKey(event.keycode, event.scancode));
         break;
     case plat::EventKind::KeyUp:
-        NoteCall("EEngine::OnKeyUp");
         Engine.OnKeyUp(plat::VirtualKeyFromKey(event.keycode, event.scancode));
         break;
     case plat::EventKind::InputTick:

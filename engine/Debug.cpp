@@ -2,6 +2,7 @@
 // start times and the three text overlays.
 #include "engine/Debug.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
@@ -93,6 +94,7 @@ int64_t Debug::GetVideoMemoryCounter(int category) const {
 // ---- world and profiling -------------------------------------------------------
 
 void Debug::OnEnterWorld() {
+    NoteCall("Debug::OnEnterWorld");
     // A square of 24 horizontal units round the screen's centre.
     const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
     const float half = 12.0f * sx;
@@ -100,7 +102,10 @@ void Debug::OnEnterWorld() {
                        384.0f * sy + half, kWhite);
 }
 
-void Debug::OnExitWorld() { m_Crosshair.Release(); }
+void Debug::OnExitWorld() {
+    NoteCall("Debug::OnExitWorld");
+    m_Crosshair.Release();
+}
 
 void Debug::StartTimer(int index) {
     if (index < 0 || index >= kTimers) return;

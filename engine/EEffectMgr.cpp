@@ -2,6 +2,7 @@
 // cached handles and the list of loaded effects.
 #include "engine/EEffectMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/EFileScrambler.h"
 #include "base/TextUtils.h"
@@ -54,6 +55,7 @@ void Printf(const char* format, Args... args) {
 EEffectMgr::~EEffectMgr() { Shutdown(); }
 
 void EEffectMgr::Init(plat::gfx::Device* device) {
+    NoteCall("EEffectMgr::Init");
     Shutdown();
     m_pDevice = device;
     for (const plat::DirEntry& e : plat::ScanFolder("fx\\*.fx")) {
@@ -132,6 +134,7 @@ efekt* EEffectMgr::FindEffect(const char* name) const {
 }
 
 void EEffectMgr::Shutdown() {
+    NoteCall("EEffectMgr::Shutdown");
     // The effects go with their records: they hold the device's programs.
     while (efekt* e = m_pEffects) {
         m_pEffects = e->next;
@@ -141,11 +144,13 @@ void EEffectMgr::Shutdown() {
 }
 
 void EEffectMgr::OnLostDevice() {
+    NoteCall("EEffectMgr::OnLostDevice");
     for (efekt* e = m_pEffects; e; e = e->next)
         if (e->effect) e->effect->OnLostDevice();
 }
 
 void EEffectMgr::OnResetDevice() {
+    NoteCall("EEffectMgr::OnResetDevice");
     for (efekt* e = m_pEffects; e; e = e->next)
         if (e->effect) e->effect->OnResetDevice();
 }

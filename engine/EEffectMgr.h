@@ -4,6 +4,7 @@
 // once, so that drawing never searches by name. A handle an effect does not
 // have is null, and the passes skip what needs it.
 #pragma once
+#include "base/CallNotes.h"
 #include "platform/effect/Effect.h"
 
 #include <memory>
@@ -90,8 +91,8 @@ public:
 
     void OnLostDevice();
     void OnResetDevice();
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
+    void OnEnterWorld() { NoteCall("EEffectMgr::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("EEffectMgr::OnExitWorld"); }
 
     efekt* m_pEffects = nullptr;   // the newest first
 

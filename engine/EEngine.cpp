@@ -7,7 +7,7 @@
 #include "base/TextUtils.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngineObject.h"
 #include "engine/ELight.h"
@@ -307,9 +307,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
     if (*endCounter < index + 1) *endCounter = index + 1;
 
     if (desc->type == OT_MESH || desc->type == OT_SKINMESH) {
-        NoteCall("ECollisionMgr::AddMesh");
         CollisionMgr.AddMesh(h);
-        NoteCall("EIntersectSegment::Register");
         IntersectSegment.Register(h);
     }
     EngineTrace("exiting Engine::AddObject");
@@ -333,7 +331,6 @@ void EEngine::ReleaseSlotRecords(HOBJECT h) {
     delete h->pLightBlinking;
     h->pLightBlinking = nullptr;
     if (h->pLiveFX) {
-        NoteCall("CFX::RemoveFX");
         FX.RemoveFX(h->pLiveFX);
         h->pLiveFX = nullptr;
     }
@@ -342,9 +339,7 @@ void EEngine::ReleaseSlotRecords(HOBJECT h) {
 void EEngine::ReleaseObjectSound(HOBJECT h) {
     if (!h->pObjectSound) return;
     if (strSound* sound = h->pObjectSound->handle) {
-        NoteCall("CSoundMgr::StopSound");
         Links().soundStop(sound);
-        NoteCall("CSoundMgr::ReleaseSound");
         Links().soundRelease(sound);
     }
     delete h->pObjectSound;
@@ -352,7 +347,9 @@ void EEngine::ReleaseObjectSound(HOBJECT h) {
 }
 
 void EEngine::DeleteObject(HOBJECT h) {
+    // An empty slot is no deletion: shutdown sweeps the whole table.
     if (!Used(h)) return;
+    NoteCall("EEngine::DeleteObject");
     if (GameSettings.raporttechs) {
         char line[256];
         std::snprintf(line, sizeof line, "Delete object, Type==%i, name==%s", h->m_nType, h->m_szFileName);
@@ -363,14 +360,12 @@ void EEngine::DeleteObject(HOBJECT h) {
 
     ReleaseSlotRecords(h);
     if (type == OT_MESH && h->pPhysicsBody) {
-        NoteCall("ERigidBodySimulation::RemoveObject");
         RigidBodySimulation.RemoveObject(h->pPhysicsBody);
     }
     h->pPhysicsBody = h->pPhysicsBody2 = nullptr;
     FreeText(h->pPendingLinkObject);
     FreeText(h->pPendingLinkSocket);
     if (h->pLightFinder) {
-        NoteCall("ECollisionMgr::RemoveFinder");
         CollisionMgr.RemoveFinder(static_cast<CollisionFinder*>(h->pLightFinder));
     }
     h->pLightFinder = nullptr;
@@ -393,7 +388,6 @@ void EEngine::DeleteObject(HOBJECT h) {
         }
     }
 
-    NoteCall("destroy typed object");
     switch (type) {
     case OT_MESH: Links().meshDestroy(h->pObject); break;
     case OT_PROJECTOR: {
@@ -421,9 +415,7 @@ void EEngine::DeleteObject(HOBJECT h) {
     h->pSpriteRecord = nullptr;
 
     if (type != OT_SPRITE) {
-        NoteCall("ECollisionMgr::RemoveObject");
         CollisionMgr.RemoveObject(h);
-        NoteCall("EIntersectSegment::Unregister");
         IntersectSegment.Unregister(h);
     }
     h->m_bUsed = 0;
@@ -439,7 +431,6 @@ void EEngine::DeleteObject(HOBJECT h) {
             for (HOBJECT& lit : light.m_LitObjects)
                 if (lit == h) lit = nullptr, listed = true;
             if (listed) {
-                NoteCall("EEngineObject::RebuildLitList");
                 EngineObject.RebuildLitList(&light);
             }
         }
@@ -470,6 +461,7 @@ void EEngine::DeleteObject(HOBJECT h) {
 }
 
 void EEngine::DeleteWorldObjects(bool all) {
+    NoteCall("EEngine::DeleteWorldObjects");
     EngineTrace("DeleteWorldObjects 1");
     for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i)
         if (m_Objects[i].m_bUsed && (all || m_Objects[i].m_bWorldObject)) DeleteObject(&m_Objects[i]);
@@ -848,6 +840,7 @@ void EEngine::GetObjectSocketLink(HOBJECT h, bool* linked, char* objectName, int
 }
 
 void EEngine::ResolveSocketLinks() {
+    NoteCall("EEngine::ResolveSocketLinks");
     for (int i = 0; i < kSpriteSlotsFirst; ++i) {
         ObjectSlot& s = m_Objects[i];
         if (!s.m_bUsed || !s.pPendingLinkObject) continue;

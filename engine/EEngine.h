@@ -4,6 +4,7 @@
 // its variable frame time, the engine's share of the frame's drawing, key
 // routing and the world switch.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/Window.h"
@@ -174,7 +175,10 @@ public:
     void PreRender();
     void Render();
     float GetFrameTime() const { return m_fFrameTime; }
-    void RequestQuit() { m_bQuit = true; }
+    void RequestQuit() {
+        NoteCall("EEngine::RequestQuit");
+        m_bQuit = true;
+    }
     bool CountTimes();
     void FirstUpdate();
 

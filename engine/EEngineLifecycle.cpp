@@ -1,10 +1,10 @@
 // The engine's lifecycle: start and shutdown in a fixed order, the frame clock,
 // the frame update and drawing, the forced camera, key routing and the world
-// switch. Each call into another component is named to the call observer first.
+// switch.
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/EEffectMgr.h"
@@ -43,21 +43,34 @@
 
 namespace {
 
-// Names the call, then makes it.
-template <class F>
-void Call(const char* name, F&& f) {
-    NoteCall(name);
-    f();
-}
+// The components the engine brings up after its clock, in order, each followed
+// by its line in "!techs.txt".
+struct StartStep {
+    void (*run)(plat::WindowHandle window);
+    const char* traced;
+};
+constexpr StartStep kStartSteps[] = {
+    {[](plat::WindowHandle) { Renderer.Init(); }, "Renderer.Init();"},
+    {[](plat::WindowHandle) { Links().meshMgrInit(); }, "MeshMgr.Init();"},
+    {[](plat::WindowHandle) { SkinMeshMgr.Init(); }, "SkinMeshMgr.Init();"},
+    {[](plat::WindowHandle) { MeshSocketsMgr.Init(); }, "MeshSocketsMgr.Init();"},
+    {[](plat::WindowHandle) { Console.Init(); }, "Console.Init();"},
+    {[](plat::WindowHandle) { EffectMgr.Init(g_pD3DInterface); }, "EffectMgr.Init();"},
+    {[](plat::WindowHandle window) { Links().soundInit(window); }, "SoundMgr.Init(hWnd);"},
+    {[](plat::WindowHandle window) { Links().mouseInit(window); }, "Mouse.Init(hWnd);"},
+    {[](plat::WindowHandle) { RigidBodySimulation.Init(); }, "RigidBodySimulation.Init();"},
+    {[](plat::WindowHandle) { Multi.OnEngineInitialized(); }, "Multi initted"},
+};
 
 }  // namespace
 
 // --- start and shutdown ---
 
 void EEngine::Init(plat::WindowHandle hWnd) {
+    NoteCall("EEngine::Init");
     EngineTrace("void EEngine::Init(HWND hWnd)");
     m_bInitialized = true;
-    Call("CMainGame::OnEngineInit", [] { MainGame.OnEngineInit(); });
+    MainGame.OnEngineInit();
     Camera.SetFarZ(kFarZ);
     EngineTrace("FarZ set");
     m_hWnd = hWnd;
@@ -67,42 +80,27 @@ void EEngine::Init(plat::WindowHandle hWnd) {
     CountTimes();
     m_fFrameTime = 0;
     EngineTrace("CountTimes passed");
-    Call("ERenderer::Init", [] { Renderer.Init(); });
-    EngineTrace("Renderer.Init();");
-    Call("EMeshMgr::Init", [] { Links().meshMgrInit(); });
-    EngineTrace("MeshMgr.Init();");
-    Call("ESkinMeshMgr::Init", [] { SkinMeshMgr.Init(); });
-    EngineTrace("SkinMeshMgr.Init();");
-    Call("EMeshSocketsMgr::Init", [] { MeshSocketsMgr.Init(); });
-    EngineTrace("MeshSocketsMgr.Init();");
-    Call("Console::Init", [] { Console.Init(); });
-    EngineTrace("Console.Init();");
-    Call("EEffectMgr::Init", [] { EffectMgr.Init(g_pD3DInterface); });
-    EngineTrace("EffectMgr.Init();");
-    Call("CSoundMgr::Init", [&] { Links().soundInit(hWnd); });
-    EngineTrace("SoundMgr.Init(hWnd);");
-    Call("Mouse::Init", [&] { Links().mouseInit(hWnd); });
-    EngineTrace("Mouse.Init(hWnd);");
-    Call("ERigidBodySimulation::Init", [] { RigidBodySimulation.Init(); });
-    EngineTrace("RigidBodySimulation.Init();");
-    Call("CMulti::OnEngineInitialized", [] { Multi.OnEngineInitialized(); });
-    EngineTrace("Multi initted");
+    for (const StartStep& step : kStartSteps) {
+        step.run(hWnd);
+        EngineTrace(step.traced);
+    }
     EngineTrace("Exiting EEngine::Init(HWND hWnd)");
 }
 
 void EEngine::Shutdown() {
+    NoteCall("EEngine::Shutdown");
     ReleaseMouse();
     // Device light 0 belongs to the fixed-function pipeline, which this device
     // does not have.
-    Call("CMulti::OnEngineTerm", [] { Multi.OnEngineTerm(); });
+    Multi.OnEngineTerm();
     for (int i = 0; i < kMaxObjects; ++i) DeleteObject(&m_Objects[i]);
     m_bInitialized = false;
-    Call("EEffectMgr::Shutdown", [] { EffectMgr.Shutdown(); });
-    Call("Console::Shutdown", [] { Console.Shutdown(); });
-    Call("ESkinMeshMgr::DeleteAllSkinMeshes", [] { SkinMeshMgr.DeleteAllSkinMeshes(); });
-    Call("EMeshMgr::Shutdown", [] { Links().meshMgrShutdown(); });
-    Call("ERenderer::Shutdown", [] { Renderer.Shutdown(); });
-    Call("CSoundMgr::Destroy", [] { Links().soundDestroy(); });
+    EffectMgr.Shutdown();
+    Console.Shutdown();
+    SkinMeshMgr.DeleteAllSkinMeshes();
+    Links().meshMgrShutdown();
+    Renderer.Shutdown();
+    Links().soundDestroy();
 }
 
 // --- the frame ---
@@ -149,36 +147,37 @@ void EEngine::DebugKeys() {
         Camera.GetGamma(&gamma);
         const float step = m_fFrameTime * 0.5f;
         Camera.SetGamma(action == kActionGammaUp ? gamma + step : gamma - step);
-        Call("CmdMgr::SaveCfg", [] { Links().saveKeyConfig(); });
+        Links().saveKeyConfig();
     }
 }
 
 bool EEngine::Update() {
+    NoteCall("EEngine::Update");
     if (!FocusMgr.m_bOnFocus || !m_bInitialized || !CountTimes()) return false;
     Debug.StartTimer(10);
     ++m_nFrame;
     if (!Links().keyboardAcquired() && !Menu.IsOn()) CreateKeyboard();
     if (!CutScene.IsPlaying() && m_bSkipping) {
-        Call("CSoundMgr::StopNonLoopingSounds", [] { Links().soundStopNonLooping(); });
+        Links().soundStopNonLooping();
         m_bSkipping = false;
     }
     EngineTrace(" ");
     EngineTrace("*** Engine::Update()");
     if (!m_bFirstUpdateDone) FirstUpdate();
-    Call("CMainGame::PreUpdate", [] { MainGame.PreUpdate(); });
+    MainGame.PreUpdate();
     EngineTrace("Before Env.Update");
-    Call("Env::Update", [] { Env.Update(); });
+    Env.Update();
     if (Menu.IsOn()) {
         for (int i = 0; i < kLightSlotsFirst; ++i) m_Objects[i].m_nLightPasses = 0;
     } else {
         DebugKeys();
-        Call("EEngineObject::Update", [] { EngineObject.Update(); });
-        Call("ERenderer::Update", [] { Renderer.Update(); });
-        Call("EPostProcess::Update", [] { PostProcess.Update(); });
+        EngineObject.Update();
+        Renderer.Update();
+        PostProcess.Update();
     }
     Console.Update();
     EngineTrace("Before Camera.UpdateListener");
-    Call("Camera::UpdateListener", [] { Camera.UpdateListener(); });
+    Camera.UpdateListener();
     EngineTrace("Before UpdatePanes");
     // Sprites are never examined here: a sprite flagged for deletion stays.
     for (int i = 0; i < g_nLightSlotsEnd; ++i) {
@@ -188,13 +187,14 @@ bool EEngine::Update() {
             DeleteObject(&s);
         }
     }
-    Call("ELaserMgr::Update", [] { LaserMgr.Update(); });
+    LaserMgr.Update();
     Console.SetVariable("TotalObjects", float(m_nObjects));
     EngineTrace("*** exiting  Engine::Update()");
     return true;
 }
 
 void EEngine::PreRender() {
+    NoteCall("EEngine::PreRender");
     m_bCameraForced = false;
     if (m_hCameraFrom && m_hCameraAt) {
         Camera.SetPosition(&m_hCameraFrom->m_vPosition);
@@ -211,10 +211,11 @@ void EEngine::PreRender() {
         }
     }
     Camera.UpdateViewMatrix();
-    Call("EEngineObject::PreRender", [] { EngineObject.PreRender(); });
+    EngineObject.PreRender();
 }
 
 void EEngine::Render() {
+    NoteCall("EEngine::Render");
     if (!m_bInitialized || MainGame.IsLevelEndActive() || MainGame.IsChapterChoiceActive()) return;
     if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
     EngineTrace("Engine::Render");
@@ -222,19 +223,19 @@ void EEngine::Render() {
     // mode, no depth bias) are set on the graphics device once it exists.
     NoteCall("render states");
     const bool post = GameSettings.m_bPostProcess;
-    if (post) Call("EPostProcess::BeginScene", [] { PostProcess.BeginScene(); });
+    if (post) PostProcess.BeginScene();
     EngineTrace("Env.Render();");
-    Call("Env::Render", [] { Env.Render(); });
+    Env.Render();
     EngineTrace("Renderer.RenderScene();");
-    Call("ERenderer::RenderScene", [] { Renderer.RenderScene(); });
-    Call("CFX::Render", [] { FX.Render(); });
+    Renderer.RenderScene();
+    FX.Render();
     EngineTrace("SpriteMgr.Render()");
-    Call("SpriteMgr::Render", [] { SpriteMgr.Render(); });
-    Call("ELaserMgr::Render", [] { LaserMgr.Render(); });
-    Call("Opady::Render", [] { Opady.Render(); });
+    SpriteMgr.Render();
+    LaserMgr.Render();
+    Opady.Render();
     if (post) {
-        Call("EPostProcess::EndScene", [] { PostProcess.EndScene(); });
-        Call("EPostProcess::Render", [] { PostProcess.Render(); });
+        PostProcess.EndScene();
+        PostProcess.Render();
     }
     EngineTrace("InnerRender");
     // Debug lines from every projector to the objects it lights.
@@ -267,7 +268,7 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
         GameSettings.m_fCurrentFOV = GameSettings.FOV;
         Camera.SetupCamera();
         Camera.SetPosition(&from->m_vPosition);
-        Call("CBronie::ResetToIdle", [] { Bronie.ResetToIdle(); });
+        Bronie.ResetToIdle();
     } else {
         m_nCameraFromFlags = 0;
         Panel.m_fCameraReturn = 1.0f;
@@ -279,44 +280,56 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
 // --- keys and input devices ---
 
 void EEngine::OnKeyDown(int key) {
+    NoteCall("EEngine::OnKeyDown");
     if (Menu.IsOn()) Menu.OnKeyDown(Menu.m_nState, key);
     else MainGame.OnKeyDown(key);
 }
 
 void EEngine::OnKeyUp(int key) {
+    NoteCall("EEngine::OnKeyUp");
     if (Menu.IsOn()) Menu.OnKeyUp(key);
     else MainGame.OnKeyUp(key);
 }
 
 void EEngine::CreateKeyboard() {
+    NoteCall("EEngine::CreateKeyboard");
     if (m_bKeyboardCreated) return;
-    Call("CmdMgr::CreateKeyboard", [&] { m_bKeyboardCreated = Links().keyboardCreate(m_hWnd); });
+    m_bKeyboardCreated = Links().keyboardCreate(m_hWnd);
 }
 
 void EEngine::ReleaseKeyboard() {
+    NoteCall("EEngine::ReleaseKeyboard");
     if (!m_bKeyboardCreated) return;
-    Call("CmdMgr::ReleaseKeyboard", [] { Links().keyboardRelease(); });
+    Links().keyboardRelease();
     m_bKeyboardCreated = false;
 }
 
-void EEngine::InitMouse() { Links().mouseInit(m_hWnd); }
-void EEngine::ReleaseMouse() { Call("Mouse::Release", [] { Links().mouseRelease(); }); }
+void EEngine::InitMouse() {
+    NoteCall("EEngine::InitMouse");
+    Links().mouseInit(m_hWnd);
+}
+void EEngine::ReleaseMouse() {
+    NoteCall("EEngine::ReleaseMouse");
+    Links().mouseRelease();
+}
 
 void EEngine::LoseFocus() {
+    NoteCall("EEngine::LoseFocus");
     EngineTrace("LoseFocus");
     for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
         ObjectSlot& s = m_Objects[i];
         if (s.m_bUsed && s.m_nType == OT_PROJECTOR) static_cast<EProjector*>(s.pObject)->ReleaseTextures();
     }
-    Call("ESkyProjector::ReleaseRenderTextures", [] { SkyProjector.ReleaseRenderTextures(); });
-    Call("EPostProcess::ReleaseTargets", [] { PostProcess.ReleaseTargets(); });
-    Call("EMeshMgr::OnLostDevice", [] { Links().meshMgrOnLostDevice(); });
+    SkyProjector.ReleaseRenderTextures();
+    PostProcess.ReleaseTargets();
+    Links().meshMgrOnLostDevice();
     EngineTrace("Exiting LoseFocus");
 }
 
 void EEngine::OnResetDevice() {
-    Call("EMeshMgr::OnResetDevice", [] { Links().meshMgrOnResetDevice(); });
-    Call("EPostProcess::CreateTargets", [] { PostProcess.CreateTargets(); });
+    NoteCall("EEngine::OnResetDevice");
+    Links().meshMgrOnResetDevice();
+    PostProcess.CreateTargets();
 }
 
 void EEngine::RunObjectAction(HOBJECT h, bool flag) {
@@ -332,13 +345,14 @@ void EEngine::RunObjectActionByName(const char* name, bool flag) {
 }
 
 void EEngine::SaveScreenshot() {
-    ++m_nScreenshots;
     NoteCall("EEngine::SaveScreenshot");
+    ++m_nScreenshots;
 }
 
 // --- world switch ---
 
 void EEngine::StartWorld(const char* fileName) {
+    NoteCall("EEngine::StartWorld");
     const char* name = fileName ? fileName : "";
     // Names come from scripts, saved games and peers: one that does not fit is
     // refused rather than cut into another world's name.
@@ -352,6 +366,7 @@ void EEngine::StartWorld(const char* fileName) {
 }
 
 bool EEngine::ProcessStartWorld(const char* fileName) {
+    NoteCall("EEngine::ProcessStartWorld");
     // The caller usually passes m_WorldToStart itself, which is cleared below.
     char name[kWorldNameBytes];
     CopyText(name, sizeof name, fileName ? fileName : "");
@@ -360,7 +375,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     EngineTrace(name);
     m_bWorldReady = false;
     m_bSwitchingWorld = true;
-    Call("Console::ExecuteLine EnableAntialiasing 0", [] { Console.ExecuteLine("EnableAntialiasing 0"); });
+    Console.ExecuteLine("EnableAntialiasing 0");
     m_WorldToStart[0] = 0;
 
     if (m_bWorldLoaded) {
@@ -369,12 +384,12 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     }
     m_bWorldLoaded = false;
     EngineTrace("before MeshMgr.DeleteUnused");
-    Call("EMeshMgr::DeleteAll", [] { Links().meshMgrDeleteAll(); });
+    Links().meshMgrDeleteAll();
     EngineTrace("before Renderer.DeleteAllTextures");
-    Call("ERenderer::DeleteAllTextures", [] { Renderer.DeleteAllTextures(); });
+    Renderer.DeleteAllTextures();
     Renderer.m_nTextures = 0;
-    Call("CMainGame::PlayMusic", [] { MainGame.PlayMusic(nullptr); });
-    Call("CSoundMgr::ClearSoundCache", [] { Links().soundClearCache(); });
+    MainGame.PlayMusic(nullptr);
+    Links().soundClearCache();
 
     if (!name[0]) {
         m_bSwitchingWorld = false;
@@ -383,31 +398,29 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     if (std::strlen(name) > 128) Console.Print("!!! 1");
     CopyText(m_szCurrentWorld, sizeof m_szCurrentWorld, name);
     m_szWorldTitle[0] = 0;
-    if (!EFont.IsLoaded()) Call("EFont::Init", [] { EFont.Init(); });
+    if (!EFont.IsLoaded()) EFont.Init();
     m_bFirstUpdateDone = false;
-    Call("CMainGame::OnStartWorld", [] { MainGame.OnStartWorld(); });
-    Call("Console::BeginLoadingBlock", [&] { Links().beginLoadingBlock(name); });
+    MainGame.OnStartWorld();
+    Links().beginLoadingBlock(name);
 
     EngineTrace("before WorldMgr.LoadWorld");
-    bool loaded = false;
-    Call("EWorldMgr::LoadWorld", [&] { loaded = WorldMgr.LoadWorld(name); });
-    if (!loaded) {
+    if (!WorldMgr.LoadWorld(name)) {
         EngineTrace("returning false");
         m_bSwitchingWorld = false;
         return false;
     }
     EngineTrace("before MeshMgr.AfterLoadWorld");
-    Call("EMeshMgr::AfterLoadWorld", [] { Links().meshMgrAfterLoadWorld(); });
+    Links().meshMgrAfterLoadWorld();
     m_bWorldLoaded = true;
     GameSettings.m_bGameActive = true;
     m_bWorldReady = false;
     EngineTrace("before Engine.OnEnterWorld");
     OnEnterWorld();
     EngineTrace("before Engine.RecalculateAllMeshLights");
-    Call("Console::ReapplyVariables", [] { Console.ReapplyVariables(); });
+    Console.ReapplyVariables();
     for (int i = kLightSlotsFirst; i < kSpriteSlotsFirst; ++i) {
         ObjectSlot& s = m_Objects[i];
-        if (s.m_bUsed && s.m_bHasLitList) Call("EEngineObject::RebuildLitList", [&] { EngineObject.RebuildLitList(&s); });
+        if (s.m_bUsed && s.m_bHasLitList) EngineObject.RebuildLitList(&s);
     }
     EngineTrace("before Console.EndLoadingBlock");
     m_bSwitchingWorld = false;
@@ -416,48 +429,49 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
 }
 
 void EEngine::OnExitWorld() {
-    Call("EPostProcess::ReleaseTargets", [] { PostProcess.ReleaseTargets(); });
-    Call("EPostProcess::Destroy", [] { PostProcess.Destroy(); });
-    Call("ELensFlare::Release", [] { LensFlare.Release(); });
-    Call("Debug::OnExitWorld", [] { Debug.OnExitWorld(); });
+    NoteCall("EEngine::OnExitWorld");
+    PostProcess.ReleaseTargets();
+    PostProcess.Destroy();
+    LensFlare.Release();
+    Debug.OnExitWorld();
     ReleaseKeyboard();
-    Call("Env::OnExitWorld", [] { Env.OnExitWorld(); });
+    Env.OnExitWorld();
     ForceCameraToLook(nullptr, nullptr);
     m_bCameraForced = false;
-    Call("CMainGame::OnExitWorld", [] { MainGame.OnExitWorld(); });
-    Call("EFont::Release", [] { EFont.Release(); });
+    MainGame.OnExitWorld();
+    EFont.Release();
     EngineTrace("before DeleteWorldObjects");
-    Call("EEngine::DeleteWorldObjects", [this] { DeleteWorldObjects(true); });
-    Call("SpriteMgr::Release", [] { SpriteMgr.Release(); });
-    Call("Console::OnExitWorld", [] { Console.OnExitWorld(); });
-    Call("BezierMgr::DeleteAllNodes", [] { BezierMgr.DeleteAllNodes(); });
-    Call("VisBlockers::Clear", [] { VisBlockers.Clear(); });
-    Call("EEffectMgr::OnExitWorld", [] { EffectMgr.OnExitWorld(); });
-    Call("EEngineObject::OnExitWorld", [] { EngineObject.OnExitWorld(); });
-    Call("ELaserMgr::Release", [] { LaserMgr.Release(); });
-    Call("ESkyProjector::Destroy", [] { SkyProjector.Destroy(); });
-    Call("CSoundMgr::ReleaseAllSounds", [] { Links().soundReleaseAll(); });
-    Call("CSoundMgr::ClearSoundCache", [] { Links().soundClearCache(); });
+    DeleteWorldObjects(true);
+    SpriteMgr.Release();
+    Console.OnExitWorld();
+    BezierMgr.DeleteAllNodes();
+    VisBlockers.Clear();
+    EffectMgr.OnExitWorld();
+    EngineObject.OnExitWorld();
+    LaserMgr.Release();
+    SkyProjector.Destroy();
+    Links().soundReleaseAll();
+    Links().soundClearCache();
 }
 
 void EEngine::OnEnterWorld() {
     EngineTrace("EEngine::OnEnterWorld");
     m_bFirstUpdateDone = false;
-    Call("EEngine::ResolveSocketLinks", [this] { ResolveSocketLinks(); });
-    Call("ERenderer::OnEnterWorld", [] { Renderer.OnEnterWorld(); });
-    Call("EEngineObject::OnEnterWorld", [] { EngineObject.OnEnterWorld(); });
+    ResolveSocketLinks();
+    Renderer.OnEnterWorld();
+    EngineObject.OnEnterWorld();
     EngineTrace("SpriteMgr.Init();");
-    Call("SpriteMgr::Init", [] { SpriteMgr.Init(); });
-    Call("Console::OnEnterWorld", [] { Console.OnEnterWorld(); });
+    SpriteMgr.Init();
+    Console.OnEnterWorld();
     m_fTotalTime = 0;
     m_nFrame = 0;
-    Call("ELaserMgr::Init", [] { LaserMgr.Init(); });
-    Call("EEffectMgr::OnEnterWorld", [] { EffectMgr.OnEnterWorld(); });
-    Call("Env::OnEnterWorld", [] { Env.OnEnterWorld(); });
-    Call("CMainGame::OnEnterWorld", [] { MainGame.OnEnterWorld(); });
+    LaserMgr.Init();
+    EffectMgr.OnEnterWorld();
+    Env.OnEnterWorld();
+    MainGame.OnEnterWorld();
     CreateKeyboard();
-    Call("Debug::OnEnterWorld", [] { Debug.OnEnterWorld(); });
-    Call("ELensFlare::LoadScript", [] { LensFlare.LoadScript(); });
-    Call("EPostProcess::Create", [] { PostProcess.Create(); });
+    Debug.OnEnterWorld();
+    LensFlare.LoadScript();
+    PostProcess.Create();
     EngineTrace("Exiting EEngine::OnEnterWorld");
 }

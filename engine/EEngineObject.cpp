@@ -4,6 +4,7 @@
 // direction pointer.
 #include "engine/EEngineObject.h"
 
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "collision/ECollisionMgr.h"
@@ -140,6 +141,7 @@ void FollowSocket(HOBJECT h) {
 }  // namespace
 
 void EEngineObject::Update() {
+    NoteCall("EEngineObject::Update");
     EngineTrace("EEngineObject::Update");
     m_fFrameTime = Engine.GetFrameTime();
     TestCameraMoved();
@@ -287,6 +289,7 @@ bool EEngineObject::KillIfPlayerClose(HOBJECT h) {
 }
 
 void EEngineObject::OnEnterWorld() {
+    NoteCall("EEngineObject::OnEnterWorld");
     if (m_pViewFinder) CollisionMgr.RemoveFinder(m_pViewFinder);
     const Vec3 start{1, 0, 0};
     const ERotation alongX(start);
@@ -306,11 +309,13 @@ void EEngineObject::OnEnterWorld() {
 }
 
 void EEngineObject::OnExitWorld() {
+    NoteCall("EEngineObject::OnExitWorld");
     if (m_pViewFinder) CollisionMgr.RemoveFinder(m_pViewFinder);
     m_pViewFinder = nullptr;
 }
 
 void EEngineObject::InvalidateLastCameraPosition() {
+    NoteCall("EEngineObject::InvalidateLastCameraPosition");
     float axes[3];
     for (float& axis : axes) {
         const float sign = (plat::Random() & 1) ? -1.0f : 1.0f;

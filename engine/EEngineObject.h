@@ -6,6 +6,7 @@
 // nearest the camera, and keeps the scripted camera effects and the HUD's
 // direction-pointer target.
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
@@ -51,7 +52,7 @@ public:
     float GetCameraRoll() const { return m_fRoll; }
     // Null at world entry; else the object whose action has the pointer switch.
     void UpdateDirectionPointer(HOBJECT h);
-    void PreRender() {}
+    void PreRender() { NoteCall("EEngineObject::PreRender"); }
     bool IsCameraMotionBlur() const { return m_bCameraPositioning && m_CameraPositioning.motionBlur; }
 
     // --- in-view verdicts (EEngineObjectVisibility.cpp) ---

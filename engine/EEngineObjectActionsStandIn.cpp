@@ -3,8 +3,9 @@
 // lasers, object sounds, respawners and scripted camera positions. Each names
 // its call for anyone watching; a death marks the object killed so it is not
 // handled twice.
-#include "engine/CallNotes.h"
 #include "engine/EEngineObject.h"
+
+#include "base/CallNotes.h"
 
 void EEngineObject::RunAction(HOBJECT h, bool /*byPlayer*/) {
     if (h) NoteCall("EEngineObject::RunAction");

@@ -3,6 +3,7 @@
 // ground below them, blinking and the world-entry preparation of objects.
 #include "engine/EEngineObject.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -203,6 +204,7 @@ void EEngineObject::UpdateLights() {
 // ---- Lit lists ---------------------------------------------------------------------------
 
 void EEngineObject::RebuildLitList(HOBJECT light) {
+    NoteCall("EEngineObject::RebuildLitList");
     if (!IsLightSlot(light)) return;
     light->m_vLastLitPosition = kFarAway;
     if (light->m_bVisible) UpdateLitList(light);

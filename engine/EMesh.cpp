@@ -2,6 +2,7 @@
 // geometry queries and the parameter records.
 #include "engine/EMesh.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/Geometry.h"
@@ -233,6 +234,7 @@ bool EMesh::Create(const char* fileName) {
 }
 
 void EMesh::Destroy() {
+    NoteCall("EMesh::Destroy");
     if (!m_bCreated) return;
     Renderer.UnlinkMesh(this);
     m_bCreated = false;

@@ -2,6 +2,7 @@
 // and the video meshes.
 #include "engine/EMeshMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -59,13 +60,18 @@ const VertexDecl& EMeshMgr::ShadowVertexDecl() {
 
 // The shadow layout is a constant of the mesh layer; the device takes it from
 // the shadow meshes' own declaration when it makes their buffers.
-void EMeshMgr::Init() { Trace("MeshMgr.Init();"); }
+void EMeshMgr::Init() {
+    NoteCall("EMeshMgr::Init");
+    Trace("MeshMgr.Init();");
+}
 
 void EMeshMgr::DeleteAll() {
+    NoteCall("EMeshMgr::DeleteAll");
     while (m_pHead) DeleteMesh(m_pHead);
 }
 
 void EMeshMgr::OnResetDevice() {
+    NoteCall("EMeshMgr::OnResetDevice");
     for (strmesh* r = m_pHead; r; r = r->next) BuildVideoMesh(r->index);
 }
 

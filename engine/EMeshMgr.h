@@ -5,6 +5,7 @@
 // It also builds the shadow-volume meshes of the stencil shadows.
 #pragma once
 
+#include "base/CallNotes.h"
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"
 #include "platform/mesh/XFile.h"
@@ -57,10 +58,14 @@ public:
     static const plat::VertexDecl& ShadowVertexDecl();
 
     void Init();
-    void Shutdown() { DeleteAll(); }
+    void Shutdown() {
+        NoteCall("EMeshMgr::Shutdown");
+        DeleteAll();
+    }
     void DeleteAll();
-    void AfterLoadWorld() {}
-    void OnLostDevice() {}   // the GPU copies are rebuilt from the CPU ones on reset
+    void AfterLoadWorld() { NoteCall("EMeshMgr::AfterLoadWorld"); }
+    // The GPU copies are rebuilt from the CPU ones on reset.
+    void OnLostDevice() { NoteCall("EMeshMgr::OnLostDevice"); }
     void OnResetDevice();
 
     // The index of the mesh of that file, loading it when needed; -1 on failure.

@@ -1,6 +1,7 @@
 // Mesh socket files and the socket queries.
 #include "engine/EMeshSocketsMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -17,6 +18,7 @@ constexpr int kLineLength = 5000;
 }
 
 int EMeshSocketsMgr::Init() {
+    NoteCall("EMeshSocketsMgr::Init");
     if (GameSettings.raporttechs) WriteLog("MeshSocketsMgr.Init();", "!techs.txt");
     m_nFiles = 0;
     for (const plat::DirEntry& entry : plat::ScanFolder("scripts\\mesh_sockets\\*.*")) {

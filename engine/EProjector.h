@@ -1,6 +1,7 @@
 // EProjector: the typed object of an OT_PROJECTOR. A stand-in doing the least
 // until the projectors are built: it keeps its texture, cone and placement.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"
@@ -14,11 +15,11 @@ public:
     EProjector(const char* texture, float cone) : m_fCone(cone) { SetTexture(texture); }
 
     bool Create(HOBJECT owner) { m_hObject = owner; return true; }
-    void Destroy() {}
-    void Recalculate() {}
-    void ReleaseTextures() {}
+    void Destroy() { NoteCall("EProjector::Destroy"); }
+    void Recalculate() { NoteCall("EProjector::Recalculate"); }
+    void ReleaseTextures() { NoteCall("EProjector::ReleaseTextures"); }
     // The idle step that lets an unused shadow map go; there is none to let go yet.
-    void UpdateIdle() {}
+    void UpdateIdle() { NoteCall("EProjector::UpdateIdle"); }
     void SetPosition(const Vec3& p) { m_vPosition = p; }
     void SetRotation(const ERotation& r) { m_Rotation = r; }
     void SetTexture(const char* name) { CopyText(m_szTexture, sizeof m_szTexture, name ? name : ""); }

@@ -3,7 +3,7 @@
 
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "render/EFont.h"
@@ -129,6 +129,7 @@ void Env::DeleteSky() {
 const char* Env::GetSkyMeshName() const { return m_hSky ? m_hSky->m_szFileName : nullptr; }
 
 void Env::Render() {
+    NoteCall("Env::Render");
     if (!Engine.m_bWorldReady || !m_hSky || !m_hSky->pObject) return;
     // The sky is drawn in the text render states with depth writes off and the
     // view's translation removed; its subsets reach the screen through the

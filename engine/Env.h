@@ -4,6 +4,7 @@
 // settings to the post-processing and the sky-light projector settings to the
 // projector, so the world reader and writer reach them in one place.
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
@@ -73,10 +74,13 @@ public:
     void DeleteSky();
     const char* GetSkyMeshName() const;
 
-    void Update() {}
+    void Update() { NoteCall("Env::Update"); }
     void Render();
-    void OnEnterWorld() {}
-    void OnExitWorld() { DeleteSky(); }
+    void OnEnterWorld() { NoteCall("Env::OnEnterWorld"); }
+    void OnExitWorld() {
+        NoteCall("Env::OnExitWorld");
+        DeleteSky();
+    }
     void OnDeviceReset() {}
 
     uint32_t m_AmbientColor[kSlots] = {};

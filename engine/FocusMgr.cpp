@@ -8,7 +8,6 @@
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEffectMgr.h"
-#include "engine/CallNotes.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "ui/CMenu.h"
@@ -52,18 +51,14 @@ bool FocusMgr::TestCooperativeLevel() {
 void FocusMgr::LoseFocus() {
     Mouse.SaveStats();
     Env.GetFogColor(&m_SavedFogColor, 0);
-    NoteCall("EEngine::ReleaseMouse");
     Engine.ReleaseMouse();
-    NoteCall("EEngine::ReleaseKeyboard");
     Engine.ReleaseKeyboard();
-    NoteCall("EEffectMgr::OnLostDevice");
     EffectMgr.OnLostDevice();
     m_bOnFocus = false;
 }
 
 void FocusMgr::GainFocus() {
     Trace("*** GainFocus");
-    NoteCall("EEngine::LoseFocus");
     Engine.LoseFocus();
     g_pMainRenderTarget.Reset();   // a held back buffer would make the reset fail
 
@@ -77,21 +72,16 @@ void FocusMgr::GainFocus() {
         case plat::gfx::Result::OutOfMemory: Console.Print("Out of memory!"); break;
         default: break;
         }
-        NoteCall("EEngine::RequestQuit");
         Engine.RequestQuit();
         return;
     }
 
-    NoteCall("EEngine::InitMouse");
     Engine.InitMouse();
     Mouse.RestoreStats();
     // The menu makes its keyboard itself.
     if (!Menu.IsOn()) {
-        NoteCall("EEngine::CreateKeyboard");
         Engine.CreateKeyboard();
-        NoteCall("EEngine::ReleaseKeyboard");
         Engine.ReleaseKeyboard();
-        NoteCall("EEngine::CreateKeyboard");
         Engine.CreateKeyboard();
     }
     g_D3DMain.InitRenderStates();
@@ -102,9 +92,7 @@ void FocusMgr::GainFocus() {
     Camera.SetGamma(gamma);   // builds the gamma ramp again
     Env.OnDeviceReset();
     Camera.ReapplyFarZ();
-    NoteCall("EEffectMgr::OnResetDevice");
     EffectMgr.OnResetDevice();
-    NoteCall("EEngine::OnResetDevice");
     Engine.OnResetDevice();
     Console.ReapplyVariables();
     // The lights' lit-object lists are rebuilt here once the engine's object

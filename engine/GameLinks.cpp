@@ -4,7 +4,7 @@
 // keeps the value.
 #include "engine/GameLinks.h"
 
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"

@@ -2,6 +2,7 @@
 // blend the mouse reads and the reset the engine asks for; the weapons come
 // with the game's own work.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
@@ -18,12 +19,13 @@ public:
         HOBJECT m_hObject = nullptr;
     };
 
-    void ResetToIdle() {}
-    void Render() {}   // the weapons' drawing step at the end of the scene
+    void ResetToIdle() { NoteCall("CBronie::ResetToIdle"); }
+    // The weapons' drawing step at the end of the scene.
+    void Render() { NoteCall("CBronie::Render"); }
     // World entry and exit and the per-frame step: no weapons yet, nothing to do.
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
-    void Update() {}
+    void OnEnterWorld() { NoteCall("CBronie::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CBronie::OnExitWorld"); }
+    void Update() { NoteCall("CBronie::Update"); }
 
     Weapon* m_pCurrentWeapon = nullptr;   // null: empty hands
 
@@ -31,16 +33,17 @@ public:
     float m_fAimBlend = 0.0f;
 
     // --- what the player calls; each does the least until the weapons exist ---
-    void ReleaseCurrentWeapon() {}   // the player died: the weapon leaves the hands
-    void ToggleAim() {}
-    void SelectGroup(int /*group*/) {}
-    void NextWeapon() {}
-    void PreviousWeapon() {}
-    void Fire() {}
-    void QuickMelee() {}
-    void HoldGrenade() {}
-    void Reload() {}
-    void ToggleLight() {}
+    // The player died: the weapon leaves the hands.
+    void ReleaseCurrentWeapon() { NoteCall("CBronie::ReleaseCurrentWeapon"); }
+    void ToggleAim() { NoteCall("CBronie::ToggleAim"); }
+    void SelectGroup(int /*group*/) { NoteCall("CBronie::SelectGroup"); }
+    void NextWeapon() { NoteCall("CBronie::NextWeapon"); }
+    void PreviousWeapon() { NoteCall("CBronie::PreviousWeapon"); }
+    void Fire() { NoteCall("CBronie::Fire"); }
+    void QuickMelee() { NoteCall("CBronie::QuickMelee"); }
+    void HoldGrenade() { NoteCall("CBronie::HoldGrenade"); }
+    void Reload() { NoteCall("CBronie::Reload"); }
+    void ToggleLight() { NoteCall("CBronie::ToggleLight"); }
     // Puts the first-person weapon model at the eye with the view's turn and
     // the walking sway; with no model yet only the placement is kept.
     void PlaceWeapon(const Vec3* eye, const ERotation* view, float swayX, float swayY) {

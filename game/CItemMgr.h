@@ -2,6 +2,7 @@
 // the hand-out the console calls; there are no item descriptions yet, so nothing
 // is given.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"
 
@@ -31,15 +32,15 @@ public:
 
     // World entry and exit, the per-frame step and the items' drawing: there
     // are no live items yet, so they do nothing.
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
-    void Update() {}
-    void Render() {}
+    void OnEnterWorld() { NoteCall("CItemMgr::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CItemMgr::OnExitWorld"); }
+    void Update() { NoteCall("CItemMgr::Update"); }
+    void Render() { NoteCall("CItemMgr::Render"); }
 
     char m_szLastRequested[kMaxName] = "";
 
     // The player picks up the item lying as this world object (nothing yet).
-    void PickUp(HOBJECT) {}
+    void PickUp(HOBJECT) { NoteCall("CItemMgr::PickUp"); }
 };
 
 // Defined here rather than in a .cpp for now: a game/ source file would make a

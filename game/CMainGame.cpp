@@ -11,7 +11,7 @@
 #include "audio/SoundMgr.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
@@ -86,28 +86,21 @@ bool IsHosting() { return Multi.m_bServerReady; }
 void CMainGame::Init() {
     NoteCall("CMainGame::Init");
     EngineTrace("CMainGame::Init()");
-    NoteCall("CmdMgr::SetDefaultConfig");
     CmdMgr.SetDefaultConfig();
-    NoteCall("CmdMgr::LoadCfg");
     CmdMgr.LoadCfg();
     m_bInitialized = true;
     worldFrame = 0;
-    NoteCall("GameAI::Init");
     GameAI.Init();
-    NoteCall("CPostacMgr::ReadDescriptions");
     PostacMgr.ReadDescriptions();
     // Far below any world, so nothing is heard until a world places the listener.
     const Vec3 farBelow{0.0f, -100000000.0f, 0.0f};
     SoundMgr.SetListenerPosition(&farBelow);
     Engine.m_bWorldReady = false;
-    NoteCall("CutScene::Init");
     CutScene.Init();
     if (GameSettings.StartMenu) {
         PlayMusic("music\\ZorvMainTheme.ogg");
-        NoteCall("CMenu::On");
         Menu.On();
     } else {
-        NoteCall("EEngine::StartWorld");
         Engine.StartWorld(GameSettings.runworld);
     }
     EngineTrace("exiting CMainGame::Init()");
@@ -116,9 +109,7 @@ void CMainGame::Init() {
 void CMainGame::Shutdown() {
     NoteCall("CMainGame::Shutdown");
     m_bInitialized = false;
-    NoteCall("CutScene::Release");
     CutScene.Release();
-    NoteCall("CPostacMgr::FreeDescriptions");
     PostacMgr.FreeDescriptions();
     Engine.m_bWorldReady = false;
 }
@@ -129,32 +120,23 @@ void CMainGame::OnKeyUp(int key) { CmdMgr.OnKeyUp(key); }
 // --- the world switch ---
 
 void CMainGame::OnStartWorld() {
-    NoteCall("GameAI::SetupLevel");
+    NoteCall("CMainGame::OnStartWorld");
     GameAI.SetupLevel();
 }
 
 void CMainGame::OnEnterWorld() {
+    NoteCall("CMainGame::OnEnterWorld");
     EngineTrace("CMainGame::OnEnterWorld");
-    NoteCall("CFX::OnEnterWorld");
     FX.OnEnterWorld();
-    NoteCall("CMulti::OnEnterWorld");
     Multi.OnEnterWorld();
-    NoteCall("GameAI::PrecacheSounds");
     GameAI.PrecacheSounds();
-    NoteCall("CItemMgr::OnEnterWorld");
     ItemMgr.OnEnterWorld();
-    NoteCall("CPostacMgr::OnEnterWorld");
     PostacMgr.OnEnterWorld();
-    NoteCall("CPathMgr::OnEnterWorld");
     PathMgr.OnEnterWorld();
-    NoteCall("CBronie::OnEnterWorld");
     Bronie.OnEnterWorld();
-    NoteCall("CPlayer::OnEnterWorld");
     Player.OnEnterWorld();
     worldFrame = 0;
-    NoteCall("Panel::OnEnterWorld");
     Panel.OnEnterWorld();
-    NoteCall("CMenu::OnEnterWorld");
     Menu.OnEnterWorld();
     // Each draws only when half a second has passed since the last one.
     Console.RenderLoadingScreen();
@@ -164,9 +146,7 @@ void CMainGame::OnEnterWorld() {
     PrecacheSoundDir("voices\\Rusko\\Rk*.wav", "voices\\Rusko");
     PrecacheSoundDir("sounds\\weapons\\*.wav", "sounds\\weapons");
     PrecacheSoundDir("sounds\\weapons\\reload\\*.wav", "sounds\\weapons\\reload");
-    NoteCall("HeroChatter::OnEnterWorld");
     HeroChatter.OnEnterWorld();
-    NoteCall("CutScene::OnEnterWorld");
     CutScene.OnEnterWorld();
     ReadEndText();
     m_EndDemoPicture.Load("misc\\bmp\\end_screen.bmp", GameSettings.screenwidth, GameSettings.screenheight);
@@ -178,40 +158,27 @@ void CMainGame::OnEnterWorld() {
 }
 
 void CMainGame::OnExitWorld() {
+    NoteCall("CMainGame::OnExitWorld");
     EngineTrace("CMainGame::OnExitWorld");
     m_ScreenPicture.Release();
     m_Cursor.Release();
     m_EndDemoPicture.Release();
-    NoteCall("CutScene::OnExitWorld");
     CutScene.OnExitWorld();
-    NoteCall("HeroChatter::OnExitWorld");
     HeroChatter.OnExitWorld();
-    NoteCall("CPathMgr::OnExitWorld");
     PathMgr.OnExitWorld();
-    NoteCall("GameAI::OnExitWorld");
     GameAI.OnExitWorld();
     PlayMusic(nullptr);
     PlayAmbient(nullptr);
-    NoteCall("CMenu::OnExitWorld");
     Menu.OnExitWorld();
-    NoteCall("CPostacMgr::OnExitWorld");
     PostacMgr.OnExitWorld();
-    NoteCall("CPathMgr::FreePaths");
     PathMgr.FreePaths();
     worldFrame = 0;
-    NoteCall("Opady::Release");
     Opady.Release();
-    NoteCall("CPlayer::OnExitWorld");
     Player.OnExitWorld();
-    NoteCall("CBronie::OnExitWorld");
     Bronie.OnExitWorld();
-    NoteCall("CItemMgr::OnExitWorld");
     ItemMgr.OnExitWorld();
-    NoteCall("CMulti::OnExitWorld");
     Multi.OnExitWorld();
-    NoteCall("Panel::OnExitWorld");
     Panel.OnExitWorld();
-    NoteCall("CFX::OnExitWorld");
     FX.OnExitWorld();
     SaveMgr.m_bLoadedFromSave = false;
     EngineTrace("exiting CMainGame::OnExitWorld");
@@ -229,7 +196,7 @@ void CMainGame::ReadEndText() {
 // --- the frame ---
 
 void CMainGame::PreUpdate() {
-    NoteCall("CPlayer::PreUpdate");
+    NoteCall("CMainGame::PreUpdate");
     Player.PreUpdate();
 }
 
@@ -238,7 +205,6 @@ void CMainGame::Update() {
     if (!FocusMgr.m_bOnFocus || !m_bInitialized) return;
     // The script end conditions, the first that holds wins the frame.
     if (GameAI.IsVariableSet("quit")) {
-        NoteCall("EEngine::RequestQuit");
         Engine.RequestQuit();
         return;
     }
@@ -251,7 +217,6 @@ void CMainGame::Update() {
         GameSettings.m_bGameEnded = true;
         GameSettings.m_fGameEndTimer += Engine.GetFrameTime();
         if (GameSettings.m_fGameEndTimer > kEndDemoSeconds) {
-            NoteCall("EEngine::RequestQuit");
             Engine.RequestQuit();
         }
         return;
@@ -267,13 +232,10 @@ void CMainGame::Update() {
     }
     SprawdzLicznik();
     if (m_bLevelEndActive) {
-        NoteCall("CMainGame::UpdateLevelEnd");
         UpdateLevelEnd();
     } else if (m_bEndGameActive) {
-        NoteCall("CMainGame::UpdateEndGame");
         UpdateEndGame();
     } else if (m_bChapterChoiceActive) {
-        NoteCall("CMainGame::UpdateChapterChoice");
         UpdateChapterChoice();
     } else {
         GameplayStep();
@@ -283,25 +245,20 @@ void CMainGame::Update() {
 // While the menu is up a single-player game and a client stand still; a
 // server keeps its world running for the other players.
 void CMainGame::MenuStep() {
-    NoteCall("CMenu::Update");
     Menu.Update();
     if (Multi.m_iNetMode != 1) return;
     if (!m_bLevelEndActive && !m_bEndGameActive) {
         if (worldFrame > kFrameHostHold) {
-            NoteCall("GameAI::Update");
             GameAI.Update();
         }
         UpdateCharactersAndItems();
     }
     PlayerStatus.m_fPlayTime += Engine.GetFrameTime();
-    NoteCall("CMulti::Update");
     Multi.Update();
 }
 
 void CMainGame::UpdateCharactersAndItems() {
-    NoteCall("CPostacMgr::Update");
     PostacMgr.Update();
-    NoteCall("CItemMgr::Update");
     ItemMgr.Update();
 }
 
@@ -309,34 +266,23 @@ void CMainGame::GameplayStep() {
     AutoSaveStep();
     if (!Engine.m_bCameraForced) PostProcess.SetCoCSize(kCoCSize);
     if (CutScene.IsPlaying()) {
-        NoteCall("CutScene::Update");
         CutScene.Update();
     }
     if (GameSettings.m_bGameActive) {
-        NoteCall("Camera::Update");
         Camera.Update();
         if (worldFrame > kFrameHostHold) {
-            NoteCall("CPlayer::Update");
             Player.Update();
-            NoteCall("GameAI::Update");
             GameAI.Update();
         }
         UpdateCharactersAndItems();
-        NoteCall("CBronie::Update");
         Bronie.Update();
-        NoteCall("CFX::Update");
         FX.Update();
-        NoteCall("HeroChatter::Update");
         HeroChatter.Update();
-        NoteCall("Opady::Update");
         Opady.Update();
         PlayerStatus.m_fPlayTime += Engine.GetFrameTime();
     }
-    NoteCall("Panel::Update");
     Panel.Update();
-    NoteCall("ERigidBodySimulation::Update");
     RigidBodySimulation.Update();
-    NoteCall("CMulti::Update");
     Multi.Update();
 }
 
@@ -346,7 +292,6 @@ void CMainGame::AutoSaveStep() {
     if (worldFrame < kFrameAutoSave || CutScene.IsPlaying() || Engine.m_bCameraForced || m_bAutosaveDone ||
         SaveMgr.m_bLoadedFromSave)
         return;
-    NoteCall("SaveMgr::AutoSave");
     SaveMgr.AutoSave();
     m_bAutosaveDone = true;
 }
@@ -361,7 +306,6 @@ void CMainGame::SprawdzLicznik() {
     const bool waitingForStart = multi && !Multi.m_bGameStarted;
     if (client && ((worldFrame == kFrameIntroduceMode0 && Multi.m_iGameMode == 0) ||
                    (worldFrame == kFrameIntroduceOther && Multi.m_iGameMode != 0))) {
-        NoteCall("CMulti::SendIntroducing");
         Multi.SendIntroducing();
     }
     if (worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0) {
@@ -369,17 +313,14 @@ void CMainGame::SprawdzLicznik() {
             // The host shows its connecting screen until the other hero joins.
             Engine.m_bWorldReady = true;
             if (!Menu.IsOn() && CmdMgr.IsActionDown(kActionMenu, 0)) {
-                NoteCall("CMenu::On");
                 Menu.On();
             }
             return;
         }
-        NoteCall("CMulti::SendGameStarted");
         Multi.SendGameStarted();
     } else if (worldFrame == kFrameStartHold && waitingForStart && Multi.m_Session.m_iGameMode != 0) {
         // Every player waits here until the host starts the game.
         if (IsHosting() && CmdMgr.IsActionDown(kActionFire, 0)) {
-            NoteCall("CMulti::SendGameStarted");
             Multi.SendGameStarted();
         }
         return;
@@ -407,11 +348,8 @@ void CMainGame::SprawdzLicznik() {
     case kFirstDrawnFrame:
         EngineTrace("SprawdzLicznik 200");
         Engine.m_bWorldReady = true;
-        NoteCall("EEngineObject::InvalidateLastCameraPosition");
         EngineObject.InvalidateLastCameraPosition();
-        NoteCall("Console::EndLoadingBlock");
         Console.EndLoadingBlock();
-        NoteCall("Opady::Init");
         Opady.Init();
         // Every object refreshes its lights and verdicts on the next update.
         EngineObject.m_bRefresh = 1;
@@ -429,14 +367,12 @@ void CMainGame::DeleteSelfDeleteObjects() {
     for (int n = 0; n < kMaxObjects; ++n) {
         HOBJECT h = Engine.FindObject("self_delete");
         if (!h) return;
-        NoteCall("EEngine::DeleteObject");
         Engine.DeleteObject(h);
     }
 }
 
 void CMainGame::CzytajSciezkiPostaci() {
     if (PathMgr.PathFileExists()) {
-        NoteCall("CPathMgr::LoadPaths");
         PathMgr.LoadPaths();
     } else {
         Console.Print("Nie ma sciezek!");
@@ -446,11 +382,9 @@ void CMainGame::CzytajSciezkiPostaci() {
             path_generation record;
             Engine.GetPathGeneration(h, &record);
             if (!record.enabled) continue;
-            NoteCall("CPathMgr::CreatePathFor");
             PathMgr.CreatePathFor(&h->m_vPosition, &record, h);
             Engine.DeleteObject(h);
         }
-        NoteCall("CPathMgr::SavePaths");
         PathMgr.SavePaths();
     }
     // Generator meshes that built nothing go too. The test runs on a copy of the
@@ -479,13 +413,13 @@ void CMainGame::PrecacheSoundDir(const char* pattern, const char* folder) {
 // --- music and ambient ---
 
 void CMainGame::PlayMusic(const char* file) {
+    NoteCall("CMainGame::PlayMusic");
     m_szMusicName[0] = 0;
     SoundMgr.Music_Stop();
     SoundMgr.Music_Release();
     SoundMgr.Music_SetVolume(GameSettings.m_fMusicVolume);
     SoundMgr.SetMasterVolume(GameSettings.m_fSoundVolume);
     if (!GameSettings.m_bMusic || !TakeSoundName(m_szMusicName, file, "Music name too long: ")) return;
-    NoteCall("CSoundMgr::Music_Play");
     SoundMgr.Music_Play(file, true);
     SoundMgr.Music_SetVolume(GameSettings.m_fMusicVolume);
 }
@@ -498,7 +432,6 @@ void CMainGame::PlayAmbient(const char* file) {
         m_pAmbientSound = nullptr;
     }
     if (!TakeSoundName(m_szAmbientName, file, "Ambient name too long: ")) return;
-    NoteCall("CSoundMgr::CreateSound2D");
     m_pAmbientSound = SoundMgr.CreateSound2D(file, false);
     SoundMgr.PlaySound(m_pAmbientSound, true);
     if (GameSettings.raporttechs) {

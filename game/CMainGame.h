@@ -4,6 +4,7 @@
 // share, and owns the world-entry frame counter that stages a new world's
 // set-up, the music and ambient switches and the screens that replace play.
 #pragma once
+#include "base/CallNotes.h"
 #include "platform/math/Math.h"
 #include "render/ERect.h"
 #include "render/ESurface.h"
@@ -45,7 +46,7 @@ public:
 
     // --- called by the engine driver and the program entry ---
     void Init();                 // once, after the engine is up and one frame was drawn
-    void OnEngineInit() {}
+    void OnEngineInit() { NoteCall("CMainGame::OnEngineInit"); }
     void OnStartWorld();         // before a new world file is read
     void OnEnterWorld();         // the new world's objects exist
     void OnExitWorld();          // before the old world's objects go
@@ -71,12 +72,12 @@ public:
     // --- screens that replace play (level end, chapter choice, end game) ---
     void MultiLevelEnd();
     void EndGame();
-    void UpdateLevelEnd() {}
-    void UpdateChapterChoice() {}
-    void UpdateEndGame() {}
-    void RenderLevelEnd() {}
-    void RenderChapterChoice() {}
-    void RenderEndGame() {}
+    void UpdateLevelEnd() { NoteCall("CMainGame::UpdateLevelEnd"); }
+    void UpdateChapterChoice() { NoteCall("CMainGame::UpdateChapterChoice"); }
+    void UpdateEndGame() { NoteCall("CMainGame::UpdateEndGame"); }
+    void RenderLevelEnd() { NoteCall("CMainGame::RenderLevelEnd"); }
+    void RenderChapterChoice() { NoteCall("CMainGame::RenderChapterChoice"); }
+    void RenderEndGame() { NoteCall("CMainGame::RenderEndGame"); }
 
     bool IsLevelEndActive() const { return m_bLevelEndActive; }
     bool IsChapterChoiceActive() const { return m_bChapterChoiceActive; }

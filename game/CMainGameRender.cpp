@@ -7,7 +7,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/EEngine.h"
@@ -47,17 +47,14 @@ void CMainGame::Render() {
     NoteCall("CMainGame::Render");
     if (!m_bInitialized) return;
     if (m_bLevelEndActive) {
-        NoteCall("CMainGame::RenderLevelEnd");
         RenderLevelEnd();
         return;
     }
     if (m_bChapterChoiceActive) {
-        NoteCall("CMainGame::RenderChapterChoice");
         RenderChapterChoice();
         return;
     }
     if (m_bEndGameActive) {
-        NoteCall("CMainGame::RenderEndGame");
         RenderEndGame();
         return;
     }
@@ -71,13 +68,11 @@ void CMainGame::Render() {
         Multi.m_Session.m_iGameMode != 0) {
         RenderWaiting();
         if (Multi.m_bSessionLost) {
-            NoteCall("CMulti::Render");
             Multi.Render();
         }
         return;
     }
     if (multi && Multi.m_bGameOver) {
-        NoteCall("CMulti::Render");
         Multi.Render();
         return;
     }
@@ -149,20 +144,14 @@ void CMainGame::RenderWaiting() {
 void CMainGame::RenderPlay() {
     const float sx = Sx(), sy = Sy();
     if (worldFrame < kFirstDrawnFrame) Console.AddLoadingProgress(1);
-    NoteCall("HeroChatter::Render");
     HeroChatter.Render();
     if (CutScene.IsPlaying()) {
-        NoteCall("CutScene::Render");
         CutScene.Render();
     }
-    NoteCall("CPlayer::Render");
     Player.Render();
-    NoteCall("Panel::Render");
     Panel.Render();
-    NoteCall("CItemMgr::Render");
     ItemMgr.Render();
     if (Multi.m_iNetMode != 0) {
-        NoteCall("CMulti::Render");
         Multi.Render();
     }
 

@@ -4,6 +4,7 @@
 
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
@@ -27,6 +28,7 @@ CPlayer::CPlayer() { m_vShakeAxis = RandomAxis(); }
 // --- world entry and exit ---
 
 void CPlayer::OnEnterWorld() {
+    NoteCall("CPlayer::OnEnterWorld");
     m_fReserved[0] = 0;
     m_fDeathTime = 0;
     m_vVelocity = {};
@@ -90,6 +92,7 @@ void CPlayer::PlaceAtStart() {
 }
 
 void CPlayer::OnExitWorld() {
+    NoteCall("CPlayer::OnExitWorld");
     EngineTrace("CPlayer::OnExitWorld");
     Engine.DeleteObject(m_hStandingBody);
     Engine.DeleteObject(m_hCrouchingBody);
@@ -113,6 +116,7 @@ void CPlayer::FirstUpdate() {
 // --- the frame ---
 
 void CPlayer::Update() {
+    NoteCall("CPlayer::Update");
     // The frame's time and the timers it advances.
     m_dEngineFrameTime = Engine.m_fFrameTime;
     m_dTotalTime += m_dEngineFrameTime;

@@ -9,6 +9,7 @@
 // slide), CPlayerCamera.cpp (eye, bob, shake, free flight), CPlayerSave.cpp
 // (the saved-game block).
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "game/PlayerStatus.h"
@@ -122,7 +123,7 @@ public:
     void OnExitWorld();
     void FirstUpdate();
     void Update();
-    void Render() {}
+    void Render() { NoteCall("CPlayer::Render"); }
     void TeleportTo(const Vec3& position);
     bool IsPlayerObject(HOBJECT h) const;
     void ForceCollisionRefresh() { m_bForceCollisionRefresh = true; }

@@ -6,6 +6,7 @@
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
@@ -25,7 +26,10 @@
 
 using namespace player_detail;
 
-void CPlayer::PreUpdate() { UpdateMouseLook(); }
+void CPlayer::PreUpdate() {
+    NoteCall("CPlayer::PreUpdate");
+    UpdateMouseLook();
+}
 
 void CPlayer::UpdateMouseLook() {
     if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput ||

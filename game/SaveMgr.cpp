@@ -2,9 +2,9 @@
 // a save's header tells the world it was made in).
 #include "game/SaveMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
-#include "engine/CallNotes.h"
 #include "platform/Files.h"
 
 #include <cstdio>

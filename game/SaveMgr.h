@@ -4,6 +4,8 @@
 // request is noted for whoever watches the calls, the automatic saves asked for
 // are counted, and of a save file only the header's world is read.
 #pragma once
+#include "base/CallNotes.h"
+
 #include <cstdint>
 
 // The class and its one global object share the name (`SaveMgr.QuickLoad()`);
@@ -29,7 +31,10 @@ public:
     bool GetSaveWorld(const char* name, char* out, int capacity);
 
     // The save named "_auto". Nothing is written yet; the request is counted.
-    void AutoSave() { ++m_nAutoSavesRequested; }
+    void AutoSave() {
+        NoteCall("SaveMgr::AutoSave");
+        ++m_nAutoSavesRequested;
+    }
 
     bool m_bLoadedFromSave = false;   // the current world was entered by loading a save
     int m_nAutoSavesRequested = 0;

@@ -1,7 +1,7 @@
 // The multiplayer manager: only the noted chat line so far.
 #include "multi/CMulti.h"
 
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "base/TextUtils.h"
 
 CMulti Multi;

@@ -2,6 +2,7 @@
 // console read, the chat send the console uses and the game's calls doing the
 // least; there is no network session yet.
 #pragma once
+#include "base/CallNotes.h"
 #include "platform/math/Math.h"
 #include <cstdint>
 
@@ -40,19 +41,23 @@ public:
 
     // Sends a chat line to the other players. For now it only notes the line.
     bool SendChat(const char* text);
-    void OnEngineInitialized() {}   // engine start and shutdown steps: nothing to do yet
-    void OnEngineTerm() {}
+    // The engine's start and shutdown steps: nothing to do yet.
+    void OnEngineInitialized() { NoteCall("CMulti::OnEngineInitialized"); }
+    void OnEngineTerm() { NoteCall("CMulti::OnEngineTerm"); }
 
     // World entry starts the server or the client, exit ends the session's
     // world; the per-frame step and the overlay. No session yet: nothing.
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
-    void Update() {}
-    void Render() {}
+    void OnEnterWorld() { NoteCall("CMulti::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CMulti::OnExitWorld"); }
+    void Update() { NoteCall("CMulti::Update"); }
+    void Render() { NoteCall("CMulti::Render"); }
     // The client's introduction to the server: nothing to send it over yet.
-    void SendIntroducing() {}
+    void SendIntroducing() { NoteCall("CMulti::SendIntroducing"); }
     // The game starts for everyone; without a network only this side knows.
-    void SendGameStarted() { m_bGameStarted = true; }
+    void SendGameStarted() {
+        NoteCall("CMulti::SendGameStarted");
+        m_bGameStarted = true;
+    }
     // The colour of a player's name by its colour index (white outside the table).
     uint32_t GetNameColor(int32_t index) const {
         return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;
@@ -77,9 +82,10 @@ public:
     bool IsSessionLost() const { return m_bSessionLost; }   // the connection to the session is gone
     bool IsOwnPlayerAlive() const { return true; }
     bool IsGameOver() const { return m_bGameOver; }
-    void CheckPlayerStuck() {}
-    void SendPlayerSound(int /*kind*/) {}             // 0 jump, 1 landing, 3..8 footsteps
-    void SendPlayerKilled(bool /*headShot*/) {}
+    void CheckPlayerStuck() { NoteCall("CMulti::CheckPlayerStuck"); }
+    // 0 jump, 1 landing, 3..8 footsteps.
+    void SendPlayerSound(int /*kind*/) { NoteCall("CMulti::SendPlayerSound"); }
+    void SendPlayerKilled(bool /*headShot*/) { NoteCall("CMulti::SendPlayerKilled"); }
     int m_iOwnSlot = 0;                               // the own player's slot in the session
     int m_iLastAttacker = -1;                         // who last hurt the own player
     Vec3 m_vLastHitPosition{};

@@ -2,6 +2,7 @@
 // the rigid-body physics is built: it makes no body itself, a body is the record
 // an object's slot points to, and the impulses it is given are only noted.
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/EMesh.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
@@ -27,14 +28,21 @@ public:
     virtual ~ERigidBodySimulation() = default;
     void Reset() { *this = ERigidBodySimulation(); }   // every value back to its start
 
-    void Init() {}
-    void Update() {}   // one simulation step per frame: nothing moves yet
+    void Init() { NoteCall("ERigidBodySimulation::Init"); }
+    // One simulation step per frame: no bodies, nothing to step.
+    void Update() { NoteCall("ERigidBodySimulation::Update"); }
     // Every body and the simulation's temporary objects go: only the notes do.
-    void Clear() { m_Received.clear(); }
+    void Clear() {
+        NoteCall("ERigidBodySimulation::Clear");
+        m_Received.clear();
+    }
     void* AddObject(HOBJECT) { return nullptr; }
-    void RemoveObject(void* /*body*/) {}
-    void ApplyImpulse(HOBJECT, const double /*point*/[3], const double /*impulse*/[3]) {}
+    void RemoveObject(void* /*body*/) { NoteCall("ERigidBodySimulation::RemoveObject"); }
+    void ApplyImpulse(HOBJECT, const double /*point*/[3], const double /*impulse*/[3]) {
+        NoteCall("ERigidBodySimulation::ApplyImpulse");
+    }
     void ApplyImpulseFloat(HOBJECT object, const Vec3* point, const Vec3* impulse) {
+        NoteCall("ERigidBodySimulation::ApplyImpulseFloat");
         if (!object || !point || !impulse) return;
         m_Received.push_back({object, *point, *impulse});
     }

@@ -2,6 +2,7 @@
 // glyph quads of immediate and prebuilt text.
 #include "render/EFont.h"
 
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
@@ -82,6 +83,7 @@ EFont::EFont() = default;
 EFont::~EFont() = default;
 
 void EFont::Init() {
+    NoteCall("EFont::Init");
     const float sx = GameSettings.m_fScaleX;
     LoadFont(0, "system.tga", "misc\\fonts\\system.txt", 20.0f * sx, 0.55f);
     LoadFont(1, "hand.tga", "misc\\fonts\\hand.txt", 33.0f * sx, 0.5f);
@@ -99,6 +101,7 @@ void EFont::Init() {
 }
 
 void EFont::Release() {
+    NoteCall("EFont::Release");
     for (strFont& f : m_Fonts) f.Reset();
     m_pVB.Reset();
     m_bLoaded = false;

@@ -1,7 +1,7 @@
 // The lens flare (stand-in: nothing to show).
 #include "render/ELensFlare.h"
 
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 
 ELensFlare LensFlare;
 

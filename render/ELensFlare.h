@@ -2,6 +2,7 @@
 // Stand-in doing the least: there is no flare until the sprites and the flare
 // scripts exist. It keeps the script name a world file gives it.
 #pragma once
+#include "base/CallNotes.h"
 
 class ELensFlare {
 public:
@@ -11,8 +12,8 @@ public:
     void Reset() { *this = ELensFlare(); }   // every value back to its start
 
     void Update();
-    void LoadScript() {}
-    void Release() {}
+    void LoadScript() { NoteCall("ELensFlare::LoadScript"); }
+    void Release() { NoteCall("ELensFlare::Release"); }
 
     // Empty at program start and not cleared between worlds.
     char m_szScriptName[kScriptNameBytes] = "";

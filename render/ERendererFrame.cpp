@@ -7,7 +7,7 @@
 #include "base/GameSettings.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
@@ -36,6 +36,7 @@ float DebugLightsValue(int32_t passes) { return passes <= 2 ? 0.0f : std::min(fl
 // ---- World entry and exit ---------------------------------------------------------
 
 void ERenderer::OnEnterWorld() {
+    NoteCall("ERenderer::OnEnterWorld");
     SkyProjector.Create();
     m_FrameMeshTextures[0] = nullptr;
     m_FrameSkinTextures[0] = nullptr;
@@ -47,6 +48,7 @@ void ERenderer::OnExitWorld() { SkyProjector.Destroy(); }
 // ---- Per-frame update ---------------------------------------------------------------
 
 void ERenderer::Update() {
+    NoteCall("ERenderer::Update");
     m_fFrameTime = Engine.GetFrameTime();
     if (GameSettings.m_bPostProcess) PostProcess.UpdateFocus();
     UpdateStrobes();
@@ -130,6 +132,7 @@ void ERenderer::SetTechnique(plat::effect::Effect* effect, EffectHandle techniqu
 // ---- Before the scene ----------------------------------------------------------------
 
 void ERenderer::PreRenderScene() {
+    NoteCall("ERenderer::PreRenderScene");
     if (gfx::Device* d = g_pD3DInterface) d->SetRenderState(gfx::RenderState::FillMode, gfx::kFillSolid);
     RenderProjectorShadowMaps();
 }
@@ -146,6 +149,7 @@ void ERenderer::RenderProjectorShadowMaps() {
 // ---- The scene -------------------------------------------------------------------------
 
 void ERenderer::RenderScene() {
+    NoteCall("ERenderer::RenderScene");
     Trace("ERenderer::RenderScene");
     if (Menu.IsOn()) return;
     gfx::Device* d = g_pD3DInterface;

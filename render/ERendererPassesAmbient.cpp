@@ -3,7 +3,7 @@
 // environment and add-water maps and animated textures, and the water pass.
 #include "render/ERendererPasses.h"
 
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"

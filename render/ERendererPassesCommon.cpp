@@ -2,7 +2,7 @@
 #include "render/ERendererPasses.h"
 
 #include "base/TextUtils.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"

@@ -4,7 +4,7 @@
 #include "render/ERendererPasses.h"
 
 #include "base/Console.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "platform/gfx/Device.h"

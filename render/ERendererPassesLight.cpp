@@ -5,7 +5,7 @@
 #include "render/ERendererPasses.h"
 
 #include "base/Console.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
@@ -245,7 +245,6 @@ void ERenderer::RenderSceneShadowsForLight(HOBJECT light) {
             if (!shadow) continue;
             SetTechnique(&e, technique);
             SetObjectMatrices(*fx, *mesh, true);
-            NoteCall("shadow volume");
             const uint32_t passes = DrawSubset(e, *shadow, 0);
             if (GameSettings.PrintPolygonCount)
                 m_Stats.m_nVisibleShadowPolygons += int32_t(passes * shadow->GetNumFaces());
@@ -253,7 +252,6 @@ void ERenderer::RenderSceneShadowsForLight(HOBJECT light) {
             auto* skin = static_cast<ESkinMesh*>(o->pObject);
             if (!skin || skin->m_fCameraDistance > kShadowCasterRange) continue;
             SetTechnique(&e, technique);
-            NoteCall("ESkinMesh::RenderShadowUnskinned");
             skin->RenderShadowUnskinned(fx);
         }
     }
@@ -289,7 +287,6 @@ void ERenderer::RenderSkinMeshesShadowsForLight(HOBJECT light) {
         e.SetMatrix(fx->g_mWorldView, view);
         e.SetMatrix(fx->g_mWorld, world);
         Trace("m->RenderShadow");
-        NoteCall("ESkinMesh::RenderShadow");
         skin->RenderShadow(fx);
     }
     DepthBiasZero(*d);
@@ -369,7 +366,6 @@ void ERenderer::RenderSceneLightLinked(HOBJECT light) {
                 BindLightMaterial(*this, *fx, t);
                 firstOfRow = false;
             }
-            NoteCall("ESkinMesh::RenderUnskinned");
             entry.skin->RenderUnskinned(t->m_iID, entry.material, fx);
         }
     }
@@ -425,7 +421,6 @@ void ERenderer::RenderSkinMeshesLight(HOBJECT light) {
             } else {
                 SetTechniqueByName(e, "tech");
             }
-            NoteCall("ESkinMesh::Render");
             entry.skin->Render(t->m_iID, entry.material, fx);
         }
     }

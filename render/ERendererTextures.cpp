@@ -2,6 +2,7 @@
 // skinned-model users, animation switches.
 #include "render/ERenderer.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -68,12 +69,16 @@ void ERenderer::Destroy() {
 }
 
 void ERenderer::Init() {
+    NoteCall("ERenderer::Init");
     FreeTextureDescriptions();
     LoadTextureDescriptions();
     PairTextureDescriptions();
 }
 
-void ERenderer::Shutdown() { DeleteAllTextures(); }
+void ERenderer::Shutdown() {
+    NoteCall("ERenderer::Shutdown");
+    DeleteAllTextures();
+}
 
 // ---- Lookup ----------------------------------------------------------------------
 
@@ -397,6 +402,7 @@ void ERenderer::DeleteTexture(strtexture* t) {
 }
 
 void ERenderer::DeleteAllTextures() {
+    NoteCall("ERenderer::DeleteAllTextures");
     while (m_pTextures) DeleteTexture(m_pTextures);
     m_FrameMeshTextures[0] = nullptr;
     m_FrameSkinTextures[0] = nullptr;

@@ -1,6 +1,7 @@
 // ESkyProjector: the sky-light projector and its shadow map. A stand-in doing the
 // least until it is built: it keeps the settings the environment passes on.
 #pragma once
+#include "base/CallNotes.h"
 
 class ESkyProjector {
 public:
@@ -13,10 +14,10 @@ public:
         m_nDistance = distance;
         m_fBiasFactor = biasFactor;
     }
-    void ReleaseRenderTextures() {}
-    void Create() {}
-    void Update() {}
-    void Destroy() {}
+    void ReleaseRenderTextures() { NoteCall("ESkyProjector::ReleaseRenderTextures"); }
+    void Create() { NoteCall("ESkyProjector::Create"); }
+    void Update() { NoteCall("ESkyProjector::Update"); }
+    void Destroy() { NoteCall("ESkyProjector::Destroy"); }
 
     int m_nShadowMapSize = 0;
     int m_nOrthoSize = 0;

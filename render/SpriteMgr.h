@@ -2,6 +2,7 @@
 // the sprite manager is built: it hands out records that keep the values the
 // engine sets and draws nothing.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 
@@ -25,10 +26,10 @@ public:
     virtual ~SpriteMgr() = default;
     void Reset() { *this = SpriteMgr(); }   // every value back to its start
 
-    void Init() {}
-    void Update() {}
-    void Release() {}
-    void Render() {}
+    void Init() { NoteCall("SpriteMgr::Init"); }
+    void Update() { NoteCall("SpriteMgr::Update"); }
+    void Release() { NoteCall("SpriteMgr::Release"); }
+    void Render() { NoteCall("SpriteMgr::Render"); }
 
     // The sprite record and the typed object of a new sprite; false (both null)
     // when none is free.
@@ -47,6 +48,7 @@ public:
         return false;
     }
     void RemoveSprite(strSprites* record) {
+        NoteCall("SpriteMgr::RemoveSprite");
         if (record) *record = strSprites{};
     }
 

@@ -2,6 +2,7 @@
 // hidden tests of the visibility code and the collision finders.
 #include "render/VisBlockers.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/Geometry.h"
 #include "engine/EMesh.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 void VisBlockers::Clear() {
+    NoteCall("VisBlockers::Clear");
     for (Blocker& b : m_Blockers) b = Blocker{};
     m_iMaxBlockers = 0;
     m_nBlockers = 0;

@@ -2,6 +2,7 @@
 // A stand-in doing the least until the skinned characters are built: an instance
 // is created without a model, keeps its placement and plays no animation.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
@@ -31,7 +32,10 @@ public:
     virtual ~ESkinMesh() = default;
 
     void Create(const char* /*file*/) { m_bCreated = true; }
-    void Destroy() { m_bCreated = false; }
+    void Destroy() {
+        NoteCall("ESkinMesh::Destroy");
+        m_bCreated = false;
+    }
 
     // Without a skeleton the box is the position itself.
     void SetPosition(const Vec3& p) {
@@ -40,14 +44,14 @@ public:
     }
     void SetRotation(const ERotation& r) { m_Rotation = r; }
     void SetScale(float x, float y, float z) { m_vScale = {x, y, z}; }
-    void UpdateNodeMatrices() {}
-    void UpdateBoundingBox() {}
-    void Update() {}
+    void UpdateNodeMatrices() { NoteCall("ESkinMesh::UpdateNodeMatrices"); }
+    void UpdateBoundingBox() { NoteCall("ESkinMesh::UpdateBoundingBox"); }
+    void Update() { NoteCall("ESkinMesh::Update"); }
 
-    void SetAnimation(const char*, bool, float) {}
-    void SetUpperBodyAnimation(const char*, bool, float) {}
-    void SetLowerBodyAnimation(const char*, bool, float) {}
-    void SetFaceAnimation(const char*, bool, float) {}
+    void SetAnimation(const char*, bool, float) { NoteCall("ESkinMesh::SetAnimation"); }
+    void SetUpperBodyAnimation(const char*, bool, float) { NoteCall("ESkinMesh::SetUpperBodyAnimation"); }
+    void SetLowerBodyAnimation(const char*, bool, float) { NoteCall("ESkinMesh::SetLowerBodyAnimation"); }
+    void SetFaceAnimation(const char*, bool, float) { NoteCall("ESkinMesh::SetFaceAnimation"); }
     bool HasAnimation(const char*) const { return false; }
     bool IsAnimationFinished() const { return true; }
     bool GetNodePosition(const char*, Vec3*) const { return false; }
@@ -55,12 +59,14 @@ public:
     // The renderer's draws of one material with the texture's id on the
     // effect: bone-weighted, and rigid parts without skinning. No model, so
     // nothing is drawn.
-    void Render(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) {}
-    void RenderUnskinned(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) {}
+    void Render(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) { NoteCall("ESkinMesh::Render"); }
+    void RenderUnskinned(int /*textureId*/, unsigned /*material*/, efekt* /*effect*/) {
+        NoteCall("ESkinMesh::RenderUnskinned");
+    }
     // The shadow meshes of the bone-weighted and of the rigid parts with the
     // effect's current technique: none without a model.
-    void RenderShadow(efekt* /*effect*/) {}
-    void RenderShadowUnskinned(efekt* /*effect*/) {}
+    void RenderShadow(efekt* /*effect*/) { NoteCall("ESkinMesh::RenderShadow"); }
+    void RenderShadowUnskinned(efekt* /*effect*/) { NoteCall("ESkinMesh::RenderShadowUnskinned"); }
     // Scale, orientation and position as one matrix.
     void GetWorldMatrix(Mat4& out) const { out = MatrixTransformation(m_vScale, m_Rotation.quaternion, m_vPosition); }
 
@@ -81,8 +87,8 @@ class ESkinMeshMgr {
 public:
     virtual ~ESkinMeshMgr() = default;
 
-    void Init() {}
-    void DeleteAllSkinMeshes() {}
+    void Init() { NoteCall("ESkinMeshMgr::Init"); }
+    void DeleteAllSkinMeshes() { NoteCall("ESkinMeshMgr::DeleteAllSkinMeshes"); }
 };
 
 inline ESkinMeshMgr SkinMeshMgr;

@@ -2,13 +2,14 @@
 #include "ui/CMenu.h"
 
 #include "base/GameSettings.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/EEngine.h"
 #include "platform/Keys.h"
 
 CMenu Menu;
 
 void CMenu::On() {
+    NoteCall("CMenu::On");
     if (m_bOn) return;
     m_bOn = true;
     m_bEscapeDown = false;
@@ -22,10 +23,12 @@ void CMenu::Off() {
 }
 
 void CMenu::OnKeyDown(int, int key) {
+    NoteCall("CMenu::OnKeyDown");
     if (key == plat::VK_ESCAPE) m_bEscapeDown = true;
 }
 
 void CMenu::OnKeyUp(int key) {
+    NoteCall("CMenu::OnKeyUp");
     if (key != plat::VK_ESCAPE || !m_bEscapeDown) return;
     m_bEscapeDown = false;
     if (Engine.m_bWorldLoaded) Off();

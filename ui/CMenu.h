@@ -2,6 +2,7 @@
 // Stand-in doing the least: the on flag, the page number and Escape back to
 // the game; the pages, drawing and key handling come with the menu's own work.
 #pragma once
+#include "base/CallNotes.h"
 
 class CMenu {
 public:
@@ -22,9 +23,9 @@ public:
     void OnKeyUp(int key);
     void Render();   // draws the menu in place of the game (nothing yet)
     // The pages' per-frame step and world hooks: nothing yet.
-    void Update() {}
-    void OnEnterWorld() {}
-    void OnExitWorld() {}
+    void Update() { NoteCall("CMenu::Update"); }
+    void OnEnterWorld() { NoteCall("CMenu::OnEnterWorld"); }
+    void OnExitWorld() { NoteCall("CMenu::OnExitWorld"); }
 
     bool m_bOn = false;
     int m_nState = 0;   // the menu page

@@ -1,6 +1,7 @@
 // The HUD object.
 #include "ui/Panel.h"
 
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 
 class Panel Panel;
 
-void Panel::OnEnterWorld() { m_HudColor = GameSettings.m_bFirstHero ? kColorFirstHero : kColorSecondHero; }
+void Panel::OnEnterWorld() {
+    NoteCall("Panel::OnEnterWorld");
+    m_HudColor = GameSettings.m_bFirstHero ? kColorFirstHero : kColorSecondHero;
+}
 
 void Panel::Reset() {
     m_ConnectionList.Release();

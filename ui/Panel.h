@@ -3,6 +3,7 @@
 // game's waiting screen draws on; the HUD's pictures, texts and drawing come
 // with its own work.
 #pragma once
+#include "base/CallNotes.h"
 #include "platform/math/Math.h"
 #include "render/ERect.h"
 
@@ -25,9 +26,9 @@ public:
     // World entry takes the playable hero's colour; the rest does nothing until
     // the HUD is built.
     void OnEnterWorld();
-    void OnExitWorld() {}
-    void Update() {}
-    void Render() {}
+    void OnExitWorld() { NoteCall("Panel::OnExitWorld"); }
+    void Update() { NoteCall("Panel::Update"); }
+    void Render() { NoteCall("Panel::Render"); }
 
     bool m_bLetterbox = false;   // the wide-screen mode of cutscenes (console "WideScreen")
     // The current weapon looks through the sniper or the zoom scope (set by the
@@ -48,7 +49,7 @@ public:
     bool m_bMissionLost = false;   // a character whose death loses the mission died
     float m_fFade = 0.0f;          // the black fade, 0..1
     // Blood on the screen from the side of the source (does nothing yet).
-    void AddScreenBlood(const Vec3* /*source*/) {}
+    void AddScreenBlood(const Vec3* /*source*/) { NoteCall("Panel::AddScreenBlood"); }
     uint32_t m_HudColor = kColorFirstHero;   // texts of the HUD and the end-of-demo screen
     // Frames of the multiplayer waiting screen: the player list of game mode 1
     // and the taller one of the team modes. Never created yet: they draw nothing.

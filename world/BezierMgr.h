@@ -1,6 +1,7 @@
 // BezierMgr: the Bezier paths of the world. A stand-in doing the least until the
 // paths are built: there are no nodes.
 #pragma once
+#include "base/CallNotes.h"
 
 struct strBezierNode;
 
@@ -9,7 +10,7 @@ public:
     virtual ~BezierMgr() = default;
 
     strBezierNode* FindNode(const char* /*name*/) { return nullptr; }
-    void DeleteAllNodes() {}
+    void DeleteAllNodes() { NoteCall("BezierMgr::DeleteAllNodes"); }
     // Reads a world's path file; without the paths there is nothing to read.
     bool LoadNodes(const char* /*path*/) { return false; }
 };

@@ -2,6 +2,7 @@
 // the game's calls doing the least; there are no scene scripts yet, so nothing
 // plays unless a test says a scene runs.
 #pragma once
+#include "base/CallNotes.h"
 
 // The class and its one global object share the name (`CutScene.StartScene`);
 // say `class CutScene` where the type itself is meant.
@@ -19,12 +20,16 @@ public:
     bool IsPlaying() const { return m_bPlaying; }
     // Scene scripts read at the game's start and freed at its end; the fade
     // rectangles of a world; the per-frame step and drawing of a running scene.
-    void Init() {}
-    void Release() {}
-    void OnEnterWorld() {}
-    void OnExitWorld() { m_bPlaying = false; }   // the running scene ends
-    void Update() {}
-    void Render() {}
+    void Init() { NoteCall("CutScene::Init"); }
+    void Release() { NoteCall("CutScene::Release"); }
+    void OnEnterWorld() { NoteCall("CutScene::OnEnterWorld"); }
+    // The running scene ends.
+    void OnExitWorld() {
+        NoteCall("CutScene::OnExitWorld");
+        m_bPlaying = false;
+    }
+    void Update() { NoteCall("CutScene::Update"); }
+    void Render() { NoteCall("CutScene::Render"); }
 
     bool m_bPlaying = false;   // a scene runs (none can start yet)
 

@@ -3,6 +3,7 @@
 // the steps after the last line.
 #include "world/EWorldMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
@@ -190,6 +191,7 @@ bool EWorldMgr::ReadWorldLine(FILE* file, char* line, const char* path) {
 }
 
 bool EWorldMgr::LoadWorld(const char* path) {
+    NoteCall("EWorldMgr::LoadWorld");
     if (GameSettings.raporttechs) {
         Trace("EWorldMgr::LoadWorld");
         Trace(path);

@@ -1,6 +1,7 @@
 // The level scripts (stand-in: no level record is current) and their variables.
 #include "world/GameAI.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 
@@ -9,6 +10,7 @@
 class GameAI GameAI;
 
 void GameAI::OnExitWorld() {
+    NoteCall("GameAI::OnExitWorld");
     UnsetVariable("failed");
     UnsetVariable("C_rozjechany");
 }

@@ -4,6 +4,7 @@
 // scripts run, and the script variables by name, which the game tests each
 // frame ("quit", "end_demo", ...).
 #pragma once
+#include "base/CallNotes.h"
 
 // One level of the level scripts (one "level" line and the keys after it).
 struct strai {
@@ -34,10 +35,17 @@ public:
     // Reading the scripts, choosing the level of a world, precaching its
     // sounds (which switches the scripts off until the game switches them on)
     // and a world's exit: no scripts, so only the switch moves.
-    void Init() { m_bEnabled = false; }
-    void SetupLevel() {}
-    void PrecacheSounds() { m_bEnabled = false; }
-    void Update() {}   // the current level's actions, once per frame while switched on
+    void Init() {
+        NoteCall("GameAI::Init");
+        m_bEnabled = false;
+    }
+    void SetupLevel() { NoteCall("GameAI::SetupLevel"); }
+    void PrecacheSounds() {
+        NoteCall("GameAI::PrecacheSounds");
+        m_bEnabled = false;
+    }
+    // The current level's actions, once per frame while switched on.
+    void Update() { NoteCall("GameAI::Update"); }
     void OnExitWorld();
 
     // Script variables by name (ignoring case); a null or empty name is never

@@ -6,7 +6,7 @@
 #include "app/EInput.h"
 #include "app/StartUpDialog.h"
 #include "app/WinMain.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/D3DMain.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
@@ -27,8 +27,8 @@
 #include <vector>
 
 // The calls the program makes of the components around the shell and the
-// device, in order. The engine notes its own inner calls too; only the names
-// these tests watch are kept.
+// device, in order, as each component notes itself when it is called. Inner
+// calls note themselves too; only the names these tests watch are kept.
 inline std::vector<std::string>& RecordedCalls() {
     static std::vector<std::string> calls;
     return calls;

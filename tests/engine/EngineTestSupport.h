@@ -4,7 +4,7 @@
 #pragma once
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"

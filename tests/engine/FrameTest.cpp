@@ -107,13 +107,14 @@ TEST(FrameUpdate, MenuStopsBehaviourButNotDeletionsOrTheListener) {
     test::Calls().clear();
     ClockNow() += 0.02;
     ASSERT_TRUE(Engine.Update());
-    const int objects = test::CallIndex("EEngineObject::Update");
-    ASSERT_NE(objects, -1);
-    EXPECT_LT(test::CallIndex("Env::Update"), objects);
-    EXPECT_LT(objects, test::CallIndex("ERenderer::Update"));
-    EXPECT_LT(test::CallIndex("ERenderer::Update"), test::CallIndex("EPostProcess::Update"));
-    EXPECT_LT(test::CallIndex("EPostProcess::Update"), test::CallIndex("Camera::UpdateListener"));
-    EXPECT_LT(test::CallIndex("Camera::UpdateListener"), test::CallIndex("ELaserMgr::Update"));
+    // Each step is there, after the one before it: a missing step has index -1.
+    int previous = -1;
+    for (const char* step : {"CMainGame::PreUpdate", "Env::Update", "EEngineObject::Update", "ERenderer::Update",
+                             "EPostProcess::Update", "Camera::UpdateListener", "ELaserMgr::Update"}) {
+        const int at = test::CallIndex(step);
+        EXPECT_GT(at, previous) << step;
+        previous = at;
+    }
 }
 
 namespace keys {
@@ -195,7 +196,8 @@ TEST(EngineStart, InitAndShutdownRunInOrder) {
 TEST(EngineRender, DrawsInOrderAndNotOnTheLevelEndScreens) {
     EngineTree tree;
     Engine.Render();
-    EXPECT_TRUE(test::Calls().empty());   // not initialised
+    // Not initialised: the engine is entered and draws nothing.
+    EXPECT_EQ(test::Calls(), std::vector<std::string>{"EEngine::Render"});
     Engine.Init(nullptr);
 
     // A scene built by hand: a floor, a box, a sky and a camera looking at them.
@@ -214,12 +216,18 @@ TEST(EngineRender, DrawsInOrderAndNotOnTheLevelEndScreens) {
     test::Calls().clear();
     Engine.PreRender();
     Engine.Render();
-    const char* order[] = {"EEngineObject::PreRender", "render states",   "EPostProcess::BeginScene",
-                           "Env::Render",              "Env::Render sky", "ERenderer::RenderScene",
-                           "CFX::Render",              "SpriteMgr::Render", "ELaserMgr::Render",
-                           "Opady::Render",            "EPostProcess::EndScene", "EPostProcess::Render"};
-    for (size_t i = 1; i < std::size(order); ++i)
-        EXPECT_LT(test::CallIndex(order[i - 1]), test::CallIndex(order[i])) << order[i];
+    const char* order[] = {"EEngine::PreRender",    "EEngineObject::PreRender", "EEngine::Render",
+                           "render states",         "EPostProcess::BeginScene", "Env::Render",
+                           "Env::Render sky",       "ERenderer::RenderScene",   "CFX::Render",
+                           "SpriteMgr::Render",     "ELaserMgr::Render",        "Opady::Render",
+                           "EPostProcess::EndScene", "EPostProcess::Render"};
+    // Each step is there, after the one before it: a missing step has index -1.
+    int previous = -1;
+    for (const char* step : order) {
+        const int at = test::CallIndex(step);
+        EXPECT_GT(at, previous) << step;
+        previous = at;
+    }
     // The box lies ahead of the eye in view space.
     const Vec3 inView = TransformCoord(boxAt, Camera.m_mView);
     EXPECT_NEAR(inView.z, 200.0f, 1e-3);
@@ -233,7 +241,7 @@ TEST(EngineRender, DrawsInOrderAndNotOnTheLevelEndScreens) {
     test::Calls().clear();
     MainGame.m_bLevelEndActive = true;
     Engine.Render();
-    EXPECT_TRUE(test::Calls().empty());
+    EXPECT_EQ(test::Calls(), std::vector<std::string>{"EEngine::Render"});
 }
 
 TEST(EngineRender, ProjectorDebugLinesOnlyAtDebugThirteen) {

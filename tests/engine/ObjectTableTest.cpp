@@ -460,9 +460,9 @@ TEST(ObjectTable, DeleteCascadeReachesEachComponentInOrder) {
     test::Calls().clear();
     Engine.DeleteObject(mesh);
     const std::vector<std::string> expected = {
-        "CSoundMgr::StopSound",         "CSoundMgr::ReleaseSound",  "CFX::RemoveFX",
-        "ERigidBodySimulation::RemoveObject", "destroy typed object", "ECollisionMgr::RemoveObject",
-        "EIntersectSegment::Unregister",
+        "EEngine::DeleteObject",        "CSoundMgr::StopSound",          "CSoundMgr::ReleaseSound",
+        "CFX::RemoveFX",                "ERigidBodySimulation::RemoveObject", "EMesh::Destroy",
+        "ECollisionMgr::RemoveObject",  "EIntersectSegment::Unregister",
     };
     EXPECT_EQ(test::Calls(), expected);
 
@@ -473,10 +473,10 @@ TEST(ObjectTable, DeleteCascadeReachesEachComponentInOrder) {
     projector->pLightFinder = &finder;
     test::Calls().clear();
     Engine.DeleteObject(sprite);
-    EXPECT_EQ(test::Calls(), std::vector<std::string>{"destroy typed object"});
+    EXPECT_EQ(test::Calls(), (std::vector<std::string>{"EEngine::DeleteObject", "SpriteMgr::RemoveSprite"}));
     test::Calls().clear();
     Engine.DeleteObject(projector);
-    EXPECT_EQ(test::CallIndex("ECollisionMgr::RemoveFinder"), 0);
+    EXPECT_EQ(test::CallIndex("ECollisionMgr::RemoveFinder"), 1);
 }
 
 }  // namespace

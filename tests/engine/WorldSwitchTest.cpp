@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -14,13 +15,15 @@ namespace {
 using test::CallIndex;
 using test::EngineTree;
 
+// The names appear in this order, each after the one before it (a component
+// may also be called elsewhere in between).
 void ExpectInOrder(const std::vector<const char*>& names) {
-    int previous = -1;
+    const auto& calls = test::Calls();
+    auto from = calls.begin();
     for (const char* name : names) {
-        const int at = CallIndex(name);
-        EXPECT_NE(at, -1) << name;
-        EXPECT_GT(at, previous) << name;
-        previous = at;
+        auto at = std::find(from, calls.end(), name);
+        EXPECT_NE(at, calls.end()) << name << " missing or out of order";
+        if (at != calls.end()) from = at + 1;
     }
 }
 
@@ -32,7 +35,8 @@ TEST(WorldSwitch, StartWorldOnlyRecordsAndTheSecondRequestWins) {
     EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\b.w");
     EXPECT_TRUE(Engine.m_bSwitchingWorld);
     EXPECT_FALSE(Engine.m_bWorldReady);
-    EXPECT_TRUE(test::Calls().empty());
+    // Nothing but the two requests themselves runs.
+    EXPECT_EQ(test::Calls(), (std::vector<std::string>{"EEngine::StartWorld", "EEngine::StartWorld"}));
 }
 
 TEST(WorldSwitch, OverLongNameIsRefused) {
@@ -69,7 +73,7 @@ TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
     Engine.StartWorld("worlds\\b.w");
     ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
     ExpectInOrder({
-        "Console::ExecuteLine EnableAntialiasing 0",
+        "Console::ExecuteLine",
         // the old world is left
         "EPostProcess::ReleaseTargets", "EPostProcess::Destroy", "ELensFlare::Release", "Debug::OnExitWorld",
         "Env::OnExitWorld", "CMainGame::OnExitWorld", "EFont::Release", "EEngine::DeleteWorldObjects",

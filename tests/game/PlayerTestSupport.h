@@ -15,7 +15,7 @@
 #include "base/SaveStream.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"

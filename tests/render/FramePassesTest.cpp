@@ -52,11 +52,14 @@ protected:
         specials = scene.Place(2, "models\\specials.x", {300, 10, 0});
     }
 
-    // The passes in the order they ran.
+    // The passes in the order they ran: the renderer's notes but its frame
+    // update and the scene's entry, which run no pass of their own.
     std::vector<std::string> Passes() const {
         std::vector<std::string> out;
         for (const Note& n : scene.notes)
-            if (n.name.rfind("ERenderer::", 0) == 0) out.push_back(n.name.substr(11));
+            if (n.name.rfind("ERenderer::", 0) == 0 && n.name != "ERenderer::Update" &&
+                n.name != "ERenderer::RenderScene")
+                out.push_back(n.name.substr(11));
         return out;
     }
     // The techniques set inside a pass (the notes between it and the next pass).
@@ -195,7 +198,8 @@ TEST_F(FrameTest, MenuOnDrawsNothing) {
     Renderer.RenderScene();
     Menu.m_bOn = false;
     EXPECT_TRUE(device->Calls().All().empty());
-    EXPECT_TRUE(scene.notes.empty());
+    ASSERT_EQ(scene.notes.size(), 1u) << "the scene is entered and runs no pass";
+    EXPECT_EQ(scene.notes[0].name, "ERenderer::RenderScene");
 }
 
 TEST_F(FrameTest, EachMaterialFlagPicksItsAmbientTechnique) {

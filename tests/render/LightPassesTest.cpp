@@ -130,6 +130,15 @@ protected:
         }
         return draws;
     }
+    // Shadow volumes drawn in the frame, read from the device: every draw of
+    // the shadow pass is one pass of one volume's technique.
+    int Volumes() const {
+        const efekt* fx = EffectMgr.FindEffect("light");
+        plat::effect::TechniqueDesc desc;
+        if (!fx || !gfx::Succeeded(fx->effect->GetTechniqueDesc(fx->RenderShadowVolume, desc)) || desc.passes == 0)
+            return -1;
+        return int(DrawsIn("RenderSceneShadowsForLight") / desc.passes);
+    }
     void Frame() {
         device->Calls().Clear();
         scene.StartNotes();
@@ -209,7 +218,7 @@ TEST_F(LightPasses, StencilClearsAndVolumesOfThreeLights) {
         Light(2, {floor});
         Frame();
         EXPECT_EQ(StencilClears(), c.clears);
-        EXPECT_EQ(NoteCount("shadow volume"), c.volumes);
+        EXPECT_EQ(Volumes(), c.volumes);
         EXPECT_EQ(GameSettings.m_nLightsRendered, 3);
     }
 }
@@ -244,15 +253,15 @@ TEST_F(LightPasses, ShadowCasterDistanceLimits) {
     // Exactly 4000 is not near: a light with only that caster draws no volume.
     Light(0, {atLimit});
     Frame();
-    EXPECT_EQ(NoteCount("shadow volume"), 0);
+    EXPECT_EQ(Volumes(), 0);
 
     // With a near caster the one at 4000 still draws; beyond it does not.
     Light(0, {nearCaster, atLimit, beyond, skinOnly});
     Frame();
-    EXPECT_EQ(NoteCount("shadow volume"), 3);
+    EXPECT_EQ(Volumes(), 3);
     GameSettings.m_bSkinMeshShadows = false;   // flag 0x4000 casts only with skinned shadows on
     Frame();
-    EXPECT_EQ(NoteCount("shadow volume"), 2);
+    EXPECT_EQ(Volumes(), 2);
     GameSettings.m_bSkinMeshShadows = true;
 
     // The "W" technique for flag2 0x4000.

@@ -4,7 +4,7 @@
 // Every pass and technique the renderer names is recorded with the position in
 // the device's call record where it happened.
 #pragma once
-#include "engine/CallNotes.h"
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EMesh.h"
