@@ -6,14 +6,12 @@
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
-#include "engine/D3DMain.h"
+#include "engine/DebugLines.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "platform/Clock.h"
-#include "platform/gfx/Device.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -23,36 +21,6 @@ const char* TrueFalse(bool b) { return b ? "TRUE" : "false"; }
 void PrintRule(char c, int n) { Console.Print(std::string(size_t(n), c).c_str()); }
 
 double LevelTime() { return double(Engine.m_fTotalTime); }
-
-// A position-and-colour vertex of the debug line drawings.
-struct LineVertex {
-    Vec3 p;
-    uint32_t colour;
-};
-static_assert(sizeof(LineVertex) == 16);
-
-// Draws a line list through a temporary managed buffer; stops quietly when the
-// device or the buffer is not there.
-void DrawLines(const LineVertex* vertices, uint32_t lines) {
-    namespace gfx = plat::gfx;
-    gfx::Device* device = g_pD3DInterface;
-    if (!device) return;
-    gfx::Ref<gfx::VertexBuffer> buffer;
-    const uint32_t fvf = gfx::kFvfXyz | gfx::kFvfDiffuse;
-    if (device->CreateVertexBuffer(lines * 2 * sizeof(LineVertex), 0, fvf, gfx::Pool::Managed, buffer) !=
-            gfx::Result::Ok ||
-        !buffer)
-        return;
-    void* data = nullptr;
-    if (buffer->Lock(0, 0, &data, 0) != gfx::Result::Ok || !data) return;
-    std::memcpy(data, vertices, lines * 2 * sizeof(LineVertex));
-    buffer->Unlock();
-    device->SetTransform(gfx::TransformState::World, gfx::Matrix4{});
-    device->SetProgram(nullptr);
-    device->SetFVF(fvf);
-    device->SetStreamSource(0, buffer.Get(), 0, sizeof(LineVertex));
-    device->DrawPrimitive(gfx::PrimitiveType::LineList, 0, lines);
-}
 
 }  // namespace
 
@@ -142,21 +110,21 @@ void ECollisionMgr::RenderFinder(CollisionFinder* finder) {
 void ECollisionMgr::DrawFinderEdges(CollisionFinder* finder) {
     if (!IsLiveFinder(finder) || finder->type != FINDER_PROJECTOR) return;
     constexpr uint32_t kColour = 0xFF00EAFE;
-    LineVertex v[48];
+    DebugLineVertex v[48];
     int n = 0;
     for (const auto& t : finder->vWorldFrustum)
         for (int e = 0; e < 3; ++e) {
             v[n++] = {t[e], kColour};
             v[n++] = {t[(e + 1) % 3], kColour};
         }
-    DrawLines(v, 24);
+    DrawDebugLines(v, 24);
 }
 
 void ECollisionMgr::DrawFinderNormals(CollisionFinder* finder) {
     if (!IsLiveFinder(finder) || finder->type != FINDER_PROJECTOR) return;
     constexpr uint32_t kColour = 0xFFFEEA00;
     static const Vec3 kHead[6] = {{-5, -5, -5}, {5, 5, -5}, {5, -5, 5}, {-5, 5, 5}, {5, -5, -5}, {5, 5, 5}};
-    LineVertex v[112];
+    DebugLineVertex v[112];
     int n = 0;
     for (int i = 0; i < 8; ++i) {
         const Vec3* t = finder->vWorldFrustum[i];
@@ -170,7 +138,7 @@ void ECollisionMgr::DrawFinderNormals(CollisionFinder* finder) {
             v[n++] = {g + (e - g) * 0.67f + o, kColour};
         }
     }
-    DrawLines(v, 56);
+    DrawDebugLines(v, 56);
 }
 
 void ECollisionMgr::PrintProfile() {

@@ -99,6 +99,8 @@ void Camera::SetupCamera() {
         p.m[3][2] = -1.0f;
         m_mProjection = p;
     }
+    if (g_pD3DInterface)
+        g_pD3DInterface->SetTransform(plat::gfx::TransformState::Projection, DeviceMatrix(m_mProjection));
     Trace("Exiting SetupCamera");
 }
 
@@ -147,6 +149,9 @@ void Camera::UpdateViewMatrix() {
     m_vLookAt = m_vPosition + m_vForward;
     m_mView = MatrixLookAtLH(m_vPosition, m_vLookAt, m_vUp);
     m_mWorld = MatrixTransformation(Vec3{1, 1, 1}, m_ViewRotation.quaternion, m_vPosition);
+    // What the device draws without a shader (the sky, debug lines) sees the
+    // world through the camera too.
+    if (g_pD3DInterface) g_pD3DInterface->SetTransform(plat::gfx::TransformState::View, DeviceMatrix(m_mView));
 }
 
 void Camera::GetPosition(Vec3* out) const {

@@ -32,7 +32,8 @@ public:
     // 256 entries per channel: 65535 * (i / 255) ^ (1 / g), g at least 0.01.
     static void BuildGammaRamp(float gammaR, float gammaG, float gammaB, uint16_t out[3][256]);
 
-    // The projection from the settings' field-of-view factor in use.
+    // The projection from the settings' field-of-view factor in use, kept and
+    // set on the device.
     void SetupCamera();
     void SetFarZ(float farZ);
     void ReapplyFarZ() { SetFarZ(m_fFarZ); }
@@ -43,6 +44,7 @@ public:
     void SetPosition(const Vec3* position);
     void SetOrientation(const ERotation* rotation);
     void SetAngles(float yaw, float pitch);
+    // The view from the position and axes, kept and set on the device.
     void UpdateViewMatrix();
 
     void GetPosition(Vec3* out) const;

@@ -25,6 +25,15 @@ extern plat::gfx::PresentParams g_PresentParams;
 extern plat::gfx::Ref<plat::gfx::VertexDeclaration> g_pMeshVertexDecl;
 extern plat::gfx::Ref<plat::gfx::VertexDeclaration> g_pSkinVertexDecl;
 
+// The engine keeps its matrices as Mat4; the device takes the same sixteen
+// floats, row-major, as its own type.
+inline plat::gfx::Matrix4 DeviceMatrix(const Mat4& m) {
+    plat::gfx::Matrix4 out;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) out.m[r][c] = m.m[r][c];
+    return out;
+}
+
 constexpr uint32_t kMeshVertexSize = 64;
 constexpr uint32_t kSkinVertexSize = 76;
 extern const plat::gfx::VertexElement kMeshVertexElements[6];

@@ -7,6 +7,7 @@
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
+#include "engine/DebugLines.h"
 #include "engine/EEngine.h"
 #include "platform/Clock.h"
 #include "platform/VideoMemory.h"
@@ -29,7 +30,6 @@ constexpr float kStatsX = 504.0f;       // right edge of the memory and polygon 
 constexpr float kLightsX = 520.0f;      // left edge of the lights overlay
 constexpr float kLightListIndent = 32.0f;
 constexpr float kLightLineLift = 8.0f;  // the line ends this far above the object's origin
-constexpr int kLightLineBufferBytes = 64;
 
 Debug::Line MakeLine(uint32_t color, const char* format, ...) __attribute__((format(printf, 2, 3)));
 Debug::Line MakeLine(uint32_t color, const char* format, ...) {
@@ -249,36 +249,13 @@ void Debug::RenderDebugLights() {
 }
 
 void Debug::DrawLightLines(const LightsReport& report) const {
-    Device* d = g_pD3DInterface;
-    if (!d || report.lights.empty()) return;
-    struct LineVertex {
-        Vec3 position;
-        uint32_t color;
-    };
-    static_assert(sizeof(LineVertex) == 16);
-    Ref<VertexBuffer> vb;
-    if (!Succeeded(d->CreateVertexBuffer(kLightLineBufferBytes, kUsageWriteOnly, kFvfXyz | kFvfDiffuse,
-                                         Pool::Managed, vb)) ||
-        !vb) {
-        Console.Print("CreateVertexBuffer failed!");
-        return;
-    }
-    const uint32_t lighting = d->GetRenderState(RenderState::Lighting);
-    d->SetRenderState(RenderState::Lighting, 0);
-    d->SetTransform(TransformState::World, Matrix4{});
-    d->SetProgram(nullptr);
-    d->SetTexture(0, nullptr);
-    d->SetFVF(kFvfXyz | kFvfDiffuse);
-    d->SetStreamSource(0, vb.Get(), 0, sizeof(LineVertex));
+    if (!g_pD3DInterface || report.lights.empty()) return;
     const Vec3 target = report.object->m_vPosition + Vec3{0, kLightLineLift, 0};
     for (HOBJECT light : report.lights) {
-        void* p = nullptr;
-        if (!Succeeded(vb->Lock(0, 0, &p, 0)) || !p) break;
-        const LineVertex v[2] = {{light->m_vPosition, kLightLineColor}, {target, kLightLineColor}};
-        std::memcpy(p, v, sizeof v);
-        vb->Unlock();
-        d->DrawPrimitive(PrimitiveType::LineList, 0, 1);
+        const DebugLineVertex v[2] = {{light->m_vPosition, kLightLineColor}, {target, kLightLineColor}};
+        if (!DrawDebugLines(v, 1)) {
+            Console.Print("CreateVertexBuffer failed!");
+            return;
+        }
     }
-    d->SetStreamSource(0, nullptr, 0, 0);
-    d->SetRenderState(RenderState::Lighting, lighting);
 }

@@ -6,11 +6,13 @@
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
+#include "engine/DebugLines.h"
 #include "engine/ObjectSlot.h"
 #include "platform/Window.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <vector>
 
 struct RigidBodyPhysicsParams;   // engine/EMesh.h
 struct path_generation;
@@ -174,6 +176,16 @@ public:
     bool Update();
     void PreRender();
     void Render();
+    // The engine's own drawing around the scene: the frame's render states
+    // first; after the scene passes no depth bias, vertex shader or vertex
+    // declaration is left for the effects and sprites; last, with Debug at 13
+    // or more, a line from every projector to each object it lights.
+    void SetFrameRenderStates();
+    void ClearPassStates();
+    void RenderProjectorDebugLines();
+    // Two vertices a line: the projector's position, then the lit object's.
+    std::vector<DebugLineVertex> ProjectorDebugLines() const;
+    static constexpr uint32_t kProjectorDebugLineColour = 0xFF00FFFF;
     float GetFrameTime() const { return m_fFrameTime; }
     void RequestQuit() {
         NoteCall("EEngine::RequestQuit");

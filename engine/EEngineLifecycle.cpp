@@ -219,15 +219,14 @@ void EEngine::Render() {
     if (!m_bInitialized || MainGame.IsLevelEndActive() || MainGame.IsChapterChoiceActive()) return;
     if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
     EngineTrace("Engine::Render");
-    // The frame's render states (depth test, counter-clockwise culling, fill
-    // mode, no depth bias) are set on the graphics device once it exists.
-    NoteCall("render states");
+    SetFrameRenderStates();
     const bool post = GameSettings.m_bPostProcess;
     if (post) PostProcess.BeginScene();
     EngineTrace("Env.Render();");
     Env.Render();
     EngineTrace("Renderer.RenderScene();");
     Renderer.RenderScene();
+    ClearPassStates();
     FX.Render();
     EngineTrace("SpriteMgr.Render()");
     SpriteMgr.Render();
@@ -238,17 +237,7 @@ void EEngine::Render() {
         PostProcess.Render();
     }
     EngineTrace("InnerRender");
-    // Debug lines from every projector to the objects it lights.
-    m_nProjectorDebugLines = 0;
-    if (GameSettings.Debug >= 13) {
-        for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
-            const ObjectSlot& p = m_Objects[i];
-            if (!p.m_bUsed || p.m_nType != OT_PROJECTOR) continue;
-            for (HOBJECT lit : p.m_LitObjects)
-                if (lit) ++m_nProjectorDebugLines;
-        }
-        if (m_nProjectorDebugLines) NoteCall("projector debug lines");
-    }
+    RenderProjectorDebugLines();
     EngineTrace("Exiting EEngine::Render");
 }
 

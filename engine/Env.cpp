@@ -5,10 +5,16 @@
 #include "base/GameSettings.h"
 #include "base/CallNotes.h"
 #include "engine/Camera.h"
+#include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "engine/EMesh.h"
+#include "platform/gfx/Device.h"
 #include "render/EFont.h"
+#include "render/ERenderer.h"
 #include "render/EPostProcess.h"
 #include "render/ESkyProjector.h"
+
+using namespace plat::gfx;
 
 class Env Env;
 
@@ -130,14 +136,63 @@ const char* Env::GetSkyMeshName() const { return m_hSky ? m_hSky->m_szFileName :
 
 void Env::Render() {
     NoteCall("Env::Render");
-    if (!Engine.m_bWorldReady || !m_hSky || !m_hSky->pObject) return;
-    // The sky is drawn in the text render states with depth writes off and the
-    // view's translation removed; its subsets reach the screen through the
-    // graphics device once it exists. The view and depth states are restored
-    // whatever was drawn.
+    if (!Engine.m_bWorldReady || !m_hSky || !m_hSky->pObject || m_hSky->m_nType != OT_MESH) return;
+    NoteCall("Env::Render sky");
+    const auto* sky = static_cast<const EMesh*>(m_hSky->pObject);
+    const plat::Mesh* video = sky->GetVideoMesh();
+    if (!video) {
+        Console.Print("Nie ma mesha nieba");
+        return;
+    }
+    Device* d = g_pD3DInterface;
+    if (!d) return;
+
+    // The text states first (they leave blending, depth and culling as the
+    // sky wants most of them), then what the sky needs of its own.
     EFont.SetRenderStates();
     EFont.RestoreRenderStates();
-    NoteCall("Env::Render sky");
+    for (uint32_t stage = 0; stage < kMaxTextureStages; ++stage) {
+        d->SetTextureStageState(stage, TextureStageState::ColorOp, kTopDisable);
+        d->SetTextureStageState(stage, TextureStageState::AlphaOp, kTopDisable);
+    }
+    d->SetRenderState(RenderState::CullMode, kCullNone);
+    for (uint32_t sampler = 0; sampler < 2; ++sampler) {
+        d->SetSamplerState(sampler, SamplerState::MipMapLodBias, FloatBits(0.0f));
+        d->SetSamplerState(sampler, SamplerState::MagFilter, kTexfAnisotropic);
+        d->SetSamplerState(sampler, SamplerState::MinFilter, kTexfAnisotropic);
+        d->SetSamplerState(sampler, SamplerState::MipFilter, kTexfAnisotropic);
+    }
+
+    // The sky turns with the camera but never comes nearer: the view without
+    // its translation. Depth is tested but not written, so everything drawn
+    // after it covers it.
+    Matrix4 previousView;
+    d->GetTransform(TransformState::View, previousView);
+    Mat4 turnOnly = Camera.m_mView;
+    turnOnly.m[3][0] = turnOnly.m[3][1] = turnOnly.m[3][2] = 0.0f;
+    d->SetTransform(TransformState::View, DeviceMatrix(turnOnly));
+    d->SetRenderState(RenderState::ZEnable, 1);
+    d->SetRenderState(RenderState::ZWriteEnable, 0);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 0);
+    d->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+    d->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopDisable);
+    d->SetTextureStageState(1, TextureStageState::ColorOp, kTopDisable);
+    d->SetProgram(nullptr);
+    Renderer.UseMeshVertexDeclaration();
+    d->SetTransform(TransformState::World, Matrix4{});
+
+    if (!GameSettings.m_bWireframe) {
+        for (int material = 0; material < sky->m_nSubsets; ++material) {
+            Renderer.SetTexture(0, unsigned(sky->m_TextureIDs[material]));
+            video->DrawSubset(uint32_t(material));
+        }
+    }
+
+    d->SetTransform(TransformState::View, previousView);
+    d->SetRenderState(RenderState::ZEnable, 1);
+    d->SetRenderState(RenderState::ZWriteEnable, 1);
 }
 
 void Env::Reset() { *this = Env(); }

@@ -9,6 +9,7 @@
 #include "engine/D3DMain.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
 #include "engine/Env.h"
 #include "ui/CMenu.h"
 
@@ -95,8 +96,13 @@ void FocusMgr::GainFocus() {
     EffectMgr.OnResetDevice();
     Engine.OnResetDevice();
     Console.ReapplyVariables();
-    // The lights' lit-object lists are rebuilt here once the engine's object
-    // table holds lights (slots 2560 up to the light high-water mark).
+    // Every light and projector lists again what it lights, as after a world
+    // load: the lists and the lit tables made from them are built afresh for
+    // the reset device.
+    for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
+        ObjectSlot& light = Engine.m_Objects[i];
+        if (light.m_bUsed && light.m_bHasLitList) EngineObject.RebuildLitList(&light);
+    }
     Env.SetFogColor(m_SavedFogColor, 0);
 
     m_bOnFocus = true;

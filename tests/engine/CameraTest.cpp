@@ -2,12 +2,15 @@
 // listener's pace and the saved block.
 #include "base/SaveStream.h"
 #include "engine/Camera.h"
+#include "engine/D3DMain.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -91,6 +94,27 @@ TEST(Camera, ViewFollowsPositionAndOrientation) {
     Vec3 out;
     Camera.GetPosition(&out);
     EXPECT_EQ(out, eye);
+}
+
+// What the device draws without a shader (the sky, the debug lines) goes
+// through the camera's projection and view, set on the device as they change.
+TEST(Camera, ProjectionAndViewAreSetOnTheDevice) {
+    EngineTree tree;
+    rendertest::RecordingDevice device;
+    auto onDevice = [&](plat::gfx::TransformState which, const Mat4& kept) {
+        plat::gfx::Matrix4 m;
+        device->GetTransform(which, m);
+        const plat::gfx::Matrix4 expected = DeviceMatrix(kept);
+        return std::memcmp(&m, &expected, sizeof m) == 0;
+    };
+    GameSettings.m_fCurrentFOV = 0.8f;
+    Camera.SetFarZ(5000.0f);
+    EXPECT_TRUE(onDevice(plat::gfx::TransformState::Projection, Camera.m_mProjection));
+    const Vec3 eye{-40, 75, 300};
+    Camera.SetPosition(&eye);
+    Camera.SetAngles(1.0f, 0.3f);
+    EXPECT_TRUE(onDevice(plat::gfx::TransformState::View, Camera.m_mView));
+    EXPECT_NE(Camera.m_mView, Mat4{});
 }
 
 TEST(Camera, RollIsAppliedToAFreshCopyEachTime) {

@@ -121,9 +121,12 @@ TEST(Env, SkyIsDrawnOnlyWhenTheWorldIsReady) {
     Env.CreateSky("sky.x");
     Env.Render();
     EXPECT_EQ(test::CallIndex("Env::Render sky"), -1);
+    EXPECT_NE(EngineTree::Line(0), "Nie ma mesha nieba");
     Engine.m_bWorldReady = true;
     Env.Render();
     EXPECT_NE(test::CallIndex("Env::Render sky"), -1);
+    // The test's mesh payload has no geometry on the device: the sky says so.
+    EXPECT_EQ(EngineTree::Line(0), "Nie ma mesha nieba");
 }
 
 }  // namespace

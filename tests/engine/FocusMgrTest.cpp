@@ -4,6 +4,8 @@
 #include "app/EInput.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
+#include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
 #include "engine/Env.h"
 #include "tests/app/ShellTestSupport.h"
 
@@ -165,6 +167,44 @@ TEST_F(Focus, AResetGivesBackFogGammaFarPlaneStatesAndVariables) {
     Ref<Surface> back;
     g_pD3DInterface->GetBackBuffer(0, back);
     EXPECT_EQ(g_pMainRenderTarget.Get(), back.Get());
+}
+
+// What a light lists is built afresh once the device is back, like after a
+// world load: a list that went stale while the device was away is whole again
+// after a good reset, and left as it is when the reset fails.
+TEST_F(Focus, AResetRebuildsEveryLitList) {
+    auto add = [](int32_t type, Vec3 at) {
+        return Engine.AddObjectFromFile(type, "body", OF_DEFAULT, 0, &at, nullptr);
+    };
+    HOBJECT light = add(OT_LIGHT, {0, 0, 0});
+    HOBJECT listless = add(OT_LIGHT, {0, 0, 0});
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(listless, nullptr);
+    for (HOBJECT l : {light, listless}) {
+        Engine.SetLightRange(l, 200);
+        l->m_bVisible = 1;
+    }
+    listless->m_bHasLitList = 0;
+    HOBJECT near = add(OT_SKINMESH, {40, 0, 0});
+    add(OT_SKINMESH, {900, 0, 0});
+    ASSERT_NE(near, nullptr);
+    auto listOf = [](HOBJECT l) { return std::vector<HOBJECT>(l->m_LitObjects, l->m_LitObjects + l->m_nLitCount); };
+
+    struct Case {
+        const char* what;
+        Result reset;
+        std::vector<HOBJECT> listed;
+    } cases[] = {{"a failed reset", Result::InvalidCall, {}}, {"a good reset", Result::Ok, {near}}};
+    for (const Case& c : cases) {
+        FocusMgr.m_bOnFocus = true;
+        Test(Result::DeviceLost);
+        for (HOBJECT l : {light, listless}) EngineObject.ClearLitList(l);
+        if (c.reset != Result::Ok) script->resetResults.push_back(c.reset);
+        Test(Result::DeviceNotReset);
+        EXPECT_EQ(FocusMgr.m_bOnFocus, c.reset == Result::Ok) << c.what;
+        EXPECT_EQ(listOf(light), c.listed) << c.what;
+        EXPECT_TRUE(listOf(listless).empty()) << c.what << ": a slot without a lit list keeps none";
+    }
 }
 
 } // namespace

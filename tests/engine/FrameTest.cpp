@@ -1,16 +1,21 @@
 // The engine's frame: the frame-time table, what the update runs with the menu
 // on and off, the debug keys, the drawing order and the engine's start and
 // shutdown order.
+#include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
 using test::ClockNow;
 using test::EngineTree;
+using namespace plat::gfx;
 
 struct FrameCase {
     const char* what;
@@ -244,18 +249,101 @@ TEST(EngineRender, DrawsInOrderAndNotOnTheLevelEndScreens) {
     EXPECT_EQ(test::Calls(), std::vector<std::string>{"EEngine::Render"});
 }
 
+// The frame's own states on the recording device: whatever the last frame
+// left, the engine's drawing starts from them, and no shader or vertex
+// declaration of the scene passes reaches the effects and sprites drawn after.
+TEST(EngineRender, SetsTheFrameStatesAndClearsWhatThePassesLeave) {
+    EngineTree tree;
+    rendertest::RecordingDevice device;
+    Engine.Init(nullptr);
+    Ref<VertexDeclaration> leftDeclaration;
+    ASSERT_TRUE(Succeeded(device->CreateVertexDeclaration(kMeshVertexElements, 6, leftDeclaration)));
+    Ref<Program> leftProgram;
+    ASSERT_TRUE(Succeeded(device->CreateProgram("void main() { gl_Position = vec4(0.0); }",
+                                                "out vec4 c; void main() { c = vec4(1.0); }", leftProgram)));
+
+    for (bool wireframe : {false, true}) {
+        GameSettings.m_bWireframe = wireframe;
+        // What a previous frame may have left behind.
+        for (RenderState s : {RenderState::ZEnable, RenderState::DitherEnable, RenderState::Clipping,
+                              RenderState::NormalizeNormals})
+            device->SetRenderState(s, 0);
+        device->SetRenderState(RenderState::CullMode, kCullNone);
+        device->SetRenderState(RenderState::FillMode, kFillPoint);
+        device->SetRenderState(RenderState::SpecularEnable, 1);
+        device->SetRenderState(RenderState::DepthBias, FloatBits(0.25f));
+        device->SetVertexDeclaration(leftDeclaration.Get());
+        device->SetProgram(leftProgram.Get());
+
+        device->Calls().Clear();
+        Engine.Render();
+        const std::vector<std::string> frameStates = {
+            "RenderState ZENABLE 1",         "RenderState CULLMODE 3",
+            wireframe ? "RenderState FILLMODE 2" : "RenderState FILLMODE 3",
+            "RenderState DITHERENABLE 0",    "RenderState CLIPPING 1",
+            "RenderState NORMALIZENORMALS 1", "RenderState SPECULARENABLE 0",
+            "RenderState DEPTHBIAS 0",       "RenderState DITHERENABLE 1"};
+        const std::vector<std::string> states = device->Calls().Texts({CallKind::RenderState});
+        ASSERT_GE(states.size(), frameStates.size());
+        EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + long(frameStates.size())), frameStates)
+            << "they are the frame's first states";
+        EXPECT_EQ(device->GetRenderState(RenderState::DepthBias), 0u);
+        EXPECT_EQ(device->GetRenderState(RenderState::DitherEnable), 1u);
+        EXPECT_EQ(device->GetProgram(), nullptr);
+        EXPECT_EQ(device->GetVertexDeclaration(), nullptr);
+    }
+}
+
+// At Debug 13 and above a line goes from every projector to each object on its
+// lit list, in one colour, drawn unlit as one line list.
 TEST(EngineRender, ProjectorDebugLinesOnlyAtDebugThirteen) {
     EngineTree tree;
+    rendertest::RecordingDevice device;
     Engine.Init(nullptr);
     HOBJECT projector = EngineTree::Add(OT_PROJECTOR);
-    projector->m_LitObjects[0] = EngineTree::Add(OT_MESH);
-    projector->m_LitObjects[5] = EngineTree::Add(OT_MESH);
+    HOBJECT first = EngineTree::Add(OT_MESH);
+    HOBJECT second = EngineTree::Add(OT_MESH);
+    const Vec3 from{0, 400, 0}, firstAt{100, 0, 0}, secondAt{0, 0, 300};
+    Engine.SetObjectPosition(projector, &from);
+    Engine.SetObjectPosition(first, &firstAt);
+    Engine.SetObjectPosition(second, &secondAt);
+    for (HOBJECT& lit : projector->m_LitObjects) lit = nullptr;
+    projector->m_LitObjects[0] = first;
+    projector->m_LitObjects[5] = second;
+    EngineTree::Add(OT_LIGHT)->m_LitObjects[0] = first;   // a light draws no such line
+
+    auto lineDraws = [&] {
+        std::vector<std::string> draws = device->Calls().Texts({CallKind::Draw});
+        return std::count_if(draws.begin(), draws.end(),
+                             [](const std::string& d) { return d.rfind("DrawPrimitive LINELIST", 0) == 0; });
+    };
     GameSettings.Debug = 12;
+    device->Calls().Clear();
     Engine.Render();
     EXPECT_EQ(Engine.m_nProjectorDebugLines, 0);
+    EXPECT_EQ(lineDraws(), 0);
+
     GameSettings.Debug = 13;
+    device->SetRenderState(RenderState::Lighting, 1);
+    device->Calls().Clear();
     Engine.Render();
     EXPECT_EQ(Engine.m_nProjectorDebugLines, 2);
+    const std::vector<std::string> calls = device->Calls().Texts();
+    const auto draw = std::find(calls.begin(), calls.end(), "DrawPrimitive LINELIST 0 2");
+    ASSERT_NE(draw, calls.end());
+    EXPECT_EQ(lineDraws(), 1);
+    const auto unlit = std::find(calls.begin(), calls.end(), "RenderState LIGHTING 0");
+    EXPECT_LT(unlit, draw) << "drawn unlit";
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "SetFVF 0x42"), draw) << "position and colour";
+    EXPECT_EQ(device->GetRenderState(RenderState::Lighting), 1u) << "the lighting switch is given back";
+
+    const std::vector<DebugLineVertex> lines = Engine.ProjectorDebugLines();
+    ASSERT_EQ(lines.size(), 4u);
+    const Vec3 ends[4] = {from, firstAt, from, secondAt};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i].position, ends[i]) << i;
+        EXPECT_EQ(lines[i].colour, 0xFF00FFFFu) << i;
+    }
 }
 
 }  // namespace

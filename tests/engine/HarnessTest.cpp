@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -146,6 +147,92 @@ TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
     double difference = 0;
     for (size_t i = offset; i < a.size(); ++i) difference += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
     EXPECT_GT(difference / double(a.size() - offset), 8.0);
+}
+
+// A bitmap the harness saved, read back as rows from the top.
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bgr;   // 3 bytes a pixel
+
+    static Picture FromBmp(const std::string& bmp) {
+        Picture p;
+        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return p;
+        const uint32_t width = Le32(bmp, 18), height = Le32(bmp, 22), offset = Le32(bmp, 10);
+        const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
+        if (size_t(offset) + rowBytes * height > bmp.size()) return p;
+        p.width = width;
+        p.height = height;
+        for (uint32_t row = 0; row < height; ++row) {   // stored bottom row first
+            const size_t line = offset + size_t(height - 1 - row) * rowBytes;
+            p.bgr.insert(p.bgr.end(), bmp.begin() + long(line), bmp.begin() + long(line + size_t(width) * 3));
+        }
+        return p;
+    }
+    // Mean red, green and blue over a region given in fractions of the picture.
+    std::vector<double> Mean(double left, double top, double right, double bottom) const {
+        const auto x0 = uint32_t(left * width), x1 = uint32_t(right * width);
+        const auto y0 = uint32_t(top * height), y1 = uint32_t(bottom * height);
+        double sum[3] = {};
+        size_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x, ++n)
+                for (int c = 0; c < 3; ++c) sum[c] += bgr[(size_t(y) * width + x) * 3 + size_t(2 - c)];
+        if (!n) return {0, 0, 0};
+        return {sum[0] / double(n), sum[1] / double(n), sum[2] / double(n)};
+    }
+};
+
+double Distance(const std::vector<double>& a, const std::vector<double>& b) {
+    double d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(a[c] - b[c]));
+    return d;
+}
+
+// A world with a sky box over an open floor, the player near the floor's far
+// edge looking along it: above the horizon the sky's upper colour, between the
+// horizon and the floor's edge its lower colour, and the floor drawn over the
+// sky as it is without one. The same world without its sky shows the clear
+// colour (the world's fog colour) where the sky was.
+TEST_F(Harness, TheSkyShowsWhereNoGeometryCoversIt) {
+    fs::copy(fs::path(ZORV_FIXTURES_DIR) / "engine" / "sky", m_copy.Root(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::string world = ReadWholeFile(m_copy.Root() / "worlds" / "sky_fixture.w");
+    const size_t skyLine = world.find("sky_mesh");
+    ASSERT_NE(skyLine, std::string::npos);
+    std::ofstream(m_copy.Root() / "worlds" / "sky_fixture_bare.w", std::ios::binary)
+        << world.substr(0, skyLine) << world.substr(world.find('\n', skyLine) + 1);
+
+    auto shoot = [&](const char* worldName, const char* file) {
+        const fs::path shot = m_copy.Scratch() / file;
+        // A fixed step, so that both runs place the player alike.
+        Outcome o = Run({"--data", Data(), "--world", worldName, "--step", "0.02", "--frames", "2", "--shot",
+                         shot.string()});
+        EXPECT_EQ(o.status, 0) << o.err;
+        return Picture::FromBmp(ReadWholeFile(shot));
+    };
+    const Picture sky = shoot("worlds\\sky_fixture.w", "sky.bmp");
+    const Picture bare = shoot("worlds\\sky_fixture_bare.w", "bare.bmp");
+    ASSERT_GT(sky.width, 0u);
+    ASSERT_EQ(sky.width, bare.width);
+    ASSERT_EQ(sky.height, bare.height);
+
+    const std::vector<double> above{60, 120, 230}, below{230, 140, 40}, clear{255, 0, 255};
+    struct Region {
+        const char* what;
+        double left, top, right, bottom;
+    };
+    const Region upper{"above the horizon", 0.55, 0.08, 0.95, 0.35};
+    const Region band{"between the horizon and the floor's edge", 0.2, 0.53, 0.8, 0.6};
+    const Region floor{"the floor ahead", 0.2, 0.86, 0.8, 0.97};
+    auto mean = [](const Picture& p, const Region& r) { return p.Mean(r.left, r.top, r.right, r.bottom); };
+
+    EXPECT_LT(Distance(mean(sky, upper), above), 24.0) << upper.what;
+    EXPECT_LT(Distance(mean(sky, band), below), 24.0) << band.what;
+    EXPECT_LT(Distance(mean(bare, upper), clear), 24.0) << upper.what << " without a sky";
+    EXPECT_LT(Distance(mean(bare, band), clear), 24.0) << band.what << " without a sky";
+    EXPECT_LT(Distance(mean(sky, floor), mean(bare, floor)), 2.0) << "the sky does not cover the floor";
+    for (const auto& colour : {above, below, clear})
+        EXPECT_GT(Distance(mean(sky, floor), colour), 60.0) << "the floor is its own colour";
 }
 
 TEST_F(Harness, RefusesWhatItCannotDo) {
