@@ -1,6 +1,7 @@
 // Text and file helpers of the shared line format, logging and word splitting.
 #include "base/TextUtils.h"
 
+#include "base/GameSettings.h"
 #include "base/TextKeys.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
@@ -132,6 +133,10 @@ void WriteLog(const char* text, const char* fileName) {
     std::fwrite(text, 1, len, f);
     std::fputc('\n', f);
     std::fclose(f);
+}
+
+void TraceTechs(const char* line) {
+    if (GameSettings.raporttechs) WriteLog(line, "!techs.txt");
 }
 
 void WriteTextLine(FILE* stream, const char* text, int n) {

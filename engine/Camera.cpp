@@ -17,14 +17,6 @@
 
 class Camera Camera;
 
-namespace {
-
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
-}  // namespace
-
 Camera::Camera() : m_Rotation(-kPi, 0, 0) {
     m_ViewRotation = m_Rotation;
     m_SavedRotation = m_Rotation;
@@ -81,7 +73,7 @@ void Camera::ApplyGammaRamp() {
 }
 
 void Camera::SetupCamera() {
-    Trace("SetupCamera");
+    TraceTechs("SetupCamera");
     if (m_bOrtho) {
         m_mProjection = MatrixOrthoLH(m_fOrthoHeight * 4.0f / 3.0f, m_fOrthoHeight, 1.0f, m_fFarZ);
     } else {
@@ -99,7 +91,7 @@ void Camera::SetupCamera() {
         p.m[3][2] = -1.0f;
         m_mProjection = p;
     }
-    Trace("Exiting SetupCamera");
+    TraceTechs("Exiting SetupCamera");
 }
 
 void Camera::SetFarZ(float farZ) {

@@ -55,39 +55,39 @@ void Call(const char* name, F&& f) {
 // --- start and shutdown ---
 
 void EEngine::Init(plat::WindowHandle hWnd) {
-    EngineTrace("void EEngine::Init(HWND hWnd)");
+    TraceTechs("void EEngine::Init(HWND hWnd)");
     m_bInitialized = true;
     Call("CMainGame::OnEngineInit", [] { MainGame.OnEngineInit(); });
     Camera.SetFarZ(kFarZ);
-    EngineTrace("FarZ set");
+    TraceTechs("FarZ set");
     m_hWnd = hWnd;
     m_fClockStart = plat::PerfSeconds();
     m_fLastTime = 0;
-    EngineTrace("Timers set");
+    TraceTechs("Timers set");
     CountTimes();
     m_fFrameTime = 0;
-    EngineTrace("CountTimes passed");
+    TraceTechs("CountTimes passed");
     Call("ERenderer::Init", [] { Renderer.Init(); });
-    EngineTrace("Renderer.Init();");
+    TraceTechs("Renderer.Init();");
     Call("EMeshMgr::Init", [] { Links().meshMgrInit(); });
-    EngineTrace("MeshMgr.Init();");
+    TraceTechs("MeshMgr.Init();");
     Call("ESkinMeshMgr::Init", [] { SkinMeshMgr.Init(); });
-    EngineTrace("SkinMeshMgr.Init();");
+    TraceTechs("SkinMeshMgr.Init();");
     Call("EMeshSocketsMgr::Init", [] { MeshSocketsMgr.Init(); });
-    EngineTrace("MeshSocketsMgr.Init();");
+    TraceTechs("MeshSocketsMgr.Init();");
     Call("Console::Init", [] { Console.Init(); });
-    EngineTrace("Console.Init();");
+    TraceTechs("Console.Init();");
     Call("EEffectMgr::Init", [] { EffectMgr.Init(g_pD3DInterface); });
-    EngineTrace("EffectMgr.Init();");
+    TraceTechs("EffectMgr.Init();");
     Call("CSoundMgr::Init", [&] { Links().soundInit(hWnd); });
-    EngineTrace("SoundMgr.Init(hWnd);");
+    TraceTechs("SoundMgr.Init(hWnd);");
     Call("Mouse::Init", [&] { Links().mouseInit(hWnd); });
-    EngineTrace("Mouse.Init(hWnd);");
+    TraceTechs("Mouse.Init(hWnd);");
     Call("ERigidBodySimulation::Init", [] { RigidBodySimulation.Init(); });
-    EngineTrace("RigidBodySimulation.Init();");
+    TraceTechs("RigidBodySimulation.Init();");
     Call("CMulti::OnEngineInitialized", [] { Multi.OnEngineInitialized(); });
-    EngineTrace("Multi initted");
-    EngineTrace("Exiting EEngine::Init(HWND hWnd)");
+    TraceTechs("Multi initted");
+    TraceTechs("Exiting EEngine::Init(HWND hWnd)");
 }
 
 void EEngine::Shutdown() {
@@ -131,7 +131,7 @@ bool EEngine::CountTimes() {
 }
 
 void EEngine::FirstUpdate() {
-    EngineTrace("EEngine::FirstUpdate");
+    TraceTechs("EEngine::FirstUpdate");
     m_bFirstUpdateDone = true;
     m_fTotalTime = 0;
 }
@@ -162,11 +162,11 @@ bool EEngine::Update() {
         Call("CSoundMgr::StopNonLoopingSounds", [] { Links().soundStopNonLooping(); });
         m_bSkipping = false;
     }
-    EngineTrace(" ");
-    EngineTrace("*** Engine::Update()");
+    TraceTechs(" ");
+    TraceTechs("*** Engine::Update()");
     if (!m_bFirstUpdateDone) FirstUpdate();
     Call("CMainGame::PreUpdate", [] { MainGame.PreUpdate(); });
-    EngineTrace("Before Env.Update");
+    TraceTechs("Before Env.Update");
     Call("Env::Update", [] { Env.Update(); });
     if (Menu.IsOn()) {
         for (int i = 0; i < kLightSlotsFirst; ++i) m_Objects[i].m_nLightPasses = 0;
@@ -177,9 +177,9 @@ bool EEngine::Update() {
         Call("EPostProcess::Update", [] { PostProcess.Update(); });
     }
     Console.Update();
-    EngineTrace("Before Camera.UpdateListener");
+    TraceTechs("Before Camera.UpdateListener");
     Call("Camera::UpdateListener", [] { Camera.UpdateListener(); });
-    EngineTrace("Before UpdatePanes");
+    TraceTechs("Before UpdatePanes");
     // Sprites are never examined here: a sprite flagged for deletion stays.
     for (int i = 0; i < g_nLightSlotsEnd; ++i) {
         ObjectSlot& s = m_Objects[i];
@@ -190,7 +190,7 @@ bool EEngine::Update() {
     }
     Call("ELaserMgr::Update", [] { LaserMgr.Update(); });
     Console.SetVariable("TotalObjects", float(m_nObjects));
-    EngineTrace("*** exiting  Engine::Update()");
+    TraceTechs("*** exiting  Engine::Update()");
     return true;
 }
 
@@ -217,18 +217,18 @@ void EEngine::PreRender() {
 void EEngine::Render() {
     if (!m_bInitialized || MainGame.IsLevelEndActive() || MainGame.IsChapterChoiceActive()) return;
     if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
-    EngineTrace("Engine::Render");
+    TraceTechs("Engine::Render");
     // The frame's render states (depth test, counter-clockwise culling, fill
     // mode, no depth bias) are set on the graphics device once it exists.
     NoteCall("render states");
     const bool post = GameSettings.m_bPostProcess;
     if (post) Call("EPostProcess::BeginScene", [] { PostProcess.BeginScene(); });
-    EngineTrace("Env.Render();");
+    TraceTechs("Env.Render();");
     Call("Env::Render", [] { Env.Render(); });
-    EngineTrace("Renderer.RenderScene();");
+    TraceTechs("Renderer.RenderScene();");
     Call("ERenderer::RenderScene", [] { Renderer.RenderScene(); });
     Call("CFX::Render", [] { FX.Render(); });
-    EngineTrace("SpriteMgr.Render()");
+    TraceTechs("SpriteMgr.Render()");
     Call("SpriteMgr::Render", [] { SpriteMgr.Render(); });
     Call("ELaserMgr::Render", [] { LaserMgr.Render(); });
     Call("Opady::Render", [] { Opady.Render(); });
@@ -236,7 +236,7 @@ void EEngine::Render() {
         Call("EPostProcess::EndScene", [] { PostProcess.EndScene(); });
         Call("EPostProcess::Render", [] { PostProcess.Render(); });
     }
-    EngineTrace("InnerRender");
+    TraceTechs("InnerRender");
     // Debug lines from every projector to the objects it lights.
     m_nProjectorDebugLines = 0;
     if (GameSettings.Debug >= 13) {
@@ -248,7 +248,7 @@ void EEngine::Render() {
         }
         if (m_nProjectorDebugLines) NoteCall("projector debug lines");
     }
-    EngineTrace("Exiting EEngine::Render");
+    TraceTechs("Exiting EEngine::Render");
 }
 
 void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
@@ -303,7 +303,7 @@ void EEngine::InitMouse() { Links().mouseInit(m_hWnd); }
 void EEngine::ReleaseMouse() { Call("Mouse::Release", [] { Links().mouseRelease(); }); }
 
 void EEngine::LoseFocus() {
-    EngineTrace("LoseFocus");
+    TraceTechs("LoseFocus");
     for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
         ObjectSlot& s = m_Objects[i];
         if (s.m_bUsed && s.m_nType == OT_PROJECTOR) static_cast<EProjector*>(s.pObject)->ReleaseTextures();
@@ -311,7 +311,7 @@ void EEngine::LoseFocus() {
     Call("ESkyProjector::ReleaseRenderTextures", [] { SkyProjector.ReleaseRenderTextures(); });
     Call("EPostProcess::ReleaseTargets", [] { PostProcess.ReleaseTargets(); });
     Call("EMeshMgr::OnLostDevice", [] { Links().meshMgrOnLostDevice(); });
-    EngineTrace("Exiting LoseFocus");
+    TraceTechs("Exiting LoseFocus");
 }
 
 void EEngine::OnResetDevice() {
@@ -356,21 +356,21 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     char name[kWorldNameBytes];
     CopyText(name, sizeof name, fileName ? fileName : "");
     if (GameSettings.Debug) Console.PrintConcat2("StartWorld ", name);
-    EngineTrace("EEngine::ProcessStartWorld");
-    EngineTrace(name);
+    TraceTechs("EEngine::ProcessStartWorld");
+    TraceTechs(name);
     m_bWorldReady = false;
     m_bSwitchingWorld = true;
     Call("Console::ExecuteLine EnableAntialiasing 0", [] { Console.ExecuteLine("EnableAntialiasing 0"); });
     m_WorldToStart[0] = 0;
 
     if (m_bWorldLoaded) {
-        EngineTrace("before Engine.OnExitWorld");
+        TraceTechs("before Engine.OnExitWorld");
         OnExitWorld();
     }
     m_bWorldLoaded = false;
-    EngineTrace("before MeshMgr.DeleteUnused");
+    TraceTechs("before MeshMgr.DeleteUnused");
     Call("EMeshMgr::DeleteAll", [] { Links().meshMgrDeleteAll(); });
-    EngineTrace("before Renderer.DeleteAllTextures");
+    TraceTechs("before Renderer.DeleteAllTextures");
     Call("ERenderer::DeleteAllTextures", [] { Renderer.DeleteAllTextures(); });
     Renderer.m_nTextures = 0;
     Call("CMainGame::PlayMusic", [] { MainGame.PlayMusic(nullptr); });
@@ -388,30 +388,30 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     Call("CMainGame::OnStartWorld", [] { MainGame.OnStartWorld(); });
     Call("Console::BeginLoadingBlock", [&] { Links().beginLoadingBlock(name); });
 
-    EngineTrace("before WorldMgr.LoadWorld");
+    TraceTechs("before WorldMgr.LoadWorld");
     bool loaded = false;
     Call("EWorldMgr::LoadWorld", [&] { loaded = WorldMgr.LoadWorld(name); });
     if (!loaded) {
-        EngineTrace("returning false");
+        TraceTechs("returning false");
         m_bSwitchingWorld = false;
         return false;
     }
-    EngineTrace("before MeshMgr.AfterLoadWorld");
+    TraceTechs("before MeshMgr.AfterLoadWorld");
     Call("EMeshMgr::AfterLoadWorld", [] { Links().meshMgrAfterLoadWorld(); });
     m_bWorldLoaded = true;
     GameSettings.m_bGameActive = true;
     m_bWorldReady = false;
-    EngineTrace("before Engine.OnEnterWorld");
+    TraceTechs("before Engine.OnEnterWorld");
     OnEnterWorld();
-    EngineTrace("before Engine.RecalculateAllMeshLights");
+    TraceTechs("before Engine.RecalculateAllMeshLights");
     Call("Console::ReapplyVariables", [] { Console.ReapplyVariables(); });
     for (int i = kLightSlotsFirst; i < kSpriteSlotsFirst; ++i) {
         ObjectSlot& s = m_Objects[i];
         if (s.m_bUsed && s.m_bHasLitList) Call("EEngineObject::RebuildLitList", [&] { EngineObject.RebuildLitList(&s); });
     }
-    EngineTrace("before Console.EndLoadingBlock");
+    TraceTechs("before Console.EndLoadingBlock");
     m_bSwitchingWorld = false;
-    EngineTrace("exiting StartWorld");
+    TraceTechs("exiting StartWorld");
     return true;
 }
 
@@ -426,7 +426,7 @@ void EEngine::OnExitWorld() {
     m_bCameraForced = false;
     Call("CMainGame::OnExitWorld", [] { MainGame.OnExitWorld(); });
     Call("EFont::Release", [] { EFont.Release(); });
-    EngineTrace("before DeleteWorldObjects");
+    TraceTechs("before DeleteWorldObjects");
     Call("EEngine::DeleteWorldObjects", [this] { DeleteWorldObjects(true); });
     Call("SpriteMgr::Release", [] { SpriteMgr.Release(); });
     Call("Console::OnExitWorld", [] { Console.OnExitWorld(); });
@@ -441,12 +441,12 @@ void EEngine::OnExitWorld() {
 }
 
 void EEngine::OnEnterWorld() {
-    EngineTrace("EEngine::OnEnterWorld");
+    TraceTechs("EEngine::OnEnterWorld");
     m_bFirstUpdateDone = false;
     Call("EEngine::ResolveSocketLinks", [this] { ResolveSocketLinks(); });
     Call("ERenderer::OnEnterWorld", [] { Renderer.OnEnterWorld(); });
     Call("EEngineObject::OnEnterWorld", [] { EngineObject.OnEnterWorld(); });
-    EngineTrace("SpriteMgr.Init();");
+    TraceTechs("SpriteMgr.Init();");
     Call("SpriteMgr::Init", [] { SpriteMgr.Init(); });
     Call("Console::OnEnterWorld", [] { Console.OnEnterWorld(); });
     m_fTotalTime = 0;
@@ -459,5 +459,5 @@ void EEngine::OnEnterWorld() {
     Call("Debug::OnEnterWorld", [] { Debug.OnEnterWorld(); });
     Call("ELensFlare::LoadScript", [] { LensFlare.LoadScript(); });
     Call("EPostProcess::Create", [] { PostProcess.Create(); });
-    EngineTrace("Exiting EEngine::OnEnterWorld");
+    TraceTechs("Exiting EEngine::OnEnterWorld");
 }

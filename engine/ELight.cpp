@@ -7,25 +7,25 @@
 #include "engine/EEngine.h"
 
 bool ELight::Create(HOBJECT owner) {
-    EngineTrace("ELight::Create");
+    TraceTechs("ELight::Create");
     m_hObject = owner;
     m_bOn = true;
     if (owner) {
         owner->m_bVisible = 1;
         m_vPosition = owner->m_vPosition;
     }
-    EngineTrace("exiting ELight::Create");
+    TraceTechs("exiting ELight::Create");
     return true;
 }
 
 void ELight::Destroy() {
-    EngineTrace("ELight::Destroy");
+    TraceTechs("ELight::Destroy");
     if (!g_pD3DInterface) Console.Print("No fakin interface!");
-    EngineTrace("ELight::Destroy 1");
+    TraceTechs("ELight::Destroy 1");
     DeleteSprite(0);
-    EngineTrace("ELight::Destroy 2");
+    TraceTechs("ELight::Destroy 2");
     DeleteSprite(1);
-    EngineTrace("ELight::Destroy exit");
+    TraceTechs("ELight::Destroy exit");
 }
 
 void ELight::SetPosition(const Vec3& p) {
@@ -52,7 +52,7 @@ void ELight::DeleteSprite(int index) {
 void ELight::SetSpriteProps(bool on, const char* name, float width, float height, bool flag, float distance,
                             int index) {
     if (index < 0 || index >= kSprites) return;
-    EngineTrace("SetSpriteProps");
+    TraceTechs("SetSpriteProps");
     SpriteProps& s = m_Sprites[index];
     s.on = on;
     if (name) CopyText(s.name, sizeof s.name, name);
@@ -61,7 +61,7 @@ void ELight::SetSpriteProps(bool on, const char* name, float width, float height
     s.flag = flag;
     s.distance = distance;
     if (on && (!name || !*name)) return;
-    EngineTrace(s.name);
+    TraceTechs(s.name);
     DeleteSprite(index);
     if (on) {
         ObjectDesc desc;
@@ -81,7 +81,7 @@ void ELight::SetSpriteProps(bool on, const char* name, float width, float height
             Engine.SetSpriteColor(sprite, 0, 0, 0, 0);
         }
     }
-    EngineTrace("exiting SetSpriteProps");
+    TraceTechs("exiting SetSpriteProps");
 }
 
 void ELight::GetSpriteProps(bool* on, char* name, int nameCapacity, float* width, float* height, bool* flag,

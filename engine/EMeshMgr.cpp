@@ -17,10 +17,6 @@ namespace {
 
 using namespace plat;
 
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
 std::string Lowered(const char* text) {
     std::string s(text);
     ToLowerPolish(s.data());
@@ -59,7 +55,7 @@ const VertexDecl& EMeshMgr::ShadowVertexDecl() {
 
 // The shadow layout is a constant of the mesh layer; the device takes it from
 // the shadow meshes' own declaration when it makes their buffers.
-void EMeshMgr::Init() { Trace("MeshMgr.Init();"); }
+void EMeshMgr::Init() { TraceTechs("MeshMgr.Init();"); }
 
 void EMeshMgr::DeleteAll() {
     while (m_pHead) DeleteMesh(m_pHead);
@@ -110,7 +106,7 @@ void EMeshMgr::DeleteMesh(strmesh* record) {
 int EMeshMgr::AddMesh(const char* path) {
     if (!path || !*path) return -1;
     if (strmesh* found = FindMesh(path)) {
-        Trace("Mesh existing, ok");
+        TraceTechs("Mesh existing, ok");
         return found->index;
     }
     int index = -1;
@@ -149,7 +145,7 @@ bool EMeshMgr::ReadMeshFromFile(strmesh* record, const char* path) {
     if (!NameOK(lower.c_str()) || !IsSafeDataName(lower)) {
         WriteLog(lower.c_str());
         Console.PrintConcat2("Mesh path refused (allowed: letters, digits and ! - . \\ _): ", lower.c_str());
-        Trace("!NameOK");
+        TraceTechs("!NameOK");
         return false;
     }
     bool recenter = !HasPart(lower, "_nocenter");

@@ -17,7 +17,7 @@ constexpr int kLineLength = 5000;
 }
 
 int EMeshSocketsMgr::Init() {
-    if (GameSettings.raporttechs) WriteLog("MeshSocketsMgr.Init();", "!techs.txt");
+    TraceTechs("MeshSocketsMgr.Init();");
     m_nFiles = 0;
     for (const plat::DirEntry& entry : plat::ScanFolder("scripts\\mesh_sockets\\*.*")) {
         if (entry.folder) continue;

@@ -85,7 +85,7 @@ bool IsHosting() { return Multi.m_bServerReady; }
 
 void CMainGame::Init() {
     NoteCall("CMainGame::Init");
-    EngineTrace("CMainGame::Init()");
+    TraceTechs("CMainGame::Init()");
     NoteCall("CmdMgr::SetDefaultConfig");
     CmdMgr.SetDefaultConfig();
     NoteCall("CmdMgr::LoadCfg");
@@ -110,7 +110,7 @@ void CMainGame::Init() {
         NoteCall("EEngine::StartWorld");
         Engine.StartWorld(GameSettings.runworld);
     }
-    EngineTrace("exiting CMainGame::Init()");
+    TraceTechs("exiting CMainGame::Init()");
 }
 
 void CMainGame::Shutdown() {
@@ -134,7 +134,7 @@ void CMainGame::OnStartWorld() {
 }
 
 void CMainGame::OnEnterWorld() {
-    EngineTrace("CMainGame::OnEnterWorld");
+    TraceTechs("CMainGame::OnEnterWorld");
     NoteCall("CFX::OnEnterWorld");
     FX.OnEnterWorld();
     NoteCall("CMulti::OnEnterWorld");
@@ -174,11 +174,11 @@ void CMainGame::OnEnterWorld() {
     m_bAutosaveDone = false;
     m_bEndGameActive = false;
     GameAI.UnsetVariable("multi_end");
-    EngineTrace("exiting CMainGame::OnEnterWorld");
+    TraceTechs("exiting CMainGame::OnEnterWorld");
 }
 
 void CMainGame::OnExitWorld() {
-    EngineTrace("CMainGame::OnExitWorld");
+    TraceTechs("CMainGame::OnExitWorld");
     m_ScreenPicture.Release();
     m_Cursor.Release();
     m_EndDemoPicture.Release();
@@ -214,7 +214,7 @@ void CMainGame::OnExitWorld() {
     NoteCall("CFX::OnExitWorld");
     FX.OnExitWorld();
     SaveMgr.m_bLoadedFromSave = false;
-    EngineTrace("exiting CMainGame::OnExitWorld");
+    TraceTechs("exiting CMainGame::OnExitWorld");
 }
 
 void CMainGame::ReadEndText() {
@@ -388,15 +388,15 @@ void CMainGame::SprawdzLicznik() {
     ++worldFrame;
     switch (worldFrame) {
     case kFramePaths:
-        EngineTrace("SprawdzLicznik 60");
+        TraceTechs("SprawdzLicznik 60");
         CzytajSciezkiPostaci();
         break;
     case kFrameCleanUp:
-        EngineTrace("SprawdzLicznik 100");
+        TraceTechs("SprawdzLicznik 100");
         DeleteSelfDeleteObjects();
         break;
     case kFrameScripts: {
-        EngineTrace("SprawdzLicznik 151");
+        TraceTechs("SprawdzLicznik 151");
         Console.RenderLoadingScreen();
         GameAI.m_bEnabled = true;
         Engine.RestartObjectTimers();
@@ -405,7 +405,7 @@ void CMainGame::SprawdzLicznik() {
         break;
     }
     case kFirstDrawnFrame:
-        EngineTrace("SprawdzLicznik 200");
+        TraceTechs("SprawdzLicznik 200");
         Engine.m_bWorldReady = true;
         NoteCall("EEngineObject::InvalidateLastCameraPosition");
         EngineObject.InvalidateLastCameraPosition();
@@ -504,7 +504,7 @@ void CMainGame::PlayAmbient(const char* file) {
     if (GameSettings.raporttechs) {
         char line[kNameBytes + 32];
         std::snprintf(line, sizeof line, "Starting ambient %s", file);
-        EngineTrace(line);
+        TraceTechs(line);
     }
 }
 
