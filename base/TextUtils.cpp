@@ -5,6 +5,7 @@
 #include "base/TextKeys.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
+#include "platform/Text.h"
 
 #include <cfloat>
 #include <charconv>
@@ -21,8 +22,6 @@ std::string g_logFolder;
 
 constexpr size_t kLogLineMax = 256;
 constexpr int kFirstWordMax = 127;
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 unsigned char LowerPolish(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
@@ -177,17 +176,7 @@ bool NameOK(const char* name) {
 }
 
 int CompareNoCase(const char* a, const char* b) {
-    if (!a) a = "";
-    if (!b) b = "";
-    for (size_t i = 0;; ++i) {
-        if (!a[i] || !b[i]) {
-            if (!a[i] && !b[i]) return 0;
-            return a[i] ? 1 : -1;
-        }
-        signed char ca = static_cast<signed char>(LowerAscii(a[i]));
-        signed char cb = static_cast<signed char>(LowerAscii(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
+    return plat::CompareNoCaseAscii(a ? a : "", b ? b : "");
 }
 
 bool IsFirstWord(const char* line, const char* keyword) {
