@@ -24,17 +24,11 @@ bool g_bQuitDone = false;
 
 namespace {
 
-constexpr const char* kTechLog = "!techs.txt";
 constexpr const char* kWelcome = "Welcome to The Zorv by Orvenna Games 2006 - powered by Kyrin2 engine.";
 constexpr const char* kFarewell = "Kyrin2 engine out, good bye!";
 // The previous run's logs, deleted at every start.
 constexpr const char* kOldLogs[] = {"!error.txt",   "!anims.txt",    "!subsets.txt",
                                     "!techs.txt",   "!textures.txt", "!variables.txt"};
-
-// Step lines to "!techs.txt" while the trace switch is on.
-void Trace(const char* line) {
-    if (GameSettings.raporttechs) WriteLog(line, kTechLog);
-}
 
 void BringToTop(plat::WindowHandle window) { plat::ShowAppWindow(window); }
 
@@ -62,11 +56,11 @@ bool StartProgram(int& status) {
 
     Console.ReadConfigFile("zq.cfg");
     Console.BackupLogAtStart();
-    Trace("Console variables read");
+    TraceTechs("Console variables read");
     Console.Print(kWelcome);
     Multi.OnEngineStart();
-    Trace("WinMain entry");
-    Trace("Class registered");   // SDL needs no window class
+    TraceTechs("WinMain entry");
+    TraceTechs("Class registered");   // SDL needs no window class
 
     // Made at the size of the mode the start-up dialog will offer first, in
     // the middle of the screen; the device gives it the mode chosen there.
@@ -77,46 +71,46 @@ bool StartProgram(int& status) {
     desc.height = preselected.height;
     g_hMainWindow = plat::CreateAppWindow(desc);
     BringToTop(g_hMainWindow);
-    Trace("Window shown and updated!");
+    TraceTechs("Window shown and updated!");
     if (!g_hMainWindow) {
-        Trace("Window could not be created!");
+        TraceTechs("Window could not be created!");
         status = LeaveWithoutEngine(kExitNoWindow);
         return false;
     }
-    Trace("Window created");
+    TraceTechs("Window created");
     EInput.Create();
 
-    Trace("Entering StartUp loop");
+    TraceTechs("Entering StartUp loop");
     StartUpCancelled = false;
     RunStartUpDialog(g_hMainWindow);
-    Trace("Exiting StartUp loop");
+    TraceTechs("Exiting StartUp loop");
     if (StartUpCancelled) {
-        Trace("cancel detected");
+        TraceTechs("cancel detected");
         status = LeaveWithoutEngine(kExitOk);
         return false;
     }
 
-    Trace("further on");
+    TraceTechs("further on");
     BringToTop(g_hMainWindow);
-    Trace("Before g_D3DMain.Init(hWnd);");
-    Trace("***");
+    TraceTechs("Before g_D3DMain.Init(hWnd);");
+    TraceTechs("***");
     g_D3DMain.Init(g_hMainWindow);
-    Trace("***");
+    TraceTechs("***");
     if (!g_D3DMain.m_bInitialized) {
-        Trace("D3DMain error detected, exiting");
+        TraceTechs("D3DMain error detected, exiting");
         status = LeaveWithoutEngine(kExitNoDevice);
         return false;
     }
 
     BringToTop(g_hMainWindow);
-    Trace("Przed FacusMgr.Init()");
+    TraceTechs("Przed FacusMgr.Init()");
     FocusMgr.Init();
-    Trace("entering first render");
+    TraceTechs("entering first render");
     BringToTop(g_hMainWindow);
     g_D3DMain.Render();
-    Trace("after first render");
+    TraceTechs("after first render");
     MainGame.Init();
-    Trace("MainGame initialized");
+    TraceTechs("MainGame initialized");
     return true;
 }
 
@@ -124,9 +118,9 @@ int RunProgramLoop(const FrameHook& afterFrame) {
     BringToTop(g_hMainWindow);
     plat::Event first;
     bool haveFirst = plat::PeekEvent(first);
-    Trace("Entering main loop");
+    TraceTechs("Entering main loop");
     int status = RunMainLoop(haveFirst ? &first : nullptr, afterFrame);
-    Trace("Exiting main loop");
+    TraceTechs("Exiting main loop");
     return status;
 }
 
@@ -137,7 +131,7 @@ void FinishProgram() {
     Console.BackupLogAtExit();
     Console.FreeVariables();
     Multi.OnEngineShutdown();
-    Trace("Exiting program OK");
+    TraceTechs("Exiting program OK");
 }
 
 // What the process would let go of by ending: the input devices before the

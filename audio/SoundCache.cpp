@@ -5,7 +5,7 @@
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "audio/SoundHooks.h"
-#include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <cstring>
 
@@ -14,7 +14,7 @@ CSoundCache SoundCache;
 int CSoundCache::IndexOf(const char* name) const {
     if (!name) return -1;
     for (unsigned i = 0; i < kEntries; ++i)
-        if (m_Entries[i].used && plat::CompareNamesNoCase(m_Entries[i].name, name) == 0) return static_cast<int>(i);
+        if (m_Entries[i].used && plat::EqualNoCaseAscii(m_Entries[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -31,12 +31,6 @@ CSoundMgr SoundMgr;
 
 namespace {
 
-constexpr const char* kTechs = "!techs.txt";
-
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, kTechs);
-}
-
 void PrintName(const char* format, const char* name) {
     char line[320];
     std::snprintf(line, sizeof line, format, name);
@@ -323,7 +317,7 @@ strSound* CSoundMgr::CreateSound2D(const char* file, bool effects) {
 
 void CSoundMgr::PlaySound3D(const char* file, const Vec3* position, float range) {
     if (!SoundAllowed()) return;
-    Trace("PlaySound D3DXVECTOR3");
+    TraceTechs("PlaySound D3DXVECTOR3");
     strSound* sound = CreateSound3D(file, false, false);
     if (sound) {
         sound->oneShot = true;
@@ -333,12 +327,12 @@ void CSoundMgr::PlaySound3D(const char* file, const Vec3* position, float range)
         CommitDeferredSettings();
         PlaySound(sound, false);
     }
-    Trace("exiting PlaySound D3DXVECTOR3");
+    TraceTechs("exiting PlaySound D3DXVECTOR3");
 }
 
 void CSoundMgr::PlaySound2D(const char* file, float volume, float pan) {
     if (!SoundAllowed()) return;
-    Trace("PlaySound 2D");
+    TraceTechs("PlaySound 2D");
     strSound* sound = CreateSound2D(file, false);
     if (sound) {
         sound->oneShot = true;
@@ -346,17 +340,17 @@ void CSoundMgr::PlaySound2D(const char* file, float volume, float pan) {
         SetPan(sound, pan);
         PlaySound(sound, false);
     }
-    Trace("exiting PlaySound 2D");
+    TraceTechs("exiting PlaySound 2D");
 }
 
 void CSoundMgr::PlaySound(strSound* sound, bool loop) {
     if (!SoundAllowed() || !IsLive(sound) || !sound->buffer) return;
-    Trace("PlaySound hSnd");
+    TraceTechs("PlaySound hSnd");
     sound->looping = loop;
     bool restored = false;
     if (RestoreBuffer(sound->buffer.get(), &restored) != SoundResult::Ok) {
         // Still lost after the tries: this play is skipped, the next one tries again.
-        Trace("exiting PlaySound hSnd");
+        TraceTechs("exiting PlaySound hSnd");
         return;
     }
     if (restored) {
@@ -374,7 +368,7 @@ void CSoundMgr::PlaySound(strSound* sound, bool loop) {
         }
     }
     sound->buffer->Play(loop);
-    Trace("exiting PlaySound hSnd");
+    TraceTechs("exiting PlaySound hSnd");
 }
 
 bool CSoundMgr::IsPlaying(strSound* sound) { return IsLive(sound) && BufferPlaying(sound); }

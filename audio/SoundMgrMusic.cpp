@@ -14,10 +14,6 @@
 
 namespace {
 
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
 void PrintFramed(const char* error, const char* path) {
     char line[320];
     std::snprintf(line, sizeof line, "Music File: %s", path);
@@ -32,7 +28,7 @@ void PrintFramed(const char* error, const char* path) {
 void CSoundMgr::Music_Play(const char* path, bool loop) {
     NoteCall("CSoundMgr::Music_Play");
     if (!path) return;
-    Trace("Music_Play");
+    TraceTechs("Music_Play");
     Music_Stop();
     Music_Release();
     if (!SoundFileReadable(path)) {
@@ -51,7 +47,7 @@ void CSoundMgr::Music_Play(const char* path, bool loop) {
         // fourth root (the game sets the volume again right after the start).
         m_pMusic->Play(m_fMusicVolume, 0.0, loop);
     }
-    Trace("exiting Music_Play");
+    TraceTechs("exiting Music_Play");
 }
 
 void CSoundMgr::Music_SetVolume(float volume) {

@@ -3,6 +3,7 @@
 
 #include "base/Console.h"
 #include "base/TextUtils.h"
+#include "platform/Bytes.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/sound/SampleMedia.h"
@@ -19,11 +20,6 @@ namespace {
 constexpr size_t kRiffHeader = 12;   // "RIFF", size, "WAVE": taken on trust
 constexpr uint32_t kFormatBytes = 16;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 int BytesPerSample(int bits) { return (bits - 1) / 8 + 1; }
 
 } // namespace
@@ -55,7 +51,7 @@ bool CWaveFile::LoadWaveFromFile(const char* path) {
     size_t pos = kRiffHeader;
     while (pos + 8 <= length) {
         const uint8_t* tag = file.data() + pos;
-        const uint32_t size = Get32(tag + 4);
+        const uint32_t size = plat::LoadU32(tag + 4);
         const size_t body = pos + 8;
         const size_t present = length - body;
         const bool cut = size > present;
@@ -66,13 +62,13 @@ bool CWaveFile::LoadWaveFromFile(const char* path) {
                 std::snprintf(line, sizeof line, "Wave format chunk of %u bytes is too short (16 needed)", size);
                 Console.Print(line);
             } else if (present >= kFormatBytes) {
-                const uint8_t* f = file.data() + body;
-                m_Format.formatTag = Get16(f);
-                m_Format.channels = Get16(f + 2);
-                m_Format.samplesPerSec = Get32(f + 4);
-                m_Format.avgBytesPerSec = Get32(f + 8);
-                m_Format.blockAlign = Get16(f + 12);
-                m_Format.bitsPerSample = Get16(f + 14);
+                plat::ByteReader f(file.data() + body, kFormatBytes);
+                m_Format.formatTag = f.ReadU16();
+                m_Format.channels = f.ReadU16();
+                m_Format.samplesPerSec = f.ReadU32();
+                m_Format.avgBytesPerSec = f.ReadU32();
+                m_Format.blockAlign = f.ReadU16();
+                m_Format.bitsPerSample = f.ReadU16();
                 m_Format.extraSize = 0;
                 haveFormat = true;
             }
@@ -112,11 +108,11 @@ bool CWaveFile::SplitChannels() {
             uint32_t v = 0;
             switch (bytes) {
             case 1: v = static_cast<uint32_t>(static_cast<int32_t>(p[0]) - 128) << 24; break;
-            case 2: v = static_cast<uint32_t>(Get16(p)) << 16; break;
+            case 2: v = static_cast<uint32_t>(plat::LoadU16(p)) << 16; break;
             case 3: v = (static_cast<uint32_t>(p[0]) << 8) | (static_cast<uint32_t>(p[1]) << 16) |
                         (static_cast<uint32_t>(p[2]) << 24);
                 break;
-            default: v = Get32(p); break;
+            default: v = plat::LoadU32(p); break;
             }
             m_Channels[c][i] = static_cast<int32_t>(v);
         }

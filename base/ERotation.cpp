@@ -3,8 +3,8 @@
 #include "base/ERotation.h"
 
 #include "base/Geometry.h"
+#include "platform/Bytes.h"
 
-#include <bit>
 #include <cmath>
 #include <initializer_list>
 
@@ -109,19 +109,16 @@ template <class R, class F> void ForEachFloat(R& r, F f) {
 } // namespace
 
 void ERotation::ToBytes(uint8_t out[kBytes]) const {
-    ForEachFloat(*this, [&out](float v) {
-        const uint32_t bits = std::bit_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) *out++ = static_cast<uint8_t>(bits >> (8 * i));
-    });
+    plat::ByteWriter w(out, kBytes);
+    ForEachFloat(*this, [&w](float v) { w.WriteF32(v); });
 }
 
 bool ERotation::FromBytes(const uint8_t in[kBytes]) {
     ERotation read;
+    plat::ByteReader r(in, kBytes);
     bool finite = true;
-    ForEachFloat(read, [&in, &finite](float& v) {
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(*in++) << (8 * i);
-        v = std::bit_cast<float>(bits);
+    ForEachFloat(read, [&r, &finite](float& v) {
+        v = r.ReadF32();
         if (!std::isfinite(v)) finite = false;
     });
     if (!finite) return false;

@@ -2,36 +2,10 @@
 #include "base/SaveStream.h"
 
 #include "base/Console.h"
+#include "platform/Bytes.h"
 
 #include <cstring>
 #include <vector>
-
-namespace {
-
-void PutU32(uint8_t* out, uint32_t v) {
-    out[0] = uint8_t(v);
-    out[1] = uint8_t(v >> 8);
-    out[2] = uint8_t(v >> 16);
-    out[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* in) {
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
-uint32_t FloatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
-float BitsFloat(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-
-} // namespace
 
 bool WriteBytes(FILE* stream, const void* data, int n) {
     if (!stream || n < 0 || (!data && n > 0)) return false;
@@ -41,20 +15,17 @@ bool WriteBytes(FILE* stream, const void* data, int n) {
 
 bool WriteInt(FILE* stream, int32_t value) {
     uint8_t b[4];
-    PutU32(b, uint32_t(value));
+    plat::StoreU32(b, uint32_t(value));
     return WriteBytes(stream, b, 4);
 }
 
-bool WriteFloat(FILE* stream, float value) {
-    uint8_t b[4];
-    PutU32(b, FloatBits(value));
-    return WriteBytes(stream, b, 4);
-}
+bool WriteFloat(FILE* stream, float value) { return WriteFloats(stream, &value, 1); }
 
 bool WriteFloats(FILE* stream, const float* values, int count) {
     if (!values || count < 0) return false;
-    std::vector<uint8_t> b(size_t(count) * 4);
-    for (int i = 0; i < count; ++i) PutU32(&b[size_t(i) * 4], FloatBits(values[i]));
+    std::vector<uint8_t> b;
+    plat::ByteWriter w(b);
+    for (int i = 0; i < count; ++i) w.WriteF32(values[i]);
     return WriteBytes(stream, b.data(), int(b.size()));
 }
 
@@ -80,22 +51,18 @@ bool ReadBytes(FILE* stream, void* out, int n) {
 bool ReadInt(FILE* stream, int32_t* out) {
     uint8_t b[4];
     if (!out || !ReadBytes(stream, b, 4)) return false;
-    *out = int32_t(GetU32(b));
+    *out = int32_t(plat::LoadU32(b));
     return true;
 }
 
-bool ReadFloat(FILE* stream, float* out) {
-    uint8_t b[4];
-    if (!out || !ReadBytes(stream, b, 4)) return false;
-    *out = BitsFloat(GetU32(b));
-    return true;
-}
+bool ReadFloat(FILE* stream, float* out) { return ReadFloats(stream, out, 1); }
 
 bool ReadFloats(FILE* stream, float* out, int count) {
     if (!out || count < 0) return false;
     std::vector<uint8_t> b(size_t(count) * 4);
     if (!ReadBytes(stream, b.data(), int(b.size()))) return false;
-    for (int i = 0; i < count; ++i) out[i] = BitsFloat(GetU32(&b[size_t(i) * 4]));
+    plat::ByteReader r(b);
+    for (int i = 0; i < count; ++i) out[i] = r.ReadF32();
     return true;
 }
 

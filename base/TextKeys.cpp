@@ -3,6 +3,7 @@
 
 #include "base/TextUtils.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,12 +12,6 @@ class TextKeys TextKeys;
 
 namespace {
 
-std::string LowerAscii(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
 
 } // namespace
 
@@ -42,7 +37,7 @@ void TextKeys::Init(const char* fileName) {
 }
 
 void TextKeys::Add(const std::string& label, const std::string& text) {
-    std::string folded = LowerAscii(label);
+    std::string folded = plat::FoldedAscii(label);
     // One line for every earlier definition of the label (ignoring case).
     int& earlier = m_Definitions[folded];
     for (int i = 0; i < earlier; ++i) {
@@ -65,7 +60,7 @@ void TextKeys::Shutdown() {
 
 const char* TextKeys::GetText(const char* label) const {
     if (!label) return kMissingText;
-    auto it = m_NoCase.find(LowerAscii(label));
+    auto it = m_NoCase.find(plat::FoldedAscii(label));
     if (it == m_NoCase.end()) return kMissingText;
     return m_Texts[it->second].text.c_str();
 }

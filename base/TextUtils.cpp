@@ -1,9 +1,11 @@
 // Text and file helpers of the shared line format, logging and word splitting.
 #include "base/TextUtils.h"
 
+#include "base/GameSettings.h"
 #include "base/TextKeys.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
+#include "platform/Text.h"
 
 #include <cfloat>
 #include <charconv>
@@ -20,8 +22,6 @@ std::string g_logFolder;
 
 constexpr size_t kLogLineMax = 256;
 constexpr int kFirstWordMax = 127;
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 unsigned char LowerPolish(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
@@ -134,6 +134,10 @@ void WriteLog(const char* text, const char* fileName) {
     std::fclose(f);
 }
 
+void TraceTechs(const char* line) {
+    if (GameSettings.raporttechs) WriteLog(line, "!techs.txt");
+}
+
 void WriteTextLine(FILE* stream, const char* text, int n) {
     if (!stream) return;
     if (!text) text = "";
@@ -172,17 +176,7 @@ bool NameOK(const char* name) {
 }
 
 int CompareNoCase(const char* a, const char* b) {
-    if (!a) a = "";
-    if (!b) b = "";
-    for (size_t i = 0;; ++i) {
-        if (!a[i] || !b[i]) {
-            if (!a[i] && !b[i]) return 0;
-            return a[i] ? 1 : -1;
-        }
-        signed char ca = static_cast<signed char>(LowerAscii(a[i]));
-        signed char cb = static_cast<signed char>(LowerAscii(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
+    return plat::CompareNoCaseAscii(a ? a : "", b ? b : "");
 }
 
 bool IsFirstWord(const char* line, const char* keyword) {

@@ -23,6 +23,9 @@ size_t CopyText(char* dest, size_t capacity, const char* src);
 // every line, so a log is complete even if the program stops abruptly. Never
 // changes the current directory; a file that cannot be opened is skipped.
 void WriteLog(const char* text, const char* fileName = nullptr);
+// The step trace: the line goes to "!techs.txt" (through WriteLog) while the
+// trace switch GameSettings.raporttechs is on, and nowhere otherwise.
+void TraceTechs(const char* line);
 // The folder the logs go to: the console's start directory once it is up.
 // Empty before that, and then WriteLog writes nothing.
 void SetLogFolder(const char* folder);

@@ -17,14 +17,6 @@
 
 class Camera Camera;
 
-namespace {
-
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
-}  // namespace
-
 Camera::Camera() : m_Rotation(-kPi, 0, 0) {
     m_ViewRotation = m_Rotation;
     m_SavedRotation = m_Rotation;
@@ -81,7 +73,7 @@ void Camera::ApplyGammaRamp() {
 }
 
 void Camera::SetupCamera() {
-    Trace("SetupCamera");
+    TraceTechs("SetupCamera");
     if (m_bOrtho) {
         m_mProjection = MatrixOrthoLH(m_fOrthoHeight * 4.0f / 3.0f, m_fOrthoHeight, 1.0f, m_fFarZ);
     } else {
@@ -101,7 +93,7 @@ void Camera::SetupCamera() {
     }
     if (g_pD3DInterface)
         g_pD3DInterface->SetTransform(plat::gfx::TransformState::Projection, DeviceMatrix(m_mProjection));
-    Trace("Exiting SetupCamera");
+    TraceTechs("Exiting SetupCamera");
 }
 
 void Camera::SetFarZ(float farZ) {

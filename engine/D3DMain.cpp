@@ -48,16 +48,9 @@ D3DMain g_D3DMain;
 
 namespace {
 
-constexpr const char* kTechLog = "!techs.txt";
-
-// Step lines to "!techs.txt" while the trace switch is on.
-void Trace(const char* line) {
-    if (GameSettings.raporttechs) WriteLog(line, kTechLog);
-}
-
 // Trace and "!error.txt" both.
 void TraceError(const char* trace, const char* error) {
-    Trace(trace);
+    TraceTechs(trace);
     WriteLog(error);
 }
 
@@ -122,14 +115,14 @@ void D3DMain::Init(plat::WindowHandle window) {
 
     m_pD3D = m_MakeGraphics ? m_MakeGraphics() : Graphics::CreateOpenGL();
     if (!m_pD3D) {
-        Trace("Invalid DX Version");
+        TraceTechs("Invalid DX Version");
         plat::ShowMessageBox("Zq message", "DX9.0c or newer could not have been found!");
         return;
     }
-    Trace("DirectX version OK");
+    TraceTechs("DirectX version OK");
     DisplayMode mode;
     if (!Succeeded(m_pD3D->GetAdapterDisplayMode(mode))) return;
-    Trace("GetAdapterDisplayMode OK");
+    TraceTechs("GetAdapterDisplayMode OK");
     LogAdapter();
 
     // Stencil shadows stay off until a stencil format is settled.
@@ -169,7 +162,7 @@ void D3DMain::Init(plat::WindowHandle window) {
         return;
     }
     const Format adapterFormat = pp.backBufferFormat;
-    Trace("CreateDevice OK");
+    TraceTechs("CreateDevice OK");
     g_pD3DInterface = m_pd3dDevice.get();
     m_pMeshBackend = std::make_unique<plat::DeviceMeshBackend>(m_pd3dDevice.get());
     plat::SetMeshGpuBackend(m_pMeshBackend.get());
@@ -192,14 +185,14 @@ void D3DMain::Init(plat::WindowHandle window) {
             Console.Print("Running game WITHOUT stencil shadows!");
         }
     }
-    Trace("StencilFormat found");
+    TraceTechs("StencilFormat found");
 
     if (GameSettings.m_bStencil) {
         pp = FillPresentParams(adapterFormat, depthStencil);
         GameSettings.m_iDepthStencilFormat = int32_t(depthStencil);
-        Trace("Setting mode WITH stencil support");
+        TraceTechs("Setting mode WITH stencil support");
         if (!Succeeded(m_pd3dDevice->Reset(pp))) {
-            Trace("Stencil mode reset failed");
+            TraceTechs("Stencil mode reset failed");
             pp.autoDepthStencilFormat = Format::D16;
             GameSettings.m_iDepthStencilFormat = int32_t(Format::D16);
             // D16 has no stencil: the shadows cannot run on it.
@@ -211,7 +204,7 @@ void D3DMain::Init(plat::WindowHandle window) {
                 return;
             }
         }
-        Trace("Stencil mode reset OK!");
+        TraceTechs("Stencil mode reset OK!");
     }
 
     m_pd3dDevice->CreateVertexDeclaration(kMeshVertexElements, 6, g_pMeshVertexDecl);
@@ -224,15 +217,15 @@ void D3DMain::Init(plat::WindowHandle window) {
     if (wantedStencilShadows && GameSettings.m_bStencil) GameSettings.bUseStencilShadows = true;
 
     Render();
-    Trace("RenderTarget obtained OK");
+    TraceTechs("RenderTarget obtained OK");
     CheckDeviceCaps();
-    Trace("DeviceCaps checked");
-    Trace("DirectInput initialized");
+    TraceTechs("DeviceCaps checked");
+    TraceTechs("DirectInput initialized");
     Engine.Init(window);
-    Trace("Engine initialized");
+    TraceTechs("Engine initialized");
     InitRenderStates();
-    Trace("InitRenderStates setup");
-    Trace("Exiting D3DMain::Init");
+    TraceTechs("InitRenderStates setup");
+    TraceTechs("Exiting D3DMain::Init");
 }
 
 bool D3DMain::FindStencilFormat(Format adapterFormat, Format* out) {
@@ -275,9 +268,9 @@ void D3DMain::LogAdapter() {
     AdapterIdentifier id = m_pD3D->GetAdapterIdentifier();
     char line[512];
     std::snprintf(line, sizeof line, "> Driver: %s", id.driver.c_str());
-    WriteLog(line, kTechLog);
+    TraceTechs(line);
     std::snprintf(line, sizeof line, "> Description: %s", id.description.c_str());
-    WriteLog(line, kTechLog);
+    TraceTechs(line);
 }
 
 void D3DMain::InitRenderStates() {
@@ -304,45 +297,45 @@ void D3DMain::InitRenderStates() {
 void D3DMain::Render() {
     Device* d = g_pD3DInterface;
     if (!d || !Succeeded(d->TestCooperativeLevel())) {
-        Trace("Wykryto defoka z D3DMain::Render");
+        TraceTechs("Wykryto defoka z D3DMain::Render");
         return;
     }
     if (!FocusMgr.m_bOnFocus) {
-        Trace("Proba wywolania D3DMain::Render z defoka!");
+        TraceTechs("Proba wywolania D3DMain::Render z defoka!");
         return;
     }
-    Trace(" ");
-    Trace("D3DMain::Render()");
+    TraceTechs(" ");
+    TraceTechs("D3DMain::Render()");
 
     if (!Menu.IsOn()) {
         for (const FrameStep& step : kPreRenderSteps) {
             step.run();
-            Trace(step.traced);
+            TraceTechs(step.traced);
         }
     }
 
     if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
-    Trace(GameSettings.bUseStencilShadows ? "bUseStencilShadows == true" : "bUseStencilShadows == false");
+    TraceTechs(GameSettings.bUseStencilShadows ? "bUseStencilShadows == true" : "bUseStencilShadows == false");
 
     uint32_t background = 0;
     Camera.GetBackgroundColor(&background);
     uint32_t flags = kClearTarget | kClearZBuffer | (GameSettings.bUseStencilShadows ? kClearStencil : 0u);
-    Trace(Succeeded(d->Clear(flags, background, 1.0f, 0)) ? "g_pD3DInterface->Clear() OK"
+    TraceTechs(Succeeded(d->Clear(flags, background, 1.0f, 0)) ? "g_pD3DInterface->Clear() OK"
                                                          : "g_pD3DInterface->Clear() failed");
     // A failed begin is only traced: the rest of the frame still runs.
-    Trace(Succeeded(d->BeginScene()) ? "g_pD3DInterface->BeginScene() OK" : "g_pD3DInterface->BeginScene() failed");
+    TraceTechs(Succeeded(d->BeginScene()) ? "g_pD3DInterface->BeginScene() OK" : "g_pD3DInterface->BeginScene() failed");
 
     Engine.Render();
-    Trace("After Engine.Render()");
+    TraceTechs("After Engine.Render()");
     if (Menu.IsOn()) Menu.Render();
     else MainGame.Render();
-    Trace("After MainGame.Render()");
+    TraceTechs("After MainGame.Render()");
     Console.Render();
-    Trace("After Console.Render()");
+    TraceTechs("After Console.Render()");
 
-    Trace(Succeeded(d->EndScene()) ? "g_pD3DInterface->EndScene() OK" : "g_pD3DInterface->EndScene() failed");
-    Trace(Succeeded(d->Present()) ? "g_pD3DInterface->Present() OK" : "g_pD3DInterface->Present() failed");
-    Trace("Exiting D3DMain::Render");
+    TraceTechs(Succeeded(d->EndScene()) ? "g_pD3DInterface->EndScene() OK" : "g_pD3DInterface->EndScene() failed");
+    TraceTechs(Succeeded(d->Present()) ? "g_pD3DInterface->Present() OK" : "g_pD3DInterface->Present() failed");
+    TraceTechs("Exiting D3DMain::Render");
 }
 
 void D3DMain::Cleanup() {

@@ -98,10 +98,6 @@ uint8_t ToByte(float unit) {
 
 }  // namespace
 
-void EngineTrace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
 bool SlotRangeOfType(int32_t type, int* first, int* end) {
     int f = 0, e = 0;
     switch (type) {
@@ -175,7 +171,7 @@ void EEngine::Reset() {
 
 HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
     if (!desc) return nullptr;
-    EngineTrace("EEngine::AddObject");
+    TraceTechs("EEngine::AddObject");
     int first = 0, end = 0;
     if (!SlotRangeOfType(desc->type, &first, &end)) {
         Console.PrintInt("AddObject: unknown object type ", desc->type);
@@ -186,7 +182,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         if (!m_Objects[i].m_bUsed) h = &m_Objects[i];
     if (!h) {
         Console.Print("*** Over Objects Limit!");
-        EngineTrace("Over objects limit!");
+        TraceTechs("Over objects limit!");
         return nullptr;
     }
 
@@ -196,7 +192,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
     h->m_nLaserIndex = kNoLaser;
     if (std::strlen(desc->fileName) > 126) {
         Console.Print("AddObject FileName>126");
-        EngineTrace("AddObject FileName>126");
+        TraceTechs("AddObject FileName>126");
     }
     CopyText(h->m_szFileName, sizeof h->m_szFileName, desc->fileName);
     h->m_nLightIndex = kNoLight;
@@ -266,7 +262,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         strSprites* record = nullptr;
         void* object = nullptr;
         if (!SpriteMgr.AddSprite(h, desc->fileName, &record, &object) || !record || !object) {
-            EngineTrace("Engine detects sprite failed!");
+            TraceTechs("Engine detects sprite failed!");
             if (record) SpriteMgr.RemoveSprite(record);
             ClearSlot(*h);
             h->m_nLightIndex = kNoLight;
@@ -310,7 +306,7 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         CollisionMgr.AddMesh(h);
         IntersectSegment.Register(h);
     }
-    EngineTrace("exiting Engine::AddObject");
+    TraceTechs("exiting Engine::AddObject");
     return h;
 }
 
@@ -353,7 +349,7 @@ void EEngine::DeleteObject(HOBJECT h) {
     if (GameSettings.raporttechs) {
         char line[256];
         std::snprintf(line, sizeof line, "Delete object, Type==%i, name==%s", h->m_nType, h->m_szFileName);
-        EngineTrace(line);
+        TraceTechs(line);
     }
     const int32_t type = h->m_nType;
     const int index = h->m_nIndex;
@@ -457,21 +453,21 @@ void EEngine::DeleteObject(HOBJECT h) {
     ClearSlot(*h);
     h->m_nLightIndex = kNoLight;
     --m_nObjects;
-    EngineTrace("DeleteObject exit");
+    TraceTechs("DeleteObject exit");
 }
 
 void EEngine::DeleteWorldObjects(bool all) {
     NoteCall("EEngine::DeleteWorldObjects");
-    EngineTrace("DeleteWorldObjects 1");
+    TraceTechs("DeleteWorldObjects 1");
     for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i)
         if (m_Objects[i].m_bUsed && (all || m_Objects[i].m_bWorldObject)) DeleteObject(&m_Objects[i]);
-    EngineTrace("DeleteWorldObjects 2");
+    TraceTechs("DeleteWorldObjects 2");
     for (int i = kLightSlotsFirst; i < kSpriteSlotsFirst; ++i)
         if (m_Objects[i].m_bUsed) DeleteObject(&m_Objects[i]);
-    EngineTrace("DeleteWorldObjects 3");
+    TraceTechs("DeleteWorldObjects 3");
     for (int i = 0; i < kMaxObjects; ++i)
         if (m_Objects[i].m_bUsed && (all || m_Objects[i].m_bWorldObject)) DeleteObject(&m_Objects[i]);
-    EngineTrace("DeleteWorldObjects exit");
+    TraceTechs("DeleteWorldObjects exit");
 }
 
 HOBJECT EEngine::FindObject(const char* name, bool typedOnly) {

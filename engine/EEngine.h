@@ -24,9 +24,6 @@ extern int32_t g_nSkinSlotsEnd;
 extern int32_t g_nLightSlotsEnd;
 extern int32_t g_nSpriteSlotsEnd;
 
-// A step line to "!techs.txt" while the trace switch is on.
-void EngineTrace(const char* text);
-
 class EEngine {
 public:
     static constexpr int kMaxWorldName = 128;       // m_WorldToStart

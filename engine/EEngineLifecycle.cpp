@@ -68,23 +68,23 @@ constexpr StartStep kStartSteps[] = {
 
 void EEngine::Init(plat::WindowHandle hWnd) {
     NoteCall("EEngine::Init");
-    EngineTrace("void EEngine::Init(HWND hWnd)");
+    TraceTechs("void EEngine::Init(HWND hWnd)");
     m_bInitialized = true;
     MainGame.OnEngineInit();
     Camera.SetFarZ(kFarZ);
-    EngineTrace("FarZ set");
+    TraceTechs("FarZ set");
     m_hWnd = hWnd;
     m_fClockStart = plat::PerfSeconds();
     m_fLastTime = 0;
-    EngineTrace("Timers set");
+    TraceTechs("Timers set");
     CountTimes();
     m_fFrameTime = 0;
-    EngineTrace("CountTimes passed");
+    TraceTechs("CountTimes passed");
     for (const StartStep& step : kStartSteps) {
         step.run(hWnd);
-        EngineTrace(step.traced);
+        TraceTechs(step.traced);
     }
-    EngineTrace("Exiting EEngine::Init(HWND hWnd)");
+    TraceTechs("Exiting EEngine::Init(HWND hWnd)");
 }
 
 void EEngine::Shutdown() {
@@ -129,7 +129,7 @@ bool EEngine::CountTimes() {
 }
 
 void EEngine::FirstUpdate() {
-    EngineTrace("EEngine::FirstUpdate");
+    TraceTechs("EEngine::FirstUpdate");
     m_bFirstUpdateDone = true;
     m_fTotalTime = 0;
 }
@@ -161,11 +161,11 @@ bool EEngine::Update() {
         Links().soundStopNonLooping();
         m_bSkipping = false;
     }
-    EngineTrace(" ");
-    EngineTrace("*** Engine::Update()");
+    TraceTechs(" ");
+    TraceTechs("*** Engine::Update()");
     if (!m_bFirstUpdateDone) FirstUpdate();
     MainGame.PreUpdate();
-    EngineTrace("Before Env.Update");
+    TraceTechs("Before Env.Update");
     Env.Update();
     if (Menu.IsOn()) {
         for (int i = 0; i < kLightSlotsFirst; ++i) m_Objects[i].m_nLightPasses = 0;
@@ -176,9 +176,9 @@ bool EEngine::Update() {
         PostProcess.Update();
     }
     Console.Update();
-    EngineTrace("Before Camera.UpdateListener");
+    TraceTechs("Before Camera.UpdateListener");
     Camera.UpdateListener();
-    EngineTrace("Before UpdatePanes");
+    TraceTechs("Before UpdatePanes");
     // Sprites are never examined here: a sprite flagged for deletion stays.
     for (int i = 0; i < g_nLightSlotsEnd; ++i) {
         ObjectSlot& s = m_Objects[i];
@@ -189,7 +189,7 @@ bool EEngine::Update() {
     }
     LaserMgr.Update();
     Console.SetVariable("TotalObjects", float(m_nObjects));
-    EngineTrace("*** exiting  Engine::Update()");
+    TraceTechs("*** exiting  Engine::Update()");
     return true;
 }
 
@@ -218,17 +218,17 @@ void EEngine::Render() {
     NoteCall("EEngine::Render");
     if (!m_bInitialized || MainGame.IsLevelEndActive() || MainGame.IsChapterChoiceActive()) return;
     if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
-    EngineTrace("Engine::Render");
+    TraceTechs("Engine::Render");
     SetFrameRenderStates();
     const bool post = GameSettings.m_bPostProcess;
     if (post) PostProcess.BeginScene();
-    EngineTrace("Env.Render();");
+    TraceTechs("Env.Render();");
     Env.Render();
-    EngineTrace("Renderer.RenderScene();");
+    TraceTechs("Renderer.RenderScene();");
     Renderer.RenderScene();
     ClearPassStates();
     FX.Render();
-    EngineTrace("SpriteMgr.Render()");
+    TraceTechs("SpriteMgr.Render()");
     SpriteMgr.Render();
     LaserMgr.Render();
     Opady.Render();
@@ -236,9 +236,9 @@ void EEngine::Render() {
         PostProcess.EndScene();
         PostProcess.Render();
     }
-    EngineTrace("InnerRender");
+    TraceTechs("InnerRender");
     RenderProjectorDebugLines();
-    EngineTrace("Exiting EEngine::Render");
+    TraceTechs("Exiting EEngine::Render");
 }
 
 void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
@@ -304,7 +304,7 @@ void EEngine::ReleaseMouse() {
 
 void EEngine::LoseFocus() {
     NoteCall("EEngine::LoseFocus");
-    EngineTrace("LoseFocus");
+    TraceTechs("LoseFocus");
     for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
         ObjectSlot& s = m_Objects[i];
         if (s.m_bUsed && s.m_nType == OT_PROJECTOR) static_cast<EProjector*>(s.pObject)->ReleaseTextures();
@@ -312,7 +312,7 @@ void EEngine::LoseFocus() {
     SkyProjector.ReleaseRenderTextures();
     PostProcess.ReleaseTargets();
     Links().meshMgrOnLostDevice();
-    EngineTrace("Exiting LoseFocus");
+    TraceTechs("Exiting LoseFocus");
 }
 
 void EEngine::OnResetDevice() {
@@ -360,21 +360,21 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     char name[kWorldNameBytes];
     CopyText(name, sizeof name, fileName ? fileName : "");
     if (GameSettings.Debug) Console.PrintConcat2("StartWorld ", name);
-    EngineTrace("EEngine::ProcessStartWorld");
-    EngineTrace(name);
+    TraceTechs("EEngine::ProcessStartWorld");
+    TraceTechs(name);
     m_bWorldReady = false;
     m_bSwitchingWorld = true;
     Console.ExecuteLine("EnableAntialiasing 0");
     m_WorldToStart[0] = 0;
 
     if (m_bWorldLoaded) {
-        EngineTrace("before Engine.OnExitWorld");
+        TraceTechs("before Engine.OnExitWorld");
         OnExitWorld();
     }
     m_bWorldLoaded = false;
-    EngineTrace("before MeshMgr.DeleteUnused");
+    TraceTechs("before MeshMgr.DeleteUnused");
     Links().meshMgrDeleteAll();
-    EngineTrace("before Renderer.DeleteAllTextures");
+    TraceTechs("before Renderer.DeleteAllTextures");
     Renderer.DeleteAllTextures();
     Renderer.m_nTextures = 0;
     MainGame.PlayMusic(nullptr);
@@ -392,28 +392,28 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     MainGame.OnStartWorld();
     Links().beginLoadingBlock(name);
 
-    EngineTrace("before WorldMgr.LoadWorld");
+    TraceTechs("before WorldMgr.LoadWorld");
     if (!WorldMgr.LoadWorld(name)) {
-        EngineTrace("returning false");
+        TraceTechs("returning false");
         m_bSwitchingWorld = false;
         return false;
     }
-    EngineTrace("before MeshMgr.AfterLoadWorld");
+    TraceTechs("before MeshMgr.AfterLoadWorld");
     Links().meshMgrAfterLoadWorld();
     m_bWorldLoaded = true;
     GameSettings.m_bGameActive = true;
     m_bWorldReady = false;
-    EngineTrace("before Engine.OnEnterWorld");
+    TraceTechs("before Engine.OnEnterWorld");
     OnEnterWorld();
-    EngineTrace("before Engine.RecalculateAllMeshLights");
+    TraceTechs("before Engine.RecalculateAllMeshLights");
     Console.ReapplyVariables();
     for (int i = kLightSlotsFirst; i < kSpriteSlotsFirst; ++i) {
         ObjectSlot& s = m_Objects[i];
         if (s.m_bUsed && s.m_bHasLitList) EngineObject.RebuildLitList(&s);
     }
-    EngineTrace("before Console.EndLoadingBlock");
+    TraceTechs("before Console.EndLoadingBlock");
     m_bSwitchingWorld = false;
-    EngineTrace("exiting StartWorld");
+    TraceTechs("exiting StartWorld");
     return true;
 }
 
@@ -429,7 +429,7 @@ void EEngine::OnExitWorld() {
     m_bCameraForced = false;
     MainGame.OnExitWorld();
     EFont.Release();
-    EngineTrace("before DeleteWorldObjects");
+    TraceTechs("before DeleteWorldObjects");
     DeleteWorldObjects(true);
     SpriteMgr.Release();
     Console.OnExitWorld();
@@ -444,12 +444,12 @@ void EEngine::OnExitWorld() {
 }
 
 void EEngine::OnEnterWorld() {
-    EngineTrace("EEngine::OnEnterWorld");
+    TraceTechs("EEngine::OnEnterWorld");
     m_bFirstUpdateDone = false;
     ResolveSocketLinks();
     Renderer.OnEnterWorld();
     EngineObject.OnEnterWorld();
-    EngineTrace("SpriteMgr.Init();");
+    TraceTechs("SpriteMgr.Init();");
     SpriteMgr.Init();
     Console.OnEnterWorld();
     m_fTotalTime = 0;
@@ -462,5 +462,5 @@ void EEngine::OnEnterWorld() {
     Debug.OnEnterWorld();
     LensFlare.LoadScript();
     PostProcess.Create();
-    EngineTrace("Exiting EEngine::OnEnterWorld");
+    TraceTechs("Exiting EEngine::OnEnterWorld");
 }

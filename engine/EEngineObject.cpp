@@ -142,13 +142,13 @@ void FollowSocket(HOBJECT h) {
 
 void EEngineObject::Update() {
     NoteCall("EEngineObject::Update");
-    EngineTrace("EEngineObject::Update");
+    TraceTechs("EEngineObject::Update");
     m_fFrameTime = Engine.GetFrameTime();
     TestCameraMoved();
     // The numbered trace lines mark the phases of the update in "!techs.txt":
     // 1 the camera test done, 2 the respawner data, 3 the objects, 4 the
     // lights chosen and the camera placed.
-    EngineTrace("1");
+    TraceTechs("1");
     if (GameSide().worldFrame() == kRespawnerFrame) {
         if (HasRespawnerData()) {
             ReadRespawnerData();
@@ -157,14 +157,14 @@ void EEngineObject::Update() {
             WriteRespawnerData();
         }
     }
-    EngineTrace("2");
+    TraceTechs("2");
     UpdateObjects();
-    EngineTrace("3");
+    TraceTechs("3");
     SelectApprovedLights();
     UpdateCameraPositioning();
-    EngineTrace("4");
+    TraceTechs("4");
     UpdateLights();
-    EngineTrace("exiting EEngineObject::Update");
+    TraceTechs("exiting EEngineObject::Update");
 }
 
 void EEngineObject::TestCameraMoved() {

@@ -247,8 +247,8 @@ void EEngineObject::ClearLitList(HOBJECT light) {
 void EEngineObject::UpdateLitTables(HOBJECT light) {
     if (!IsLightSlot(light)) return;
     MakeLitTables(light);
-    if (!light->pLightOpt) EngineTrace("Brak pLightOpt:"), EngineTrace(light->m_szName);
-    if (!light->pLightOptSkin) EngineTrace("Brak pLightOptSkin:"), EngineTrace(light->m_szName);
+    if (!light->pLightOpt) TraceTechs("Brak pLightOpt:"), TraceTechs(light->m_szName);
+    if (!light->pLightOptSkin) TraceTechs("Brak pLightOptSkin:"), TraceTechs(light->m_szName);
     ClearLitTables(light);
 
     std::bitset<kMaxObjects> lit;

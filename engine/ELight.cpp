@@ -8,26 +8,26 @@
 #include "engine/EEngine.h"
 
 bool ELight::Create(HOBJECT owner) {
-    EngineTrace("ELight::Create");
+    TraceTechs("ELight::Create");
     m_hObject = owner;
     m_bOn = true;
     if (owner) {
         owner->m_bVisible = 1;
         m_vPosition = owner->m_vPosition;
     }
-    EngineTrace("exiting ELight::Create");
+    TraceTechs("exiting ELight::Create");
     return true;
 }
 
 void ELight::Destroy() {
     NoteCall("ELight::Destroy");
-    EngineTrace("ELight::Destroy");
+    TraceTechs("ELight::Destroy");
     if (!g_pD3DInterface) Console.Print("No fakin interface!");
-    EngineTrace("ELight::Destroy 1");
+    TraceTechs("ELight::Destroy 1");
     DeleteSprite(0);
-    EngineTrace("ELight::Destroy 2");
+    TraceTechs("ELight::Destroy 2");
     DeleteSprite(1);
-    EngineTrace("ELight::Destroy exit");
+    TraceTechs("ELight::Destroy exit");
 }
 
 void ELight::SetPosition(const Vec3& p) {
@@ -54,7 +54,7 @@ void ELight::DeleteSprite(int index) {
 void ELight::SetSpriteProps(bool on, const char* name, float width, float height, bool flag, float distance,
                             int index) {
     if (index < 0 || index >= kSprites) return;
-    EngineTrace("SetSpriteProps");
+    TraceTechs("SetSpriteProps");
     SpriteProps& s = m_Sprites[index];
     s.on = on;
     if (name) CopyText(s.name, sizeof s.name, name);
@@ -63,7 +63,7 @@ void ELight::SetSpriteProps(bool on, const char* name, float width, float height
     s.flag = flag;
     s.distance = distance;
     if (on && (!name || !*name)) return;
-    EngineTrace(s.name);
+    TraceTechs(s.name);
     DeleteSprite(index);
     if (on) {
         ObjectDesc desc;
@@ -83,7 +83,7 @@ void ELight::SetSpriteProps(bool on, const char* name, float width, float height
             Engine.SetSpriteColor(sprite, 0, 0, 0, 0);
         }
     }
-    EngineTrace("exiting SetSpriteProps");
+    TraceTechs("exiting SetSpriteProps");
 }
 
 void ELight::GetSpriteProps(bool* on, char* name, int nameCapacity, float* width, float* height, bool* flag,

@@ -10,6 +10,7 @@
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EMeshMgr.h"
+#include "platform/Bytes.h"
 #include "render/ERenderer.h"
 
 #include <algorithm>
@@ -29,113 +30,59 @@ static_assert(offsetof(RigidBodyPhysicsParams, collisionSoundValue) == 680);
 static_assert(offsetof(RigidBodyPhysicsParams, szDisableCollisionWith) == 685);
 static_assert(offsetof(RigidBodyPhysicsParams, szConstructionPrefab) == 1485);
 
-namespace {
-class ByteWriter {
-public:
-    explicit ByteWriter(uint8_t* out) : m_p(out) { std::memset(out, 0, RigidBodyPhysicsParams::kBytes); }
-    void At(size_t offset) { m_At = offset; }
-    void U8(uint8_t v) { m_p[m_At++] = v; }
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) m_p[m_At++] = uint8_t(v >> (8 * i));
-    }
-    void I32(int32_t v) { U32(uint32_t(v)); }
-    void F32(float f) {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        U32(v);
-    }
-    void Text(const char* s, size_t width) {
-        size_t n = strnlen(s, width - 1);
-        std::memcpy(m_p + m_At, s, n);
-        m_At += width;
-    }
-
-private:
-    uint8_t* m_p;
-    size_t m_At = 0;
-};
-
-class ByteReader {
-public:
-    explicit ByteReader(const uint8_t* in) : m_p(in) {}
-    void At(size_t offset) { m_At = offset; }
-    uint8_t U8() { return m_p[m_At++]; }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(m_p[m_At++]) << (8 * i);
-        return v;
-    }
-    int32_t I32() { return int32_t(U32()); }
-    float F32() {
-        uint32_t v = U32();
-        float f;
-        std::memcpy(&f, &v, 4);
-        return f;
-    }
-    void Text(char* out, size_t width) {
-        std::memcpy(out, m_p + m_At, width - 1);
-        out[width - 1] = '\0';
-        m_At += width;
-    }
-
-private:
-    const uint8_t* m_p;
-    size_t m_At = 0;
-};
-} // namespace
-
 void RigidBodyPhysicsParams::ToBytes(uint8_t out[kBytes]) const {
-    ByteWriter w(out);
-    w.I32(bodyKind);
-    w.F32(generalValue);
+    plat::ByteWriter w(out, kBytes);
+    w.WriteI32(bodyKind);
+    w.WriteF32(generalValue);
     for (uint8_t b : {generalSwitch, reactAfterBulletHit, reactAfterExplosion, notImportant, runtimeFlagA, runtimeFlagB})
-        w.U8(b);
-    w.At(16);
-    w.F32(frictionCoef);
-    w.U8(jointSwitch);
-    w.Text(szJointMySocket, 32);
-    w.Text(szJointToObject, 32);
-    w.Text(szJointObjectSocket, 32);
-    w.At(120);
-    w.F32(jointValue);
-    w.Text(szGiveActionTo, 32);
-    w.Text(szSoundFileName, 256);
-    w.U8(soundSwitch);
-    w.At(416);
-    w.F32(soundValue);
-    w.F32(silenceBetweenSounds);
-    w.Text(szCollisionSound, 256);
-    w.F32(collisionSoundValue);
-    w.U8(disableAllCollisions);
-    for (const auto& name : szDisableCollisionWith) w.Text(name, 32);
-    w.Text(szConstructionPrefab, 128);
+        w.WriteU8(b);
+    w.PadTo(16);
+    w.WriteF32(frictionCoef);
+    w.WriteU8(jointSwitch);
+    w.WriteFixedText(szJointMySocket, 32);
+    w.WriteFixedText(szJointToObject, 32);
+    w.WriteFixedText(szJointObjectSocket, 32);
+    w.PadTo(120);
+    w.WriteF32(jointValue);
+    w.WriteFixedText(szGiveActionTo, 32);
+    w.WriteFixedText(szSoundFileName, 256);
+    w.WriteU8(soundSwitch);
+    w.PadTo(416);
+    w.WriteF32(soundValue);
+    w.WriteF32(silenceBetweenSounds);
+    w.WriteFixedText(szCollisionSound, 256);
+    w.WriteF32(collisionSoundValue);
+    w.WriteU8(disableAllCollisions);
+    for (const auto& name : szDisableCollisionWith) w.WriteFixedText(name, 32);
+    w.WriteFixedText(szConstructionPrefab, 128);
+    w.PadTo(kBytes);
 }
 
 void RigidBodyPhysicsParams::FromBytes(const uint8_t in[kBytes]) {
-    ByteReader r(in);
-    bodyKind = r.I32();
-    generalValue = r.F32();
+    plat::ByteReader r(in, kBytes);
+    bodyKind = r.ReadI32();
+    generalValue = r.ReadF32();
     for (uint8_t* b : {&generalSwitch, &reactAfterBulletHit, &reactAfterExplosion, &notImportant, &runtimeFlagA, &runtimeFlagB})
-        *b = r.U8();
-    r.At(16);
-    frictionCoef = r.F32();
-    jointSwitch = r.U8();
-    r.Text(szJointMySocket, 32);
-    r.Text(szJointToObject, 32);
-    r.Text(szJointObjectSocket, 32);
-    r.At(120);
-    jointValue = r.F32();
-    r.Text(szGiveActionTo, 32);
-    r.Text(szSoundFileName, 256);
-    soundSwitch = r.U8();
-    r.At(416);
-    soundValue = r.F32();
-    silenceBetweenSounds = r.F32();
-    r.Text(szCollisionSound, 256);
-    collisionSoundValue = r.F32();
-    disableAllCollisions = r.U8();
-    for (auto& name : szDisableCollisionWith) r.Text(name, 32);
-    r.Text(szConstructionPrefab, 128);
+        *b = r.ReadU8();
+    r.Seek(16);
+    frictionCoef = r.ReadF32();
+    jointSwitch = r.ReadU8();
+    r.ReadFixedText(szJointMySocket, 32);
+    r.ReadFixedText(szJointToObject, 32);
+    r.ReadFixedText(szJointObjectSocket, 32);
+    r.Seek(120);
+    jointValue = r.ReadF32();
+    r.ReadFixedText(szGiveActionTo, 32);
+    r.ReadFixedText(szSoundFileName, 256);
+    soundSwitch = r.ReadU8();
+    r.Seek(416);
+    soundValue = r.ReadF32();
+    silenceBetweenSounds = r.ReadF32();
+    r.ReadFixedText(szCollisionSound, 256);
+    collisionSoundValue = r.ReadF32();
+    disableAllCollisions = r.ReadU8();
+    for (auto& name : szDisableCollisionWith) r.ReadFixedText(name, 32);
+    r.ReadFixedText(szConstructionPrefab, 128);
 }
 
 // ---- EMesh -----------------------------------------------------------------

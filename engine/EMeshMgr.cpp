@@ -18,10 +18,6 @@ namespace {
 
 using namespace plat;
 
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
 std::string Lowered(const char* text) {
     std::string s(text);
     ToLowerPolish(s.data());
@@ -62,7 +58,7 @@ const VertexDecl& EMeshMgr::ShadowVertexDecl() {
 // the shadow meshes' own declaration when it makes their buffers.
 void EMeshMgr::Init() {
     NoteCall("EMeshMgr::Init");
-    Trace("MeshMgr.Init();");
+    TraceTechs("MeshMgr.Init();");
 }
 
 void EMeshMgr::DeleteAll() {
@@ -116,7 +112,7 @@ void EMeshMgr::DeleteMesh(strmesh* record) {
 int EMeshMgr::AddMesh(const char* path) {
     if (!path || !*path) return -1;
     if (strmesh* found = FindMesh(path)) {
-        Trace("Mesh existing, ok");
+        TraceTechs("Mesh existing, ok");
         return found->index;
     }
     int index = -1;
@@ -155,7 +151,7 @@ bool EMeshMgr::ReadMeshFromFile(strmesh* record, const char* path) {
     if (!NameOK(lower.c_str()) || !IsSafeDataName(lower)) {
         WriteLog(lower.c_str());
         Console.PrintConcat2("Mesh path refused (allowed: letters, digits and ! - . \\ _): ", lower.c_str());
-        Trace("!NameOK");
+        TraceTechs("!NameOK");
         return false;
     }
     bool recenter = !HasPart(lower, "_nocenter");

@@ -22,16 +22,15 @@ int FindShadowEdge(int32_t first, int32_t second, const ShadowEdge* table, int c
 
 void EMeshMgr::CreateShadowData(strmesh* record) {
     if (!record || !record->m_pSystemMesh || record->m_pShadowMesh) return;
-    bool trace = GameSettings.raporttechs;
-    if (trace) WriteLog("EMeshMgr::CreateShadowData", "!techs.txt");
+    TraceTechs("EMeshMgr::CreateShadowData");
     std::unique_ptr<Mesh> shadow;
     if (GenerateShadowMesh(*record->m_pSystemMesh, shadow) != ShadowResult::Ok) {
-        if (trace) WriteLog("Failed", "!techs.txt");
+        TraceTechs("Failed");
     } else {
         shadow->CreateGpuBuffers();
         record->m_pShadowMesh = std::move(shadow);
     }
-    if (trace) WriteLog("Exiting EMeshMgr::CreateShadowData", "!techs.txt");
+    TraceTechs("Exiting EMeshMgr::CreateShadowData");
 }
 
 ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Mesh>& out) {

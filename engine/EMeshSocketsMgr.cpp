@@ -19,7 +19,7 @@ constexpr int kLineLength = 5000;
 
 int EMeshSocketsMgr::Init() {
     NoteCall("EMeshSocketsMgr::Init");
-    if (GameSettings.raporttechs) WriteLog("MeshSocketsMgr.Init();", "!techs.txt");
+    TraceTechs("MeshSocketsMgr.Init();");
     m_nFiles = 0;
     for (const plat::DirEntry& entry : plat::ScanFolder("scripts\\mesh_sockets\\*.*")) {
         if (entry.folder) continue;

@@ -15,14 +15,6 @@
 
 class FocusMgr FocusMgr;
 
-namespace {
-
-void Trace(const char* line) {
-    if (GameSettings.raporttechs) WriteLog(line, "!techs.txt");
-}
-
-} // namespace
-
 void FocusMgr::Init() { m_bOnFocus = true; }
 
 void FocusMgr::Shutdown() {}
@@ -59,7 +51,7 @@ void FocusMgr::LoseFocus() {
 }
 
 void FocusMgr::GainFocus() {
-    Trace("*** GainFocus");
+    TraceTechs("*** GainFocus");
     Engine.LoseFocus();
     g_pMainRenderTarget.Reset();   // a held back buffer would make the reset fail
 
@@ -106,7 +98,7 @@ void FocusMgr::GainFocus() {
     Env.SetFogColor(m_SavedFogColor, 0);
 
     m_bOnFocus = true;
-    Trace("*** Focus gained");
+    TraceTechs("*** Focus gained");
     Console.Print("Focus gained");
 }
 

@@ -85,7 +85,7 @@ bool IsHosting() { return Multi.m_bServerReady; }
 
 void CMainGame::Init() {
     NoteCall("CMainGame::Init");
-    EngineTrace("CMainGame::Init()");
+    TraceTechs("CMainGame::Init()");
     CmdMgr.SetDefaultConfig();
     CmdMgr.LoadCfg();
     m_bInitialized = true;
@@ -103,7 +103,7 @@ void CMainGame::Init() {
     } else {
         Engine.StartWorld(GameSettings.runworld);
     }
-    EngineTrace("exiting CMainGame::Init()");
+    TraceTechs("exiting CMainGame::Init()");
 }
 
 void CMainGame::Shutdown() {
@@ -126,7 +126,7 @@ void CMainGame::OnStartWorld() {
 
 void CMainGame::OnEnterWorld() {
     NoteCall("CMainGame::OnEnterWorld");
-    EngineTrace("CMainGame::OnEnterWorld");
+    TraceTechs("CMainGame::OnEnterWorld");
     FX.OnEnterWorld();
     Multi.OnEnterWorld();
     GameAI.PrecacheSounds();
@@ -154,12 +154,12 @@ void CMainGame::OnEnterWorld() {
     m_bAutosaveDone = false;
     m_bEndGameActive = false;
     GameAI.UnsetVariable("multi_end");
-    EngineTrace("exiting CMainGame::OnEnterWorld");
+    TraceTechs("exiting CMainGame::OnEnterWorld");
 }
 
 void CMainGame::OnExitWorld() {
     NoteCall("CMainGame::OnExitWorld");
-    EngineTrace("CMainGame::OnExitWorld");
+    TraceTechs("CMainGame::OnExitWorld");
     m_ScreenPicture.Release();
     m_Cursor.Release();
     m_EndDemoPicture.Release();
@@ -181,7 +181,7 @@ void CMainGame::OnExitWorld() {
     Panel.OnExitWorld();
     FX.OnExitWorld();
     SaveMgr.m_bLoadedFromSave = false;
-    EngineTrace("exiting CMainGame::OnExitWorld");
+    TraceTechs("exiting CMainGame::OnExitWorld");
 }
 
 void CMainGame::ReadEndText() {
@@ -329,15 +329,15 @@ void CMainGame::SprawdzLicznik() {
     ++worldFrame;
     switch (worldFrame) {
     case kFramePaths:
-        EngineTrace("SprawdzLicznik 60");
+        TraceTechs("SprawdzLicznik 60");
         CzytajSciezkiPostaci();
         break;
     case kFrameCleanUp:
-        EngineTrace("SprawdzLicznik 100");
+        TraceTechs("SprawdzLicznik 100");
         DeleteSelfDeleteObjects();
         break;
     case kFrameScripts: {
-        EngineTrace("SprawdzLicznik 151");
+        TraceTechs("SprawdzLicznik 151");
         Console.RenderLoadingScreen();
         GameAI.m_bEnabled = true;
         Engine.RestartObjectTimers();
@@ -346,7 +346,7 @@ void CMainGame::SprawdzLicznik() {
         break;
     }
     case kFirstDrawnFrame:
-        EngineTrace("SprawdzLicznik 200");
+        TraceTechs("SprawdzLicznik 200");
         Engine.m_bWorldReady = true;
         EngineObject.InvalidateLastCameraPosition();
         Console.EndLoadingBlock();
@@ -437,7 +437,7 @@ void CMainGame::PlayAmbient(const char* file) {
     if (GameSettings.raporttechs) {
         char line[kNameBytes + 32];
         std::snprintf(line, sizeof line, "Starting ambient %s", file);
-        EngineTrace(line);
+        TraceTechs(line);
     }
 }
 

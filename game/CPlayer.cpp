@@ -93,10 +93,10 @@ void CPlayer::PlaceAtStart() {
 
 void CPlayer::OnExitWorld() {
     NoteCall("CPlayer::OnExitWorld");
-    EngineTrace("CPlayer::OnExitWorld");
+    TraceTechs("CPlayer::OnExitWorld");
     Engine.DeleteObject(m_hStandingBody);
     Engine.DeleteObject(m_hCrouchingBody);
-    EngineTrace("1");   // the trace line after the bodies are deleted
+    TraceTechs("1");   // the trace line after the bodies are deleted
     m_hStandingBody = nullptr;
     m_hCrouchingBody = nullptr;
     m_hBody = nullptr;
@@ -104,13 +104,13 @@ void CPlayer::OnExitWorld() {
     m_hPickupTarget = nullptr;
     m_hPlatform = nullptr;
     RigidBodySimulation.Clear();
-    EngineTrace("exiting CPlayer::OnExitWorld");
+    TraceTechs("exiting CPlayer::OnExitWorld");
 }
 
 void CPlayer::FirstUpdate() {
-    EngineTrace("CPlayer::FirstUpdate");
+    TraceTechs("CPlayer::FirstUpdate");
     m_bFirstUpdateDone = true;
-    EngineTrace("exiting FirstUpdate");
+    TraceTechs("exiting FirstUpdate");
 }
 
 // --- the frame ---
@@ -150,7 +150,7 @@ void CPlayer::Update() {
 
     // The frame proper: the first one of the world is marked, and the climb
     // phase of a ladder left behind runs down.
-    EngineTrace("CPlayer::Update");
+    TraceTechs("CPlayer::Update");
     m_vPrevPosition = m_vPosition;
     if (!m_bFirstUpdateDone) FirstUpdate();
     if (!m_bOnLadder) m_fClimbPhase = std::fmax(0.0f, m_fClimbPhase - m_fFrameTime);
@@ -164,21 +164,21 @@ void CPlayer::Update() {
     // A multiplayer body stuck in another is freed, then what the crosshair
     // may use or pick up is found.
     if (Multi.m_iNetMode != 0) Multi.CheckPlayerStuck();
-    EngineTrace("Przed UpdateActionDetection");
+    TraceTechs("Przed UpdateActionDetection");
     UpdateActionDetection();
-    EngineTrace("Przed UpdatePickupDetection");
+    TraceTechs("Przed UpdatePickupDetection");
     UpdatePickupDetection();
 
     // The body moves by its ladder, by free flight, or by the keys, the
     // speed and the slide; the camera follows.
     if (m_bOnLadder) {
         if (m_iLadderPhase == 0) {
-            EngineTrace("Przed DrabinaHandleInput");
+            TraceTechs("Przed DrabinaHandleInput");
             DrabinaHandleInput();
         }
-        EngineTrace("Przed DrabinaUpdate");
+        TraceTechs("Przed DrabinaUpdate");
         DrabinaUpdate();
-        EngineTrace("Przed DrabinaAdjustCamera");
+        TraceTechs("Przed DrabinaAdjustCamera");
         DrabinaAdjustCamera();
     } else if (GameSettings.NoClip) {
         UpdateFreeFly();
@@ -186,27 +186,27 @@ void CPlayer::Update() {
         FreeFlyCamera();
     } else {
         m_fLadderWeaponBlend = std::fmax(0.0f, m_fLadderWeaponBlend - 4.0f * m_fFrameTime);
-        EngineTrace("Przed special");
+        TraceTechs("Przed special");
         if (GameSettings.m_bFirstHero || Multi.m_iNetMode != 0) UpdateIconSpecial();
         else UpdateSlowMotionSpecial();
-        EngineTrace("Przed HandleInput");
+        TraceTechs("Przed HandleInput");
         HandleInput();
-        EngineTrace("Przed UpdateMovement");
+        TraceTechs("Przed UpdateMovement");
         UpdateMovement();
-        EngineTrace("Przed PhysicsUpdate");
+        TraceTechs("Przed PhysicsUpdate");
         PhysicsUpdate();
-        EngineTrace("Przed AdjustCamera");
+        TraceTechs("Przed AdjustCamera");
         AdjustCamera();
     }
 
     // Health regenerates, a shake runs down, and the box half matches the
     // body in use.
-    EngineTrace("Przed HandleHealth");
+    TraceTechs("Przed HandleHealth");
     HandleHealth(0.0f, false);
-    EngineTrace("Przed UpdateShakeScreen");
+    TraceTechs("Przed UpdateShakeScreen");
     UpdateShakeScreen();
     m_vBoxHalf = m_bCrouching ? kCrouchingHalf : kStandingHalf;
-    EngineTrace("exiting CPlayer::Update()");
+    TraceTechs("exiting CPlayer::Update()");
 }
 
 // --- bodies ---

@@ -182,7 +182,7 @@ void CPlayer::DeadUpdate() {
         SaveMgr.QuickLoad();
         return;
     }
-    EngineTrace("Przed UpdateDeath");
+    TraceTechs("Przed UpdateDeath");
     if (PlayerStatus.m_bDead) UpdateDeath();
     else m_fDeathTime += m_fFrameTime;
 }

@@ -1,8 +1,9 @@
 // The player's status record and its stored form.
 #include "game/PlayerStatus.h"
 
+#include "platform/Bytes.h"
+
 #include <cmath>
-#include <cstring>
 #include <initializer_list>
 
 struct PlayerStatus PlayerStatus;
@@ -16,27 +17,12 @@ void PlayerStatus::ClearWorldStatistics() {
 namespace {
 
 // The record's fields after the dead byte and its padding are all 4-byte
-// values; they are copied one by one so the stored bytes never depend on how
+// values; they are written one by one so the stored bytes never depend on how
 // the compiler lays the record out.
-struct Cursor {
-    uint8_t* out = nullptr;
-    const uint8_t* in = nullptr;
-    int at = 0;
-    template <class T>
-    void Put(const T& v) {
-        static_assert(sizeof(T) == 4);
-        uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        for (int i = 0; i < 4; ++i) out[at++] = uint8_t(bits >> (8 * i));
-    }
-    template <class T>
-    void Get(T& v) {
-        static_assert(sizeof(T) == 4);
-        uint32_t bits = 0;
-        for (int i = 0; i < 4; ++i) bits |= uint32_t(in[at++]) << (8 * i);
-        std::memcpy(&v, &bits, 4);
-    }
-};
+void Put(plat::ByteWriter& w, float v) { w.WriteF32(v); }
+void Put(plat::ByteWriter& w, int32_t v) { w.WriteI32(v); }
+void Get(plat::ByteReader& r, float& v) { v = r.ReadF32(); }
+void Get(plat::ByteReader& r, int32_t& v) { v = r.ReadI32(); }
 
 template <class Record, class Op>
 void EachField(Record& r, Op op) {
@@ -60,17 +46,18 @@ void EachField(Record& r, Op op) {
 }  // namespace
 
 void PlayerStatus::ToBytes(uint8_t out[kBytes]) const {
-    out[0] = m_bDead ? 1 : 0;
-    out[1] = out[2] = out[3] = 0;
-    Cursor c{out, nullptr, 4};
-    EachField(*this, [&c](const auto& v) { c.Put(v); });
+    plat::ByteWriter w(out, kBytes);
+    w.WriteBool(m_bDead);
+    w.WriteZeros(3);
+    EachField(*this, [&w](const auto& v) { Put(w, v); });
 }
 
 bool PlayerStatus::FromBytes(const uint8_t in[kBytes]) {
     struct PlayerStatus r;
-    r.m_bDead = in[0] != 0;
-    Cursor c{nullptr, in, 4};
-    EachField(r, [&c](auto& v) { c.Get(v); });
+    plat::ByteReader bytes(in, kBytes);
+    r.m_bDead = bytes.ReadBool();
+    bytes.Skip(3);
+    EachField(r, [&bytes](auto& v) { Get(bytes, v); });
     const float reals[] = {r.m_fHealth, r.m_fHealthCap,    r.m_fMaxHealth,    r.m_fSpecial,
                            r.m_fPlayTime, r.m_vObjective.x, r.m_vObjective.y, r.m_vObjective.z};
     for (float f : reals)

@@ -2,6 +2,7 @@
 #include "platform/Files.h"
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,13 +14,11 @@
 namespace plat {
 namespace {
 
-char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 bool MatchFrom(std::string_view p, std::string_view n) {
     // Iterative matcher with one backtrack point for the last '*'.
     size_t pi = 0, ni = 0, star = std::string_view::npos, mark = 0;
     while (ni < n.size()) {
-        if (pi < p.size() && (p[pi] == '?' || Fold(p[pi]) == Fold(n[ni]))) {
+        if (pi < p.size() && (p[pi] == '?' || FoldAscii(p[pi]) == FoldAscii(n[ni]))) {
             ++pi;
             ++ni;
         } else if (pi < p.size() && p[pi] == '*') {
@@ -57,7 +56,7 @@ void ScanInto(const std::string& realFolder, const std::string& dataFolder, std:
         ::closedir(d);
     }
     std::sort(here.begin(), here.end(), [](const DirEntry& a, const DirEntry& b) {
-        int c = CompareNamesNoCase(a.name, b.name);
+        int c = CompareNoCaseAscii(a.name, b.name);
         return c != 0 ? c < 0 : a.name < b.name;
     });
     for (DirEntry& e : here) {

@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 
 #include "platform/Log.h"
+#include "platform/Text.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -23,15 +24,6 @@ std::mutex g_cacheLock;
 std::unordered_map<std::string, std::vector<std::string>> g_listings;
 constexpr size_t kMaxCachedFolders = 256;
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 bool PathExists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -52,7 +44,7 @@ std::vector<std::string> ReadListing(const std::string& folder) {
 
 const std::string* FindInListing(const std::vector<std::string>& names, std::string_view part) {
     for (const std::string& n : names)
-        if (EqualNoCase(n, part)) return &n;
+        if (EqualNoCaseAscii(n, part)) return &n;
     return nullptr;
 }
 
@@ -182,17 +174,6 @@ bool ResolveDataPath(std::string_view name, std::string& out) {
 void ClearPathCache() {
     std::lock_guard<std::mutex> lock(g_cacheLock);
     g_listings.clear();
-}
-
-int CompareNamesNoCase(std::string_view a, std::string_view b) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = (unsigned char)FoldAscii(a[i]);
-        unsigned char cb = (unsigned char)FoldAscii(b[i]);
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return 0;
 }
 
 } // namespace plat

@@ -31,7 +31,4 @@ bool ResolveDataPath(std::string_view name, std::string& out);
 // Forgets every folder listing the resolver remembers.
 void ClearPathCache();
 
-// ASCII case-insensitive comparison used for names and sorting: <0, 0, >0.
-int CompareNamesNoCase(std::string_view a, std::string_view b);
-
 } // namespace plat

@@ -19,15 +19,10 @@ class EFont EFont;
 
 namespace {
 
-constexpr const char* kTechsLog = "!techs.txt";
 constexpr int kGlyphLine = 17;    // characters a glyph map read takes
 constexpr int kWidthsLine = 255;
 constexpr int kRows = 16;
 constexpr unsigned kGlyphsPerRow = 16;
-
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, kTechsLog);
-}
 
 // The texture range of a glyph's cell: immediate text and prebuilt text were
 // tuned with slightly different insets, and the atlases are made for both.
@@ -111,22 +106,22 @@ void EFont::LoadFont(unsigned slot, const char* texture, const char* glyphMap, f
     if (slot >= unsigned(kSlots) || !texture || !glyphMap || size == 0.0f || m_Fonts[slot].m_bLoaded) return;
     strFont& f = m_Fonts[slot];
     if (!FileExists(glyphMap)) {
-        Trace("Error: No description file!");
+        TraceTechs("Error: No description file!");
         return;
     }
     int id = Renderer.GetTextureID(texture);
     if (id == 0) {
-        Trace("Error: Font texture failed!");
+        TraceTechs("Error: Font texture failed!");
         return;
     }
     strtexture* record = Renderer.GetTextureByID(unsigned(id));
     if (!record || !record->m_pTexture) {
-        Trace("Error: Find font texture failed!");
+        TraceTechs("Error: Find font texture failed!");
         return;
     }
     FILE* file = plat::OpenFile(glyphMap, "rb");
     if (!file) {
-        Trace("Error: Can't open description file!");
+        TraceTechs("Error: Can't open description file!");
         return;
     }
     char line[kGlyphLine + 1];
@@ -144,7 +139,7 @@ void EFont::LoadFont(unsigned slot, const char* texture, const char* glyphMap, f
     f.m_bLoaded = true;
     f.m_fSize = size;
     f.m_fWidthFactor = widthFactor;
-    Trace("Font Created OK");
+    TraceTechs("Font Created OK");
 }
 
 void EFont::LoadGlyphWidths(unsigned slot, const char* widths, const char* glyphMap) {
@@ -152,7 +147,7 @@ void EFont::LoadGlyphWidths(unsigned slot, const char* widths, const char* glyph
     strFont& f = m_Fonts[slot];
     FILE* map = plat::OpenFile(glyphMap, "rb");
     if (!map) {
-        Trace("Error: Can't open description file!");
+        TraceTechs("Error: Can't open description file!");
         return;
     }
     FILE* numbers = plat::OpenFile(widths, "rb");

@@ -150,7 +150,7 @@ void ERenderer::RenderProjectorShadowMaps() {
 
 void ERenderer::RenderScene() {
     NoteCall("ERenderer::RenderScene");
-    Trace("ERenderer::RenderScene");
+    TraceTechs("ERenderer::RenderScene");
     if (Menu.IsOn()) return;
     gfx::Device* d = g_pD3DInterface;
     if (!d) return;
@@ -169,13 +169,13 @@ void ERenderer::RenderScene() {
     }
 
     // Depth and the base colour.
-    Trace("RenderSceneBase");
+    TraceTechs("RenderSceneBase");
     m_pCurrentTechnique = nullptr;
     if (RenderSceneBase()) {
         m_pCurrentTechnique = nullptr;
         RenderSceneBaseTransparent();
     }
-    Trace("RenderSkinMeshesBase");
+    TraceTechs("RenderSkinMeshesBase");
     m_pCurrentTechnique = nullptr;
     const bool skinSkippedTransparent = RenderSkinMeshesBase();
     if (skinSkippedTransparent) {
@@ -194,14 +194,14 @@ void ERenderer::RenderScene() {
     // Ambient light.
     m_bHasTransparent = false;
     m_bHasTranslucent = false;
-    Trace("RenderSceneAmbient");
+    TraceTechs("RenderSceneAmbient");
     m_pCurrentTechnique = nullptr;
     RenderSceneAmbient();
     if (m_bHasTransparent && GameSettings.DrawTransparent) {
         m_pCurrentTechnique = nullptr;
         RenderSceneAmbientTransparent();
     }
-    Trace("RenderSkinMeshesAmbient");
+    TraceTechs("RenderSkinMeshesAmbient");
     m_pCurrentTechnique = nullptr;
     RenderSkinMeshesAmbient();
     if (GameSettings.DrawTransparent && skinSkippedTransparent) {
@@ -222,20 +222,20 @@ void ERenderer::RenderScene() {
         RenderSkinMeshesHandsLight();
     }
     if (GameSettings.DrawProjectors) {
-        Trace("Projektory");
+        TraceTechs("Projektory");
         for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
             ObjectSlot& s = Engine.m_Objects[i];
             if (!s.m_bUsed || s.m_nType != OT_PROJECTOR) continue;
             m_pCurrentTechnique = nullptr;
             if (s.m_bVisible && s.pObject && s.m_bLightOn) {
-                Trace("RenderSceneProjector");
+                TraceTechs("RenderSceneProjector");
                 RenderSceneProjector(&s);
             }
         }
     }
 
     // Translucent surfaces, strobes, fog, water, additive and stains.
-    Trace("Translucenty");
+    TraceTechs("Translucenty");
     if (m_bHasTranslucent && GameSettings.DrawTranslucent) {
         m_pCurrentTechnique = nullptr;
         RenderSceneAmbientTranslucent();
@@ -246,44 +246,44 @@ void ERenderer::RenderScene() {
     }
     if (Env.IsFogEnabled()) {
         m_bFogTransparent = false;
-        Trace("RenderSceneFog");
+        TraceTechs("RenderSceneFog");
         m_pCurrentTechnique = nullptr;
         RenderSceneFog();
         if (m_bFogTransparent) {
-            Trace("RenderSceneFogT");
+            TraceTechs("RenderSceneFogT");
             m_pCurrentTechnique = nullptr;
             RenderSceneFogT();
         }
-        Trace("RenderSkinMeshesFog");
+        TraceTechs("RenderSkinMeshesFog");
         m_pCurrentTechnique = nullptr;
         RenderSkinMeshesFog();
     }
-    Trace("RenderSceneAmbientWater");
+    TraceTechs("RenderSceneAmbientWater");
     if (counting) ClearCountedThisFrame();
     m_pCurrentTechnique = nullptr;
     RenderSceneAmbientWater();
-    Trace("Additive");
+    TraceTechs("Additive");
     m_pCurrentTechnique = nullptr;
     RenderSceneAdditive();
     RenderSkinMeshesAdditive();
-    Trace("Stain");
+    TraceTechs("Stain");
     m_pCurrentTechnique = nullptr;
     RenderSceneStain();
     RenderSkinMeshesStain();
     if (GameSettings.DebugLights != 0) {
-        Trace("RenderDebugLights");
+        TraceTechs("RenderDebugLights");
         m_pCurrentTechnique = nullptr;
         RenderDebugLights();
         RenderSkinMeshesDebugLights();
     }
 
-    Trace("PostacMgr");
+    TraceTechs("PostacMgr");
     PostacMgr.RenderDebug();
-    Trace("PathMgr");
+    TraceTechs("PathMgr");
     PathMgr.RenderDebug();
     Bronie.Render();
     d->SetVertexDeclaration(nullptr);
-    Trace("Exiting RenderScene");
+    TraceTechs("Exiting RenderScene");
 }
 
 // ---- Debug views ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // environment and the polygon statistics. Only the renderer's own files use it.
 #pragma once
 #include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EMesh.h"
 #include "render/ERenderer.h"
@@ -13,9 +14,6 @@
 namespace passes {
 
 using plat::effect::Effect;
-
-// A step line to "!techs.txt" while the trace switch is on.
-void Trace(const char* text);
 
 inline bool InView(HOBJECT h) { return h && h->m_bVisible; }
 inline bool Shown(HOBJECT h) { return h && (h->m_nFlags & OF_VISIBLE); }

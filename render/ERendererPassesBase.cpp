@@ -65,7 +65,7 @@ bool HandsUser(HOBJECT h) { return h && (h->m_nFlags2 & 0x4000) && InView(h); }
 bool ERenderer::RenderSceneBase() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return false;
-    Trace("ERenderer::RenderSceneBase");
+    TraceTechs("ERenderer::RenderSceneBase");
     NoteCall("ERenderer::RenderSceneBase");
     Effect& e = *fx->effect;
     e.SetMatrix(fx->g_mView, Camera.m_mView);
@@ -94,7 +94,7 @@ bool ERenderer::RenderSceneBase() {
             n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, fx);
         }
     }
-    Trace("exiting ERenderer::RenderSceneBase");
+    TraceTechs("exiting ERenderer::RenderSceneBase");
     return skipped;
 }
 
@@ -138,7 +138,7 @@ void ERenderer::RenderSceneBaseTransparent() {
 void ERenderer::RenderSceneDepth() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
-    Trace("ERenderer::RenderSceneDepth");
+    TraceTechs("ERenderer::RenderSceneDepth");
     NoteCall("ERenderer::RenderSceneDepth");
     Effect& e = *fx->effect;
     UseMeshVertexDeclaration();
@@ -162,7 +162,7 @@ void ERenderer::RenderSceneDepth() {
             if (n->m_pSkinMesh && n->m_bRigid && InView(n->m_hObject))
                 n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, fx);
     }
-    Trace("exiting ERenderer::RenderSceneDepth");
+    TraceTechs("exiting ERenderer::RenderSceneDepth");
 }
 
 void ERenderer::RenderSkinMeshesDepth() {

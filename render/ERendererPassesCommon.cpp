@@ -12,10 +12,6 @@
 
 namespace passes {
 
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
 efekt* FindPassEffect(const char* name) {
     efekt* fx = EffectMgr.FindEffect(name);
     return fx && fx->effect ? fx : nullptr;

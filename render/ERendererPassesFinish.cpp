@@ -34,7 +34,7 @@ void ERenderer::RenderStrobo() {
         Console.Print("No strobo.fx found!");
         return;
     }
-    Trace("ERenderer::RenderStrobo");
+    TraceTechs("ERenderer::RenderStrobo");
     NoteCall("ERenderer::RenderStrobo");
     Effect& e = *fx->effect;
     SetCameraParameters(*fx);
@@ -69,14 +69,14 @@ void ERenderer::RenderStrobo() {
             n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, fx);
         }
     }
-    Trace("ERenderer::RenderStrobo");
+    TraceTechs("ERenderer::RenderStrobo");
 }
 
 void ERenderer::RenderSceneFog() {
     UseMeshVertexDeclaration();
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
-    Trace("ERenderer::RenderSceneFog");
+    TraceTechs("ERenderer::RenderSceneFog");
     NoteCall("ERenderer::RenderSceneFog");
     Effect& e = *fx->effect;
     SetCameraParameters(*fx);
@@ -100,7 +100,7 @@ void ERenderer::RenderSceneFog() {
             n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, fx);
         }
     }
-    Trace("ERenderer::RenderSceneFog");
+    TraceTechs("ERenderer::RenderSceneFog");
 }
 
 void ERenderer::RenderSceneFogT() {

@@ -191,11 +191,11 @@ void ERenderer::RenderSceneLights() {
                 if ((light.m_nFlags & OF_SHADOW) && near && GameSettings.bUseStencilShadows) {
                     DepthBiasZero(*d);
                     m_pCurrentTechnique = nullptr;
-                    Trace("RenderSceneShadowsForLight");
+                    TraceTechs("RenderSceneShadowsForLight");
                     RenderSceneShadowsForLight(&light);
                     if (GameSettings.m_bSkinMeshShadows) {
                         m_pCurrentTechnique = nullptr;
-                        Trace("RenderSkinMeshesShadowsForLight");
+                        TraceTechs("RenderSkinMeshesShadowsForLight");
                         RenderSkinMeshesShadowsForLight(&light);
                     }
                     DepthBiasZero(*d);
@@ -204,13 +204,13 @@ void ERenderer::RenderSceneLights() {
             }
             if (GameSettings.PrintPolygonCount) ClearCountedThisFrame();
             m_pCurrentTechnique = nullptr;
-            Trace("RenderSceneLight");
+            TraceTechs("RenderSceneLight");
             RenderSceneLight(&light);
             m_pCurrentTechnique = nullptr;
-            Trace("RenderSceneLightLinked");
+            TraceTechs("RenderSceneLightLinked");
             RenderSceneLightLinked(&light);
             m_pCurrentTechnique = nullptr;
-            Trace("RenderSkinMeshesLight");
+            TraceTechs("RenderSkinMeshesLight");
             RenderSkinMeshesLight(&light);
             previousNear = near;
         }
@@ -259,7 +259,7 @@ void ERenderer::RenderSceneShadowsForLight(HOBJECT light) {
 
 void ERenderer::RenderSkinMeshesShadowsForLight(HOBJECT light) {
     if (!light || !light->pObject) return;
-    Trace("inside RenderSkinMeshesShadowsForLight");
+    TraceTechs("inside RenderSkinMeshesShadowsForLight");
     efekt* fx = FindPassEffect("skinnedmesh");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return;
@@ -278,7 +278,7 @@ void ERenderer::RenderSkinMeshesShadowsForLight(HOBJECT light) {
         if (!skin || skin->m_fCameraDistance > kSkinShadowCasterRange) continue;
         if (gfx::VertexDeclaration* decl = SkinShadowVertexDeclaration(); decl && d->GetVertexDeclaration() != decl)
             d->SetVertexDeclaration(decl);
-        Trace("Wlasciwe rysowanie");
+        TraceTechs("Wlasciwe rysowanie");
         SetTechnique(&e, (o->m_nFlags2 & OF2_SHADOW_W) ? fx->RenderShadowVolumeW : fx->RenderShadowVolume);
         Mat4 world;
         skin->GetWorldMatrix(world);
@@ -286,11 +286,11 @@ void ERenderer::RenderSkinMeshesShadowsForLight(HOBJECT light) {
         e.SetMatrix(fx->g_mWorldViewProjection, view * Camera.m_mProjection);
         e.SetMatrix(fx->g_mWorldView, view);
         e.SetMatrix(fx->g_mWorld, world);
-        Trace("m->RenderShadow");
+        TraceTechs("m->RenderShadow");
         skin->RenderShadow(fx);
     }
     DepthBiasZero(*d);
-    Trace("exiting RenderSkinMeshesShadowsForLight");
+    TraceTechs("exiting RenderSkinMeshesShadowsForLight");
 }
 
 // ---- The light on static meshes and rigid parts ------------------------------------------
@@ -302,7 +302,7 @@ void ERenderer::RenderSceneLight(HOBJECT light) {
     NoteCall("ERenderer::RenderSceneLight");
     Effect& e = *fx->effect;
     if (GameSettings.DebugLights) ClearLightCounted(*table);
-    Trace("Jazda po teksturach");
+    TraceTechs("Jazda po teksturach");
     bool firstOfCall = true;
     for (int r = 0; r < kLitRows; ++r) {
         const LightOptRow& row = table->row[r];

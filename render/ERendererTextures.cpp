@@ -11,6 +11,7 @@
 #include "engine/EMesh.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/gfx/TextureFiles.h"
 #include "skin/ESkinMesh.h"
 
@@ -22,30 +23,11 @@ ERenderer Renderer;
 
 namespace {
 
-constexpr const char* kTechsLog = "!techs.txt";
 constexpr const char* kEditorTexture = "doopa_do_edytora.tga";
 constexpr uint32_t kLowResolutionSkippedLevels = 2;
 
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, kTechsLog);
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Case-insensitive (A-Z) substring test that leaves both texts alone.
-bool ContainsAsciiNoCase(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < part.size() && LowerAscii(text[i + k]) == LowerAscii(part[k])) ++k;
-        if (k == part.size()) return true;
-    }
-    return false;
-}
-
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && CompareNoCase(std::string(text.substr(text.size() - end.size())).c_str(),
-                                                      std::string(end).c_str()) == 0;
+    return text.size() >= end.size() && plat::EqualNoCaseAscii(text.substr(text.size() - end.size()), end);
 }
 
 // The registry's name rule: the first characters equal exactly, the whole
@@ -132,7 +114,7 @@ strtexture* ERenderer::CreateTexture(const char* requested, bool cube) {
 
     // Whether the caller asked for a Targa name decides the loader below; it
     // is tested on the caller's text without changing it.
-    bool tgaRequested = ContainsAsciiNoCase(requested, ".tga");
+    bool tgaRequested = plat::ContainsNoCaseAscii(requested, ".tga");
 
     int id = 1;
     while (id < MAX_TEXTURES && m_TextureTable[id]) ++id;
@@ -241,7 +223,7 @@ void ERenderer::LoadTextureFile(strtexture* t, const strtexturepaths* desc, cons
 
 void ERenderer::ExtractUsedTexture(const char* loadedFile, const char* strippedName) {
     if (!loadedFile || !strippedName) return;
-    if (ContainsAsciiNoCase(loadedFile, "misc")) return;
+    if (plat::ContainsNoCaseAscii(loadedFile, "misc")) return;
     std::string_view name(strippedName), loaded(loadedFile);
     // The copy must land inside "!textures\": a plain file name of at least
     // an extension's length.
@@ -259,7 +241,7 @@ void ERenderer::ExtractUsedTexture(const char* loadedFile, const char* strippedN
 }
 
 void ERenderer::CreateExtraMaps(strtexture* t, const char* name, bool trace) {
-    if (trace) Trace("additional textures");
+    if (trace) TraceTechs("additional textures");
     strtexturepaths* desc = FindTextureDescription(name);
     if (!desc) {
         Console.PrintConcat2(t->m_szName, " Nie p");
@@ -271,7 +253,7 @@ void ERenderer::CreateExtraMaps(strtexture* t, const char* name, bool trace) {
         if (map) map->m_bDoNotRender = true;
         return map;
     };
-    if (trace) Trace("Before normal");
+    if (trace) TraceTechs("Before normal");
     if (desc->m_szNormalMap[0]) {
         t->m_pNormalMap = extra(desc->m_szNormalMap, false);
     } else {
@@ -283,31 +265,31 @@ void ERenderer::CreateExtraMaps(strtexture* t, const char* name, bool trace) {
             if (FindTextureDescription(candidate.c_str())) t->m_pNormalMap = extra(candidate.c_str(), false);
         }
     }
-    if (trace) Trace("Before detail");
+    if (trace) TraceTechs("Before detail");
     if (desc->m_szDetailMap[0] && !t->m_pDetailMap) t->m_pDetailMap = extra(desc->m_szDetailMap, false);
-    if (trace) Trace("Before grass");
+    if (trace) TraceTechs("Before grass");
     if (desc->m_szGrassMap[0] && !t->m_pGrassMap) t->m_pGrassMap = extra(desc->m_szGrassMap, false);
     if (trace) {
         char line[400];
         std::snprintf(line, sizeof line, "before environmental %s", desc->m_szEnvironmentMap);
-        Trace(line);
+        TraceTechs(line);
     }
     if (desc->m_szEnvironmentMap[0] && !t->m_pEnvironmentMap)
         t->m_pEnvironmentMap = extra(desc->m_szEnvironmentMap, true);
-    if (trace) Trace("before add water");
+    if (trace) TraceTechs("before add water");
     if (desc->m_szAddWaterMap[0] && !t->m_pAddWaterMap) t->m_pAddWaterMap = extra(desc->m_szAddWaterMap, false);
 }
 
 int ERenderer::CreateTextureForMesh(const char* requested, EMesh* mesh, unsigned subset) {
-    Trace("CreateTexture for mesh");
+    TraceTechs("CreateTexture for mesh");
     if (!requested || !*requested) return 0;
     const char* name = GameSettings.LoadOneLevelTextureOnly ? kEditorTexture : StripPath(requested);
-    Trace("Before Create texture body");
+    TraceTechs("Before Create texture body");
     strtexture* t = CreateTexture(name, false);
     if (!t) return 0;
     bool hadUsers = t->m_pMeshUsers || t->m_pSkinMeshUsers;
 
-    Trace("Adding mesh tree");
+    TraceTechs("Adding mesh tree");
     if (mesh) {
         auto* node = new strlistameshy();
         node->m_hObject = mesh->m_hObject;
@@ -319,7 +301,7 @@ int ERenderer::CreateTextureForMesh(const char* requested, EMesh* mesh, unsigned
         if (!mesh->m_hObject) Console.PrintConcat2("No mesh m_hObject! ", mesh->m_szName);
     }
     if (!hadUsers) CreateExtraMaps(t, name, true);
-    Trace("Exiting Create texture");
+    TraceTechs("Exiting Create texture");
     return t->m_iID;
 }
 
@@ -383,8 +365,8 @@ void ERenderer::UnlinkSkinMesh(ESkinMesh* mesh) {
 
 void ERenderer::DeleteTexture(strtexture* t) {
     if (!t) return;
-    Trace("DeleteTexture");
-    Trace(t->m_szName);
+    TraceTechs("DeleteTexture");
+    TraceTechs(t->m_szName);
     if (t->prev) t->prev->next = t->next;
     else if (m_pTextures == t) m_pTextures = t->next;
     if (t->next) t->next->prev = t->prev;
@@ -398,7 +380,7 @@ void ERenderer::DeleteTexture(strtexture* t) {
             if (*map == t) *map = nullptr;
     }
     delete t;   // the texture references go with the record
-    Trace("exiting DeleteTexture");
+    TraceTechs("exiting DeleteTexture");
 }
 
 void ERenderer::DeleteAllTextures() {

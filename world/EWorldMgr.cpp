@@ -11,6 +11,7 @@
 #include "engine/EEngine.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "render/VisBlockers.h"
 #include "world/BezierMgr.h"
 #include "world/WorldInternal.h"
@@ -20,18 +21,6 @@
 EWorldMgr WorldMgr;
 
 namespace {
-
-void Trace(const char* text) {
-    if (GameSettings.raporttechs) WriteLog(text, "!techs.txt");
-}
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (LowerAscii(*a) != LowerAscii(*b)) return false;
-    return *a == *b;
-}
 
 // The file-name part after the last backslash (or slash).
 const char* LastComponent(const char* path) {
@@ -87,11 +76,7 @@ bool EWorldMgr::IsFirstWord(const char* line, const char* key) const {
     while (*line == ' ') ++line;
     const char* end = line;
     while (*end && *end != ' ') ++end;
-    const size_t n = size_t(end - line);
-    if (n != std::strlen(key)) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (LowerAscii(line[i]) != LowerAscii(key[i])) return false;
-    return true;
+    return plat::EqualNoCaseAscii(std::string_view(line, size_t(end - line)), key);
 }
 
 char* EWorldMgr::RestAfterFirstWord(const char* line) {
@@ -134,8 +119,8 @@ bool EWorldMgr::IsWorldFileName(const char* name) {
     char folder[8];
     std::memcpy(folder, name, 7);
     folder[7] = 0;
-    if (!EqualNoCase(folder, "worlds\\") && !EqualNoCase(folder, "worlds/")) return false;
-    if (!EqualNoCase(name + n - 2, ".w")) return false;
+    if (!plat::EqualNoCaseAscii(folder, "worlds\\") && !plat::EqualNoCaseAscii(folder, "worlds/")) return false;
+    if (!plat::EqualNoCaseAscii(name + n - 2, ".w")) return false;
     // No ".." anywhere, even one that would stay inside the tree.
     for (const char* p = name; *p; ++p) {
         const bool partStart = p == name || p[-1] == '\\' || p[-1] == '/';
@@ -154,7 +139,7 @@ std::string EWorldMgr::PathFileName(const char* worldPath) {
 }
 
 bool EWorldMgr::IsVisibilityBlockerName(const char* meshFile) {
-    return meshFile && EqualNoCase(LastComponent(meshFile), "visibility_blocker.x");
+    return meshFile && plat::EqualNoCaseAscii(LastComponent(meshFile), "visibility_blocker.x");
 }
 
 // --- loading ---
@@ -193,8 +178,8 @@ bool EWorldMgr::ReadWorldLine(FILE* file, char* line, const char* path) {
 bool EWorldMgr::LoadWorld(const char* path) {
     NoteCall("EWorldMgr::LoadWorld");
     if (GameSettings.raporttechs) {
-        Trace("EWorldMgr::LoadWorld");
-        Trace(path);
+        TraceTechs("EWorldMgr::LoadWorld");
+        TraceTechs(path);
     }
     m_bLoadError = false;
     m_nLoadErrors = 0;
@@ -236,10 +221,10 @@ void EWorldMgr::HandleLine(const char* line, LoadState& st) {
 }
 
 bool EWorldMgr::HandleBlockLine(const char* key, const char* line, LoadState& st) {
-    const bool mesh = EqualNoCase(key, "mesh");
-    const bool skin = EqualNoCase(key, "skinmesh");
-    const bool projector = EqualNoCase(key, "projector");
-    const bool light = EqualNoCase(key, "light");
+    const bool mesh = plat::EqualNoCaseAscii(key, "mesh");
+    const bool skin = plat::EqualNoCaseAscii(key, "skinmesh");
+    const bool projector = plat::EqualNoCaseAscii(key, "projector");
+    const bool light = plat::EqualNoCaseAscii(key, "light");
     if (!mesh && !skin && !projector && !light) return false;
 
     st.open = false;
@@ -256,17 +241,17 @@ bool EWorldMgr::HandleBlockLine(const char* key, const char* line, LoadState& st
         safe_string_copy(mesh ? "mesh file name" : "skin mesh file name", sizeof st.desc.fileName, st.desc.fileName,
                          file);
         if (GameSettings.raporttechs) {
-            Trace(mesh ? "before AddObject mesh" : "before AddObject SkinMesh");
-            Trace(file);
+            TraceTechs(mesh ? "before AddObject mesh" : "before AddObject SkinMesh");
+            TraceTechs(file);
         }
         // A name refused as too long, or leaving the data tree, creates nothing.
         if (st.desc.fileName[0] && worldload::DataNameOK(st.desc.fileName)) h = Engine.AddObject(&st.desc);
     } else {
         st.desc.type = projector ? OT_PROJECTOR : OT_LIGHT;
-        Trace(projector ? "before AddObject projector" : "before AddObject light");
+        TraceTechs(projector ? "before AddObject projector" : "before AddObject light");
         h = Engine.AddObject(&st.desc);
     }
-    Trace("after AddObject");
+    TraceTechs("after AddObject");
 
     st.current = h;
     if (h) {

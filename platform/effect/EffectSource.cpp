@@ -3,6 +3,7 @@
 #include "platform/effect/EffectSource.h"
 
 #include "platform/gfx/Resources.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,14 +15,6 @@
 namespace plat::effect {
 
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // ---- Lexer --------------------------------------------------------------------------
 
@@ -241,7 +234,7 @@ std::string Joined(const Named* table, size_t n) {
 template <size_t N>
 std::optional<uint32_t> Lookup(const Named (&table)[N], std::string_view word) {
     for (const Named& n : table)
-        if (EqualNoCase(word, n.name)) return n.value;
+        if (EqualNoCaseAscii(word, n.name)) return n.value;
     return std::nullopt;
 }
 
@@ -640,7 +633,7 @@ private:
             }
             const StateInfo* info = nullptr;
             for (const StateInfo& i : kStates)
-                if (EqualNoCase(s.name, i.name)) info = &i;
+                if (EqualNoCaseAscii(s.name, i.name)) info = &i;
             if (!info) Fail(s.line, "unknown pass state " + s.name);
             uint32_t value = StateValue(*info, s);
             auto same = std::find_if(pass.states.begin(), pass.states.end(),
@@ -729,17 +722,17 @@ private:
                 if (auto r = Lookup(table, v)) return *r;
                 Fail(s.line, s.name + " = " + v + ": expected " + Joined(table, std::size(table)));
             };
-            if (EqualNoCase(s.name, "MinFilter")) st.minFilter = named(kFilter);
-            else if (EqualNoCase(s.name, "MagFilter")) st.magFilter = named(kFilter);
-            else if (EqualNoCase(s.name, "MipFilter")) st.mipFilter = named(kFilter);
-            else if (EqualNoCase(s.name, "AddressU")) st.addressU = named(kAddress);
-            else if (EqualNoCase(s.name, "AddressV")) st.addressV = named(kAddress);
-            else if (EqualNoCase(s.name, "AddressW")) st.addressW = named(kAddress);
-            else if (EqualNoCase(s.name, "MaxAnisotropy")) {
+            if (EqualNoCaseAscii(s.name, "MinFilter")) st.minFilter = named(kFilter);
+            else if (EqualNoCaseAscii(s.name, "MagFilter")) st.magFilter = named(kFilter);
+            else if (EqualNoCaseAscii(s.name, "MipFilter")) st.mipFilter = named(kFilter);
+            else if (EqualNoCaseAscii(s.name, "AddressU")) st.addressU = named(kAddress);
+            else if (EqualNoCaseAscii(s.name, "AddressV")) st.addressV = named(kAddress);
+            else if (EqualNoCaseAscii(s.name, "AddressW")) st.addressW = named(kAddress);
+            else if (EqualNoCaseAscii(s.name, "MaxAnisotropy")) {
                 auto n = ToNumber(v, true);
                 if (!n || *n < 1 || *n > 16) Fail(s.line, "MaxAnisotropy needs a number from 1 to 16");
                 st.maxAnisotropy = uint32_t(*n);
-            } else if (EqualNoCase(s.name, "MipMapLodBias")) {
+            } else if (EqualNoCaseAscii(s.name, "MipMapLodBias")) {
                 bool negative = !v.empty() && v[0] == '-';
                 auto n = ToNumber(negative ? std::string_view(v).substr(1) : std::string_view(v));
                 if (!n) Fail(s.line, "MipMapLodBias needs a number");

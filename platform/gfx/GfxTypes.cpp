@@ -203,6 +203,18 @@ uint32_t DeclTypeSize(DeclType t) {
     return 0;
 }
 
+uint32_t DeclTypeFloats(DeclType t) {
+    switch (t) {
+    case DeclType::Float1: return 1;
+    case DeclType::Float2: return 2;
+    case DeclType::Float3: return 3;
+    case DeclType::Float4: return 4;
+    default: return 0;
+    }
+}
+
+bool IsKnownDeclType(uint32_t code) { return code < 0x100 && DeclTypeSize(static_cast<DeclType>(code)) != 0; }
+
 namespace {
 const char* const kAttributeNames[kAttributeSlots] = {
     "inPosition", "inBlendWeight", "inBlendIndices", "inNormal", "inTangent", "inBinormal", "inColor0",

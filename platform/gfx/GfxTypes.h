@@ -213,13 +213,15 @@ enum : uint32_t {
     kFvfTex1 = 0x100,
 };
 
+// Vertex element types and meanings, for device declarations and meshes alike;
+// the numbers are the codes vertex layouts are stored with in model files.
 enum class DeclType : uint8_t {
     Float1 = 0, Float2 = 1, Float3 = 2, Float4 = 3, Color = 4, UByte4 = 5, Short2 = 6, Short4 = 7, UByte4N = 8,
     Unused = 17,
 };
 enum class DeclUsage : uint8_t {
     Position = 0, BlendWeight = 1, BlendIndices = 2, Normal = 3, PSize = 4, TexCoord = 5, Tangent = 6,
-    Binormal = 7, PositionT = 9, Color = 10,
+    Binormal = 7, TessFactor = 8, PositionT = 9, Color = 10, Fog = 11, Depth = 12, Sample = 13,
 };
 
 struct VertexElement {
@@ -229,7 +231,12 @@ struct VertexElement {
     DeclUsage usage = DeclUsage::Position;
     uint8_t usageIndex = 0;
 };
+// Bytes of one element of the type; 0 for Unused and for a code that is no type.
 uint32_t DeclTypeSize(DeclType t);
+// The number of floats of a Float1..Float4 element; 0 for the packed types.
+uint32_t DeclTypeFloats(DeclType t);
+// True for a stored code that names an element type with a size.
+bool IsKnownDeclType(uint32_t code);
 
 // Shader attribute locations: every vertex layout is fed to the same slots, so
 // an effect's GLSL names its inputs with these names and the device binds them.

@@ -1,6 +1,7 @@
 // Picture files into device textures and system-memory surfaces.
 #include "platform/gfx/TextureFiles.h"
 
+#include "platform/Bytes.h"
 #include "platform/gfx/Backend.h"
 
 #include <algorithm>
@@ -133,9 +134,7 @@ Result LoadSurfaceFromFile(Surface* dest, std::string_view name, uint32_t colorK
         const uint8_t* src = img.Data(0, 0) + size_t(y) * s.rowPitch;
         auto* dst = static_cast<uint8_t*>(lr.bits) + size_t(y) * size_t(lr.pitch);
         for (uint32_t x = 0; x < d.width; ++x) {
-            uint32_t argb = uint32_t(src[x * 4]) | uint32_t(src[x * 4 + 1]) << 8 | uint32_t(src[x * 4 + 2]) << 16 |
-                            uint32_t(src[x * 4 + 3]) << 24;
-            ArgbToPixel(d.format, argb, dst + size_t(x) * bpp);
+            ArgbToPixel(d.format, LoadU32(src + x * 4), dst + size_t(x) * bpp);
         }
     }
     return dest->UnlockRect();

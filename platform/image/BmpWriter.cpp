@@ -2,22 +2,11 @@
 // rows bottom-up, each padded to four bytes.
 #include "platform/image/BmpWriter.h"
 
+#include "platform/Bytes.h"
 #include "platform/Files.h"
 #include "platform/image/Readers.h"
 
 namespace plat {
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-} // namespace
 
 bool EncodeBmp(const uint8_t* bgra, uint32_t width, uint32_t height, uint32_t pitch, int bitsPerPixel,
                std::vector<uint8_t>& out) {
@@ -29,22 +18,22 @@ bool EncodeBmp(const uint8_t* bgra, uint32_t width, uint32_t height, uint32_t pi
     uint32_t dataBytes = rowBytes * height;
     out.clear();
     out.reserve(54 + size_t(dataBytes));
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 54 + dataBytes);   // file size
-    Put32(out, 0);                // reserved
-    Put32(out, 54);               // offset of the pixels
-    Put32(out, 40);               // information header size
-    Put32(out, width);
-    Put32(out, height);           // positive: bottom row first
-    Put16(out, 1);                // planes
-    Put16(out, uint32_t(bitsPerPixel));
-    Put32(out, 0);                // uncompressed
-    Put32(out, dataBytes);
-    Put32(out, 2835);             // 72 dots per inch
-    Put32(out, 2835);
-    Put32(out, 0);                // no palette
-    Put32(out, 0);
+    ByteWriter w(out);
+    w.WriteText("BM");
+    w.WriteU32(54 + dataBytes);   // file size
+    w.WriteU32(0);                // reserved
+    w.WriteU32(54);               // offset of the pixels
+    w.WriteU32(40);               // information header size
+    w.WriteU32(width);
+    w.WriteU32(height);           // positive: bottom row first
+    w.WriteU16(1);                // planes
+    w.WriteU16(uint16_t(bitsPerPixel));
+    w.WriteU32(0);                // uncompressed
+    w.WriteU32(dataBytes);
+    w.WriteU32(2835);             // 72 dots per inch
+    w.WriteU32(2835);
+    w.WriteU32(0);                // no palette
+    w.WriteU32(0);
     for (uint32_t y = height; y-- > 0;) {
         const uint8_t* row = bgra + size_t(y) * pitch;
         for (uint32_t x = 0; x < width; ++x)

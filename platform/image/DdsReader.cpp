@@ -4,6 +4,8 @@
 // Every size and count the file gives is checked against the bytes present.
 #include "platform/image/Readers.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -29,10 +31,6 @@ constexpr uint32_t kPfLuminance = 0x20000;
 constexpr uint32_t kCaps2Cube = 0x200;
 constexpr uint32_t kCaps2AllFaces = 0xFC00;
 constexpr uint32_t kCaps2Volume = 0x200000;
-
-uint32_t Read32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 constexpr uint32_t FourCC(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
@@ -122,17 +120,26 @@ void ConvertSurface(const uint8_t* src, const PixelFormat& pf, const Layout& lay
 
 bool ReadDds(const uint8_t* data, size_t size, std::string_view name, Image& out, const ImageLoadOptions& options) {
     if (size < kHeaderEnd) return Refuse(name, "DDS header cut short");
-    const uint8_t* h = data + 4;
-    if (Read32(h) != 124 || Read32(h + 72) != 32) return Refuse(name, "DDS header of the wrong size");
-    uint32_t flags = Read32(h + 4);
-    uint32_t height = Read32(h + 8), width = Read32(h + 12), depth = Read32(h + 20);
+    plat::ByteReader header(data, kHeaderEnd);
+    header.Skip(4);   // "DDS "
+    const uint32_t headerSize = header.ReadU32();
+    const uint32_t flags = header.ReadU32();
+    const uint32_t height = header.ReadU32(), width = header.ReadU32();
+    header.Skip(4);   // the pitch: rows are taken as packed
+    const uint32_t depth = header.ReadU32();
+    const uint32_t mipCount = header.ReadU32();
+    header.Skip(11 * 4);   // reserved
+    const uint32_t formatSize = header.ReadU32();
+    PixelFormat pf;
+    pf.flags = header.ReadU32();
+    pf.fourCC = header.ReadU32();
+    pf.bits = header.ReadU32();
+    for (uint32_t& mask : pf.masks) mask = header.ReadU32();
+    const uint32_t caps = header.ReadU32(), caps2 = header.ReadU32();
+    if (headerSize != 124 || formatSize != 32) return Refuse(name, "DDS header of the wrong size");
     // The mip count means something only when the flag or the mipmap
     // capability says so; some writers leave a stale number there otherwise.
-    uint32_t caps = Read32(h + 104);
-    uint32_t fileLevels = (flags & kFlagMipCount) || (caps & kCapsMipmap) ? std::max(1u, Read32(h + 24)) : 1;
-    PixelFormat pf{Read32(h + 76), Read32(h + 80), Read32(h + 84),
-                   {Read32(h + 88), Read32(h + 92), Read32(h + 96), Read32(h + 100)}};
-    uint32_t caps2 = Read32(h + 108);
+    uint32_t fileLevels = (flags & kFlagMipCount) || (caps & kCapsMipmap) ? std::max(1u, mipCount) : 1;
 
     if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
         char why[96];

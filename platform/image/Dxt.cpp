@@ -2,14 +2,13 @@
 // value; hardware differs by at most one step here, which no caller relies on.
 #include "platform/image/Dxt.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace plat {
 namespace {
-
-uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
 
 struct Rgb {
     uint32_t r, g, b;
@@ -31,7 +30,7 @@ void Put(uint8_t* px, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
 // four-colour mode; DXT1 switches to three colours and transparent black when
 // the first endpoint is not greater than the second.
 void DecodeColours(const uint8_t* block, bool allowThreeColour, uint8_t out[64]) {
-    uint32_t c0 = Read16(block), c1 = Read16(block + 2);
+    uint32_t c0 = LoadU16(block), c1 = LoadU16(block + 2);
     Rgb e0 = Expand565(c0), e1 = Expand565(c1);
     uint8_t palette[4][4];
     Put(palette[0], e0.r, e0.g, e0.b, 255);
@@ -43,7 +42,7 @@ void DecodeColours(const uint8_t* block, bool allowThreeColour, uint8_t out[64])
         Put(palette[2], (e0.r + e1.r + 1) / 2, (e0.g + e1.g + 1) / 2, (e0.b + e1.b + 1) / 2, 255);
         Put(palette[3], 0, 0, 0, 0);
     }
-    uint32_t indices = Read32(block + 4);
+    uint32_t indices = LoadU32(block + 4);
     for (int i = 0; i < 16; ++i) std::memcpy(out + i * 4, palette[(indices >> (2 * i)) & 3], 4);
 }
 

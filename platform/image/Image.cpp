@@ -2,6 +2,7 @@
 // (decompression, mip chains, scaling, colour key).
 #include "platform/image/Image.h"
 
+#include "platform/Bytes.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/image/Dxt.h"
@@ -260,7 +261,8 @@ bool ResizeImage(const Image& in, uint32_t width, uint32_t height, Image& out) {
 
 void ApplyColorKey(Image& img, uint32_t argb) {
     if (img.format != ImageFormat::A8R8G8B8) return;
-    const uint8_t key[4] = {uint8_t(argb), uint8_t(argb >> 8), uint8_t(argb >> 16), uint8_t(argb >> 24)};
+    uint8_t key[4];
+    StoreU32(key, argb);
     for (size_t i = 0; i + 4 <= img.pixels.size(); i += 4)
         if (std::memcmp(&img.pixels[i], key, 4) == 0) std::memset(&img.pixels[i], 0, 4);
 }

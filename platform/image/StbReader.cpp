@@ -2,6 +2,8 @@
 // whatever the file's origin says, as R, G, B, A; we keep B, G, R, A.
 #include "platform/image/Readers.h"
 
+#include "platform/Bytes.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -28,17 +30,14 @@ static_assert(STBI_MAX_DIMENSIONS == kMaxImageSide);
 
 namespace {
 
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-
 // stb_image reads zeros past the end of its buffer, so a cut file would load
 // as a picture with a black tail. These walk what the header promises and say
 // whether the bytes are all there (headers stb itself refuses pass here).
 bool TgaComplete(const uint8_t* data, size_t size) {
     if (size < 18) return true;
-    uint32_t type = data[2], width = Le16(data + 12), height = Le16(data + 14), bits = data[16];
+    uint32_t type = data[2], width = LoadU16(data + 12), height = LoadU16(data + 14), bits = data[16];
     size_t at = 18 + size_t(data[0]);
-    if (data[1]) at += size_t(Le16(data + 5)) * ((data[7] + 7) / 8);
+    if (data[1]) at += size_t(LoadU16(data + 5)) * ((data[7] + 7) / 8);
     size_t unit = (bits + 7) / 8, pixels = size_t(width) * height;
     if (type == 1 || type == 2 || type == 3) return at <= size && pixels * unit <= size - at;
     if (type != 9 && type != 10 && type != 11) return true;
@@ -55,19 +54,19 @@ bool TgaComplete(const uint8_t* data, size_t size) {
 
 bool BmpComplete(const uint8_t* data, size_t size) {
     if (size < 26) return false;
-    uint32_t offset = Le32(data + 10), header = Le32(data + 14);
+    uint32_t offset = LoadU32(data + 10), header = LoadU32(data + 14);
     uint64_t width, height, bits, compression = 0;
     if (header == 12) {
-        width = Le16(data + 18);
-        height = Le16(data + 20);
-        bits = Le16(data + 24);
+        width = LoadU16(data + 18);
+        height = LoadU16(data + 20);
+        bits = LoadU16(data + 24);
     } else {
         if (size < 34) return false;
-        width = Le32(data + 18);
-        int32_t h = int32_t(Le32(data + 22));
+        width = LoadU32(data + 18);
+        int32_t h = int32_t(LoadU32(data + 22));
         height = h < 0 ? uint64_t(-int64_t(h)) : uint64_t(h);
-        bits = Le16(data + 28);
-        compression = Le32(data + 30);
+        bits = LoadU16(data + 28);
+        compression = LoadU32(data + 30);
     }
     // Run-length bitmaps have no fixed size (and stb refuses them).
     if (compression != 0 && compression != 3 && compression != 6) return true;

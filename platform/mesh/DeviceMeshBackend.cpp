@@ -22,16 +22,16 @@ struct DeviceMesh {
     gfx::Ref<gfx::VertexDeclaration> matched;
 };
 
-// The device's elements of a layout: the mesh and device codes are the same
-// numbers; elements without a shader input are dropped.
+// The device's elements of a layout (the mesh speaks the device's types);
+// elements without a shader input are dropped.
 std::vector<gfx::VertexElement> DeviceElements(const VertexDecl& decl) {
     std::vector<gfx::VertexElement> out;
     for (const VertexElement& e : decl.Elements()) {
         gfx::VertexElement d;
         d.stream = 0;
         d.offset = e.offset;
-        d.type = static_cast<gfx::DeclType>(e.type);
-        d.usage = static_cast<gfx::DeclUsage>(e.usage);
+        d.type = e.type;
+        d.usage = e.usage;
         d.usageIndex = e.usageIndex;
         if (gfx::DeclTypeSize(d.type) == 0 || gfx::AttributeLocation(d.usage, d.usageIndex) < 0) continue;
         out.push_back(d);

@@ -11,31 +11,7 @@ namespace plat {
 namespace {
 constexpr uint32_t kMaxCount = 1u << 26;   // far beyond any model; keeps sizes in range
 MeshGpuBackend* g_pGpuBackend = nullptr;
-
-int FloatCount(DeclType t) {
-    switch (t) {
-    case DeclType::Float1: return 1;
-    case DeclType::Float2: return 2;
-    case DeclType::Float3: return 3;
-    case DeclType::Float4: return 4;
-    default: return 0;
-    }
-}
 } // namespace
-
-uint32_t DeclTypeSize(DeclType type) {
-    switch (type) {
-    case DeclType::Float1: return 4;
-    case DeclType::Float2: return 8;
-    case DeclType::Float3: return 12;
-    case DeclType::Float4: return 16;
-    case DeclType::Color: return 4;
-    case DeclType::UByte4: return 4;
-    default: return 0;
-    }
-}
-
-bool IsKnownDeclType(uint32_t code) { return code <= 5; }
 
 VertexDecl::VertexDecl(std::vector<VertexElement> elements, uint32_t stride) : m_Elements(std::move(elements)) {
     uint32_t end = 0;
@@ -95,14 +71,14 @@ void Mesh::GetFloats(uint32_t vertex, DeclUsage usage, uint8_t usageIndex, float
     for (int i = 0; i < count; ++i) out[i] = 0;
     const VertexElement* e = m_Decl.Find(usage, usageIndex);
     if (!e || vertex >= m_NumVertices) return;
-    int n = std::min(count, FloatCount(e->type));
+    int n = std::min(count, int(DeclTypeFloats(e->type)));
     if (n > 0) std::memcpy(out, Vertex(vertex) + e->offset, size_t(n) * 4);
 }
 
 void Mesh::SetFloats(uint32_t vertex, DeclUsage usage, uint8_t usageIndex, const float* in, int count) {
     const VertexElement* e = m_Decl.Find(usage, usageIndex);
     if (!e || vertex >= m_NumVertices) return;
-    int n = std::min(count, FloatCount(e->type));
+    int n = std::min(count, int(DeclTypeFloats(e->type)));
     if (n > 0) std::memcpy(Vertex(vertex) + e->offset, in, size_t(n) * 4);
 }
 
@@ -153,7 +129,7 @@ std::unique_ptr<Mesh> Mesh::CloneMesh(uint32_t options, const VertexDecl& decl) 
     for (const VertexElement& to : decl.Elements()) {
         const VertexElement* from = m_Decl.Find(to.usage, to.usageIndex);
         if (!from) continue;
-        int nFrom = FloatCount(from->type), nTo = FloatCount(to.type);
+        int nFrom = int(DeclTypeFloats(from->type)), nTo = int(DeclTypeFloats(to.type));
         bool sameRaw = from->type == to.type && nFrom == 0;
         if (!sameRaw && (nFrom == 0 || nTo == 0)) continue;
         for (uint32_t v = 0; v < m_NumVertices; ++v) {

@@ -11,6 +11,7 @@
 // option bits below have the values the .x-era tools wrote.
 #pragma once
 
+#include "platform/gfx/GfxTypes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -22,23 +23,15 @@ namespace plat {
 
 // ---- vertex layouts --------------------------------------------------------
 
-// Element types; the numbers are the codes stored in DeclData records.
-enum class DeclType : uint8_t {
-    Float1 = 0, Float2 = 1, Float3 = 2, Float4 = 3,
-    Color = 4,    // packed B G R A bytes (one 32-bit ARGB value)
-    UByte4 = 5,
-    Unused = 17,
-};
-// Element meanings; the numbers are the codes stored in DeclData records.
-enum class DeclUsage : uint8_t {
-    Position = 0, BlendWeight = 1, BlendIndices = 2, Normal = 3, PSize = 4, TexCoord = 5,
-    Tangent = 6, Binormal = 7, TessFactor = 8, PositionT = 9, Color = 10, Fog = 11, Depth = 12, Sample = 13,
-};
+// Element types and meanings are the device's: a mesh layout becomes a device
+// declaration code for code, and sizes come from the one table.
+using gfx::DeclType;
+using gfx::DeclTypeFloats;
+using gfx::DeclTypeSize;
+using gfx::DeclUsage;
+using gfx::IsKnownDeclType;
 
-// Bytes of one element of the type; 0 for an unknown type.
-uint32_t DeclTypeSize(DeclType type);
-bool IsKnownDeclType(uint32_t code);
-
+// One element of a mesh's single vertex stream.
 struct VertexElement {
     uint16_t offset = 0;
     DeclType type = DeclType::Float3;

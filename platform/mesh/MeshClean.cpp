@@ -194,12 +194,8 @@ float EpsilonFor(const VertexElement& e, const WeldEpsilons& eps) {
     }
 }
 
-int FloatsIn(DeclType t) {
-    return t == DeclType::Float1 ? 1 : t == DeclType::Float2 ? 2 : t == DeclType::Float3 ? 3 : t == DeclType::Float4 ? 4 : 0;
-}
-
 bool ElementClose(const VertexElement& e, const uint8_t* a, const uint8_t* b, float eps) {
-    int n = FloatsIn(e.type);
+    int n = int(DeclTypeFloats(e.type));
     if (n == 0) return std::memcmp(a + e.offset, b + e.offset, DeclTypeSize(e.type)) == 0;
     float fa[4], fb[4];
     std::memcpy(fa, a + e.offset, size_t(n) * 4);

@@ -3,6 +3,10 @@
 // strings of its data in order, and its child objects and references.
 #include "platform/mesh/XFileTree.h"
 
+#include "platform/Bytes.h"
+
+#include <bit>
+
 #include <charconv>
 #include <cstring>
 
@@ -145,11 +149,11 @@ private:
 
 class BinaryParser {
 public:
-    BinaryParser(const uint8_t* p, const uint8_t* end, bool doubles, std::string* error)
-        : m_p(p), m_End(end), m_bDoubles(doubles), m_pError(error) {}
+    BinaryParser(const uint8_t* p, size_t size, bool doubles, std::string* error)
+        : m_In(p, size), m_bDoubles(doubles), m_pError(error) {}
 
     bool ParseFile(std::vector<XNode>& top) {
-        while (m_p < m_End) {
+        while (m_In.Remaining() > 0) {
             uint16_t tok;
             if (!Token(tok)) return false;
             if (tok == kTokTemplate) {
@@ -170,29 +174,29 @@ private:
         if (m_pError && m_pError->empty()) *m_pError = what;
         return false;
     }
-    bool Need(size_t bytes) {
-        if (size_t(m_End - m_p) < bytes) return Fail("unexpected end of file");
-        return true;
-    }
+    // Every read goes through the reader, which never passes the end; a short
+    // read fails the parse.
+    bool InFile() { return m_In.Ok() || Fail("unexpected end of file"); }
     bool U16(uint16_t& v) {
-        if (!Need(2)) return false;
-        v = uint16_t(m_p[0] | (m_p[1] << 8));
-        m_p += 2;
-        return true;
+        v = m_In.ReadU16();
+        return InFile();
     }
     bool U32(uint32_t& v) {
-        if (!Need(4)) return false;
-        v = uint32_t(m_p[0]) | uint32_t(m_p[1]) << 8 | uint32_t(m_p[2]) << 16 | uint32_t(m_p[3]) << 24;
-        m_p += 4;
-        return true;
+        v = m_In.ReadU32();
+        return InFile();
     }
     bool Token(uint16_t& tok) { return U16(tok); }
     bool NamePayload(std::string& out) {
         uint32_t len;
-        if (!U32(len) || !Need(len)) return false;
-        out.assign(reinterpret_cast<const char*>(m_p), len);
-        m_p += len;
+        if (!U32(len)) return false;
+        std::span<const uint8_t> text = m_In.Take(len);
+        if (!InFile()) return false;
+        out.assign(reinterpret_cast<const char*>(text.data()), text.size());
         return true;
+    }
+    // A list of n items of the given width must fit in what is left.
+    bool ListFits(uint32_t n, size_t width) {
+        return n <= m_In.Remaining() / width || Fail("a list is longer than the file");
     }
     // Steps over the payload of a token read elsewhere.
     bool SkipPayload(uint16_t tok) {
@@ -208,23 +212,18 @@ private:
             return NamePayload(s) && U16(term);
         }
         case kTokInteger: return U32(n);
-        case kTokGuid: return Need(16) && (m_p += 16, true);
-        case kTokIntegerList:
-            if (!U32(n) || n > size_t(m_End - m_p) / 4) return Fail("a list is longer than the file");
-            m_p += size_t(n) * 4;
-            return true;
+        case kTokGuid: return m_In.Skip(16) || InFile();
+        case kTokIntegerList: return U32(n) && ListFits(n, 4) && m_In.Skip(size_t(n) * 4);
         case kTokFloatList: {
             size_t w = m_bDoubles ? 8 : 4;
-            if (!U32(n) || n > size_t(m_End - m_p) / w) return Fail("a list is longer than the file");
-            m_p += size_t(n) * w;
-            return true;
+            return U32(n) && ListFits(n, w) && m_In.Skip(size_t(n) * w);
         }
         default: return true;
         }
     }
     bool SkipTemplate() {
         int depth = 0;
-        while (m_p < m_End) {
+        while (m_In.Remaining() > 0) {
             uint16_t tok;
             if (!Token(tok) || !SkipPayload(tok)) return false;
             if (tok == kTokOBrace) ++depth;
@@ -259,32 +258,18 @@ private:
             }
             case kTokIntegerList: {
                 uint32_t n;
-                if (!U32(n) || n > size_t(m_End - m_p) / 4) return Fail("a list is longer than the file");
+                if (!U32(n) || !ListFits(n, 4)) return false;
                 node.nums.reserve(node.nums.size() + n);
-                for (uint32_t i = 0; i < n; ++i) {
-                    uint32_t v;
-                    U32(v);
-                    node.nums.push_back(v);
-                }
+                for (uint32_t i = 0; i < n; ++i) node.nums.push_back(m_In.ReadU32());
                 break;
             }
             case kTokFloatList: {
                 uint32_t n;
                 size_t w = m_bDoubles ? 8 : 4;
-                if (!U32(n) || n > size_t(m_End - m_p) / w) return Fail("a list is longer than the file");
+                if (!U32(n) || !ListFits(n, w)) return false;
                 node.nums.reserve(node.nums.size() + n);
-                for (uint32_t i = 0; i < n; ++i) {
-                    if (m_bDoubles) {
-                        double d;
-                        std::memcpy(&d, m_p, 8);
-                        node.nums.push_back(d);
-                    } else {
-                        float f;
-                        std::memcpy(&f, m_p, 4);
-                        node.nums.push_back(f);
-                    }
-                    m_p += w;
-                }
+                for (uint32_t i = 0; i < n; ++i)
+                    node.nums.push_back(m_bDoubles ? std::bit_cast<double>(m_In.ReadU64()) : double(m_In.ReadF32()));
                 break;
             }
             case kTokString: {
@@ -321,8 +306,7 @@ private:
         }
     }
 
-    const uint8_t* m_p;
-    const uint8_t* m_End;
+    ByteReader m_In;
     bool m_bDoubles;
     std::string* m_pError;
 };
@@ -353,7 +337,7 @@ bool ParseXTree(const uint8_t* data, size_t size, std::vector<XNode>& top, std::
         TextParser parser(h + 16, h + size, &err);
         ok = parser.ParseFile(top);
     } else if (std::memcmp(h + 8, "bin ", 4) == 0) {
-        BinaryParser parser(data + 16, data + size, doubles, &err);
+        BinaryParser parser(data + 16, size - 16, doubles, &err);
         ok = parser.ParseFile(top);
     } else {
         err = "compressed or unknown .x format";

@@ -2,6 +2,7 @@
 // weights and animation sets; and the merged single mesh of LoadMeshFromX.
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 #include "platform/mesh/XFile.h"
 #include "platform/mesh/XFileTree.h"
 
@@ -19,14 +20,6 @@ namespace {
 constexpr uint32_t kMaxElements = 1u << 24;   // vertices, faces or keys of one object
 constexpr uint32_t kMaxPolygonCorners = 1024;
 constexpr uint32_t kMaxMaterials = 65536;
-
-bool SameType(const std::string& a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
-    return true;
-}
 
 // Reads the numbers of one object in order, refusing what runs out or is no count.
 class Cursor {
@@ -107,18 +100,18 @@ public:
 
     bool Run(const std::vector<XNode>& top, XFileData& out) {
         for (const XNode& n : top)
-            if (SameType(n.type, "Material") && !n.name.empty()) m_NamedMaterials[n.name] = &n;
+            if (EqualNoCaseAscii(n.type, "Material") && !n.name.empty()) m_NamedMaterials[n.name] = &n;
         for (const XNode& n : top) {
-            if (SameType(n.type, "Frame")) {
+            if (EqualNoCaseAscii(n.type, "Frame")) {
                 out.root.children.emplace_back();
                 if (!ReadFrame(n, out.root.children.back(), 0)) return false;
-            } else if (SameType(n.type, "Mesh")) {
+            } else if (EqualNoCaseAscii(n.type, "Mesh")) {
                 out.root.meshes.emplace_back();
                 if (!ReadMesh(n, out.root.meshes.back())) return false;
-            } else if (SameType(n.type, "AnimationSet")) {
+            } else if (EqualNoCaseAscii(n.type, "AnimationSet")) {
                 out.animationSets.emplace_back();
                 if (!ReadAnimationSet(n, out.animationSets.back())) return false;
-            } else if (SameType(n.type, "AnimTicksPerSecond")) {
+            } else if (EqualNoCaseAscii(n.type, "AnimTicksPerSecond")) {
                 Cursor c(n, m_pError);
                 if (!c.UInt(out.ticksPerSecond)) return false;
             }
@@ -131,13 +124,13 @@ private:
         frame.name = node.name;
         for (const XNode& child : node.children) {
             if (child.isReference) continue;
-            if (SameType(child.type, "FrameTransformMatrix")) {
+            if (EqualNoCaseAscii(child.type, "FrameTransformMatrix")) {
                 Cursor c(child, m_pError);
                 if (!c.Floats(&frame.transform.m[0][0], 16)) return false;
-            } else if (SameType(child.type, "Frame")) {
+            } else if (EqualNoCaseAscii(child.type, "Frame")) {
                 frame.children.emplace_back();
                 if (!ReadFrame(child, frame.children.back(), depth + 1)) return false;
-            } else if (SameType(child.type, "Mesh")) {
+            } else if (EqualNoCaseAscii(child.type, "Mesh")) {
                 frame.meshes.emplace_back();
                 if (!ReadMesh(child, frame.meshes.back())) return false;
             }
@@ -154,7 +147,7 @@ private:
         m.MatD3D.Specular = {v[5], v[6], v[7], 1.0f};
         m.MatD3D.Emissive = {v[8], v[9], v[10], 1.0f};
         for (const XNode& child : node.children)
-            if (!child.isReference && SameType(child.type, "TextureFilename") && !child.strings.empty()) {
+            if (!child.isReference && EqualNoCaseAscii(child.type, "TextureFilename") && !child.strings.empty()) {
                 m.TextureFilename = SafeTextureName(child.strings[0]);
                 if (m.TextureFilename.empty() && !child.strings[0].empty())
                     LogLine("texture name refused in a mesh file: " + child.strings[0].substr(0, 200));
@@ -183,7 +176,7 @@ private:
                 auto it = m_NamedMaterials.find(child.name);
                 if (it == m_NamedMaterials.end()) return Fail(m_pError, "reference to an unknown material " + child.name);
                 m = it->second;
-            } else if (!SameType(child.type, "Material")) {
+            } else if (!EqualNoCaseAscii(child.type, "Material")) {
                 continue;
             }
             raw.materials.emplace_back();
@@ -330,13 +323,13 @@ private:
         for (const XNode& child : node.children) {
             if (child.isReference) continue;
             bool ok = true;
-            if (SameType(child.type, "MeshNormals")) ok = ReadNormals(child, raw);
-            else if (SameType(child.type, "MeshTextureCoords")) ok = ReadTexCoords(child, raw);
-            else if (SameType(child.type, "MeshVertexColors")) ok = ReadColors(child, raw);
-            else if (SameType(child.type, "MeshMaterialList")) ok = ReadMaterialList(child, raw);
-            else if (SameType(child.type, "DeclData")) ok = ReadDeclData(child, raw);
-            else if (SameType(child.type, "SkinWeights")) ok = ReadSkinWeights(child, raw);
-            else if (SameType(child.type, "XSkinMeshHeader")) {
+            if (EqualNoCaseAscii(child.type, "MeshNormals")) ok = ReadNormals(child, raw);
+            else if (EqualNoCaseAscii(child.type, "MeshTextureCoords")) ok = ReadTexCoords(child, raw);
+            else if (EqualNoCaseAscii(child.type, "MeshVertexColors")) ok = ReadColors(child, raw);
+            else if (EqualNoCaseAscii(child.type, "MeshMaterialList")) ok = ReadMaterialList(child, raw);
+            else if (EqualNoCaseAscii(child.type, "DeclData")) ok = ReadDeclData(child, raw);
+            else if (EqualNoCaseAscii(child.type, "SkinWeights")) ok = ReadSkinWeights(child, raw);
+            else if (EqualNoCaseAscii(child.type, "XSkinMeshHeader")) {
                 Cursor h(child, m_pError);
                 uint32_t bones;
                 ok = h.UInt(raw.headerMaxVertex) && h.UInt(raw.headerMaxFace) && h.UInt(bones);
@@ -478,12 +471,12 @@ private:
     bool ReadAnimationSet(const XNode& node, XAnimationSet& set) {
         set.name = node.name;
         for (const XNode& child : node.children) {
-            if (child.isReference || !SameType(child.type, "Animation")) continue;
+            if (child.isReference || !EqualNoCaseAscii(child.type, "Animation")) continue;
             XAnimation anim;
             for (const XNode& part : child.children) {
                 if (part.isReference) {
                     anim.frameName = part.name;
-                } else if (SameType(part.type, "AnimationKey")) {
+                } else if (EqualNoCaseAscii(part.type, "AnimationKey")) {
                     Cursor c(part, m_pError);
                     XAnimationKey key;
                     uint32_t n;
@@ -497,7 +490,7 @@ private:
                         key.values.push_back(std::move(values));
                     }
                     anim.keys.push_back(std::move(key));
-                } else if (SameType(part.type, "AnimationOptions")) {
+                } else if (EqualNoCaseAscii(part.type, "AnimationOptions")) {
                     Cursor c(part, m_pError);
                     uint32_t closed;
                     if (!c.UInt(closed)) return false;

@@ -2,6 +2,7 @@
 // cache stores it. Everything the layout holds beyond position, normal and the
 // first texture set travels in a DeclData record, so a read gives the same
 // vertices back.
+#include "platform/Bytes.h"
 #include "platform/Files.h"
 #include "platform/mesh/XFile.h"
 
@@ -17,46 +18,38 @@ enum : uint16_t {
     kTokOBrace = 10, kTokCBrace = 11, kTokSemicolon = 20,
 };
 
+// Writes the binary tokens; every number is little-endian.
 class TokenWriter {
 public:
     std::vector<uint8_t> bytes;
+    ByteWriter out{bytes};
 
-    void U16(uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-    }
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    }
+    void Token(uint16_t token) { out.WriteU16(token); }
     void Name(std::string_view s) {
-        U16(kTokName);
-        U32(uint32_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
+        Token(kTokName);
+        out.WriteU32(uint32_t(s.size()));
+        out.WriteText(s);
     }
     void String(std::string_view s) {
-        U16(kTokString);
-        U32(uint32_t(s.size()));
-        bytes.insert(bytes.end(), s.begin(), s.end());
-        U16(kTokSemicolon);
+        Token(kTokString);
+        out.WriteU32(uint32_t(s.size()));
+        out.WriteText(s);
+        Token(kTokSemicolon);
     }
     void Open(std::string_view type) {
         Name(type);
-        U16(kTokOBrace);
+        Token(kTokOBrace);
     }
-    void Close() { U16(kTokCBrace); }
+    void Close() { Token(kTokCBrace); }
     void Ints(const std::vector<uint32_t>& v) {
-        U16(kTokIntegerList);
-        U32(uint32_t(v.size()));
-        for (uint32_t x : v) U32(x);
+        Token(kTokIntegerList);
+        out.WriteU32(uint32_t(v.size()));
+        for (uint32_t x : v) out.WriteU32(x);
     }
     void Floats(const std::vector<float>& v) {
-        U16(kTokFloatList);
-        U32(uint32_t(v.size()));
-        for (float f : v) {
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            U32(bits);
-        }
+        Token(kTokFloatList);
+        out.WriteU32(uint32_t(v.size()));
+        for (float f : v) out.WriteF32(f);
     }
 };
 
@@ -70,8 +63,7 @@ bool WrittenApart(const VertexElement& e) {
 
 std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {
     TokenWriter w;
-    const char* header = "xof 0303bin 0032";
-    w.bytes.assign(header, header + 16);
+    w.out.WriteText("xof 0303bin 0032");
     uint32_t nv = mesh.GetNumVertices(), nf = mesh.GetNumFaces();
     const VertexDecl& decl = mesh.GetDeclaration();
 

@@ -4,6 +4,7 @@
 // cursor, which is what lets a cursor be read and set on it.
 #include "platform/sound/SoundBuffer.h"
 
+#include "platform/Bytes.h"
 #include "platform/sound/SoundDevice.h"
 #include "platform/sound/SoundEffects.h"
 #include "platform/sound/SoundInternal.h"
@@ -26,9 +27,7 @@ constexpr size_t kQueueDepth = 6;
 
 float ReadSample(const uint8_t* p, int bits) {
     if (bits == 8) return (static_cast<int>(p[0]) - 128) / 128.0f;
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v / 32768.0f;
+    return int16_t(LoadU16(p)) / 32768.0f;
 }
 
 int16_t ToPcm16(float v) {

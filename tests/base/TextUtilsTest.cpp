@@ -1,5 +1,6 @@
 // The shared line reader and word helpers every data-file reader depends on.
 #include "base/TextUtils.h"
+#include "base/GameSettings.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "tests/app/AppTestSupport.h"
@@ -267,6 +268,18 @@ TEST(TextUtils, WriteLogFindsTheLogInAnyLetterCase) {
     tree.Write("!Console.txt", "old\n");
     WriteLog("new", "!console.txt");
     EXPECT_EQ(tree.Read("!Console.txt"), "old\nnew\n");
+}
+
+TEST(TextUtils, TraceTechsWritesOnlyWhileTheSwitchIsOn) {
+    test::AppTree tree;
+    TraceTechs("before the switch");
+    EXPECT_FALSE(tree.Exists("!techs.txt"));
+    GameSettings.raporttechs = true;
+    TraceTechs("EEngine::Init");
+    TraceTechs(std::string(300, 't').c_str());   // cut like every log line
+    GameSettings.raporttechs = false;
+    TraceTechs("after the switch");
+    EXPECT_EQ(tree.Read("!techs.txt"), "EEngine::Init\n" + std::string(256, 't') + "\n");
 }
 
 TEST(TextUtils, FileExists) {

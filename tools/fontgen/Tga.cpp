@@ -1,6 +1,8 @@
 // The Targa writer behind the font atlases and the sample textures.
 #include "tools/fontgen/Tga.h"
 
+#include "platform/Bytes.h"
+
 namespace fontgen {
 
 std::vector<uint8_t> EncodeTgaBgra(const std::vector<uint8_t>& bgra, int width, int height) {
@@ -10,18 +12,17 @@ std::vector<uint8_t> EncodeTgaBgra(const std::vector<uint8_t>& bgra, int width, 
 
     std::vector<uint8_t> out;
     out.reserve(kTgaHeaderSize + pixels * 4);
-    const uint8_t header[kTgaHeaderSize] = {
-        0,                                        // no image id
-        0,                                        // no colour map
-        2,                                        // uncompressed true colour
-        0, 0, 0, 0, 0,                            // colour map fields (unused)
-        0, 0, 0, 0,                               // x and y origin
-        uint8_t(width & 0xFF), uint8_t(width >> 8),
-        uint8_t(height & 0xFF), uint8_t(height >> 8),
-        32,                                       // bits a pixel
-        8,                                        // 8 alpha bits, bottom-left origin
-    };
-    out.insert(out.end(), header, header + kTgaHeaderSize);
+    plat::ByteWriter w(out);
+    w.WriteU8(0);            // no image id
+    w.WriteU8(0);            // no colour map
+    w.WriteU8(2);            // uncompressed true colour
+    w.WriteZeros(5);         // colour map fields (unused)
+    w.WriteU16(0);           // x and y origin
+    w.WriteU16(0);
+    w.WriteU16(uint16_t(width));
+    w.WriteU16(uint16_t(height));
+    w.WriteU8(32);           // bits a pixel
+    w.WriteU8(8);            // 8 alpha bits, bottom-left origin
     const size_t rowBytes = size_t(width) * 4;
     for (int row = height - 1; row >= 0; --row) {
         const uint8_t* src = bgra.data() + size_t(row) * rowBytes;

@@ -1,22 +1,19 @@
 // Drawing the sample textures.
 #include "tools/texgen/SampleTextures.h"
 
+#include "platform/Bytes.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace texgen {
 
 void Picture::Set(int x, int y, uint32_t argb) {
-    uint8_t* p = bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-    p[0] = uint8_t(argb);
-    p[1] = uint8_t(argb >> 8);
-    p[2] = uint8_t(argb >> 16);
-    p[3] = uint8_t(argb >> 24);
+    plat::StoreU32(bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4, argb);
 }
 
 uint32_t Picture::At(int x, int y) const {
-    const uint8_t* p = bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return plat::LoadU32(bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4);
 }
 
 namespace {

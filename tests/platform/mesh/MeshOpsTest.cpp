@@ -255,6 +255,40 @@ TEST(MeshOps, CloneConvertsMatchingElementsAndZeroesTheRest) {
     EXPECT_TRUE(Mesh::Create(1, 70000, kMeshSystemMem | kMesh32Bit, d));
 }
 
+// Every element type the device knows has its size in a mesh layout too, and
+// a packed element (colour, bytes, shorts) is cloned byte for byte: a mesh
+// with a Short2 texture coordinate once had a 0-byte element there.
+TEST(MeshOps, EveryDeviceElementTypeHasItsSizeInAMesh) {
+    struct Case {
+        DeclType type;
+        uint32_t bytes;
+    } cases[] = {
+        {DeclType::Float1, 4}, {DeclType::Float2, 8}, {DeclType::Float3, 12}, {DeclType::Float4, 16},
+        {DeclType::Color, 4},  {DeclType::UByte4, 4}, {DeclType::Short2, 4},  {DeclType::Short4, 8},
+        {DeclType::UByte4N, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.type));
+        EXPECT_TRUE(IsKnownDeclType(uint32_t(c.type)));
+        VertexDecl d = PositionOnly();
+        d.Append(c.type, DeclUsage::TexCoord);
+        d.Append(DeclType::Float1, DeclUsage::PSize);
+        ASSERT_EQ(d.Stride(), 12 + c.bytes + 4);
+        EXPECT_EQ(d.Find(DeclUsage::PSize)->offset, 12 + c.bytes);
+        EXPECT_EQ(VertexDecl(d.Elements()).Stride(), d.Stride());
+
+        auto m = Mesh::Create(1, 3, kMeshSystemMem, d);
+        ASSERT_TRUE(m);
+        for (uint32_t i = 0; i < 3 * d.Stride(); ++i) m->Vertices()[i] = uint8_t(0x80 + i);
+        auto copy = m->CloneMesh(kMeshSystemMem, d);
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(0, std::memcmp(copy->Vertices(), m->Vertices(), 3 * d.Stride()));
+    }
+    EXPECT_FALSE(IsKnownDeclType(uint32_t(DeclType::Unused)));
+    EXPECT_FALSE(IsKnownDeclType(9));
+    EXPECT_FALSE(IsKnownDeclType(0x106));   // a stored code past a byte is no type, whatever its low byte
+}
+
 class RecordingGpu : public MeshGpuBackend {
 public:
     void* CreateBuffers(const MeshCpuArrays& a) override {

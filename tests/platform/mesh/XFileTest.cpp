@@ -48,6 +48,23 @@ TEST(XFile, TextAndBinaryCubeGiveTheSameMesh) {
     EXPECT_TRUE(m.GetAttributeTable().empty());
 }
 
+TEST(XFile, DeclDataWithShortTexCoordsKeepsTheirBytes) {
+    // Type 6 (two shorts), usage 5 (texture coordinates): one 4-byte word a vertex.
+    auto l = meshtest::LoadText("xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+                                "DeclData { 1; 6;0;5;0;; 3; 65537, 4294901762, 196608; } }");
+    ASSERT_TRUE(l.mesh) << l.error;
+    const VertexElement* uv = l.mesh->GetDeclaration().Find(DeclUsage::TexCoord);
+    ASSERT_TRUE(uv);
+    EXPECT_EQ(uv->type, DeclType::Short2);
+    EXPECT_EQ(l.mesh->GetNumBytesPerVertex(), 12u + 4u);
+    const uint32_t words[] = {65537u, 4294901762u, 196608u};
+    for (uint32_t v = 0; v < 3; ++v) {
+        uint32_t got = 0;
+        std::memcpy(&got, l.mesh->Vertex(v) + uv->offset, 4);
+        EXPECT_EQ(got, words[v]) << "vertex " << v;
+    }
+}
+
 TEST(XFile, WrittenBinaryReadsBackTheSameBuffers) {
     auto cube = LoadFixture("cube.x");
     ASSERT_TRUE(cube.mesh);
