@@ -1,6 +1,9 @@
 // The engine's lifecycle: start and shutdown in a fixed order, the frame clock,
 // the frame update and drawing, the forced camera, key routing and the world
 // switch. Each call into another component is named to the call observer first.
+#include "app/CmdMgr.h"
+#include "app/EInput.h"
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -11,9 +14,9 @@
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
+#include "engine/EMeshMgr.h"
 #include "engine/EMeshSocketsMgr.h"
 #include "engine/EProjector.h"
-#include "engine/EngineLinks.h"
 #include "engine/Env.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
@@ -69,7 +72,7 @@ void EEngine::Init(plat::WindowHandle hWnd) {
     EngineTrace("CountTimes passed");
     Call("ERenderer::Init", [] { Renderer.Init(); });
     EngineTrace("Renderer.Init();");
-    Call("EMeshMgr::Init", [] { Links().meshMgrInit(); });
+    Call("EMeshMgr::Init", [] { MeshMgr.Init(); });
     EngineTrace("MeshMgr.Init();");
     Call("ESkinMeshMgr::Init", [] { SkinMeshMgr.Init(); });
     EngineTrace("SkinMeshMgr.Init();");
@@ -79,9 +82,9 @@ void EEngine::Init(plat::WindowHandle hWnd) {
     EngineTrace("Console.Init();");
     Call("EEffectMgr::Init", [] { EffectMgr.Init(g_pD3DInterface); });
     EngineTrace("EffectMgr.Init();");
-    Call("CSoundMgr::Init", [&] { Links().soundInit(hWnd); });
+    Call("CSoundMgr::Init", [&] { SoundMgr.Init(hWnd); });
     EngineTrace("SoundMgr.Init(hWnd);");
-    Call("Mouse::Init", [&] { Links().mouseInit(hWnd); });
+    Call("Mouse::Init", [&] { Mouse.Init(hWnd); });
     EngineTrace("Mouse.Init(hWnd);");
     Call("ERigidBodySimulation::Init", [] { RigidBodySimulation.Init(); });
     EngineTrace("RigidBodySimulation.Init();");
@@ -100,9 +103,9 @@ void EEngine::Shutdown() {
     Call("EEffectMgr::Shutdown", [] { EffectMgr.Shutdown(); });
     Call("Console::Shutdown", [] { Console.Shutdown(); });
     Call("ESkinMeshMgr::DeleteAllSkinMeshes", [] { SkinMeshMgr.DeleteAllSkinMeshes(); });
-    Call("EMeshMgr::Shutdown", [] { Links().meshMgrShutdown(); });
+    Call("EMeshMgr::Shutdown", [] { MeshMgr.Shutdown(); });
     Call("ERenderer::Shutdown", [] { Renderer.Shutdown(); });
-    Call("CSoundMgr::Destroy", [] { Links().soundDestroy(); });
+    Call("CSoundMgr::Destroy", [] { SoundMgr.Destroy(); });
 }
 
 // --- the frame ---
@@ -137,19 +140,19 @@ void EEngine::FirstUpdate() {
 }
 
 void EEngine::DebugKeys() {
-    if (!Links().keyboardAcquired()) return;
+    if (!CmdMgr.m_bAcquired) return;
     // One screenshot per press, however long the key is held.
-    const bool shot = Links().actionDown(kActionScreenshot);
+    const bool shot = CmdMgr.IsActionDown(kActionScreenshot, 0);
     if (shot && !m_bScreenshotKey) SaveScreenshot();
     m_bScreenshotKey = shot;
     if (Menu.IsOn()) return;
     for (int action : {kActionGammaUp, kActionGammaDown}) {
-        if (!Links().actionDown(action)) continue;
+        if (!CmdMgr.IsActionDown(action, 0)) continue;
         float gamma = 1.0f;
         Camera.GetGamma(&gamma);
         const float step = m_fFrameTime * 0.5f;
         Camera.SetGamma(action == kActionGammaUp ? gamma + step : gamma - step);
-        Call("CmdMgr::SaveCfg", [] { Links().saveKeyConfig(); });
+        Call("CmdMgr::SaveCfg", [] { CmdMgr.SaveCfg(); });
     }
 }
 
@@ -157,9 +160,9 @@ bool EEngine::Update() {
     if (!FocusMgr.m_bOnFocus || !m_bInitialized || !CountTimes()) return false;
     Debug.StartTimer(10);
     ++m_nFrame;
-    if (!Links().keyboardAcquired() && !Menu.IsOn()) CreateKeyboard();
+    if (!CmdMgr.m_bAcquired && !Menu.IsOn()) CreateKeyboard();
     if (!CutScene.IsPlaying() && m_bSkipping) {
-        Call("CSoundMgr::StopNonLoopingSounds", [] { Links().soundStopNonLooping(); });
+        Call("CSoundMgr::StopNonLoopingSounds", [] { SoundMgr.StopNonLoopingSounds(); });
         m_bSkipping = false;
     }
     EngineTrace(" ");
@@ -290,17 +293,20 @@ void EEngine::OnKeyUp(int key) {
 
 void EEngine::CreateKeyboard() {
     if (m_bKeyboardCreated) return;
-    Call("CmdMgr::CreateKeyboard", [&] { m_bKeyboardCreated = Links().keyboardCreate(m_hWnd); });
+    Call("CmdMgr::CreateKeyboard", [&] {
+        CmdMgr.CreateKeyboard(m_hWnd);
+        m_bKeyboardCreated = CmdMgr.m_bAcquired;
+    });
 }
 
 void EEngine::ReleaseKeyboard() {
     if (!m_bKeyboardCreated) return;
-    Call("CmdMgr::ReleaseKeyboard", [] { Links().keyboardRelease(); });
+    Call("CmdMgr::ReleaseKeyboard", [] { CmdMgr.ReleaseKeyboard(); });
     m_bKeyboardCreated = false;
 }
 
-void EEngine::InitMouse() { Links().mouseInit(m_hWnd); }
-void EEngine::ReleaseMouse() { Call("Mouse::Release", [] { Links().mouseRelease(); }); }
+void EEngine::InitMouse() { Mouse.Init(m_hWnd); }
+void EEngine::ReleaseMouse() { Call("Mouse::Release", [] { Mouse.Release(); }); }
 
 void EEngine::LoseFocus() {
     EngineTrace("LoseFocus");
@@ -310,12 +316,12 @@ void EEngine::LoseFocus() {
     }
     Call("ESkyProjector::ReleaseRenderTextures", [] { SkyProjector.ReleaseRenderTextures(); });
     Call("EPostProcess::ReleaseTargets", [] { PostProcess.ReleaseTargets(); });
-    Call("EMeshMgr::OnLostDevice", [] { Links().meshMgrOnLostDevice(); });
+    Call("EMeshMgr::OnLostDevice", [] { MeshMgr.OnLostDevice(); });
     EngineTrace("Exiting LoseFocus");
 }
 
 void EEngine::OnResetDevice() {
-    Call("EMeshMgr::OnResetDevice", [] { Links().meshMgrOnResetDevice(); });
+    Call("EMeshMgr::OnResetDevice", [] { MeshMgr.OnResetDevice(); });
     Call("EPostProcess::CreateTargets", [] { PostProcess.CreateTargets(); });
 }
 
@@ -369,12 +375,12 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     }
     m_bWorldLoaded = false;
     EngineTrace("before MeshMgr.DeleteUnused");
-    Call("EMeshMgr::DeleteAll", [] { Links().meshMgrDeleteAll(); });
+    Call("EMeshMgr::DeleteAll", [] { MeshMgr.DeleteAll(); });
     EngineTrace("before Renderer.DeleteAllTextures");
     Call("ERenderer::DeleteAllTextures", [] { Renderer.DeleteAllTextures(); });
     Renderer.m_nTextures = 0;
     Call("CMainGame::PlayMusic", [] { MainGame.PlayMusic(nullptr); });
-    Call("CSoundMgr::ClearSoundCache", [] { Links().soundClearCache(); });
+    Call("CSoundMgr::ClearSoundCache", [] { SoundMgr.ClearSoundCache(); });
 
     if (!name[0]) {
         m_bSwitchingWorld = false;
@@ -386,7 +392,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     if (!EFont.IsLoaded()) Call("EFont::Init", [] { EFont.Init(); });
     m_bFirstUpdateDone = false;
     Call("CMainGame::OnStartWorld", [] { MainGame.OnStartWorld(); });
-    Call("Console::BeginLoadingBlock", [&] { Links().beginLoadingBlock(name); });
+    Call("Console::BeginLoadingBlock", [&] { Console.BeginLoadingBlock(name); });
 
     EngineTrace("before WorldMgr.LoadWorld");
     bool loaded = false;
@@ -397,7 +403,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
         return false;
     }
     EngineTrace("before MeshMgr.AfterLoadWorld");
-    Call("EMeshMgr::AfterLoadWorld", [] { Links().meshMgrAfterLoadWorld(); });
+    Call("EMeshMgr::AfterLoadWorld", [] { MeshMgr.AfterLoadWorld(); });
     m_bWorldLoaded = true;
     GameSettings.m_bGameActive = true;
     m_bWorldReady = false;
@@ -436,8 +442,8 @@ void EEngine::OnExitWorld() {
     Call("EEngineObject::OnExitWorld", [] { EngineObject.OnExitWorld(); });
     Call("ELaserMgr::Release", [] { LaserMgr.Release(); });
     Call("ESkyProjector::Destroy", [] { SkyProjector.Destroy(); });
-    Call("CSoundMgr::ReleaseAllSounds", [] { Links().soundReleaseAll(); });
-    Call("CSoundMgr::ClearSoundCache", [] { Links().soundClearCache(); });
+    Call("CSoundMgr::ReleaseAllSounds", [] { SoundMgr.ReleaseAllSounds(); });
+    Call("CSoundMgr::ClearSoundCache", [] { SoundMgr.ClearSoundCache(); });
 }
 
 void EEngine::OnEnterWorld() {

@@ -1,6 +1,7 @@
 // BezierMgr: the Bezier paths of the world. A stand-in doing the least until the
 // paths are built: there are no nodes.
 #pragma once
+#include "engine/CallNotes.h"
 
 struct strBezierNode;
 
@@ -12,6 +13,10 @@ public:
     void DeleteAllNodes() {}
     // Reads a world's path file; without the paths there is nothing to read.
     bool LoadNodes(const char* /*path*/) { return false; }
+    // Moves every object travelling on a path, once a frame; no paths, nothing moves.
+    void UpdateMovingObjects();
 };
+
+inline void BezierMgr::UpdateMovingObjects() { NoteCall("BezierMgr::UpdateMovingObjects"); }
 
 inline class BezierMgr BezierMgr;

@@ -5,12 +5,13 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "audio/SoundCache.h"
-#include "audio/SoundHooks.h"
 #include "audio/SoundMgr.h"
+#include "engine/EEngine.h"
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/support/TempTree.h"
+#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,28 @@ namespace audiotest {
 
 constexpr int kRate = 44100;
 
-// A temp data tree with the console up and the manager's hooks at their defaults.
+// A temp data tree with the console up, and what the manager reads of the
+// engine and the level scripts as outside a world: no cutscene being skipped,
+// the level clock at 0, no level record.
 class AudioTree : public test::TempTree {
 public:
     AudioTree() {
         GameSettings.SetDefaults();
-        SoundHooks::ResetSources();
+        ResetWorldState();
         SoundCache.Clear();
         Console.Create();
     }
     ~AudioTree() {
         SoundCache.Clear();
         Console.Destroy();
-        SoundHooks::ResetSources();
+        ResetWorldState();
         GameSettings.SetDefaults();
+    }
+
+    static void ResetWorldState() {
+        Engine.m_bSkipping = false;
+        Engine.m_fTotalTime = 0;
+        GameAI.m_pCurrentLevel = nullptr;
     }
 
     void WriteBytes(std::string_view name, const std::vector<uint8_t>& bytes) const {

@@ -9,9 +9,12 @@
 #include "collision/EMovePlayerSlide.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
-#include "engine/EngineLinks.h"
+#include "engine/EMeshMgr.h"
 #include "game/CPlayer.h"
+#include "tests/collision/ModelMeshes.h"
+#include "tests/support/TempTree.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -47,20 +50,11 @@ public:
         Vec3 min, max;   // around the local triangles
     };
 
+    // Every object is a real mesh object of one small file; its box is the
+    // level's, its triangles the level hands out.
     SlideLevel() {
-        EngineLinks& l = Links();
-        l.meshCreate = [](HOBJECT owner, const char*, float* radius) -> void* {
-            if (radius) *radius = 1;
-            auto* mesh = new EMesh;
-            mesh->m_hObject = owner;
-            return mesh;
-        };
-        l.meshDestroy = [](void* mesh) { delete static_cast<EMesh*>(mesh); };
-        l.meshSetPosition = [](void* mesh, const Vec3& p) { static_cast<EMesh*>(mesh)->m_vPosition = p; };
-        l.meshSetRotation = [](void*, const ERotation&) {};
-        l.meshSetScale = [](void*, const Vec3&) {};
-        l.meshGetScale = [](const void*) { return Vec3{1, 1, 1}; };
-        l.meshUpdateTransform = [](void*) {};
+        MeshMgr.DeleteAll();
+        WriteMeshFile("fixture.x");
         Engine.Reset();
         Player = CPlayer();
         Engine.m_fFrameTime = 0.02f;
@@ -70,12 +64,19 @@ public:
         // destroys them as such.
         for (HOBJECT h : m_Retyped) h->m_nType = OT_MESH;
         Engine.Reset();
-        ResetLinks();
+        MeshMgr.DeleteAll();
         Player = CPlayer();
         Engine.m_fFrameTime = 0;
     }
     SlideLevel(const SlideLevel&) = delete;
     SlideLevel& operator=(const SlideLevel&) = delete;
+
+    // A mesh file of the level's data tree (named as the game names it), one
+    // small triangle like every other.
+    void WriteMeshFile(std::string name) const {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        m_Tree.Write(name, coltest::kOneTriangleMesh);
+    }
 
     // A mesh object at `position` whose mesh box is [boxMin, boxMax] around it,
     // with no triangles of its own yet.
@@ -87,6 +88,7 @@ public:
         auto* mesh = static_cast<EMesh*>(h->pObject);
         mesh->m_vMin = boxMin;
         mesh->m_vMax = boxMax;
+        mesh->UpdateTransform();   // the world box around the level's box
         return h;
     }
 
@@ -242,6 +244,7 @@ public:
         return n;
     }
 
+    test::TempTree m_Tree;   // holds the objects' mesh file
     std::vector<Solid> m_Solids;
     std::vector<HOBJECT> m_Retyped;
     std::vector<std::unique_ptr<Finder>> m_Finders;

@@ -39,8 +39,6 @@ public:
 
     GameTree() {
         ResetGame();
-        // Meshes made here are static meshes, so they carry path-generation records.
-        Links().meshPayload = [](void* mesh) { return static_cast<EMesh*>(mesh); };
         Engine.m_bInitialized = true;
         Engine.m_bWorldLoaded = true;
         Engine.m_fFrameTime = kFrameTime;

@@ -24,6 +24,8 @@ protected:
         m_hCeiling = level.AddBox("ceiling", {-kCeilingHalfWidth, 70, -300}, {kCeilingHalfWidth, 80, 300});
         level.AddObject("game_start_point", {400, 59, 0}, {}, {}, 0);
         Player.SetNeighbours(&n);
+        level.WriteMeshFile(CPlayer::kStandingMesh);
+        level.WriteMeshFile(CPlayer::kCrouchingMesh);
         Player.OnEnterWorld();
         PlayerWorld::SetBox(Player.m_hStandingBody, CPlayer::kStandingHalf);
         PlayerWorld::SetBox(Player.m_hCrouchingBody, CPlayer::kCrouchingHalf);

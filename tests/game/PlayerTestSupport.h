@@ -130,6 +130,9 @@ public:
         const Vec3 at{0, kStandY, 0};
         Engine.SetObjectPosition(m_hStart, &at, false);
         Player.SetNeighbours(&n);
+        // The two bodies are static meshes of the player's own files.
+        test::EngineTree::WriteMesh(CPlayer::kStandingMesh);
+        test::EngineTree::WriteMesh(CPlayer::kCrouchingMesh);
         Player.OnEnterWorld();
         SetBox(Player.m_hStandingBody, CPlayer::kStandingHalf);
         SetBox(Player.m_hCrouchingBody, CPlayer::kCrouchingHalf);
