@@ -97,6 +97,8 @@ TEST(Env, DirectionsBloomAndSkyProjectorPassThrough) {
 
 TEST(Env, OneSkyAtATime) {
     EngineTree tree;
+    EngineTree::WriteMesh("sky1.x");
+    EngineTree::WriteMesh("sky2.x");
     HOBJECT first = Env.CreateSky("sky1.x");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->m_nFlags, NOINTERSECT);
@@ -118,6 +120,7 @@ TEST(Env, OneSkyAtATime) {
 
 TEST(Env, SkyIsDrawnOnlyWhenTheWorldIsReady) {
     EngineTree tree;
+    EngineTree::WriteMesh("sky.x");
     Env.CreateSky("sky.x");
     Env.Render();
     EXPECT_EQ(test::CallIndex("Env::Render sky"), -1);
