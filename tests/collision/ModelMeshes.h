@@ -24,7 +24,13 @@ inline constexpr char kOneTriangleMesh[] =
 // drawn. False when the name could not be loaded.
 inline bool InstallModelMesh(const char* name, std::unique_ptr<plat::Mesh> geometry,
                              const std::vector<plat::AttributeRange>& table) {
-    if (!geometry || !plat::WriteWholeFile(name, kOneTriangleMesh, std::strlen(kOneTriangleMesh))) return false;
+    if (!geometry) return false;
+    // The folders of a name such as "prefabs\special\hero.x" first.
+    const std::string_view path(name);
+    for (size_t cut = path.find_first_of("\\/"); cut != std::string_view::npos;
+         cut = path.find_first_of("\\/", cut + 1))
+        plat::MakeFolder(path.substr(0, cut));
+    if (!plat::WriteWholeFile(name, kOneTriangleMesh, std::strlen(kOneTriangleMesh))) return false;
     strmesh* record = MeshMgr.GetMesh(MeshMgr.AddMesh(name));
     if (!record) return false;
     const plat::Mesh& m = *geometry;
