@@ -4,7 +4,8 @@
 
 #include "base/Console.h"
 #include "base/TextUtils.h"
-#include "audio/SoundHooks.h"
+#include "engine/EEngine.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 
 #include <cstring>
@@ -46,7 +47,8 @@ bool CSoundCache::LoadToCache(const char* name) {
     CSoundCacheEntry& entry = m_Entries[slot];
     entry.used = true;
     CopyText(entry.name, sizeof entry.name, name);
-    entry.loadTime = SoundHooks::LevelTime();
+    // The level clock: the oldest wave of the level is the one to go first.
+    entry.loadTime = Engine.m_fTotalTime;
     entry.wave = std::move(wave);
     return true;
 }

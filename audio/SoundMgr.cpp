@@ -10,10 +10,11 @@
 #include "audio/MusicStreamer.h"
 #include "audio/SoundCache.h"
 #include "audio/SoundFiles.h"
-#include "audio/SoundHooks.h"
 #include "audio/WaveFile.h"
+#include "engine/EEngine.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
+#include "world/GameAI.h"
 
 #include <algorithm>
 #include <chrono>
@@ -125,7 +126,8 @@ void CSoundMgr::Destroy() {
 
 // ---- handles ------------------------------------------------------------------
 
-bool CSoundMgr::SoundAllowed() { return GameSettings.sound && !SoundHooks::SkipRequested(); }
+// While a cutscene is being skipped no new sound is made or started.
+bool CSoundMgr::SoundAllowed() { return GameSettings.sound && !Engine.m_bSkipping; }
 
 bool CSoundMgr::IsLive(const strSound* sound) const {
     if (!sound) return false;
@@ -184,7 +186,8 @@ bool CSoundMgr::ResolveName(const char* file, char (&out)[strSound::kNameSize]) 
     const size_t length = std::strlen(file);
     if (length >= strSound::kNameSize) return false;
     CopyText(out, sizeof out, file);
-    if (!SoundHooks::LevelEcho()) return true;
+    const strai* level = GameAI.GetCurrentLevel();
+    if (!level || !level->echo) return true;
     const char* dot = std::strrchr(file, '.');
     if (!dot) return true;
     static constexpr char kEcho[] = "_echo.wav";

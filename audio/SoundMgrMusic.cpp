@@ -6,8 +6,8 @@
 #include "base/TextUtils.h"
 #include "audio/MusicStreamer.h"
 #include "audio/SoundFiles.h"
-#include "audio/SoundHooks.h"
 #include "audio/SoundMgr.h"
+#include "engine/Debug.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,7 +37,7 @@ void CSoundMgr::Music_Play(const char* path, bool loop) {
     }
     if (m_pDS) {
         m_pMusic = std::make_unique<CMusicStreamer>(m_pDS.get());
-        SoundHooks::TrackAllocation("Mp3Lib");
+        Debug.TrackAllocation("Mp3Lib");
         if (!m_pMusic->Open(path)) {
             PrintFramed("ERROR in CSoundMgr::Music_Play(): loading failed...", path);
             Music_Release();
@@ -74,5 +74,5 @@ void CSoundMgr::Music_Stop() {
 void CSoundMgr::Music_Release() {
     if (!m_pMusic) return;
     m_pMusic.reset();   // stops the thread, then closes the stream
-    SoundHooks::TrackAllocation("Mp3Lib");
+    Debug.TrackAllocation("Mp3Lib");
 }

@@ -6,10 +6,10 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
-#include "engine/EngineLinks.h"
 #include "platform/mesh/Mesh.h"
 #include "skin/ESkinMesh.h"
-#include "tests/collision/MeshLinks.h"
+#include "tests/collision/ModelMeshes.h"
+#include "tests/support/TempTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,14 +36,9 @@ struct Sequence {
     }
 };
 
-// A box of 40 units whose faces are cut into quads, as the mesh manager holds it.
-struct Model {
-    std::unique_ptr<plat::Mesh> mesh;
-    strmesh record;
-};
-
-Model& BoxModel() {
-    static Model model = [] {
+// A box of 40 units whose faces are cut into quads, in one subset.
+std::unique_ptr<plat::Mesh> BoxGeometry() {
+    return [] {
         std::vector<Vec3> v;
         std::vector<uint32_t> idx;
         const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -61,18 +56,13 @@ Model& BoxModel() {
                             idx.push_back(c);
                     }
             }
-        Model m;
         const uint32_t faces = uint32_t(idx.size() / 3);
-        m.mesh = plat::Mesh::Create(faces, uint32_t(v.size()), plat::kMeshSystemMem, EMeshMgr::MeshVertexDecl());
-        for (uint32_t i = 0; i < v.size(); ++i) m.mesh->SetVec3(i, plat::DeclUsage::Position, v[i]);
-        for (uint32_t i = 0; i < idx.size(); ++i) m.mesh->Indices()[i] = idx[i];
-        m.record.m_AttribTable = {{0, 0, faces, 0, uint32_t(v.size())}};
-        m.mesh->SetAttributeTable(m.record.m_AttribTable);
-        m.record.m_vMin = {-20, -20, -20};
-        m.record.m_vMax = {20, 20, 20};
+        auto m = plat::Mesh::Create(faces, uint32_t(v.size()), plat::kMeshSystemMem, EMeshMgr::MeshVertexDecl());
+        for (uint32_t i = 0; i < v.size(); ++i) m->SetVec3(i, plat::DeclUsage::Position, v[i]);
+        for (uint32_t i = 0; i < idx.size(); ++i) m->Indices()[i] = idx[i];
+        m->SetAttributeTable({{0, 0, faces, 0, uint32_t(v.size())}});
         return m;
     }();
-    return model;
 }
 
 // A character's hit spheres, relative to its feet: name, parent, position, radius, zone.
@@ -95,9 +85,10 @@ constexpr Bone kBones[] = {
 class Scene {
 public:
     Scene() {
-        coltest::LinkPlacedMeshes([](HOBJECT owner, const char* file, float* radius) -> void* {
-            return coltest::NewPlacedMesh(owner, file, BoxModel().mesh.get(), &BoxModel().record, radius);
-        });
+        MeshMgr.DeleteAll();
+        std::unique_ptr<plat::Mesh> box = BoxGeometry();
+        const std::vector<plat::AttributeRange> subsets = box->GetAttributeTable();
+        coltest::InstallModelMesh("box", std::move(box), subsets);
         Sequence s;
         for (int x = 0; x < kGrid; ++x)
             for (int z = 0; z < kGrid; ++z) {
@@ -148,7 +139,7 @@ public:
         Engine.Reset();
         CollisionMgr.Reset();
         IntersectSegment.Reset();
-        ResetLinks();
+        MeshMgr.DeleteAll();
     }
 
     struct Segment {
@@ -157,6 +148,7 @@ public:
     std::vector<Segment> m_Segments;
 
 private:
+    test::TempTree m_Tree;   // the data root for the meshes' files
     std::vector<strSkinMeshNode> m_Nodes;
 };
 

@@ -8,10 +8,10 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
-#include "engine/EngineLinks.h"
 #include "game/CPlayer.h"
 #include "platform/mesh/Mesh.h"
-#include "tests/collision/MeshLinks.h"
+#include "tests/collision/ModelMeshes.h"
+#include "tests/support/TempTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +67,10 @@ void MakeModel(const std::string& name, const std::vector<Vec3>& vertices, const
 }
 
 HOBJECT AddMesh(const std::string& model, uint32_t flags) {
+    // A model's geometry goes to the mesh manager the first time it is placed.
+    auto it = Models().find(model);
+    if (it != Models().end() && it->second.mesh && !MeshMgr.FindMesh(model.c_str()))
+        coltest::InstallModelMesh(model.c_str(), std::move(it->second.mesh), it->second.record.m_AttribTable);
     ObjectDesc d;
     d.type = OT_MESH;
     std::snprintf(d.fileName, sizeof d.fileName, "%s", model.c_str());
@@ -81,11 +85,7 @@ public:
         Engine.Reset();
         CollisionMgr.Reset();
         IntersectSegment.Reset();
-        coltest::LinkPlacedMeshes([](HOBJECT owner, const char* file, float* radius) -> void* {
-            auto it = Models().find(file);
-            if (it == Models().end()) return nullptr;
-            return coltest::NewPlacedMesh(owner, file, it->second.mesh.get(), &it->second.record, radius);
-        });
+        MeshMgr.DeleteAll();
         Engine.m_fFrameTime = 0.02f;
         std::vector<Vec3> v;
         std::vector<uint32_t> i;
@@ -98,8 +98,8 @@ public:
         Engine.Reset();
         CollisionMgr.Reset();
         IntersectSegment.Reset();
+        MeshMgr.DeleteAll();
         Models().clear();
-        ResetLinks();
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -139,6 +139,9 @@ public:
         Player.m_hStandingBody = Player.m_hBody = body;
         return body;
     }
+
+private:
+    test::TempTree m_Tree;   // the data root for the meshes' files
 };
 
 void WalkInCircles(benchmark::State& state, World& world) {

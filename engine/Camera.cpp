@@ -4,6 +4,7 @@
 #include "platform/gfx/Device.h"
 #include "engine/D3DMain.h"
 
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/SaveStream.h"
@@ -11,7 +12,6 @@
 #include "base/CallNotes.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
-#include "engine/EngineLinks.h"
 
 #include <cmath>
 
@@ -180,7 +180,11 @@ void Camera::UpdateListener() {
     m_fListenerCountdown -= Engine.GetFrameTime();
     if (m_fListenerCountdown > 0.0f) return;
     m_fListenerCountdown = kListenerPeriod;
-    Links().soundSetListener(m_vPosition, m_vForward, Vec3{0, 1, 0});
+    // Position, facing with up as the top, then one commit of the deferred settings.
+    const Vec3 top{0, 1, 0};
+    SoundMgr.SetListenerPosition(&m_vPosition);
+    SoundMgr.SetListenerOrientation(&m_vForward, &top);
+    SoundMgr.CommitDeferredSettings();
 }
 
 bool Camera::Save(FILE* s) const {

@@ -4,6 +4,7 @@
 // object under the view centre), profiling start times, and the hooks every
 // component calls around its tagged allocations.
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include "render/ERect.h"
@@ -75,8 +76,9 @@ public:
     float GetTimerStart(int index) const;
 
     // Called right after each tagged allocation and before each tagged release.
-    // They record nothing: an allocation tracker hooks in here.
-    void TrackAllocation(const char* /*tag*/) {}
+    // They record nothing: an allocation tracker hooks in here. An allocation
+    // names itself to the call observer.
+    void TrackAllocation(const char* /*tag*/) { NoteCall("Debug::TrackAllocation"); }
     void TrackRelease(const char* /*tag*/) {}
     void Drop() {}     // the console's "DropDebug"; it does nothing
     void Render() {}   // "SystemDebug"; it draws nothing

@@ -2,6 +2,7 @@
 // accessors.
 #include "engine/EEngine.h"
 
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -11,10 +12,10 @@
 #include "engine/Camera.h"
 #include "engine/EEngineObject.h"
 #include "engine/ELight.h"
+#include "engine/EMesh.h"
 #include "engine/LightTables.h"
 #include "engine/EMeshSocketsMgr.h"
 #include "engine/EProjector.h"
-#include "engine/EngineLinks.h"
 #include "engine/Env.h"
 #include "game/CMainGame.h"
 #include "physics/ERigidBodySimulation.h"
@@ -75,7 +76,7 @@ ELight* LightOf(HOBJECT h) { return h->m_nType == OT_LIGHT ? static_cast<ELight*
 strSprites* SpriteOf(HOBJECT h) {
     return h->m_nType == OT_SPRITE ? static_cast<strSprites*>(h->pSpriteRecord) : nullptr;
 }
-void* MeshOf(HOBJECT h) { return h->m_nType == OT_MESH ? h->pObject : nullptr; }
+EMesh* MeshOf(HOBJECT h) { return h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr; }
 
 // Object, socket and animation names hold 63 characters.
 void CopyName(char (&dest)[ObjectSlot::kNameBytes], const char* src) { CopyText(dest, sizeof dest, src ? src : ""); }
@@ -218,11 +219,14 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
 
     switch (desc->type) {
     case OT_MESH: {
-        float radius = 0;
-        void* mesh = Links().meshCreate(h, desc->fileName, &radius);
-        if (!mesh) return failed("Mesh Nie Created! ");
+        auto* mesh = new EMesh;
+        mesh->m_hObject = h;
+        if (!mesh->Create(desc->fileName)) {
+            delete mesh;
+            return failed("Mesh Nie Created! ");
+        }
         h->pObject = mesh;
-        h->m_fRange = radius;
+        h->m_fRange = mesh->m_fRadius;
         h->m_nFlags = desc->flags;
         h->m_nFlags2 = desc->flags2;
         SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
@@ -335,8 +339,8 @@ void EEngine::ReleaseSlotRecords(HOBJECT h) {
 void EEngine::ReleaseObjectSound(HOBJECT h) {
     if (!h->pObjectSound) return;
     if (strSound* sound = h->pObjectSound->handle) {
-        Links().soundStop(sound);
-        Links().soundRelease(sound);
+        SoundMgr.StopSound(sound);
+        SoundMgr.ReleaseSound(sound);
     }
     delete h->pObjectSound;
     h->pObjectSound = nullptr;
@@ -385,7 +389,7 @@ void EEngine::DeleteObject(HOBJECT h) {
     }
 
     switch (type) {
-    case OT_MESH: Links().meshDestroy(h->pObject); break;
+    case OT_MESH: delete static_cast<EMesh*>(h->pObject); break;
     case OT_PROJECTOR: {
         auto* projector = static_cast<EProjector*>(h->pObject);
         projector->Destroy();
@@ -509,7 +513,7 @@ void EEngine::Precache(const char* name, int kind) {
     case 1: Renderer.GetTextureID(name); break;
     case 2: addAndDrop(OT_SPRITE); break;
     case 4: addAndDrop(OT_MESH); break;
-    case 8: Links().soundPreload(name); break;
+    case 8: SoundMgr.PreloadSound(name); break;
     case 16: addAndDrop(OT_SKINMESH); break;
     default: break;
     }
@@ -519,7 +523,8 @@ void EEngine::Precache(const char* name, int kind) {
 
 void EEngine::ApplyPosition(HOBJECT h) {
     const Vec3& p = h->m_vPosition;
-    if (void* mesh = MeshOf(h)) Links().meshSetPosition(mesh, p);
+    // The mesh takes its position from its object when it rebuilds its transform.
+    if (EMesh* mesh = MeshOf(h)) mesh->UpdateTransform();
     if (EProjector* projector = ProjectorOf(h)) {
         h->m_bProjectorDrawn = 0;
         projector->SetPosition(p);
@@ -534,7 +539,7 @@ void EEngine::ApplyPosition(HOBJECT h) {
 
 void EEngine::ApplyRotation(HOBJECT h) {
     const ERotation& r = h->m_Rotation;
-    if (void* mesh = MeshOf(h)) Links().meshSetRotation(mesh, r);
+    if (EMesh* mesh = MeshOf(h)) mesh->SetRotation(r);
     if (EProjector* projector = ProjectorOf(h)) {
         h->m_bProjectorDrawn = 0;
         projector->SetRotation(r);
@@ -584,7 +589,7 @@ void EEngine::GetObjectRotation(HOBJECT h, ERotation* out) {
 
 void EEngine::SetObjectScale(HOBJECT h, float x, float y, float z) {
     if (!h) return;
-    if (void* mesh = MeshOf(h)) Links().meshSetScale(mesh, Vec3{x, y, z});
+    if (EMesh* mesh = MeshOf(h)) mesh->SetScale(Vec3{x, y, z});
     if (ESkinMesh* skin = SkinOf(h)) skin->SetScale(x, y, z);
     if (strSprites* sprite = SpriteOf(h)) sprite->scale = Vec3{x, y, z};
 }
@@ -592,7 +597,7 @@ void EEngine::SetObjectScale(HOBJECT h, float x, float y, float z) {
 void EEngine::GetObjectScale(HOBJECT h, float* x, float* y, float* z) {
     if (!h) return;
     Vec3 s{1, 1, 1};
-    if (void* mesh = MeshOf(h)) s = Links().meshGetScale(mesh);
+    if (const EMesh* mesh = MeshOf(h)) s = mesh->m_vScale;
     if (ESkinMesh* skin = SkinOf(h)) s = skin->m_vScale;
     if (strSprites* sprite = SpriteOf(h)) s = sprite->scale;
     if (x) *x = s.x;
@@ -608,8 +613,8 @@ void EEngine::SetObjectFlags(HOBJECT h, uint32_t value, uint32_t mask) {
     h->m_nFlags = (before & ~mask) | (value & mask);
     const bool visible = (h->m_nFlags & OF_VISIBLE) != 0;
     h->m_bVisible = visible ? 1 : 0;
-    if (void* mesh = MeshOf(h); mesh && !(before & OF_COLLIDE) && (h->m_nFlags & OF_COLLIDE))
-        Links().meshUpdateTransform(mesh);
+    if (EMesh* mesh = MeshOf(h); mesh && !(before & OF_COLLIDE) && (h->m_nFlags & OF_COLLIDE))
+        mesh->UpdateTransform();
     if (strSprites* sprite = SpriteOf(h)) sprite->flags = h->m_nFlags;
     if (ELight* light = LightOf(h)) {
         h->m_bLightOn = visible ? 1 : 0;

@@ -1,6 +1,9 @@
 // The engine's lifecycle: start and shutdown in a fixed order, the frame clock,
 // the frame update and drawing, the forced camera, key routing and the world
 // switch.
+#include "app/CmdMgr.h"
+#include "app/EInput.h"
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -11,9 +14,9 @@
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
+#include "engine/EMeshMgr.h"
 #include "engine/EMeshSocketsMgr.h"
 #include "engine/EProjector.h"
-#include "engine/EngineLinks.h"
 #include "engine/Env.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
@@ -51,13 +54,13 @@ struct StartStep {
 };
 constexpr StartStep kStartSteps[] = {
     {[](plat::WindowHandle) { Renderer.Init(); }, "Renderer.Init();"},
-    {[](plat::WindowHandle) { Links().meshMgrInit(); }, "MeshMgr.Init();"},
+    {[](plat::WindowHandle) { MeshMgr.Init(); }, "MeshMgr.Init();"},
     {[](plat::WindowHandle) { SkinMeshMgr.Init(); }, "SkinMeshMgr.Init();"},
     {[](plat::WindowHandle) { MeshSocketsMgr.Init(); }, "MeshSocketsMgr.Init();"},
     {[](plat::WindowHandle) { Console.Init(); }, "Console.Init();"},
     {[](plat::WindowHandle) { EffectMgr.Init(g_pD3DInterface); }, "EffectMgr.Init();"},
-    {[](plat::WindowHandle window) { Links().soundInit(window); }, "SoundMgr.Init(hWnd);"},
-    {[](plat::WindowHandle window) { Links().mouseInit(window); }, "Mouse.Init(hWnd);"},
+    {[](plat::WindowHandle window) { SoundMgr.Init(window); }, "SoundMgr.Init(hWnd);"},
+    {[](plat::WindowHandle window) { Mouse.Init(window); }, "Mouse.Init(hWnd);"},
     {[](plat::WindowHandle) { RigidBodySimulation.Init(); }, "RigidBodySimulation.Init();"},
     {[](plat::WindowHandle) { Multi.OnEngineInitialized(); }, "Multi initted"},
 };
@@ -98,9 +101,9 @@ void EEngine::Shutdown() {
     EffectMgr.Shutdown();
     Console.Shutdown();
     SkinMeshMgr.DeleteAllSkinMeshes();
-    Links().meshMgrShutdown();
+    MeshMgr.Shutdown();
     Renderer.Shutdown();
-    Links().soundDestroy();
+    SoundMgr.Destroy();
 }
 
 // --- the frame ---
@@ -135,19 +138,19 @@ void EEngine::FirstUpdate() {
 }
 
 void EEngine::DebugKeys() {
-    if (!Links().keyboardAcquired()) return;
+    if (!CmdMgr.m_bAcquired) return;
     // One screenshot per press, however long the key is held.
-    const bool shot = Links().actionDown(kActionScreenshot);
+    const bool shot = CmdMgr.IsActionDown(kActionScreenshot, 0);
     if (shot && !m_bScreenshotKey) SaveScreenshot();
     m_bScreenshotKey = shot;
     if (Menu.IsOn()) return;
     for (int action : {kActionGammaUp, kActionGammaDown}) {
-        if (!Links().actionDown(action)) continue;
+        if (!CmdMgr.IsActionDown(action, 0)) continue;
         float gamma = 1.0f;
         Camera.GetGamma(&gamma);
         const float step = m_fFrameTime * 0.5f;
         Camera.SetGamma(action == kActionGammaUp ? gamma + step : gamma - step);
-        Links().saveKeyConfig();
+        CmdMgr.SaveCfg();
     }
 }
 
@@ -156,9 +159,9 @@ bool EEngine::Update() {
     if (!FocusMgr.m_bOnFocus || !m_bInitialized || !CountTimes()) return false;
     Debug.StartTimer(10);
     ++m_nFrame;
-    if (!Links().keyboardAcquired() && !Menu.IsOn()) CreateKeyboard();
+    if (!CmdMgr.m_bAcquired && !Menu.IsOn()) CreateKeyboard();
     if (!CutScene.IsPlaying() && m_bSkipping) {
-        Links().soundStopNonLooping();
+        SoundMgr.StopNonLoopingSounds();
         m_bSkipping = false;
     }
     TraceTechs(" ");
@@ -283,23 +286,24 @@ void EEngine::OnKeyUp(int key) {
 void EEngine::CreateKeyboard() {
     NoteCall("EEngine::CreateKeyboard");
     if (m_bKeyboardCreated) return;
-    m_bKeyboardCreated = Links().keyboardCreate(m_hWnd);
+    CmdMgr.CreateKeyboard(m_hWnd);
+    m_bKeyboardCreated = CmdMgr.m_bAcquired;
 }
 
 void EEngine::ReleaseKeyboard() {
     NoteCall("EEngine::ReleaseKeyboard");
     if (!m_bKeyboardCreated) return;
-    Links().keyboardRelease();
+    CmdMgr.ReleaseKeyboard();
     m_bKeyboardCreated = false;
 }
 
 void EEngine::InitMouse() {
     NoteCall("EEngine::InitMouse");
-    Links().mouseInit(m_hWnd);
+    Mouse.Init(m_hWnd);
 }
 void EEngine::ReleaseMouse() {
     NoteCall("EEngine::ReleaseMouse");
-    Links().mouseRelease();
+    Mouse.Release();
 }
 
 void EEngine::LoseFocus() {
@@ -311,13 +315,13 @@ void EEngine::LoseFocus() {
     }
     SkyProjector.ReleaseRenderTextures();
     PostProcess.ReleaseTargets();
-    Links().meshMgrOnLostDevice();
+    MeshMgr.OnLostDevice();
     TraceTechs("Exiting LoseFocus");
 }
 
 void EEngine::OnResetDevice() {
     NoteCall("EEngine::OnResetDevice");
-    Links().meshMgrOnResetDevice();
+    MeshMgr.OnResetDevice();
     PostProcess.CreateTargets();
 }
 
@@ -373,12 +377,12 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     }
     m_bWorldLoaded = false;
     TraceTechs("before MeshMgr.DeleteUnused");
-    Links().meshMgrDeleteAll();
+    MeshMgr.DeleteAll();
     TraceTechs("before Renderer.DeleteAllTextures");
     Renderer.DeleteAllTextures();
     Renderer.m_nTextures = 0;
     MainGame.PlayMusic(nullptr);
-    Links().soundClearCache();
+    SoundMgr.ClearSoundCache();
 
     if (!name[0]) {
         m_bSwitchingWorld = false;
@@ -390,7 +394,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     if (!EFont.IsLoaded()) EFont.Init();
     m_bFirstUpdateDone = false;
     MainGame.OnStartWorld();
-    Links().beginLoadingBlock(name);
+    Console.BeginLoadingBlock(name);
 
     TraceTechs("before WorldMgr.LoadWorld");
     if (!WorldMgr.LoadWorld(name)) {
@@ -399,7 +403,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
         return false;
     }
     TraceTechs("before MeshMgr.AfterLoadWorld");
-    Links().meshMgrAfterLoadWorld();
+    MeshMgr.AfterLoadWorld();
     m_bWorldLoaded = true;
     GameSettings.m_bGameActive = true;
     m_bWorldReady = false;
@@ -439,8 +443,8 @@ void EEngine::OnExitWorld() {
     EngineObject.OnExitWorld();
     LaserMgr.Release();
     SkyProjector.Destroy();
-    Links().soundReleaseAll();
-    Links().soundClearCache();
+    SoundMgr.ReleaseAllSounds();
+    SoundMgr.ClearSoundCache();
 }
 
 void EEngine::OnEnterWorld() {

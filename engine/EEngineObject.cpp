@@ -11,11 +11,14 @@
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EProjector.h"
-#include "engine/EngineLinks.h"
-#include "engine/GameLinks.h"
+#include "engine/EMesh.h"
+#include "game/CMainGame.h"
+#include "game/PlayerStatus.h"
+#include "multi/CMulti.h"
 #include "platform/Random.h"
 #include "skin/ESkinMesh.h"
 #include "ui/Panel.h"
+#include "world/BezierMgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +98,7 @@ void StepLinearMover(HOBJECT h, float frameTime) {
         }
     }
     h->m_vPosition = h->m_vBasePosition + h->m_vVelocity * h->m_fElapsed;
-    Links().meshUpdateTransform(h->pObject);
+    static_cast<EMesh*>(h->pObject)->UpdateTransform();
 }
 
 void AddHudPoint(Vec3* points, int* count, HOBJECT h) {
@@ -149,7 +152,7 @@ void EEngineObject::Update() {
     // 1 the camera test done, 2 the respawner data, 3 the objects, 4 the
     // lights chosen and the camera placed.
     TraceTechs("1");
-    if (GameSide().worldFrame() == kRespawnerFrame) {
+    if (MainGame.worldFrame == kRespawnerFrame) {
         if (HasRespawnerData()) {
             ReadRespawnerData();
         } else {
@@ -178,7 +181,7 @@ void EEngineObject::TestCameraMoved() {
                  std::fabs(fov - m_fLastFov) > kMovedFov;
     m_fTimeSinceRefresh += m_fFrameTime;
     if (m_fTimeSinceRefresh > kRefreshPeriod) moved = true;
-    if (GameSide().worldFrame() == kMovedFrame) moved = true;
+    if (MainGame.worldFrame == kMovedFrame) moved = true;
     if (!moved) return;
     m_bRefresh = 1;
     m_fTimeSinceRefresh = 0;
@@ -197,11 +200,11 @@ void EEngineObject::UpdateObjects() {
         if (h->m_bStopAtEnd && h->m_bStopped) continue;
         StepLinearMover(h, m_fFrameTime);
     }
-    if (GameSettings.UpdateBezier) GameSide().bezierUpdateMovingObjects();
+    if (GameSettings.UpdateBezier) BezierMgr.UpdateMovingObjects();
 
     Panel.m_nRedPoints = 0;
     Panel.m_nGreenPoints = 0;
-    const int32_t netMode = GameSide().netMode();
+    const int32_t netMode = Multi.m_iNetMode;
     ForEachObjectSlot([&](HOBJECT h) {
         h->m_nLightPasses = 0;
         if (h->m_bRedPoint) AddHudPoint(Panel.m_vRedPoints, &Panel.m_nRedPoints, h);
@@ -229,22 +232,23 @@ void EEngineObject::UpdateObjects() {
 void EEngineObject::ExpireKillCountdown(HOBJECT h, int32_t netMode) {
     if (netMode != 0 && h->m_bRemoteKill) {
         if (netMode != 1) return;
-        GameSide().sendObjectDeath(h);
+        Multi.SendObjectDeath(h);
     }
     if (!(h->m_nKind & KIND_GRENADE)) {
         HandleDeath(h, nullptr, nullptr);
         return;
     }
-    GameSide().sendGrenadeExplosion(h->m_bThrower, h->m_nThrowerId, kGrenadeEffect, PositionOf(h));
-    const int32_t attacker = GameSide().currentAttacker();
-    GameSide().setCurrentAttacker(h->m_nThrowerId);
+    Multi.SendGrenadeExplosion(h->m_bThrower, h->m_nThrowerId, kGrenadeEffect, PositionOf(h));
+    // The thrower is the attacker of record while its grenade's death is handled.
+    const int32_t attacker = Multi.m_iLastAttacker;
+    Multi.m_iLastAttacker = h->m_nThrowerId;
     HandleDeath(h, nullptr, nullptr);
-    GameSide().setCurrentAttacker(attacker);
+    Multi.m_iLastAttacker = attacker;
 }
 
 void EEngineObject::UpdateObject(HOBJECT h) {
     if (!h || !h->m_bUsed) return;
-    const uint32_t frame = GameSide().worldFrame();
+    const uint32_t frame = MainGame.worldFrame;
     if (h->pFXName && !h->pLiveFX && Engine.m_bWorldReady) {
         // The engine replaces the name it is given; hand it a copy.
         char name[ObjectSlot::kFXNameBytes];
@@ -342,7 +346,7 @@ void EEngineObject::UpdateDirectionPointer(HOBJECT h) {
     if (!next) return;
     m_nDirectionPointer = nextNumber;
     m_vDirectionPointer = PositionOf(next);
-    GameSide().setDirectionPointerTarget(m_vDirectionPointer);
+    PlayerStatus.m_vObjective = m_vDirectionPointer;
 }
 
 void EEngineObject::Reset() { *this = EEngineObject(); }

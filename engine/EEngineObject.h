@@ -92,14 +92,6 @@ public:
     void UpdateLightObject(HOBJECT light);
     // Once per object, at its first light pass in a world.
     void PrepareObjectForWorld(HOBJECT object);
-
-    // The visibility tests the light pass runs, replaceable by tests; unset,
-    // the real ones (TestLightVisibility, TestObjectVisibility).
-    struct LightPassHooks {
-        void (*testLightVisibility)(HOBJECT light) = nullptr;
-        void (*testObjectVisibility)(HOBJECT object) = nullptr;
-    };
-    LightPassHooks m_LightHooks;
     // --- end lights ---
 
     // --- actions, deaths, shooters, lasers, sounds, respawners, camera positions ---

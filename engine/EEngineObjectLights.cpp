@@ -11,15 +11,17 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
-#include "engine/EngineLinks.h"
-#include "engine/GameLinks.h"
 #include "engine/LightTables.h"
 #include "engine/ObjectFilters.h"
+#include "game/CMainGame.h"
+#include "game/CPlayer.h"
+#include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Random.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
 #include "skin/ESkinMesh.h"
+#include "world/CutScene.h"
 
 #include <algorithm>
 #include <bitset>
@@ -171,7 +173,7 @@ void FillLitTable(Table& table, Node* strtexture::*users, EntryOf entryOf) {
 // ---- The per-frame light pass ----------------------------------------------------------
 
 void EEngineObject::UpdateLights() {
-    const bool forced = Engine.m_bCameraForced || GameSide().cutscenePlaying();
+    const bool forced = Engine.m_bCameraForced || CutScene.IsPlaying();
     if (forced) m_bRefresh = 1;
     const float frameTime = Engine.GetFrameTime();
     const int end = std::min<int>(std::max(g_nLightSlotsEnd, g_nSkinSlotsEnd), kSpriteSlotsFirst);
@@ -184,12 +186,10 @@ void EEngineObject::UpdateLights() {
         const bool timerOut = h->m_fLightUpdateTimer <= 0.0f;
         const bool light = h->m_nType == OT_LIGHT || h->m_nType == OT_PROJECTOR;
         if (light) {
-            if (m_LightHooks.testLightVisibility) m_LightHooks.testLightVisibility(h);
-            else TestLightVisibility(h);
+            TestLightVisibility(h);
             if (timerOut && h->m_bVisible && h->m_bLightOn && forced) UpdateLitTables(h);
         } else if (h->m_nType != OT_SPRITE) {
-            if (m_LightHooks.testObjectVisibility) m_LightHooks.testObjectVisibility(h);
-            else TestObjectVisibility(h);
+            TestObjectVisibility(h);
         }
         if (!h->m_bPrepared) PrepareObjectForWorld(h);
         if (h->m_nType == OT_SKINMESH && h->m_bVisible && LightControlOn(h) && timerOut && forced)
@@ -308,7 +308,7 @@ void EEngineObject::OnObjectMoved(HOBJECT object) {
     if (!object || !object->m_bUsed || object->m_nType == OT_LIGHT) return;
     object->m_bGroundTestDone = 0;
     // A moving platform: the player standing on it must collide with where it is now.
-    if (object == GameSide().playerPlatform()) GameSide().forceCollisionRefresh();
+    if (object == Player.m_hPlatform) Player.ForceCollisionRefresh();
     if (!object->m_bVisible || (object->m_nFlags & OF_NOT_LIT) || (object->m_nFlags2 & OF2_GROUND_LIT)) return;
     const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
     auto forListingProjectors = [&](auto f) {
@@ -416,7 +416,7 @@ void EEngineObject::UpdateGroundLight(HOBJECT object) {
 
 void EEngineObject::UpdateLightObject(HOBJECT light) {
     if (!IsLightSlot(light)) return;
-    if (GameSide().worldFrame() == kRelightFrame) RebuildLitList(light);
+    if (MainGame.worldFrame == kRelightFrame) RebuildLitList(light);
     const bool shown = (light->m_nFlags & OF_VISIBLE) != 0;
     const bool shownBefore = light->m_bVisibleLastFrame != 0;
     if (shownBefore && !shown) ClearLitList(light);
@@ -430,7 +430,7 @@ void EEngineObject::PrepareObjectForWorld(HOBJECT object) {
     if (!object || !object->m_bUsed) return;
     object->m_bPrepared = 1;
     if (object->m_nType == OT_MESH && (object->m_nFlags & OF_SHADOW)) {
-        EMesh* mesh = object->pObject ? Links().meshPayload(object->pObject) : nullptr;
+        EMesh* mesh = static_cast<EMesh*>(object->pObject);
         if (mesh && mesh->m_pMesh && !mesh->m_pMesh->m_pShadowMesh) {
             MeshMgr.CreateShadowData(mesh->m_pMesh);
             if (!mesh->m_pMesh->m_pShadowMesh) Console.PrintConcat2(mesh->m_szName, ": creation of shadow data failed!");
@@ -469,6 +469,6 @@ void EEngineObject::PrepareObjectForWorld(HOBJECT object) {
             Engine.Precache(file, 8);
         }
     }
-    if (GameSide().netMode() == 0 && object->m_nType == OT_MESH && !object->pPhysicsBody)
+    if (Multi.m_iNetMode == 0 && object->m_nType == OT_MESH && !object->pPhysicsBody)
         object->pPhysicsBody = RigidBodySimulation.AddObject(object);
 }

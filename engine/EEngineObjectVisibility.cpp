@@ -11,10 +11,11 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
-#include "engine/EngineLinks.h"
-#include "engine/GameLinks.h"
+#include "game/CMainGame.h"
+#include "game/CPlayer.h"
 #include "render/VisBlockers.h"
 #include "skin/ESkinMesh.h"
+#include "world/CutScene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ bool HiddenByBlockers(const Vec3& eye, HOBJECT h) {
 // A static mesh takes its record's video mesh and, when it casts stencil or
 // sky-light shadow volumes, the record's shadow mesh, made on first need.
 void TakeMeshRecords(HOBJECT h) {
-    EMesh* mesh = h->pObject ? Links().meshPayload(h->pObject) : nullptr;
+    EMesh* mesh = static_cast<EMesh*>(h->pObject);
     h->pVideoMesh = mesh ? mesh->GetVideoMesh() : nullptr;
     strmesh* record = mesh ? mesh->m_pMesh : nullptr;
     if (!record) return;
@@ -69,7 +70,7 @@ void EEngineObject::TestLightVisibility(HOBJECT h) {
     const Vec3 position = h->m_vPosition;
     const float distance = Length(position - camera);
     h->m_fCameraDistance = distance;
-    h->m_fPlayerDistance = Length(position - GameSide().playerPosition());
+    h->m_fPlayerDistance = Length(position - Player.m_vPosition);
     if ((h->m_nFlags2 & OF2_STENCIL_LIGHT) && !GameSettings.bUseStencilShadows) {
         h->m_bVisible = 0;
         return;
@@ -129,12 +130,12 @@ void EEngineObject::TestObjectVisibility(HOBJECT h) {
         position = static_cast<const ESkinMesh*>(h->pObject)->m_vPosition;
     const float distance = Length(position - camera);
     h->m_fCameraDistance = distance;
-    h->m_fPlayerDistance = Length(position - GameSide().playerPosition());
+    h->m_fPlayerDistance = Length(position - Player.m_vPosition);
     h->m_bInFront = Dot(Normalize(camera - position), Camera.m_vForward) <= 0 ? 1 : 0;
     if (h->m_bWorldObject) h->m_nFlags2 &= ~OF2_SHADOW_W;
     if (!GameSettings.RecalculateCamera) return;
 
-    if ((GameSide().cutscenePlaying() || Engine.m_bCameraForced) && (h->m_nKind & kHiddenDuringForcedView)) {
+    if ((CutScene.IsPlaying() || Engine.m_bCameraForced) && (h->m_nKind & kHiddenDuringForcedView)) {
         h->m_bVisible = 0;
         return;
     }
@@ -158,7 +159,7 @@ void EEngineObject::TestObjectVisibility(HOBJECT h) {
         h->m_bOccluded = 0;
     } else if (runOut && !(h->m_nFlags2 & OF2_NO_OCCLUSION_TEST)) {
         h->m_fOcclusionTimer = restart;
-        if (GameSide().worldFrame() > kActionsFrame && HiddenByBlockers(camera, h)) {
+        if (MainGame.worldFrame > kActionsFrame && HiddenByBlockers(camera, h)) {
             h->m_bOccluded = 1;
             h->m_bVisible = 0;
             return;

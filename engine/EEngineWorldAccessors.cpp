@@ -7,7 +7,6 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EProjector.h"
-#include "engine/EngineLinks.h"
 #include "skin/ESkinMesh.h"
 
 #include <cstring>
@@ -17,7 +16,7 @@ namespace {
 constexpr uint32_t kLastIndex = 3;   // ambient colours and fog settings 0..3
 
 EMesh* StaticMeshOf(HOBJECT h) {
-    return h && h->m_nType == OT_MESH && h->pObject ? Links().meshPayload(h->pObject) : nullptr;
+    return h && h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr;
 }
 EProjector* ProjectorOf(HOBJECT h) {
     return h && h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;

@@ -16,3 +16,16 @@ void CMulti::OnEngineStart() { NoteCall("CMulti::OnEngineStart"); }
 void CMulti::OnEngineShutdown() { NoteCall("CMulti::OnEngineShutdown"); }
 
 void CMulti::Reset() { *this = CMulti(); }
+
+void CMulti::SendObjectDeath(HOBJECT object) {
+    NoteCall("CMulti::SendObjectDeath");
+    m_hLastObjectDeath = object;
+}
+
+void CMulti::SendGrenadeExplosion(uint8_t thrower, int32_t throwerId, const char* effect, const Vec3& position) {
+    NoteCall("CMulti::SendGrenadeExplosion");
+    m_LastGrenadeExplosion.thrower = thrower;
+    m_LastGrenadeExplosion.throwerId = throwerId;
+    CopyText(m_LastGrenadeExplosion.effect, sizeof m_LastGrenadeExplosion.effect, effect);
+    m_LastGrenadeExplosion.position = position;
+}

@@ -3,6 +3,7 @@
 // least; there is no network session yet.
 #pragma once
 #include "base/CallNotes.h"
+#include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include <cstdint>
 
@@ -58,6 +59,19 @@ public:
         NoteCall("CMulti::SendGameStarted");
         m_bGameStarted = true;
     }
+    // The engine's messages when a kill countdown runs out: an object's death and
+    // a grenade's explosion. No session to send them to yet: each keeps what it
+    // was given, so the last message can be read back.
+    void SendObjectDeath(HOBJECT object);
+    void SendGrenadeExplosion(uint8_t thrower, int32_t throwerId, const char* effect, const Vec3& position);
+    struct GrenadeExplosion {
+        uint8_t thrower = 0;
+        int32_t throwerId = 0;
+        char effect[64] = "";
+        Vec3 position{};
+    };
+    HOBJECT m_hLastObjectDeath = nullptr;
+    GrenadeExplosion m_LastGrenadeExplosion;
     // The colour of a player's name by its colour index (white outside the table).
     uint32_t GetNameColor(int32_t index) const {
         return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;

@@ -6,7 +6,6 @@
 #include "base/Console.h"
 #include "base/Geometry.h"
 #include "engine/EMesh.h"
-#include "engine/EngineLinks.h"
 #include "platform/mesh/Mesh.h"
 #include "skin/ESkinMesh.h"
 
@@ -34,7 +33,7 @@ bool VisBlockers::AddBlocker(HOBJECT h) {
         Console.Print("* VisBlockers.cpp * AddBlocker() * MAX_VISIBILITY_BLOCKERS exceeded!");
         return false;
     }
-    EMesh* mesh = h->m_nType == OT_MESH && h->pObject ? Links().meshPayload(h->pObject) : nullptr;
+    EMesh* mesh = h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr;
     if (!mesh) return false;
 
     *record = Blocker{};
@@ -79,7 +78,7 @@ bool VisBlockers::AllHidden(const Vec3& eye, const Vec3 points[9]) const {
 
 bool VisBlockers::IsMeshHidden(const Vec3* eye, HOBJECT h) const {
     if (!eye || !h || h->m_nType != OT_MESH || !h->pObject) return false;
-    const EMesh* mesh = Links().meshPayload(h->pObject);
+    const auto* mesh = static_cast<const EMesh*>(h->pObject);
     if (!mesh) return false;
     Vec3 points[9];
     std::copy(std::begin(mesh->m_vWorldCorners), std::end(mesh->m_vWorldCorners), points);

@@ -13,6 +13,10 @@ public:
     void DeleteAllNodes() { NoteCall("BezierMgr::DeleteAllNodes"); }
     // Reads a world's path file; without the paths there is nothing to read.
     bool LoadNodes(const char* /*path*/) { return false; }
+    // Moves every object travelling on a path, once a frame; no paths, nothing moves.
+    void UpdateMovingObjects();
 };
+
+inline void BezierMgr::UpdateMovingObjects() { NoteCall("BezierMgr::UpdateMovingObjects"); }
 
 inline class BezierMgr BezierMgr;

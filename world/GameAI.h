@@ -15,6 +15,7 @@ struct strai {
     // Pictures of the loading screen; the first eight are shown.
     char loadingPictures[kLoadingPictures][kTextBytes] = {};
     bool easy = false;   // the level's "easy" option: the player takes less damage
+    bool echo = false;   // its "poglos" option: sounds load their "_echo.wav" variant where one exists
 };
 
 // The class and its one global object share the name (`GameAI.SetupLevel`);

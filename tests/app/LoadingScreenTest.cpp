@@ -3,7 +3,7 @@
 // draws and when it draws nothing.
 #include "app/LoadingScreen.h"
 #include "engine/EMesh.h"
-#include "engine/EngineLinks.h"
+#include "engine/EEngine.h"
 #include "game/CMainGame.h"
 #include "platform/Clock.h"
 #include "tests/render/RenderTestSupport.h"
@@ -325,14 +325,19 @@ TEST_F(LoadingScreenTest, WithoutADeviceTheCountsStillRun) {
 
 TEST_F(LoadingScreenTest, TheEngineAndTheMeshesReportToIt) {
     WriteWorld("worlds/a.w", 4);
-    // The engine's world switch starts the block through its link table.
-    Links().beginLoadingBlock("worlds/a.w");
+    // The engine's world switch starts the block before it reads the world:
+    // its four mesh objects and the player's two bodies made at world entry
+    // each count, made or not (their files are missing).
+    Engine.ProcessStartWorld("worlds/a.w");
     ASSERT_TRUE(Screen().IsActive());
-    // Each static mesh counts, made or not.
+    EXPECT_EQ(Screen().GetLoadedMeshes(), 6u);
+    const uint32_t done = Screen().GetDone();
+    // A static mesh made outside a world counts too.
     EMesh mesh;
     EXPECT_FALSE(mesh.Create("meshes/none.x"));
-    EXPECT_EQ(Screen().GetLoadedMeshes(), 1u);
-    EXPECT_EQ(Screen().GetDone(), 1u);
+    EXPECT_EQ(Screen().GetLoadedMeshes(), 7u);
+    EXPECT_EQ(Screen().GetDone(), done + 1);
+    Engine.Reset();
     // The engine's start step clears the loading state.
     Console.Init();
     EXPECT_FALSE(Screen().IsActive());

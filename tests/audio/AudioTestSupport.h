@@ -5,8 +5,8 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "audio/SoundCache.h"
-#include "audio/SoundHooks.h"
 #include "audio/SoundMgr.h"
+#include "engine/EEngine.h"
 #include "platform/sound/OggVorbisEncoder.h"
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundBuffer.h"
@@ -14,6 +14,7 @@
 #include "tests/platform/sound/SoundTestSupport.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
+#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,17 @@ namespace audiotest {
 
 constexpr int kRate = 44100;
 
-// A temp data tree with the console up and the manager's hooks at their defaults.
+// A temp data tree with the console up, and what the manager reads of the
+// engine and the level scripts as outside a world: no cutscene being skipped,
+// the level clock at 0, no level record.
 class AudioTree : public test::TempTree {
 public:
     AudioTree() {
         test::ResetAllGlobals();
-        SoundHooks::ResetSources();
         Console.Create();
     }
     ~AudioTree() {
         test::ResetAllGlobals();
-        SoundHooks::ResetSources();
     }
 
     void WriteBytes(std::string_view name, const std::vector<uint8_t>& bytes) const {

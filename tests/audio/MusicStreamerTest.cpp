@@ -4,6 +4,7 @@
 #include "audio/MusicSource.h"
 #include "audio/MusicStreamer.h"
 #include "audio/OggDecoder.h"
+#include "base/CallNotes.h"
 #include "tests/audio/AudioTestSupport.h"
 
 namespace {
@@ -199,7 +200,16 @@ protected:
     void SetUp() override {
         tree.WriteBytes("music/a.ogg", OggImage(44100, 2, kRate));
         tree.WriteBytes("music/b.ogg", OggImage(22050, 1, 22050));
-        SoundHooks::SetTrackAllocationSink([this](const char* tag) { tags.push_back(tag); });
+        Tracked() = 0;
+        SetCallObserver([](const char* call) {
+            if (std::strcmp(call, "Debug::TrackAllocation") == 0) ++Tracked();
+        });
+    }
+    void TearDown() override { SetCallObserver(nullptr); }
+    // Allocations named to the debug tracker so far.
+    static int& Tracked() {
+        static int count = 0;
+        return count;
     }
     int32_t PlayerVolume() {
         int32_t v = 1;
@@ -216,7 +226,6 @@ protected:
         ASSERT_TRUE(tree.Device().Render(out.data(), frames));
     }
 
-    std::vector<std::string> tags;   // outlives the manager, whose shutdown still reports
     ManagerTree tree;
 };
 
@@ -293,10 +302,10 @@ TEST_F(MusicTest, EachPieceGetsAFreshPlayerAndThread) {
     EXPECT_TRUE(second->IsLooping());
     EXPECT_EQ(second->Buffer()->Format().samplesPerSec, 22050u);
     second->Unlock();
-    EXPECT_EQ(tags, (std::vector<std::string>{"Mp3Lib", "Mp3Lib", "Mp3Lib"})) << "made, deleted, made";
+    EXPECT_EQ(Tracked(), 3) << "made, deleted, made";
     SoundMgr.Music_Release();
     EXPECT_EQ(SoundMgr.GetMusicPlayer(), nullptr);
-    EXPECT_EQ(tags.size(), 4u);
+    EXPECT_EQ(Tracked(), 4);
 }
 
 TEST_F(MusicTest, PauseResumeAndStop) {

@@ -11,7 +11,6 @@ std::string Name(unsigned i) { return "sounds\\c" + std::to_string(i) + ".wav"; 
 class SoundCacheTest : public testing::Test {
 protected:
     void SetUp() override {
-        SoundHooks::SetLevelTimeSource([this] { return clock; });
         tree.WriteBytes("sounds/tiny.wav", WaveImage(1, 11025, 8, {0.5f, -0.5f}));
     }
     // Fills the whole table: entry i holds Name(i), loaded at time times(i).
@@ -20,14 +19,13 @@ protected:
         for (unsigned i = 0; i < CSoundCache::kEntries; ++i) {
             const std::string file = "sounds/c" + std::to_string(i) + ".wav";
             tree.Write(file, tree.Read("sounds/tiny.wav"));
-            clock = times(i);
+            Engine.m_fTotalTime = float(times(i));
             ASSERT_TRUE(SoundCache.LoadToCache(Name(i).c_str()));
         }
         ASSERT_EQ(SoundCache.Count(), CSoundCache::kEntries);
     }
 
     AudioTree tree;
-    double clock = 0.0;
 };
 
 TEST_F(SoundCacheTest, AHitIgnoresLetterCaseAndReadsNothing) {
@@ -49,7 +47,7 @@ TEST_F(SoundCacheTest, AHitIgnoresLetterCaseAndReadsNothing) {
 TEST_F(SoundCacheTest, AFullTableEvictsTheEarliestLoadedLowestIndexFirst) {
     // Times 5, 4, 3, 2, 1 repeating: every fifth entry ties for the earliest.
     Fill([](unsigned i) { return 5.0 - i % 5; });
-    clock = 100.0;
+    Engine.m_fTotalTime = 100.0f;
     tree.Write("sounds/new0.wav", tree.Read("sounds/tiny.wav"));
     tree.Write("sounds/new1.wav", tree.Read("sounds/tiny.wav"));
     ASSERT_TRUE(SoundCache.LoadToCache("sounds\\new0.wav"));

@@ -126,14 +126,12 @@ TEST_F(SoundMgrTest, TheGateStopsNewSoundsButNotPlayingOnes) {
     strSound* stopped = SoundMgr.CreateSound2D("s\\mono.wav", false);
     ASSERT_TRUE(playing && stopped);
     SoundMgr.PlaySound(playing, true);
-    bool skip = false;
-    SoundHooks::SetSkipRequestedSource([&] { return skip; });
     struct Gate {
         const char* what;
         std::function<void(bool)> close;
     } gates[] = {
         {"sound 0", [](bool closed) { GameSettings.sound = !closed; }},
-        {"a pending cutscene stop", [&](bool closed) { skip = closed; }},
+        {"a pending cutscene stop", [](bool closed) { Engine.m_bSkipping = closed; }},
     };
     for (const Gate& g : gates) {
         SCOPED_TRACE(g.what);
@@ -159,8 +157,8 @@ TEST_F(SoundMgrTest, EchoVariantInALevelWithEcho) {
     WriteMonoWave(tree, "s/x_echo.wav", 3000);
     WriteMonoWave(tree, "s/solo.wav", 1000);
     WriteMonoWave(tree, "s/noext", 1500);
-    bool echo = false;
-    SoundHooks::SetLevelEchoSource([&] { return echo; });
+    strai level;
+    GameAI.m_pCurrentLevel = &level;
     struct Case {
         bool echo;
         const char* file;
@@ -175,7 +173,7 @@ TEST_F(SoundMgrTest, EchoVariantInALevelWithEcho) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        echo = c.echo;
+        level.echo = c.echo;
         strSound* s = SoundMgr.CreateSound2D(c.file, false);
         ASSERT_TRUE(s);
         EXPECT_STREQ(s->name, c.loaded);
@@ -183,7 +181,7 @@ TEST_F(SoundMgrTest, EchoVariantInALevelWithEcho) {
     }
     // The cache is searched under the variant's name: a wave cached under its
     // plain name is not used once a variant exists.
-    echo = true;
+    level.echo = true;
     ASSERT_TRUE(SoundMgr.PreloadSound("s\\x.wav"));
     tree.Write("s/x.wav", "");
     strSound* s = SoundMgr.CreateSound2D("s\\x.wav", false);
@@ -197,7 +195,9 @@ TEST_F(SoundMgrTest, LongNames) {
     const std::string leaf = std::string(120, 'b');
     WriteMonoWave(tree, folder + leaf + ".wav", 1000);
     WriteMonoWave(tree, folder + leaf + "_echo.wav", 3000);
-    SoundHooks::SetLevelEchoSource([] { return true; });
+    strai level;
+    level.echo = true;
+    GameAI.m_pCurrentLevel = &level;
     const std::string name = folder + leaf + ".wav";
     ASSERT_EQ(name.size(), 247u);
     const std::string longer = "s/" + std::string(120, 'a') + "/./" + leaf + ".wav";   // 249: base + "_echo.wav" = 254

@@ -1,5 +1,5 @@
 // A scene for the collision tests: the engine table with real static meshes
-// whose geometry is built in code (boxes, loose triangles, subsets of any size),
+// whose geometry is built in code and handed to the mesh manager (boxes, loose triangles, subsets of any size),
 // skinned meshes with skeletons read from a small fixture, and the console.
 // Everything is brought down again when the scene goes.
 #pragma once
@@ -10,12 +10,11 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
-#include "engine/EngineLinks.h"
 #include "multi/CMulti.h"
 #include "platform/mesh/Mesh.h"
 #include "skin/ESkinMesh.h"
 #include "tests/app/AppTestSupport.h"
-#include "tests/collision/MeshLinks.h"
+#include "tests/collision/ModelMeshes.h"
 
 #include <gtest/gtest.h>
 
@@ -139,19 +138,12 @@ inline Skeleton ReadSkeleton(const std::string& fixture, const Vec3& origin) {
 class CollisionScene : public test::AppTree {
 public:
     CollisionScene() {
-        LinkPlacedMeshes([](HOBJECT owner, const char* file, float* radius) -> void* {
-            auto it = Models().find(file);
-            if (it == Models().end()) return nullptr;
-            Model& model = *it->second;
-            void* mesh = NewPlacedMesh(owner, file, model.mesh.get(), &model.record, radius);
-            for (int i = 0; i < 8; ++i) static_cast<EMesh*>(mesh)->m_TextureIDs[i] = model.textures[i];
-            return mesh;
-        });
+        MeshMgr.DeleteAll();
     }
     ~CollisionScene() {
         test::ResetAllGlobals();   // the objects go before the models they show
+        MeshMgr.DeleteAll();
         Models().clear();
-        ResetLinks();
     }
 
     static HOBJECT AddMesh(const char* model, const Vec3& position, uint32_t flags = OF_COLLIDE | OF_PLAYER_TRIANGLES,
@@ -165,7 +157,21 @@ public:
         d.position = position;
         d.rotation = rotation;
         d.scale = scale;
-        return Engine.AddObject(&d);
+        // A model's geometry goes to the mesh manager the first time it is
+        // placed; a name that is no model fails to load like a missing file.
+        auto it = Models().find(model);
+        Install(model);
+        HOBJECT h = Engine.AddObject(&d);
+        if (h && it != Models().end())
+            for (int i = 0; i < 8; ++i) MeshOf(h)->m_TextureIDs[i] = it->second->textures[i];
+        return h;
+    }
+    // Hands a model's geometry to the mesh manager, once, so that objects made
+    // of that file (by the test or by the game itself) load it.
+    static void Install(const char* model) {
+        auto it = Models().find(model);
+        if (it != Models().end() && !MeshMgr.FindMesh(model) && it->second->mesh)
+            InstallModelMesh(model, std::move(it->second->mesh), it->second->record.m_AttribTable);
     }
     static EMesh* MeshOf(HOBJECT h) { return static_cast<EMesh*>(h->pObject); }
     static ESkinMesh* SkinOf(HOBJECT h) { return static_cast<ESkinMesh*>(h->pObject); }

@@ -1,8 +1,10 @@
 // The camera: gamma and its ramp, the projection, orientation with roll, the
 // listener's pace and the saved block.
 #include "base/SaveStream.h"
+#include "audio/SoundMgr.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
+#include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -136,26 +138,32 @@ TEST(Camera, RollIsAppliedToAFreshCopyEachTime) {
 
 TEST(Camera, ListenerMovesAtMostEveryQuarterSecond) {
     EngineTree tree;
-    static int moves = 0;
-    moves = 0;
-    Links().soundSetListener = [](const Vec3&, const Vec3&, const Vec3& top) {
-        ++moves;
-        EXPECT_EQ(top, (Vec3{0, 1, 0}));
-    };
     Engine.Init(nullptr);
-    for (int i = 0; i < 30; ++i) {   // 0.6 s in 0.02 s frames
-        ClockNow() += 0.02;
-        Engine.Update();
-    }
-    EXPECT_EQ(moves, 3);   // the first frame, then after 0.25 s and 0.5 s
-
+    plat::SoundListener* listener = SoundMgr.GetListener();
+    ASSERT_TRUE(listener);
+    // The camera steps one unit each frame; the ears follow only when the
+    // listener is moved, so the moves are the changes of what is heard.
+    auto run = [&](float from) {
+        int moves = 0;
+        for (int i = 0; i < 30; ++i) {   // 0.6 s in 0.02 s frames
+            const Vec3 at{from + float(i), 0, 0};
+            Camera.SetPosition(&at);
+            const float before = listener->Current().position.x;
+            ClockNow() += 0.02;
+            Engine.Update();
+            const plat::SoundListener::State heard = listener->Current();
+            if (heard.position.x != before) {
+                ++moves;
+                EXPECT_EQ(heard.position.x, at.x);
+                EXPECT_EQ(heard.front.z, Camera.m_vForward.z);
+                EXPECT_EQ(heard.top.y, 1.0f);
+            }
+        }
+        return moves;
+    };
+    EXPECT_EQ(run(1), 3);   // the first frame, then after 0.25 s and 0.5 s
     GameSettings.sound = false;
-    moves = 0;
-    for (int i = 0; i < 30; ++i) {
-        ClockNow() += 0.02;
-        Engine.Update();
-    }
-    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(run(100), 0);
 }
 
 TEST(Camera, SavedBlockRoundTrip) {

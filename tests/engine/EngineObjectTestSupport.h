@@ -1,13 +1,17 @@
-// The object behaviour on the engine test tree: the game side it asks (world
-// frame, session role, cutscene, player, multiplayer messages) answered from
-// values a test sets, a clean collision manager for the view cone, no
+// The object behaviour on the engine test tree: the game side it reads (world
+// frame, session role, cutscene, player, the attacker of record) set on the
+// game's own objects, a clean collision manager for the view cone, no
 // visibility blockers, and meshes that can be given a video mesh.
 #pragma once
 #include "collision/ECollisionMgr.h"
 #include "engine/EMeshMgr.h"
-#include "engine/GameLinks.h"
+#include "game/CMainGame.h"
+#include "game/CPlayer.h"
+#include "game/PlayerStatus.h"
+#include "multi/CMulti.h"
 #include "platform/mesh/Mesh.h"
 #include "render/VisBlockers.h"
+#include "world/CutScene.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <memory>
@@ -16,59 +20,18 @@
 
 namespace objtest {
 
-// What the game side answers, and what was sent to it.
-struct GameState {
-    uint32_t worldFrame = 300;
-    int32_t netMode = 0;
-    bool cutscene = false;
-    Vec3 player{0, 0, 0};
-    HOBJECT playerBody = nullptr;
-    std::vector<Vec3> pointerTargets;
-    std::vector<HOBJECT> deathsSent;
-    struct Grenade {
-        uint8_t thrower;
-        int32_t throwerId;
-        std::string effect;
-        Vec3 position;
-    };
-    std::vector<Grenade> grenades;
-    int32_t attacker = -5;
-};
-
-inline GameState& Game() {
-    static GameState state;
-    return state;
-}
-
 class ObjectTree : public test::EngineTree {
 public:
     ObjectTree() {
-        Game() = GameState();
-        GameLinks& g = GameSide();
-        g.worldFrame = [] { return Game().worldFrame; };
-        g.netMode = [] { return Game().netMode; };
-        g.cutscenePlaying = [] { return Game().cutscene; };
-        g.playerPosition = [] { return Game().player; };
-        g.playerBody = [] { return Game().playerBody; };
-        g.setDirectionPointerTarget = [](const Vec3& v) { Game().pointerTargets.push_back(v); };
-        g.sendObjectDeath = [](HOBJECT h) {
-            test::Calls().push_back("CMulti::SendObjectDeath");
-            Game().deathsSent.push_back(h);
-        };
-        g.sendGrenadeExplosion = [](uint8_t thrower, int32_t id, const char* effect, const Vec3& at) {
-            test::Calls().push_back("CMulti::SendGrenadeExplosion");
-            Game().grenades.push_back({thrower, id, effect, at});
-        };
-        g.currentAttacker = [] { return Game().attacker; };
-        g.setCurrentAttacker = [](int32_t a) { Game().attacker = a; };
+        // Well past the world's staged set-up, so nothing waits on the frame count.
+        MainGame.worldFrame = 300;
         // A camera at the origin looking along +Z with the settings' far distance.
         SetCamera({0, 0, 0}, ERotation(Vec3{0, 0, 1}));
         Camera.m_fFarZ = 10000.0f;
     }
     ~ObjectTree() {
         EngineObject.OnExitWorld();
-        test::ResetAllGlobals();   // while the game side still answers
-        ResetGameLinks();
+        test::ResetAllGlobals();
     }
 
     static void SetCamera(const Vec3& position, const ERotation& rotation) {

@@ -14,7 +14,6 @@ namespace {
 
 using objtest::EnabledAction;
 using objtest::EnabledDeath;
-using objtest::Game;
 using objtest::ObjectTree;
 using test::CallCount;
 using test::CallIndex;
@@ -51,8 +50,8 @@ TEST(CameraMoved, EachThresholdOnItsOwn) {
         {"far 65", [] { Camera.m_fFarZ -= 65; }, true},
         {"fov 0.09", [] { GameSettings.m_fCurrentFOV += 0.09f; }, false},
         {"fov 0.11", [] { GameSettings.m_fCurrentFOV += 0.11f; }, true},
-        {"frame 151", [] { Game().worldFrame = 151; }, true},
-        {"frame 152", [] { Game().worldFrame = 152; }, false},
+        {"frame 151", [] { MainGame.worldFrame = 151; }, true},
+        {"frame 152", [] { MainGame.worldFrame = 152; }, false},
     };
     for (const Case& c : cases) {
         ObjectTree tree;
@@ -150,7 +149,7 @@ TEST(ObjectPass, RemoteKillsByRole) {
     };
     for (const Case& c : cases) {
         ObjectTree tree;
-        Game().netMode = c.netMode;
+        Multi.m_iNetMode = c.netMode;
         const DeathParams death = EnabledDeath();
         HOBJECT h = ObjectTree::AddAt(OT_MESH, {});
         Engine.SetDeathParams(h, &death);
@@ -161,8 +160,9 @@ TEST(ObjectPass, RemoteKillsByRole) {
         EngineObject.UpdateObjects();
         const std::string what = "role " + std::to_string(c.netMode) + (c.remoteKill ? " remote" : "");
         EXPECT_EQ(bool(h->m_bKilled), c.dies) << what;
-        EXPECT_EQ(Game().deathsSent.size(), c.deathSent ? 1u : 0u) << what;
+        EXPECT_EQ(CallCount("CMulti::SendObjectDeath"), c.deathSent ? 1 : 0) << what;
         if (c.deathSent) {
+            EXPECT_EQ(Multi.m_hLastObjectDeath, h) << what;
             EXPECT_LT(CallIndex("CMulti::SendObjectDeath"), CallIndex("EEngineObject::HandleDeath"));
         }
     }
@@ -173,8 +173,9 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
     static int32_t attackerDuringDeath = 0;
     SetCallObserver([](const char* call) {
         test::Calls().push_back(call);
-        if (std::strcmp(call, "EEngineObject::HandleDeath") == 0) attackerDuringDeath = Game().attacker;
+        if (std::strcmp(call, "EEngineObject::HandleDeath") == 0) attackerDuringDeath = Multi.m_iLastAttacker;
     });
+    Multi.m_iLastAttacker = -5;
     const DeathParams death = EnabledDeath();
     HOBJECT grenade = ObjectTree::AddAt(OT_MESH, {5, 6, 7});
     Engine.SetDeathParams(grenade, &death);
@@ -184,14 +185,15 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
     grenade->m_fKillCountdown = 0.1f;
     EngineObject.m_fFrameTime = 0.2f;
     EngineObject.UpdateObjects();
-    ASSERT_EQ(Game().grenades.size(), 1u);
-    EXPECT_EQ(Game().grenades[0].thrower, 1);
-    EXPECT_EQ(Game().grenades[0].throwerId, 42);
-    EXPECT_EQ(Game().grenades[0].effect, "wybuch_emiter_granat_z");
-    EXPECT_EQ(Game().grenades[0].position, (Vec3{5, 6, 7}));
+    ASSERT_EQ(CallCount("CMulti::SendGrenadeExplosion"), 1);
+    const CMulti::GrenadeExplosion& sent = Multi.m_LastGrenadeExplosion;
+    EXPECT_EQ(sent.thrower, 1);
+    EXPECT_EQ(sent.throwerId, 42);
+    EXPECT_STREQ(sent.effect, "wybuch_emiter_granat_z");
+    EXPECT_EQ(sent.position, (Vec3{5, 6, 7}));
     EXPECT_LT(CallIndex("CMulti::SendGrenadeExplosion"), CallIndex("EEngineObject::HandleDeath"));
     EXPECT_EQ(attackerDuringDeath, 42);
-    EXPECT_EQ(Game().attacker, -5);   // the attacker of record before it
+    EXPECT_EQ(Multi.m_iLastAttacker, -5);   // the attacker of record before it
 }
 
 struct MoverCase {
@@ -229,7 +231,8 @@ TEST(ObjectPass, LinearMovers) {
         EXPECT_NEAR(h->m_vPosition.z, c.position.z, 1e-4f) << c.what;
         EXPECT_EQ(bool(h->m_bStopped), c.stopped) << c.what;
         EXPECT_EQ(h->m_vBasePosition, (Vec3{100, 0, 0})) << c.what;
-        EXPECT_GT(static_cast<test::FakeMesh*>(h->pObject)->transformUpdates, 0) << c.what;
+        // The mesh's transform follows the object.
+        EXPECT_EQ(static_cast<EMesh*>(h->pObject)->m_vPosition, h->m_vPosition) << c.what;
     }
 }
 
@@ -261,9 +264,10 @@ TEST(ObjectPass, ASocketLinkedObjectFollowsItsParentsSocket) {
     HOBJECT parent = ObjectTree::AddAt(OT_MESH, {100, 0, 0});
     auto* mesh = static_cast<EMesh*>(parent->pObject);
     std::strcpy(mesh->m_szName, "models\\parent.x");
-    mesh->m_mWorld = MatrixTranslation(100, 0, 0);
     const ERotation turned(kPi / 2, 0, 0);
     Engine.SetObjectRotation(parent, &turned);
+    // The socket is read through the mesh's world matrix, whatever the object's turn.
+    mesh->m_mWorld = MatrixTranslation(100, 0, 0);
     HOBJECT child = ObjectTree::AddAt(OT_MESH, {0, 0, 0});
     child->m_bSocketLinked = 1;
     child->m_hSocketParent = parent;
@@ -318,7 +322,7 @@ TEST(ObjectStep, StepsRunInOrderAndActionsOnlyInGameplayAfterFrame150) {
                            "EEngineObject::UpdateShooter",     "EEngineObject::UpdateActionMovement",
                            "EEngineObject::UpdateContactTriggers", "EEngineObject::UpdateRespawner"};
     GameSettings.m_bGameActive = true;
-    Game().worldFrame = 151;
+    MainGame.worldFrame = 151;
     test::Calls().clear();
     EngineObject.UpdateObject(h);
     int last = -1;
@@ -328,7 +332,7 @@ TEST(ObjectStep, StepsRunInOrderAndActionsOnlyInGameplayAfterFrame150) {
     }
     for (auto [active, frame] : {std::pair{true, 150u}, std::pair{false, 300u}}) {
         GameSettings.m_bGameActive = active;
-        Game().worldFrame = frame;
+        MainGame.worldFrame = frame;
         test::Calls().clear();
         EngineObject.UpdateObject(h);
         EXPECT_EQ(CallIndex("EEngineObject::UpdateShooter"), 2) << frame;
@@ -385,14 +389,14 @@ TEST(ObjectStep, ALightSwitchedOffDropsItsListAndOneSwitchedOnRebuildsIt) {
 
 TEST(EngineObjectFrame, UpdateOrderAndTheRespawnerCacheAtFrame100) {
     ObjectTree tree;
-    Game().worldFrame = 100;
+    MainGame.worldFrame = 100;
     Engine.m_fFrameTime = 0.04f;
     EngineObject.Update();
     EXPECT_FLOAT_EQ(EngineObject.m_fFrameTime, 0.04f);
     EXPECT_LT(CallIndex("EEngineObject::BuildRespawnerData"), CallIndex("EEngineObject::WriteRespawnerData"));
     EXPECT_LT(CallIndex("EEngineObject::WriteRespawnerData"), CallIndex("BezierMgr::UpdateMovingObjects"));
     EXPECT_LT(CallIndex("BezierMgr::UpdateMovingObjects"), CallIndex("EEngineObject::UpdateCameraPositioning"));
-    Game().worldFrame = 101;
+    MainGame.worldFrame = 101;
     GameSettings.UpdateBezier = false;
     test::Calls().clear();
     EngineObject.Update();
@@ -436,16 +440,19 @@ TEST(DirectionPointer, NextTargetAfterTheCurrentNumberBelow999) {
 
     EngineObject.OnEnterWorld();
     EXPECT_EQ(EngineObject.m_nDirectionPointer, 1);
-    ASSERT_EQ(Game().pointerTargets.size(), 1u);
-    EXPECT_EQ(Game().pointerTargets.back(), (Vec3{1, 0, 0}));
+    EXPECT_EQ(PlayerStatus.m_vObjective, (Vec3{1, 0, 0}));
     EngineObject.UpdateDirectionPointer(targets[1]);   // target 1 triggered
     EXPECT_EQ(EngineObject.m_nDirectionPointer, 3);
     EXPECT_EQ(EngineObject.m_vDirectionPointer, (Vec3{3, 0, 0}));
+    EXPECT_EQ(PlayerStatus.m_vObjective, (Vec3{3, 0, 0}));
     EngineObject.UpdateDirectionPointer(targets[1]);   // again: counts from the stored number
     EXPECT_EQ(EngineObject.m_nDirectionPointer, 7);
-    EngineObject.UpdateDirectionPointer(targets[0]);   // 999 and 1000 are never chosen
+    EXPECT_EQ(PlayerStatus.m_vObjective, (Vec3{7, 0, 0}));
+    // 999 and 1000 are never chosen, and without a next target the HUD's is left alone.
+    PlayerStatus.m_vObjective = Vec3{-1, -1, -1};
+    EngineObject.UpdateDirectionPointer(targets[0]);
     EXPECT_EQ(EngineObject.m_nDirectionPointer, 7);
-    EXPECT_EQ(Game().pointerTargets.size(), 3u);
+    EXPECT_EQ(PlayerStatus.m_vObjective, (Vec3{-1, -1, -1}));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 namespace {
 
-using objtest::Game;
 using objtest::ObjectTree;
 
 // A blocker quad on the plane z = depth, from -size to size in x and y.
@@ -121,6 +120,8 @@ TEST(ObjectVisibility, AMeshWithoutAVideoMeshIsNeverInView) {
     ObjectTree tree;
     EngineObject.m_bRefresh = 1;
     HOBJECT h = ObjectTree::AddAt(OT_MESH, {0, 0, 10});
+    // Its record lost the drawn copy (as when remaking it after a device reset fails).
+    static_cast<EMesh*>(h->pObject)->m_pMesh->m_pVideoMesh.reset();
     Engine.SetObjectFlags2(h, OF2_ALWAYS_IN_VIEW, OF2_ALWAYS_IN_VIEW);
     EngineObject.TestObjectVisibility(h);
     EXPECT_EQ(h->m_bVisible, 0);
@@ -162,14 +163,14 @@ TEST(ObjectVisibility, AnOccludedVerdictHoldsUntilTheTimerRunsOutOrARefresh) {
     HOBJECT h = tree.AddDrawableMesh({0, 0, -200});
     SetBox(h, 10);
     PutBlocker(-100);
-    Game().worldFrame = 150;   // not yet: blockers count after frame 150
+    MainGame.worldFrame = 150;   // not yet: blockers count after frame 150
     EngineObject.m_bRefresh = 1;
     EngineObject.TestObjectVisibility(h);
     EXPECT_EQ(h->m_bOccluded, 0);
     EXPECT_EQ(h->m_bVisible, 1);
     EXPECT_FLOAT_EQ(h->m_fOcclusionTimer, 200.0f / 4000.0f);
 
-    Game().worldFrame = 151;
+    MainGame.worldFrame = 151;
     h->m_fOcclusionTimer = 0;
     EngineObject.TestObjectVisibility(h);
     ASSERT_EQ(h->m_bOccluded, 1);
@@ -218,7 +219,7 @@ TEST(ObjectVisibility, CutscenesHideRemotePlayersAndWeapons) {
     for (uint32_t kind : {KIND_MULTI_PLAYER, KIND_AVATAR_WEAPON, KIND_HANDS_WEAPON, KIND_CHARACTER}) {
         ObjectTree tree;
         EngineObject.m_bRefresh = 1;
-        Game().cutscene = true;
+        CutScene.m_bPlaying = true;
         HOBJECT h = ObjectTree::AddAt(OT_SKINMESH, {0, 0, 10});
         Engine.SetObjectKind(h, kind, kind);
         EngineObject.TestObjectVisibility(h);
@@ -264,7 +265,7 @@ TEST(LightVisibility, DistancesDisappearRangeAndSwitches) {
     };
     for (const auto& c : cases) {
         ObjectTree tree;
-        Game().player = {0, 0, 300};
+        Player.m_vPosition = {0, 0, 300};
         GameSettings.bUseStencilShadows = c.stencil;
         HOBJECT light = ObjectTree::AddAt(OT_LIGHT, c.position, c.flags);
         light->m_fRange = c.range;

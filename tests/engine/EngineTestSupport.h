@@ -1,7 +1,9 @@
 // Brings the engine singletons up on a fresh temp data tree for one test and down
-// again afterwards, with a mesh payload that tests can make fail and a record of
-// the calls the engine makes into other components.
+// again afterwards, with real static meshes (a file whose name begins with
+// "missing" is never written, so it fails to load) and a record of the calls the
+// engine makes into other components.
 #pragma once
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/CallNotes.h"
@@ -10,11 +12,12 @@
 #include "engine/FocusMgr.h"
 #include "engine/EEngineObject.h"
 #include "engine/EMesh.h"
-#include "engine/EngineLinks.h"
+#include "engine/EMeshMgr.h"
 #include "engine/Env.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "platform/Clock.h"
+#include "tests/engine/MeshEngineSupport.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 #include "ui/CMenu.h"
@@ -27,15 +30,9 @@
 
 namespace test {
 
-// The mesh payload the tests hand the engine: a file whose name begins with
-// "missing" cannot be made. Other components read an OT_MESH payload as an
-// EMesh, so it is one, never created and without geometry.
-struct FakeMesh : EMesh {
-    Vec3 position{};
-    ERotation rotation{};
-    Vec3 scale{1, 1, 1};
-    int transformUpdates = 0;
-};
+// The mesh every test object loads: a box whose corners lie 50 units from its
+// origin (18, 24, 40 from the centre on each axis).
+inline std::string TestMeshText() { return meshtest::BoxX({-18, -24, -40}, {18, 24, 40}); }
 
 inline std::vector<std::string>& Calls() {
     static std::vector<std::string> calls;
@@ -63,18 +60,8 @@ public:
         ResetAllGlobals();
         FocusMgr.m_bOnFocus = true;   // the device is up and has the focus
         Console.Create();
-        EngineLinks& l = Links();
-        l.meshCreate = [](HOBJECT, const char* file, float* radius) -> void* {
-            if (std::strncmp(file, "missing", 7) == 0) return nullptr;
-            if (radius) *radius = 50.0f;
-            return static_cast<EMesh*>(new FakeMesh);
-        };
-        l.meshDestroy = [](void* mesh) { delete static_cast<FakeMesh*>(mesh); };
-        l.meshSetPosition = [](void* mesh, const Vec3& p) { static_cast<FakeMesh*>(mesh)->position = p; };
-        l.meshSetRotation = [](void* mesh, const ERotation& r) { static_cast<FakeMesh*>(mesh)->rotation = r; };
-        l.meshSetScale = [](void* mesh, const Vec3& s) { static_cast<FakeMesh*>(mesh)->scale = s; };
-        l.meshGetScale = [](const void* mesh) { return static_cast<const FakeMesh*>(mesh)->scale; };
-        l.meshUpdateTransform = [](void* mesh) { ++static_cast<FakeMesh*>(mesh)->transformUpdates; };
+        MeshMgr.DeleteAll();
+        Current() = this;
         Calls().clear();
         SetCallObserver([](const char* call) { Calls().push_back(call); });
         ClockNow() = 100.0;
@@ -82,15 +69,35 @@ public:
     }
     ~EngineTree() {
         SetCallObserver(nullptr);
-        ResetAllGlobals();   // while the links still know the fake meshes
-        ResetLinks();
+        ResetAllGlobals();
+        // What Engine.Init brought up goes down with the test.
+        SoundMgr.Destroy();
+        MeshMgr.DeleteAll();
+        Current() = nullptr;
+        plat::SetPerfSecondsSource({});
+        Console.Destroy();
     }
 
     // Console line n counted back from the newest (0 = the newest).
     static std::string Line(int back) { return Console.GetLine(Console.kLines - 1 - back); }
 
+    // Adds an object; a mesh's file is written first (the test box) unless its
+    // name begins with "missing".
     static HOBJECT Add(int32_t type, const char* file = "box.x", uint32_t flags = OF_DEFAULT) {
+        if (type == OT_MESH) WriteMesh(file);
         return Engine.AddObjectFromFile(type, file, flags, 0, nullptr, nullptr);
+    }
+    static void WriteMesh(const char* file) {
+        std::string name = file ? file : "";
+        if (name.empty() || name.rfind("missing", 0) == 0 || !Current()) return;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        if (!Current()->Exists(name)) Current()->Write(name, TestMeshText());
+    }
+
+private:
+    static EngineTree*& Current() {
+        static EngineTree* tree = nullptr;
+        return tree;
     }
 };
 

@@ -97,6 +97,8 @@ TEST(Env, DirectionsBloomAndSkyProjectorPassThrough) {
 
 TEST(Env, OneSkyAtATime) {
     EngineTree tree;
+    EngineTree::WriteMesh("sky1.x");
+    EngineTree::WriteMesh("sky2.x");
     HOBJECT first = Env.CreateSky("sky1.x");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->m_nFlags, NOINTERSECT);
@@ -118,6 +120,7 @@ TEST(Env, OneSkyAtATime) {
 
 TEST(Env, SkyIsDrawnOnlyWhenTheWorldIsReady) {
     EngineTree tree;
+    EngineTree::WriteMesh("sky.x");
     Env.CreateSky("sky.x");
     Env.Render();
     EXPECT_EQ(test::CallIndex("Env::Render sky"), -1);
@@ -125,7 +128,13 @@ TEST(Env, SkyIsDrawnOnlyWhenTheWorldIsReady) {
     Engine.m_bWorldReady = true;
     Env.Render();
     EXPECT_NE(test::CallIndex("Env::Render sky"), -1);
-    // The test's mesh payload has no geometry on the device: the sky says so.
+    EXPECT_NE(EngineTree::Line(0), "Nie ma mesha nieba");
+    // A sky whose mesh record has no geometry on the device says so.
+    auto* sky = static_cast<EMesh*>(Env.m_hSky->pObject);
+    strmesh* record = sky->m_pMesh;
+    sky->m_pMesh = nullptr;
+    Env.Render();
+    sky->m_pMesh = record;
     EXPECT_EQ(EngineTree::Line(0), "Nie ma mesha nieba");
 }
 

@@ -4,12 +4,18 @@
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"
+#include "app/CmdMgr.h"
+#include "app/EInput.h"
+#include "platform/Input.h"
+#include "platform/Keys.h"
+#include "platform/Window.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -122,44 +128,67 @@ TEST(FrameUpdate, MenuStopsBehaviourButNotDeletionsOrTheListener) {
     }
 }
 
-namespace keys {
-bool screenshotDown = false;
-bool gammaUpDown = false;
-int saves = 0;
-}  // namespace keys
+// The key bindings' keyboard on the platform's event queue: a key press goes in
+// as an event, the input tick's poll reads it into the key states.
+class KeyboardOnEvents {
+public:
+    KeyboardOnEvents() {
+        EXPECT_TRUE(plat::InitVideo());
+        EInput.Create();
+        CmdMgr.SetDefaultConfig();
+    }
+    ~KeyboardOnEvents() {
+        Mouse.Release();
+        CmdMgr.ReleaseKeyboard();
+        std::memset(CmdMgr.m_Bindings, 0, sizeof CmdMgr.m_Bindings);
+        EInput.m_bCreated = false;
+        plat::ResetInput();
+    }
+    // The first key bound to the action goes down or up, and is read.
+    static void Press(int action, bool down) {
+        plat::Event e;
+        e.kind = down ? plat::EventKind::KeyDown : plat::EventKind::KeyUp;
+        e.scancode = plat::ScancodeFromDik(CmdMgr.m_Bindings[action][0]);
+        plat::InjectEvent(e);
+        while (plat::PeekEvent(e)) {}
+        CmdMgr.PollKeyboard();
+    }
+};
 
 TEST(FrameUpdate, HeldScreenshotKeySavesOnceAndGammaKeysStep) {
     EngineTree tree;
-    keys::screenshotDown = keys::gammaUpDown = false;
-    keys::saves = 0;
-    Links().keyboardAcquired = [] { return true; };
-    Links().actionDown = [](int action) {
-        return (action == EEngine::kActionScreenshot && keys::screenshotDown) ||
-               (action == EEngine::kActionGammaUp && keys::gammaUpDown);
-    };
-    Links().saveKeyConfig = [] { ++keys::saves; };
+    KeyboardOnEvents keyboard;
     Engine.Init(nullptr);
-    keys::screenshotDown = true;
+    ClockNow() += 0.02;
+    Engine.Update();   // the first frame makes the keyboard
+    ASSERT_TRUE(CmdMgr.m_bAcquired);
+    ASSERT_NE(CmdMgr.m_Bindings[EEngine::kActionScreenshot][0], 0);
+    ASSERT_NE(CmdMgr.m_Bindings[EEngine::kActionGammaUp][0], 0);
+
+    KeyboardOnEvents::Press(EEngine::kActionScreenshot, true);
     for (int i = 0; i < 5; ++i) {
         ClockNow() += 0.02;
         Engine.Update();
     }
     EXPECT_EQ(Engine.m_nScreenshots, 1);
-    keys::screenshotDown = false;
+    KeyboardOnEvents::Press(EEngine::kActionScreenshot, false);
     ClockNow() += 0.02;
     Engine.Update();
-    keys::screenshotDown = true;
+    KeyboardOnEvents::Press(EEngine::kActionScreenshot, true);
     ClockNow() += 0.02;
     Engine.Update();
     EXPECT_EQ(Engine.m_nScreenshots, 2);
+    KeyboardOnEvents::Press(EEngine::kActionScreenshot, false);
 
-    keys::gammaUpDown = true;
+    EXPECT_EQ(test::CallCount("CmdMgr::SaveCfg"), 0);
+    KeyboardOnEvents::Press(EEngine::kActionGammaUp, true);
     ClockNow() += 0.4;
     Engine.Update();
     float gamma = 0;
     Camera.GetGamma(&gamma);
     EXPECT_NEAR(gamma, 1.2f, 1e-5);   // + frame time x 0.5
-    EXPECT_EQ(keys::saves, 1);
+    EXPECT_EQ(test::CallCount("CmdMgr::SaveCfg"), 1);
+    EXPECT_TRUE(tree.Exists("save/keys.cfg"));
 }
 
 TEST(FrameUpdate, SkippingEndsWithTheCutscene) {
@@ -212,6 +241,7 @@ TEST(EngineRender, DrawsInOrderAndNotOnTheLevelEndScreens) {
     ASSERT_NE(box, nullptr);
     const Vec3 boxAt{0, 32, 200};
     Engine.SetObjectPosition(box, &boxAt);
+    EngineTree::WriteMesh("sky.x");
     ASSERT_NE(Env.CreateSky("sky.x"), nullptr);
     const Vec3 eye{0, 64, 0};
     Camera.SetPosition(&eye);

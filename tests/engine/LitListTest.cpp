@@ -192,17 +192,19 @@ TEST(LitList, MovingThePlatformUnderThePlayerRefreshesItsCollision) {
 
 TEST(LightPass, PreparesObjectsOnceAndRestartsTheTimer) {
     EngineTree tree;
+    const Vec3 eye{0, 0, -50};
+    Camera.SetPosition(&eye);
     HOBJECT box = AddAt(OT_MESH, {0, 0, 0});
     HOBJECT light = AddAt(OT_LIGHT, {0, 0, 0});
     light->m_nLitCount = 0;
-    static int lightTests = 0, objectTests = 0;
-    lightTests = objectTests = 0;
-    EngineObject.m_LightHooks.testLightVisibility = [](HOBJECT) { ++lightTests; };
-    EngineObject.m_LightHooks.testObjectVisibility = [](HOBJECT) { ++objectTests; };
+    // The visibility tests measure the distance to the camera: a distance
+    // that is no longer the marker shows which objects the pass tested.
+    constexpr float kUntested = -1.0f;
+    box->m_fCameraDistance = light->m_fCameraDistance = kUntested;
     Engine.m_fFrameTime = 0.25f;
     EngineObject.UpdateLights();
-    EXPECT_EQ(lightTests, 1);
-    EXPECT_EQ(objectTests, 1);
+    EXPECT_FLOAT_EQ(light->m_fCameraDistance, 50.0f);
+    EXPECT_FLOAT_EQ(box->m_fCameraDistance, 50.0f);
     EXPECT_TRUE(box->m_bPrepared);
     EXPECT_TRUE(light->m_bPrepared);
     EXPECT_EQ(ListOf(light), std::vector<HOBJECT>{box});   // the light's preparation built its list
@@ -210,18 +212,20 @@ TEST(LightPass, PreparesObjectsOnceAndRestartsTheTimer) {
     EngineObject.UpdateLights();
     EXPECT_FLOAT_EQ(box->m_fLightUpdateTimer, 0.75f);
 
-    // Frozen objects are left alone.
+    // Frozen objects are left alone, tests and timer alike.
     Engine.SetObjectFlags(box, OF_FROZEN, OF_FROZEN);
+    box->m_fCameraDistance = kUntested;
     EngineObject.UpdateLights();
-    EXPECT_EQ(objectTests, 2);
+    EXPECT_FLOAT_EQ(box->m_fCameraDistance, kUntested);
     EXPECT_FLOAT_EQ(box->m_fLightUpdateTimer, 0.75f);
 
-    // A projector that comes into view redraws its shadow.
+    // A projector that comes into view redraws its shadow; the camera stands
+    // within its reach, so the real test finds it visible.
     HOBJECT projector = AddAt(OT_PROJECTOR, {0, 0, 0});
     projector->m_bVisible = 0;
     projector->m_bProjectorDrawn = 1;
-    EngineObject.m_LightHooks.testLightVisibility = [](HOBJECT h) { h->m_bVisible = 1; };
     EngineObject.UpdateLights();
+    EXPECT_EQ(projector->m_bVisible, 1);
     EXPECT_EQ(projector->m_bProjectorDrawn, 0);
     EngineObject.Reset();
 }

@@ -195,11 +195,16 @@ TEST(ObjectTable, FlagWordsAreSetUnderTheirMask) {
     EXPECT_EQ(static_cast<strSprites*>(h->pSpriteRecord)->flags2, 0x30u);   // the sprite gets its words
 
     // Turning the collision bit on recomputes a mesh's transform; keeping it on does not.
+    // The object is moved behind the engine's back, so only a recomputed
+    // transform brings the mesh along.
     HOBJECT mesh = EngineTree::Add(OT_MESH, "box.x", OF_VISIBLE);
-    auto* payload = static_cast<test::FakeMesh*>(mesh->pObject);
+    auto* payload = static_cast<EMesh*>(mesh->pObject);
+    mesh->m_vPosition = Vec3{5, 0, 0};
     Engine.SetObjectFlags(mesh, OF_COLLIDE, OF_COLLIDE);
+    EXPECT_EQ(payload->m_vPosition, (Vec3{5, 0, 0}));
+    mesh->m_vPosition = Vec3{7, 0, 0};
     Engine.SetObjectFlags(mesh, OF_COLLIDE, OF_COLLIDE);
-    EXPECT_EQ(payload->transformUpdates, 1);
+    EXPECT_EQ(payload->m_vPosition, (Vec3{5, 0, 0}));
 
     // A null handle does nothing.
     Engine.SetObjectFlags(nullptr, 1, 1);
@@ -215,9 +220,11 @@ TEST(ObjectTable, PlacementReachesThePayload) {
     const ERotation r(0.5f, 0, 0);
     Engine.SetObjectPositionAndRotation(mesh, &p, &r);
     Engine.SetObjectScale(mesh, 2, 3, 4);
-    auto* payload = static_cast<test::FakeMesh*>(mesh->pObject);
-    EXPECT_EQ(payload->position, p);
-    EXPECT_EQ(payload->rotation, r);
+    auto* payload = static_cast<EMesh*>(mesh->pObject);
+    EXPECT_EQ(payload->m_vPosition, p);
+    EXPECT_EQ(payload->m_qBaseOrientation, r.quaternion);
+    EXPECT_EQ(payload->m_vScale, (Vec3{2, 3, 4}));
+    EXPECT_FLOAT_EQ(payload->m_mWorld.m[3][0], 1.0f);   // the transform places it
     EXPECT_EQ(mesh->m_vBasePosition, p);
     float x = 0, y = 0, z = 0;
     Engine.GetObjectScale(mesh, &x, &y, &z);

@@ -1,5 +1,7 @@
 // The game's helpers: the music and ambient switches, the sound precache of a
 // folder, the end text, and the signed angle between two directions.
+#include "audio/SoundCache.h"
+#include "platform/sound/SampleMedia.h"
 #include "tests/game/MainGameTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,22 +56,22 @@ TEST(MainGameMusic, TheAmbientLoopFollowsTheSameNameRules) {
     EXPECT_EQ(MainGame.m_pAmbientSound, nullptr);
 }
 
-std::vector<std::string>& Preloaded() {
-    static std::vector<std::string> names;
-    return names;
-}
-
 TEST(MainGamePrecache, EveryFileOfThePatternButDotNamesAndFolders) {
     GameTree tree;
-    tree.Write("sounds/weapons/shot.wav", "x");
-    tree.Write("sounds/weapons/Reload.WAV", "x");
-    tree.Write("sounds/weapons/.hidden.wav", "x");
-    tree.Write("sounds/weapons/notes.txt", "x");
-    tree.Write("sounds/weapons/folder.wav/inner.wav", "x");
-    Preloaded().clear();
-    Links().soundPreload = [](const char* file) { Preloaded().push_back(file); };
+    // Every file is a wave the cache could hold, so only the choice keeps one out.
+    const uint8_t samples[] = {0x40, 0xC0};
+    const std::vector<uint8_t> wave = plat::MakeWaveFile(plat::PcmFormat(1, 11025, 8), samples, sizeof samples);
+    const std::string bytes(wave.begin(), wave.end());
+    for (const char* file : {"sounds/weapons/shot.wav", "sounds/weapons/Reload.WAV", "sounds/weapons/.hidden.wav",
+                             "sounds/weapons/notes.txt", "sounds/weapons/folder.wav/inner.wav"})
+        tree.Write(file, bytes);
+    SoundCache.Clear();
     MainGame.PrecacheSoundDir("sounds\\weapons\\*.wav", "sounds\\weapons");
-    EXPECT_EQ(Preloaded(), (std::vector<std::string>{"sounds\\weapons\\Reload.WAV", "sounds\\weapons\\shot.wav"}));
+    std::vector<std::string> cached;
+    for (unsigned i = 0; i < CSoundCache::kEntries; ++i)
+        if (SoundCache.Entry(i).used) cached.push_back(SoundCache.Entry(i).name);
+    SoundCache.Clear();
+    EXPECT_EQ(cached, (std::vector<std::string>{"sounds\\weapons\\Reload.WAV", "sounds\\weapons\\shot.wav"}));
 }
 
 TEST(MainGameEndText, AtMostSixtyFourLinesWithKeysAndTabsExpanded) {

@@ -38,8 +38,6 @@ public:
     static constexpr float kFrameTime = 0.02f;
 
     GameTree() {
-        // Meshes made here are static meshes, so they carry path-generation records.
-        Links().meshPayload = [](void* mesh) { return static_cast<EMesh*>(mesh); };
         Engine.m_bInitialized = true;
         Engine.m_bWorldLoaded = true;
         Engine.m_fFrameTime = kFrameTime;

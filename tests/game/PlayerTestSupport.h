@@ -103,6 +103,9 @@ public:
         coltest::MakeBox("start.x", {-1, -1, -1}, {1, 1, 1});
         m_hStart = coltest::CollisionScene::AddMesh("start.x", {0, kStandY, 0}, NOINTERSECT);
         Engine.SetObjectName(m_hStart, "game_start_point");
+        // The two bodies the player makes are static meshes of its own files.
+        coltest::CollisionScene::Install(CPlayer::kStandingMesh);
+        coltest::CollisionScene::Install(CPlayer::kCrouchingMesh);
         Player.OnEnterWorld();
     }
     // The scene then brings every global back to its start again.

@@ -5,7 +5,6 @@
 #include "base/Geometry.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
-#include "engine/EngineLinks.h"
 #include "platform/mesh/Mesh.h"
 #include "render/VisBlockers.h"
 #include "skin/ESkinMesh.h"
@@ -77,7 +76,6 @@ struct SkinTarget {
 class Blockers : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetLinks();
         Console.Create();
         VisBlockers.Clear();
     }

@@ -124,10 +124,9 @@ TEST(WorldReader, KeysBeforeTheFirstBlockDoNothing) {
 
 TEST(WorldReader, BlockClosingWorldKeysLeaveCommonKeysWorking) {
     WorldTree tree;
-    tree.Write("worlds/close.w",
-               "mesh a.x\nfog 0 100 10 1\nname lost\nlink_by_socket 1 parent hand\nmesh b.x\n"
-               "sky_light_color 5\nname kept\nmesh c.x\nfarz 9000\nxpos 50\nfog_idx 9\n");
-    ASSERT_TRUE(WorldMgr.LoadWorld("worlds\\close.w"));
+    ASSERT_TRUE(tree.Load("close.w",
+                          "mesh a.x\nfog 0 100 10 1\nname lost\nlink_by_socket 1 parent hand\nmesh b.x\n"
+                          "sky_light_color 5\nname kept\nmesh c.x\nfarz 9000\nxpos 50\nfog_idx 9\n"));
     HOBJECT a = Engine.GetObject(0), b = Engine.GetObject(1), c = Engine.GetObject(2);
     EXPECT_STREQ(a->m_szName, "");
     // The world is still being read, so the link waits for world entry.

@@ -117,15 +117,20 @@ TEST(WorldSettings, SkyLightProjectorBloomFarPlaneAndSwitches) {
 
 TEST(WorldSettings, SkyMeshReplacesTheEarlierSky) {
     WorldTree tree;
-    ASSERT_TRUE(tree.Load("skies.w", "sky_mesh sky\\first.x\nsky_mesh sky\\second dome.x\n"));
+    ASSERT_TRUE(tree.Load("skies.w", "sky_mesh sky\\first.x\nsky_mesh sky\\second.x\n"));
     EXPECT_TRUE(WorldMgr.m_bSkyMeshGiven);
     ASSERT_NE(Env.GetSkyMeshName(), nullptr);
-    EXPECT_STREQ(Env.GetSkyMeshName(), "sky\\second dome.x");
+    EXPECT_STREQ(Env.GetSkyMeshName(), "sky\\second.x");
     EXPECT_EQ(Engine.GetObjectCount(), 1);
     // A name leaving the data tree keeps the sky there is.
     ASSERT_TRUE(tree.Load("badsky.w", "sky_mesh ..\\..\\sky.x\n"));
     EXPECT_TRUE(WorldMgr.m_bSkyMeshGiven);
-    EXPECT_STREQ(Env.GetSkyMeshName(), "sky\\second dome.x");
+    EXPECT_STREQ(Env.GetSkyMeshName(), "sky\\second.x");
+    // The name is the rest of the line, blank and all: the mesh manager refuses
+    // a blank in a path, naming the whole of it, and no sky is left.
+    ASSERT_TRUE(tree.Load("blank.w", "sky_mesh sky\\second dome.x\n"));
+    EXPECT_TRUE(WorldTree::ConsoleHas("sky\\second dome.x"));
+    EXPECT_EQ(Env.GetSkyMeshName(), nullptr);
 }
 
 TEST(WorldSettings, LensFlareScriptName) {

@@ -1,8 +1,9 @@
-// The engine brought up on a temp data tree with static meshes as mesh payloads
-// (empty ones made without loading a file, unless the test asks for the real
-// ones the game plugs in), the
-// world reader emptied, and helpers to load world text and read the console.
+// The engine brought up on a temp data tree with real static meshes (every mesh
+// a world names is written as the test box before the world is read, unless the
+// test asks for the files it wrote itself or the name begins with "missing"),
+// the world reader emptied, and helpers to load world text and read the console.
 #pragma once
+#include "base/TextUtils.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "render/ELensFlare.h"
@@ -11,33 +12,29 @@
 #include "world/EWorldMgr.h"
 
 #include <cstring>
+#include <sstream>
 #include <string>
 
 namespace worldtest {
 
 class WorldTree : public test::EngineTree {
 public:
-    // realMeshes: mesh objects load their .x files through the mesh manager;
-    // otherwise a mesh is an empty EMesh (a file named "missing..." fails).
-    explicit WorldTree(bool realMeshes = false) {
-        LinkStaticMeshes();
-        if (!realMeshes) {
-            EngineLinks& l = Links();
-            l.meshCreate = [](HOBJECT owner, const char* file, float* radius) -> void* {
-                if (std::strncmp(file, "missing", 7) == 0) return nullptr;
-                auto* mesh = new EMesh;
-                mesh->m_hObject = owner;
-                if (radius) *radius = 10.0f;
-                return mesh;
-            };
-            // An empty mesh has no geometry to scale: only the factors are kept.
-            l.meshSetScale = [](void* mesh, const Vec3& s) { static_cast<EMesh*>(mesh)->m_vScale = s; };
-        }
+    // ownMeshes: the test writes the mesh files itself; otherwise every mesh a
+    // loaded world names is the test box.
+    explicit WorldTree(bool ownMeshes = false) : m_bOwnMeshes(ownMeshes) {
+        MeshMgr.DeleteAll();
+        Reset();
+    }
+    ~WorldTree() {
+        Engine.Reset();
+        MeshMgr.DeleteAll();
+        Reset();
     }
 
     // Writes worlds/<name> and loads it as "worlds\<name>".
     bool Load(const std::string& name, const std::string& text) {
         Write("worlds/" + name, text);
+        if (!m_bOwnMeshes) WriteNamedMeshes(text);
         return WorldMgr.LoadWorld(("worlds\\" + name).c_str());
     }
 
@@ -56,6 +53,33 @@ public:
 
     static HOBJECT Find(const char* name) { return Engine.FindObject(name, false); }
     static EMesh* MeshOf(HOBJECT h) { return h ? static_cast<EMesh*>(h->pObject) : nullptr; }
+
+private:
+    // The file of every "mesh" and "sky_mesh" line (the key in any letter
+    // case, the name the rest of the line); a name that leaves the tree is
+    // left alone.
+    static void WriteNamedMeshes(const std::string& text) {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::istringstream words(line);
+            std::string key, file;
+            words >> key >> std::ws;
+            std::getline(words, file);
+            while (!file.empty() && (file.back() == ' ' || file.back() == '\t' || file.back() == '\r')) file.pop_back();
+            const bool meshKey = CompareNoCase(key.c_str(), "mesh") == 0 || CompareNoCase(key.c_str(), "sky_mesh") == 0;
+            if (meshKey && file.find("..") == std::string::npos) WriteMesh(file.c_str());
+        }
+    }
+
+    bool m_bOwnMeshes = false;
+
+    static void Reset() {
+        WorldMgr.Reset();
+        VisBlockers.Clear();
+        LensFlare.m_szScriptName[0] = 0;
+        GameSettings.m_bEditorMode = false;
+    }
 };
 
 }  // namespace worldtest
