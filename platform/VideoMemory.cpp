@@ -2,6 +2,7 @@
 #include "platform/VideoMemory.h"
 
 #include "platform/Log.h"
+#include "platform/PinLibraries.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
@@ -104,6 +105,7 @@ VideoMemoryInfo AskProbeContext() {
     if (!context) {
         LogLine(std::string("Video memory: no OpenGL context to ask: ") + SDL_GetError());
     } else {
+        PinLoadedLibraries();
         info = AskCurrentContext();
         SDL_GL_MakeCurrent(nullptr, nullptr);
         SDL_GL_DeleteContext(context);

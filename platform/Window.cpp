@@ -4,6 +4,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/MessageBox.h"
+#include "platform/PinLibraries.h"
 
 #include <SDL.h>
 
@@ -184,6 +185,7 @@ WindowHandle CreateAppWindow(const WindowDesc& desc) {
         LogLine(line);
         return nullptr;
     }
+    PinLoadedLibraries();
     if (!desc.fullscreen) Centre(w);
     if (!desc.hidden) SDL_ShowWindow(w);
     return reinterpret_cast<WindowHandle>(w);

@@ -8,6 +8,7 @@
 #include "platform/Cp1250.h"
 
 #include "platform/Log.h"
+#include "platform/PinLibraries.h"
 #include "platform/Window.h"
 
 #include <SDL.h>
@@ -342,6 +343,7 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
         if (window) SDL_DestroyWindow(window);
         return result;
     }
+    PinLoadedLibraries();
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(1);
     SDL_RaiseWindow(window);

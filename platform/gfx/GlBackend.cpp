@@ -3,6 +3,7 @@
 // whose row 0 is the picture's top row (glClipControl with the upper-left
 // origin and depth 0..1); Present flips the back buffer into the window.
 #include "platform/Log.h"
+#include "platform/PinLibraries.h"
 #include "platform/Window.h"
 #include "platform/gfx/Backend.h"
 #include "platform/gfx/GlInternal.h"
@@ -113,6 +114,7 @@ bool ProbeGl(Graphics::Probe& out) {
         SDL_DestroyWindow(w);
         return false;
     }
+    PinLoadedLibraries();
     bool ok = HasClipControl();
     if (!ok) LogLine("The OpenGL driver lacks glClipControl (GL 4.5 or GL_ARB_clip_control)");
     out.driver = std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -1142,6 +1144,7 @@ std::unique_ptr<Backend> MakeGlBackend(WindowHandle window) {
         LogLine(std::string("No OpenGL 3.3 core context on the window: ") + SDL_GetError());
         return nullptr;
     }
+    PinLoadedLibraries();
     auto backend = std::make_unique<GlBackend>(Sdl(window), ctx);
     if (!backend->Init()) return nullptr;
     return backend;

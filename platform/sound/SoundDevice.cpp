@@ -3,6 +3,7 @@
 #include "platform/sound/SoundDevice.h"
 
 #include "platform/Log.h"
+#include "platform/PinLibraries.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundInternal.h"
 
@@ -179,6 +180,7 @@ SoundResult SoundDevice::Open(bool loopback, int rate, int channels) {
         return SoundResult::NoDriver;
     }
     m_alDevice = device;
+    PinLoadedLibraries();
     if (loopback && !alcIsRenderFormatSupportedSOFT(device, rate, channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT,
                                                     ALC_FLOAT_SOFT)) {
         alcCloseDevice(device);

@@ -60,12 +60,9 @@ EnvChanges SanitizedChildEnvironment() {
     return {
         {"SDL_VIDEODRIVER", "offscreen"},
         {"ALSOFT_DRIVERS", "null"},
-        // The graphics driver leaves two blocks behind that the leak checker
-        // cannot name (the driver is built without frame pointers, and its
-        // caller's frame reads as a place inside our program), so a library
-        // suppression cannot cover them: the children run without the leak
-        // check. Memory errors and undefined behaviour are still reported.
-        {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=0"},
+        // The built programs run with the leak check on, as the test programs
+        // do; the suppressions name only libraries that keep blocks of their own.
+        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0"},
         {"LSAN_OPTIONS", std::string("suppressions=") + ZORV_LSAN_SUPPRESSIONS + ":print_suppressions=0"},
         {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"},
     };
