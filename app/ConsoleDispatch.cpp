@@ -19,6 +19,8 @@
 #include "world/CutScene.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -46,6 +48,10 @@ struct KnownName {
     int32_t GameSettings::*integer = nullptr;
     float GameSettings::*real = nullptr;
     Effect effect = nullptr;
+    // The values "zq.cfg" may give the field (flags and integers: whole
+    // numbers); the file is written by hand, and a number beyond them leaves
+    // the field at its default.
+    double low = 0, high = 0;
 };
 
 constexpr float kPi = 3.1415927f;
@@ -200,15 +206,52 @@ bool GammaR(class Console&, const char* v, bool) { return Camera.SetGammaR(TextT
 bool GammaG(class Console&, const char* v, bool) { return Camera.SetGammaG(TextToReal(v)), false; }
 bool GammaB(class Console&, const char* v, bool) { return Camera.SetGammaB(TextToReal(v)), false; }
 
-KnownName Flag(const char* name, bool GameSettings::*field) { return {name, field, nullptr, nullptr, nullptr}; }
-KnownName Int(const char* name, int32_t GameSettings::*field) { return {name, nullptr, field, nullptr, nullptr}; }
-KnownName Real(const char* name, float GameSettings::*field) { return {name, nullptr, nullptr, field, nullptr}; }
+KnownName Flag(const char* name, bool GameSettings::*field) { return {name, field, nullptr, nullptr, nullptr, 0, 1}; }
+KnownName Int(const char* name, int32_t GameSettings::*field, double low, double high) {
+    return {name, nullptr, field, nullptr, nullptr, low, high};
+}
+KnownName Real(const char* name, float GameSettings::*field, double low, double high) {
+    return {name, nullptr, nullptr, field, nullptr, low, high};
+}
 KnownName Does(const char* name, Effect effect) { return {name, nullptr, nullptr, nullptr, effect}; }
+
+// A level of which only "not 0" counts: any whole number of 32 bits but the
+// two ends, which TextToInt also gives for a number too long for the field.
+constexpr double kAnyLevelLow = INT32_MIN + 1.0, kAnyLevelHigh = INT32_MAX - 1.0;
+
+// The value of a flag, an integer or a real field within what "zq.cfg" may
+// give it. A flag or an integer must be written as a whole number: "1e39" is
+// not 1, and a number too long for 32 bits is not the largest one.
+bool InFieldRange(const KnownName& known, const char* valueText) {
+    const float real = TextToReal(valueText);
+    if (known.real) return real >= known.low && real <= known.high;
+    const int whole = TextToInt(valueText);
+    return whole >= known.low && whole <= known.high && float(whole) == real;
+}
+
+// Refuses a number out of its field's range with a console line and puts the
+// field back to its default.
+void KeepDefault(class Console& console, const KnownName& known, const char* valueText) {
+    static const class GameSettings defaults{};
+    // One console line of 79 characters: the value is cut to what fits.
+    char line[Console::kLineBytes];
+    std::snprintf(line, sizeof line, "%s: %s %.16s out of range: default kept", Console::kConfigFile, known.name,
+                  valueText);
+    console.Print(line);
+    float value = 0;
+    if (known.flag) value = (GameSettings.*known.flag = defaults.*known.flag) ? 1.0f : 0.0f;
+    else if (known.integer) value = float(GameSettings.*known.integer = defaults.*known.integer);
+    else value = GameSettings.*known.real = defaults.*known.real;
+    console.SetVariable(known.name, value, true);
+}
 
 using GS = class GameSettings;
 
 // The names the program knows, in the order they are tested. "DropDebug" and
-// "Say" are handled before and after the list.
+// "Say" are handled before and after the list. The ranges of the fields are
+// what they can mean: a screen side up to the largest texture a device makes,
+// the three difficulties, speed and size factors far beyond any the game uses
+// but short of the frame times and sizes that overflow.
 const KnownName kKnownNames[] = {
     Does("credits", Nothing),
     Does("BloomCone", Bloom),
@@ -221,7 +264,7 @@ const KnownName kKnownNames[] = {
     Flag("AddFX", &GS::AddFX),
     Does("Gimme", Gimme),
     Does("SkyLightPower", SkyLightPower),
-    Real("LightPowerMultiplier", &GS::LightPowerMultiplier),
+    Real("LightPowerMultiplier", &GS::LightPowerMultiplier, 0, 1000),
     Flag("UpdateBezier", &GS::UpdateBezier),
     Flag("UpdateModels", &GS::UpdateModels),
     Flag("UpdateObjects", &GS::UpdateObjects),
@@ -234,18 +277,18 @@ const KnownName kKnownNames[] = {
     Flag("RecalculateCamera", &GS::RecalculateCamera),
     Flag("RecalculateSkyShadow", &GS::RecalculateSkyShadow),
     Flag("UseSkyLight", &GS::UseSkyLight),
-    Int("NumApprovedLights", &GS::NumApprovedLights),
+    Int("NumApprovedLights", &GS::NumApprovedLights, 0, 1000000),
     Does("Health", Health),
     Flag("God", &GS::God),
     Flag("Invisible", &GS::Invisible),
     Flag("NoClip", &GS::NoClip),
     Does("FOV", Fov),
-    Int("screenwidth", &GS::screenwidth),
-    Int("screenheight", &GS::screenheight),
+    Int("screenwidth", &GS::screenwidth, 1, 16384),
+    Int("screenheight", &GS::screenheight, 1, 16384),
     Does("bitdepth", BitDepth),
     Does("runworld", RunWorld),
-    Real("SkinMeshSpeed", &GS::SkinMeshSpeed),
-    Real("GlobalTimeSpeed", &GS::GlobalTimeSpeed),
+    Real("SkinMeshSpeed", &GS::SkinMeshSpeed, 0, 100),
+    Real("GlobalTimeSpeed", &GS::GlobalTimeSpeed, 0, 100),
     Flag("loadmodels", &GS::loadmodels),
     Flag("DrawHUD", &GS::DrawHUD),
     Does("DrawFog", DrawFog),
@@ -283,18 +326,18 @@ const KnownName kKnownNames[] = {
     Flag("DrawSprites", &GS::DrawSprites),
     Flag("DrawProjectors", &GS::DrawProjectors),
     Flag("DrawLights", &GS::DrawLights),
-    Real("FontSizeCoef", &GS::FontSizeCoef),
+    Real("FontSizeCoef", &GS::FontSizeCoef, 0.01, 100),
     Flag("StartMenu", &GS::StartMenu),
-    Real("NoClipSpeed", &GS::NoClipSpeed),
+    Real("NoClipSpeed", &GS::NoClipSpeed, 0, 100000),
     Flag("DrawCameraCoordinates", &GS::DrawCameraCoordinates),
     Flag("DrawCompass", &GS::DrawCompass),
-    Int("Difficulty", &GS::Difficulty),
+    Int("Difficulty", &GS::Difficulty, 0, 2),
     Does("Gamma", Gamma),
     Does("GammaR", GammaR),
     Does("GammaG", GammaG),
     Does("GammaB", GammaB),
-    Int("Debug", &GS::Debug),
-    Int("SystemDebug", &GS::SystemDebug),
+    Int("Debug", &GS::Debug, kAnyLevelLow, kAnyLevelHigh),
+    Int("SystemDebug", &GS::SystemDebug, kAnyLevelLow, kAnyLevelHigh),
     Flag("EnableAntialiasing", &GS::EnableAntialiasing),
 };
 
@@ -312,7 +355,8 @@ void Console::SetVariableFromText(const char* name, const char* valueText, bool 
 
     for (const KnownName& known : kKnownNames) {
         if (CompareNoCase(name, known.name) != 0) continue;
-        if (known.flag) GameSettings.*known.flag = AsFlag(valueText);
+        if (fromConfigFile && !known.effect && !InFieldRange(known, valueText)) KeepDefault(*this, known, valueText);
+        else if (known.flag) GameSettings.*known.flag = AsFlag(valueText);
         else if (known.integer) GameSettings.*known.integer = TextToInt(valueText);
         else if (known.real) GameSettings.*known.real = TextToReal(valueText);
         else if (known.effect && known.effect(*this, valueText, fromConfigFile)) return;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,70 @@ TEST(ConsoleVariables, RunWorldFromAScriptStartsTheWorld) {
     std::string longName = "runworld " + std::string(120, 'w');
     Console.ExecuteLine(longName.c_str());
     EXPECT_EQ(std::string(GameSettings.runworld), std::string(79, 'w'));
+}
+
+// "zq.cfg" is edited by hand: a number its field cannot mean is refused with a
+// console line and the field gets its default, even after an earlier line
+// set it; the edges of each range and a value that is no number are taken.
+// The same lines from a console script are taken as they are.
+TEST(ConsoleVariables, ConfigNumbersOutOfRangeGiveTheDefault) {
+    struct Case {
+        const char* earlier;
+        const char* line;
+        std::function<double()> field;
+        double expected;
+        bool refused;
+    };
+    auto startMenu = [] { return double(GameSettings.StartMenu); };
+    auto width = [] { return double(GameSettings.screenwidth); };
+    auto difficulty = [] { return double(GameSettings.Difficulty); };
+    auto timeSpeed = [] { return double(GameSettings.GlobalTimeSpeed); };
+    const Case cases[] = {
+        {"StartMenu 1", "StartMenu -1", startMenu, 0, true},
+        {"StartMenu 1", "StartMenu 2147483648", startMenu, 0, true},
+        {"StartMenu 1", "StartMenu 1e39", startMenu, 0, true},
+        {"StartMenu 1", "StartMenu 2", startMenu, 0, true},
+        {"DrawHUD 0", "DrawHUD 0.5", [] { return double(GameSettings.DrawHUD); }, 1, true},
+        {"screenwidth 800", "screenwidth 0", width, 640, true},
+        {"screenwidth 800", "screenwidth 2147483648", width, 640, true},
+        {"screenheight 600", "screenheight -600", [] { return double(GameSettings.screenheight); }, 480, true},
+        {"Difficulty 2", "Difficulty 3", difficulty, 1, true},
+        {"Difficulty 2", "Difficulty 1.5", difficulty, 1, true},
+        {"Debug 3", "Debug 99999999999", [] { return double(GameSettings.Debug); }, 0, true},
+        {"GlobalTimeSpeed 0.5", "GlobalTimeSpeed 1e39", timeSpeed, 1, true},
+        {"FontSizeCoef 2", "FontSizeCoef 0", [] { return double(GameSettings.FontSizeCoef); }, 1, true},
+        {"StartMenu 0", "StartMenu 1", startMenu, 1, false},
+        {"StartMenu 1", "StartMenu abc", startMenu, 0, false},   // not a number stores 0
+        {"screenwidth 800", "screenwidth 16384", width, 16384, false},
+        {"Difficulty 2", "Difficulty 0", difficulty, 0, false},
+        {"GlobalTimeSpeed 0.5", "GlobalTimeSpeed 0", timeSpeed, 0, false},
+        {"Debug 3", "Debug -3", [] { return double(GameSettings.Debug); }, -3, false},
+        {"NumApprovedLights 1", "NumApprovedLights 100", [] { return double(GameSettings.NumApprovedLights); }, 100,
+         false},
+    };
+    for (const Case& c : cases) {
+        test::AppTree tree;
+        tree.Write("zq.cfg", std::string(c.earlier) + "\n" + c.line + "\n");
+        Console.ReadConfigFile("zq.cfg");
+        EXPECT_DOUBLE_EQ(c.field(), c.expected) << c.line;
+        const std::string last = Console.GetLine(Console::kLines - 1);
+        EXPECT_EQ(last.rfind("zq.cfg: ", 0) == 0 && last.find("out of range") != std::string::npos, c.refused)
+            << c.line << ": " << last;
+        const std::string name = std::string(c.line).substr(0, std::string(c.line).find(' '));
+        if (c.refused) {
+            EXPECT_FLOAT_EQ(Var(name.c_str()), float(c.expected)) << c.line << ": the variable agrees with the field";
+        }
+    }
+    {
+        test::AppTree tree;
+        tree.Write("zq.cfg", "screenwidth 0\n");
+        Console.ReadConfigFile("zq.cfg");
+        EXPECT_FLOAT_EQ(GameSettings.m_fScaleX, 640.0f / 1024.0f) << "the layout follows the default width";
+        tree.Write("scripts/console/hard.txt", "Difficulty 3\nStartMenu -1\n");
+        Console.Exec("scripts\\console\\hard.txt");
+        EXPECT_EQ(GameSettings.Difficulty, 3);
+        EXPECT_TRUE(GameSettings.StartMenu);
+    }
 }
 
 TEST(ConsoleVariables, GimmeGivesNothingInMultiplayer) {

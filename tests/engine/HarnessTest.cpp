@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,21 @@ TEST_F(Harness, HeldActionsAndANamedWorldRun) {
                      "--hold", "fire:0.5"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(o.out.empty());
+}
+
+// The settings may open the menu instead of the start world, or hold a number
+// the menu switch cannot mean: the harness runs the world it is told all the
+// same. It gives up with a line when no world is ready within the frames it
+// may wait.
+TEST_F(Harness, RunsTheNamedWorldWhateverTheSettingsSayAndGivesUpWhenNoneIsReady) {
+    for (const char* startMenu : {"1", "2147483648"}) {
+        std::ofstream(m_copy.Root() / "zq.cfg", std::ios::app) << "StartMenu " << startMenu << "\n";
+        Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--frames", "2", "--step", "0.02"});
+        EXPECT_EQ(o.status, 0) << "StartMenu " << startMenu << ": " << o.err;
+    }
+    Outcome o = Run({"--data", Data(), "--step", "0.02", "--ready-frames", "20"});
+    EXPECT_NE(o.status, 0);
+    EXPECT_NE(o.err.find("no world was ready after 20 frames"), std::string::npos) << o.err;
 }
 
 // The sample game on its own data: the player stands at the start point facing
@@ -245,6 +261,7 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", Data(), "--frames", "-2"}, "--frames needs a whole number"},
         {{"--data", Data(), "--seconds", "soon"}, "--seconds needs a number"},
         {{"--data", Data(), "--step", "0"}, "--step needs a number above 0"},
+        {{"--data", Data(), "--ready-frames", "0"}, "--ready-frames needs a whole number"},
         {{"--data", Data(), "--hold", "forward"}, "--hold needs ACTION:SECONDS"},
         {{"--data", Data(), "--hold", "fly:1"}, "no action named \"fly\""},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},

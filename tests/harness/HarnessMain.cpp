@@ -1,17 +1,21 @@
 // zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
 //              [--shot FILE.bmp] [--hold ACTION:SECONDS]... [--report]
+//              [--ready-frames N]
 // Runs the program's own start-up headless (the start-up dialog answered with
-// Start), starts the world, runs until it is ready and then N more frames and
-// at least S seconds of game time (with --step, every frame is DT seconds of
-// game time whatever the machine's speed), holds the named actions for the given game time from the first ready frame,
-// saves the last frame as a bitmap and reports on the way out. Exit status 0 on
-// success; otherwise non-zero with one line on standard error.
+// Start), starts the world (closing the menu the settings may have opened
+// instead), runs until it is ready (giving up after --ready-frames frames,
+// 2000 by default) and then N more frames and at least S seconds of game time
+// (with --step, every frame is DT seconds of game time whatever the machine's
+// speed), holds the named actions for the given game time from the first
+// ready frame, saves the last frame as a bitmap and reports on the way out.
+// Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "app/WinMain.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
@@ -19,6 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "ui/CMenu.h"
 
 #include <charconv>
 #include <cmath>
@@ -36,7 +41,11 @@ namespace fs = std::filesystem;
 
 constexpr int kExitUsage = 64;
 constexpr int kExitFailed = 1;
-// Wall-clock seconds a world may take to become ready.
+// Frames a world may run before it is ready: the game stages a world over its
+// first couple of hundred frames, so ten times that means it never will be.
+constexpr long kReadyFrames = 10L * CMainGame::kFirstDrawnFrame;
+// Wall-clock seconds a world may take to become ready, for frames that stop
+// running at all.
 constexpr double kReadyTimeLimit = 120.0;
 
 struct Hold {
@@ -52,6 +61,7 @@ struct Options {
     std::string world;   // empty: the settings' start world
     std::string shot;
     long frames = 1;
+    long readyFrames = kReadyFrames;   // frames to wait for the world at most
     double seconds = 0.0;   // game time to run after the world is ready, at least
     double step = 0.0;      // > 0: the clock advances by this much per frame, no more
     std::vector<Hold> holds;
@@ -101,6 +111,13 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.frames);
             if (ec != std::errc() || end != v.data() + v.size() || o.frames < 0 || o.frames > 1000000) {
                 error = "--frames needs a whole number from 0 to 1000000, not " + std::string(v);
+                return false;
+            }
+        } else if (arg == "--ready-frames") {
+            if (!value(v)) return false;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.readyFrames);
+            if (ec != std::errc() || end != v.data() + v.size() || o.readyFrames < 1 || o.readyFrames > 1000000) {
+                error = "--ready-frames needs a whole number from 1 to 1000000, not " + std::string(v);
                 return false;
             }
         } else if (arg == "--seconds") {
@@ -203,6 +220,14 @@ private:
             m_error = "the world could not be loaded";
             return false;
         }
+        if (Engine.m_nFrame != m_lastFrame) {
+            m_lastFrame = Engine.m_nFrame;
+            ++m_framesWaited;
+        }
+        if (m_framesWaited >= m_o.readyFrames) {
+            m_error = "no world was ready after " + std::to_string(m_o.readyFrames) + " frames";
+            return false;
+        }
         if (plat::PerfSeconds() - m_start > kReadyTimeLimit) {
             m_error = "the world did not become ready in time";
             return false;
@@ -214,6 +239,7 @@ private:
     bool m_ready = false;
     int m_lastFrame = 0;
     long m_framesAfterReady = 0;
+    long m_framesWaited = 0;
     double m_gameTime = 0.0;
     double m_start = plat::PerfSeconds();
     std::string m_error;
@@ -228,6 +254,9 @@ int RunWorld(Options& o) {
         if (h.code <= 0 || h.code > 258) return Fail(kExitFailed, "the action " + h.name + " has no key bound");
     }
     std::string world = o.world.empty() ? std::string(GameSettings.runworld) : o.world;
+    // The settings may open the menu instead of a world; the harness runs the
+    // world it was given, as a player would by leaving the menu for the game.
+    Menu.Off();
     Engine.StartWorld(world.c_str());
 
     Run run(o);

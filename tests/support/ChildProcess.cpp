@@ -68,7 +68,8 @@ EnvChanges SanitizedChildEnvironment() {
     };
 }
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const EnvChanges& env) {
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, const EnvChanges& env,
+                           const std::string& workingFolder) {
     m_folder = MakeTempFolder("zorv-child");
     if (m_folder.empty()) return;
 
@@ -89,6 +90,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&files, workingFolder.c_str());
     pid_t pid = -1;
     if (::posix_spawn(&pid, program.c_str(), &files, nullptr, argv.data(), envp.data()) == 0) m_pid = pid;
     posix_spawn_file_actions_destroy(&files);

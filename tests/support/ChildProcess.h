@@ -40,9 +40,11 @@ class ChildProcess {
 public:
     // Starts `program` with `args` (not counting the program's own name) in
     // this process's environment changed first by SanitizedChildEnvironment()
-    // and then by `env`. Standard output and error go to files the test reads
-    // with Output() and Errors().
-    ChildProcess(const std::string& program, const std::vector<std::string>& args, const EnvChanges& env = {});
+    // and then by `env`, in `workingFolder` (empty: this process's own).
+    // Standard output and error go to files the test reads with Output() and
+    // Errors().
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const EnvChanges& env = {},
+                 const std::string& workingFolder = {});
     // A child still running is killed and waited for.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
