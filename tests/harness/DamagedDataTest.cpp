@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,6 +276,11 @@ bool RunCase(const Case& c, const fs::path& pristine) {
     int status = 0;
     std::string errors;
     const std::string verdict = tree.Run(status, errors);
+    // What became of each case, for a long run's log: the status and the
+    // harness's own line.
+    const size_t said = errors.find("zorv-harness: ");
+    std::printf("case %s: status %d %s\n", c.Name().c_str(), status,
+                said == std::string::npos ? "" : errors.substr(said, errors.find('\n', said) - said).c_str());
     EXPECT_EQ(verdict, "") << "case " << c.Name() << "\n  again: ZORV_DAMAGE_CASE='" << c.Name()
                            << "' ctest -R DamagedData\n  its standard error ends: "
                            << errors.substr(errors.size() > 2000 ? errors.size() - 2000 : 0);
