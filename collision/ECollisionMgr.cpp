@@ -244,6 +244,7 @@ void ECollisionMgr::AddMesh(HOBJECT h) {
         r.m_iNumSubsetBoxes = built;
         r.m_SubsetBoxes.resize(built);
     }
+    r.m_FaceTree.Build(r);
 
     UpdateObject(h);
 }

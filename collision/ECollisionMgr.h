@@ -8,6 +8,7 @@
 #pragma once
 #include "base/ERotation.h"
 #include "base/Geometry.h"
+#include "collision/CollisionFaceTree.h"
 #include "collision/CollisionTriangle.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
@@ -65,6 +66,9 @@ struct MeshCollisionRecord {
     std::vector<Vec3> m_vFaceWorldMin, m_vFaceWorldMax, m_vFaceWorldNormal;
     uint32_t m_iNumSubsetBoxes = 0;
     std::vector<SubsetBox> m_SubsetBoxes;
+    // The faces in a tree for the segment query, built with the rest of the
+    // record; held in memory only.
+    CollisionFaceTree m_FaceTree;
     // Profiling values read by the charts.
     double m_dUpdateTime = 0, m_dUpdateTimeTotal = 0, m_dUpdateTimeAverage = 0;
     uint32_t num_transform_updates = 0;
