@@ -102,60 +102,14 @@ void AnglesFromMatrix(const Mat4& m, float* outPitch, float* outYaw, float* outR
 
 namespace {
 
-// The crossing test, written once for float and double vectors.
-template <class V> V Sub(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-template <class V> auto DotOf(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-template <class V> V CrossOf(const V& a, const V& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using crossing::CrossOf;
+using crossing::CrossPrepared;
+using crossing::DotOf;
+using crossing::Sub;
 
 template <class V, class S> bool Degenerate(const V& n) {
     const S eps = static_cast<S>(0.0001);
     return std::fabs(n.x) < eps && std::fabs(n.y) < eps && std::fabs(n.z) < eps;
-}
-
-// What the crossing test derives from the triangle alone.
-template <class V, class S> struct Prepared {
-    V a, e1, e2, n;
-    S uu, vv, uv;
-};
-
-template <class V, class S> Prepared<V, S> Prepare(const V& a, const V& b, const V& c, const V& n) {
-    const V e1 = Sub(b, a), e2 = Sub(c, a);
-    return {a, e1, e2, n, DotOf(e1, e1), DotOf(e2, e2), DotOf(e1, e2)};
-}
-
-// The crossing itself, given the prepared triangle (a Prepared or a
-// PreparedTriangle); every form of the test runs this one body, so they agree to
-// the bit.
-template <class V, class S, class Tri>
-bool CrossPrepared(const V& p0, const V& p1, const Tri& tri, S parallelEpsilon, V* outPoint, S* outT) {
-    const V& n = tri.n;
-    const S d0 = DotOf(n, Sub(p0, tri.a));
-    const S d1 = DotOf(n, Sub(p1, tri.a));
-    // Strictly opposite sides: an end point in the plane does not cross it.
-    if (!(-d0 * d1 > 0)) return false;
-    const V d = Sub(p1, p0);
-    const S den0 = DotOf(n, d);
-    if (std::fabs(den0) < parallelEpsilon) return false;
-    const S t = -d0 / den0;
-    if (outT) *outT = t;
-    if (t < 0 || t > 1) return false;
-    const V p{p0.x + t * d.x, p0.y + t * d.y, p0.z + t * d.z};
-    if (outPoint) *outPoint = p;
-
-    const V w = Sub(p, tri.a);
-    const S uu = tri.uu, vv = tri.vv, uv = tri.uv;
-    const S wu = DotOf(w, tri.e1), wv = DotOf(w, tri.e2);
-    const S den = uv * uv - uu * vv;
-    // Only a caller's normal can come with a degenerate triangle; without this the
-    // divisions below give NaN, which passes every range test.
-    if (den == 0) return false;
-    const S s = (uv * wv - vv * wu) / den;
-    if (s < 0 || s > 1) return false;
-    const S r = (uv * wu - uu * wv) / den;
-    if (r < 0 || s + r > 1) return false;
-    return true;
 }
 
 // With givenNormal null the normal is (b - a) x (c - a) and a degenerate triangle
@@ -163,17 +117,19 @@ bool CrossPrepared(const V& p0, const V& p1, const Tri& tri, S parallelEpsilon, 
 template <class V, class S>
 bool CrossingTest(const V& p0, const V& p1, const V& a, const V& b, const V& c, const V* givenNormal,
                   S parallelEpsilon, V* outPoint, S* outT) {
+    const V e1 = Sub(b, a), e2 = Sub(c, a);
     V n;
     if (givenNormal) {
         n = *givenNormal;
     } else {
-        n = CrossOf(Sub(b, a), Sub(c, a));
+        n = CrossOf(e1, e2);
         if (Degenerate<V, S>(n)) return false;
     }
-    return CrossPrepared(p0, p1, Prepare<V, S>(a, b, c, n), parallelEpsilon, outPoint, outT);
+    return CrossPrepared(p0, p1, a, e1, e2, n, [&] { return crossing::EdgeDots(e1, e2); }, parallelEpsilon, outPoint,
+                         outT);
 }
 
-constexpr float kParallel = 0.0001f;
+using crossing::kParallel;
 
 } // namespace
 
@@ -192,16 +148,12 @@ bool SegmentTriangleHit(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec
 }
 
 bool PrepareTriangle(const Vec3& a, const Vec3& b, const Vec3& c, PreparedTriangle* out) {
-    const Vec3 n = CrossOf(Sub(b, a), Sub(c, a));
+    const Vec3 e1 = Sub(b, a), e2 = Sub(c, a);
+    const Vec3 n = CrossOf(e1, e2);
     if (Degenerate<Vec3, float>(n)) return false;
-    const Prepared<Vec3, float> p = Prepare<Vec3, float>(a, b, c, n);
-    *out = {p.a, p.e1, p.e2, p.n, p.uu, p.vv, p.uv};
+    const auto dots = crossing::EdgeDots(e1, e2);
+    *out = {a, e1, e2, n, dots.uu, dots.vv, dots.uv};
     return true;
-}
-
-bool SegmentPreparedTriangleHit(const Vec3& p0, const Vec3& p1, const PreparedTriangle& tri, Vec3* outPoint,
-                                float* outT) {
-    return CrossPrepared(p0, p1, tri, kParallel, outPoint, outT);
 }
 
 bool SegmentTriangleHitDouble(const Vec3d& p0, const Vec3d& p1, const Vec3d& a, const Vec3d& b, const Vec3d& c,

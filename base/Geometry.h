@@ -9,6 +9,7 @@
 // collision behaves; keep them.
 #pragma once
 
+#include "base/TriangleCrossing.h"
 #include "platform/math/Math.h"
 
 // ---- points and directions ---------------------------------------------------
@@ -46,19 +47,10 @@ bool SegmentCrossesTriangleWithNormal(const Vec3& p0, const Vec3& p1, const Vec3
 bool SegmentTriangleHit(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec3& b, const Vec3& c,
                         Vec3* outPoint, float* outT);
 
-// A triangle with what the crossing test derives from its corners alone (the
-// edges from the first corner, their cross product and their dot products), for
-// code that tests many segments against the same triangle. The test below gives
-// SegmentTriangleHit's answers to the bit: both run the same arithmetic.
-struct PreparedTriangle {
-    Vec3 a, e1, e2, n;
-    float uu = 0, vv = 0, uv = 0;
-};
-// False, leaving *out unset, for a triangle the crossing test always refuses as
-// degenerate.
+// The triangle prepared for many segments (SegmentPreparedTriangleHit in
+// TriangleCrossing.h tests it); false, leaving *out unset, for a triangle the
+// crossing test always refuses as degenerate.
 bool PrepareTriangle(const Vec3& a, const Vec3& b, const Vec3& c, PreparedTriangle* out);
-bool SegmentPreparedTriangleHit(const Vec3& p0, const Vec3& p1, const PreparedTriangle& tri, Vec3* outPoint,
-                                float* outT);
 
 struct Vec3d {
     double x = 0, y = 0, z = 0;

@@ -25,14 +25,6 @@ constexpr int kStackSize = 128;
 // gets an endless box and is opened by every segment that reaches its leaf.
 constexpr double kMaxSliver = 1e5;
 
-struct BuildItem {
-    float lo[3], hi[3];      // the face's box grown by its margin
-    float centre[3];         // of the face's own box
-    float ownLo[3], ownHi[3];
-    uint32_t face;
-    PreparedTriangle tri;
-};
-
 bool FiniteTriangle(const PreparedTriangle& t) {
     const float values[] = {t.a.x,  t.a.y,  t.a.z,  t.e1.x, t.e1.y, t.e1.z, t.e2.x, t.e2.y,
                             t.e2.z, t.n.x,  t.n.y,  t.n.z,  t.uu,   t.vv,   t.uv};
@@ -71,70 +63,82 @@ float Up(double v) {
     return double(f) >= v ? f : std::nextafter(f, std::numeric_limits<float>::infinity());
 }
 
-// Half the surface of a box, the cost of reaching into it.
-float HalfArea(const float lo[3], const float hi[3]) {
-    const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
-    return x * y + y * z + z * x;
-}
-
-struct Bounds {
+struct Box {
     float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    void Add(const float l[3], const float h[3]) {
+    // Plain comparisons: fmin and fmax are library calls here.
+    void Add(const Box& b) {
         for (int a = 0; a < 3; ++a) {
-            lo[a] = std::fmin(lo[a], l[a]);
-            hi[a] = std::fmax(hi[a], h[a]);
+            lo[a] = b.lo[a] < lo[a] ? b.lo[a] : lo[a];
+            hi[a] = b.hi[a] > hi[a] ? b.hi[a] : hi[a];
         }
+    }
+    void Add(const float p[3]) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = p[a] < lo[a] ? p[a] : lo[a];
+            hi[a] = p[a] > hi[a] ? p[a] : hi[a];
+        }
+    }
+    // Half the surface, the cost of reaching into the box.
+    float HalfArea() const {
+        const float x = hi[0] - lo[0], y = hi[1] - lo[1], z = hi[2] - lo[2];
+        return x * y + y * z + z * x;
     }
 };
 
-// The axis and centre coordinate of the cheapest cut of items[begin, end) by the
+// A face while the tree is built: its own box for the cuts, and its box grown by
+// its margin for the nodes above it. Kept small and cut in place, so that every
+// level of the build reads the faces in order.
+struct BuildFace {
+    Box own, grown;
+    uint32_t face;
+    float Centre(int axis) const { return own.lo[axis] * 0.5f + own.hi[axis] * 0.5f; }
+};
+
+// The axis and centre coordinate of the cheapest cut of these faces by the
 // surface-area heuristic over kBins bins per axis; false when every centre is
 // the same point.
-bool ChooseCut(const std::vector<BuildItem>& items, size_t begin, size_t end, int* axis, float* at) {
-    Bounds centres;
-    for (size_t i = begin; i < end; ++i) centres.Add(items[i].centre, items[i].centre);
+bool ChooseCut(const BuildFace* faces, size_t count, int* axis, float* at) {
+    Box centres;
+    for (size_t i = 0; i < count; ++i) {
+        const float c[3] = {faces[i].Centre(0), faces[i].Centre(1), faces[i].Centre(2)};
+        centres.Add(c);
+    }
     float bestCost = FLT_MAX;
     bool found = false;
     for (int a = 0; a < 3; ++a) {
         const float lo = centres.lo[a], extent = centres.hi[a] - lo;
         if (!(extent > 0)) continue;
-        Bounds bins[kBins];
+        Box bins[kBins];
         uint32_t counts[kBins] = {};
         const float scale = kBins / extent;
-        auto binOf = [&](const BuildItem& it) {
-            return std::min(kBins - 1, int((it.centre[a] - lo) * scale));
-        };
-        for (size_t i = begin; i < end; ++i) {
-            const int b = binOf(items[i]);
-            bins[b].Add(items[i].ownLo, items[i].ownHi);
+        for (size_t i = 0; i < count; ++i) {
+            const int b = std::min(kBins - 1, int((faces[i].Centre(a) - lo) * scale));
+            bins[b].Add(faces[i].own);
             ++counts[b];
         }
         // Costs of every cut between bins, from both sides.
-        float leftArea[kBins], rightArea[kBins];
-        uint32_t leftCount[kBins], rightCount[kBins];
-        Bounds left, right;
+        float leftArea[kBins];
+        uint32_t leftCount[kBins];
+        Box side;
         uint32_t n = 0;
         for (int b = 0; b < kBins; ++b) {
-            if (counts[b]) left.Add(bins[b].lo, bins[b].hi);
+            if (counts[b]) side.Add(bins[b]);
             n += counts[b];
-            leftArea[b] = n ? HalfArea(left.lo, left.hi) : 0;
+            leftArea[b] = n ? side.HalfArea() : 0;
             leftCount[b] = n;
         }
+        side = Box{};
         n = 0;
-        for (int b = kBins - 1; b >= 0; --b) {
-            if (counts[b]) right.Add(bins[b].lo, bins[b].hi);
+        for (int b = kBins - 1; b > 0; --b) {
+            if (counts[b]) side.Add(bins[b]);
             n += counts[b];
-            rightArea[b] = n ? HalfArea(right.lo, right.hi) : 0;
-            rightCount[b] = n;
-        }
-        for (int b = 0; b + 1 < kBins; ++b) {
-            if (!leftCount[b] || !rightCount[b + 1]) continue;
-            const float cost = leftArea[b] * float(leftCount[b]) + rightArea[b + 1] * float(rightCount[b + 1]);
+            if (!n || !leftCount[b - 1]) continue;
+            const float cost = leftArea[b - 1] * float(leftCount[b - 1]) + side.HalfArea() * float(n);
             if (cost < bestCost) {
                 bestCost = cost;
                 *axis = a;
-                *at = lo + float(b + 1) / scale;
+                *at = lo + float(b) / scale;
                 found = true;
             }
         }
@@ -164,7 +168,8 @@ bool WalkTestsFace(const MeshCollisionRecord& r, uint32_t face, const Vec3& star
 }  // namespace
 
 void CollisionFaceTree::Clear() {
-    m_Nodes.clear();
+    m_Root = Node{};
+    m_Pairs.clear();
     m_Faces.clear();
     m_bUsable = false;
 }
@@ -173,51 +178,56 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
     Clear();
     // The faces the walk can reach: those of the subset boxes, less the ones
     // the crossing test refuses whatever the segment.
-    std::vector<BuildItem> items;
+    std::vector<BuildFace> faces;
+    faces.reserve(r.m_faces);
+    auto prepare = [&r](uint32_t f, PreparedTriangle* out) {
+        const uint16_t* i = &r.m_Indices[size_t(f) * 3];
+        return PrepareTriangle(r.m_vLocalVertices[i[0]], r.m_vLocalVertices[i[1]], r.m_vLocalVertices[i[2]], out);
+    };
     for (const SubsetBox& box : r.m_SubsetBoxes)
         for (uint32_t f = box.iFirstFace; f < box.iFirstFace + box.iNumFaces && f < r.m_faces; ++f) {
-            const uint16_t* i = &r.m_Indices[size_t(f) * 3];
-            const Vec3 corners[3] = {r.m_vLocalVertices[i[0]], r.m_vLocalVertices[i[1]], r.m_vLocalVertices[i[2]]};
-            for (const Vec3& c : corners)
+            const Vec3& lo = r.m_vFaceLocalMin[f];
+            const Vec3& hi = r.m_vFaceLocalMax[f];
+            for (const Vec3& c : {lo, hi})
                 if (!(std::fabs(c.x) <= SegmentSlabs::kMaxCoordinate && std::fabs(c.y) <= SegmentSlabs::kMaxCoordinate &&
                       std::fabs(c.z) <= SegmentSlabs::kMaxCoordinate))
                     return;   // too large for the margins: the walk answers for this mesh
-            BuildItem it;
-            if (!PrepareTriangle(corners[0], corners[1], corners[2], &it.tri)) continue;
-            if (!FiniteTriangle(it.tri)) return;
-            if (it.tri.uv * it.tri.uv - it.tri.uu * it.tri.vv == 0) continue;
-            it.face = f;
-            const double margin = FaceMargin(it.tri);
-            const Vec3& lo = r.m_vFaceLocalMin[f];
-            const Vec3& hi = r.m_vFaceLocalMax[f];
+            PreparedTriangle tri;
+            if (!prepare(f, &tri)) continue;
+            if (!FiniteTriangle(tri)) return;
+            if (tri.uv * tri.uv - tri.uu * tri.vv == 0) continue;
+            const double margin = FaceMargin(tri);
+            BuildFace& b = faces.emplace_back();
+            b.face = f;
             for (int a = 0; a < 3; ++a) {
-                it.ownLo[a] = lo[a];
-                it.ownHi[a] = hi[a];
-                it.lo[a] = Down(double(lo[a]) - margin);
-                it.hi[a] = Up(double(hi[a]) + margin);
-                it.centre[a] = lo[a] * 0.5f + hi[a] * 0.5f;
+                b.own.lo[a] = lo[a];
+                b.own.hi[a] = hi[a];
+                b.grown.lo[a] = Down(double(lo[a]) - margin);
+                b.grown.hi[a] = Up(double(hi[a]) + margin);
             }
-            items.push_back(it);
         }
     m_bUsable = true;
-    if (items.empty()) return;
+    if (faces.empty()) return;
 
-    // Top-down: each node's items are cut in two by the cheapest cut, in place.
-    m_Nodes.reserve(items.size() / 2 + 1);
+    // Top-down: each node's faces are cut in two by the cheapest cut, in place;
+    // a leaf's faces are prepared again into m_Faces, in leaf order.
+    m_Faces.reserve(faces.size());
+    m_Pairs.reserve(faces.size() / 2);
+    constexpr uint32_t kRoot = UINT32_MAX;
     struct Work {
-        uint32_t node;
+        uint32_t pair;    // kRoot, or the pair in m_Pairs holding the node
+        int child;
         size_t begin, end;
         int depth;
     };
     std::vector<Work> work;
-    m_Nodes.push_back({});
-    work.push_back({0, 0, items.size(), 0});
+    work.push_back({kRoot, 0, 0, faces.size(), 0});
     while (!work.empty()) {
         const Work w = work.back();
         work.pop_back();
-        Bounds bounds;
-        for (size_t i = w.begin; i < w.end; ++i) bounds.Add(items[i].lo, items[i].hi);
-        Node& node = m_Nodes[w.node];
+        Box bounds;
+        for (size_t i = w.begin; i < w.end; ++i) bounds.Add(faces[i].grown);
+        Node& node = w.pair == kRoot ? m_Root : m_Pairs[w.pair].child[w.child];
         for (int a = 0; a < 3; ++a) {
             node.bounds[0][a] = bounds.lo[a];
             node.bounds[1][a] = bounds.hi[a];
@@ -226,25 +236,28 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
         if (count <= kLeafFaces) {
             node.first = uint32_t(m_Faces.size());
             node.count = uint32_t(count);
-            for (size_t i = w.begin; i < w.end; ++i) m_Faces.push_back({items[i].tri, items[i].face});
+            for (size_t i = w.begin; i < w.end; ++i) {
+                Face& f = m_Faces.emplace_back();
+                f.index = faces[i].face;
+                prepare(f.index, &f.tri);
+            }
             continue;
         }
         int axis = 0;
         float at = 0;
         size_t middle = w.begin + count / 2;
-        if (w.depth < kSplitInMiddleBelow && ChooseCut(items, w.begin, w.end, &axis, &at)) {
-            middle = size_t(std::partition(items.begin() + std::ptrdiff_t(w.begin), items.begin() + std::ptrdiff_t(w.end),
-                                           [&](const BuildItem& it) { return it.centre[axis] < at; }) -
-                            items.begin());
+        if (w.depth < kSplitInMiddleBelow && ChooseCut(&faces[w.begin], count, &axis, &at)) {
+            middle = size_t(std::partition(faces.begin() + std::ptrdiff_t(w.begin), faces.begin() + std::ptrdiff_t(w.end),
+                                           [&](const BuildFace& f) { return f.Centre(axis) < at; }) -
+                            faces.begin());
             if (middle == w.begin || middle == w.end) middle = w.begin + count / 2;
         }
-        const uint32_t children = uint32_t(m_Nodes.size());
-        m_Nodes[w.node].first = children;
-        m_Nodes[w.node].count = 0;
-        m_Nodes.push_back({});
-        m_Nodes.push_back({});
-        work.push_back({children + 1, middle, w.end, w.depth + 1});
-        work.push_back({children, w.begin, middle, w.depth + 1});
+        const uint32_t pair = uint32_t(m_Pairs.size());
+        node.first = pair;
+        node.count = 0;
+        m_Pairs.emplace_back();   // `node` may move from here on
+        work.push_back({pair, 1, middle, w.end, w.depth + 1});
+        work.push_back({pair, 0, w.begin, middle, w.depth + 1});
     }
 }
 
@@ -254,7 +267,7 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
     if (!m_bUsable || !slabs.InRange()) return WalkSubsets(r, start, end);
     FaceCrossing best;
     float entry = 0;
-    if (m_Nodes.empty() || !slabs.Enters(m_Nodes[0].bounds[0], m_Nodes[0].bounds[1], &entry)) return best;
+    if (m_Faces.empty() || !slabs.Enters(m_Root.bounds, &entry)) return best;
     const Vec3 segMin = Minimize(start, end), segMax = Maximize(start, end);
     // Nothing entered past the best crossing, or past the distance the caller
     // can still use, can give the answer: a crossing never lies before the
@@ -262,31 +275,30 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
     auto useless = [&](float t) { return (best.hit && t > best.t) || t * length > maxDistance; };
 
     struct Pending {
-        uint32_t node;
+        const Node* node;
         float entry;
     };
     Pending stack[kStackSize];
     int top = 0;
-    stack[top++] = {0, entry};
+    stack[top++] = {&m_Root, entry};
     while (top > 0) {
         const Pending p = stack[--top];
         if (useless(p.entry)) continue;
-        const Node& node = m_Nodes[p.node];
+        const Node& node = *p.node;
         if (node.count == 0) {
+            const NodePair& pair = m_Pairs[node.first];
             float near = 0, far = 0;
-            const Node& a = m_Nodes[node.first];
-            const Node& b = m_Nodes[node.first + 1];
-            const bool hitA = slabs.Enters(a.bounds[0], a.bounds[1], &near);
-            const bool hitB = slabs.Enters(b.bounds[0], b.bounds[1], &far);
+            const bool hitA = slabs.Enters(pair.child[0].bounds, &near);
+            const bool hitB = slabs.Enters(pair.child[1].bounds, &far);
             // The nearer child goes on top so that it is opened first.
             if (hitA && hitB) {
                 const bool aFirst = near <= far;
-                stack[top++] = aFirst ? Pending{node.first + 1, far} : Pending{node.first, near};
-                stack[top++] = aFirst ? Pending{node.first, near} : Pending{node.first + 1, far};
+                stack[top++] = aFirst ? Pending{&pair.child[1], far} : Pending{&pair.child[0], near};
+                stack[top++] = aFirst ? Pending{&pair.child[0], near} : Pending{&pair.child[1], far};
             } else if (hitA) {
-                stack[top++] = {node.first, near};
+                stack[top++] = {&pair.child[0], near};
             } else if (hitB) {
-                stack[top++] = {node.first + 1, far};
+                stack[top++] = {&pair.child[1], far};
             }
             continue;
         }

@@ -27,7 +27,6 @@ public:
     // Built from the record's vertices, faces, face boxes and subset boxes.
     void Build(const MeshCollisionRecord& r);
     void Clear();
-    size_t NodeCount() const { return m_Nodes.size(); }
 
     // The nearest crossing of r's faces by the model-space segment. A crossing
     // whose distance (t times `length`) is beyond `maxDistance` may be left out.
@@ -41,18 +40,23 @@ public:
 private:
     // A box (bounds[0] min, bounds[1] max) grown by what the crossing test may
     // lose to rounding on the faces below it. An inner node (count 0) has its
-    // children at first and first + 1; a leaf holds faces first..first+count-1.
+    // two children in m_Pairs[first]; a leaf holds faces first..first+count-1.
     struct Node {
         float bounds[2][3];
         uint32_t first = 0;
         uint32_t count = 0;
     };
-    struct Face {
+    // Two children side by side in one cache line: a search reads both.
+    struct alignas(64) NodePair {
+        Node child[2];
+    };
+    struct alignas(64) Face {
         PreparedTriangle tri;
         uint32_t index = 0;   // in the record's face order
     };
 
-    std::vector<Node> m_Nodes;
+    Node m_Root;
+    std::vector<NodePair> m_Pairs;
     std::vector<Face> m_Faces;
     // False when a face's numbers are too large for the margins: the walk answers.
     bool m_bUsable = false;

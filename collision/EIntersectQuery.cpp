@@ -105,13 +105,14 @@ bool SegmentEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 c[8],
     return true;
 }
 
-unsigned EIntersectSegment::GatherEntries(const IntersectObjectTree& tree, unsigned count) {
+unsigned EIntersectSegment::GatherEntries(IntersectObjectTree& tree, unsigned count) {
     const SegmentSlabs segment(m_vStart, m_vEnd);
     if (!segment.InRange()) {
         // Too large for the tree's margins: every entry, as they stand.
         for (unsigned i = 0; i < count; ++i) m_Gathered[i] = uint16_t(i);
         return count;
     }
+    tree.Tidy();
     unsigned n = tree.Gather(segment, m_Gathered);
     std::sort(m_Gathered, m_Gathered + n);
     // Entries freed above the count are not part of the table any more.
@@ -126,7 +127,8 @@ bool EIntersectSegment::IntersectMesh(HOBJECT h, IntersectResult* result) {
     const Vec3 start = TransformPoint(m_vStart, r->m_mInvWorld);
     const Vec3 end = TransformPoint(m_vEnd, r->m_mInvWorld);
     const float limit = result->m_bHit ? result->m_fDistance : std::numeric_limits<float>::infinity();
-    const FaceCrossing hit = r->m_FaceTree.Nearest(*r, start, end, m_fLength, limit);
+    const FaceCrossing hit = r->m_pFaceTree ? r->m_pFaceTree->Nearest(*r, start, end, m_fLength, limit)
+                                            : CollisionFaceTree::WalkSubsets(*r, start, end);
     if (!hit.hit) return false;
     const float distance = hit.t * m_fLength;
     if (result->m_bHit && distance > result->m_fDistance) return false;

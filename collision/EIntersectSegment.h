@@ -161,7 +161,7 @@ private:
     // Clears the result and takes the query's segment; false (nothing running)
     // for a segment that is not finite.
     bool BeginQuery(const IntersectQuery& q, IntersectResult* result);
-    unsigned GatherEntries(const IntersectObjectTree& tree, unsigned count);
+    unsigned GatherEntries(IntersectObjectTree& tree, unsigned count);
     bool IntersectMesh(HOBJECT h, IntersectResult* result);
     void IntersectSkinMeshes(const IntersectQuery& query, SkinMeshHit* hit);
     bool TakeSkinHit(const Vec3& centre, float radius, SkinMeshHit* hit, HOBJECT h, const char* node,

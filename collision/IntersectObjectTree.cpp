@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr float kGrowUnits = 4.0f;
 // loose to keep.
 constexpr float kLooseFactor = 4.0f;
 constexpr int kStackSize = 256;
+// Cuts below this depth go through the middle of the leaves.
+constexpr int kCutInMiddleBelow = 32;
 
 float HalfArea(const float b[2][3]) {
     const float x = b[1][0] - b[0][0], y = b[1][1] - b[0][1], z = b[1][2] - b[0][2];
@@ -52,6 +55,7 @@ void IntersectObjectTree::Clear() {
     m_iFree = 0;
     m_iRoot = kNone;
     for (int32_t& leaf : m_LeafOf) leaf = kNone;
+    m_iLeaves = m_iPlacedSinceCut = 0;
 }
 
 int32_t IntersectObjectTree::TakeNode() {
@@ -96,9 +100,11 @@ void IntersectObjectTree::Place(uint32_t entry, const Vec3& min, const Vec3& max
         leaf = TakeNode();
         m_Nodes[leaf].entry = int32_t(entry);
         m_LeafOf[entry] = leaf;
+        ++m_iLeaves;
     }
     std::copy(&grown[0][0], &grown[0][0] + 6, &m_Nodes[leaf].bounds[0][0]);
     InsertLeaf(leaf);
+    ++m_iPlacedSinceCut;
 }
 
 void IntersectObjectTree::Remove(uint32_t entry) {
@@ -106,6 +112,7 @@ void IntersectObjectTree::Remove(uint32_t entry) {
     RemoveLeaf(m_LeafOf[entry]);
     GiveBack(m_LeafOf[entry]);
     m_LeafOf[entry] = kNone;
+    --m_iLeaves;
 }
 
 void IntersectObjectTree::Refit(int32_t node) {
@@ -222,22 +229,86 @@ int32_t IntersectObjectTree::Balance(int32_t a) {
     return lift;
 }
 
+void IntersectObjectTree::Tidy() {
+    if (m_iLeaves < 8 || 2 * m_iPlacedSinceCut <= m_iLeaves) return;
+    // Every inner node goes back; the leaves are cut into a new tree.
+    int32_t leaves[kMaxEntries];
+    int n = 0;
+    for (int32_t leaf : m_LeafOf)
+        if (leaf != kNone) leaves[n++] = leaf;
+    int32_t stack[kStackSize];
+    int top = 0;
+    stack[top++] = m_iRoot;
+    while (top > 0) {
+        const int32_t node = stack[--top];
+        if (m_Nodes[node].height == 0) continue;
+        stack[top++] = m_Nodes[node].child[0];
+        stack[top++] = m_Nodes[node].child[1];
+        GiveBack(node);
+    }
+    m_iRoot = Cut(leaves, n, 0);
+    m_Nodes[m_iRoot].parent = kNone;
+    m_iPlacedSinceCut = 0;
+}
+
+// A tree over these leaves, cut top-down where the two sides' boxes cost least
+// to reach into (surface area times leaves) among cuts between sorted centres;
+// deep down, in the middle, which bounds the tree's height.
+int32_t IntersectObjectTree::Cut(int32_t* leaves, int count, int depth) {
+    if (count == 1) return leaves[0];
+    auto centre = [this](int32_t leaf, int axis) {
+        return m_Nodes[leaf].bounds[0][axis] * 0.5f + m_Nodes[leaf].bounds[1][axis] * 0.5f;
+    };
+    float bestCost = std::numeric_limits<float>::infinity();
+    int bestAxis = -1, bestSplit = count / 2;
+    float* rightArea = m_CutAreas;
+    for (int axis = 0; axis < 3 && depth < kCutInMiddleBelow; ++axis) {
+        std::sort(leaves, leaves + count, [&](int32_t a, int32_t b) { return centre(a, axis) < centre(b, axis); });
+        float box[2][3];
+        std::copy(&m_Nodes[leaves[count - 1]].bounds[0][0], &m_Nodes[leaves[count - 1]].bounds[0][0] + 6, &box[0][0]);
+        for (int i = count - 1; i > 0; --i) {
+            Join(box, m_Nodes[leaves[i]].bounds, box);
+            rightArea[i] = HalfArea(box);
+        }
+        std::copy(&m_Nodes[leaves[0]].bounds[0][0], &m_Nodes[leaves[0]].bounds[0][0] + 6, &box[0][0]);
+        for (int i = 1; i < count; ++i) {
+            const float cost = HalfArea(box) * float(i) + rightArea[i] * float(count - i);
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestAxis = axis;
+                bestSplit = i;
+            }
+            Join(box, m_Nodes[leaves[i]].bounds, box);
+        }
+    }
+    if (bestAxis >= 0 && bestAxis != 2)
+        std::sort(leaves, leaves + count, [&](int32_t a, int32_t b) { return centre(a, bestAxis) < centre(b, bestAxis); });
+    const int32_t node = TakeNode();
+    const int32_t a = Cut(leaves, bestSplit, depth + 1);
+    const int32_t b = Cut(leaves + bestSplit, count - bestSplit, depth + 1);
+    m_Nodes[node].child[0] = a;
+    m_Nodes[node].child[1] = b;
+    m_Nodes[a].parent = node;
+    m_Nodes[b].parent = node;
+    Refit(node);
+    return node;
+}
+
 unsigned IntersectObjectTree::Gather(const SegmentSlabs& segment, uint16_t* out) const {
-    if (m_iRoot == kNone) return 0;
+    float entry = 0;
+    if (m_iRoot == kNone || !segment.Enters(m_Nodes[m_iRoot].bounds, &entry)) return 0;
     unsigned found = 0;
     int32_t stack[kStackSize];
     int top = 0;
     stack[top++] = m_iRoot;
     while (top > 0) {
         const Node& n = m_Nodes[stack[--top]];
-        float entry = 0;
-        if (!segment.Enters(n.bounds[0], n.bounds[1], &entry)) continue;
         if (n.height == 0) {
             out[found++] = uint16_t(n.entry);
-        } else {
-            stack[top++] = n.child[0];
-            stack[top++] = n.child[1];
+            continue;
         }
+        for (int32_t c : n.child)
+            if (segment.Enters(m_Nodes[c].bounds, &entry)) stack[top++] = c;
     }
     return found;
 }

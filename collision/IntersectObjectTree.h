@@ -19,6 +19,9 @@ public:
     // a NaN in it can never meet a segment and is left out.
     void Place(uint32_t entry, const Vec3& min, const Vec3& max);
     void Remove(uint32_t entry);
+    // A tree grown leaf by leaf is not as good as one cut from the top: once most
+    // of its leaves have been placed since it was last cut, it is cut again.
+    void Tidy();
     // Writes to out (room for kMaxEntries) every entry whose box the segment may
     // touch, in no particular order: every entry whose box SegmentIntersectsBox
     // finds the segment in is among them. Returns how many were written.
@@ -38,6 +41,8 @@ private:
     int32_t m_iRoot = kNone;
     int32_t m_iFree = kNone;
     int32_t m_LeafOf[kMaxEntries];
+    int m_iLeaves = 0;
+    int m_iPlacedSinceCut = 0;
 
     int32_t TakeNode();
     void GiveBack(int32_t node);
@@ -45,4 +50,6 @@ private:
     void RemoveLeaf(int32_t leaf);
     void Refit(int32_t node);
     int32_t Balance(int32_t node);
+    int32_t Cut(int32_t* leaves, int count, int depth);
+    float m_CutAreas[kMaxEntries];   // scratch of Cut
 };

@@ -28,28 +28,34 @@ public:
             if (!(std::fabs(inverse) < kHuge)) inverse = std::signbit(d) ? -kHuge : kHuge;
             m_Inverse[a] = inverse;
             m_Near[a] = inverse < 0 ? 1 : 0;
-            m_Start[a] = from[a];
         }
         // Rounding of the tests behind the trees grows with the size of the
         // numbers they work on; a few hundred units in the last place of the
         // largest is far more than they can lose.
-        m_fMargin = kRoundingShare * size + FLT_MIN;
+        const float margin = kRoundingShare * size + FLT_MIN;
+        // Each box plane is moved out by the margin and measured from the start.
+        for (int a = 0; a < 3; ++a) {
+            m_NearShift[a] = (m_Near[a] ? margin : -margin) - from[a];
+            m_FarShift[a] = (m_Near[a] ? -margin : margin) - from[a];
+        }
     }
 
     bool InRange() const { return m_bInRange; }
 
-    // True when the segment may pass through the box grown by the margin; *entry
+    // True when the segment may pass through the box (bounds[0] its minimum,
+    // bounds[1] its maximum) grown by the margin; *entry
     // is then where it enters it (0 when it starts inside), never after where it
     // truly enters the box.
-    bool Enters(const float lo[3], const float hi[3], float* entry) const {
-        const float* bounds[2] = {lo, hi};
+    bool Enters(const float bounds[2][3], float* entry) const {
         float tNear = 0, tFar = 1;
         for (int a = 0; a < 3; ++a) {
             const int n = m_Near[a];
-            const float nearPlane = bounds[n][a] + (n ? m_fMargin : -m_fMargin);
-            const float farPlane = bounds[1 - n][a] + (n ? -m_fMargin : m_fMargin);
-            tNear = std::fmax(tNear, (nearPlane - m_Start[a]) * m_Inverse[a]);
-            tFar = std::fmin(tFar, (farPlane - m_Start[a]) * m_Inverse[a]);
+            // Plain comparisons (a NaN never narrows the range) rather than
+            // fmin and fmax, which are library calls here.
+            const float enter = (bounds[n][a] + m_NearShift[a]) * m_Inverse[a];
+            const float leave = (bounds[1 - n][a] + m_FarShift[a]) * m_Inverse[a];
+            tNear = enter > tNear ? enter : tNear;
+            tFar = leave < tFar ? leave : tFar;
         }
         *entry = tNear;
         return tNear <= tFar;
@@ -58,8 +64,7 @@ public:
 private:
     static constexpr float kHuge = 1e30f;
     static constexpr float kRoundingShare = 128 * FLT_EPSILON;
-    float m_Start[3], m_Inverse[3];
+    float m_Inverse[3], m_NearShift[3], m_FarShift[3];
     int m_Near[3];
-    float m_fMargin;
     bool m_bInRange;
 };

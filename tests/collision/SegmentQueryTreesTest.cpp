@@ -368,6 +368,24 @@ TEST(SegmentQueryTrees, CrossingsRoundedOutsideTheirFaceAreFound) {
     }
 }
 
+TEST(SegmentQueryTrees, AModelChangedBetweenPlacementsIsNotAnsweredFromItsOldTree) {
+    CollisionScene scene;
+    MakeTerrain("ground", 8, {});
+    HOBJECT before = scene.AddMesh("ground", {0, 0, 0});
+    // The same model, raised before it is placed again.
+    plat::Mesh& model = *MeshMgr.FindMesh("ground")->m_pSystemMesh;
+    for (uint32_t v = 0; v < model.GetNumVertices(); ++v)
+        model.SetVec3(v, plat::DeclUsage::Position, model.Position(v) + Vec3{0, 50, 0});
+    HOBJECT after = scene.AddMesh("ground", {200, 0, 0});
+    Query first({45, 300, 35}, {45, -300, 35});
+    ASSERT_TRUE(first.Run());
+    EXPECT_EQ(first.r.m_hObject, before);
+    Query second({245, 300, 35}, {245, -300, 35});
+    ASSERT_TRUE(second.Run());
+    EXPECT_EQ(second.r.m_hObject, after);
+    EXPECT_FLOAT_EQ(second.r.m_vPoint.y, first.r.m_vPoint.y + 50);
+}
+
 TEST(SegmentQueryTrees, NumbersTooLargeForTheTreesStillGetTheWalksAnswers) {
     CollisionScene scene;
     MakeCutBox("cutbox");
