@@ -102,12 +102,10 @@ void AnglesFromMatrix(const Mat4& m, float* outPitch, float* outYaw, float* outR
 
 namespace {
 
-// The crossing test, written once for float and double vectors.
-template <class V> V Sub(const V& a, const V& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-template <class V> auto DotOf(const V& a, const V& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-template <class V> V CrossOf(const V& a, const V& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using crossing::CrossOf;
+using crossing::CrossPrepared;
+using crossing::DotOf;
+using crossing::Sub;
 
 template <class V, class S> bool Degenerate(const V& n) {
     const S eps = static_cast<S>(0.0001);
@@ -127,34 +125,11 @@ bool CrossingTest(const V& p0, const V& p1, const V& a, const V& b, const V& c, 
         n = CrossOf(e1, e2);
         if (Degenerate<V, S>(n)) return false;
     }
-    const S d0 = DotOf(n, Sub(p0, a));
-    const S d1 = DotOf(n, Sub(p1, a));
-    // Strictly opposite sides: an end point in the plane does not cross it.
-    if (!(-d0 * d1 > 0)) return false;
-    const V d = Sub(p1, p0);
-    const S den0 = DotOf(n, d);
-    if (std::fabs(den0) < parallelEpsilon) return false;
-    const S t = -d0 / den0;
-    if (outT) *outT = t;
-    if (t < 0 || t > 1) return false;
-    const V p{p0.x + t * d.x, p0.y + t * d.y, p0.z + t * d.z};
-    if (outPoint) *outPoint = p;
-
-    const V w = Sub(p, a);
-    const S uu = DotOf(e1, e1), vv = DotOf(e2, e2), uv = DotOf(e1, e2);
-    const S wu = DotOf(w, e1), wv = DotOf(w, e2);
-    const S den = uv * uv - uu * vv;
-    // Only a caller's normal can come with a degenerate triangle; without this the
-    // divisions below give NaN, which passes every range test.
-    if (den == 0) return false;
-    const S s = (uv * wv - vv * wu) / den;
-    if (s < 0 || s > 1) return false;
-    const S r = (uv * wu - uu * wv) / den;
-    if (r < 0 || s + r > 1) return false;
-    return true;
+    return CrossPrepared(p0, p1, a, e1, e2, n, [&] { return crossing::EdgeDots(e1, e2); }, parallelEpsilon, outPoint,
+                         outT);
 }
 
-constexpr float kParallel = 0.0001f;
+using crossing::kParallel;
 
 } // namespace
 
@@ -170,6 +145,15 @@ bool SegmentCrossesTriangleWithNormal(const Vec3& p0, const Vec3& p1, const Vec3
 bool SegmentTriangleHit(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec3& b, const Vec3& c,
                         Vec3* outPoint, float* outT) {
     return CrossingTest<Vec3, float>(p0, p1, a, b, c, nullptr, kParallel, outPoint, outT);
+}
+
+bool PrepareTriangle(const Vec3& a, const Vec3& b, const Vec3& c, PreparedTriangle* out) {
+    const Vec3 e1 = Sub(b, a), e2 = Sub(c, a);
+    const Vec3 n = CrossOf(e1, e2);
+    if (Degenerate<Vec3, float>(n)) return false;
+    const auto dots = crossing::EdgeDots(e1, e2);
+    *out = {a, e1, e2, n, dots.uu, dots.vv, dots.uv};
+    return true;
 }
 
 bool SegmentTriangleHitDouble(const Vec3d& p0, const Vec3d& p1, const Vec3d& a, const Vec3d& b, const Vec3d& c,

@@ -9,6 +9,7 @@
 // collision behaves; keep them.
 #pragma once
 
+#include "base/TriangleCrossing.h"
 #include "platform/math/Math.h"
 
 // ---- points and directions ---------------------------------------------------
@@ -45,6 +46,11 @@ bool SegmentCrossesTriangleWithNormal(const Vec3& p0, const Vec3& p1, const Vec3
 // within 0..1, even when the point then falls outside the triangle).
 bool SegmentTriangleHit(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec3& b, const Vec3& c,
                         Vec3* outPoint, float* outT);
+
+// The triangle prepared for many segments (SegmentPreparedTriangleHit in
+// TriangleCrossing.h tests it); false, leaving *out unset, for a triangle the
+// crossing test always refuses as degenerate.
+bool PrepareTriangle(const Vec3& a, const Vec3& b, const Vec3& c, PreparedTriangle* out);
 
 struct Vec3d {
     double x = 0, y = 0, z = 0;

@@ -1,6 +1,7 @@
 // What a shot or a sight line costs: segment queries per second against a scene
 // of 1024 turned and scaled meshes (196,608 triangles in all) and a squad of
 // skinned characters with hit spheres; and the camera's frustum test per box.
+#include "bench/SegmentScenes.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
@@ -22,48 +23,10 @@
 
 namespace {
 
-constexpr int kGrid = 32;            // 32 x 32 meshes
-constexpr float kSpacing = 200;
-constexpr int kFaceCuts = 4;         // each box face cut into 4 x 4 quads: 192 triangles
+using benchscene::kGrid;
+using benchscene::kSpacing;
+using benchscene::Sequence;
 constexpr int kCharacters = 64;
-
-// The game's own 15-bit sequence, for a stable spread of segments.
-struct Sequence {
-    uint32_t seed = 12345;
-    float Next(float lo, float hi) {
-        seed = seed * 214013u + 2531011u;
-        return lo + float((seed >> 16) & 0x7FFF) / 32767.0f * (hi - lo);
-    }
-};
-
-// A box of 40 units whose faces are cut into quads, in one subset.
-std::unique_ptr<plat::Mesh> BoxGeometry() {
-    return [] {
-        std::vector<Vec3> v;
-        std::vector<uint32_t> idx;
-        const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        for (int a = 0; a < 3; ++a)
-            for (float side : {-20.0f, 20.0f}) {
-                const Vec3 n = axes[a] * side, u = axes[(a + 1) % 3] * 40, w = axes[(a + 2) % 3] * 40;
-                const uint32_t first = uint32_t(v.size());
-                for (int i = 0; i <= kFaceCuts; ++i)
-                    for (int j = 0; j <= kFaceCuts; ++j)
-                        v.push_back(n + u * (float(i) / kFaceCuts - 0.5f) + w * (float(j) / kFaceCuts - 0.5f));
-                for (int i = 0; i < kFaceCuts; ++i)
-                    for (int j = 0; j < kFaceCuts; ++j) {
-                        const uint32_t k = first + uint32_t(i * (kFaceCuts + 1) + j);
-                        for (uint32_t c : {k, k + 1, k + kFaceCuts + 1, k + 1, k + kFaceCuts + 2, k + kFaceCuts + 1})
-                            idx.push_back(c);
-                    }
-            }
-        const uint32_t faces = uint32_t(idx.size() / 3);
-        auto m = plat::Mesh::Create(faces, uint32_t(v.size()), plat::kMeshSystemMem, EMeshMgr::MeshVertexDecl());
-        for (uint32_t i = 0; i < v.size(); ++i) m->SetVec3(i, plat::DeclUsage::Position, v[i]);
-        for (uint32_t i = 0; i < idx.size(); ++i) m->Indices()[i] = idx[i];
-        m->SetAttributeTable({{0, 0, faces, 0, uint32_t(v.size())}});
-        return m;
-    }();
-}
 
 // A character's hit spheres, relative to its feet: name, parent, position, radius, zone.
 struct Bone {
@@ -86,22 +49,8 @@ class Scene {
 public:
     Scene() {
         MeshMgr.DeleteAll();
-        std::unique_ptr<plat::Mesh> box = BoxGeometry();
-        const std::vector<plat::AttributeRange> subsets = box->GetAttributeTable();
-        coltest::InstallModelMesh("box", std::move(box), subsets);
         Sequence s;
-        for (int x = 0; x < kGrid; ++x)
-            for (int z = 0; z < kGrid; ++z) {
-                ObjectDesc d;
-                d.type = OT_MESH;
-                std::snprintf(d.fileName, sizeof d.fileName, "box");
-                d.flags = OF_COLLIDE | OF_PLAYER_TRIANGLES;
-                d.position = {float(x) * kSpacing, s.Next(0, 60), float(z) * kSpacing};
-                d.rotation = ERotation(s.Next(0, kTwoPi), s.Next(-0.5f, 0.5f), 0);
-                const float size = s.Next(0.5f, 2.0f);
-                d.scale = {size, s.Next(0.5f, 2.0f), size};
-                Engine.AddObject(&d);
-            }
+        benchscene::PlaceBoxes(s);
         m_Nodes.resize(size_t(kCharacters) * std::size(kBones));
         for (int c = 0; c < kCharacters; ++c) {
             ObjectDesc d;

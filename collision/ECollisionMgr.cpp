@@ -97,6 +97,7 @@ void ECollisionMgr::Reset() {
     m_iMaxTouch = m_iFirstFreeTouch = 0;
     for (MeshCollisionRecord& r : m_Records) r = MeshCollisionRecord{};
     for (uint32_t& index : m_SlotRecord) index = 0;
+    m_FaceTrees.clear();
     m_dTimeSkinUpdate = m_dTimeSkinRender = m_dTimeUpdate = m_dTimeCatch = 0;
     for (auto& chart : m_Charts)
         for (CollisionChartEntry& e : chart) e = CollisionChartEntry{};
@@ -135,7 +136,49 @@ void ECollisionMgr::FreeRecord(uint32_t index) {
     MeshCollisionRecord& r = m_Records[index];
     if (const int slot = CollisionSlotIndex(r.m_hObject); slot >= 0 && m_SlotRecord[slot] == index)
         m_SlotRecord[slot] = 0;
+    const bool lastOfItsTree = r.m_pFaceTree && r.m_pFaceTree.use_count() == 1;
     r = MeshCollisionRecord{};
+    if (lastOfItsTree) std::erase_if(m_FaceTrees, [](const auto& entry) { return entry.second.expired(); });
+}
+
+namespace {
+
+template <class T> bool SameBits(const std::vector<T>& a, const std::vector<T>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Whether two records hold the same model-space data, to the bit: then one face
+// tree serves both.
+bool SameModelData(const MeshCollisionRecord& a, const MeshCollisionRecord& b) {
+    if (a.m_faces != b.m_faces || !SameBits(a.m_vLocalVertices, b.m_vLocalVertices) || !SameBits(a.m_Indices, b.m_Indices) ||
+        a.m_SubsetBoxes.size() != b.m_SubsetBoxes.size())
+        return false;
+    for (size_t i = 0; i < a.m_SubsetBoxes.size(); ++i) {
+        const SubsetBox &x = a.m_SubsetBoxes[i], &y = b.m_SubsetBoxes[i];
+        const Vec3 xBox[2] = {x.vLocalMin, x.vLocalMax}, yBox[2] = {y.vLocalMin, y.vLocalMax};
+        if (x.iFirstFace != y.iFirstFace || x.iNumFaces != y.iNumFaces || std::memcmp(xBox, yBox, sizeof xBox) != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const CollisionFaceTree> ECollisionMgr::FaceTreeFor(const MeshCollisionRecord& r,
+                                                                    const plat::Mesh* model) {
+    // The last tree made from this model, when a record holding it still has
+    // exactly this data (the model may have been changed or replaced since).
+    std::weak_ptr<const CollisionFaceTree>& last = m_FaceTrees[model];
+    if (const std::shared_ptr<const CollisionFaceTree> tree = last.lock())
+        for (const MeshCollisionRecord& other : m_Records)
+            if (&other != &r && other.m_bUsed && other.m_pFaceTree == tree) {
+                if (SameModelData(other, r)) return tree;
+                break;
+            }
+    auto tree = std::make_shared<CollisionFaceTree>();
+    tree->Build(r);
+    last = tree;
+    return tree;
 }
 
 void ECollisionMgr::AddMesh(HOBJECT h) {
@@ -244,6 +287,7 @@ void ECollisionMgr::AddMesh(HOBJECT h) {
         r.m_iNumSubsetBoxes = built;
         r.m_SubsetBoxes.resize(built);
     }
+    r.m_pFaceTree = FaceTreeFor(r, d3dMesh);
 
     UpdateObject(h);
 }

@@ -8,13 +8,20 @@
 #pragma once
 #include "base/ERotation.h"
 #include "base/Geometry.h"
+#include "collision/CollisionFaceTree.h"
 #include "collision/CollisionTriangle.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
 #include <bitset>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
+
+namespace plat {
+class Mesh;
+}
 
 inline constexpr int MAX_COLLISION_FINDERS = 1000;
 inline constexpr int MAX_TOUCH_ENTRIES = 15000;
@@ -65,6 +72,10 @@ struct MeshCollisionRecord {
     std::vector<Vec3> m_vFaceWorldMin, m_vFaceWorldMax, m_vFaceWorldNormal;
     uint32_t m_iNumSubsetBoxes = 0;
     std::vector<SubsetBox> m_SubsetBoxes;
+    // The faces in a tree for the segment query, built with the rest of the
+    // record and held in memory only; one tree serves every record made from
+    // the same model data.
+    std::shared_ptr<const CollisionFaceTree> m_pFaceTree;
     // Profiling values read by the charts.
     double m_dUpdateTime = 0, m_dUpdateTimeTotal = 0, m_dUpdateTimeAverage = 0;
     uint32_t num_transform_updates = 0;
@@ -189,6 +200,8 @@ private:
     // Mesh records and, per engine slot, the index of its record (0: none).
     MeshCollisionRecord m_Records[MAX_MESH_COLLISION_RECORDS];
     uint32_t m_SlotRecord[kMaxObjects] = {};
+    // The face tree made last from each model, while some record holds it.
+    std::map<const plat::Mesh*, std::weak_ptr<const CollisionFaceTree>> m_FaceTrees;
     double m_dLastProfile = 0;
 
     bool IsLiveFinder(const CollisionFinder* finder) const;
@@ -204,6 +217,7 @@ private:
     MeshCollisionRecord* RecordOf(HOBJECT h);
     const MeshCollisionRecord* RecordOf(HOBJECT h) const;
     void FreeRecord(uint32_t index);
+    std::shared_ptr<const CollisionFaceTree> FaceTreeFor(const MeshCollisionRecord& r, const plat::Mesh* model);
     void TransformRecord(MeshCollisionRecord& r, const Mat4& world, bool full);
     bool AddMeshTriangles(const MeshCollisionRecord& r, const CollisionFinder& f, unsigned* count,
                           CollisionTriangle* buffer, unsigned max);

@@ -1,21 +1,25 @@
-// The segment query: a broad phase over the mesh table (bounding sphere, boxes,
-// hidden objects, the caller's filter, the oriented box with its entry point),
-// the meshes tested nearest box first in their own space against their
-// collision triangles, the skinned meshes against their skeleton's hit spheres,
-// and the merge of the two into one result.
+// The segment query: a broad phase over the mesh table's entries along the
+// segment, found through the table's tree (bounding sphere, boxes, hidden
+// objects, the caller's filter, the oriented box with its entry point), the
+// meshes tested nearest box first in their own space against their collision
+// triangles through each mesh's face tree, the skinned meshes against their
+// skeleton's hit spheres, and the merge of the two into one result.
 #include "base/Console.h"
 #include "base/Geometry.h"
 #include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
+#include "collision/SegmentSlabs.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "multi/CMulti.h"
 #include "skin/ESkinMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -62,40 +66,9 @@ bool TakeSkinHitAsResult(IntersectResult* result) {
     return true;
 }
 
-struct LocalHit {
-    bool hit = false;
-    uint32_t face = 0;
-    float t = 0;
-    Vec3 point, normal;
-};
-
-// The nearest crossing of a model-space segment with a mesh's faces, culled by
-// subset boxes and face boxes; the first found wins among equal parameters.
-LocalHit IntersectMeshTriangles(const MeshCollisionRecord& r, const Vec3& start, const Vec3& end) {
-    LocalHit best;
-    const Vec3 segMin = Minimize(start, end), segMax = Maximize(start, end);
-    for (const SubsetBox& box : r.m_SubsetBoxes) {
-        if (!BoxesOverlap(box.vLocalMin, box.vLocalMax, segMin, segMax) ||
-            !SegmentIntersectsBox(start, end, box.vLocalMin, box.vLocalMax))
-            continue;
-        for (uint32_t f = box.iFirstFace; f < box.iFirstFace + box.iNumFaces; ++f) {
-            if (!BoxesOverlap(r.m_vFaceLocalMin[f], r.m_vFaceLocalMax[f], segMin, segMax)) continue;
-            const uint16_t* i = &r.m_Indices[f * 3];
-            Vec3 point;
-            float t = 0;
-            if (!SegmentTriangleHit(start, end, r.m_vLocalVertices[i[0]], r.m_vLocalVertices[i[1]],
-                                    r.m_vLocalVertices[i[2]], &point, &t))
-                continue;
-            if (best.hit && !(t < best.t)) continue;
-            best = {true, f, t, point, r.m_vFaceLocalNormal[f]};
-        }
-    }
-    return best;
-}
-
 }  // namespace
 
-bool EIntersectSegment::TestObjectBox(const Vec3 c[8], float* entry) const {
+bool SegmentEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 c[8], float* entry) {
     // Six face planes from corner differences; a point is outside a plane when
     // its value is positive.
     const Vec3 e = c[0] - c[4], f = c[0] - c[1], g = c[0] - c[3];
@@ -103,8 +76,8 @@ bool EIntersectSegment::TestObjectBox(const Vec3 c[8], float* entry) const {
     const Vec3* points[6] = {&c[0], &c[4], &c[0], &c[1], &c[0], &c[3]};
     bool startOut = false, endOut = false;
     for (int i = 0; i < 6; ++i) {
-        const bool s = Dot(dirs[i], m_vStart - *points[i]) > 0;
-        const bool t = Dot(dirs[i], m_vEnd - *points[i]) > 0;
+        const bool s = Dot(dirs[i], start - *points[i]) > 0;
+        const bool t = Dot(dirs[i], end - *points[i]) > 0;
         if (s && t) return false;
         startOut |= s;
         endOut |= t;
@@ -118,7 +91,7 @@ bool EIntersectSegment::TestObjectBox(const Vec3 c[8], float* entry) const {
     for (const auto& tri : kObjectBoxTriangles) {
         Vec3 point;
         float t = 0;
-        if (!SegmentTriangleHit(m_vStart, m_vEnd, c[tri[0]], c[tri[1]], c[tri[2]], &point, &t)) continue;
+        if (!SegmentTriangleHit(start, end, c[tri[0]], c[tri[1]], c[tri[2]], &point, &t)) continue;
         found[n++] = t;
         if (n == 2 && std::fabs(found[0] - found[1]) > 0.001f) {
             *entry = std::fmin(found[0], found[1]);
@@ -132,13 +105,30 @@ bool EIntersectSegment::TestObjectBox(const Vec3 c[8], float* entry) const {
     return true;
 }
 
+unsigned EIntersectSegment::GatherEntries(IntersectObjectTree& tree, unsigned count) {
+    const SegmentSlabs segment(m_vStart, m_vEnd);
+    if (!segment.InRange()) {
+        // Too large for the tree's margins: every entry, as they stand.
+        for (unsigned i = 0; i < count; ++i) m_Gathered[i] = uint16_t(i);
+        return count;
+    }
+    tree.Tidy();
+    unsigned n = tree.Gather(segment, m_Gathered);
+    std::sort(m_Gathered, m_Gathered + n);
+    // Entries freed above the count are not part of the table any more.
+    while (n > 0 && m_Gathered[n - 1] >= count) --n;
+    return n;
+}
+
 bool EIntersectSegment::IntersectMesh(HOBJECT h, IntersectResult* result) {
     const MeshCollisionRecord* r = CollisionMgr.GetRecord(h);
     const EMesh* mesh = CollisionMeshOf(h);
     if (!r || !mesh || !r->m_bInvertible) return false;
     const Vec3 start = TransformPoint(m_vStart, r->m_mInvWorld);
     const Vec3 end = TransformPoint(m_vEnd, r->m_mInvWorld);
-    const LocalHit hit = IntersectMeshTriangles(*r, start, end);
+    const float limit = result->m_bHit ? result->m_fDistance : std::numeric_limits<float>::infinity();
+    const FaceCrossing hit = r->m_pFaceTree ? r->m_pFaceTree->Nearest(*r, start, end, m_fLength, limit)
+                                            : CollisionFaceTree::WalkSubsets(*r, start, end);
     if (!hit.hit) return false;
     const float distance = hit.t * m_fLength;
     if (result->m_bHit && distance > result->m_fDistance) return false;
@@ -243,9 +233,11 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
     const float lengthSq = LengthSq(m_vDir);
     const bool singlePlayer = Multi.m_iNetMode == 0;
 
-    // Broad phase, cheapest tests first.
-    for (unsigned i = 0; i < count; ++i) {
-        const IntersectTableEntry& e = table[i];
+    // Broad phase over the entries along the segment, in table order, cheapest
+    // tests first.
+    const unsigned gathered = GatherEntries(q.m_bCanSeeThru ? m_CanSeeThruTree : m_IntersectTree, count);
+    for (unsigned k = 0; k < gathered; ++k) {
+        const IntersectTableEntry& e = table[m_Gathered[k]];
         if (!e.m_bUsed) continue;
         Vec3 nearest = m_vStart;
         if (lengthSq != 0) {
@@ -260,7 +252,7 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
         if (Filtered(q, h)) continue;
         const EMesh* mesh = CollisionMeshOf(h);
         float entry = 0;
-        if (!mesh || !TestObjectBox(mesh->m_vWorldCorners, &entry)) continue;
+        if (!mesh || !SegmentEntersObjectBox(m_vStart, m_vEnd, mesh->m_vWorldCorners, &entry)) continue;
         m_Candidates[m_iNumCandidates++] = {entry, h, 0};
     }
 

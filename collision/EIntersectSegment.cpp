@@ -103,6 +103,8 @@ void EIntersectSegment::Reset() {
     for (auto& e : m_SkinMeshObjects) e = IntersectTableEntry{};
     for (uint32_t& i : m_SlotIntersect) i = 0;
     for (uint32_t& i : m_SlotCanSeeThru) i = 0;
+    m_IntersectTree.Clear();
+    m_CanSeeThruTree.Clear();
     m_iNumCandidates = 0;
     m_dTimeTotal = m_dTimeSkinMeshes = 0;
     m_bQueryRunning = false;
@@ -116,7 +118,7 @@ void EIntersectSegment::RemoveFromTable(IntersectTableEntry* table, unsigned* co
                                         HOBJECT h) {
     const int slot = CollisionSlotIndex(h);
     if (slot < 0 || *count == 0 || !Trusted(table, *count, slotIndices[slot], h)) return;
-    table[slotIndices[slot]].m_bUsed = 0;
+    FreeMeshEntry(table, slotIndices[slot]);
     ShrinkCount(table, count);
 }
 
@@ -139,7 +141,7 @@ void EIntersectSegment::RemoveSkinMesh(HOBJECT h) {
 
 void EIntersectSegment::RemoveEverywhere(IntersectTableEntry* table, unsigned* count, HOBJECT h) {
     for (unsigned i = 0; i < *count; ++i)
-        if (table[i].m_bUsed && table[i].m_hObject == h) table[i].m_bUsed = 0;
+        if (table[i].m_bUsed && table[i].m_hObject == h) FreeMeshEntry(table, i);
     ShrinkCount(table, count);
 }
 
@@ -147,9 +149,24 @@ bool EIntersectSegment::EnterMesh(IntersectTableEntry* table, unsigned* count, u
     const int index = FreeEntry(table, *count, MAX_INTERSECT_SEGMENT_OBJECTS);
     if (index < 0) return false;
     if (unsigned(index) == *count) ++*count;
-    FillMeshEntry(&table[index], h, CollisionMeshOf(h));
+    StoreMeshEntry(table, unsigned(index), h);
     slotIndices[CollisionSlotIndex(h)] = uint32_t(index);
     return true;
+}
+
+IntersectObjectTree& EIntersectSegment::TreeOf(const IntersectTableEntry* table) {
+    return table == m_CanSeeThruObjects ? m_CanSeeThruTree : m_IntersectTree;
+}
+
+void EIntersectSegment::StoreMeshEntry(IntersectTableEntry* table, unsigned index, HOBJECT h) {
+    IntersectTableEntry& e = table[index];
+    FillMeshEntry(&e, h, CollisionMeshOf(h));
+    TreeOf(table).Place(index, e.m_vMin, e.m_vMax);
+}
+
+void EIntersectSegment::FreeMeshEntry(IntersectTableEntry* table, unsigned index) {
+    table[index].m_bUsed = 0;
+    TreeOf(table).Remove(index);
 }
 
 void EIntersectSegment::AddObject(HOBJECT h) {
@@ -225,6 +242,8 @@ void EIntersectSegment::RegisterAll() {
     for (auto& e : m_IntersectObjects) e.m_bUsed = 0;
     for (auto& e : m_CanSeeThruObjects) e.m_bUsed = 0;
     for (auto& e : m_SkinMeshObjects) e.m_bUsed = 0;
+    m_IntersectTree.Clear();
+    m_CanSeeThruTree.Clear();
     for (int i = 0; i < kMaxObjects; ++i) {
         m_SlotIntersect[i] = m_SlotCanSeeThru[i] = 0;
         const HOBJECT h = Engine.GetObject(i);
@@ -260,7 +279,7 @@ void EIntersectSegment::UpdateObject(HOBJECT h) {
                 return;
             }
         }
-        FillMeshEntry(&t.entries[t.indices[slot]], h, mesh);
+        StoreMeshEntry(t.entries, t.indices[slot], h);
     }
 }
 

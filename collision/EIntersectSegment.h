@@ -5,6 +5,7 @@
 // IntersectResult, SkinMeshHit) and the tables of objects the query searches
 // live here. Main thread only; a query must not start while another runs.
 #pragma once
+#include "collision/IntersectObjectTree.h"
 #include "engine/ObjectFilters.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
@@ -23,6 +24,12 @@ inline constexpr int32_t ZONE_LEFT_LEG = 4;
 inline constexpr int32_t ZONE_RIGHT_LEG = 5;
 // The code of a hit-sphere zone name ("glowa", "lewa_reka", ...), by the whole name.
 int32_t ZoneCodeOfName(const char* zone);
+
+// Whether the segment meets a mesh's box given by its eight world corners (which
+// may be turned and scaled), and where it enters it: *entry is 0 for a segment
+// that starts inside, and also when the crossings found cannot tell where it
+// enters.
+bool SegmentEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 corners[8], float* entry);
 
 // A segment query, filled by the caller; unset fields keep these defaults.
 struct IntersectQuery {
@@ -141,6 +148,11 @@ private:
     // Working state of the running query.
     IntersectCandidate m_Candidates[MAX_INTERSECT_SEGMENT_OBJECTS];
     unsigned m_iNumCandidates = 0;
+    // The entries of the searched table along the segment, in table order.
+    uint16_t m_Gathered[MAX_INTERSECT_SEGMENT_OBJECTS];
+    // The two mesh tables' entries in trees, kept in step with the tables.
+    IntersectObjectTree m_IntersectTree;
+    IntersectObjectTree m_CanSeeThruTree;
     Vec3 m_vStart, m_vEnd, m_vDir;
     float m_fLength = 0;
     Vec3 m_vSegMin, m_vSegMax;
@@ -149,7 +161,7 @@ private:
     // Clears the result and takes the query's segment; false (nothing running)
     // for a segment that is not finite.
     bool BeginQuery(const IntersectQuery& q, IntersectResult* result);
-    bool TestObjectBox(const Vec3 corners[8], float* entry) const;
+    unsigned GatherEntries(IntersectObjectTree& tree, unsigned count);
     bool IntersectMesh(HOBJECT h, IntersectResult* result);
     void IntersectSkinMeshes(const IntersectQuery& query, SkinMeshHit* hit);
     bool TakeSkinHit(const Vec3& centre, float radius, SkinMeshHit* hit, HOBJECT h, const char* node,
@@ -160,7 +172,12 @@ private:
     void RemoveFromTable(IntersectTableEntry* table, unsigned* count, const uint32_t* slotIndices, HOBJECT h);
     void RemoveEverywhere(IntersectTableEntry* table, unsigned* count, HOBJECT h);
     bool EnterMesh(IntersectTableEntry* table, unsigned* count, uint32_t* slotIndices, HOBJECT h);
+    IntersectObjectTree& TreeOf(const IntersectTableEntry* table);
+    void StoreMeshEntry(IntersectTableEntry* table, unsigned index, HOBJECT h);
+    void FreeMeshEntry(IntersectTableEntry* table, unsigned index);
     void CheckTable(bool canSeeThru);
 };
+
+static_assert(IntersectObjectTree::kMaxEntries == MAX_INTERSECT_SEGMENT_OBJECTS);
 
 extern EIntersectSegment IntersectSegment;

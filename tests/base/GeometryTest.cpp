@@ -141,6 +141,9 @@ TEST(Geometry, SegmentCrossesTriangle) {
         EXPECT_EQ(SegmentCrossesTriangle(c.p0, c.p1, kA, kB, kC), c.crosses) << c.name;
         EXPECT_EQ(SegmentCrossesTriangleWithNormal(c.p0, c.p1, kA, kB, kC, {0, 0, 1}), c.crosses) << c.name;
         EXPECT_EQ(SegmentTriangleHit(c.p0, c.p1, kA, kB, kC, nullptr, nullptr), c.crosses) << c.name;
+        PreparedTriangle prepared;
+        ASSERT_TRUE(PrepareTriangle(kA, kB, kC, &prepared));
+        EXPECT_EQ(SegmentPreparedTriangleHit(c.p0, c.p1, prepared, nullptr, nullptr), c.crosses) << c.name;
         // The corners in the other order only turn the normal round.
         EXPECT_EQ(SegmentCrossesTriangle(c.p0, c.p1, kA, kC, kB), c.crosses) << c.name;
     }
@@ -153,6 +156,10 @@ TEST(Geometry, DegenerateTrianglesAreNeverCrossed) {
     // A real but tiny triangle: its normal (0, 0, 0.000025) counts as none.
     EXPECT_FALSE(SegmentCrossesTriangle({0.001f, 0.001f, -1}, {0.001f, 0.001f, 1}, {0, 0, 0}, {0.005f, 0, 0},
                                         {0, 0.005f, 0}));
+    // Neither can be prepared for many segments.
+    PreparedTriangle prepared;
+    EXPECT_FALSE(PrepareTriangle({0, 0, 0}, {1, 0, 0}, {2, 0, 0}, &prepared));
+    EXPECT_FALSE(PrepareTriangle({0, 0, 0}, {0.005f, 0, 0}, {0, 0.005f, 0}, &prepared));
     // With a caller's normal there is no such test, but a segment through the
     // line of a collinear triangle must still miss (not pass on NaN).
     EXPECT_FALSE(SegmentCrossesTriangleWithNormal(down, up, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 0, 1}));
@@ -173,6 +180,19 @@ TEST(Geometry, SegmentTriangleHitReportsPointAndParameter) {
     EXPECT_FALSE(SegmentTriangleHit({2, 2, -1}, {2, 2, 1}, kA, kB, kC, &p, &t));
     EXPECT_NEAR(t, 0.5f, 1e-6f);
     EXPECT_TRUE(Near(p, Vec3{2, 2, 0}));
+
+    // The prepared triangle reports the same, to the bit.
+    PreparedTriangle prepared;
+    ASSERT_TRUE(PrepareTriangle(kA, kB, kC, &prepared));
+    for (const Vec3& end : {Vec3{0.2f, 0.2f, 3}, Vec3{2, 2, 1}, Vec3{0.7f, 0.1f, 0.3f}}) {
+        const Vec3 start{0.3f, 0.1f, -1};
+        Vec3 plainPoint{9, 9, 9}, preparedPoint{9, 9, 9};
+        float plainT = -1, preparedT = -1;
+        EXPECT_EQ(SegmentTriangleHit(start, end, kA, kB, kC, &plainPoint, &plainT),
+                  SegmentPreparedTriangleHit(start, end, prepared, &preparedPoint, &preparedT));
+        EXPECT_EQ(plainPoint, preparedPoint);
+        EXPECT_EQ(plainT, preparedT);
+    }
 
     // Not crossing the plane at all: nothing is written.
     p = {9, 9, 9};

@@ -15,6 +15,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/collision/ModelMeshes.h"
+#include "tests/collision/PlainSegmentWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,15 @@ struct Query {
         q.m_pEnd = &end;
     }
     Query& operator=(const Query&) = delete;
-    bool Run() { return IntersectSegment.Intersect(&q, &r); }
+    // Every answer is also checked against the plain walk, unless the test has a
+    // filter of its own: that one may count its calls or do worse.
+    bool Run() {
+        const bool answer = IntersectSegment.Intersect(&q, &r);
+        if (q.m_pFilter == DefaultIntersectFilter || !q.m_pFilter) {
+            EXPECT_TRUE(SameAsPlainWalk(q, r));
+        }
+        return answer;
+    }
 };
 
 inline testing::AssertionResult Near(const Vec3& a, const Vec3& b, float eps = 1e-3f) {
