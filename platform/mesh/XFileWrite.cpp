@@ -119,8 +119,15 @@ std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<Exte
 
     // Every face's attribute must name a material of the list: the list is
     // padded with plain materials when attribute ids reach past it.
+    // A mesh without materials whose faces all have id 0 gets no list: it reads
+    // back as it was, without materials.
     uint32_t materialCount = uint32_t(materials.size());
-    for (uint32_t f = 0; f < nf; ++f) materialCount = std::max(materialCount, mesh.Attributes()[f] + 1);
+    bool attributesPastZero = false;
+    for (uint32_t f = 0; f < nf; ++f) {
+        materialCount = std::max(materialCount, mesh.Attributes()[f] + 1);
+        attributesPastZero = attributesPastZero || mesh.Attributes()[f] != 0;
+    }
+    if (materials.empty() && !attributesPastZero) materialCount = 0;
     if (materialCount > 0) {
         w.Open("MeshMaterialList");
         std::vector<uint32_t> list{materialCount, nf};
