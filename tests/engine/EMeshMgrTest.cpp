@@ -33,6 +33,18 @@ Snapshot Take(const strmesh& r) {
     return s;
 }
 
+// The same meshes, materials, attribute table, bounds and face counts.
+void ExpectSameRecord(const Snapshot& a, const Snapshot& b) {
+    meshtest::ExpectSameBuffers(*a.system, *b.system);
+    meshtest::ExpectSameBuffers(*a.video, *b.video);
+    EXPECT_EQ(a.materials, b.materials);
+    EXPECT_EQ(a.table, b.table);
+    EXPECT_EQ(a.min, b.min);
+    EXPECT_EQ(a.max, b.max);
+    EXPECT_EQ(a.radius, b.radius);
+    EXPECT_EQ(a.faceCounts, b.faceCounts);
+}
+
 TEST(EMeshMgr, CacheIsWrittenOnTheFirstLoadAndReadOnTheSecond) {
     MeshTree tree;
     tree.CopyFixture("cube.x", "models/props/cube.x");
@@ -61,14 +73,7 @@ TEST(EMeshMgr, CacheIsWrittenOnTheFirstLoadAndReadOnTheSecond) {
     index = MeshMgr.AddMesh("models\\props\\cube.x");
     ASSERT_EQ(index, 0);
     Snapshot after = Take(*MeshMgr.GetMesh(index));
-    meshtest::ExpectSameBuffers(*before.system, *after.system);
-    meshtest::ExpectSameBuffers(*before.video, *after.video);
-    EXPECT_EQ(before.materials, after.materials);
-    EXPECT_EQ(before.table, after.table);
-    EXPECT_EQ(before.min, after.min);
-    EXPECT_EQ(before.max, after.max);
-    EXPECT_EQ(before.radius, after.radius);
-    EXPECT_EQ(before.faceCounts, after.faceCounts);
+    ExpectSameRecord(before, after);
 }
 
 // A wavy textured grid of columns x rows quads with normals, the upper half of
@@ -132,15 +137,7 @@ TEST(EMeshMgr, ASecondRunFromTheCacheGivesTheFirstRunsMesh) {
         tree.Write(file, "not a mesh any more");   // the second run can only have read the cache
         index = MeshMgr.AddMesh(c.path);
         ASSERT_GE(index, 0);
-        Snapshot second = Take(*MeshMgr.GetMesh(index));
-        meshtest::ExpectSameBuffers(*first.system, *second.system);
-        meshtest::ExpectSameBuffers(*first.video, *second.video);
-        EXPECT_EQ(first.materials, second.materials);
-        EXPECT_EQ(first.table, second.table);
-        EXPECT_EQ(first.min, second.min);
-        EXPECT_EQ(first.max, second.max);
-        EXPECT_EQ(first.radius, second.radius);
-        EXPECT_EQ(first.faceCounts, second.faceCounts);
+        ExpectSameRecord(first, Take(*MeshMgr.GetMesh(index)));
         MeshMgr.DeleteAll();
     }
 }
