@@ -194,10 +194,12 @@ bool EMeshMgr::LoadAndOptimize(strmesh* record, const char* path, bool recenter)
 
     AttachLightmapUVs(path, *record->m_pSystemMesh);
 
+    // The adjacency is made once: clean and weld hand it on as it holds after
+    // them (their new vertices stand where old ones stood), and the check uses it.
     std::vector<uint32_t> adjacency;
     record->m_pSystemMesh->GenerateAdjacency(0.0f, adjacency);
     std::unique_ptr<Mesh> cleaned;
-    if (!CleanMesh(kCleanBackFacing | kCleanBowties, *record->m_pSystemMesh, adjacency.data(), cleaned, nullptr,
+    if (!CleanMesh(kCleanBackFacing | kCleanBowties, *record->m_pSystemMesh, adjacency.data(), cleaned, &adjacency,
                    nullptr)) {
         Console.Print("D3DXCleanMesh failed!");
         return false;
@@ -205,9 +207,12 @@ bool EMeshMgr::LoadAndOptimize(strmesh* record, const char* path, bool recenter)
     record->m_pSystemMesh = std::move(cleaned);
 
     WeldEpsilons none;
-    WeldVertices(*record->m_pSystemMesh, kWeldPartialMatches, &none);
+    std::vector<uint32_t> welded;
+    if (WeldVertices(*record->m_pSystemMesh, kWeldPartialMatches, &none, adjacency.data(), &welded))
+        adjacency.swap(welded);
+    else
+        record->m_pSystemMesh->GenerateAdjacency(0.0f, adjacency);
 
-    record->m_pSystemMesh->GenerateAdjacency(0.0f, adjacency);
     if (!ValidMesh(*record->m_pSystemMesh, adjacency.data(), nullptr)) {
         Console.PrintConcat3("D3DXValidMesh ", path, " failed");
         record->m_pSystemMesh.reset();
@@ -293,8 +298,12 @@ void EMeshMgr::ComputeBounds(strmesh* record) {
     const Mesh& m = *record->m_pSystemMesh;
     record->m_vMin = record->m_vMax = record->m_vCenter = Vec3{};
     record->m_fRadius = 0;
-    for (uint32_t v = 0; v < m.GetNumVertices(); ++v) {
-        Vec3 p = m.Position(v);
+    // The mesh layout puts the position first, as three floats.
+    const uint8_t* vertex = m.Vertices();
+    const uint32_t stride = m.GetNumBytesPerVertex();
+    for (uint32_t v = 0; v < m.GetNumVertices(); ++v, vertex += stride) {
+        Vec3 p;
+        std::memcpy(&p.x, vertex, 12);
         if (v == 0) {
             record->m_vMin = record->m_vMax = p;
         } else {
@@ -306,10 +315,9 @@ void EMeshMgr::ComputeBounds(strmesh* record) {
 }
 
 void EMeshMgr::SortAttributes(strmesh* record) {
+    // Sorting by attribute leaves faces of one id in their order and vertices in
+    // order of first use, so a second sort would change nothing.
     Mesh& m = *record->m_pSystemMesh;
-    std::vector<uint32_t> adjacency;
-    m.GenerateAdjacency(0.0f, adjacency);
-    m.OptimizeInplace(kOptAttrSort, &adjacency);
     m.OptimizeInplace(kOptAttrSort);
     record->m_AttribTable = m.GetAttributeTable();
     if (record->m_AttribTable.size() > size_t(strmesh::kMaxMaterials)) record->m_AttribTable.resize(strmesh::kMaxMaterials);
@@ -325,9 +333,8 @@ bool EMeshMgr::BuildVideoMesh(int index) {
     TangentFrameOptions tangents;   // u to TANGENT, v to BINORMAL, from texture set 0
     if (!ComputeTangentFrame(*video, tangents))
         Console.PrintConcat2("D3DXComputeTangentFrameEx failed: ", record->name);
-    std::vector<uint32_t> adjacency;
-    video->GenerateAdjacency(0.0f, adjacency);
-    video->OptimizeInplace(kOptAttrSort, &adjacency);
+    // One pass groups the faces by attribute and orders each group for the
+    // vertex cache; the system mesh it comes from is grouped already.
     video->OptimizeInplace(kOptAttrSort | kOptVertexCache);
 
     const std::vector<AttributeRange>& table = video->GetAttributeTable();

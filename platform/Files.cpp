@@ -98,9 +98,19 @@ bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) {
     out.clear();
     FILE* f = OpenFile(name, "rb");
     if (!f) return false;
-    uint8_t buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + got);
+    // Read straight into the buffer at the size the file has now, then keep
+    // going in case it grew meanwhile.
+    struct stat st;
+    size_t expected = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? size_t(st.st_size) : 0;
+    size_t have = 0;
+    out.resize(expected + 1);
+    for (;;) {
+        if (have == out.size()) out.resize(out.size() + 65536);
+        size_t got = std::fread(out.data() + have, 1, out.size() - have, f);
+        if (got == 0) break;
+        have += got;
+    }
+    out.resize(have);
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;

@@ -39,9 +39,13 @@ MeshGpuBackend* GetMeshGpuBackend() { return g_pGpuBackend; }
 
 // ---- creation and access ---------------------------------------------------
 
+bool Mesh::Fits(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl) {
+    if (numFaces > kMaxCount || numVertices > kMaxCount || decl.Stride() == 0) return false;
+    return (options & kMesh32Bit) || numVertices <= 65535;
+}
+
 std::unique_ptr<Mesh> Mesh::Create(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl) {
-    if (numFaces > kMaxCount || numVertices > kMaxCount || decl.Stride() == 0) return nullptr;
-    if (!(options & kMesh32Bit) && numVertices > 65535) return nullptr;
+    if (!Fits(numFaces, numVertices, options, decl)) return nullptr;
     std::unique_ptr<Mesh> mesh(new Mesh());
     mesh->m_Options = options;
     mesh->m_Decl = decl;
@@ -53,6 +57,12 @@ std::unique_ptr<Mesh> Mesh::Create(uint32_t numFaces, uint32_t numVertices, uint
 }
 
 Mesh::~Mesh() { ReleaseGpuBuffers(); }
+
+bool Mesh::ChangeOptions(uint32_t options) {
+    if (!Fits(GetNumFaces(), m_NumVertices, options, m_Decl)) return false;
+    m_Options = options;
+    return true;
+}
 
 bool Mesh::Assign(std::vector<uint8_t> vertices, uint32_t numVertices, std::vector<uint32_t> indices,
                   std::vector<uint32_t> attributes) {
@@ -121,26 +131,42 @@ bool Mesh::BuildAttributeTableIfGrouped() {
 // ---- clone -----------------------------------------------------------------
 
 std::unique_ptr<Mesh> Mesh::CloneMesh(uint32_t options, const VertexDecl& decl) const {
+    if (decl == m_Decl) {   // the same layout: the buffers as they are
+        if (!Fits(GetNumFaces(), m_NumVertices, options, decl)) return nullptr;
+        std::unique_ptr<Mesh> out(new Mesh());
+        out->m_Options = options;
+        out->m_Decl = decl;
+        out->m_NumVertices = m_NumVertices;
+        out->m_Vertices = m_Vertices;
+        out->m_Indices = m_Indices;
+        out->m_Attributes = m_Attributes;
+        out->m_AttribTable = m_AttribTable;
+        return out;
+    }
     std::unique_ptr<Mesh> out = Create(GetNumFaces(), m_NumVertices, options, decl);
     if (!out) return nullptr;
     out->m_Indices = m_Indices;
     out->m_Attributes = m_Attributes;
     out->m_AttribTable = m_AttribTable;
+    // What each vertex copies, worked out once: matched elements, as many floats
+    // as both sides have (raw bytes for the non-float types of the same type).
+    struct Copy {
+        uint32_t from, to, bytes;
+    };
+    std::vector<Copy> plan;
     for (const VertexElement& to : decl.Elements()) {
         const VertexElement* from = m_Decl.Find(to.usage, to.usageIndex);
         if (!from) continue;
         int nFrom = int(DeclTypeFloats(from->type)), nTo = int(DeclTypeFloats(to.type));
         bool sameRaw = from->type == to.type && nFrom == 0;
         if (!sameRaw && (nFrom == 0 || nTo == 0)) continue;
-        for (uint32_t v = 0; v < m_NumVertices; ++v) {
-            const uint8_t* src = Vertex(v) + from->offset;
-            uint8_t* dst = out->Vertex(v) + to.offset;
-            if (sameRaw)
-                std::memcpy(dst, src, DeclTypeSize(to.type));
-            else
-                std::memcpy(dst, src, size_t(std::min(nFrom, nTo)) * 4);
-        }
+        plan.push_back({from->offset, to.offset, sameRaw ? DeclTypeSize(to.type) : uint32_t(std::min(nFrom, nTo)) * 4});
     }
+    const uint32_t fromStride = m_Decl.Stride(), toStride = decl.Stride();
+    const uint8_t* src = m_Vertices.data();
+    uint8_t* dst = out->m_Vertices.data();
+    for (uint32_t v = 0; v < m_NumVertices; ++v, src += fromStride, dst += toStride)
+        for (const Copy& c : plan) std::memcpy(dst + c.to, src + c.from, c.bytes);
     return out;
 }
 
@@ -286,78 +312,77 @@ void Mesh::ConvertAdjacencyToPointReps(const uint32_t* adjacency, std::vector<ui
 // ---- in-place optimisation ---------------------------------------------------
 
 namespace {
-// Post-transform cache ordering after the well-known scoring of vertex cache
-// position and remaining valence; faces are picked greedily by best score.
+// The size of the post-transform vertex cache the face order is made for: the
+// small first-in first-out cache of the hardware the models were made for.
+constexpr uint32_t kVertexCacheSize = 16;
+
+// Orders faces for the post-transform vertex cache in time linear in the faces:
+// it fans around one vertex at a time, emitting every face left around it, and
+// moves on to the vertex just used that still has faces and will most likely
+// still be cached when they are drawn; at a dead end it takes the most recent
+// vertex with faces left, else the next one in vertex order. `indices` uses
+// vertices 0..vertexCount-1; order[i] is the face drawn i-th.
 void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, uint32_t* order) {
-    constexpr int kCache = 32;
-    constexpr float kDecay = 1.5f, kLastTri = 0.75f, kValenceScale = 2.0f, kValencePower = 0.5f;
-    std::vector<uint32_t> valence(vertexCount, 0);
-    for (uint32_t i = 0; i < faceCount * 3; ++i) valence[indices[i]]++;
+    // The faces of each vertex, in face order.
+    std::vector<uint32_t> live(vertexCount, 0);
+    for (uint32_t i = 0; i < faceCount * 3; ++i) live[indices[i]]++;
     std::vector<uint32_t> start(vertexCount + 1, 0);
-    for (uint32_t v = 0; v < vertexCount; ++v) start[v + 1] = start[v] + valence[v];
-    std::vector<uint32_t> faceOf(start[vertexCount]);
-    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (uint32_t f = 0; f < faceCount; ++f)
-        for (int c = 0; c < 3; ++c) faceOf[fill[indices[f * 3 + c]]++] = f;
-    std::vector<uint32_t> remaining = valence;
-    std::vector<int> cachePos(vertexCount, -1);
-    std::vector<float> vScore(vertexCount, 0);
-    std::vector<float> fScore(faceCount, 0);
-    std::vector<bool> done(faceCount, false);
-    auto score = [&](uint32_t v) {
-        if (remaining[v] == 0) return -1.0f;
-        float s = 0;
-        int p = cachePos[v];
-        if (p >= 0) {
-            if (p < 3) s = kLastTri;
-            else s = std::pow(1.0f - float(p - 3) / float(kCache - 3), kDecay);
-        }
-        return s + kValenceScale * std::pow(float(remaining[v]), -kValencePower);
-    };
-    for (uint32_t v = 0; v < vertexCount; ++v) vScore[v] = score(v);
-    for (uint32_t f = 0; f < faceCount; ++f)
-        fScore[f] = vScore[indices[f * 3]] + vScore[indices[f * 3 + 1]] + vScore[indices[f * 3 + 2]];
-    std::vector<uint32_t> cache;
-    uint32_t emitted = 0, scan = 0;
-    int best = -1;
-    while (emitted < faceCount) {
-        if (best < 0) {   // nothing in the cache touches a face left: take the best remaining
-            float bs = -1e30f;
-            for (uint32_t f = scan; f < faceCount; ++f) {
-                if (done[f]) { if (f == scan) ++scan; continue; }
-                if (fScore[f] > bs) { bs = fScore[f]; best = int(f); }
+    for (uint32_t v = 0; v < vertexCount; ++v) start[v + 1] = start[v] + live[v];
+    std::vector<uint32_t> facesOf(start[vertexCount]);
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t f = 0; f < faceCount; ++f)
+            for (int c = 0; c < 3; ++c) facesOf[fill[indices[f * 3 + c]]++] = f;
+    }
+    // The moment each vertex last entered the cache; far in the past at first.
+    std::vector<uint32_t> cachedAt(vertexCount, 0);
+    uint32_t now = kVertexCacheSize + 1;
+    std::vector<uint8_t> emitted(faceCount, 0);
+    std::vector<uint32_t> deadEnds;   // vertices of emitted faces, latest last
+    deadEnds.reserve(size_t(faceCount) * 3);
+    uint32_t candidates[kVertexCacheSize * 8];
+    uint32_t written = 0, nextInOrder = 0;
+    uint32_t fan = faceCount ? indices[0] : UINT32_MAX;
+    while (fan != UINT32_MAX) {
+        uint32_t nCandidates = 0;
+        for (uint32_t k = start[fan]; k < start[fan + 1]; ++k) {
+            uint32_t f = facesOf[k];
+            if (emitted[f]) continue;
+            emitted[f] = 1;
+            order[written++] = f;
+            for (int c = 0; c < 3; ++c) {
+                uint32_t v = indices[f * 3 + c];
+                deadEnds.push_back(v);
+                if (nCandidates < std::size(candidates)) candidates[nCandidates++] = v;
+                live[v]--;
+                if (now - cachedAt[v] > kVertexCacheSize) cachedAt[v] = now++;
             }
         }
-        uint32_t f = uint32_t(best);
-        done[f] = true;
-        order[emitted++] = f;
-        std::vector<uint32_t> next;
-        for (int c = 0; c < 3; ++c) {
-            uint32_t v = indices[f * 3 + c];
-            remaining[v]--;
-            next.push_back(v);
-        }
-        for (uint32_t v : cache)
-            if (std::find(next.begin(), next.end(), v) == next.end()) next.push_back(v);
-        for (size_t i = kCache; i < next.size(); ++i) cachePos[next[i]] = -1;
-        if (next.size() > size_t(kCache)) next.resize(kCache);
-        cache.swap(next);
-        for (size_t i = 0; i < cache.size(); ++i) cachePos[cache[i]] = int(i);
-        best = -1;
-        float bs = -1e30f;
-        for (uint32_t v : cache) {
-            vScore[v] = score(v);
-            for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
-                uint32_t g = faceOf[k];
-                if (done[g]) continue;
-                fScore[g] = vScore[indices[g * 3]] + vScore[indices[g * 3 + 1]] + vScore[indices[g * 3 + 2]];
+        // The next fan: among the vertices just used, the one that entered the
+        // cache longest ago but will still be in it after its own faces.
+        uint32_t best = UINT32_MAX;
+        int64_t bestPriority = -1;
+        for (uint32_t i = 0; i < nCandidates; ++i) {
+            uint32_t v = candidates[i];
+            if (live[v] == 0) continue;
+            int64_t priority = 0;
+            if (int64_t(now - cachedAt[v]) + 2 * int64_t(live[v]) <= int64_t(kVertexCacheSize))
+                priority = int64_t(now - cachedAt[v]);
+            if (priority > bestPriority) {
+                bestPriority = priority;
+                best = v;
             }
         }
-        for (uint32_t v : cache)
-            for (uint32_t k = start[v]; k < start[v + 1]; ++k) {
-                uint32_t g = faceOf[k];
-                if (!done[g] && fScore[g] > bs) { bs = fScore[g]; best = int(g); }
-            }
+        while (best == UINT32_MAX && !deadEnds.empty()) {
+            uint32_t v = deadEnds.back();
+            deadEnds.pop_back();
+            if (live[v] > 0) best = v;
+        }
+        while (best == UINT32_MAX && nextInOrder < vertexCount) {
+            if (live[nextInOrder] > 0) best = nextInOrder;
+            ++nextInOrder;
+        }
+        fan = best;
     }
 }
 } // namespace
@@ -369,29 +394,35 @@ bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, 
         if (i >= m_NumVertices) return false;
     std::vector<uint32_t> faceOrder(faces);
     std::iota(faceOrder.begin(), faceOrder.end(), 0u);
-    if (flags & (kOptAttrSort | kOptVertexCache))
+    if ((flags & (kOptAttrSort | kOptVertexCache)) && !std::is_sorted(m_Attributes.begin(), m_Attributes.end()))
         std::stable_sort(faceOrder.begin(), faceOrder.end(),
                          [&](uint32_t a, uint32_t b) { return m_Attributes[a] < m_Attributes[b]; });
     if (flags & kOptVertexCache) {
+        // Each attribute group is ordered on its own, with its vertices numbered
+        // from 0 in order of first use so the work stays the group's size.
+        std::vector<uint32_t> localIndex, local, order, group;
         size_t k = 0;
         while (k < faceOrder.size()) {
             size_t end = k + 1;
             while (end < faceOrder.size() && m_Attributes[faceOrder[end]] == m_Attributes[faceOrder[k]]) ++end;
-            // Local vertex numbering for the group keeps the scoring arrays small.
-            std::vector<uint32_t> local, global;
-            std::vector<uint32_t> localIndex(m_NumVertices, UINT32_MAX);
-            for (size_t j = k; j < end; ++j)
-                for (int c = 0; c < 3; ++c) {
-                    uint32_t v = m_Indices[faceOrder[j] * 3 + c];
-                    if (localIndex[v] == UINT32_MAX) {
-                        localIndex[v] = uint32_t(global.size());
-                        global.push_back(v);
+            order.resize(end - k);
+            if (k == 0 && end == faceOrder.size()) {   // one group: the mesh's own numbering will do
+                OrderForVertexCache(m_Indices.data(), faces, m_NumVertices, order.data());
+            } else {
+                if (localIndex.empty()) localIndex.assign(m_NumVertices, UINT32_MAX);
+                local.clear();
+                uint32_t used = 0;
+                for (size_t j = k; j < end; ++j)
+                    for (int c = 0; c < 3; ++c) {
+                        uint32_t v = m_Indices[faceOrder[j] * 3 + c];
+                        if (localIndex[v] == UINT32_MAX) localIndex[v] = used++;
+                        local.push_back(localIndex[v]);
                     }
-                    local.push_back(localIndex[v]);
-                }
-            std::vector<uint32_t> order(end - k);
-            OrderForVertexCache(local.data(), uint32_t(end - k), uint32_t(global.size()), order.data());
-            std::vector<uint32_t> group(faceOrder.begin() + long(k), faceOrder.begin() + long(end));
+                for (size_t j = k; j < end; ++j)
+                    for (int c = 0; c < 3; ++c) localIndex[m_Indices[faceOrder[j] * 3 + c]] = UINT32_MAX;
+                OrderForVertexCache(local.data(), uint32_t(end - k), used, order.data());
+            }
+            group.assign(faceOrder.begin() + long(k), faceOrder.begin() + long(end));
             for (size_t j = 0; j < order.size(); ++j) faceOrder[k + j] = group[order[j]];
             k = end;
         }

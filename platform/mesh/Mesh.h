@@ -130,6 +130,9 @@ public:
     uint32_t GetNumFaces() const { return static_cast<uint32_t>(m_Attributes.size()); }
     uint32_t GetNumVertices() const { return m_NumVertices; }
     uint32_t GetOptions() const { return m_Options; }
+    // Takes other creation options in place (the buffers stay as they are);
+    // false, and nothing changed, when 16-bit indices cannot reach the vertices.
+    bool ChangeOptions(uint32_t options);
     bool Is32Bit() const { return (m_Options & kMesh32Bit) != 0; }
     const VertexDecl& GetDeclaration() const { return m_Decl; }
     uint32_t GetNumBytesPerVertex() const { return m_Decl.Stride(); }
@@ -193,6 +196,7 @@ public:
 
 private:
     Mesh() = default;
+    static bool Fits(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl);
 
     uint32_t m_Options = 0;
     VertexDecl m_Decl;
@@ -208,7 +212,8 @@ private:
 // ---- whole-mesh operations -------------------------------------------------
 
 // Fixes what the kinds name into a new mesh (the input is not changed), with the
-// adjacency of the result. Faces whose three corners are not three different
+// adjacency of the result. The adjacency given, if any, is the input's by
+// position (GenerateAdjacency(0)); it is made here when null. Faces whose three corners are not three different
 // vertices are dropped: they cover no area and would defeat every later step.
 // False only when the input is not usable (indices out of range).
 bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* adjacencyIn, std::unique_ptr<Mesh>& out,
@@ -228,7 +233,11 @@ struct WeldEpsilons {
     float Texcoord[8] = {};
     float Tangent = 0, Binormal = 0, TessFactor = 0;
 };
-bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons);
+// The adjacency, when given, is the mesh's by position (GenerateAdjacency(0)):
+// with an exact position match it still holds after the weld and is passed on
+// to adjacencyOut instead of being made again.
+bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons, const uint32_t* adjacencyIn = nullptr,
+                  std::vector<uint32_t>* adjacencyOut = nullptr);
 
 // Checks what later steps rely on: indices in range, no face using a vertex
 // twice, adjacency in range and symmetric, no bowtie vertices. Problems are

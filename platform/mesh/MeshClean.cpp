@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <numeric>
 
 namespace plat {
@@ -27,70 +26,90 @@ bool IndicesInRange(const Mesh& mesh, std::string* errors) {
     return true;
 }
 
-// The groups of faces around vertex v that are joined through edges ending in v
-// (a bowtie vertex has more than one). faces lists the faces that use v.
-std::vector<std::vector<uint32_t>> FansAround(uint32_t v, const std::vector<uint32_t>& faces, const uint32_t* idx,
-                                              const std::vector<uint32_t>& adjacency) {
-    std::vector<uint32_t> group(faces.size());
-    std::iota(group.begin(), group.end(), 0u);
+// The faces that use each vertex, in face order (a face once per vertex), as
+// one list with each vertex's start.
+struct FacesOfVertices {
+    std::vector<uint32_t> start, faces;
+    FacesOfVertices(const uint32_t* idx, uint32_t faceCount, uint32_t vertices) : start(vertices + 1, 0) {
+        auto corners = [&](uint32_t f, auto&& visit) {
+            const uint32_t* c = idx + f * 3;
+            visit(c[0]);
+            if (c[1] != c[0]) visit(c[1]);
+            if (c[2] != c[0] && c[2] != c[1]) visit(c[2]);
+        };
+        for (uint32_t f = 0; f < faceCount; ++f) corners(f, [&](uint32_t v) { start[v + 1]++; });
+        for (uint32_t v = 0; v < vertices; ++v) start[v + 1] += start[v];
+        faces.resize(start[vertices]);
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (uint32_t f = 0; f < faceCount; ++f) corners(f, [&](uint32_t v) { faces[fill[v]++] = f; });
+    }
+    const uint32_t* Of(uint32_t v) const { return faces.data() + start[v]; }
+    uint32_t Count(uint32_t v) const { return start[v + 1] - start[v]; }
+};
+
+// Groups the faces around vertex v that are joined through edges ending in v
+// (a bowtie vertex has more than one group): fanOf[i] is the group of faces[i],
+// groups numbered in order of their first face. Returns the number of groups.
+// parent is room for the work.
+uint32_t FansAround(uint32_t v, const uint32_t* faces, uint32_t count, const uint32_t* idx,
+                    const uint32_t* adjacency, std::vector<uint32_t>& parent, std::vector<uint32_t>& fanOf) {
+    parent.resize(count);
+    fanOf.resize(count);
+    for (uint32_t i = 0; i < count; ++i) parent[i] = i;
     auto find = [&](uint32_t x) {
-        while (group[x] != x) x = group[x] = group[group[x]];
+        while (parent[x] != x) x = parent[x] = parent[parent[x]];
         return x;
     };
-    for (size_t i = 0; i < faces.size(); ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         uint32_t f = faces[i];
         for (uint32_t e = 0; e < 3; ++e) {
             if (idx[f * 3 + e] != v && idx[f * 3 + (e + 1) % 3] != v) continue;
             uint32_t g = adjacency[f * 3 + e];
             if (g == kNoNeighbour) continue;
-            auto it = std::find(faces.begin(), faces.end(), g);
-            if (it == faces.end()) continue;
-            uint32_t a = find(uint32_t(i)), b = find(uint32_t(it - faces.begin()));
-            if (a != b) group[std::max(a, b)] = std::min(a, b);
+            const uint32_t* at = std::find(faces, faces + count, g);
+            if (at == faces + count) continue;
+            uint32_t a = find(i), b = find(uint32_t(at - faces));
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
         }
     }
-    std::vector<std::vector<uint32_t>> fans;
-    std::vector<int> fanOf(faces.size(), -1);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        uint32_t r = find(uint32_t(i));
-        if (fanOf[r] < 0) {
-            fanOf[r] = int(fans.size());
-            fans.emplace_back();
-        }
-        fans[size_t(fanOf[r])].push_back(faces[i]);
+    // A group's root is its lowest member, met before the others.
+    uint32_t fans = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t r = find(i);
+        fanOf[i] = r == i ? fans++ : fanOf[r];
     }
     return fans;
 }
 
-std::vector<std::vector<uint32_t>> FacesOfVertices(const uint32_t* idx, uint32_t faces, uint32_t vertices) {
-    std::vector<std::vector<uint32_t>> out(vertices);
-    for (uint32_t f = 0; f < faces; ++f)
-        for (int c = 0; c < 3; ++c) {
-            auto& list = out[idx[f * 3 + c]];
-            if (list.empty() || list.back() != f) list.push_back(f);
-        }
-    return out;
-}
-
 // Gives every fan after the first of a bowtie vertex its own copy of the vertex.
-// The mesh must be 32-bit wide enough for the copies (the caller narrows).
-bool SplitBowties(Mesh& mesh) {
-    std::vector<uint32_t> adjacency;
-    mesh.GenerateAdjacency(0.0f, adjacency);
+// The mesh must be 32-bit wide enough for the copies (the caller narrows). The
+// adjacency is by position (as GenerateAdjacency(0) gives it); null makes it
+// here. The copies stand where the vertex stands, so it still holds afterwards.
+bool SplitBowties(Mesh& mesh, const uint32_t* adjacency) {
+    std::vector<uint32_t> own;
+    if (!adjacency) {
+        mesh.GenerateAdjacency(0.0f, own);
+        adjacency = own.data();
+    }
     uint32_t stride = mesh.GetNumBytesPerVertex(), faces = mesh.GetNumFaces(), count = mesh.GetNumVertices();
     std::vector<uint32_t> indices(mesh.Indices(), mesh.Indices() + size_t(faces) * 3);
-    auto facesOf = FacesOfVertices(indices.data(), faces, count);
+    FacesOfVertices facesOf(indices.data(), faces, count);
     std::vector<uint8_t> vertices;
+    std::vector<uint32_t> parent, fanOf;
     uint32_t added = 0;
     for (uint32_t v = 0; v < count; ++v) {
-        if (facesOf[v].size() < 2) continue;
-        auto fans = FansAround(v, facesOf[v], indices.data(), adjacency);
-        for (size_t k = 1; k < fans.size(); ++k) {
+        uint32_t n = facesOf.Count(v);
+        if (n < 2) continue;
+        uint32_t fans = FansAround(v, facesOf.Of(v), n, indices.data(), adjacency, parent, fanOf);
+        for (uint32_t k = 1; k < fans; ++k) {
             uint32_t copy = count + added++;
             vertices.insert(vertices.end(), mesh.Vertex(v), mesh.Vertex(v) + stride);
-            for (uint32_t f : fans[k])
+            for (uint32_t i = 0; i < n; ++i) {
+                if (fanOf[i] != k) continue;
+                uint32_t f = facesOf.Of(v)[i];
                 for (int c = 0; c < 3; ++c)
                     if (indices[f * 3 + c] == v) indices[f * 3 + c] = copy;
+            }
         }
     }
     if (!added) return true;
@@ -101,7 +120,7 @@ bool SplitBowties(Mesh& mesh) {
 
 } // namespace
 
-bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* /*adjacencyIn*/, std::unique_ptr<Mesh>& out,
+bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* adjacencyIn, std::unique_ptr<Mesh>& out,
                std::vector<uint32_t>* adjacencyOut, std::string* errors) {
     out.reset();
     if (!IndicesInRange(in, errors)) return false;
@@ -128,27 +147,36 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* /*adjacencyI
     uint32_t faces = uint32_t(attributes.size());
 
     if (cleanKinds & kCleanBackFacing) {
-        // Two faces on the same three vertices, wound the opposite way.
-        std::map<std::array<uint32_t, 3>, std::vector<uint32_t>> byCorners;
+        // Two faces on the same three vertices, wound the opposite way. Faces
+        // are taken by their sorted corners, then in face order.
+        struct Corners {
+            std::array<uint32_t, 3> key;
+            uint32_t face;
+        };
+        std::vector<Corners> byCorners(faces);
         for (uint32_t f = 0; f < faces; ++f) {
-            std::array<uint32_t, 3> key{indices[f * 3], indices[f * 3 + 1], indices[f * 3 + 2]};
-            std::sort(key.begin(), key.end());
-            byCorners[key].push_back(f);
+            byCorners[f] = {{indices[f * 3], indices[f * 3 + 1], indices[f * 3 + 2]}, f};
+            std::sort(byCorners[f].key.begin(), byCorners[f].key.end());
         }
-        for (auto& [key, list] : byCorners) {
-            if (list.size() < 2) continue;
-            uint32_t first = list[0];
-            // The winding of the first face: is corner 1 the successor of corner 0?
-            auto turns = [&](uint32_t f) {
-                const uint32_t* c = &indices[f * 3];
-                uint32_t lo = uint32_t(std::min_element(c, c + 3) - c);
-                return c[(lo + 1) % 3];
-            };
-            for (size_t k = 1; k < list.size(); ++k) {
-                uint32_t f = list[k];
+        std::sort(byCorners.begin(), byCorners.end(), [](const Corners& a, const Corners& b) {
+            return a.key != b.key ? a.key < b.key : a.face < b.face;
+        });
+        // The winding of a face: the corner that follows its lowest one.
+        auto turns = [&](uint32_t f) {
+            const uint32_t* c = &indices[f * 3];
+            uint32_t lo = uint32_t(std::min_element(c, c + 3) - c);
+            return c[(lo + 1) % 3];
+        };
+        for (size_t k = 0; k < byCorners.size();) {
+            size_t end = k + 1;
+            while (end < byCorners.size() && byCorners[end].key == byCorners[k].key) ++end;
+            uint32_t first = byCorners[k].face;
+            for (size_t j = k + 1; j < end; ++j) {
+                uint32_t f = byCorners[j].face;
                 if (turns(f) == turns(first)) continue;
                 for (int c = 0; c < 3; ++c) indices[f * 3 + c] = duplicate(indices[f * 3 + c]);
             }
+            k = end;
         }
     }
 
@@ -158,7 +186,15 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* /*adjacencyI
         return false;
     }
 
-    if ((cleanKinds & kCleanBowties) && !SplitBowties(*work)) {
+    // Adjacency goes by position, and every copy made here stands where its
+    // vertex stands: the caller's still holds unless faces were dropped.
+    std::vector<uint32_t> ownAdjacency;
+    const uint32_t* adjacency = adjacencyIn && !dropped ? adjacencyIn : nullptr;
+    if (!adjacency && ((cleanKinds & kCleanBowties) || adjacencyOut)) {
+        work->GenerateAdjacency(0.0f, ownAdjacency);
+        adjacency = ownAdjacency.data();
+    }
+    if ((cleanKinds & kCleanBowties) && !SplitBowties(*work, adjacency)) {
         AddError(errors, "mesh too large");
         return false;
     }
@@ -172,7 +208,7 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* /*adjacencyI
         AddError(errors, "the cleaned mesh needs more vertices than 16-bit indices reach");
         return false;
     }
-    if (adjacencyOut) out->GenerateAdjacency(0.0f, *adjacencyOut);
+    if (adjacencyOut) adjacencyOut->assign(adjacency, adjacency + size_t(faces) * 3);
     return true;
 }
 
@@ -206,7 +242,8 @@ bool ElementClose(const VertexElement& e, const uint8_t* a, const uint8_t* b, fl
 }
 } // namespace
 
-bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons) {
+bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons, const uint32_t* adjacencyIn,
+                  std::vector<uint32_t>* adjacencyOut) {
     WeldEpsilons eps = epsilons ? *epsilons : WeldEpsilons{};
     uint32_t n = mesh.GetNumVertices(), stride = mesh.GetNumBytesPerVertex();
     const auto& elements = mesh.GetDeclaration().Elements();
@@ -262,11 +299,20 @@ bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons) {
         if (i < n) i = newIndex[mergedInto[i]];
     std::vector<uint32_t> attributes(mesh.Attributes(), mesh.Attributes() + mesh.GetNumFaces());
     if (!mesh.Assign(std::move(vertices), kept, std::move(indices), std::move(attributes))) return false;
+    // Only vertices at one point merge when positions must match exactly, and
+    // the lowest of them stays: the adjacency by position holds as it was.
+    std::vector<uint32_t> ownAdjacency;
+    const uint32_t* adjacency = adjacencyIn && eps.Position == 0 ? adjacencyIn : nullptr;
+    if (!adjacency && (adjacencyOut || !(flags & kWeldDoNotSplit))) {
+        mesh.GenerateAdjacency(0.0f, ownAdjacency);
+        adjacency = ownAdjacency.data();
+    }
+    if (adjacencyOut) adjacencyOut->assign(adjacency, adjacency + size_t(mesh.GetNumFaces()) * 3);
     if (flags & kWeldDoNotSplit) return true;
     // Merging can join two fans in one vertex again; those are split back so
     // the welded mesh stays valid.
     std::unique_ptr<Mesh> wide = mesh.CloneMesh(mesh.GetOptions() | kMesh32Bit, mesh.GetDeclaration());
-    if (!wide || !SplitBowties(*wide)) return false;
+    if (!wide || !SplitBowties(*wide, adjacency)) return false;
     if (wide->GetNumVertices() == mesh.GetNumVertices()) return true;
     return mesh.Assign(std::vector<uint8_t>(wide->Vertices(), wide->Vertices() + size_t(wide->GetNumVertices()) * stride),
                        wide->GetNumVertices(), std::vector<uint32_t>(wide->Indices(), wide->Indices() + size_t(wide->GetNumFaces()) * 3),
@@ -302,11 +348,11 @@ bool ValidMesh(const Mesh& mesh, const uint32_t* adjacency, std::string* errors)
             }
         }
     if (!ok) return false;
-    std::vector<uint32_t> adj(adjacency, adjacency + size_t(faces) * 3);
-    auto facesOf = FacesOfVertices(idx, faces, mesh.GetNumVertices());
+    FacesOfVertices facesOf(idx, faces, mesh.GetNumVertices());
+    std::vector<uint32_t> parent, fanOf;
     for (uint32_t v = 0; v < mesh.GetNumVertices(); ++v) {
-        if (facesOf[v].size() < 2) continue;
-        if (FansAround(v, facesOf[v], idx, adj).size() > 1) {
+        if (facesOf.Count(v) < 2) continue;
+        if (FansAround(v, facesOf.Of(v), facesOf.Count(v), idx, adjacency, parent, fanOf) > 1) {
             AddError(errors, "bowtie at vertex " + std::to_string(v));
             ok = false;
         }

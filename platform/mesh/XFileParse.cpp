@@ -5,8 +5,6 @@
 
 #include "platform/Bytes.h"
 
-#include <bit>
-
 #include <charconv>
 #include <cstring>
 
@@ -128,7 +126,7 @@ private:
                 auto [end, ec] = std::from_chars(m_p, m_End, value);
                 if (ec != std::errc() || end == m_p) return Fail("a number could not be read");
                 m_p = end;
-                node.nums.push_back(value);
+                node.nums.AddDouble(value);
             } else if (IsNameChar(c)) {
                 std::string word;
                 ReadIdentifier(word);
@@ -253,23 +251,21 @@ private:
             case kTokInteger: {
                 uint32_t v;
                 if (!U32(v)) return false;
-                node.nums.push_back(v);
+                node.nums.AddDouble(v);
                 break;
             }
             case kTokIntegerList: {
                 uint32_t n;
                 if (!U32(n) || !ListFits(n, 4)) return false;
-                node.nums.reserve(node.nums.size() + n);
-                for (uint32_t i = 0; i < n; ++i) node.nums.push_back(m_In.ReadU32());
+                node.nums.AddList(XNumbers::Kind::Int32, n, m_In.Take(size_t(n) * 4).data());
                 break;
             }
             case kTokFloatList: {
                 uint32_t n;
                 size_t w = m_bDoubles ? 8 : 4;
                 if (!U32(n) || !ListFits(n, w)) return false;
-                node.nums.reserve(node.nums.size() + n);
-                for (uint32_t i = 0; i < n; ++i)
-                    node.nums.push_back(m_bDoubles ? std::bit_cast<double>(m_In.ReadU64()) : double(m_In.ReadF32()));
+                node.nums.AddList(m_bDoubles ? XNumbers::Kind::Float64 : XNumbers::Kind::Float32, n,
+                                  m_In.Take(size_t(n) * w).data());
                 break;
             }
             case kTokString: {

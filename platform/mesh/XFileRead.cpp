@@ -7,6 +7,7 @@
 #include "platform/mesh/XFileTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -22,25 +23,63 @@ constexpr uint32_t kMaxPolygonCorners = 1024;
 constexpr uint32_t kMaxMaterials = 65536;
 
 // Reads the numbers of one object in order, refusing what runs out or is no count.
+// Numbers still in the file's bytes are read straight from there, which takes
+// them as they are stored: little-endian, like the machines this runs on.
+static_assert(std::endian::native == std::endian::little);
 class Cursor {
 public:
-    Cursor(const XNode& node, std::string* error) : m_Node(node), m_pError(error) {}
-    size_t Left() const { return m_Node.nums.size() - m_Pos; }
+    Cursor(const XNode& node, std::string* error) : m_Nums(node.nums), m_Type(node.type), m_pError(error) { Enter(0); }
+    size_t Left() const { return m_Nums.total - m_Pos; }
     bool Float(float& out) {
-        if (m_Pos >= m_Node.nums.size()) return Fail("data ends early");
-        double d = m_Node.nums[m_Pos++];
+        if (m_InRun > 0 && m_Kind == XNumbers::Kind::Float32) {
+            std::memcpy(&out, m_pBytes, 4);
+            if (!std::isfinite(out)) return Fail("a number is not a finite float");
+            Step(4);
+            return true;
+        }
+        double d = 0;
+        if (!Next(d)) return false;
         if (!(std::fabs(d) <= double(FLT_MAX))) return Fail("a number is not a finite float");
         out = float(d);
         return true;
     }
     bool Floats(float* out, int n) {
+        if (m_Kind == XNumbers::Kind::Float32 && m_InRun >= size_t(n) && n > 0) {
+            std::memcpy(out, m_pBytes, size_t(n) * 4);
+            bool finite = true;
+            for (int i = 0; i < n; ++i) finite &= std::isfinite(out[i]);
+            if (!finite) return Fail("a number is not a finite float");
+            Advance(size_t(n), 4);
+            return true;
+        }
         for (int i = 0; i < n; ++i)
             if (!Float(out[i])) return false;
         return true;
     }
+    // The next n numbers when they are all 32-bit integers still in the file's
+    // bytes (to be read with memcpy), else null. Skip(n) passes them.
+    const uint8_t* PeekInt32(size_t n) const {
+        return m_Kind == XNumbers::Kind::Int32 && m_InRun >= n && n > 0 ? m_pBytes : nullptr;
+    }
+    void Skip(size_t n) { Advance(n, 4); }
+    bool UInts(uint32_t* out, size_t n) {
+        if (m_Kind == XNumbers::Kind::Int32 && m_InRun >= n && n > 0) {
+            std::memcpy(out, m_pBytes, n * 4);
+            Advance(n, 4);
+            return true;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (!UInt(out[i])) return false;
+        return true;
+    }
     bool UInt(uint32_t& out) {
-        if (m_Pos >= m_Node.nums.size()) return Fail("data ends early");
-        double d = m_Node.nums[m_Pos++];
+        if (m_InRun > 0 && m_Kind == XNumbers::Kind::Int32) {
+            std::memcpy(&out, m_pBytes, 4);
+            Step(4);
+            return true;
+        }
+        double d = 0;
+        if (!Next(d)) return false;
         if (!(d >= 0 && d <= 4294967295.0) || d != std::floor(d)) return Fail("a count or index is not a whole number");
         out = uint32_t(d);
         return true;
@@ -53,14 +92,66 @@ public:
         return true;
     }
     bool Fail(const char* what) {
-        if (m_pError && m_pError->empty()) *m_pError = std::string(m_Node.type) + ": " + what;
+        if (m_pError && m_pError->empty()) *m_pError = m_Type + ": " + what;
         return false;
     }
 
 private:
-    const XNode& m_Node;
-    size_t m_Pos = 0;
+    void Enter(size_t run) {
+        m_Run = run;
+        if (run < m_Nums.runs.size()) {
+            const XNumbers::Run& r = m_Nums.runs[run];
+            m_Kind = r.kind;
+            m_InRun = r.count;
+            m_pBytes = r.bytes;
+            m_Double = r.first;
+        } else {
+            m_InRun = 0;
+        }
+    }
+    void Step(size_t width) { Advance(1, width); }
+    // Passes n numbers of the current run (which has them).
+    void Advance(size_t n, size_t width) {
+        m_pBytes += n * width;
+        m_Pos += n;
+        m_InRun -= n;
+        if (m_InRun == 0) Enter(m_Run + 1);
+    }
+    bool Next(double& d) {
+        if (m_InRun == 0) return Fail("data ends early");
+        switch (m_Kind) {
+        case XNumbers::Kind::Doubles:
+            d = m_Nums.doubles[m_Double++];
+            Step(0);
+            return true;
+        case XNumbers::Kind::Int32: {
+            uint32_t v;
+            std::memcpy(&v, m_pBytes, 4);
+            d = v;
+            Step(4);
+            return true;
+        }
+        case XNumbers::Kind::Float32: {
+            float v;
+            std::memcpy(&v, m_pBytes, 4);
+            d = v;
+            Step(4);
+            return true;
+        }
+        case XNumbers::Kind::Float64:
+            std::memcpy(&d, m_pBytes, 8);
+            Step(8);
+            return true;
+        }
+        return Fail("data ends early");
+    }
+
+    const XNumbers& m_Nums;
+    const std::string& m_Type;
     std::string* m_pError;
+    size_t m_Pos = 0, m_Run = 0, m_InRun = 0, m_Double = 0;
+    XNumbers::Kind m_Kind = XNumbers::Kind::Doubles;
+    const uint8_t* m_pBytes = nullptr;
 };
 
 bool Fail(std::string* error, const std::string& what) {
@@ -88,7 +179,7 @@ struct RawMesh {
     std::vector<uint32_t> polyMaterial;
     std::vector<VertexElement> extraElements;
     uint32_t extraStride = 0;
-    std::vector<uint8_t> extraData;                        // extraStride per position
+    std::vector<uint32_t> extraData;                       // extraStride bytes per position
     std::vector<SkinInfo::Bone> bones;
     uint32_t headerMaxVertex = 0, headerMaxFace = 0;
     bool hasSkin = false;
@@ -191,22 +282,23 @@ private:
         uint32_t n;
         if (!c.Count(n, 3)) return false;
         raw.normals.resize(n);
-        for (Vec3& v : raw.normals)
-            if (!c.Floats(&v.x, 3)) return false;
+        static_assert(sizeof(Vec3) == 12);
+        if (n && !c.Floats(&raw.normals[0].x, int(n * 3))) return false;
         uint32_t faces;
         if (!c.Count(faces, 1)) return false;
         if (faces != raw.polyCount.size()) return c.Fail("normal faces do not match the mesh faces");
         raw.normalCorners.resize(raw.corners.size());
-        for (uint32_t f = 0; f < faces; ++f) {
+        const bool allTriangles = raw.corners.size() == size_t(faces) * 3;
+        const uint32_t oneByOne =
+            allTriangles && faces > 0 && ReadTriangles(c, faces, n, raw.normalCorners.data()) ? 0 : faces;
+        for (uint32_t f = 0; f < oneByOne; ++f) {
             uint32_t k;
             if (!c.UInt(k)) return false;
             if (k != raw.polyCount[f]) return c.Fail("a normal face has another corner count than its face");
-            for (uint32_t i = 0; i < k; ++i) {
-                uint32_t idx;
-                if (!c.UInt(idx)) return false;
-                if (idx >= n) return c.Fail("a normal index is out of range");
-                raw.normalCorners[raw.polyStart[f] + i] = idx;
-            }
+            uint32_t* corners = &raw.normalCorners[raw.polyStart[f]];
+            if (!c.UInts(corners, k)) return false;
+            for (uint32_t i = 0; i < k; ++i)
+                if (corners[i] >= n) return c.Fail("a normal index is out of range");
         }
         raw.hasNormals = true;
         return true;
@@ -262,13 +354,8 @@ private:
             return c.Fail("the data does not match the vertices");
         raw.extraElements = elements;
         raw.extraStride = stride;
-        raw.extraData.resize(size_t(words) * 4);
-        for (uint32_t i = 0; i < words; ++i) {
-            uint32_t w;
-            if (!c.UInt(w)) return false;
-            std::memcpy(&raw.extraData[size_t(i) * 4], &w, 4);
-        }
-        return true;
+        raw.extraData.resize(words);
+        return words == 0 || c.UInts(raw.extraData.data(), words);
     }
 
     bool ReadSkinWeights(const XNode& node, RawMesh& raw) {
@@ -292,6 +379,35 @@ private:
         return true;
     }
 
+    // A face list that is all triangles in one binary list, as the optimised
+    // cache stores it, is taken in one sweep into corners (3 per face). False,
+    // and nothing read, when it is not, or names an index of `limit` or more.
+    static bool ReadTriangles(Cursor& c, uint32_t nFaces, uint32_t limit, uint32_t* corners) {
+        const uint8_t* p = c.PeekInt32(size_t(nFaces) * 4);
+        if (!p) return false;
+        uint32_t face[4];
+        for (uint32_t f = 0; f < nFaces; ++f) {
+            std::memcpy(face, p + size_t(f) * 16, 16);
+            if (face[0] != 3 || face[1] >= limit || face[2] >= limit || face[3] >= limit) return false;
+        }
+        for (uint32_t f = 0; f < nFaces; ++f) std::memcpy(corners + size_t(f) * 3, p + size_t(f) * 16 + 4, 12);
+        c.Skip(size_t(nFaces) * 4);
+        return true;
+    }
+
+    static bool ReadMeshTriangles(Cursor& c, uint32_t nFaces, uint32_t nVertices, RawMesh& raw) {
+        if (nFaces == 0 || size_t(nFaces) * 3 > kMaxElements || !c.PeekInt32(size_t(nFaces) * 4)) return false;
+        raw.corners.resize(size_t(nFaces) * 3);
+        if (!ReadTriangles(c, nFaces, nVertices, raw.corners.data())) {
+            raw.corners.clear();
+            return false;
+        }
+        raw.polyStart.resize(nFaces);
+        raw.polyCount.assign(nFaces, 3);
+        for (uint32_t f = 0; f < nFaces; ++f) raw.polyStart[f] = f * 3;
+        return true;
+    }
+
     bool ReadMesh(const XNode& node, XMeshContainer& out) {
         out.name = node.name;
         RawMesh raw;
@@ -299,25 +415,25 @@ private:
         uint32_t nVertices;
         if (!c.Count(nVertices, 3)) return false;
         raw.positions.resize(nVertices);
-        for (Vec3& p : raw.positions)
-            if (!c.Floats(&p.x, 3)) return false;
+        if (nVertices && !c.Floats(&raw.positions[0].x, int(nVertices * 3))) return false;
         uint32_t nFaces;
         if (!c.Count(nFaces, 1)) return false;
         raw.polyStart.reserve(nFaces);
         raw.polyCount.reserve(nFaces);
-        for (uint32_t f = 0; f < nFaces; ++f) {
+        raw.corners.reserve(size_t(nFaces) * 3);
+        const uint32_t oneByOne = ReadMeshTriangles(c, nFaces, nVertices, raw) ? 0 : nFaces;
+        for (uint32_t f = 0; f < oneByOne; ++f) {
             uint32_t k;
             if (!c.Count(k, 1, kMaxPolygonCorners)) return false;
             if (k < 3) return c.Fail("a face has fewer than three corners");
-            raw.polyStart.push_back(uint32_t(raw.corners.size()));
+            size_t first = raw.corners.size();
+            if (first + k > kMaxElements) return c.Fail("too many face corners");
+            raw.polyStart.push_back(uint32_t(first));
             raw.polyCount.push_back(k);
-            for (uint32_t i = 0; i < k; ++i) {
-                uint32_t idx;
-                if (!c.UInt(idx)) return false;
-                if (idx >= nVertices) return c.Fail("a face names a vertex out of range");
-                raw.corners.push_back(idx);
-            }
-            if (raw.corners.size() > kMaxElements) return c.Fail("too many face corners");
+            raw.corners.resize(first + k);
+            if (!c.UInts(&raw.corners[first], k)) return false;
+            for (uint32_t i = 0; i < k; ++i)
+                if (raw.corners[first + i] >= nVertices) return c.Fail("a face names a vertex out of range");
         }
         raw.polyMaterial.assign(nFaces, 0);
         for (const XNode& child : node.children) {
@@ -397,20 +513,31 @@ private:
             return Fail(m_pError, "Mesh: more than 65535 vertices need 32-bit indices");
         std::unique_ptr<Mesh> mesh = Mesh::Create(triangles, nVert, options, decl);
         if (!mesh) return Fail(m_pError, "Mesh: too large");
+        // Where each part of a vertex goes, found once.
         const VertexDecl& d = mesh->GetDeclaration();
+        const uint32_t normalAt = raw.hasNormals ? d.Find(DeclUsage::Normal)->offset : 0;
+        uint32_t texAt[2] = {};
+        for (int t = 0; t < raw.texSets; ++t) texAt[t] = d.Find(DeclUsage::TexCoord, uint8_t(t))->offset;
+        const uint32_t colorAt = raw.hasColors ? d.Find(DeclUsage::Color)->offset : 0;
+        struct ExtraCopy {
+            uint32_t from, to, bytes;
+        };
+        std::vector<ExtraCopy> extras;
+        for (size_t e = 0; e < raw.extraElements.size(); ++e) {
+            const VertexElement& src = raw.extraElements[e];
+            const VertexElement* dst = extraTarget[e] ? extraTarget[e] : d.Find(src.usage, src.usageIndex);
+            if (dst && dst->type == src.type) extras.push_back({src.offset, dst->offset, DeclTypeSize(src.type)});
+        }
+        const uint8_t* extraBytes = reinterpret_cast<const uint8_t*>(raw.extraData.data());
         for (uint32_t v = 0; v < nVert; ++v) {
             uint32_t s = srcOf[v];
-            mesh->SetVec3(v, DeclUsage::Position, raw.positions[s]);
-            if (raw.hasNormals && normalOf[v] != UINT32_MAX) mesh->SetVec3(v, DeclUsage::Normal, raw.normals[normalOf[v]]);
-            for (int t = 0; t < raw.texSets; ++t) mesh->SetFloats(v, DeclUsage::TexCoord, uint8_t(t), &raw.tex[t][size_t(s) * 2], 2);
-            if (raw.hasColors) std::memcpy(mesh->Vertex(v) + d.Find(DeclUsage::Color)->offset, &raw.colors[s], 4);
-            for (size_t e = 0; e < raw.extraElements.size(); ++e) {
-                const VertexElement& src = raw.extraElements[e];
-                const VertexElement* dst = extraTarget[e] ? extraTarget[e] : d.Find(src.usage, src.usageIndex);
-                if (!dst || dst->type != src.type) continue;
-                std::memcpy(mesh->Vertex(v) + dst->offset, &raw.extraData[size_t(s) * raw.extraStride + src.offset],
-                            DeclTypeSize(src.type));
-            }
+            uint8_t* out = mesh->Vertex(v);
+            std::memcpy(out, &raw.positions[s], 12);
+            if (raw.hasNormals && normalOf[v] != UINT32_MAX) std::memcpy(out + normalAt, &raw.normals[normalOf[v]], 12);
+            for (int t = 0; t < raw.texSets; ++t) std::memcpy(out + texAt[t], &raw.tex[t][size_t(s) * 2], 8);
+            if (raw.hasColors) std::memcpy(out + colorAt, &raw.colors[s], 4);
+            for (const ExtraCopy& e : extras)
+                std::memcpy(out + e.to, extraBytes + size_t(s) * raw.extraStride + e.from, e.bytes);
         }
         uint32_t* idx = mesh->Indices();
         uint32_t* attr = mesh->Attributes();
@@ -575,6 +702,15 @@ bool LoadMeshFromXInMemory(const uint8_t* data, size_t size, uint32_t options, s
         normals = normals && part->hadNormals;
     }
     if (!(options & kMesh32Bit) && vertices > 65535) return Fail(error, "more than 65535 vertices need 32-bit indices");
+    if (parts.size() == 1 && parts[0].second == Mat4{}) {
+        // One mesh where the file puts it, as most files hold: it is taken as read.
+        XMeshContainer& only = *parts[0].first;
+        if (!only.mesh->ChangeOptions(options)) return Fail(error, "the mesh is too large");
+        mesh = std::move(only.mesh);   // its attribute table was made when it was read
+        materials = std::move(only.materials);
+        if (hadNormals) *hadNormals = normals;
+        return true;
+    }
     std::unique_ptr<Mesh> out = Mesh::Create(faces, vertices, options, decl);
     if (!out) return Fail(error, "the mesh is too large");
     uint32_t faceBase = 0, vertexBase = 0, materialBase = 0;

@@ -7,6 +7,7 @@
 #include "platform/mesh/XFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace plat {
@@ -41,16 +42,24 @@ public:
         Token(kTokOBrace);
     }
     void Close() { Token(kTokCBrace); }
+    // A list's values are laid out in one piece and written at once.
     void Ints(const std::vector<uint32_t>& v) {
         Token(kTokIntegerList);
         out.WriteU32(uint32_t(v.size()));
-        for (uint32_t x : v) out.WriteU32(x);
+        m_Payload.resize(v.size() * 4);
+        for (size_t i = 0; i < v.size(); ++i) StoreU32(&m_Payload[i * 4], v[i]);
+        out.WriteBytes(m_Payload.data(), m_Payload.size());
     }
     void Floats(const std::vector<float>& v) {
         Token(kTokFloatList);
         out.WriteU32(uint32_t(v.size()));
-        for (float f : v) out.WriteF32(f);
+        m_Payload.resize(v.size() * 4);
+        for (size_t i = 0; i < v.size(); ++i) StoreU32(&m_Payload[i * 4], std::bit_cast<uint32_t>(v[i]));
+        out.WriteBytes(m_Payload.data(), m_Payload.size());
     }
+
+private:
+    std::vector<uint8_t> m_Payload;
 };
 
 bool WrittenApart(const VertexElement& e) {
@@ -63,8 +72,10 @@ bool WrittenApart(const VertexElement& e) {
 
 std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {
     TokenWriter w;
-    w.out.WriteText("xof 0303bin 0032");
     uint32_t nv = mesh.GetNumVertices(), nf = mesh.GetNumFaces();
+    // Every vertex's bytes and each face list (three of them) with room for the rest.
+    w.bytes.reserve(size_t(nv) * mesh.GetNumBytesPerVertex() + size_t(nf) * 52 + 4096);
+    w.out.WriteText("xof 0303bin 0032");
     const VertexDecl& decl = mesh.GetDeclaration();
 
     w.Open("Mesh");
@@ -108,8 +119,15 @@ std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<Exte
 
     // Every face's attribute must name a material of the list: the list is
     // padded with plain materials when attribute ids reach past it.
+    // A mesh without materials whose faces all have id 0 gets no list: it reads
+    // back as it was, without materials.
     uint32_t materialCount = uint32_t(materials.size());
-    for (uint32_t f = 0; f < nf; ++f) materialCount = std::max(materialCount, mesh.Attributes()[f] + 1);
+    bool attributesPastZero = false;
+    for (uint32_t f = 0; f < nf; ++f) {
+        materialCount = std::max(materialCount, mesh.Attributes()[f] + 1);
+        attributesPastZero = attributesPastZero || mesh.Attributes()[f] != 0;
+    }
+    if (materials.empty() && !attributesPastZero) materialCount = 0;
     if (materialCount > 0) {
         w.Open("MeshMaterialList");
         std::vector<uint32_t> list{materialCount, nf};

@@ -2,6 +2,9 @@
 // coordinates, face counts, refused paths and files, device reset.
 #include "tests/engine/MeshEngineSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace plat;
 using meshtest::BoxX;
 using meshtest::MeshTree;
@@ -28,6 +31,18 @@ Snapshot Take(const strmesh& r) {
     s.radius = r.m_fRadius;
     s.faceCounts.assign(r.m_MeshPolygons, r.m_MeshPolygons + strmesh::kFaceCounts);
     return s;
+}
+
+// The same meshes, materials, attribute table, bounds and face counts.
+void ExpectSameRecord(const Snapshot& a, const Snapshot& b) {
+    meshtest::ExpectSameBuffers(*a.system, *b.system);
+    meshtest::ExpectSameBuffers(*a.video, *b.video);
+    EXPECT_EQ(a.materials, b.materials);
+    EXPECT_EQ(a.table, b.table);
+    EXPECT_EQ(a.min, b.min);
+    EXPECT_EQ(a.max, b.max);
+    EXPECT_EQ(a.radius, b.radius);
+    EXPECT_EQ(a.faceCounts, b.faceCounts);
 }
 
 TEST(EMeshMgr, CacheIsWrittenOnTheFirstLoadAndReadOnTheSecond) {
@@ -58,14 +73,73 @@ TEST(EMeshMgr, CacheIsWrittenOnTheFirstLoadAndReadOnTheSecond) {
     index = MeshMgr.AddMesh("models\\props\\cube.x");
     ASSERT_EQ(index, 0);
     Snapshot after = Take(*MeshMgr.GetMesh(index));
-    meshtest::ExpectSameBuffers(*before.system, *after.system);
-    meshtest::ExpectSameBuffers(*before.video, *after.video);
-    EXPECT_EQ(before.materials, after.materials);
-    EXPECT_EQ(before.table, after.table);
-    EXPECT_EQ(before.min, after.min);
-    EXPECT_EQ(before.max, after.max);
-    EXPECT_EQ(before.radius, after.radius);
-    EXPECT_EQ(before.faceCounts, after.faceCounts);
+    ExpectSameRecord(before, after);
+}
+
+// A wavy textured grid of columns x rows quads with normals, the upper half of
+// a second material, as text.
+std::string TexturedGridX(int columns, int rows) {
+    std::string positions, normals, uvs, faces;
+    const int n = (columns + 1) * (rows + 1);
+    char buf[160];
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c) {
+            const char* end = r == rows && c == columns ? ";" : ",";
+            std::snprintf(buf, sizeof buf, "%d;%g;%d;%s\n", c, std::sin(float(c) * 0.7f) * std::cos(float(r) * 0.3f), r, end);
+            positions += buf;
+            std::snprintf(buf, sizeof buf, "0;1;0;%s\n", end);
+            normals += buf;
+            std::snprintf(buf, sizeof buf, "%g;%g;%s\n", float(c) / float(columns), float(r) / float(rows), end);
+            uvs += buf;
+        }
+    std::string materials;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const int a = r * (columns + 1) + c, b = a + columns + 1;
+            const char* end = r == rows - 1 && c == columns - 1 ? ";" : ",";
+            std::snprintf(buf, sizeof buf, "4;%d,%d,%d,%d;%s\n", a, b, b + 1, a + 1, end);
+            faces += buf;
+            materials += std::string(r * 2 < rows ? "0" : "1") + end;
+        }
+    const std::string count = std::to_string(rows * columns);
+    return "xof 0303txt 0032\nMesh {\n" + std::to_string(n) + ";\n" + positions + count + ";\n" + faces +
+           "MeshNormals {\n" + std::to_string(n) + ";\n" + normals + count + ";\n" + faces + "}\n" +
+           "MeshTextureCoords {\n" + std::to_string(n) + ";\n" + uvs + "}\n" + "MeshMaterialList { 2; " + count +
+           "; " + materials + "; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"grass.tga\"; } }" +
+           " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"rock.tga\"; } } }\n}\n";
+}
+
+TEST(EMeshMgr, ASecondRunFromTheCacheGivesTheFirstRunsMesh) {
+    // The drawing mesh holds the system mesh's triangles in the order the
+    // vertex cache wants; reading the cache must come to the very same meshes.
+    struct Case {
+        const char* path;
+        std::string text;
+    } cases[] = {
+        {"models\\grid.x", TexturedGridX(60, 40)},
+        {"models\\many.x", meshtest::TrianglesX(70)},
+        {"prefabs\\crate.x", BoxX({0, 0, 0}, {10, 10, 10})},
+        {"models\\bowtie.x",
+         "xof 0303txt 0032 Mesh { 5; 0;0;0;, 1;1;0;, 1;-1;0;, -1;1;0;, -1;-1;0;; 2; 3;0,1,2;, 3;0,4,3;; }"},
+    };
+    MeshTree tree;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string file = c.path;
+        std::replace(file.begin(), file.end(), '\\', '/');
+        tree.Write(file, c.text);
+        int index = MeshMgr.AddMesh(c.path);
+        ASSERT_GE(index, 0);
+        Snapshot first = Take(*MeshMgr.GetMesh(index));
+        EXPECT_EQ(meshtest::FaceSet(*first.video), meshtest::FaceSet(*first.system));
+
+        MeshMgr.DeleteAll();
+        tree.Write(file, "not a mesh any more");   // the second run can only have read the cache
+        index = MeshMgr.AddMesh(c.path);
+        ASSERT_GE(index, 0);
+        ExpectSameRecord(first, Take(*MeshMgr.GetMesh(index)));
+        MeshMgr.DeleteAll();
+    }
 }
 
 TEST(EMeshMgr, ABrokenCacheIsMadeAgainFromItsSource) {

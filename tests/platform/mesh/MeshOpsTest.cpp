@@ -122,6 +122,46 @@ TEST(MeshOps, CleanSplitsBowtiesAndBackFacingPairs) {
     EXPECT_FALSE(ValidMesh(*broken, nullptr, nullptr));
 }
 
+TEST(MeshOps, CleanAndWeldHandOnTheAdjacencyOfWhatTheyMake) {
+    // What the load pipeline relies on when it makes the adjacency only once:
+    // what clean and weld hand on is what the result would give when asked.
+    // Two flat quads side by side, each with its own copy of the shared edge
+    // (the weld joins them), and a third quad that only touches at a corner.
+    std::vector<Vec3> strip = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0},
+                               {2, 1, 0}, {3, 1, 0}, {3, 2, 0}, {2, 2, 0}};
+    std::vector<uint32_t> stripFaces = {0, 3, 2, 0, 2, 1, 4, 7, 6, 4, 6, 5, 8, 11, 10, 8, 10, 9};
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh);
+    struct Case {
+        const char* name;
+        std::unique_ptr<Mesh> mesh;
+        uint32_t verticesAfterWeld;
+    };
+    Case cases[] = {
+        {"bowtie", MakeMesh({{0, 0, 0}, {1, 1, 0}, {1, -1, 0}, {-1, 1, 0}, {-1, -1, 0}}, {0, 1, 2, 0, 4, 3}), 6},
+        {"back-to-back pair", MakeMesh({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {0, 1, 2, 0, 2, 1}), 3},
+        {"face without area", MakeMesh({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 1, 0, 1, 2, 1, 3, 2}), 4},
+        {"welded strip", MakeMesh(strip, stripFaces), 10},   // the corner touch is split again
+        {"cube with seams", std::move(cube.mesh), 24},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> adjacency, handedOn, fresh;
+        c.mesh->GenerateAdjacency(0.0f, adjacency);
+        std::unique_ptr<Mesh> cleaned;
+        ASSERT_TRUE(CleanMesh(kCleanBackFacing | kCleanBowties, *c.mesh, adjacency.data(), cleaned, &handedOn, nullptr));
+        cleaned->GenerateAdjacency(0.0f, fresh);
+        EXPECT_EQ(handedOn, fresh);
+
+        std::vector<uint32_t> welded;
+        ASSERT_TRUE(WeldVertices(*cleaned, kWeldPartialMatches, nullptr, handedOn.data(), &welded));
+        EXPECT_EQ(cleaned->GetNumVertices(), c.verticesAfterWeld);
+        cleaned->GenerateAdjacency(0.0f, fresh);
+        EXPECT_EQ(welded, fresh);
+        EXPECT_TRUE(ValidMesh(*cleaned, welded.data(), nullptr));
+    }
+}
+
 TEST(MeshOps, PointRepresentativesJoinSeamVertices) {
     auto cube = LoadFixture("cube.x");
     ASSERT_TRUE(cube.mesh);
@@ -163,7 +203,9 @@ TEST(MeshOps, AttributeSortGroupsSubsets) {
 }
 
 TEST(MeshOps, VertexCacheOrderKeepsTheTrianglesAndReusesVertices) {
-    // A 16 x 16 grid of quads in a scrambled face order.
+    // A 16 x 16 grid of quads in a scrambled face order: all of one material,
+    // and split in two materials (the lower and upper halves) whose faces come
+    // interleaved.
     const uint32_t n = 17;
     std::vector<Vec3> points;
     for (uint32_t y = 0; y < n; ++y)
@@ -171,13 +213,6 @@ TEST(MeshOps, VertexCacheOrderKeepsTheTrianglesAndReusesVertices) {
     std::vector<uint32_t> quads;
     for (uint32_t y = 0; y + 1 < n; ++y)
         for (uint32_t x = 0; x + 1 < n; ++x) quads.push_back(y * n + x);
-    std::vector<uint32_t> indices;
-    for (size_t i = 0; i < quads.size(); ++i) {
-        uint32_t q = quads[(i * 97) % quads.size()];
-        indices.insert(indices.end(), {q, q + n, q + n + 1, q, q + n + 1, q + 1});
-    }
-    auto mesh = MakeMesh(points, indices);
-    auto before = FaceSet(*mesh);
     // Misses of a 16-entry FIFO cache per triangle.
     auto acmr = [](const Mesh& m) {
         std::vector<uint32_t> fifo;
@@ -191,11 +226,24 @@ TEST(MeshOps, VertexCacheOrderKeepsTheTrianglesAndReusesVertices) {
         }
         return float(misses) / float(m.GetNumFaces());
     };
-    float scrambled = acmr(*mesh);
-    ASSERT_TRUE(mesh->OptimizeInplace(kOptAttrSort | kOptVertexCache));
-    EXPECT_EQ(FaceSet(*mesh), before);
-    EXPECT_LT(acmr(*mesh), 0.8f);
-    EXPECT_LT(acmr(*mesh), scrambled);
+    for (uint32_t materials : {1u, 2u}) {
+        SCOPED_TRACE(materials);
+        std::vector<uint32_t> indices, attributes;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            uint32_t q = quads[(i * 97) % quads.size()];
+            indices.insert(indices.end(), {q, q + n, q + n + 1, q, q + n + 1, q + 1});
+            uint32_t attribute = materials == 2 && q / n >= 8 ? 1 : 0;
+            attributes.insert(attributes.end(), {attribute, attribute});
+        }
+        auto mesh = MakeMesh(points, indices, attributes);
+        auto before = FaceSet(*mesh);
+        float scrambled = acmr(*mesh);
+        ASSERT_TRUE(mesh->OptimizeInplace(kOptAttrSort | kOptVertexCache));
+        EXPECT_EQ(FaceSet(*mesh), before);
+        EXPECT_EQ(mesh->GetAttributeTable().size(), materials);
+        EXPECT_LT(acmr(*mesh), 0.8f);
+        EXPECT_LT(acmr(*mesh), scrambled);
+    }
 }
 
 TEST(MeshOps, TangentsOfAFlatTexturedQuadPointAlongU) {

@@ -3,7 +3,11 @@
 #include "platform/Log.h"
 #include "tests/platform/mesh/MeshTestSupport.h"
 
+#include <bit>
+#include <cmath>
+#include <cstring>
 #include <tuple>
+#include <utility>
 
 using namespace plat;
 using meshtest::LoadFixture;
@@ -274,6 +278,78 @@ TEST(XFile, HostileFilesAreRefused) {
         EXPECT_FALSE(l.mesh) << "case " << i;
         EXPECT_FALSE(l.error.empty()) << "case " << i;
         ++i;
+    }
+}
+
+TEST(XFile, BinaryListsReadAsTheirTextGivesThem) {
+    // A binary Mesh: its numbers as lists (a list may be cut in two anywhere),
+    // optionally with normals given by their own lists.
+    using Lists = std::vector<std::pair<bool, std::vector<uint32_t>>>;   // (floats?, values)
+    auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+    auto binary = [](const Lists& mesh, const Lists& normals) {
+        std::string s = "xof 0303bin 0032";
+        auto u16 = [&](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+        auto u32 = [&](uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+        auto object = [&](const char* type, const Lists& lists, bool close) {
+            u16(1);
+            u32(uint32_t(std::strlen(type)));
+            s += type;
+            u16(10);
+            for (const auto& [floats, values] : lists) {
+                u16(floats ? 7 : 6);
+                u32(uint32_t(values.size()));
+                for (uint32_t v : values) u32(v);
+            }
+            if (close) u16(11);
+        };
+        object("Mesh", mesh, false);
+        if (!normals.empty()) object("MeshNormals", normals, true);
+        u16(11);
+        return s;
+    };
+    const std::vector<uint32_t> square = {f(0), f(0), f(0), f(0), f(1), f(0), f(1), f(1), f(0), f(1), f(0), f(0)};
+    const std::vector<uint32_t> up = {f(0), f(0), f(-1), f(0), f(0), f(-1), f(0), f(0), f(-1), f(0), f(0), f(-1)};
+    const std::string squareText = "4; 0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;;";
+    const std::string upText = "MeshNormals { 4; 0;0;-1;, 0;0;-1;, 0;0;-1;, 0;0;-1;;";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string sameAsText;   // empty: refused
+    } cases[] = {
+        {"triangles", binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}}, {}),
+         squareText + " 2; 3;0,1,2;, 3;0,2,3;; }"},
+        {"triangles with normals",
+         binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}},
+                {{false, {4}}, {true, up}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}}),
+         squareText + " 2; 3;0,1,2;, 3;0,2,3;; " + upText + " 2; 3;0,1,2;, 3;0,2,3;; } }"},
+        {"a quad among triangles", binary({{false, {4}}, {true, square}, {false, {2, 4, 0, 1, 2, 3, 3, 0, 2, 3}}}, {}),
+         squareText + " 2; 4;0,1,2,3;, 3;0,2,3;; }"},
+        {"faces cut across two lists", binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1}}, {false, {2, 3, 0, 2, 3}}}, {}),
+         squareText + " 2; 3;0,1,2;, 3;0,2,3;; }"},
+        {"a corner out of range", binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 4}}}, {}), ""},
+        {"a normal out of range",
+         binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}},
+                {{false, {4}}, {true, up}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 9}}}),
+         ""},
+        {"a position that is no number",
+         binary({{false, {4}}, {true, {f(0), f(0), f(0), f(0), f(1), f(0), f(1), f(NAN), f(0), f(1), f(0), f(0)}},
+                 {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}},
+                {}),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = LoadText(c.bytes);
+        if (c.sameAsText.empty()) {
+            EXPECT_FALSE(got.mesh);
+            EXPECT_FALSE(got.error.empty());
+            continue;
+        }
+        auto want = LoadText("xof 0303txt 0032 Mesh { " + c.sameAsText);
+        ASSERT_TRUE(want.mesh) << want.error;
+        ASSERT_TRUE(got.mesh) << got.error;
+        meshtest::ExpectSameBuffers(*want.mesh, *got.mesh);
+        EXPECT_EQ(want.hadNormals, got.hadNormals);
     }
 }
 
