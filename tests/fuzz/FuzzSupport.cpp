@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -95,10 +97,19 @@ void Input::Write(std::string_view relative, std::string_view text) const {
 }
 
 void Input::CopyFromSampleData(std::string_view relative) const {
-    fs::path to = TheLayout().data / relative;
-    fs::create_directories(to.parent_path());
-    fs::copy_file(fs::path(ZORV_SOURCE_DATA_DIR) / relative, to, fs::copy_options::overwrite_existing);
-    plat::ClearPathCache();
+    // Read once and kept: libFuzzer's timer signal interrupts a file copy,
+    // and the sample files do not change during a run.
+    static std::map<std::string, std::string, std::less<>> kept;
+    auto it = kept.find(relative);
+    if (it == kept.end()) {
+        fs::path from = fs::path(ZORV_SOURCE_DATA_DIR) / relative;
+        if (!fs::is_regular_file(from)) {
+            std::fprintf(stderr, "fuzz: the sample data tree has no %s (build it first)\n", from.c_str());
+            std::abort();
+        }
+        it = kept.emplace(relative, test::ReadWholeFile(from)).first;
+    }
+    Write(relative, it->second);
 }
 
 } // namespace fuzz

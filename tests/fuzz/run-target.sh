@@ -17,6 +17,10 @@ if [ "$corpus" = - ]; then
 fi
 mkdir -p "$corpus" "$findings"
 
+# A small quarantine of freed memory still catches a use after free within an
+# input, and halves the time of an execution: with the default, every
+# allocation takes pages never touched before.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16
 args=(-timeout=25 -rss_limit_mb=2560 -malloc_limit_mb=256 -artifact_prefix="$findings/$name-"
       -print_final_stats=1)
 if [ "$dict" != - ]; then args+=(-dict="$dict"); fi
