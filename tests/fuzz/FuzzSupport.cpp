@@ -62,8 +62,6 @@ Input::Input() {
     for (const auto& entry : fs::directory_iterator(layout.data, ec)) fs::remove_all(entry.path(), ec);
     plat::ClearPathCache();
     Console.Create();
-    // Every print would otherwise append to "!console.txt" in the tree.
-    SetLogFolder("");
 }
 
 Input::~Input() {

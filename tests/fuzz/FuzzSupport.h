@@ -10,18 +10,19 @@
 namespace fuzz {
 
 // One input's run. Making it empties the tree and brings the console up
-// afresh with its log off (made, with the data root set to it and every
-// global reset, for the first input). Resetting every global again for each
-// input would cost more than most readers take: a target resets what its
-// reader keeps (GameSettings.SetDefaults(), ...), so that an input gives the
-// same result whatever ran before it.
+// afresh, its logs written into the tree as the program's are (the first
+// input also makes the tree, sets the data root to it and resets every
+// global). Resetting every global for each input would cost more than most
+// readers take: a target resets what its reader keeps
+// (GameSettings.SetDefaults(), ...), so that an input gives the same result
+// whatever ran before it.
 // When it goes, a file or folder the input left outside the tree (a name
 // climbing out by one or two levels) is a finding: a line on standard error,
 // then abort(), which libFuzzer keeps as a crash. Then the console goes down.
-// A target lets go of what its reader loaded before it returns (TextKeys.
-// Shutdown(), ...): after an input that allocated more than it freed, libFuzzer
-// runs it again and searches the whole heap for a leak, which costs more than
-// the reading.
+// A target lets go of what its reader loaded before it returns
+// (TextKeys.Shutdown(), ...): after an input that allocated more than it
+// freed, libFuzzer runs it again and searches the whole heap for a leak,
+// which costs more than the reading.
 class Input {
 public:
     Input();
