@@ -40,9 +40,13 @@ void TextKeys::Add(const std::string& label, const std::string& text) {
     std::string folded = plat::FoldedAscii(label);
     // One line for every earlier definition of the label (ignoring case).
     int& earlier = m_Definitions[folded];
-    for (int i = 0; i < earlier; ++i) {
+    for (int i = 0; i < earlier && m_nDuplicateLines <= kMaxDuplicateLines; ++i) {
         char msg[300];
-        std::snprintf(msg, sizeof msg, "Duplicate label %s", label.c_str());
+        if (m_nDuplicateLines++ < kMaxDuplicateLines)
+            std::snprintf(msg, sizeof msg, "Duplicate label %s", label.c_str());
+        else
+            std::snprintf(msg, sizeof msg, "Duplicate labels: more than %d lines, the rest is left out",
+                          kMaxDuplicateLines);
         WriteLog(msg, "!labels.txt");
     }
     ++earlier;
@@ -56,6 +60,7 @@ void TextKeys::Shutdown() {
     m_Exact.clear();
     m_NoCase.clear();
     m_Definitions.clear();
+    m_nDuplicateLines = 0;
 }
 
 const char* TextKeys::GetText(const char* label) const {

@@ -20,13 +20,18 @@ public:
     static constexpr size_t kMaxLabel = 255;
     static constexpr size_t kMaxToken = 127;
     static constexpr size_t kMaxExpanded = 4095;
+    // Lines "!labels.txt" takes from one load: a label repeated n times gives
+    // n(n-1)/2 of them, and a small damaged file would keep the program
+    // writing for hours.
+    static constexpr int kMaxDuplicateLines = 256;
     static constexpr const char* kMissingText = "Podegraj sobie text_keys.txt!";
     static constexpr const char* kFileName = "scripts\\text_keys.txt";
 
     TextKeys() = default;
     virtual ~TextKeys() = default;
 
-    // Loads the file (missing: no labels). Duplicates are logged to "!labels.txt".
+    // Loads the file (missing: no labels). Duplicates are logged to "!labels.txt",
+    // kMaxDuplicateLines lines at most and then one that says so.
     void Init(const char* fileName = kFileName);
     void Shutdown();
 
@@ -50,6 +55,7 @@ private:
     std::unordered_map<std::string, size_t> m_Exact;
     std::unordered_map<std::string, size_t> m_NoCase;
     std::unordered_map<std::string, int> m_Definitions;   // ASCII-lowered label -> count
+    int m_nDuplicateLines = 0;   // written to "!labels.txt" by this load
 };
 
 extern class TextKeys TextKeys;

@@ -13,6 +13,18 @@ if(ZORV_SANITIZE)
   target_link_options(zorv_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The fuzz targets (tests/fuzz) need clang's libFuzzer and the sanitizers' runtime,
+# which answers the coverage hooks in programs without libFuzzer. Everything of
+# ours is then compiled once with the coverage that guides the fuzzer, for the
+# tests and the targets alike; only the targets link libFuzzer itself, the test
+# programs keep their own main.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ZORV_TESTS AND ZORV_SANITIZE)
+  set(ZORV_FUZZ ON)
+  target_compile_options(zorv_flags INTERFACE -fsanitize=fuzzer-no-link)
+else()
+  set(ZORV_FUZZ OFF)
+endif()
+
 set_property(GLOBAL PROPERTY ZORV_GAME_LIBRARIES "")
 
 # The standard headers nearly every file of ours includes, parsed once into a
@@ -28,6 +40,11 @@ if(ZORV_PCH)
   # A header that stops matching the flags is skipped silently and the build only
   # gets slower; say so, but never fail the build over it.
   target_compile_options(zorv_flags INTERFACE -Winvalid-pch -Wno-error=invalid-pch)
+  # clang stamps a precompiled header with its build time, and ccache then
+  # never reuses what was compiled with it.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(zorv_flags INTERFACE -Xclang -fno-pch-timestamp)
+  endif()
 endif()
 
 # zorv_use_common_pch(target...): compile with the common precompiled header.

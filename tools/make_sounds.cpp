@@ -111,7 +111,6 @@ struct Ground {
     float ring;
 };
 
-constexpr Ground kCement{40.0, 0.60f, 90.0, 0.30f, 0.0, 0.0f};
 constexpr Ground kMetal{22.0, 0.35f, 140.0, 0.20f, 1250.0, 0.18f};
 constexpr Ground kWood{34.0, 0.70f, 210.0, 0.45f, 0.0, 0.0f};
 constexpr Ground kSnow{18.0, 0.88f, 60.0, 0.10f, 0.0, 0.0f};

@@ -755,12 +755,12 @@ private:
             if (p.inBlock && ++blocks > kMaxBlockParameters)
                 Fail(p.line, "more than " + std::to_string(kMaxBlockParameters) + " matrix arrays");
         }
-        for (const auto& [name, line, states] : m_samplers) {
+        for (const SamplerBlock& block : m_samplers) {
             auto p = std::find_if(m_out.parameters.begin(), m_out.parameters.end(),
-                                  [&](const ParameterDecl& q) { return q.name == name; });
+                                  [&](const ParameterDecl& q) { return q.name == block.name; });
             if (p == m_out.parameters.end() || p->cls != ParamClass::Object)
-                Fail(line, "sampler states for " + name + ", which is not a texture parameter");
-            p->sampler = states;
+                Fail(block.line, "sampler states for " + block.name + ", which is not a texture parameter");
+            p->sampler = block.states;
         }
         if (m_out.techniques.empty()) Fail(m_tok.line, "the effect has no technique");
         // Both stages' text, with our declarations out and the lines kept.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,24 @@ TEST(TextKeys, DuplicatesAreLoggedOncePerEarlierDefinition) {
     EXPECT_EQ(tree.Read("!labels.txt"),
               "Duplicate label >GameName\nDuplicate label >gamename\nDuplicate label >gamename\n");
     EXPECT_STREQ(TextKeys.GetText(">GAMENAME"), "C");
+}
+
+TEST(TextKeys, ALabelRepeatedThousandsOfTimesLogsABoundedNumberOfLines) {
+    // One label defined 1,365 times: a line per earlier definition would be
+    // 930,000 lines, minutes of writing at start-up.
+    test::AppTree tree;
+    std::string file;
+    for (int i = 0; i < 1365; ++i) file += ">a " + std::to_string(i) + "\n";
+    tree.LoadTextKeys(file);
+    std::string log = tree.Read("!labels.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), TextKeys::kMaxDuplicateLines + 1);
+    EXPECT_EQ(log.substr(log.rfind("Duplicate")), "Duplicate labels: more than 256 lines, the rest is left out\n");
+    EXPECT_STREQ(TextKeys.GetText(">A"), "1364");
+
+    // The bound is per load: the next one logs its own duplicates.
+    tree.Write("!labels.txt", "");
+    tree.LoadTextKeys(">b\n>b\n");
+    EXPECT_EQ(tree.Read("!labels.txt"), "Duplicate label >b\n");
 }
 
 TEST(TextKeys, MissingFileGivesTheFixedTextEverywhere) {

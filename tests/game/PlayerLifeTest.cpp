@@ -124,7 +124,7 @@ TEST_F(PlayerLife, TheEyeRisesToItsHeightAndTheCameraFollows) {
 }
 
 TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
-    auto bobRange = [this](bool run) {
+    auto bobRange = [](bool run) {
         Player.m_bRunMode = run;
         Hold(CPlayer::kActionForward);
         float lo = 1e9f, hi = -1e9f;

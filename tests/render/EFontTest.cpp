@@ -16,6 +16,8 @@ constexpr const char* kGlyphs = "ABC\nabc\n\xB9x\n";
 constexpr const char* kWidths = "30 31 32\n\n16 8\n";
 constexpr float kSize = 20.0f;       // glyph height
 constexpr float kFactor = 0.5f;      // glyph width 10
+// A glyph's index in the font's tables.
+constexpr size_t Code(char c) { return static_cast<unsigned char>(c); }
 
 class EFontTest : public ::testing::Test {
 protected:
@@ -42,20 +44,20 @@ protected:
 
 TEST_F(EFontTest, GlyphMapAndWidthRules) {
     const strFont& f = EFont.GetFont(0);
-    EXPECT_EQ(f.u['A'], 0.0f);
-    EXPECT_EQ(f.v['A'], 0.0f);
-    EXPECT_EQ(f.u['C'], 2.0f / 16);
-    EXPECT_EQ(f.v['b'], 1.0f / 16);
+    EXPECT_EQ(f.u[Code('A')], 0.0f);
+    EXPECT_EQ(f.v[Code('A')], 0.0f);
+    EXPECT_EQ(f.u[Code('C')], 2.0f / 16);
+    EXPECT_EQ(f.v[Code('b')], 1.0f / 16);
     EXPECT_EQ(f.u[0xB9], 0.0f);
     EXPECT_EQ(f.v[0xB9], 2.0f / 16);
-    EXPECT_EQ(f.u['?'], strFont::kMissing);
-    EXPECT_EQ(f.width['A'], 31.0f) << "below 31: one more";
-    EXPECT_EQ(f.width['B'], 31.0f);
-    EXPECT_EQ(f.width['C'], 32.0f);
-    EXPECT_EQ(f.width['a'], 1.0f) << "an empty widths line gives the row's first glyph 0 + 1";
-    EXPECT_EQ(f.width['b'], 32.0f);
+    EXPECT_EQ(f.u[Code('?')], strFont::kMissing);
+    EXPECT_EQ(f.width[Code('A')], 31.0f) << "below 31: one more";
+    EXPECT_EQ(f.width[Code('B')], 31.0f);
+    EXPECT_EQ(f.width[Code('C')], 32.0f);
+    EXPECT_EQ(f.width[Code('a')], 1.0f) << "an empty widths line gives the row's first glyph 0 + 1";
+    EXPECT_EQ(f.width[Code('b')], 32.0f);
     EXPECT_EQ(f.width[0xB9], 17.0f);
-    EXPECT_EQ(f.width['x'], 9.0f);
+    EXPECT_EQ(f.width[Code('x')], 9.0f);
 }
 
 TEST_F(EFontTest, ImmediateTextStartsOnWholePixels) {
@@ -179,7 +181,7 @@ TEST_F(EFontTest, ReleaseUnloadsAndALoadedSlotIsKept) {
     EFont.Release();
     EXPECT_FALSE(EFont.IsLoaded());
     EXPECT_FALSE(EFont.GetFont(0).m_bLoaded);
-    EXPECT_EQ(EFont.GetFont(0).u['A'], strFont::kMissing);
+    EXPECT_EQ(EFont.GetFont(0).u[Code('A')], strFont::kMissing);
     device->Calls().Clear();
     EFont.DrawText("ABC", 0, 0, 0xFFFFFFFF, 0, 1.0f, false, false);
     EXPECT_EQ(device->Calls().Count(CallKind::Draw), 0u);
@@ -216,7 +218,7 @@ TEST(EFontInit, SizesFollowTheLayoutScale) {
     EXPECT_FLOAT_EQ(EFont.GetFont(0).m_fWidthFactor, 0.55f);
     EXPECT_FLOAT_EQ(EFont.GetFont(1).m_fSize, 33.0f * 800 / 1024);
     EXPECT_FLOAT_EQ(EFont.GetFont(2).m_fWidthFactor, 0.5f);
-    EXPECT_EQ(EFont.GetFont(2).width['A'], 31.0f);
+    EXPECT_EQ(EFont.GetFont(2).width[Code('A')], 31.0f);
     // A 1024-grid width of 512 is half the screen at any size.
     EXPECT_FLOAT_EQ(512.0f * GameSettings.m_fScaleX, 400.0f);
     EXPECT_FLOAT_EQ(EFont.GetTextWidth("C", 0, 1.0f), 20.0f * 800 / 1024 * 0.55f);
