@@ -1,7 +1,8 @@
 // DirectX .x model files, text and binary ("xof 0302"/"0303", "txt " or "bin ",
 // 32- or 64-bit floats): the reader gives the frame hierarchy with its meshes,
 // materials, texture names and skin weights, and the animation sets; the writer
-// stores one mesh with its materials in binary form (the optimised mesh cache).
+// stores one mesh with its materials in binary form (the optimised mesh cache),
+// or a whole model.
 //
 // Every count and index in a file is checked before use; a bad file is refused
 // with one line through LogLine naming the file and the reason.
@@ -9,6 +10,7 @@
 
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"
+#include "platform/mesh/SkinInfo.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,32 +38,6 @@ struct ExtendedMaterial {
     Material MatD3D;
     std::string TextureFilename;
     friend bool operator==(const ExtendedMaterial&, const ExtendedMaterial&) = default;
-};
-
-// How the bones of a skinned mesh move its vertices. Vertex indices refer to the
-// mesh as loaded (after the loader split vertices for differing normals).
-class SkinInfo {
-public:
-    struct Bone {
-        std::string name;           // the frame that moves the bone
-        Mat4 offset;                // mesh space to bone space
-        std::vector<uint32_t> vertices;
-        std::vector<float> weights;
-    };
-    uint32_t GetNumBones() const { return uint32_t(m_Bones.size()); }
-    const char* GetBoneName(uint32_t bone) const { return bone < m_Bones.size() ? m_Bones[bone].name.c_str() : nullptr; }
-    const Mat4* GetBoneOffsetMatrix(uint32_t bone) const { return bone < m_Bones.size() ? &m_Bones[bone].offset : nullptr; }
-    const Bone* GetBone(uint32_t bone) const { return bone < m_Bones.size() ? &m_Bones[bone] : nullptr; }
-    uint32_t GetNumVertices() const { return m_NumVertices; }
-    // The largest number of bones acting on one vertex (counted from the weights;
-    // at least what the file's XSkinMeshHeader says).
-    uint32_t GetMaxVertexInfluences() const { return m_MaxVertexInfluences; }
-    uint32_t GetMaxFaceInfluences() const { return m_MaxFaceInfluences; }
-
-    std::vector<Bone> m_Bones;
-    uint32_t m_NumVertices = 0;
-    uint32_t m_MaxVertexInfluences = 0;
-    uint32_t m_MaxFaceInfluences = 0;
 };
 
 // One mesh of the file as found under its frame.
@@ -128,6 +104,14 @@ bool LoadMeshFromXInMemory(const uint8_t* data, size_t size, uint32_t options, s
 std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<ExtendedMaterial>& materials);
 // Writes that to a data file; false when it cannot be written.
 bool SaveMeshToX(std::string_view name, const Mesh& mesh, const std::vector<ExtendedMaterial>& materials);
+
+// A whole model in binary form, read back by ParseXFile as the same data: the
+// top-level meshes and frames (names, transforms, meshes with their materials,
+// layouts and skin weights), AnimTicksPerSecond when it is not 0, and the
+// animation sets with their keys and options. A mesh without materials whose
+// faces all have attribute 0 is written without a material list.
+std::vector<uint8_t> WriteXFileBinary(const XFileData& file);
+bool SaveXFile(std::string_view name, const XFileData& file);
 
 // The texture name as a mesh may use it: the part after the last slash or
 // backslash; "", "." and ".." (and names with control characters) give "".

@@ -1,13 +1,12 @@
 // The binary .x writer: one mesh with its materials, as the optimised mesh
-// cache stores it. Everything the layout holds beyond position, normal and the
-// first texture set travels in a DeclData record, so a read gives the same
-// vertices back.
+// cache stores it, or a whole model with its frames, skins and animation sets.
+// Everything a layout holds beyond position, normal and the first texture set
+// travels in a DeclData record, so a read gives the same vertices back.
 #include "platform/Bytes.h"
 #include "platform/Files.h"
 #include "platform/mesh/XFile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace plat {
@@ -37,9 +36,16 @@ public:
         out.WriteText(s);
         Token(kTokSemicolon);
     }
-    void Open(std::string_view type) {
+    // An object of the template, named unless the name is empty.
+    void Open(std::string_view type, std::string_view name = {}) {
         Name(type);
+        if (!name.empty()) Name(name);
         Token(kTokOBrace);
+    }
+    void Reference(std::string_view name) {
+        Token(kTokOBrace);
+        Name(name);
+        Token(kTokCBrace);
     }
     void Close() { Token(kTokCBrace); }
     // A list's values are laid out in one piece and written at once.
@@ -68,17 +74,14 @@ bool WrittenApart(const VertexElement& e) {
            (e.usage == DeclUsage::TexCoord && e.usageIndex == 0 && e.type == DeclType::Float2);
 }
 
-} // namespace
-
-std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {
-    TokenWriter w;
+// One Mesh object: vertices, faces, normals, texture coordinates, materials,
+// the rest of the layout, and the skin when there is one.
+void WriteMesh(TokenWriter& w, std::string_view name, const Mesh& mesh, const std::vector<ExtendedMaterial>& materials,
+               const SkinInfo* skin) {
     uint32_t nv = mesh.GetNumVertices(), nf = mesh.GetNumFaces();
-    // Every vertex's bytes and each face list (three of them) with room for the rest.
-    w.bytes.reserve(size_t(nv) * mesh.GetNumBytesPerVertex() + size_t(nf) * 52 + 4096);
-    w.out.WriteText("xof 0303bin 0032");
     const VertexDecl& decl = mesh.GetDeclaration();
 
-    w.Open("Mesh");
+    w.Open("Mesh", name);
     w.Ints({nv});
     std::vector<float> floats;
     floats.reserve(size_t(nv) * 3);
@@ -173,8 +176,88 @@ std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<Exte
         w.Ints(words);
         w.Close();
     }
+    if (skin) {
+        w.Open("XSkinMeshHeader");
+        w.Ints({skin->GetMaxVertexInfluences(), skin->GetMaxFaceInfluences(), skin->GetNumBones()});
+        w.Close();
+        for (const SkinInfo::Bone& bone : skin->m_Bones) {
+            w.Open("SkinWeights");
+            w.String(bone.name);
+            std::vector<uint32_t> vertices{uint32_t(bone.vertices.size())};
+            vertices.insert(vertices.end(), bone.vertices.begin(), bone.vertices.end());
+            w.Ints(vertices);
+            std::vector<float> values(bone.weights.begin(), bone.weights.end());
+            values.resize(bone.vertices.size(), 0.0f);
+            values.insert(values.end(), &bone.offset.m[0][0], &bone.offset.m[0][0] + 16);
+            w.Floats(values);
+            w.Close();
+        }
+    }
     w.Close();
+}
+
+void WriteFrame(TokenWriter& w, const XFrame& frame) {
+    w.Open("Frame", frame.name);
+    w.Open("FrameTransformMatrix");
+    w.Floats(std::vector<float>(&frame.transform.m[0][0], &frame.transform.m[0][0] + 16));
+    w.Close();
+    for (const XMeshContainer& m : frame.meshes)
+        if (m.mesh) WriteMesh(w, m.name, *m.mesh, m.materials, m.skin.get());
+    for (const XFrame& child : frame.children) WriteFrame(w, child);
+    w.Close();
+}
+
+void WriteAnimationSet(TokenWriter& w, const XAnimationSet& set) {
+    w.Open("AnimationSet", set.name);
+    for (const XAnimation& anim : set.animations) {
+        w.Open("Animation");
+        if (!anim.frameName.empty()) w.Reference(anim.frameName);
+        for (const XAnimationKey& key : anim.keys) {
+            w.Open("AnimationKey");
+            w.Ints({key.keyType, uint32_t(key.times.size())});
+            for (size_t k = 0; k < key.times.size(); ++k) {
+                w.Ints({key.times[k], uint32_t(key.values[k].size())});
+                w.Floats(key.values[k]);
+            }
+            w.Close();
+        }
+        w.Open("AnimationOptions");
+        w.Ints({anim.openClosed ? 1u : 0u, 0u});
+        w.Close();
+        w.Close();
+    }
+    w.Close();
+}
+
+} // namespace
+
+std::vector<uint8_t> WriteMeshToXBinary(const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {
+    TokenWriter w;
+    // Every vertex's bytes and each face list (three of them) with room for the rest.
+    w.bytes.reserve(size_t(mesh.GetNumVertices()) * mesh.GetNumBytesPerVertex() + size_t(mesh.GetNumFaces()) * 52 + 4096);
+    w.out.WriteText("xof 0303bin 0032");
+    WriteMesh(w, {}, mesh, materials, nullptr);
     return w.bytes;
+}
+
+std::vector<uint8_t> WriteXFileBinary(const XFileData& file) {
+    TokenWriter w;
+    w.out.WriteText("xof 0303bin 0032");
+    for (const XMeshContainer& m : file.root.meshes)
+        if (m.mesh) WriteMesh(w, m.name, *m.mesh, m.materials, m.skin.get());
+    for (const XFrame& frame : file.root.children) WriteFrame(w, frame);
+    if (file.ticksPerSecond) {
+        w.Open("AnimTicksPerSecond");
+        w.Ints({file.ticksPerSecond});
+        w.Close();
+    }
+    for (const XAnimationSet& set : file.animationSets) WriteAnimationSet(w, set);
+    return w.bytes;
+}
+
+bool SaveXFile(std::string_view name, const XFileData& file) {
+    std::vector<uint8_t> bytes = WriteXFileBinary(file);
+    return WriteWholeFile(name, bytes.data(), bytes.size());
 }
 
 bool SaveMeshToX(std::string_view name, const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {

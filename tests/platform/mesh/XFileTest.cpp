@@ -201,6 +201,80 @@ TEST(XFile, FramesSkinWeightsAndAnimationsAreKept) {
     EXPECT_EQ(walk.keys[1].keyType, 2u);
 }
 
+void ExpectSameFrames(const XFrame& a, const XFrame& b) {
+    SCOPED_TRACE("frame " + a.name);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.transform, b.transform);
+    ASSERT_EQ(a.meshes.size(), b.meshes.size());
+    for (size_t i = 0; i < a.meshes.size(); ++i) {
+        const XMeshContainer& ma = a.meshes[i];
+        const XMeshContainer& mb = b.meshes[i];
+        EXPECT_EQ(ma.name, mb.name);
+        meshtest::ExpectSameBuffers(*ma.mesh, *mb.mesh);
+        EXPECT_EQ(ma.materials, mb.materials);
+        ASSERT_EQ(bool(ma.skin), bool(mb.skin));
+        if (!ma.skin) continue;
+        EXPECT_EQ(ma.skin->GetMaxVertexInfluences(), mb.skin->GetMaxVertexInfluences());
+        EXPECT_EQ(ma.skin->GetMaxFaceInfluences(), mb.skin->GetMaxFaceInfluences());
+        ASSERT_EQ(ma.skin->GetNumBones(), mb.skin->GetNumBones());
+        for (uint32_t k = 0; k < ma.skin->GetNumBones(); ++k) {
+            const SkinInfo::Bone& ba = *ma.skin->GetBone(k);
+            const SkinInfo::Bone& bb = *mb.skin->GetBone(k);
+            EXPECT_EQ(ba.name, bb.name);
+            EXPECT_EQ(ba.offset, bb.offset);
+            EXPECT_EQ(ba.vertices, bb.vertices);
+            EXPECT_EQ(ba.weights, bb.weights);
+        }
+    }
+    ASSERT_EQ(a.children.size(), b.children.size());
+    for (size_t i = 0; i < a.children.size(); ++i) ExpectSameFrames(a.children[i], b.children[i]);
+}
+
+TEST(XFile, AWholeModelWrittenReadsBackTheSame) {
+    XFileData model;
+    std::string error;
+    ASSERT_TRUE(ParseXFile(reinterpret_cast<const uint8_t*>(kSkinned), std::strlen(kSkinned), kMeshManaged, model, &error))
+        << error;
+    // More than the text holds: a rigid part with textured materials beside the
+    // skinned one, a loose top-level mesh without materials, a matrix key and a
+    // looping animation.
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh);
+    XFrame& arm = model.root.children[0].children[1];
+    arm.meshes.push_back({"Sleeve", std::move(cube.mesh), cube.materials, nullptr, true});
+    std::unique_ptr<Mesh> loose = LoadFixture("cube.x").mesh;
+    std::fill_n(loose->Attributes(), loose->GetNumFaces(), 0u);
+    loose->BuildAttributeTableIfGrouped();
+    model.root.meshes.push_back({"Loose", std::move(loose), {}, nullptr, true});
+    const Mat4 pose = MatrixRotationY(0.5f) * MatrixTranslation(1, 2, 3);
+    XAnimation armKeys{"Arm", {XAnimationKey{4, {0, 960}, {}}}, true};
+    for (int k = 0; k < 2; ++k) armKeys.keys[0].values.emplace_back(&pose.m[0][0], &pose.m[0][0] + 16);
+    model.animationSets.push_back({"Idle", {armKeys}});
+
+    std::vector<uint8_t> bytes = WriteXFileBinary(model);
+    XFileData back;
+    ASSERT_TRUE(ParseXFile(bytes.data(), bytes.size(), kMeshManaged, back, &error)) << error;
+    ExpectSameFrames(model.root, back.root);
+    EXPECT_EQ(back.ticksPerSecond, 4800u);
+    ASSERT_EQ(back.animationSets.size(), model.animationSets.size());
+    for (size_t i = 0; i < model.animationSets.size(); ++i) {
+        const XAnimationSet& sa = model.animationSets[i];
+        const XAnimationSet& sb = back.animationSets[i];
+        EXPECT_EQ(sa.name, sb.name);
+        ASSERT_EQ(sa.animations.size(), sb.animations.size());
+        for (size_t k = 0; k < sa.animations.size(); ++k) {
+            EXPECT_EQ(sa.animations[k].frameName, sb.animations[k].frameName);
+            EXPECT_EQ(sa.animations[k].openClosed, sb.animations[k].openClosed);
+            ASSERT_EQ(sa.animations[k].keys.size(), sb.animations[k].keys.size());
+            for (size_t j = 0; j < sa.animations[k].keys.size(); ++j) {
+                EXPECT_EQ(sa.animations[k].keys[j].keyType, sb.animations[k].keys[j].keyType);
+                EXPECT_EQ(sa.animations[k].keys[j].times, sb.animations[k].keys[j].times);
+                EXPECT_EQ(sa.animations[k].keys[j].values, sb.animations[k].keys[j].values);
+            }
+        }
+    }
+}
+
 TEST(XFile, OneMeshOfAFileIsPlacedByItsFrames) {
     auto l = LoadText(kSkinned);
     ASSERT_TRUE(l.mesh) << l.error;
