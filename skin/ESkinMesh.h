@@ -1,4 +1,4 @@
-// ESkinMesh: the skinned-mesh instance of an OT_SKINMESH object, and its manager.
+// ESkinMesh: the skinned-mesh instance of an OT_SKINMESH object.
 // A stand-in doing the least until the skinned characters are built: an instance
 // is created without a model, keeps its placement and plays no animation.
 #pragma once
@@ -6,16 +6,10 @@
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
+#include "skin/ESkinMeshBase.h"
+#include "skin/ESkinMeshMgr.h"
 
 #include <cstdint>
-
-// The hit sphere of a skeleton node, as the model's "physics.txt" gives it.
-struct strNodePhysics {
-    uint8_t bHitSphere = 0;       // the node carries a hit sphere
-    uint8_t bSkipOwnSphere = 0;   // set on "Bip01_HeadNub": only the sphere towards its parent is tested
-    float fRadius = 0;
-    char szZone[64] = "";         // the body zone a hit on the sphere reports
-};
 
 // One skeleton node: what the segment query reads of it.
 struct strSkinMeshNode {
@@ -71,6 +65,7 @@ public:
     void GetWorldMatrix(Mat4& out) const { out = MatrixTransformation(m_vScale, m_Rotation.quaternion, m_vPosition); }
 
     HOBJECT m_hObject = nullptr;
+    ESkinMeshBase* m_pBase = nullptr;   // the shared model, given by the manager
     bool m_bCreated = false;
     float m_fRadius = 0;
     Vec3 m_vPosition{};
@@ -82,13 +77,3 @@ public:
     uint32_t m_iNumNodes = 0;       // the skeleton: no nodes until the model is loaded
     strSkinMeshNode* m_pNodes = nullptr;
 };
-
-class ESkinMeshMgr {
-public:
-    virtual ~ESkinMeshMgr() = default;
-
-    void Init() { NoteCall("ESkinMeshMgr::Init"); }
-    void DeleteAllSkinMeshes() { NoteCall("ESkinMeshMgr::DeleteAllSkinMeshes"); }
-};
-
-inline ESkinMeshMgr SkinMeshMgr;

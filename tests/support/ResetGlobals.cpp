@@ -4,7 +4,7 @@
 // then the game and the engine components, then what holds device resources
 // (textures, effects, fonts), the device itself, the shell and the foundation
 // last. What keeps no state at all (the file scrambler, and the stand-ins CFX,
-// ELaserMgr, Opady, BezierMgr, ESkinMeshMgr, HeroChatter) has nothing to reset.
+// ELaserMgr, Opady, BezierMgr, HeroChatter) has nothing to reset.
 #include "tests/support/ResetGlobals.h"
 
 #include "app/CmdMgr.h"
@@ -51,6 +51,8 @@
 #include "render/ESkyProjector.h"
 #include "render/SpriteMgr.h"
 #include "render/VisBlockers.h"
+#include "skin/ESkinMeshAnimation.h"
+#include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/CutScene.h"
@@ -89,6 +91,8 @@ void ResetAllGlobals() {
     RigidBodySimulation.Reset();
     g_FXSegmentHit = FXSegmentHitParams{};   // a plain record of a query's options
     MeshSocketsMgr.Shutdown();
+    SkinMeshMgr.DeleteAllSkinMeshes();
+    SkinMeshAnimation.Shutdown();   // after the models: their animations point into it
     MeshMgr.DeleteAll();
     EffectMgr.Shutdown();
 

@@ -1,0 +1,114 @@
+// ESkinMeshBase: one loaded skinned model, shared by every instance that shows
+// it: its frame hierarchy, its animations and the descriptor files beside its
+// ".x" file (sockets and the hit spheres of its nodes). The manager creates
+// and counts it (ESkinMeshMgr).
+//
+// A model folder holds the ".x" file, "sockets.txt" and "physics.txt"; its
+// "animations" folder the "*.bin" files and "animations_desc.txt"; its "death"
+// folder the rag-doll files. Every companion file is optional.
+#pragma once
+#include "platform/math/Math.h"
+#include "skin/ESkinMeshAnimation.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class SkinAnimationController;
+struct strSkinMeshNode;
+
+// Frames with node physics: a frame numbered from here on gets no hit sphere.
+inline constexpr int MAX_NODE_PHYSICS = 300;
+
+// An attachment point on a bone, as "sockets.txt" gives it.
+struct strSkinMeshSocket {
+    char szName[64] = "";
+    char szBoneName[128] = "";
+    strSkinMeshNode* pNode = nullptr;   // bound by the instance when first used
+    Vec3 vOffset;                       // in the bone's space
+    float fPitch = 0, fYaw = 0, fRoll = 0;   // degrees about X, Y and Z
+    strSkinMeshSocket* pNext = nullptr;
+};
+
+// The hit sphere of a skeleton node, as the model's "physics.txt" gives it.
+struct strNodePhysics {
+    uint8_t bHitSphere = 0;       // the node carries a hit sphere
+    uint8_t bSkipOwnSphere = 0;   // set on "Bip01_HeadNub": only the sphere towards its parent is tested
+    float fRadius = 0;
+    char szZone[64] = "";         // the body zone a hit on the sphere reports
+};
+
+// One frame of the model. Frames are numbered once after loading: a frame,
+// then its next sibling's chain, then its first child, so the siblings of a
+// chain take consecutive numbers before any of their children. Instances keep
+// one node per frame in this order.
+struct ESkinMeshFrame {
+    std::string Name;
+    Mat4 TransformationMatrix;   // relative to the parent
+    ESkinMeshFrame* pFrameSibling = nullptr;
+    ESkinMeshFrame* pFrameFirstChild = nullptr;
+    Mat4 mCombined;
+    int32_t iFrameIdx = 0;
+};
+
+class ESkinMeshBase {
+public:
+    static constexpr int kMaxPath = 1024;
+    static constexpr int kMaxFile = 256;
+
+    ESkinMeshBase();
+    // Lets go of whatever the model still holds.
+    virtual ~ESkinMeshBase();
+    ESkinMeshBase(const ESkinMeshBase&) = delete;
+    ESkinMeshBase& operator=(const ESkinMeshBase&) = delete;
+
+    // Loads the model file (a data-file name) and its companion files; false
+    // with a console line when the model cannot be loaded. Called by the
+    // manager only.
+    bool Create(const char* path);
+    // Releases the model unless other instances still use it.
+    void Destroy();
+
+    // The descriptor files, in the order Create reads them.
+    void LoadAnimations();
+    bool LoadAnimationsDesc();
+    bool LoadSockets();
+    bool LoadPhysics();
+    // The first animation named so, in any case; -1 when there is none.
+    int FindAnimation(const char* name) const;
+
+    strSkinMeshSocket* AddSocket(const strSkinMeshSocket* src);
+    void RemoveSocket(const char* name);
+    void RemoveAllSockets();
+
+    // A companion file of the model: its directory, a backslash and the name;
+    // the name alone for a model in the data root.
+    std::string ModelFile(const char* name) const;
+    // The frame of that name in the hierarchy, searched from the root frame
+    // down before across; null when there is none.
+    ESkinMeshFrame* FindFrame(const char* name) const;
+
+    int32_t m_iNumFrames = 0;
+    bool m_bCreated = false;
+    char m_szPath[kMaxPath] = "";   // as the manager was asked for it
+    char m_szFile[kMaxFile] = "";   // after the path's last backslash
+    char m_szDir[kMaxPath] = "";    // before it: empty for the data root
+    ESkinMeshFrame* m_pFrameRoot = nullptr;
+    // The model's animation controller, kept only in editor mode, where the
+    // animation tools read it.
+    std::unique_ptr<SkinAnimationController> m_pAnimController;
+    int32_t m_iReferenceCount = 0;
+
+    // In the order the folder lists the files.
+    std::vector<std::unique_ptr<strSkinAnimation>> m_Animations;
+    strSkinMeshSocket* m_pSockets = nullptr;        // newest first
+    strNodePhysics m_tNodePhysics[MAX_NODE_PHYSICS] = {};   // by frame number
+
+    // Numbers the frames from this one on, in the order above, counting them in
+    // the frame count.
+    void NumberFrames(ESkinMeshFrame* frame);
+
+private:
+    void Release();
+};
