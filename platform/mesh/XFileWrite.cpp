@@ -7,6 +7,7 @@
 #include "platform/mesh/XFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace plat {
