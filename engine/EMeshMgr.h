@@ -110,4 +110,23 @@ struct ShadowEdge {
 // when there is neither.
 int FindShadowEdge(int32_t first, int32_t second, const ShadowEdge* table, int count);
 
+// The shape of a shadow volume, whatever its vertices carry (the static and the
+// skinned shadow meshes fill them differently). Every source face gets three
+// vertices of its own, new vertices 3f, 3f + 1 and 3f + 2; every edge two faces
+// share gets a quad of two degenerate triangles; holes are closed by patch
+// faces whose three new vertices each follow those of the faces. Vertices at
+// the same place count as one for edge matching, so texture seams get quads.
+struct ShadowVolumeShape {
+    std::vector<uint32_t> sourceVertex;   // per new vertex in use: the source vertex it copies
+    std::vector<uint32_t> indices;        // the faces, quads and patches
+    uint32_t faceVertices = 0;            // 3 x source faces; patch corners come after
+    // The room a mesh is made with: 3 per face and per edge left open by the
+    // faces (patching uses less); the rest stays zero.
+    uint32_t vertexCount = 0;
+};
+// InvalidArg when an edge finds no room in the table (*missingEdge, when given,
+// names the face's edge 1 to 3) or the patches outgrow their room; Fail for a
+// source whose indices are out of range.
+ShadowResult BuildShadowVolumeShape(const plat::Mesh& source, ShadowVolumeShape& out, int* missingEdge = nullptr);
+
 extern EMeshMgr MeshMgr;

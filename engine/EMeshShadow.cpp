@@ -33,23 +33,22 @@ void EMeshMgr::CreateShadowData(strmesh* record) {
     TraceTechs("Exiting EMeshMgr::CreateShadowData");
 }
 
-ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Mesh>& out) {
-    out.reset();
-    std::unique_ptr<Mesh> input = source.CloneMesh(kMeshManaged | kMesh32Bit, ShadowVertexDecl());
-    if (!input) return ShadowResult::Fail;
+ShadowResult BuildShadowVolumeShape(const Mesh& source, ShadowVolumeShape& out, int* missingEdge) {
+    out = ShadowVolumeShape{};
+    const uint32_t faces = source.GetNumFaces();
+    const uint32_t* idx = source.Indices();
+    for (uint32_t i = 0; i < faces * 3; ++i)
+        if (idx[i] >= source.GetNumVertices()) return ShadowResult::Fail;
     std::vector<uint32_t> adjacency, reps;
-    input->GenerateAdjacency(0.0f, adjacency);
-    input->ConvertAdjacencyToPointReps(adjacency.data(), reps);
+    source.GenerateAdjacency(0.0f, adjacency);
+    source.ConvertAdjacencyToPointReps(adjacency.data(), reps);
     adjacency.clear();
 
-    const uint32_t faces = input->GetNumFaces();
-    const uint32_t* idx = input->Indices();
-    for (uint32_t i = 0; i < faces * 3; ++i)
-        if (idx[i] >= input->GetNumVertices()) return ShadowResult::Fail;
     const int entries = int(faces * 3);
     std::vector<ShadowEdge> table(static_cast<size_t>(entries));
-    std::vector<Vec3> pos(size_t(faces) * 3), nrm(size_t(faces) * 3);
-    std::vector<uint32_t> indices;
+    std::vector<uint32_t>& sourceOf = out.sourceVertex;
+    std::vector<uint32_t>& indices = out.indices;
+    sourceOf.assign(idx, idx + size_t(faces) * 3);
     indices.reserve(size_t(faces) * 21);
     int open = 0;
     auto quad = [&](const ShadowEdge& e) {
@@ -59,15 +58,15 @@ ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Me
 
     for (uint32_t f = 0; f < faces; ++f) {
         const uint32_t* c = idx + f * 3;
-        for (int k = 0; k < 3; ++k) pos[f * 3 + k] = input->Position(c[k]);
         indices.insert(indices.end(), {f * 3, f * 3 + 1, f * 3 + 2});
-        Vec3 n = Normalize(Cross(pos[f * 3 + 1] - pos[f * 3], pos[f * 3 + 2] - pos[f * 3 + 1]));
-        for (int k = 0; k < 3; ++k) nrm[f * 3 + k] = n;
         for (int k = 0; k < 3; ++k) {
             int32_t a = int32_t(reps[c[k]]), b = int32_t(reps[c[(k + 1) % 3]]);
             int32_t n0 = int32_t(f * 3 + k), n1 = int32_t(f * 3 + (k + 1) % 3);
             int at = FindShadowEdge(a, b, table.data(), entries);
-            if (at < 0) return ShadowResult::InvalidArg;
+            if (at < 0) {
+                if (missingEdge) *missingEdge = k + 1;
+                return ShadowResult::InvalidArg;
+            }
             ShadowEdge& e = table[size_t(at)];
             if (e.oldEdge[0] == -1 && e.oldEdge[1] == -1) {
                 e.oldEdge[0] = a;
@@ -88,10 +87,8 @@ ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Me
     }
 
     // Edges left open: the source has holes, closed with extra faces.
-    const uint32_t vertexCount = (faces + uint32_t(open)) * 3;
-    pos.resize(vertexCount);
-    nrm.resize(vertexCount);
-    uint32_t next = faces * 3;
+    out.faceVertices = faces * 3;
+    out.vertexCount = (faces + uint32_t(open)) * 3;
     for (int i = 0; i < entries; ++i) {
         ShadowEdge& ei = table[size_t(i)];
         if (ei.oldEdge[0] == -1 || ei.oldEdge[1] == -1) continue;
@@ -113,13 +110,12 @@ ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Me
                 bool jAfter = ej.oldEdge[0] == ei.oldEdge[1];
                 ShadowEdge& before = jAfter ? ei : ej;
                 ShadowEdge& after = jAfter ? ej : ei;
-                if (next + 3 > vertexCount) return ShadowResult::InvalidArg;
-                const uint32_t v = next;
-                pos[v] = pos[uint32_t(after.newEdge0[1])];
-                pos[v + 1] = pos[uint32_t(before.newEdge0[1])];
-                pos[v + 2] = pos[uint32_t(before.newEdge0[0])];
-                Vec3 n = Cross(Normalize(pos[v + 1] - pos[v]), Normalize(pos[v + 2] - pos[v + 1]));
-                nrm[v] = nrm[v + 1] = nrm[v + 2] = n;
+                const uint32_t v = uint32_t(sourceOf.size());
+                if (v + 3 > out.vertexCount) return ShadowResult::InvalidArg;
+                // The patch face runs the hole's two edges backwards.
+                sourceOf.insert(sourceOf.end(), {sourceOf[uint32_t(after.newEdge0[1])],
+                                                 sourceOf[uint32_t(before.newEdge0[1])],
+                                                 sourceOf[uint32_t(before.newEdge0[0])]});
                 const uint32_t b0 = uint32_t(before.newEdge0[0]), b1 = uint32_t(before.newEdge0[1]);
                 const uint32_t a0 = uint32_t(after.newEdge0[0]), a1 = uint32_t(after.newEdge0[1]);
                 indices.insert(indices.end(), {v, v + 1, v + 2, b1, b0, v + 1, v + 2, v + 1, b0, a1, a0, v, v + 1, v, a0});
@@ -128,20 +124,39 @@ ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Me
                 else ej.oldEdge[1] = ei.oldEdge[1];
                 ej.newEdge0[0] = int32_t(v + 2);
                 ej.newEdge0[1] = int32_t(v);
-                next += 3;
                 break;
             }
         }
     }
+    return ShadowResult::Ok;
+}
 
+ShadowResult EMeshMgr::GenerateShadowMesh(const Mesh& source, std::unique_ptr<Mesh>& out) {
+    out.reset();
+    std::unique_ptr<Mesh> input = source.CloneMesh(kMeshManaged | kMesh32Bit, ShadowVertexDecl());
+    if (!input) return ShadowResult::Fail;
+    ShadowVolumeShape shape;
+    if (ShadowResult built = BuildShadowVolumeShape(*input, shape); built != ShadowResult::Ok) return built;
+
+    const uint32_t vertexCount = shape.vertexCount;
     uint32_t options = kMeshManaged | (vertexCount > 65535 ? kMesh32Bit : 0);
-    std::unique_ptr<Mesh> mesh = Mesh::Create(uint32_t(indices.size() / 3), vertexCount, options, ShadowVertexDecl());
+    std::unique_ptr<Mesh> mesh =
+        Mesh::Create(uint32_t(shape.indices.size() / 3), vertexCount, options, ShadowVertexDecl());
     if (!mesh) return ShadowResult::OutOfMemory;
-    for (uint32_t v = 0; v < vertexCount; ++v) {
-        mesh->SetVec3(v, DeclUsage::Position, pos[v]);
-        mesh->SetVec3(v, DeclUsage::Normal, nrm[v]);
+    // Each three new vertices are one face's or one patch's corners, and carry
+    // its normal; a patch's normal is left unnormalised.
+    const uint32_t used = uint32_t(shape.sourceVertex.size());
+    for (uint32_t v = 0; v < used; v += 3) {
+        Vec3 p[3];
+        for (uint32_t k = 0; k < 3; ++k) p[k] = input->Position(shape.sourceVertex[v + k]);
+        Vec3 n = v < shape.faceVertices ? Normalize(Cross(p[1] - p[0], p[2] - p[1]))
+                                        : Cross(Normalize(p[1] - p[0]), Normalize(p[2] - p[1]));
+        for (uint32_t k = 0; k < 3; ++k) {
+            mesh->SetVec3(v + k, DeclUsage::Position, p[k]);
+            mesh->SetVec3(v + k, DeclUsage::Normal, n);
+        }
     }
-    std::copy(indices.begin(), indices.end(), mesh->Indices());
+    std::copy(shape.indices.begin(), shape.indices.end(), mesh->Indices());
     mesh->SetAttributeTable({AttributeRange{0, 0, mesh->GetNumFaces(), 0, vertexCount}});
     out = std::move(mesh);
     return ShadowResult::Ok;

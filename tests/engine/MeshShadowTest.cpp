@@ -1,9 +1,6 @@
 // Shadow-volume meshes: closed sources, holes, seams and large sources.
 #include "tests/engine/MeshEngineSupport.h"
 
-#include <map>
-#include <tuple>
-
 using namespace plat;
 using meshtest::MeshTree;
 
@@ -16,28 +13,6 @@ std::unique_ptr<Mesh> Positions(const std::vector<Vec3>& points, const std::vect
     for (uint32_t v = 0; v < points.size(); ++v) m->SetVec3(v, DeclUsage::Position, points[v]);
     std::copy(indices.begin(), indices.end(), m->Indices());
     return m;
-}
-
-// Watertight: between any two points, the surface's edges run as often one way
-// as the other (edges inside one point, those of the degenerate quads, aside).
-void ExpectClosed(const Mesh& m) {
-    using Key = std::tuple<float, float, float, float, float, float>;
-    std::map<Key, int> edges;
-    for (uint32_t f = 0; f < m.GetNumFaces(); ++f)
-        for (int k = 0; k < 3; ++k) {
-            Vec3 a = m.Position(m.Indices()[f * 3 + k]), b = m.Position(m.Indices()[f * 3 + (k + 1) % 3]);
-            if (a == b) continue;
-            edges[{a.x, a.y, a.z, b.x, b.y, b.z}]++;
-        }
-    int checked = 0;
-    for (auto& [e, n] : edges) {
-        auto [ax, ay, az, bx, by, bz] = e;
-        auto back = edges.find({bx, by, bz, ax, ay, az});
-        ASSERT_TRUE(back != edges.end()) << ax << " " << ay << " " << az << " -> " << bx << " " << by << " " << bz;
-        EXPECT_EQ(back->second, n);
-        ++checked;
-    }
-    EXPECT_GT(checked, 0);
 }
 
 bool Degenerate(const Mesh& m, uint32_t f) {
@@ -71,7 +46,7 @@ TEST(MeshShadow, AClosedBoxSharesEveryEdgeBetweenTwoFaces) {
         next += 3;
     }
     EXPECT_EQ(next, 36u);
-    ExpectClosed(s);
+    meshtest::ExpectClosedVolume(s);
     // Made once: a second request keeps the mesh it has.
     const Mesh* first = record->m_pShadowMesh.get();
     MeshMgr.CreateShadowData(record);
@@ -94,7 +69,7 @@ TEST(MeshShadow, ASingleTriangleIsClosedByAReversedPatchFace) {
     EXPECT_EQ(s->Position(patch[1]), tri->Position(1));
     EXPECT_EQ(s->Position(patch[2]), tri->Position(0));
     EXPECT_TRUE(Near(Normalize(s->GetVec3(patch[0], DeclUsage::Normal)), -s->GetVec3(0, DeclUsage::Normal)));
-    ExpectClosed(*s);
+    meshtest::ExpectClosedVolume(*s);
 }
 
 TEST(MeshShadow, TwoTrianglesOnOneEdgeGetOneQuadAndSeamsStillJoin) {
@@ -110,7 +85,7 @@ TEST(MeshShadow, TwoTrianglesOnOneEdgeGetOneQuadAndSeamsStillJoin) {
         // The shared edge's quad comes right after the two faces.
         const uint32_t* q = s->Indices() + 6;
         EXPECT_EQ((std::vector<uint32_t>(q, q + 6)), (std::vector<uint32_t>{2, 1, 3, 4, 3, 1}));
-        ExpectClosed(*s);
+        meshtest::ExpectClosedVolume(*s);
     }
 }
 
@@ -130,7 +105,7 @@ TEST(MeshShadow, LargeSourcesGetThirtyTwoBitIndices) {
     ASSERT_EQ(EMeshMgr::GenerateShadowMesh(*grid, s), ShadowResult::Ok);
     EXPECT_TRUE(s->Is32Bit());
     EXPECT_GT(s->GetNumVertices(), 65535u);
-    ExpectClosed(*s);
+    meshtest::ExpectClosedVolume(*s);
 
     auto small = Positions({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}, {0, 1, 2});
     ASSERT_EQ(EMeshMgr::GenerateShadowMesh(*small, s), ShadowResult::Ok);

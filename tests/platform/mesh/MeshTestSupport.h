@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace meshtest {
@@ -76,6 +78,29 @@ inline std::vector<std::array<float, 10>> FaceSet(const plat::Mesh& m) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// A shadow volume is watertight: between any two points, its edges run as often
+// one way as the other (edges inside one point, those of the degenerate quads,
+// aside).
+inline void ExpectClosedVolume(const plat::Mesh& m) {
+    using Key = std::tuple<float, float, float, float, float, float>;
+    std::map<Key, int> edges;
+    for (uint32_t f = 0; f < m.GetNumFaces(); ++f)
+        for (int k = 0; k < 3; ++k) {
+            Vec3 a = m.Position(m.Indices()[f * 3 + k]), b = m.Position(m.Indices()[f * 3 + (k + 1) % 3]);
+            if (a == b) continue;
+            edges[{a.x, a.y, a.z, b.x, b.y, b.z}]++;
+        }
+    int checked = 0;
+    for (auto& [e, n] : edges) {
+        auto [ax, ay, az, bx, by, bz] = e;
+        auto back = edges.find({bx, by, bz, ax, ay, az});
+        ASSERT_TRUE(back != edges.end()) << ax << " " << ay << " " << az << " -> " << bx << " " << by << " " << bz;
+        EXPECT_EQ(back->second, n);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace meshtest
