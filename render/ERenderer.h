@@ -267,7 +267,9 @@ public:
     plat::gfx::VertexDeclaration* SkinVertexDeclaration() { return nullptr; }   // no skinned models yet
     // The device declaration of the mesh shadow data (position and normal).
     plat::gfx::VertexDeclaration* ShadowVertexDeclaration();
-    plat::gfx::VertexDeclaration* SkinShadowVertexDeclaration() { return nullptr; }   // no skinned models yet
+    // The skinned shadow vertex declaration the skinned-model manager made at
+    // start-up, while it belongs to the current device (else null).
+    plat::gfx::VertexDeclaration* SkinShadowVertexDeclaration();
 
     // Polygon statistics of the frame, counted while PrintPolygonCount is on.
     struct PolygonStats {

@@ -7,6 +7,7 @@
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
 #include "engine/Env.h"
+#include "skin/ESkinMeshMgr.h"
 
 #include <algorithm>
 
@@ -150,6 +151,11 @@ plat::gfx::VertexDeclaration* ERenderer::ShadowVertexDeclaration() {
     if (!m_pShadowDecl || m_pShadowDecl->GetDevice() != device)
         plat::CreateDeviceDeclaration(*device, EMeshMgr::ShadowVertexDecl(), m_pShadowDecl);
     return m_pShadowDecl.Get();
+}
+
+plat::gfx::VertexDeclaration* ERenderer::SkinShadowVertexDeclaration() {
+    plat::gfx::VertexDeclaration* decl = SkinMeshMgr.m_pShadowVertexDecl.Get();
+    return decl && g_pD3DInterface && decl->GetDevice() == g_pD3DInterface ? decl : nullptr;
 }
 
 void ERenderer::UseMeshVertexDeclaration() {

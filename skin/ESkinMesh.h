@@ -1,6 +1,7 @@
 // ESkinMesh: the skinned-mesh instance of an OT_SKINMESH object.
 // A stand-in doing the least until the skinned characters are built: an instance
-// is created without a model, keeps its placement and plays no animation.
+// takes its shared model from the manager and lets go of it again, keeps its
+// placement, has no skeleton nodes yet and plays no animation.
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
@@ -23,13 +24,16 @@ struct efekt;
 
 class ESkinMesh {
 public:
-    virtual ~ESkinMesh() = default;
+    ESkinMesh() = default;
+    virtual ~ESkinMesh() { Destroy(); }
+    ESkinMesh(const ESkinMesh&) = delete;
+    ESkinMesh& operator=(const ESkinMesh&) = delete;
 
-    void Create(const char* /*file*/) { m_bCreated = true; }
-    void Destroy() {
-        NoteCall("ESkinMesh::Destroy");
-        m_bCreated = false;
-    }
+    // Takes the model of that file (a data-file name) from the manager;
+    // m_bCreated tells whether it could, after a console line when not.
+    void Create(const char* file);
+    // Gives the model back to the manager; nothing for an instance not created.
+    void Destroy();
 
     // Without a skeleton the box is the position itself.
     void SetPosition(const Vec3& p) {

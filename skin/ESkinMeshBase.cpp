@@ -6,7 +6,9 @@
 #include "base/FileCacheManager.h"
 #include "base/TextUtils.h"
 #include "platform/Paths.h"
-#include "platform/mesh/XFile.h"
+#include "base/GameSettings.h"
+#include "platform/mesh/AnimationController.h"
+#include "platform/mesh/MeshHierarchy.h"
 #include "skin/SkinAnimationController.h"
 
 #include <cstdio>
@@ -25,41 +27,30 @@ void PrintWithPath(const char* format, const char* path) {
     Console.Print(line);
 }
 
-// The frames of a sibling chain in the file's order, each with its children.
-ESkinMeshFrame* BuildChain(const std::vector<plat::XFrame>& frames) {
-    ESkinMeshFrame* first = nullptr;
-    ESkinMeshFrame** link = &first;
-    for (const plat::XFrame& source : frames) {
-        auto* frame = new ESkinMeshFrame;
-        frame->Name = source.name;
-        frame->TransformationMatrix = source.transform;
-        frame->pFrameFirstChild = BuildChain(source.children);
-        *link = frame;
-        link = &frame->pFrameSibling;
-    }
-    return first;
-}
-
-// The file's top-level frames become the root and its siblings; meshes
-// outside any frame get a nameless frame of their own in front.
-ESkinMeshFrame* BuildHierarchy(const plat::XFileData& file) {
-    ESkinMeshFrame* root = BuildChain(file.root.children);
-    if (file.root.meshes.empty()) return root;
-    auto* holder = new ESkinMeshFrame;
-    holder->pFrameSibling = root;
-    return holder;
-}
-
-void DestroyFrames(ESkinMeshFrame* root) {
+// Every bone of a skinned part names the frame that moves it: the number of
+// the first frame of that name goes to the part's bone frame indices. Only the
+// first part of each frame is bound, as the instances only draw that one.
+// Walks the frame, its siblings, then its children; false at the first bone
+// without a frame.
+bool SetupBoneMatrixPointers(ESkinMeshFrame* root) {
     std::vector<ESkinMeshFrame*> pending;
     if (root) pending.push_back(root);
     while (!pending.empty()) {
         ESkinMeshFrame* frame = pending.back();
         pending.pop_back();
-        if (frame->pFrameSibling) pending.push_back(frame->pFrameSibling);
-        if (frame->pFrameFirstChild) pending.push_back(frame->pFrameFirstChild);
-        delete frame;
+        if (auto* part = static_cast<ESkinMeshContainer*>(frame->pMeshContainer); part && part->pSkinInfo) {
+            const uint32_t bones = part->pSkinInfo->GetNumBones();
+            part->BoneFrameIndices.assign(bones, 0);
+            for (uint32_t bone = 0; bone < bones; ++bone) {
+                auto* bound = static_cast<ESkinMeshFrame*>(plat::FrameFind(root, part->pSkinInfo->GetBoneName(bone)));
+                if (!bound) return false;
+                part->BoneFrameIndices[bone] = uint32_t(bound->iFrameIdx);
+            }
+        }
+        if (frame->pFrameFirstChild) pending.push_back(static_cast<ESkinMeshFrame*>(frame->pFrameFirstChild));
+        if (frame->pFrameSibling) pending.push_back(static_cast<ESkinMeshFrame*>(frame->pFrameSibling));
     }
+    return true;
 }
 
 } // namespace
@@ -84,21 +75,34 @@ bool ESkinMeshBase::Create(const char* path) {
     std::memcpy(m_szDir, m_szPath, dirLength);
     m_szDir[dirLength] = 0;
 
-    plat::XFileData file;
+    // The model's frames and parts; what a failure left behind is already
+    // destroyed by the loader.
     std::string resolved;
-    if (!plat::ResolveDataPath(m_szPath, resolved) || !plat::LoadXFile(m_szPath, plat::kMeshSystemMem, file)) {
+    plat::Frame* root = nullptr;
+    std::unique_ptr<plat::AnimationController> controller;
+    ESkinMeshAllocateHierarchy alloc;
+    if (!plat::ResolveDataPath(m_szPath, resolved) ||
+        !plat::Succeeded(plat::LoadMeshHierarchyFromX(m_szPath, plat::kMeshManaged, alloc, &root, &controller))) {
         PrintWithPath("D3DXLoadMeshHierarchyFromX failed, File=%s", m_szPath);
         return false;
     }
-    m_pFrameRoot = BuildHierarchy(file);
+    m_pFrameRoot = static_cast<ESkinMeshFrame*>(root);
     if (!m_pFrameRoot) {
         PrintWithPath("ERROR in ESkinMeshBase::Create(): m_pFrameRoot==NULL, File=%s", m_szPath);
         return false;
     }
     m_iNumFrames = 0;
     NumberFrames(m_pFrameRoot);
+    if (!SetupBoneMatrixPointers(m_pFrameRoot)) {
+        PrintWithPath("SetupBoneMatrixPointers failed, File=%s", m_szPath);
+        DestroyFrames();
+        return false;
+    }
     m_iReferenceCount = 1;
     m_bCreated = true;
+    // Only the animation tools read the file's own animation sets.
+    if (GameSettings.m_bEditorMode && controller)
+        m_pAnimController = std::make_unique<SkinFileAnimationController>(std::move(controller));
 
     LoadAnimations();
     LoadAnimationsDesc();
@@ -118,23 +122,13 @@ void ESkinMeshBase::NumberFrames(ESkinMeshFrame* frame) {
         ESkinMeshFrame* f = pending.back();
         pending.pop_back();
         f->iFrameIdx = m_iNumFrames++;
-        if (f->pFrameFirstChild) pending.push_back(f->pFrameFirstChild);
-        if (f->pFrameSibling) pending.push_back(f->pFrameSibling);
+        if (f->pFrameFirstChild) pending.push_back(static_cast<ESkinMeshFrame*>(f->pFrameFirstChild));
+        if (f->pFrameSibling) pending.push_back(static_cast<ESkinMeshFrame*>(f->pFrameSibling));
     }
 }
 
 ESkinMeshFrame* ESkinMeshBase::FindFrame(const char* name) const {
-    if (!name) return nullptr;
-    std::vector<ESkinMeshFrame*> pending;
-    if (m_pFrameRoot) pending.push_back(m_pFrameRoot);
-    while (!pending.empty()) {
-        ESkinMeshFrame* f = pending.back();
-        pending.pop_back();
-        if (f->Name == name) return f;
-        if (f->pFrameSibling) pending.push_back(f->pFrameSibling);
-        if (f->pFrameFirstChild) pending.push_back(f->pFrameFirstChild);
-    }
-    return nullptr;
+    return static_cast<ESkinMeshFrame*>(plat::FrameFind(m_pFrameRoot, name));
 }
 
 void ESkinMeshBase::Destroy() {
@@ -148,9 +142,15 @@ void ESkinMeshBase::Destroy() {
     Release();
 }
 
-void ESkinMeshBase::Release() {
-    DestroyFrames(m_pFrameRoot);
+void ESkinMeshBase::DestroyFrames() {
+    ESkinMeshAllocateHierarchy alloc;
+    plat::FrameDestroy(m_pFrameRoot, alloc);
     m_pFrameRoot = nullptr;
+    m_iNumFrames = 0;
+}
+
+void ESkinMeshBase::Release() {
+    DestroyFrames();
     m_pAnimController.reset();
     for (auto& animation : m_Animations) SkinMeshAnimation.ReleaseAnimation(animation.get());
     m_Animations.clear();
@@ -158,4 +158,19 @@ void ESkinMeshBase::Release() {
     if (m_bCreated)
         for (const char* death : kDeathFiles) FileCacheManager.DropFile(ModelFile(death).c_str());
     m_bCreated = false;
+}
+
+// ---- The frames the loader makes -------------------------------------------------
+
+plat::Result ESkinMeshAllocateHierarchy::CreateFrame(const char* name, plat::Frame** newFrame) {
+    if (!newFrame) return plat::Result::InvalidCall;
+    auto* frame = new ESkinMeshFrame;
+    if (name) frame->Name = name;
+    *newFrame = frame;
+    return plat::Result::Ok;
+}
+
+plat::Result ESkinMeshAllocateHierarchy::DestroyFrame(plat::Frame* frame) {
+    delete static_cast<ESkinMeshFrame*>(frame);
+    return plat::Result::Ok;
 }

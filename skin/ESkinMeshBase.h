@@ -9,6 +9,7 @@
 #pragma once
 #include "platform/math/Math.h"
 #include "skin/ESkinMeshAnimation.h"
+#include "skin/ESkinMeshHierarchy.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class SkinAnimationController;
+struct efekt;
 struct strSkinMeshNode;
 
 // Frames with node physics: a frame numbered from here on gets no hit sphere.
@@ -39,19 +41,6 @@ struct strNodePhysics {
     char szZone[64] = "";         // the body zone a hit on the sphere reports
 };
 
-// One frame of the model. Frames are numbered once after loading: a frame,
-// then its next sibling's chain, then its first child, so the siblings of a
-// chain take consecutive numbers before any of their children. Instances keep
-// one node per frame in this order.
-struct ESkinMeshFrame {
-    std::string Name;
-    Mat4 TransformationMatrix;   // relative to the parent
-    ESkinMeshFrame* pFrameSibling = nullptr;
-    ESkinMeshFrame* pFrameFirstChild = nullptr;
-    Mat4 mCombined;
-    int32_t iFrameIdx = 0;
-};
-
 class ESkinMeshBase {
 public:
     static constexpr int kMaxPath = 1024;
@@ -69,6 +58,24 @@ public:
     bool Create(const char* path);
     // Releases the model unless other instances still use it.
     void Destroy();
+
+    // The draws of one part with the effect's current technique, once the
+    // instance has written its matrices, palettes and texture ids into the
+    // shared frames and parts. Each runs every pass of the technique; an effect
+    // record without its effect draws nothing and says so. A part of the other
+    // kind (skinned or rigid) is left silently.
+    //
+    // A skinned part: each palette group of that material whose texture is
+    // the given one.
+    void RenderMeshContainer(ESkinMeshContainer* container, int textureId, uint32_t attribId, efekt* fx);
+    // A rigid part: that material, at its frame's combined matrix, when its
+    // texture is the given one.
+    void RenderMeshContainerUnskinned(ESkinMeshContainer* container, int textureId, ESkinMeshFrame* frame,
+                                      uint32_t attribId, efekt* fx);
+    // The shadow volume of a skinned part, moved by all its bones.
+    void RenderMeshContainerShadow(ESkinMeshContainer* container, efekt* fx);
+    // The shadow volume of a rigid part at its frame's combined matrix.
+    void RenderMeshContainerShadowUnskinned(ESkinMeshContainer* container, ESkinMeshFrame* frame, efekt* fx);
 
     // The descriptor files, in the order Create reads them.
     void LoadAnimations();
@@ -110,5 +117,7 @@ public:
     void NumberFrames(ESkinMeshFrame* frame);
 
 private:
+    // The frame tree and every part in it, through the hierarchy allocator.
+    void DestroyFrames();
     void Release();
 };

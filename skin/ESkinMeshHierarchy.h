@@ -14,6 +14,18 @@
 #include <memory>
 #include <vector>
 
+// One frame of the model. Frames are numbered once after loading: a frame,
+// then its next sibling's chain, then its first child, so the siblings of a
+// chain take consecutive numbers before any of their children. Instances keep
+// one node per frame in this order, and bones, sockets and hit spheres name
+// frames by this number.
+struct ESkinMeshFrame : plat::Frame {
+    // Written by the instance that draws next: the frame's matrix to world
+    // space, which its rigid parts are drawn with.
+    Mat4 mCombined;
+    int32_t iFrameIdx = 0;
+};
+
 // One part of the model: a skinned mesh converted to bone palettes, or a rigid
 // mesh that moves with its frame.
 struct ESkinMeshContainer : plat::MeshContainer {

@@ -2,6 +2,8 @@
 // instances that show it, counting them in the model's reference count.
 #pragma once
 #include "base/CallNotes.h"
+#include "platform/gfx/Resources.h"
+#include "platform/mesh/Mesh.h"
 
 class ESkinMesh;
 class ESkinMeshBase;
@@ -15,8 +17,14 @@ public:
     ESkinMeshMgr(const ESkinMeshMgr&) = delete;
     ESkinMeshMgr& operator=(const ESkinMeshMgr&) = delete;
 
-    // The engine's start-up, once the device exists.
+    // The engine's start-up, once the device exists: makes the skinned shadow
+    // vertex declaration on it (none without a device).
     void Init();
+    // The skinned shadow vertex: each corner of a face carries the other two,
+    // so the shader can skin the whole face: position, four weights and four
+    // bone indices of the corner, then the same of the second and the third
+    // corner as texture coordinates 1 to 6; 96 bytes.
+    static const plat::VertexDecl& ShadowVertexDecl();
     // Gives the instance the model of that file (a data-file name, compared
     // in any case), loading it when no instance uses it yet; false with a
     // console line when it cannot.
@@ -31,6 +39,9 @@ public:
     // runs: the model's parts are prepared for them.
     ESkinMeshBase* m_pCurrentBase = nullptr;
     ESkinMesh* m_pCurrentInstance = nullptr;
+    // Made by Init on the device of the run; the renderer sets it before it
+    // draws the skinned shadow volumes.
+    plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pShadowVertexDecl;
 };
 
 extern ESkinMeshMgr SkinMeshMgr;

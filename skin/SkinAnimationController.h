@@ -7,6 +7,11 @@
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <memory>
+
+namespace plat {
+class AnimationController;
+}
 
 // One key of a translation or scale channel, and of a rotation channel.
 struct SkinAnimationKeyVector {
@@ -51,4 +56,18 @@ public:
     virtual ~SkinAnimationController() = default;
     // The set at that index; null when there is none.
     virtual SkinKeyframedAnimationSet* GetAnimationSet(uint32_t index) = 0;
+};
+
+// The animation sets a model's ".x" file loaded with, seen through the
+// writers' interface.
+class SkinFileAnimationController : public SkinAnimationController {
+public:
+    explicit SkinFileAnimationController(std::unique_ptr<plat::AnimationController> controller);
+    ~SkinFileAnimationController() override;
+    SkinKeyframedAnimationSet* GetAnimationSet(uint32_t index) override;
+
+private:
+    class Set;
+    std::unique_ptr<plat::AnimationController> m_pController;
+    std::unique_ptr<Set[]> m_Sets;
 };

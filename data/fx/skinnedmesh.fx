@@ -1,10 +1,15 @@
-// skinnedmesh.fx: the finishing passes of skinned models (fog, additive glows,
-// stains), their depth for the depth of field, the light of point lights and
-// of the hands light, the models' shadow volumes and the light-count debug
-// view. A vertex is moved by up to four bones of mWorldMatrixArray (the last
-// weight is what the others leave).
+// skinnedmesh.fx: skinned models' first image and depth and their ambient
+// colour, the finishing passes (fog, additive glows, stains), their depth for
+// the depth of field, the light of point lights and of the hands light, the
+// models' shadow volumes and the light-count debug view. A vertex is moved by
+// up to four bones of mWorldMatrixArray (the last weight is what the others
+// leave).
+//
+// A part's draw sets its palette (at most 64 bones), a shadow draw the part's
+// whole bone set: 256 matrices fill the 16 KB uniform block every device
+// offers, and only the matrices a draw sets are sent.
 
-uniform mat4 mWorldMatrixArray[64];
+uniform mat4 mWorldMatrixArray[256];
 uniform int CurNumBones = 3;
 uniform mat4 g_mView;
 uniform mat4 g_mViewInv;
@@ -28,6 +33,7 @@ uniform float g_fNormalDensity = 1.0;
 uniform float g_fFullyBrightInNormalMask = 0.0;
 uniform vec4 g_LightView = vec4(0.0, 0.0, 0.0, 1.0);
 uniform float g_fFarClip = 320.0;
+uniform vec4 g_AmbientLightDiffuse = vec4(1.0, 1.0, 1.0, 1.0);
 
 uniform sampler2D g_Texture;
 uniform sampler2D g_Normal;
@@ -87,6 +93,17 @@ vec4 ShadowVolumeVS() {
 #endif
 
 #ifdef FRAGMENT
+// The first image is black; it lays down the depth the later passes add to.
+vec4 BasePS() { return vec4(0.0, 0.0, 0.0, 1.0); }
+
+// Transparent textures keep their holes out of the depth buffer.
+vec4 BaseTransparentPS() { return vec4(0.0, 0.0, 0.0, texture(g_Texture, vTexCoord).a); }
+
+vec4 AmbientPS() {
+    vec4 colour = texture(g_Texture, vTexCoord);
+    return vec4(colour.rgb * g_AmbientLightDiffuse.rgb, colour.a);
+}
+
 float FogAmount() {
     float d = length(vWorldPosition - g_CameraPosition);
     return clamp((d - g_FogNear) / max(g_FogFar - g_FogNear, 1.0), 0.0, 1.0);
@@ -282,5 +299,60 @@ technique RenderShadowVolume2SidedW {
         CcwStencilFail = KEEP;
         CcwStencilZFail = KEEP;
         CcwStencilPass = DECR;
+    }
+}
+
+// The first image and depth of skinned models and their ambient colour over
+// it, as the static models have theirs (ambient.fx).
+technique RenderBase {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = BasePS;
+        ZEnable = TRUE;
+        ZWriteEnable = TRUE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = FALSE;
+        AlphaTestEnable = FALSE;
+    }
+}
+
+technique RenderBaseT {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = BaseTransparentPS;
+        ZEnable = TRUE;
+        ZWriteEnable = TRUE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = FALSE;
+        AlphaTestEnable = TRUE;
+        AlphaRef = 128;
+        AlphaFunc = GREATEREQUAL;
+    }
+}
+
+// The ambient colour added over the base pass's depth.
+technique RenderAmbient {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = AmbientPS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = FALSE;
+        AlphaTestEnable = FALSE;
+    }
+}
+
+technique RenderAmbientT {
+    pass p0 {
+        vertex = SkinVS;
+        fragment = AmbientPS;
+        ZEnable = TRUE;
+        ZWriteEnable = FALSE;
+        ZFunc = LESSEQUAL;
+        AlphaBlendEnable = FALSE;
+        AlphaTestEnable = TRUE;
+        AlphaRef = 128;
+        AlphaFunc = GREATEREQUAL;
     }
 }

@@ -19,6 +19,12 @@ struct Effect::Parameter {
     uint32_t stage = 0;          // texture parameters: the sampler stage
     uint64_t version = 1;        // raised by every change
     std::vector<AnnotationDecl> annotations;
+    // Matrix arrays in a uniform block: the leading words an upload sends,
+    // reaching the end of every write since the last upload. A skinned draw
+    // sets only the bones it uses, so only those cross to the device; the
+    // first upload sends the whole declared value.
+    uint32_t blockWords = 0;
+    bool blockSent = false;
 
     bool IsTexture() const { return decl.cls == ParamClass::Object; }
     bool IsFloat() const { return decl.type == ParamType::Float; }
@@ -128,6 +134,7 @@ Result Effect::Build(const EffectSource& source, std::string* errors) {
             p.stage = stage++;
         } else if (p.IsFloat()) {
             p.floats.assign(p.Words(), 0.0f);
+            p.blockWords = p.Words();
             for (size_t i = 0; i < d.initial.size() && i < p.floats.size(); ++i) p.floats[i] = float(d.initial[i]);
         } else {
             p.ints.assign(p.Words(), 0);
@@ -484,7 +491,10 @@ void Effect::Upload(ProgramEntry& entry, bool begin) {
         case Binding::How::Block:
             // Every program shares the block binding points: fill it for each pass.
             if (begin || b.sent != p.version)
-                m_device->SetUniformBlock(b.location, p.floats.data(), uint32_t(p.floats.size() * 4));
+            {
+                m_device->SetUniformBlock(b.location, p.floats.data(), p.blockWords * 4);
+                p.blockSent = true;
+            }
             break;
         case Binding::How::Sampler: {
             if (!b.stageSent) {
@@ -550,6 +560,15 @@ Result Effect::End() {
 
 void Effect::Changed(uint32_t parameter) { ++m_parameters[parameter].version; }
 
+void Effect::Written(uint32_t parameter, size_t endWord) {
+    Parameter& p = m_parameters[parameter];
+    ++p.version;
+    if (!p.decl.inBlock) return;
+    const auto end = uint32_t(std::min<size_t>(endWord, p.floats.size()));
+    p.blockWords = p.blockSent ? end : std::max(p.blockWords, end);
+    p.blockSent = false;
+}
+
 // Writes `count` numbers from the view's first component on, converting to the
 // parameter's kind.
 template <class T>
@@ -569,7 +588,7 @@ Result Effect::WriteNumbers(Handle h, const T* values, uint32_t count) {
         else
             p.ints[at + i] = int32_t(values[i]);
     }
-    if (count) Changed(v.parameter);
+    if (count) Written(v.parameter, at + count);
     return Result::Ok;
 }
 
@@ -600,7 +619,7 @@ Result Effect::SetValue(Handle h, const void* data, uint32_t bytes) {
         std::memcpy(p.ints.data() + at, data, bytes);
     if (p.decl.type == ParamType::Bool)
         for (size_t i = at; i < at + bytes / 4; ++i) p.ints[i] = p.ints[i] != 0;
-    if (bytes) Changed(v.parameter);
+    if (bytes) Written(v.parameter, at + (bytes + 3) / 4);
     return Result::Ok;
 }
 
@@ -723,7 +742,7 @@ Result Effect::SetMatrixArray(Handle h, const Mat4* values, uint32_t count) {
     Parameter& p = m_parameters[v.parameter];
     if (p.decl.cls != ParamClass::MatrixRows || count > v.count) return Result::InvalidCall;
     for (uint32_t e = 0; e < count; ++e) std::memcpy(p.floats.data() + size_t(v.first + e) * 16, &values[e].m[0][0], 64);
-    if (count) Changed(v.parameter);
+    if (count) Written(v.parameter, (size_t(v.first) + count) * 16);
     return Result::Ok;
 }
 
@@ -778,6 +797,9 @@ Result Effect::OnResetDevice() {
             b.sent = 0;
             b.stageSent = false;
         }
+    // A device made anew holds none of the blocks: send them whole again.
+    for (Parameter& p : m_parameters)
+        if (p.decl.inBlock) p.blockWords = uint32_t(p.floats.size());
     return Result::Ok;
 }
 

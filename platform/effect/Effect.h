@@ -201,6 +201,8 @@ private:
     const std::vector<AnnotationDecl>* AnnotationsOf(Handle h) const;
     const AnnotationDecl* AnnotationOf(Handle h) const;
     void Changed(uint32_t parameter);
+    // A change of the value's words up to endWord (not included).
+    void Written(uint32_t parameter, size_t endWord);
     template <class T>
     Result WriteNumbers(Handle h, const T* values, uint32_t count);
     template <class T>

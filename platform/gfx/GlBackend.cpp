@@ -248,6 +248,9 @@ private:
     std::array<std::array<uint32_t, kSamplerStateSlots>, kMaxSamplers> m_samplerApplied{};
     GLuint m_usedProgram = 0;
     GLuint m_ubo[4] = {};
+    // The bytes each uniform buffer holds: it only grows, so a block filled in
+    // part keeps the size of the largest block it ever held.
+    GLsizeiptr m_uboBytes[4] = {};
     struct Binding {
         GLuint name = 0;
         GLenum target = GL_TEXTURE_2D;
@@ -312,6 +315,7 @@ bool GlBackend::Init() {
     glGenFramebuffers(1, &m_blitFbo);
     glGenSamplers(GLsizei(kMaxSamplers), m_samplers);
     glGenBuffers(4, m_ubo);
+    for (GLsizeiptr& bytes : m_uboBytes) bytes = 0;
     m_anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
                    epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
 
@@ -1125,7 +1129,12 @@ void GlBackend::SetUniformBlock(Program& program, int block, const void* data, u
     if (!program.native || block < 0 || block >= 4) return;
     Current();
     glBindBuffer(GL_UNIFORM_BUFFER, m_ubo[block]);
-    glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+    if (GLsizeiptr(bytes) > m_uboBytes[block]) {
+        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+        m_uboBytes[block] = GLsizeiptr(bytes);
+    } else {
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, GLsizeiptr(bytes), data);
+    }
     glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(block), m_ubo[block]);
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 }

@@ -23,6 +23,8 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "skin/ESkinMeshBase.h"
+#include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
 
 #include <charconv>
@@ -247,6 +249,34 @@ private:
 
 // The run once the program is up; returns the exit status. The program is
 // finished by the caller.
+// What a loaded skinned model holds, summed over its parts: the bones of its
+// skinned parts, their palette groups and the faces of every shadow mesh.
+void ReportSkinModel(const ESkinMeshBase& base) {
+    uint32_t bones = 0, groups = 0, shadowFaces = 0;
+    std::vector<const plat::Frame*> pending;
+    if (base.m_pFrameRoot) pending.push_back(base.m_pFrameRoot);
+    while (!pending.empty()) {
+        const plat::Frame* frame = pending.back();
+        pending.pop_back();
+        for (const plat::MeshContainer* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
+            const auto* part = static_cast<const ESkinMeshContainer*>(c);
+            if (part->pSkinInfo) bones += part->NumBones;
+            groups += part->NumAttributeGroups;
+            if (part->pShadowMesh) shadowFaces += part->pShadowMesh->GetNumFaces();
+        }
+        if (frame->pFrameSibling) pending.push_back(frame->pFrameSibling);
+        if (frame->pFrameFirstChild) pending.push_back(frame->pFrameFirstChild);
+    }
+    int sockets = 0;
+    for (const strSkinMeshSocket* s = base.m_pSockets; s; s = s->pNext) ++sockets;
+    int spheres = 0;
+    for (const strNodePhysics& p : base.m_tNodePhysics) spheres += p.bHitSphere ? 1 : 0;
+    std::printf("skinmodel %s users %d frames %d bones %u groups %u animations %zu sockets %d spheres %d "
+                "shadowfaces %u\n",
+                base.m_szPath, base.m_iReferenceCount, base.m_iNumFrames, bones, groups, base.m_Animations.size(),
+                sockets, spheres, shadowFaces);
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -277,6 +307,8 @@ int RunWorld(Options& o) {
                     double(Player.m_vPosition.z));
         std::printf("objects %d\n", Engine.m_nObjects);
         std::printf("fps %.1f\n", double(Engine.m_fFPS));
+        for (const ESkinMeshBase* base : SkinMeshMgr.m_tSkinMeshes)
+            if (base) ReportSkinModel(*base);
     }
     return 0;
 }

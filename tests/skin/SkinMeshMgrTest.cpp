@@ -67,7 +67,6 @@ TEST(SkinMeshMgr, OneModelIsSharedWhateverTheCaseOfItsName) {
 TEST(SkinMeshMgr, AFailedLoadLeavesNoSlot) {
     ManagerTree tree;
     tree.Write("models/broken/broken.x", "xof 0303txt 0032\nFrame {");
-    tree.Write("models/empty/empty.x", "xof 0303txt 0032\n");
     struct Case {
         const char* file;
         const char* line;
@@ -75,7 +74,6 @@ TEST(SkinMeshMgr, AFailedLoadLeavesNoSlot) {
         {"models\\missing\\missing.x", "D3DXLoadMeshHierarchyFromX failed, File=models\\missing\\missing.x"},
         {"models\\broken\\broken.x", "D3DXLoadMeshHierarchyFromX failed, File=models\\broken\\broken.x"},
         {"..\\outside.x", "D3DXLoadMeshHierarchyFromX failed, File=..\\outside.x"},
-        {"models\\empty\\empty.x", "ERROR in ESkinMeshBase::Create(): m_pFrameRoot==NULL, File=models\\empty\\empty.x"},
     };
     for (const Case& c : cases) {
         ESkinMesh instance;

@@ -18,8 +18,8 @@ using skintest::Track;
 namespace {
 
 // Bip01 holds the spine (which holds the head) and the left thigh; Gear
-// stands beside Bip01. Numbered: Bip01 0, Gear 1, Bip01_Spine 2,
-// Bip01_L_Thigh 3, Bip01_Head 4.
+// stands beside Bip01, so an unnamed root holds the two. Numbered: the root 0,
+// Bip01 1, Gear 2, Bip01_Spine 3, Bip01_L_Thigh 4, Bip01_Head 5.
 std::string SoldierX() {
     return FramesX({{"Bip01", 0}, {"Bip01_Spine", 1}, {"Bip01_Head", 2}, {"Bip01_L_Thigh", 1}, {"Gear", 0}});
 }
@@ -182,7 +182,7 @@ TEST(SkinModelFiles, HitSpheresGoToTheirFramesNumbers) {
     Model model("models\\zolnierz\\zolnierz.x");
     ASSERT_TRUE(model.loaded);
     ESkinMeshBase& base = model.Base();
-    EXPECT_EQ(base.m_iNumFrames, 5);
+    EXPECT_EQ(base.m_iNumFrames, 6);
     struct Case {
         int frame;
         uint8_t sphere;
@@ -190,11 +190,12 @@ TEST(SkinModelFiles, HitSpheresGoToTheirFramesNumbers) {
         std::string zone;
     } cases[] = {
         {0, 0, 0, ""},
-        {1, 1, 2, std::string(63, 'z')},
-        {2, 0, 0, ""},
-        {3, 1, 3, "lewa_noga"},
-        {4, 1, 12.5f, "glowa"},
-        {5, 0, 0, ""},
+        {1, 0, 0, ""},
+        {2, 1, 2, std::string(63, 'z')},
+        {3, 0, 0, ""},
+        {4, 1, 3, "lewa_noga"},
+        {5, 1, 12.5f, "glowa"},
+        {6, 0, 0, ""},
     };
     for (const Case& c : cases) {
         const strNodePhysics& p = base.m_tNodePhysics[c.frame];
@@ -208,7 +209,8 @@ TEST(SkinModelFiles, HitSpheresGoToTheirFramesNumbers) {
 TEST(SkinModelFiles, PhysicsStopsAtTheFirstFrameBeyondTheTable) {
     SkinTree tree;
     std::vector<std::pair<std::string, int>> frames;
-    for (int i = 0; i < 305; ++i) frames.push_back({"F" + std::to_string(i), 0});   // numbered 0 to 304
+    // F0 holds the others as one sibling chain: each is numbered by its name.
+    for (int i = 0; i < 305; ++i) frames.push_back({"F" + std::to_string(i), i == 0 ? 0 : 1});
     tree.Write("models/big/big.x", FramesX(frames));
     tree.Write("models/big/physics.txt",
                "F10 1 1 a\n"

@@ -151,6 +151,30 @@ TEST_F(EffectGl, DrawsWithTextureBonePaletteAndSwitches) {
     EXPECT_EQ(d.GetProgram(), nullptr);
 }
 
+TEST_F(EffectGl, APaletteShorterThanTheBlockDrawsWithTheBonesItSet) {
+    Device& d = *gl.device;
+    std::unique_ptr<Effect> e;
+    std::string errors;
+    ASSERT_EQ(Effect::Create(&d, kSource, "quad.fx", e, &errors), Result::Ok) << errors;
+    ASSERT_EQ(e->SetMatrix("g_mWorldViewProjection", Mat4{}), Result::Ok);
+    ASSERT_EQ(e->SetTexture("g_Texture", texture.Get()), Result::Ok);
+    ASSERT_EQ(e->SetTechnique("plain"), Result::Ok);
+    // A whole palette first, then only its first two bones: bone 1 now puts
+    // the quad into the right half.
+    std::vector<Mat4> palette(64, MatrixTranslation(10, 10, 0));
+    ASSERT_EQ(e->SetMatrixArray("mWorldMatrixArray", palette.data(), 64), Result::Ok);
+    d.Clear(kClearTarget | kClearZBuffer, kClearColour, 1.0f, 0);
+    Draw(*e);
+    palette[1] = MatrixScaling(0.5f, 1, 1) * MatrixTranslation(0.5f, 0, 0);
+    ASSERT_EQ(e->SetMatrixArray("mWorldMatrixArray", palette.data(), 2), Result::Ok);
+    ASSERT_EQ(e->SetInt("CurNumBones", 1), Result::Ok);
+    Draw(*e);
+    std::vector<uint32_t> px = gl.Read();
+    EXPECT_EQ(gl.At(px, 8, 8), kClearColour);
+    EXPECT_EQ(gl.At(px, 40, 8), 0xFFFF0000u);
+    EXPECT_EQ(gl.At(px, 56, 56), 0xFFFFFFFFu);
+}
+
 TEST_F(EffectGl, CompileErrorsNameTheFileAndLine) {
     std::string source = kSource;
     size_t at = source.find("    vec4 c = texture");

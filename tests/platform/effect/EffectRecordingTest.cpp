@@ -227,6 +227,46 @@ TEST(EffectRuntime, MatrixArraysOfSixtyFourGoThroughTheirUniformBlock) {
     EXPECT_EQ(e->End(), Result::Ok);
 }
 
+TEST(EffectRuntime, AMatrixBlockSendsOnlyTheMatricesSetSinceItsLastUpload) {
+    Recorder r;
+    ASSERT_TRUE(r.device);
+    std::unique_ptr<Effect> e = Make(*r.device);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->SetTechnique("first"), Result::Ok);
+    Handle palette = e->GetParameterByName(nullptr, "mWorldMatrixArray");
+    std::vector<Mat4> bones(64, MatrixTranslation(1, 2, 3));
+    // The block's bytes sent by one Begin and first pass.
+    auto sent = [&] {
+        r.device->Calls().Clear();
+        uint32_t passes = 0;
+        e->Begin(&passes, 0);
+        e->BeginPass(0);
+        std::vector<std::string> calls = r.device->Calls().Texts({CallKind::Uniform});
+        e->EndPass();
+        e->End();
+        std::vector<std::string> blocks;
+        for (const std::string& c : calls)
+            if (c.rfind("UniformBlock fxblock_mWorldMatrixArray ", 0) == 0) blocks.push_back(c.substr(39));
+        return blocks;
+    };
+    using Sent = std::vector<std::string>;
+    EXPECT_EQ(sent(), Sent{"4096"});   // the first values, whole
+    ASSERT_EQ(e->SetMatrixArray(palette, bones.data(), 3), Result::Ok);
+    EXPECT_EQ(sent(), Sent{"192"});
+    EXPECT_EQ(sent(), Sent{"192"});    // sent again for the next pass's program, no more
+    // Writes between two uploads reach as far as the furthest of them.
+    ASSERT_EQ(e->SetMatrix(e->GetParameterElement(palette, 5), bones[0]), Result::Ok);
+    ASSERT_EQ(e->SetMatrixArray(palette, bones.data(), 2), Result::Ok);
+    EXPECT_EQ(sent(), Sent{"384"});
+    const float raw[20] = {};
+    ASSERT_EQ(e->SetValue(palette, raw, sizeof raw), Result::Ok);   // a matrix and a row: as far as it went
+    EXPECT_EQ(sent(), Sent{"80"});
+    // A device made anew gets the whole block again.
+    ASSERT_EQ(e->OnLostDevice(), Result::Ok);
+    ASSERT_EQ(e->OnResetDevice(), Result::Ok);
+    EXPECT_EQ(sent(), Sent{"4096"});
+}
+
 TEST(EffectRuntime, DescriptionsAndAnnotations) {
     Recorder r;
     ASSERT_TRUE(r.device);

@@ -1,0 +1,466 @@
+// The skinned model base: its frame tree loaded through the hierarchy
+// allocator and numbered for the instances, bones bound to their frames, what
+// a failed load leaves (nothing), a shared model surviving Destroy, and the
+// four draws of its parts on an effect of the recording device.
+#include "base/FileCacheManager.h"
+#include "engine/D3DMain.h"
+#include "engine/EEffectMgr.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/Recording.h"
+#include "platform/mesh/Mesh.h"
+#include "skin/ESkinMesh.h"
+#include "skin/ESkinMeshBase.h"
+#include "skin/ESkinMeshMgr.h"
+#include "tests/skin/SkinTestSupport.h"
+
+#include <map>
+
+using skintest::SkinTree;
+
+namespace {
+
+// A closed tetrahedron with normals, texture coordinates and one textured
+// material, its vertex k moved by bone k (the last bone also takes the
+// vertices left over).
+std::string SkinnedMeshX(const std::vector<std::string>& bones) {
+    std::string text =
+        "Mesh Body {\n"
+        " 4; 0;0;0;, 10;0;0;, 0;10;0;, 0;0;10;;\n"
+        " 4; 3;0,2,1;, 3;0,1,3;, 3;0,3,2;, 3;1,2,3;;\n"
+        " MeshNormals { 4; 0;0;-1;, 1;0;0;, 0;1;0;, 0;0;1;; 4; 3;0,2,1;, 3;0,1,3;, 3;0,3,2;, 3;1,2,3;; }\n"
+        " MeshTextureCoords { 4; 0;0;, 1;0;, 0;1;, 1;1;; }\n"
+        " MeshMaterialList { 1; 4; 0,0,0,0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
+        "TextureFilename { \"body.tga\"; } } }\n";
+    for (size_t b = 0; b < bones.size(); ++b) {
+        std::vector<int> vertices;
+        for (int v = 0; v < 4; ++v)
+            if (size_t(v) == b || (b + 1 == bones.size() && size_t(v) > b)) vertices.push_back(v);
+        text += " SkinWeights { \"" + bones[b] + "\"; " + std::to_string(vertices.size()) + "; ";
+        for (size_t i = 0; i < vertices.size(); ++i) text += (i ? "," : "") + std::to_string(vertices[i]);
+        text += "; ";
+        for (size_t i = 0; i < vertices.size(); ++i) text += i ? ",1" : "1";
+        text += "; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n";
+    }
+    return text + "}\n";
+}
+
+// Frames by name and depth as skintest::FramesX, with extra objects (a mesh)
+// inside the frames named in `inside`.
+std::string ModelX(const std::vector<std::pair<std::string, int>>& frames,
+                   const std::map<std::string, std::string>& inside) {
+    std::string text = "xof 0303txt 0032\n";
+    int open = 0;
+    for (const auto& [name, depth] : frames) {
+        for (; open > depth; --open) text += "}\n";
+        text += "Frame " + name + " {\n";
+        if (auto it = inside.find(name); it != inside.end()) text += it->second;
+        ++open;
+    }
+    for (; open > 0; --open) text += "}\n";
+    return text;
+}
+
+// The first part of the first frame that has one, searched frame, then
+// siblings, then children.
+ESkinMeshContainer* FirstPart(plat::Frame* frame) {
+    for (; frame; frame = frame->pFrameSibling) {
+        if (frame->pMeshContainer) return static_cast<ESkinMeshContainer*>(frame->pMeshContainer);
+        if (ESkinMeshContainer* below = FirstPart(frame->pFrameFirstChild)) return below;
+    }
+    return nullptr;
+}
+
+class BaseTree : public SkinTree {
+public:
+    BaseTree() { SkinMeshMgr.Init(); }
+};
+
+TEST(SkinModelBase, FramesAreNumberedSiblingsFirstAndBonesTakeTheirFramesNumbers) {
+    BaseTree tree;
+    // Root holds Hip (holding Thigh) and Spine (holding Head): Root 0, then
+    // the chain Hip 1, Spine 2, then Spine's child Head 3, then Thigh 4.
+    tree.Write("models/man/man.x", ModelX({{"Root", 0}, {"Hip", 1}, {"Thigh", 2}, {"Spine", 1}, {"Head", 2}},
+                                          {{"Spine", SkinnedMeshX({"Head", "Thigh", "Root"})}}));
+    ESkinMesh man;
+    ASSERT_TRUE(SkinMeshMgr.LoadSkinMesh("models\\man\\man.x", &man));
+    ESkinMeshBase& base = *man.m_pBase;
+    EXPECT_EQ(base.m_iNumFrames, 5);
+    for (auto [name, number] : std::vector<std::pair<const char*, int>>{
+             {"Root", 0}, {"Hip", 1}, {"Spine", 2}, {"Head", 3}, {"Thigh", 4}}) {
+        ESkinMeshFrame* frame = base.FindFrame(name);
+        ASSERT_NE(frame, nullptr) << name;
+        EXPECT_EQ(frame->iFrameIdx, number) << name;
+    }
+    ESkinMeshContainer* body = FirstPart(base.m_pFrameRoot);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body, base.FindFrame("Spine")->pMeshContainer);
+    EXPECT_EQ(body->BoneFrameIndices, (std::vector<uint32_t>{3, 4, 0}));
+    // Outside the editor the file's animation sets are not kept.
+    EXPECT_EQ(base.m_pAnimController, nullptr);
+    SkinMeshMgr.ReleaseSkinMesh(man.m_pBase);
+}
+
+TEST(SkinModelBase, ABoneOfTwoFramesOfOneNameTakesTheFirstInTheFile) {
+    BaseTree tree;
+    // The first Hip in the file is A's child (numbered 3, after the chain of
+    // A and the second Hip, 2).
+    tree.Write("models/twin/twin.x",
+               ModelX({{"Root", 0}, {"A", 1}, {"Hip", 2}, {"Hip", 1}}, {{"Root", SkinnedMeshX({"Hip"})}}));
+    ESkinMesh twin;
+    ASSERT_TRUE(SkinMeshMgr.LoadSkinMesh("models\\twin\\twin.x", &twin));
+    ESkinMeshBase& base = *twin.m_pBase;
+    EXPECT_EQ(base.FindFrame("Hip")->iFrameIdx, 3);
+    ESkinMeshContainer* body = FirstPart(base.m_pFrameRoot);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->BoneFrameIndices, (std::vector<uint32_t>{3}));
+    SkinMeshMgr.ReleaseSkinMesh(twin.m_pBase);
+}
+
+TEST(SkinModelBase, ABoneWithoutAFrameFailsTheLoadAndLeavesNothing) {
+    BaseTree tree;
+    tree.Write("models/lost/lost.x", ModelX({{"Root", 0}, {"Head", 1}}, {{"Head", SkinnedMeshX({"Head", "Nobody"})}}));
+    tree.Write("models/lost/death/particles.txt", "glowa1 0 0 0\n");
+
+    // Through the manager: no slot taken, the instance has no model.
+    ESkinMesh lost;
+    EXPECT_FALSE(SkinMeshMgr.LoadSkinMesh("models\\lost\\lost.x", &lost));
+    EXPECT_EQ(lost.m_pBase, nullptr);
+    EXPECT_TRUE(tree.ConsoleSaid("SetupBoneMatrixPointers failed, File=models\\lost\\lost.x"));
+    EXPECT_TRUE(tree.ConsoleSaid("ERROR: Loading Base Skin Mesh: <models\\lost\\lost.x> Failed..."));
+    for (const ESkinMeshBase* slot : SkinMeshMgr.m_tSkinMeshes) EXPECT_EQ(slot, nullptr);
+
+    // The base itself: no frames, not created, nothing in the file cache; the
+    // leak checker sees to the frames and parts themselves.
+    ESkinMeshBase base;
+    EXPECT_FALSE(base.Create("models\\lost\\lost.x"));
+    EXPECT_EQ(base.m_pFrameRoot, nullptr);
+    EXPECT_EQ(base.m_iNumFrames, 0);
+    EXPECT_FALSE(base.m_bCreated);
+    EXPECT_EQ(FileCacheManager.CountFiles(), 0);
+}
+
+TEST(SkinModelBase, DestroyWithTwoUsersKeepsEverything) {
+    BaseTree tree;
+    tree.Write("models/man/man.x", ModelX({{"Root", 0}, {"Head", 1}}, {{"Head", SkinnedMeshX({"Head"})}}));
+    tree.Write("models/man/sockets.txt", "gogle Head\n");
+    tree.Write("models/man/death/particles.txt", "glowa1 0 0 0\n");
+    ESkinMesh first, second;
+    ASSERT_TRUE(SkinMeshMgr.LoadSkinMesh("models\\man\\man.x", &first));
+    ASSERT_TRUE(SkinMeshMgr.LoadSkinMesh("MODELS\\MAN\\MAN.X", &second));
+    ESkinMeshBase* base = first.m_pBase;
+    ASSERT_EQ(base, second.m_pBase);
+    ASSERT_EQ(base->m_iReferenceCount, 2);
+
+    ESkinMeshFrame* root = base->m_pFrameRoot;
+    base->Destroy();
+    EXPECT_TRUE(tree.ConsoleSaid("ERROR in ESkinMeshBase::Destroy(): You are trying to delete SkinMeshBase: man.x "
+                                 "with m_iReferenceCount>1"));
+    EXPECT_TRUE(base->m_bCreated);
+    EXPECT_EQ(base->m_pFrameRoot, root);
+    EXPECT_EQ(base->m_iNumFrames, 2);
+    EXPECT_NE(FirstPart(root), nullptr);
+    EXPECT_NE(base->m_pSockets, nullptr);
+    EXPECT_EQ(FileCacheManager.CountFiles(), 1);
+
+    SkinMeshMgr.ReleaseSkinMesh(base);
+    SkinMeshMgr.ReleaseSkinMesh(base);
+    EXPECT_EQ(FileCacheManager.CountFiles(), 0);
+}
+
+TEST(SkinModelBase, TheInstanceTakesAndGivesBackItsModelThroughTheManager) {
+    BaseTree tree;
+    tree.Write("models/man/man.x", ModelX({{"Root", 0}}, {}));
+    {
+        ESkinMesh a, b;
+        a.Create("models\\man\\man.x");
+        b.Create("models\\man\\man.x");
+        ASSERT_TRUE(a.m_bCreated && b.m_bCreated);
+        EXPECT_EQ(a.m_pBase, b.m_pBase);
+        EXPECT_EQ(a.m_pBase->m_iReferenceCount, 2);
+        a.Destroy();
+        EXPECT_EQ(a.m_pBase, nullptr);
+        EXPECT_EQ(b.m_pBase->m_iReferenceCount, 1);
+    }   // b's destructor gives back the last use
+    for (const ESkinMeshBase* slot : SkinMeshMgr.m_tSkinMeshes) EXPECT_EQ(slot, nullptr);
+
+    ESkinMesh missing;
+    missing.Create("models\\none\\none.x");
+    EXPECT_FALSE(missing.m_bCreated);
+    EXPECT_TRUE(tree.ConsoleSaid("ERROR in ESkinMesh::Create(): skin mesh=models\\none\\none.x loading error!"));
+}
+
+TEST(SkinModelBase, TheShadowVertexDeclarationIsMadeOnTheDeviceAtStartUp) {
+    const plat::VertexDecl& layout = ESkinMeshMgr::ShadowVertexDecl();
+    EXPECT_EQ(layout.Stride(), 96u);
+    struct Case {
+        plat::DeclUsage usage;
+        uint8_t index;
+        uint16_t offset;
+    } cases[] = {
+        {plat::DeclUsage::Position, 0, 0},  {plat::DeclUsage::BlendWeight, 0, 12},
+        {plat::DeclUsage::BlendIndices, 0, 28}, {plat::DeclUsage::TexCoord, 1, 32},
+        {plat::DeclUsage::TexCoord, 2, 44}, {plat::DeclUsage::TexCoord, 3, 60},
+        {plat::DeclUsage::TexCoord, 4, 64}, {plat::DeclUsage::TexCoord, 5, 76},
+        {plat::DeclUsage::TexCoord, 6, 92},
+    };
+    for (const Case& c : cases) {
+        const plat::VertexElement* e = layout.Find(c.usage, c.index);
+        ASSERT_NE(e, nullptr) << int(c.index);
+        EXPECT_EQ(e->offset, c.offset) << int(c.index);
+    }
+
+    SkinTree tree;
+    SkinMeshMgr.Init();   // no device: no declaration
+    EXPECT_EQ(SkinMeshMgr.m_pShadowVertexDecl.Get(), nullptr);
+    std::unique_ptr<plat::gfx::Graphics> graphics = plat::gfx::Graphics::CreateRecording(nullptr);
+    std::unique_ptr<plat::gfx::Device> device;
+    plat::gfx::PresentParams params;
+    params.backBufferWidth = params.backBufferHeight = 16;
+    ASSERT_EQ(graphics->CreateDevice(nullptr, plat::gfx::VertexProcessing::Hardware, params, device),
+              plat::gfx::Result::Ok);
+    g_pD3DInterface = device.get();
+    SkinMeshMgr.Init();
+    plat::gfx::VertexDeclaration* decl = SkinMeshMgr.m_pShadowVertexDecl.Get();
+    ASSERT_NE(decl, nullptr);
+    EXPECT_EQ(decl->Elements().size(), 9u);
+    EXPECT_EQ(decl->GetDevice(), device.get());
+    SkinMeshMgr.m_pShadowVertexDecl.Reset();
+    g_pD3DInterface = nullptr;
+}
+
+// ---- The draws -----------------------------------------------------------------------
+
+// An effect of two passes holding what the draws set.
+constexpr const char* kFakeEffect = R"(
+uniform mat4 mWorldMatrixArray[256];
+uniform int CurNumBones;
+uniform mat4 g_mWorld;
+uniform mat4 g_mView;
+uniform mat4 g_mProj;
+uniform mat4 g_mWorldView;
+uniform mat4 g_mWorldViewProjection;
+attribute vec3 inPosition;
+#ifdef VERTEX
+vec4 VS() {
+    return vec4(inPosition, 1.0) * mWorldMatrixArray[CurNumBones] * g_mWorld * g_mView * g_mProj
+         * g_mWorldView * g_mWorldViewProjection;
+}
+#endif
+#ifdef FRAGMENT
+vec4 PS() { return vec4(1.0); }
+#endif
+technique Both { pass p0 { vertex = VS; fragment = PS; } pass p1 { vertex = VS; fragment = PS; } }
+)";
+
+// What reached the device: each drawn subset with the bone count and first
+// palette matrix the effect held then.
+struct Drawn {
+    uint32_t subset;
+    int32_t bones;
+    float firstBoneX;
+    friend bool operator==(const Drawn&, const Drawn&) = default;
+};
+
+class DrawRecorder : public plat::MeshGpuBackend {
+public:
+    plat::effect::Effect* effect = nullptr;
+    std::vector<Drawn> drawn;
+
+    void* CreateBuffers(const plat::MeshCpuArrays&) override { return this; }
+    void ReleaseBuffers(void*) override {}
+    void DrawRange(void*, const plat::AttributeRange& range) override {
+        int32_t bones = -1;
+        Mat4 first;
+        effect->GetInt("CurNumBones", &bones);
+        effect->GetMatrix("mWorldMatrixArray", &first);
+        drawn.push_back({range.AttribId, bones, first.m[3][0]});
+    }
+};
+
+// A mesh of `subsets` one-face subsets, with its (recorded) buffers.
+std::shared_ptr<plat::Mesh> SubsetMesh(uint32_t subsets) {
+    plat::VertexDecl decl;
+    decl.Append(plat::DeclType::Float3, plat::DeclUsage::Position);
+    std::shared_ptr<plat::Mesh> mesh = plat::Mesh::Create(subsets, 3, 0, decl);
+    std::vector<plat::AttributeRange> table;
+    for (uint32_t s = 0; s < subsets; ++s) {
+        mesh->Attributes()[s] = s;
+        table.push_back({s, s, 1, 0, 3});
+    }
+    mesh->SetAttributeTable(table);
+    mesh->CreateGpuBuffers();
+    return mesh;
+}
+
+class SkinModelBaseDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = plat::SetMeshGpuBackend(&recorder);
+        graphics = plat::gfx::Graphics::CreateRecording(nullptr);
+        plat::gfx::PresentParams params;
+        params.backBufferWidth = params.backBufferHeight = 16;
+        ASSERT_EQ(graphics->CreateDevice(nullptr, plat::gfx::VertexProcessing::Hardware, params, device),
+                  plat::gfx::Result::Ok);
+        std::string errors;
+        ASSERT_EQ(plat::effect::Effect::Create(device.get(), kFakeEffect, "fake.fx", fx.effect, &errors),
+                  plat::gfx::Result::Ok)
+            << errors;
+        recorder.effect = fx.effect.get();
+        fx.effect->SetTechnique("Both");
+        fx.mWorldMatrixArray = "mWorldMatrixArray";
+        fx.CurNumBones = "CurNumBones";
+        fx.g_mWorld = "g_mWorld";
+        fx.g_mView = "g_mView";
+        fx.g_mProj = "g_mProj";
+        fx.g_mWorldView = "g_mWorldView";
+        fx.g_mWorldViewProjection = "g_mWorldViewProjection";
+    }
+    void TearDown() override {
+        plat::SetMeshGpuBackend(previous);
+        fx.effect.reset();
+    }
+
+    // A rigid part of three materials with texture ids 7, 9, 7.
+    ESkinMeshContainer Rigid() {
+        ESkinMeshContainer part;
+        part.MeshData = SubsetMesh(4);
+        part.pShadowMesh = SubsetMesh(1);
+        part.NumTextureNames = 3;
+        part.pTextureIds = kTextureIds;
+        return part;
+    }
+    // A skinned part: palette groups of materials 0, 1, 0 with palettes whose
+    // first bone stands at x = 10, 11, 12; two influences at most; 70 bones.
+    ESkinMeshContainer Skinned() {
+        ESkinMeshContainer part = Rigid();
+        part.pSkinInfo = std::make_shared<plat::SkinInfo>();
+        part.NumAttributeGroups = 3;
+        part.BoneCombinations.resize(3);
+        part.BoneCombinations[1].AttribId = 1;
+        part.NumInfl = 2;
+        part.NumPaletteEntries = 64;
+        part.NumBones = 70;
+        for (int g = 0; g < 3; ++g) {
+            palettes[g].assign(64, Mat4{});
+            palettes[g][0] = MatrixTranslation(10.0f + float(g), 0, 0);
+            paletteTable[g] = palettes[g].data();
+        }
+        part.ppCurrentPalettes = paletteTable;
+        shadowPalette.assign(70, MatrixTranslation(-1, 0, 0));
+        part.pCurrentShadowPalette = shadowPalette.data();
+        return part;
+    }
+
+    static constexpr int kTextureIds[3] = {7, 9, 7};
+    DrawRecorder recorder;
+    plat::MeshGpuBackend* previous = nullptr;
+    std::unique_ptr<plat::gfx::Graphics> graphics;
+    std::unique_ptr<plat::gfx::Device> device;
+    efekt fx;
+    std::vector<Mat4> palettes[3];
+    const Mat4* paletteTable[3] = {};
+    std::vector<Mat4> shadowPalette;
+    ESkinMeshBase base;
+};
+
+TEST_F(SkinModelBaseDraw, SkinnedPartsDrawTheGroupsOfTheMaterialWithTheirPalettes) {
+    ESkinMeshContainer part = Skinned();
+    struct Case {
+        int texture;
+        uint32_t material;
+        std::vector<Drawn> drawn;   // each pass of the technique draws once
+    } cases[] = {
+        {7, 0, {{0, 1, 10}, {0, 1, 10}, {2, 1, 12}, {2, 1, 12}}},
+        {9, 1, {{1, 1, 11}, {1, 1, 11}}},
+        {9, 0, {}},   // material 0 has the other texture
+        {7, 2, {}},   // no group of material 2
+        {7, 3, {}},   // a material past the texture names has no texture
+    };
+    for (const Case& c : cases) {
+        recorder.drawn.clear();
+        base.RenderMeshContainer(&part, c.texture, c.material, &fx);
+        EXPECT_EQ(recorder.drawn, c.drawn) << c.texture << " " << c.material;
+    }
+    // A rigid part is not drawn by the skinned draw, and the other way round.
+    ESkinMeshContainer rigid = Rigid();
+    ESkinMeshFrame frame;
+    recorder.drawn.clear();
+    base.RenderMeshContainer(&rigid, 7, 0, &fx);
+    base.RenderMeshContainerUnskinned(&part, 7, &frame, 0, &fx);
+    base.RenderMeshContainerShadowUnskinned(&part, &frame, &fx);
+    EXPECT_TRUE(recorder.drawn.empty());
+}
+
+TEST_F(SkinModelBaseDraw, RigidPartsDrawAtTheirFramesUnderTheEffectsCamera) {
+    ESkinMeshContainer part = Rigid();
+    ESkinMeshFrame frame;
+    frame.mCombined = MatrixTranslation(1, 2, 3);
+    const Mat4 view = MatrixTranslation(0, 0, 10), projection = MatrixScaling(2, 2, 1);
+    fx.effect->SetMatrix(fx.g_mView, view);
+    fx.effect->SetMatrix(fx.g_mProj, projection);
+    struct Case {
+        int texture;
+        uint32_t material;
+        size_t draws;
+    } cases[] = {
+        {7, 0, 2}, {9, 1, 2}, {7, 2, 2},
+        {9, 0, 0},   // another texture
+        {7, 3, 0},   // the material as many as the texture names: none of them
+    };
+    for (const Case& c : cases) {
+        recorder.drawn.clear();
+        base.RenderMeshContainerUnskinned(&part, c.texture, &frame, c.material, &fx);
+        ASSERT_EQ(recorder.drawn.size(), c.draws) << c.texture << " " << c.material;
+        for (const Drawn& d : recorder.drawn) EXPECT_EQ(d.subset, c.material);
+    }
+    Mat4 world, worldView, all;
+    fx.effect->GetMatrix(fx.g_mWorld, &world);
+    fx.effect->GetMatrix(fx.g_mWorldView, &worldView);
+    fx.effect->GetMatrix(fx.g_mWorldViewProjection, &all);
+    EXPECT_EQ(world, frame.mCombined);
+    EXPECT_EQ(worldView, frame.mCombined * view);
+    EXPECT_EQ(all, frame.mCombined * view * projection);
+
+    recorder.drawn.clear();
+    base.RenderMeshContainerShadowUnskinned(&part, &frame, &fx);
+    EXPECT_EQ(recorder.drawn.size(), 2u);
+}
+
+TEST_F(SkinModelBaseDraw, SkinnedShadowsSendEveryBoneOfThePart) {
+    ESkinMeshContainer part = Skinned();
+    base.RenderMeshContainerShadow(&part, &fx);
+    EXPECT_EQ(recorder.drawn, (std::vector<Drawn>{{0, 1, -1}, {0, 1, -1}}));
+    Mat4 last;
+    fx.effect->GetMatrix(fx.effect->GetParameterElement(fx.effect->GetParameterByName(nullptr, "mWorldMatrixArray"), 69),
+                         &last);
+    EXPECT_EQ(last, MatrixTranslation(-1, 0, 0));
+
+    // Without a shadow mesh there is nothing to draw.
+    part.pShadowMesh.reset();
+    recorder.drawn.clear();
+    base.RenderMeshContainerShadow(&part, &fx);
+    EXPECT_TRUE(recorder.drawn.empty());
+}
+
+TEST_F(SkinModelBaseDraw, EveryDrawWithoutAnEffectSaysSoEachTime) {
+    SkinTree tree;
+    ESkinMeshContainer skinned = Skinned(), rigid = Rigid();
+    ESkinMeshFrame frame;
+    efekt empty;
+    base.RenderMeshContainer(&skinned, 7, 0, &empty);
+    base.RenderMeshContainerUnskinned(&rigid, 7, &frame, 0, nullptr);
+    base.RenderMeshContainerShadow(nullptr, &empty);
+    base.RenderMeshContainerShadowUnskinned(nullptr, &frame, nullptr);
+    // A part of the other kind is left before the effect is looked at.
+    base.RenderMeshContainer(&rigid, 7, 0, nullptr);
+    base.RenderMeshContainerUnskinned(&skinned, 7, &frame, 0, nullptr);
+    EXPECT_TRUE(recorder.drawn.empty());
+    const std::string text = tree.ConsoleText();
+    size_t lines = 0;
+    for (size_t at = text.find("Nie ma wlasciwego efektu!"); at != std::string::npos;
+         at = text.find("Nie ma wlasciwego efektu!", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 4u);
+}
+
+} // namespace
