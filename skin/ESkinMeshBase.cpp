@@ -4,9 +4,9 @@
 
 #include "base/Console.h"
 #include "base/FileCacheManager.h"
+#include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "platform/Paths.h"
-#include "base/GameSettings.h"
 #include "platform/mesh/AnimationController.h"
 #include "platform/mesh/MeshHierarchy.h"
 #include "skin/SkinAnimationController.h"

@@ -81,8 +81,8 @@ public:
     // Console line n counted back from the newest (0 = the newest).
     static std::string Line(int back) { return Console.GetLine(Console.kLines - 1 - back); }
 
-    // Adds an object; a mesh's or skinned model's file is written first (the test box) unless its
-    // name begins with "missing".
+    // Adds an object; a mesh's or a skinned model's file is written first (the
+    // test box) unless its name begins with "missing".
     static HOBJECT Add(int32_t type, const char* file = "box.x", uint32_t flags = OF_DEFAULT) {
         if (type == OT_MESH || type == OT_SKINMESH) WriteMesh(file);
         return Engine.AddObjectFromFile(type, file, flags, 0, nullptr, nullptr);

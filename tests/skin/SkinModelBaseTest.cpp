@@ -8,6 +8,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Recording.h"
 #include "platform/mesh/Mesh.h"
+#include "render/ERenderer.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
@@ -224,8 +225,11 @@ TEST(SkinModelBase, TheShadowVertexDeclarationIsMadeOnTheDeviceAtStartUp) {
     ASSERT_NE(decl, nullptr);
     EXPECT_EQ(decl->Elements().size(), 9u);
     EXPECT_EQ(decl->GetDevice(), device.get());
-    SkinMeshMgr.m_pShadowVertexDecl.Reset();
+    // The renderer hands it out while its device is the current one.
+    EXPECT_EQ(Renderer.SkinShadowVertexDeclaration(), decl);
     g_pD3DInterface = nullptr;
+    EXPECT_EQ(Renderer.SkinShadowVertexDeclaration(), nullptr);
+    SkinMeshMgr.m_pShadowVertexDecl.Reset();
 }
 
 // ---- The draws -----------------------------------------------------------------------
