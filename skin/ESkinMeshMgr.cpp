@@ -4,37 +4,20 @@
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
-#include "platform/mesh/DeviceMeshBackend.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
+#include "skin/SkinnedVertex.h"
 
 #include <cstdio>
 
 ESkinMeshMgr SkinMeshMgr;
 
-const plat::VertexDecl& ESkinMeshMgr::ShadowVertexDecl() {
-    using plat::DeclType;
-    using plat::DeclUsage;
-    static const plat::VertexDecl decl = [] {
-        plat::VertexDecl d;
-        d.Append(DeclType::Float3, DeclUsage::Position);
-        d.Append(DeclType::Float4, DeclUsage::BlendWeight);
-        d.Append(DeclType::UByte4, DeclUsage::BlendIndices);
-        for (uint8_t corner : {1, 4}) {
-            d.Append(DeclType::Float3, DeclUsage::TexCoord, corner);
-            d.Append(DeclType::Float4, DeclUsage::TexCoord, uint8_t(corner + 1));
-            d.Append(DeclType::UByte4, DeclUsage::TexCoord, uint8_t(corner + 2));
-        }
-        return d;
-    }();
-    return decl;
-}
-
 void ESkinMeshMgr::Init() {
     NoteCall("ESkinMeshMgr::Init");
     m_pShadowVertexDecl.Reset();
-    if (g_pD3DInterface &&
-        !plat::gfx::Succeeded(plat::CreateDeviceDeclaration(*g_pD3DInterface, ShadowVertexDecl(), m_pShadowVertexDecl)))
+    const std::vector<plat::gfx::VertexElement>& elements = SkinnedShadowVertexElements();
+    if (g_pD3DInterface && !plat::gfx::Succeeded(g_pD3DInterface->CreateVertexDeclaration(
+                               elements.data(), uint32_t(elements.size()), m_pShadowVertexDecl)))
         Console.Print("ESkinMeshMgr::Init(): no skinned shadow vertex declaration");
     m_pCurrentBase = nullptr;
     m_pCurrentInstance = nullptr;

@@ -3,7 +3,6 @@
 #pragma once
 #include "base/CallNotes.h"
 #include "platform/gfx/Resources.h"
-#include "platform/mesh/Mesh.h"
 
 class ESkinMesh;
 class ESkinMeshBase;
@@ -20,11 +19,6 @@ public:
     // The engine's start-up, once the device exists: makes the skinned shadow
     // vertex declaration on it (none without a device).
     void Init();
-    // The skinned shadow vertex: each corner of a face carries the other two,
-    // so the shader can skin the whole face: position, four weights and four
-    // bone indices of the corner, then the same of the second and the third
-    // corner as texture coordinates 1 to 6; 96 bytes.
-    static const plat::VertexDecl& ShadowVertexDecl();
     // Gives the instance the model of that file (a data-file name, compared
     // in any case), loading it when no instance uses it yet; false with a
     // console line when it cannot.

@@ -12,6 +12,7 @@
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
+#include "skin/SkinnedVertex.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <map>
@@ -133,7 +134,11 @@ TEST(SkinModelBase, ABoneWithoutAFrameFailsTheLoadAndLeavesNothing) {
     // The base itself: no frames, not created, nothing in the file cache; the
     // leak checker sees to the frames and parts themselves.
     ESkinMeshBase base;
+    SkinMeshMgr.m_pCurrentBase = &base;   // the parts are made for the model being loaded
+    SkinMeshMgr.m_pCurrentInstance = &lost;
     EXPECT_FALSE(base.Create("models\\lost\\lost.x"));
+    SkinMeshMgr.m_pCurrentBase = nullptr;
+    SkinMeshMgr.m_pCurrentInstance = nullptr;
     EXPECT_EQ(base.m_pFrameRoot, nullptr);
     EXPECT_EQ(base.m_iNumFrames, 0);
     EXPECT_FALSE(base.m_bCreated);
@@ -191,25 +196,6 @@ TEST(SkinModelBase, TheInstanceTakesAndGivesBackItsModelThroughTheManager) {
 }
 
 TEST(SkinModelBase, TheShadowVertexDeclarationIsMadeOnTheDeviceAtStartUp) {
-    const plat::VertexDecl& layout = ESkinMeshMgr::ShadowVertexDecl();
-    EXPECT_EQ(layout.Stride(), 96u);
-    struct Case {
-        plat::DeclUsage usage;
-        uint8_t index;
-        uint16_t offset;
-    } cases[] = {
-        {plat::DeclUsage::Position, 0, 0},  {plat::DeclUsage::BlendWeight, 0, 12},
-        {plat::DeclUsage::BlendIndices, 0, 28}, {plat::DeclUsage::TexCoord, 1, 32},
-        {plat::DeclUsage::TexCoord, 2, 44}, {plat::DeclUsage::TexCoord, 3, 60},
-        {plat::DeclUsage::TexCoord, 4, 64}, {plat::DeclUsage::TexCoord, 5, 76},
-        {plat::DeclUsage::TexCoord, 6, 92},
-    };
-    for (const Case& c : cases) {
-        const plat::VertexElement* e = layout.Find(c.usage, c.index);
-        ASSERT_NE(e, nullptr) << int(c.index);
-        EXPECT_EQ(e->offset, c.offset) << int(c.index);
-    }
-
     SkinTree tree;
     SkinMeshMgr.Init();   // no device: no declaration
     EXPECT_EQ(SkinMeshMgr.m_pShadowVertexDecl.Get(), nullptr);
@@ -223,7 +209,13 @@ TEST(SkinModelBase, TheShadowVertexDeclarationIsMadeOnTheDeviceAtStartUp) {
     SkinMeshMgr.Init();
     plat::gfx::VertexDeclaration* decl = SkinMeshMgr.m_pShadowVertexDecl.Get();
     ASSERT_NE(decl, nullptr);
-    EXPECT_EQ(decl->Elements().size(), 9u);
+    const std::vector<plat::gfx::VertexElement>& want = SkinnedShadowVertexElements();
+    ASSERT_EQ(decl->Elements().size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(decl->Elements()[i].offset, want[i].offset) << i;
+        EXPECT_EQ(decl->Elements()[i].usage, want[i].usage) << i;
+        EXPECT_EQ(decl->Elements()[i].usageIndex, want[i].usageIndex) << i;
+    }
     EXPECT_EQ(decl->GetDevice(), device.get());
     // The renderer hands it out while its device is the current one.
     EXPECT_EQ(Renderer.SkinShadowVertexDeclaration(), decl);
