@@ -180,6 +180,8 @@ public:
     // A skinned mesh at `position` with the skeleton of a fixture file (or none),
     // its box and radius around the hit spheres, its entries refreshed.
     HOBJECT AddSkin(const Vec3& position, const char* skeleton = "collision/skeleton.txt", uint32_t flags = OF_COLLIDE) {
+        // The model itself is a bare frame: the skeleton comes from the fixture.
+        if (!Exists("models/soldier.x")) Write("models/soldier.x", "xof 0303txt 0032\nFrame Bip01 { }\n");
         ObjectDesc d;
         d.type = OT_SKINMESH;
         std::snprintf(d.fileName, sizeof d.fileName, "models\\soldier.x");

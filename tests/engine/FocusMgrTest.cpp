@@ -185,6 +185,7 @@ TEST_F(Focus, AResetRebuildsEveryLitList) {
         l->m_bVisible = 1;
     }
     listless->m_bHasLitList = 0;
+    tree.Write("body", "xof 0303txt 0032\nFrame Bip01 { }\n");   // the skinned models' file
     HOBJECT near = add(OT_SKINMESH, {40, 0, 0});
     add(OT_SKINMESH, {900, 0, 0});
     ASSERT_NE(near, nullptr);
