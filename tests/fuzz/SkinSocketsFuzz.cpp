@@ -1,0 +1,11 @@
+// A skinned model's "sockets.txt", read as the model base reads it when the
+// model loads.
+#include "tests/fuzz/SkinFuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input input;
+    input.Write("models/fuzz/fuzz.x", fuzz::SkinSkeletonX());
+    input.Write("models/fuzz/sockets.txt", data, size);
+    fuzz::LoadSkinModelAndRelease();
+    return 0;
+}
