@@ -11,7 +11,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!chargen::WriteSoldier(argv[1])) return 1;
-    std::printf("make_character: %s with %zu frames, %zu animations\n", chargen::kSoldierModel,
-                chargen::SoldierSkeleton().size(), chargen::SoldierAnimations().size());
+    const plat::XFileData model = chargen::SoldierModel();
+    const plat::XFrame& top = model.root.children[0];
+    const plat::XMeshContainer& body = top.meshes[0];
+    std::printf("make_character: %s: %zu frames, body %u faces on %u bones, %zu animations\n", chargen::kSoldierModel,
+                chargen::SoldierSkeleton().size() + 1, body.mesh->GetNumFaces(), body.skin->GetNumBones(),
+                chargen::SoldierAnimations().size());
     return 0;
 }
