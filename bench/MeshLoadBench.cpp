@@ -3,6 +3,7 @@
 // installed, each load is timed in the same loop against Assimp importing the
 // same file, and the counter "x_faster" says how many times less our load takes.
 // Time is ours; "assimp_ms" is theirs.
+#include "bench/AssimpRatio.h"
 #include "engine/EMeshMgr.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -120,10 +121,7 @@ void SideBySide(benchmark::State& state, const std::function<void()>& prepare, c
         importer.FreeScene();
 #endif
     }
-    if (theirsTotal > 0 && oursTotal > 0) {
-        state.counters["assimp_ms"] = benchmark::Counter(theirsTotal * 1e3 / double(state.iterations()));
-        state.counters["x_faster"] = benchmark::Counter(theirsTotal / oursTotal);
-    }
+    ReportAgainstAssimp(state, oursTotal, theirsTotal);
 }
 
 // The mesh manager's load of the source: read, clean, weld, validate, sort,

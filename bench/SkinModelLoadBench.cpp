@@ -6,6 +6,7 @@
 // same file with the post-processing that gives the same result, and the
 // counter "x_faster" says how many times less our load takes. Time is ours;
 // "assimp_ms" is theirs.
+#include "bench/AssimpRatio.h"
 #include "platform/Paths.h"
 #include "platform/mesh/Mesh.h"
 #include "platform/mesh/MeshHierarchy.h"
@@ -111,10 +112,7 @@ void BM_LoadSkinnedModel(benchmark::State& state) {
         }
 #endif
     }
-    if (theirsTotal > 0 && oursTotal > 0) {
-        state.counters["assimp_ms"] = benchmark::Counter(theirsTotal * 1e3 / double(state.iterations()));
-        state.counters["x_faster"] = benchmark::Counter(theirsTotal / oursTotal);
-    }
+    ReportAgainstAssimp(state, oursTotal, theirsTotal);
 }
 BENCHMARK(BM_LoadSkinnedModel)->UseManualTime()->Unit(benchmark::kMillisecond);
 

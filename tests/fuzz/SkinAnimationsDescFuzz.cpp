@@ -3,11 +3,6 @@
 #include "tests/fuzz/SkinFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Input input;
-    input.Write("models/fuzz/fuzz.x", fuzz::SkinSkeletonX());
-    for (const char* file : {"czujna_nuda_DEFAULT.bin", "dol_idzie_przod.bin", "gora_bron_n.bin"})
-        fuzz::WriteEmptyAnimation(input, file);
-    input.Write("models/fuzz/animations/animations_desc.txt", data, size);
-    fuzz::LoadSkinModelAndRelease();
+    fuzz::ReadSkinModelFile("animations/animations_desc.txt", data, size, true);
     return 0;
 }

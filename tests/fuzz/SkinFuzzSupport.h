@@ -53,4 +53,17 @@ inline void LoadSkinModelAndRelease() {
     FileCacheManager.Shutdown();
 }
 
+// One input as the companion file `file` (below the model's folder, with
+// slashes) of the model, and the model loaded with it; `animations` gives the
+// model three empty animations for the file to name.
+inline void ReadSkinModelFile(const char* file, const uint8_t* data, size_t size, bool animations = false) {
+    Input input;
+    input.Write("models/fuzz/fuzz.x", SkinSkeletonX());
+    if (animations)
+        for (const char* name : {"czujna_nuda_DEFAULT.bin", "dol_idzie_przod.bin", "gora_bron_n.bin"})
+            WriteEmptyAnimation(input, name);
+    input.Write(std::string("models/fuzz/") + file, data, size);
+    LoadSkinModelAndRelease();
+}
+
 } // namespace fuzz

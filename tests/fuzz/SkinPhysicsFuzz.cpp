@@ -4,9 +4,6 @@
 #include "tests/fuzz/SkinFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Input input;
-    input.Write("models/fuzz/fuzz.x", fuzz::SkinSkeletonX());
-    input.Write("models/fuzz/physics.txt", data, size);
-    fuzz::LoadSkinModelAndRelease();
+    fuzz::ReadSkinModelFile("physics.txt", data, size);
     return 0;
 }

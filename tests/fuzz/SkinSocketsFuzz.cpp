@@ -3,9 +3,6 @@
 #include "tests/fuzz/SkinFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Input input;
-    input.Write("models/fuzz/fuzz.x", fuzz::SkinSkeletonX());
-    input.Write("models/fuzz/sockets.txt", data, size);
-    fuzz::LoadSkinModelAndRelease();
+    fuzz::ReadSkinModelFile("sockets.txt", data, size);
     return 0;
 }

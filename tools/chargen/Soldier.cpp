@@ -24,6 +24,10 @@
 
 namespace chargen {
 
+using texgen::Grain;
+using texgen::Paint;
+using texgen::Shade;
+
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -603,29 +607,6 @@ std::string SelfCollisionConstraintsText() {
     return text;
 }
 
-// --- textures ---
-
-// A fixed grain, the same on every run.
-int Grain(int x, int y, int amplitude) {
-    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u;
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
-    return int(h % uint32_t(2 * amplitude + 1)) - amplitude;
-}
-
-uint32_t Rgb(int r, int g, int b) {
-    auto c = [](int v) { return uint32_t(std::clamp(v, 0, 255)); };
-    return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
-}
-
-texgen::Picture Paint(int size, const std::function<uint32_t(int, int)>& colour) {
-    texgen::Picture p(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) p.Set(x, y, colour(x, y));
-    return p;
-}
-
 // --- writing ---
 
 // The process's data root for the time the writer needs another.
@@ -745,18 +726,14 @@ std::vector<Texture> SoldierTextures() {
     // Olive drab with darker blotches.
     out.push_back({"zolnierz_mundur.tga", Paint(kSize, [](int x, int y) {
                        const bool blotch = ((x / 8 + y / 12) % 3 == 0) ^ ((x * 3 + y) / 20 % 2 == 0);
-                       const int g = Grain(x, y, 6);
-                       return blotch ? Rgb(70 + g, 80 + g, 50 + g) : Rgb(110 + g, 120 + g, 80 + g);
+                       return Shade(blotch ? 0xFF465032u : 0xFF6E7850u, Grain(x, y, 6));
                    })});
-    out.push_back({"zolnierz_skora.tga", Paint(kSize, [](int x, int y) {
-                       const int g = Grain(x, y, 5);
-                       return Rgb(215 + g, 170 + g, 140 + g);
-                   })});
+    out.push_back({"zolnierz_skora.tga",
+                   Paint(kSize, [](int x, int y) { return Shade(0xFFD7AA8Cu, Grain(x, y, 5)); })});
     // Painted steel, a rim band at the bottom.
     out.push_back({"zolnierz_helm.tga", Paint(kSize, [](int x, int y) {
-                       const int g = Grain(x, y, 4);
                        const int band = y > kSize - 8 ? -25 : 0;
-                       return Rgb(75 + g + band, 85 + g + band, 60 + g + band);
+                       return Shade(0xFF4B553Cu, Grain(x, y, 4) + band);
                    })});
     return out;
 }
@@ -774,18 +751,16 @@ const std::vector<std::string>& RagDollParticles() {
         auto add = [&](const std::vector<std::string>& some) { out.insert(out.end(), some.begin(), some.end()); };
         add(Numbered("glowa", {1, 2, 3, 4, 5, 6, 7, 8}));
         add({"miednica5", "miednica6"});
-        add(Numbered("L_tulow", {1, 2, 3, 4}));
-        add({"L_miednica2", "L_miednica3"});
-        add(Numbered("L_poldupek", {1, 2, 3, 4, 5, 6}));
-        add(Numbered("L_udo", {1, 2, 3, 4, 5, 6, 8, 9}));
-        add(Numbered("L_kolano", {1, 2, 3, 4, 5, 6}));
-        add(Numbered("L_lydka", {1, 2, 3, 4, 5, 6, 7, 8}));
-        add(Numbered("P_tulow", {1, 2, 3, 4}));
-        add({"P_miednica1", "P_miednica4"});
-        add(Numbered("P_poldupek", {1, 2, 3, 4, 5, 6}));
-        add(Numbered("P_udo", {1, 2, 3, 4, 5, 6, 8, 9}));
-        add(Numbered("P_kolano", {1, 2, 3, 4, 5, 6}));
-        add(Numbered("P_lydka", {1, 2, 3, 4, 5, 6, 7, 8}));
+        // Each side's trunk and leg; the side pelvis particles are numbered
+        // apart.
+        for (const std::string x : {"L_", "P_"}) {
+            add(Numbered(x + "tulow", {1, 2, 3, 4}));
+            add(x == "L_" ? Numbered(x + "miednica", {2, 3}) : Numbered(x + "miednica", {1, 4}));
+            add(Numbered(x + "poldupek", {1, 2, 3, 4, 5, 6}));
+            add(Numbered(x + "udo", {1, 2, 3, 4, 5, 6, 8, 9}));
+            add(Numbered(x + "kolano", {1, 2, 3, 4, 5, 6}));
+            add(Numbered(x + "lydka", {1, 2, 3, 4, 5, 6, 7, 8}));
+        }
         for (const std::string x : {"L_", "P_"}) {
             add(Numbered(x + "ramie", {1, 2, 3, 4, 5, 6, 7, 8}));
             add(Numbered(x + "lokiec", {1, 2, 3, 4, 5, 6}));
