@@ -6,7 +6,7 @@
 // same file with the post-processing that gives the same result, and the
 // counter "x_faster" says how many times less our load takes. Time is ours;
 // "assimp_ms" is theirs.
-#include "bench/AssimpRatio.h"
+#include "bench/SideBySide.h"
 #include "platform/Paths.h"
 #include "platform/mesh/Mesh.h"
 #include "platform/mesh/MeshHierarchy.h"
@@ -21,8 +21,6 @@
 #endif
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +28,6 @@ namespace {
 
 constexpr const char* kSoldier = "models\\zolnierz\\zolnierz.x";
 constexpr uint32_t kPaletteSize = 64;
-
-double Seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The skinned parts prepared for drawing: palettes, then tangent frames on a
 // copy with room for them, then each group's faces in cache order.
@@ -96,15 +88,9 @@ void BM_LoadSkinnedModel(benchmark::State& state) {
     const std::string path = plat::ResolvePath(kSoldier);
     double oursTotal = 0, theirsTotal = 0;
     for (auto _ : state) {
-        bool ok = true;
-        const double t = Seconds([&] { ok = LoadOurs(); });
-        if (!ok) {
-            state.SkipWithError("our load failed");
-            break;
-        }
-        state.SetIterationTime(t);
-        oursTotal += t;
+        if (!TimeOurs(state, LoadOurs, oursTotal)) break;
 #ifdef ZORV_HAVE_ASSIMP
+        bool ok = true;
         theirsTotal += Seconds([&] { ok = LoadAssimp(path); });
         if (!ok) {
             state.SkipWithError("Assimp could not import the soldier");
