@@ -3,6 +3,7 @@
 // installed, each load is timed in the same loop against Assimp importing the
 // same file, and the counter "x_faster" says how many times less our load takes.
 // Time is ours; "assimp_ms" is theirs.
+#include "bench/SideBySide.h"
 #include "engine/EMeshMgr.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -17,7 +18,6 @@
 #include <assimp/scene.h>
 #endif
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -72,12 +72,6 @@ public:
     std::string CachePath() const { return plat::ResolvePath(EMeshMgr::CacheName(kSphere)); }
 };
 
-double Seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 #ifdef ZORV_HAVE_ASSIMP
 // Assimp imports the file the way a game would ask for a mesh to draw: in
 // triangles, identical vertices joined, tangent frames and cache order made.
@@ -102,15 +96,9 @@ void SideBySide(benchmark::State& state, const std::function<void()>& prepare, c
 #endif
     for (auto _ : state) {
         prepare();
-        bool ok = true;
-        double t = Seconds([&] { ok = ours(); });
-        if (!ok) {
-            state.SkipWithError("our load failed");
-            break;
-        }
-        state.SetIterationTime(t);
-        oursTotal += t;
+        if (!TimeOurs(state, ours, oursTotal)) break;
 #ifdef ZORV_HAVE_ASSIMP
+        bool ok = true;
         std::string file = path();
         theirsTotal += Seconds([&] { ok = AssimpImport(importer, file, assimpReadOnly); });
         if (!ok) {
@@ -120,10 +108,7 @@ void SideBySide(benchmark::State& state, const std::function<void()>& prepare, c
         importer.FreeScene();
 #endif
     }
-    if (theirsTotal > 0 && oursTotal > 0) {
-        state.counters["assimp_ms"] = benchmark::Counter(theirsTotal * 1e3 / double(state.iterations()));
-        state.counters["x_faster"] = benchmark::Counter(theirsTotal / oursTotal);
-    }
+    ReportAgainstAssimp(state, oursTotal, theirsTotal);
 }
 
 // The mesh manager's load of the source: read, clean, weld, validate, sort,

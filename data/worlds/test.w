@@ -115,3 +115,19 @@ shadow_map_size 512
 texture_for_projector latarka.tga
 surface_distance 1.000000
 flags 1
+
+skinmesh models\zolnierz\zolnierz.x
+name zolnierz1
+xpos -140.000000
+ypos 0.000000
+zpos 440.000000
+rotation_angles 0.000000 180.000000 0.000000
+flags 21
+
+skinmesh models\zolnierz\zolnierz.x
+name zolnierz2
+xpos 300.000000
+ypos 0.000000
+zpos 520.000000
+rotation_angles 0.000000 -90.000000 0.000000
+flags 21

@@ -71,6 +71,18 @@ const std::vector<FileKind>& Kinds() {
         {"Bitmaps", [](const std::string& n) { return HasExtension(n, ".bmp"); }},
         {"Waves", [](const std::string& n) { return HasExtension(n, ".wav"); }},
         {"Music", [](const std::string& n) { return HasExtension(n, ".ogg"); }},
+        // A skinned model's companion files.
+        {"SkinAnimations", [](const std::string& n) { return StartsWith(n, "models/") && HasExtension(n, ".bin"); }},
+        {"SkinDescriptors",
+         [](const std::string& n) {
+             const std::string file = fs::path(n).filename().string();
+             return StartsWith(n, "models/") &&
+                    (file == "sockets.txt" || file == "physics.txt" || file == "animations_desc.txt");
+         }},
+        {"RagDollFiles",
+         [](const std::string& n) {
+             return StartsWith(n, "models/") && n.find("/death/") != std::string::npos && HasExtension(n, ".txt");
+         }},
     };
     return kinds;
 }

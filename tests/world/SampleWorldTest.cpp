@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using worldtest::WorldTree;
@@ -16,13 +17,21 @@ namespace {
 class SampleWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* folder : {"meshes", "meshes/testroom", "worlds"}) ASSERT_TRUE(plat::MakeFolder(folder));
+        for (const char* folder : {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz"})
+            ASSERT_TRUE(plat::MakeFolder(folder));
         const char* meshes[] = {"floor", "ceiling", "walls", "crate", "ramp", "steps", "door", "gamestartpoint"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
         }
         ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/test.w", "worlds/test.w"));
+        // The soldiers' model folder, whole.
+        const std::filesystem::path soldier = std::filesystem::path(ZORV_SOURCE_DATA_DIR) / "models" / "zolnierz";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(soldier)) {
+            const std::string file = "models/zolnierz/" + std::filesystem::relative(entry.path(), soldier).generic_string();
+            if (entry.is_directory()) ASSERT_TRUE(plat::MakeFolder(file)) << file;
+            else ASSERT_TRUE(plat::CopyFile(entry.path().string(), file)) << file;
+        }
         Engine.Init(nullptr);
     }
 
@@ -48,7 +57,8 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     EXPECT_EQ(Count(OT_MESH), 10);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
-    EXPECT_EQ(Engine.GetObjectCount(), 13);
+    EXPECT_EQ(Count(OT_SKINMESH), 2);
+    EXPECT_EQ(Engine.GetObjectCount(), 15);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -104,6 +114,17 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     EXPECT_NE(ambient0, 0u);
     EXPECT_NE(ambient0, ambient1);
     EXPECT_EQ(Engine.m_bBezierWorldLoaded, 1);   // no path file is needed
+
+    // Two soldiers: one ahead of the start under the warm lamp, facing the
+    // player, one off to the side.
+    HOBJECT soldier = WorldTree::Find("zolnierz1");
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_EQ(soldier->m_nType, OT_SKINMESH);
+    EXPECT_NEAR(soldier->m_vPosition.z - start->m_vPosition.z, 200.0f, 1.0f);
+    EXPECT_LT(Length(soldier->m_vPosition - warm->m_vPosition), warm->m_fRange);
+    EXPECT_NEAR(soldier->m_Rotation.forward.z, -1.0f, 1e-5f);
+    ASSERT_NE(WorldTree::Find("zolnierz2"), nullptr);
+    EXPECT_EQ(WorldTree::Find("zolnierz2")->m_nFlags, 21u);
 }
 
 TEST_F(SampleWorld, SwitchingToItAgainGivesTheSameWorld) {

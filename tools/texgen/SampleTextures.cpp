@@ -16,6 +16,30 @@ uint32_t Picture::At(int x, int y) const {
     return plat::LoadU32(bgra.data() + (size_t(y) * size_t(width) + size_t(x)) * 4);
 }
 
+uint32_t Shade(uint32_t argb, int delta) {
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        int c = std::clamp(int((argb >> shift) & 255) + delta, 0, 255);
+        out |= uint32_t(c) << shift;
+    }
+    return out;
+}
+
+int Grain(int x, int y, int amplitude) {
+    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u;
+    h ^= h >> 15;
+    h *= 0x2c1b3c6du;
+    h ^= h >> 12;
+    return int(h % uint32_t(2 * amplitude + 1)) - amplitude;
+}
+
+Picture Paint(int size, const std::function<uint32_t(int, int)>& colour) {
+    Picture p(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) p.Set(x, y, colour(x, y));
+    return p;
+}
+
 namespace {
 
 // A small fixed grain so the bricks do not look flat (same on every run).
@@ -24,15 +48,6 @@ int Grain(int x, int y) {
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     return int((h >> 24) % 17) - 8;
-}
-
-uint32_t Shade(uint32_t argb, int delta) {
-    uint32_t out = argb & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int c = std::clamp(int((argb >> shift) & 255) + delta, 0, 255);
-        out |= uint32_t(c) << shift;
-    }
-    return out;
 }
 
 // Distance in texels from (x, y) to the nearest mortar texel, capped at 3.

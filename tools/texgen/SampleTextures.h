@@ -2,6 +2,7 @@
 // with its normal map, the crosshair and the loading screen's progress bar.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ struct SampleTexture {
     std::string path;   // relative to the data tree, with slashes
     Picture picture;
 };
+
+// Every channel of a colour moved by delta, kept within 0..255; alpha kept.
+uint32_t Shade(uint32_t argb, int delta);
+// A fixed grain in -amplitude..amplitude for a texel, the same on every run.
+int Grain(int x, int y, int amplitude);
+// A square picture coloured texel by texel.
+Picture Paint(int size, const std::function<uint32_t(int, int)>& colour);
 
 // Bricks of 32 x 16 texels in rows offset by half a brick, 2-texel mortar.
 constexpr int kBrickWidth = 32;

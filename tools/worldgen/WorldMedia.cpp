@@ -10,6 +10,10 @@ using plat::DeclUsage;
 
 namespace worldgen {
 
+using texgen::Grain;
+using texgen::Paint;
+using texgen::Shade;
+
 namespace {
 
 float& Axis(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
@@ -30,29 +34,6 @@ WorldMesh Made(const char* path, const MeshBuilder& b, std::vector<plat::Extende
 }
 
 // --- texture helpers ---
-
-// A fixed grain, the same on every run.
-int Grain(int x, int y, int amplitude) {
-    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(y) * 2246822519u;
-    h ^= h >> 15;
-    h *= 0x2c1b3c6du;
-    h ^= h >> 12;
-    return int(h % uint32_t(2 * amplitude + 1)) - amplitude;
-}
-
-uint32_t Shade(uint32_t argb, int delta) {
-    uint32_t out = argb & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= uint32_t(std::clamp(int((argb >> shift) & 255) + delta, 0, 255)) << shift;
-    return out;
-}
-
-texgen::Picture Paint(int size, const std::function<uint32_t(int, int)>& colour) {
-    texgen::Picture p(size, size);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) p.Set(x, y, colour(x, y));
-    return p;
-}
 
 // Tangent-space normals from a height field that wraps at the edges (x right,
 // y down the picture, z out), packed as 0.5 n + 0.5.

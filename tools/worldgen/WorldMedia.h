@@ -35,6 +35,7 @@ public:
     // Position, normal and one set of texture coordinates per vertex.
     std::unique_ptr<plat::Mesh> Build() const;
     size_t Faces() const { return m_Indices.size() / 3; }
+    size_t Vertices() const { return m_Vertices.size(); }
 
 private:
     struct Vertex {

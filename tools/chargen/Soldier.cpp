@@ -1,0 +1,794 @@
+// Building the sample soldier: skeleton, skinned body, helmet, textures,
+// animations and descriptor files.
+#include "tools/chargen/Soldier.h"
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/mesh/AnimationController.h"
+#include "platform/mesh/SkinInfo.h"
+#include "skin/ESkinMeshAnimation.h"
+#include "skin/SkinAnimationController.h"
+#include "tools/datafile/DataFile.h"
+#include "tools/fontgen/Tga.h"
+#include "tools/worldgen/WorldMedia.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+namespace chargen {
+
+using texgen::Grain;
+using texgen::Paint;
+using texgen::Shade;
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr uint32_t kTicksPerSecond = 4800;
+
+// --- the skeleton ---
+
+// One arm or leg, mirrored: `side` is "L" or "R", `x` -1 for the left (the
+// body faces +z, so its left lies towards -x).
+void AddArm(std::vector<BoneDef>& out, const std::string& side, float x) {
+    const std::string p = "Bip01_" + side + "_";
+    out.push_back({p + "Clavicle", "Bip01_Neck", {2 * x, -3, 0}});
+    out.push_back({p + "UpperArm", p + "Clavicle", {16 * x, 0, 0}});
+    out.push_back({p + "Forearm", p + "UpperArm", {28 * x, 0, 0}});
+    out.push_back({p + "Hand", p + "Forearm", {26 * x, 0, 0}});
+    // The thumb points forward, the two fingers run on from the hand.
+    const Vec3 starts[3] = {{2 * x, -1, 4}, {9 * x, 0, 2}, {9 * x, 0, -2}};
+    for (int f = 0; f < 3; ++f) {
+        const std::string finger = p + "Finger" + std::to_string(f);
+        out.push_back({finger, p + "Hand", starts[f]});
+        out.push_back({finger + "1", finger, {4 * x, 0, 0}});
+        out.push_back({finger + "2", finger + "1", {3 * x, 0, 0}});
+        out.push_back({finger + "Nub", finger + "2", {2 * x, 0, 0}});
+    }
+}
+
+void AddLeg(std::vector<BoneDef>& out, const std::string& side, float x) {
+    const std::string p = "Bip01_" + side + "_";
+    out.push_back({p + "Thigh", "Bip01_Pelvis", {10 * x, -7, 0}});
+    out.push_back({p + "Calf", p + "Thigh", {0, -40, 0}});
+    out.push_back({p + "Foot", p + "Calf", {0, -40, 0}});
+    out.push_back({p + "Toe0", p + "Foot", {0, -6, 12}});
+    out.push_back({p + "Toe0Nub", p + "Toe0", {0, 0, 6}});
+}
+
+std::vector<BoneDef> MakeSkeleton() {
+    std::vector<BoneDef> out;
+    out.push_back({"Bip01", "", {0, 95, 0}});
+    out.push_back({"Bip01_Pelvis", "Bip01", {0, 0, 0}});
+    out.push_back({"Bip01_Spine", "Bip01_Pelvis", {0, 8, 0}});
+    out.push_back({"Bip01_Spine1", "Bip01_Spine", {0, 15, 0}});
+    out.push_back({"Bip01_Neck", "Bip01_Spine1", {0, 27, 0}});
+    out.push_back({"Bip01_Head", "Bip01_Neck", {0, 8, 0}});
+    out.push_back({"Bip01_HeadNub", "Bip01_Head", {0, 22, 0}});
+    AddArm(out, "L", -1);
+    AddArm(out, "R", 1);
+    AddLeg(out, "L", -1);
+    AddLeg(out, "R", 1);
+    // The equipment on the belt: canteen on the left hip, mess tin at the
+    // back, two pouches in front.
+    out.push_back({"manierka", "Bip01_Pelvis", {-15, -4, -4}});
+    out.push_back({"menazka", "Bip01_Pelvis", {0, 3, -14}});
+    out.push_back({"ladownica1", "Bip01_Pelvis", {-8, 0, 12}});
+    out.push_back({"ladownica2", "Bip01_Pelvis", {8, 0, 12}});
+    return out;
+}
+
+// The frames below `parent` as a tree, in skeleton order.
+std::vector<plat::XFrame> ChildFrames(const std::string& parent) {
+    std::vector<plat::XFrame> out;
+    for (const BoneDef& bone : SoldierSkeleton()) {
+        if (bone.parent != parent) continue;
+        plat::XFrame frame;
+        frame.name = bone.name;
+        frame.transform = MatrixTranslation(bone.offset);
+        frame.children = ChildFrames(bone.name);
+        out.push_back(std::move(frame));
+    }
+    return out;
+}
+
+plat::XFrame* FindXFrame(plat::XFrame& frame, const std::string& name) {
+    if (frame.name == name) return &frame;
+    for (plat::XFrame& child : frame.children)
+        if (plat::XFrame* found = FindXFrame(child, name)) return found;
+    return nullptr;
+}
+
+// --- skin weights ---
+
+// Weights along a line of bones: a vertex at distance s along the axis belongs
+// to the bone of its stretch between two joints, and within `blend` of a
+// joint it is shared between the bones on either side, evenly at the joint.
+struct Chain {
+    Vec3 axis;
+    std::vector<float> joints;         // ascending
+    std::vector<std::string> bones;    // one more than the joints
+    float blend = 4;
+
+    std::vector<std::pair<std::string, float>> At(const Vec3& p) const {
+        const float s = Dot(p, axis);
+        for (size_t k = 0; k < joints.size(); ++k) {
+            if (std::fabs(s - joints[k]) >= blend) continue;
+            const float t = (s - joints[k] + blend) / (2 * blend);
+            return {{bones[k], 1 - t}, {bones[k + 1], t}};
+        }
+        size_t region = 0;
+        while (region < joints.size() && s >= joints[region]) ++region;
+        return {{bones[region], 1.0f}};
+    }
+};
+
+// The vertices a part of the body added, and how its bones weigh on them.
+struct Part {
+    size_t first, count;
+    Chain chain;
+};
+
+struct Ring {
+    float s;      // along the tube's axis
+    float a, b;   // half-widths along u and v
+};
+
+// A closed tube of eight sides through the rings, capped at both ends.
+void Tube(worldgen::MeshBuilder& mb, const Vec3& origin, const Vec3& axis, const Vec3& u, const Vec3& v,
+          const std::vector<Ring>& rings, uint32_t material) {
+    constexpr int kSides = 8;
+    auto corner = [&](size_t ring, int side) {
+        const float angle = 2 * kPi * float(side % kSides) / kSides;
+        const Ring& r = rings[ring];
+        return origin + axis * r.s + u * (r.a * std::cos(angle)) + v * (r.b * std::sin(angle));
+    };
+    const float last = float(rings.size() - 1);
+    for (size_t i = 0; i + 1 < rings.size(); ++i) {
+        for (int k = 0; k < kSides; ++k) {
+            const float mid = 2 * kPi * (float(k) + 0.5f) / kSides;
+            const Vec3 normal = Normalize(u * std::cos(mid) + v * std::sin(mid));
+            const Vec3 c[4] = {corner(i, k), corner(i, k + 1), corner(i + 1, k + 1), corner(i + 1, k)};
+            const float u0 = float(k) / kSides, u1 = float(k + 1) / kSides;
+            const float v0 = float(i) / last, v1 = float(i + 1) / last;
+            const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            mb.Quad(c, uv, normal, material);
+        }
+    }
+    for (size_t end : {size_t(0), rings.size() - 1}) {
+        const Vec3 centre = origin + axis * rings[end].s;
+        const Vec3 normal = end == 0 ? -axis : axis;
+        for (int k = 0; k < kSides; ++k) {
+            const Vec3 c[3] = {centre, corner(end, k), corner(end, k + 1)};
+            const float uv[3][2] = {{0.5f, 0.5f}, {0, 0}, {1, 0}};
+            mb.Triangle(c, uv, normal, material);
+        }
+    }
+}
+
+// Materials of the body; the helmet has its own.
+constexpr uint32_t kUniform = 0, kSkin = 1;
+
+plat::ExtendedMaterial Textured(float r, float g, float b, const char* texture) {
+    plat::ExtendedMaterial m;
+    m.MatD3D.Diffuse = {r, g, b, 1};
+    m.MatD3D.Ambient = {r, g, b, 1};
+    m.MatD3D.Specular = {0.1f, 0.1f, 0.1f, 1};
+    m.MatD3D.Power = 8;
+    m.TextureFilename = texture;
+    return m;
+}
+
+// The body in model space, with the parts that say how its bones move it.
+std::unique_ptr<plat::Mesh> BuildBody(std::vector<Part>& parts) {
+    worldgen::MeshBuilder mb;
+    auto part = [&](const Chain& chain, const std::function<void()>& build) {
+        const size_t first = mb.Vertices();
+        build();
+        parts.push_back({first, mb.Vertices() - first, chain});
+    };
+    const Vec3 X{1, 0, 0}, Y{0, 1, 0}, Z{0, 0, 1};
+
+    // The trunk, from below the belt to the shoulders.
+    part(Chain{Y, {103, 118, 143}, {"Bip01_Pelvis", "Bip01_Spine", "Bip01_Spine1", "Bip01_Neck"}, 5}, [&] {
+        Tube(mb, {0, 0, 0}, Y, X, Z,
+             {{80, 14, 10}, {90, 15, 11}, {103, 14, 10}, {118, 16, 11}, {134, 18, 11}, {142, 15, 9}, {146, 7, 6}},
+             kUniform);
+    });
+    // The neck and the head.
+    part(Chain{Y, {153}, {"Bip01_Neck", "Bip01_Head"}, 3},
+         [&] { Tube(mb, {0, 0, 0}, Y, X, Z, {{140, 5.5f, 5.5f}, {148, 5, 5}, {156, 5, 5.5f}}, kSkin); });
+    part(Chain{Y, {}, {"Bip01_Head"}, 1}, [&] {
+        Tube(mb, {0, 0, 0}, Y, X, Z, {{151, 7, 8}, {158, 9, 10}, {166, 9, 10}, {173, 7, 8}, {175, 4, 5}}, kSkin);
+    });
+    // The belt's equipment.
+    for (const char* gear : {"manierka", "menazka", "ladownica1", "ladownica2"}) {
+        const Vec3 at = BindPosition(gear);
+        part(Chain{Y, {}, {"Bip01_Pelvis"}, 1}, [&] { mb.Box(at - Vec3{3, 4, 3}, at + Vec3{3, 4, 3}, 16, kUniform); });
+    }
+    for (float x : {-1.0f, 1.0f}) {
+        const std::string p = x < 0 ? "Bip01_L_" : "Bip01_R_";
+        // The leg hangs down from the hip: s runs down it.
+        const Vec3 down{0, -1, 0};
+        part(Chain{down, {-88, -48, -8}, {"Bip01_Pelvis", p + "Thigh", p + "Calf", p + "Foot"}, 5}, [&] {
+            Tube(mb, {10 * x, 0, 0}, down, X, Z,
+                 {{-92, 8.5f, 8.5f}, {-80, 8, 8}, {-62, 7, 7}, {-52, 6.5f, 6.5f}, {-48, 6.5f, 6.5f}, {-44, 6.3f, 6.3f},
+                  {-30, 5.5f, 5.5f}, {-12, 4.5f, 4.5f}, {-8, 4.5f, 4.5f}},
+                 kUniform);
+        });
+        // The boot, its toe moved by the toe bone.
+        part(Chain{Z, {10}, {p + "Foot", p + "Toe0"}, 3},
+             [&] { mb.Box({10 * x - 5, 0, -5}, {10 * x + 5, 9, 18}, 16, kUniform); });
+        // The arm held out sideways: s runs out along it.
+        const Vec3 out{x, 0, 0};
+        part(Chain{out, {18, 46, 72}, {p + "Clavicle", p + "UpperArm", p + "Forearm", p + "Hand"}, 4}, [&] {
+            Tube(mb, {0, 142, 0}, out, Y, Z,
+                 {{8, 7.5f, 7.5f}, {18, 7, 7}, {30, 6.5f, 6.5f}, {42, 5.5f, 5.5f}, {46, 5.5f, 5.5f}, {50, 5.2f, 5.2f},
+                  {60, 4.5f, 4.5f}, {70, 4, 4}, {72, 4, 4}},
+                 kUniform);
+        });
+        // The hand, its outer half moved by the fingers, and the thumb.
+        part(Chain{out, {71, 80}, {p + "Forearm", p + "Hand", p + "Finger1"}, 2}, [&] {
+            const float a = 72 * x, b = 86 * x;
+            mb.Box({std::min(a, b), 139, -3}, {std::max(a, b), 145, 4}, 8, kSkin);
+        });
+        part(Chain{out, {}, {p + "Finger0"}, 1}, [&] {
+            const float a = 74 * x, b = 80 * x;
+            mb.Box({std::min(a, b), 140, 4}, {std::max(a, b), 143, 7}, 8, kSkin);
+        });
+    }
+    return mb.Build();
+}
+
+// The skin of the body: one bone per frame that moves any vertex, in skeleton
+// order, its offset taking model space to the bone's bind place.
+std::unique_ptr<plat::SkinInfo> BuildSkin(const plat::Mesh& mesh, const std::vector<Part>& parts) {
+    std::map<std::string, std::map<uint32_t, float>> weights;
+    std::vector<std::set<std::string>> vertexBones(mesh.GetNumVertices());
+    for (const Part& part : parts) {
+        for (size_t i = part.first; i < part.first + part.count; ++i) {
+            for (const auto& [bone, weight] : part.chain.At(mesh.Position(uint32_t(i)))) {
+                if (weight <= 0) continue;
+                weights[bone][uint32_t(i)] += weight;
+                vertexBones[i].insert(bone);
+            }
+        }
+    }
+    auto skin = std::make_unique<plat::SkinInfo>();
+    skin->m_NumVertices = mesh.GetNumVertices();
+    for (const BoneDef& def : SoldierSkeleton()) {
+        auto found = weights.find(def.name);
+        if (found == weights.end()) continue;
+        plat::SkinInfo::Bone bone;
+        bone.name = def.name;
+        bone.offset = MatrixTranslation(-BindPosition(def.name));
+        for (const auto& [vertex, weight] : found->second) {
+            bone.vertices.push_back(vertex);
+            bone.weights.push_back(weight);
+        }
+        skin->m_Bones.push_back(std::move(bone));
+    }
+    for (const auto& bones : vertexBones)
+        skin->m_MaxVertexInfluences = std::max(skin->m_MaxVertexInfluences, uint32_t(bones.size()));
+    const uint32_t* indices = mesh.Indices();
+    for (uint32_t face = 0; face < mesh.GetNumFaces(); ++face) {
+        std::set<std::string> bones;
+        for (int corner = 0; corner < 3; ++corner) {
+            const auto& some = vertexBones[indices[face * 3 + uint32_t(corner)]];
+            bones.insert(some.begin(), some.end());
+        }
+        skin->m_MaxFaceInfluences = std::max(skin->m_MaxFaceInfluences, uint32_t(bones.size()));
+    }
+    return skin;
+}
+
+// The helmet in the head's frame: a shell over the skull.
+std::unique_ptr<plat::Mesh> BuildHelmet() {
+    worldgen::MeshBuilder mb;
+    Tube(mb, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1},
+         {{10, 11.5f, 12.5f}, {14, 11.5f, 12.5f}, {20, 10, 11}, {24, 6, 7}, {25.5f, 2, 2}}, 0);
+    return mb.Build();
+}
+
+// --- animations ---
+
+// The pose of one frame at phase `phase` (radians through one run): its
+// rotation and how far it moves from its bind place.
+using PoseFunction = std::function<void(const std::string& frame, float phase, Quat& rotation, Vec3& shift)>;
+
+Quat About(const Vec3& axis, float angle) { return QuaternionRotationAxis(axis, angle); }
+
+// Standing watch, bored: the arms rise and fall, the head looks round, the
+// chest breathes.
+void IdlePose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    const float s = std::sin(phase), s2 = std::sin(2 * phase);
+    if (frame == "Bip01") shift = {0, 1.0f * s2, 0};
+    else if (frame == "Bip01_Spine") rotation = About({0, 0, 1}, 0.04f * s);
+    else if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, 0.03f * s2);
+    else if (frame == "Bip01_Neck") rotation = About({1, 0, 0}, 0.08f * s2);
+    else if (frame == "Bip01_Head") rotation = About({0, 1, 0}, 0.35f * s);
+    else if (frame == "Bip01_L_UpperArm") rotation = About({0, 0, 1}, 0.3f * s);
+    else if (frame == "Bip01_R_UpperArm") rotation = About({0, 0, 1}, 0.3f * s);
+    else if (frame == "Bip01_L_Forearm") rotation = About({0, 1, 0}, 0.25f * s);
+    else if (frame == "Bip01_R_Forearm") rotation = About({0, 1, 0}, -0.25f * s);
+}
+
+// Walking forward on the spot: the legs swing in turn, the knees bend on the
+// way forward, the body bobs twice a step cycle.
+void WalkPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    const float s = std::sin(phase);
+    auto bend = [](float p) { return 0.35f * (1 - std::cos(p)); };
+    if (frame == "Bip01") shift = {0, 1.5f * std::cos(2 * phase), 0};
+    else if (frame == "Bip01_L_Thigh") rotation = About({1, 0, 0}, -0.5f * s);
+    else if (frame == "Bip01_R_Thigh") rotation = About({1, 0, 0}, 0.5f * s);
+    else if (frame == "Bip01_L_Calf") rotation = About({1, 0, 0}, bend(phase));
+    else if (frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, bend(phase + kPi));
+    else if (frame == "Bip01_L_Foot") rotation = About({1, 0, 0}, 0.2f * s);
+    else if (frame == "Bip01_R_Foot") rotation = About({1, 0, 0}, -0.2f * s);
+    else if (frame == "Bip01_Spine") rotation = About({0, 1, 0}, 0.06f * s);
+}
+
+// The upper body holding a weapon at the ready: both arms forward, the right
+// on the grip, the left under the barrel, breathing.
+void AimPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
+    const float s = std::sin(phase);
+    if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, 0.02f * s);
+    else if (frame == "Bip01_R_UpperArm") rotation = About({0, 1, 0}, -1.2f);
+    else if (frame == "Bip01_R_Forearm") rotation = About({0, 1, 0}, -0.6f);
+    else if (frame == "Bip01_L_UpperArm") rotation = About({0, 1, 0}, 1.3f);
+    else if (frame == "Bip01_L_Forearm") rotation = About({0, 1, 0}, 0.9f);
+    else if (frame == "Bip01_Head") rotation = About({1, 0, 0}, 0.05f * s);
+}
+
+// Every frame keyed `keys` times over `seconds`; the last key repeats the
+// first, so the run loops without a jump.
+plat::XAnimationSet KeyedSet(const char* name, double seconds, int keys, const PoseFunction& pose) {
+    plat::XAnimationSet set;
+    set.name = name;
+    for (const BoneDef& bone : SoldierSkeleton()) {
+        plat::XAnimation animation;
+        animation.frameName = bone.name;
+        plat::XAnimationKey rotation, scale, position;
+        rotation.keyType = 0;
+        scale.keyType = 1;
+        position.keyType = 2;
+        for (int k = 0; k < keys; ++k) {
+            const uint32_t tick = uint32_t(std::lround(seconds * kTicksPerSecond * k / (keys - 1)));
+            const float phase = 2 * kPi * float(k % (keys - 1)) / float(keys - 1);
+            Quat q;
+            Vec3 shift;
+            pose(bone.name, phase, q, shift);
+            // The file keeps the conjugate of the rotation, w first.
+            rotation.times.push_back(tick);
+            rotation.values.push_back({q.w, -q.x, -q.y, -q.z});
+            scale.times.push_back(tick);
+            scale.values.push_back({1, 1, 1});
+            const Vec3 t = bone.offset + shift;
+            position.times.push_back(tick);
+            position.values.push_back({t.x, t.y, t.z});
+        }
+        animation.keys = {rotation, scale, position};
+        set.animations.push_back(std::move(animation));
+    }
+    return set;
+}
+
+// The first set of a model's controller, as the animation writer asks for it.
+class ControllerSet : public SkinKeyframedAnimationSet, public SkinAnimationController {
+public:
+    explicit ControllerSet(plat::AnimationController& controller) : m_Set(controller.GetAnimationSet(0)) {}
+
+    SkinKeyframedAnimationSet* GetAnimationSet(uint32_t index) override {
+        return index == 0 && m_Set ? this : nullptr;
+    }
+    uint32_t GetNumAnimations() const override { return m_Set->GetNumAnimations(); }
+    double GetSourceTicksPerSecond() const override { return m_Set->GetSourceTicksPerSecond(); }
+    double GetPeriod() const override { return m_Set->GetPeriod(); }
+    double GetPeriodicPosition(double position) const override { return m_Set->GetPeriodicPosition(position); }
+    const char* GetAnimationNameByIndex(uint32_t animation) const override {
+        return m_Set->GetAnimationNameByIndex(animation);
+    }
+    void GetSRT(double position, uint32_t animation, Vec3* scale, Quat* rotation, Vec3* translation) const override {
+        m_Set->GetSRT(position, animation, scale, rotation, translation);
+    }
+    uint32_t GetNumScaleKeys(uint32_t animation) const override { return m_Set->GetNumScaleKeys(animation); }
+    uint32_t GetNumRotationKeys(uint32_t animation) const override { return m_Set->GetNumRotationKeys(animation); }
+    uint32_t GetNumTranslationKeys(uint32_t animation) const override {
+        return m_Set->GetNumTranslationKeys(animation);
+    }
+    void GetScaleKeys(uint32_t animation, SkinAnimationKeyVector* keys) const override {
+        std::vector<plat::KeyVector3> in(m_Set->GetNumScaleKeys(animation));
+        m_Set->GetScaleKeys(animation, in.data());
+        for (size_t i = 0; i < in.size(); ++i) keys[i] = {in[i].Time, in[i].Value};
+    }
+    void GetRotationKeys(uint32_t animation, SkinAnimationKeyQuaternion* keys) const override {
+        std::vector<plat::KeyQuaternion> in(m_Set->GetNumRotationKeys(animation));
+        m_Set->GetRotationKeys(animation, in.data());
+        for (size_t i = 0; i < in.size(); ++i) keys[i] = {in[i].Time, in[i].Value};
+    }
+    void GetTranslationKeys(uint32_t animation, SkinAnimationKeyVector* keys) const override {
+        std::vector<plat::KeyVector3> in(m_Set->GetNumTranslationKeys(animation));
+        m_Set->GetTranslationKeys(animation, in.data());
+        for (size_t i = 0; i < in.size(); ++i) keys[i] = {in[i].Time, in[i].Value};
+    }
+
+private:
+    plat::KeyframedAnimationSet* m_Set;
+};
+
+
+// --- descriptor files ---
+
+template <class... Values>
+std::string Line(const char* format, Values... values) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, values...);
+    return line;
+}
+
+// The node, radius and zone of every hit sphere.
+std::string PhysicsText() {
+    struct Sphere {
+        std::string node;
+        float radius;
+        const char* zone;
+    };
+    std::vector<Sphere> spheres = {
+        {"Bip01_Pelvis", 14, "dolny_tulow"}, {"Bip01_Spine", 14, "dolny_tulow"}, {"Bip01_Spine1", 16, "gorny_tulow"},
+        {"Bip01_Neck", 7, "gorny_tulow"},    {"Bip01_Head", 11, "glowa"},       {"Bip01_HeadNub", 9, "glowa"},
+    };
+    for (const bool left : {true, false}) {
+        const std::string p = left ? "Bip01_L_" : "Bip01_R_";
+        const char* arm = left ? "lewa_reka" : "prawa_reka";
+        const char* leg = left ? "lewa_noga" : "prawa_noga";
+        spheres.push_back({p + "UpperArm", 7, arm});
+        spheres.push_back({p + "Forearm", 6, arm});
+        spheres.push_back({p + "Hand", 5, arm});
+        spheres.push_back({p + "Thigh", 9, leg});
+        spheres.push_back({p + "Calf", 7, leg});
+        spheres.push_back({p + "Foot", 6, leg});
+    }
+    for (const char* gear : {"manierka", "menazka", "ladownica1", "ladownica2"})
+        spheres.push_back({gear, std::string(gear).starts_with("ladownica") ? 4.0f : 5.0f, gear});
+    std::string text;
+    for (const Sphere& s : spheres) text += Line("%s   %d %f %s\n", s.node.c_str(), 1, double(s.radius), s.zone);
+    return text;
+}
+
+std::string SocketsText() {
+    struct Socket {
+        const char* name;
+        const char* bone;
+        Vec3 offset;
+        float pitch, yaw, roll;
+    };
+    // The weapon in the right hand, turned to point along the arm's forward;
+    // goggles on the helmet's brow; a pack on the back.
+    const Socket sockets[] = {
+        {"bron", "Bip01_R_Hand", {8, -2, 1}, 0, 90, 0},
+        {"gogle", "Bip01_Head", {0, 14, 9.5f}, 0, 0, 0},
+        {"plecak", "Bip01_Spine1", {0, 10, -12}, 0, 0, 0},
+    };
+    std::string text;
+    for (const Socket& s : sockets)
+        text += Line("%s %s        %f %f %f      %f %f %f\n", s.name, s.bone, double(s.offset.x), double(s.offset.y),
+                     double(s.offset.z), double(s.pitch), double(s.yaw), double(s.roll));
+    return text;
+}
+
+std::string AnimationsDescText() {
+    std::string text;
+    for (const char* name : {"czujna_nuda", "dol_idzie_przod", "gora_bron_n"})
+        text += Line("%s       %f     %f     %f     %lf\n", name, 0.0, 0.0, 0.0, 1.0);
+    return text;
+}
+
+// The particle's family: its name without the side and the number.
+std::string Family(const std::string& particle) {
+    std::string stem = particle;
+    if (stem.starts_with("L_") || stem.starts_with("P_")) stem = stem.substr(2);
+    while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) stem.pop_back();
+    return stem;
+}
+
+// The bone a particle follows.
+std::string ParticleBone(const std::string& particle) {
+    const std::string family = Family(particle);
+    const std::string side = particle.starts_with("P_") ? "Bip01_R_" : "Bip01_L_";
+    if (family == "glowa") return particle.back() <= '4' ? "Bip01_Neck" : "Bip01_Head";
+    if (family == "tulow") return "Bip01_Spine1";
+    if (family == "miednica") return "Bip01_Pelvis";
+    if (family == "poldupek" || family == "udo") return side + "Thigh";
+    if (family == "kolano" || family == "lydka") return side + "Calf";
+    if (family == "ramie") return side + "UpperArm";
+    return side + "Forearm";   // lokiec, przedramie
+}
+
+std::vector<std::string> Numbered(const std::string& stem, std::initializer_list<int> numbers) {
+    std::vector<std::string> out;
+    for (int n : numbers) out.push_back(stem + std::to_string(n));
+    return out;
+}
+
+std::string ParticlesText() {
+    std::string text;
+    for (const std::string& name : RagDollParticles()) {
+        const std::string family = Family(name);
+        const float radius = family == "glowa" ? 6.0f : family == "tulow" || family == "miednica" ? 5.0f : 3.0f;
+        text += Line("%s %s %d %f %s\n", name.c_str(), ParticleBone(name).c_str(), 1, double(radius), family.c_str());
+    }
+    return text;
+}
+
+// Distance constraints: every particle of a segment tied to every other, the
+// joint caps to the rings on either side of them, the limbs to the trunk.
+std::string DistanceConstraintsText() {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::set<std::pair<std::string, std::string>> seen;
+    auto tie = [&](const std::string& a, const std::string& b) {
+        if (a == b || seen.count({a, b}) || seen.count({b, a})) return;
+        seen.insert({a, b});
+        pairs.push_back({a, b});
+    };
+    auto all = [&](const std::vector<std::string>& group) {
+        for (size_t i = 0; i < group.size(); ++i)
+            for (size_t j = i + 1; j < group.size(); ++j) tie(group[i], group[j]);
+    };
+    auto across = [&](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        for (const std::string& x : a)
+            for (const std::string& y : b) tie(x, y);
+    };
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto head = Numbered("glowa", {1, 2, 3, 4, 5, 6, 7, 8});
+    const auto neck = Numbered("glowa", {1, 2, 3, 4});
+    const auto chest = join(Numbered("L_tulow", {1, 2, 3, 4}), Numbered("P_tulow", {1, 2, 3, 4}));
+    const std::vector<std::string> pelvis = {"miednica5", "miednica6", "L_miednica2",
+                                             "L_miednica3", "P_miednica1", "P_miednica4"};
+    all(head);
+    all(chest);
+    all(pelvis);
+    across(chest, pelvis);
+    across(neck, chest);
+    for (const std::string x : {"L_", "P_"}) {
+        const auto thigh = Numbered(x + "udo", {1, 2, 3, 4, 5, 6, 8, 9});
+        const auto calf = Numbered(x + "lydka", {1, 2, 3, 4, 5, 6, 7, 8});
+        const auto upper = Numbered(x + "ramie", {1, 2, 3, 4, 5, 6, 7, 8});
+        const auto fore = Numbered(x + "przedramie", {1, 2, 3, 4, 5, 6, 7, 8});
+        const auto knee = Numbered(x + "kolano", {1, 2, 3, 4, 5, 6});
+        const auto elbow = Numbered(x + "lokiec", {1, 2, 3, 4, 5, 6});
+        const auto buttock = Numbered(x + "poldupek", {1, 2, 3, 4, 5, 6});
+        for (const auto* segment : {&thigh, &calf, &upper, &fore, &knee, &elbow, &buttock}) all(*segment);
+        // Each cap between the end ring of the bone above and the start ring
+        // of the bone below.
+        across(elbow, join(Numbered(x + "ramie", {2, 3, 6, 7}), Numbered(x + "przedramie", {5, 6, 7, 8})));
+        across(knee, join(Numbered(x + "udo", {1, 2, 3, 4}), Numbered(x + "lydka", {1, 2, 7, 8})));
+        const std::vector<std::string> hipSide = {"miednica5", "miednica6", x == "L_" ? "L_miednica2" : "P_miednica1",
+                                                  x == "L_" ? "L_miednica3" : "P_miednica4"};
+        across(buttock, join(hipSide, Numbered(x + "udo", {5, 6, 8, 9})));
+        // The limbs hang from the trunk: the shoulder ring from the chest, the
+        // top of the thigh from the pelvis.
+        across(Numbered(x + "ramie", {1, 4, 5, 8}), Numbered(x + "tulow", {1, 2, 3, 4}));
+        across(Numbered(x + "udo", {5, 6, 8, 9}), pelvis);
+    }
+    std::string text;
+    for (const auto& [a, b] : pairs)
+        text += Line("%s %s %f %f %d %d %f %s\n", a.c_str(), b.c_str(), 0.5, 0.5, 0, 0, 0.0, Family(a).c_str());
+    return text;
+}
+
+// Maximum distances: each pair kept at most as far apart as its reference
+// pair stood at the start, plus a margin.
+std::string SelfCollisionConstraintsText() {
+    struct Limit {
+        const char *a, *b, *r1, *r2;
+        float offset;
+    };
+    const Limit limits[] = {
+        {"glowa8", "miednica5", "glowa8", "miednica5", 2},                 // the back does not stretch
+        {"glowa5", "L_tulow2", "glowa5", "L_tulow2", 3},                   // nor the neck to either shoulder
+        {"glowa6", "P_tulow2", "glowa6", "P_tulow2", 3},
+        {"L_przedramie1", "P_przedramie1", "L_przedramie1", "P_przedramie1", 5},   // the hands
+        {"L_lydka3", "P_lydka3", "L_udo5", "L_lydka3", 10},                // the feet: a leg's length apart
+        {"L_kolano3", "P_kolano3", "L_poldupek1", "P_poldupek1", 20},      // the knees
+    };
+    std::string text;
+    for (const Limit& l : limits)
+        text += Line("%s %s %f %f %s %s %f\n", l.a, l.b, 0.5, 0.5, l.r1, l.r2, double(l.offset));
+    return text;
+}
+
+// --- writing ---
+
+// The process's data root for the time the writer needs another.
+class DataRootFor {
+public:
+    explicit DataRootFor(const std::filesystem::path& root) : m_Previous(plat::DataRoot()) {
+        plat::SetDataRoot(root.string());
+    }
+    ~DataRootFor() { plat::SetDataRoot(m_Previous); }
+    DataRootFor(const DataRootFor&) = delete;
+    DataRootFor& operator=(const DataRootFor&) = delete;
+
+private:
+    std::string m_Previous;
+};
+
+std::filesystem::path Below(const std::filesystem::path& root, std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return root / name;
+}
+
+bool WriteText(const std::filesystem::path& file, const std::string& text) {
+    return datafile::WriteDataFile(file, std::vector<uint8_t>(text.begin(), text.end()), "make_character");
+}
+
+// An animation set written into a model file of the skeleton, read back, and
+// exported by the game's writer, as the export tool does with a model.
+bool ExportAnimation(const SoldierAnimation& animation) {
+    plat::XFileData model;
+    model.root.children = ChildFrames("");
+    model.animationSets = {animation.set};
+    model.ticksPerSecond = kTicksPerSecond;
+    const std::vector<uint8_t> bytes = plat::WriteXFileBinary(model);
+    plat::XFileData read;
+    std::string error;
+    if (!plat::ParseXFile(bytes.data(), bytes.size(), 0, read, &error)) {
+        std::fprintf(stderr, "make_character: %s does not read back: %s\n", animation.file.c_str(), error.c_str());
+        return false;
+    }
+    auto controller = plat::AnimationController::Create(read.animationSets, read.ticksPerSecond, &error);
+    if (!controller) {
+        std::fprintf(stderr, "make_character: no controller for %s: %s\n", animation.file.c_str(), error.c_str());
+        return false;
+    }
+    ControllerSet set(*controller);
+    const std::string file = std::string(kSoldierFolder) + "\\animations\\" + animation.file;
+    if (!SkinMeshAnimation.ExportAnimation(file.c_str(), &set)) {
+        std::fprintf(stderr, "make_character: cannot export %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<BoneDef>& SoldierSkeleton() {
+    static const std::vector<BoneDef> skeleton = MakeSkeleton();
+    return skeleton;
+}
+
+Vec3 BindPosition(const std::string& frame) {
+    for (const BoneDef& bone : SoldierSkeleton())
+        if (bone.name == frame) return bone.offset + (bone.parent.empty() ? Vec3{} : BindPosition(bone.parent));
+    return {};
+}
+
+plat::XFileData SoldierModel() {
+    plat::XFileData file;
+    plat::XFrame body;
+    body.name = "zolnierz";
+    std::vector<Part> parts;
+    plat::XMeshContainer skinned;
+    skinned.name = "zolnierz_cialo";
+    skinned.mesh = BuildBody(parts);
+    skinned.skin = BuildSkin(*skinned.mesh, parts);
+    skinned.materials = {Textured(0.45f, 0.5f, 0.35f, "zolnierz_mundur.tga"),
+                         Textured(0.9f, 0.75f, 0.6f, "zolnierz_skora.tga")};
+    skinned.hadNormals = true;
+    body.meshes.push_back(std::move(skinned));
+
+    // One top frame, so that every loader makes it the root: it carries the
+    // body, the skeleton hangs below it.
+    body.children = ChildFrames("");
+    file.root.children.push_back(std::move(body));
+    plat::XMeshContainer helmet;
+    helmet.name = "zolnierz_helm";
+    helmet.mesh = BuildHelmet();
+    helmet.materials = {Textured(0.3f, 0.35f, 0.25f, "zolnierz_helm.tga")};
+    helmet.hadNormals = true;
+    FindXFrame(file.root, "Bip01_Head")->meshes.push_back(std::move(helmet));
+    file.ticksPerSecond = kTicksPerSecond;
+    return file;
+}
+
+std::vector<SoldierAnimation> SoldierAnimations() {
+    return {
+        {"czujna_nuda_DEFAULT.bin", KeyedSet("czujna_nuda", 2.0, 9, IdlePose), 2.0},
+        {"dol_idzie_przod.bin", KeyedSet("dol_idzie_przod", 1.0, 9, WalkPose), 1.0},
+        {"gora_bron_n.bin", KeyedSet("gora_bron_n", 1.0, 5, AimPose), 1.0},
+    };
+}
+
+std::vector<TextFile> SoldierTextFiles() {
+    return {
+        {"animations\\animations_desc.txt", AnimationsDescText()},
+        {"sockets.txt", SocketsText()},
+        {"physics.txt", PhysicsText()},
+        {"death\\particles.txt", ParticlesText()},
+        {"death\\distance_constraints.txt", DistanceConstraintsText()},
+        {"death\\selfcollision_constraints.txt", SelfCollisionConstraintsText()},
+    };
+}
+
+std::vector<Texture> SoldierTextures() {
+    constexpr int kSize = 64;
+    std::vector<Texture> out;
+    // Olive drab with darker blotches.
+    out.push_back({"zolnierz_mundur.tga", Paint(kSize, [](int x, int y) {
+                       const bool blotch = ((x / 8 + y / 12) % 3 == 0) ^ ((x * 3 + y) / 20 % 2 == 0);
+                       return Shade(blotch ? 0xFF465032u : 0xFF6E7850u, Grain(x, y, 6));
+                   })});
+    out.push_back({"zolnierz_skora.tga",
+                   Paint(kSize, [](int x, int y) { return Shade(0xFFD7AA8Cu, Grain(x, y, 5)); })});
+    // Painted steel, a rim band at the bottom.
+    out.push_back({"zolnierz_helm.tga", Paint(kSize, [](int x, int y) {
+                       const int band = y > kSize - 8 ? -25 : 0;
+                       return Shade(0xFF4B553Cu, Grain(x, y, 4) + band);
+                   })});
+    return out;
+}
+
+const std::vector<std::string>& HitZones() {
+    static const std::vector<std::string> zones = {"lewa_reka",  "prawa_reka", "lewa_noga",  "prawa_noga",
+                                                   "gorny_tulow", "dolny_tulow", "manierka", "menazka",
+                                                   "ladownica1", "ladownica2", "glowa"};
+    return zones;
+}
+
+const std::vector<std::string>& RagDollParticles() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        auto add = [&](const std::vector<std::string>& some) { out.insert(out.end(), some.begin(), some.end()); };
+        add(Numbered("glowa", {1, 2, 3, 4, 5, 6, 7, 8}));
+        add({"miednica5", "miednica6"});
+        // Each side's trunk and leg; the side pelvis particles are numbered
+        // apart.
+        for (const std::string x : {"L_", "P_"}) {
+            add(Numbered(x + "tulow", {1, 2, 3, 4}));
+            add(x == "L_" ? Numbered(x + "miednica", {2, 3}) : Numbered(x + "miednica", {1, 4}));
+            add(Numbered(x + "poldupek", {1, 2, 3, 4, 5, 6}));
+            add(Numbered(x + "udo", {1, 2, 3, 4, 5, 6, 8, 9}));
+            add(Numbered(x + "kolano", {1, 2, 3, 4, 5, 6}));
+            add(Numbered(x + "lydka", {1, 2, 3, 4, 5, 6, 7, 8}));
+        }
+        for (const std::string x : {"L_", "P_"}) {
+            add(Numbered(x + "ramie", {1, 2, 3, 4, 5, 6, 7, 8}));
+            add(Numbered(x + "lokiec", {1, 2, 3, 4, 5, 6}));
+            add(Numbered(x + "przedramie", {1, 2, 3, 4, 5, 6, 7, 8}));
+        }
+        return out;
+    }();
+    return names;
+}
+
+bool WriteSoldier(const std::filesystem::path& dataRoot) {
+    const std::filesystem::path folder = Below(dataRoot, kSoldierFolder);
+    if (!datafile::WriteDataFile(Below(dataRoot, kSoldierModel), plat::WriteXFileBinary(SoldierModel()),
+                                 "make_character"))
+        return false;
+    for (const Texture& t : SoldierTextures()) {
+        const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
+        if (!datafile::WriteDataFile(folder / t.file, bytes, "make_character")) return false;
+    }
+    for (const TextFile& f : SoldierTextFiles())
+        if (!WriteText(Below(folder, f.path), f.text)) return false;
+
+    std::error_code error;
+    std::filesystem::create_directories(folder / "animations", error);
+    DataRootFor root(dataRoot);
+    for (const SoldierAnimation& animation : SoldierAnimations())
+        if (!ExportAnimation(animation)) return false;
+    return true;
+}
+
+}  // namespace chargen

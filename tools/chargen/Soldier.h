@@ -1,0 +1,73 @@
+// The sample soldier, made in code: a T-pose biped about 175 units tall with
+// the skeleton every character of the game binds by name, a skinned body in two
+// materials, a rigid helmet, its textures, three animations, its descriptor
+// files and the rag doll's files.
+#pragma once
+#include "platform/math/Math.h"
+#include "platform/mesh/XFile.h"
+#include "tools/texgen/SampleTextures.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace chargen {
+
+// The model's folder in the data tree, and the model as the game names it.
+inline constexpr const char* kSoldierFolder = "models\\zolnierz";
+inline constexpr const char* kSoldierModel = "models\\zolnierz\\zolnierz.x";
+
+// One frame of the skeleton: its parent (empty for the top) and its place
+// relative to the parent; every frame stands unrotated in the bind pose.
+struct BoneDef {
+    std::string name;
+    std::string parent;
+    Vec3 offset;
+};
+// Every frame of the skeleton, a parent before its children, in the file's
+// order: the 49 bones the game binds and the four equipment frames.
+const std::vector<BoneDef>& SoldierSkeleton();
+// A frame's place in the bind pose (model space); (0, 0, 0) for an unknown name.
+Vec3 BindPosition(const std::string& frame);
+
+// The whole ".x" file: the top frame "zolnierz" holding the skinned body and
+// the skeleton from "Bip01" down, the helmet in the head's frame.
+plat::XFileData SoldierModel();
+
+// A keyframed animation of the whole skeleton: every frame keyed at the same
+// times in translation, rotation and scale.
+struct SoldierAnimation {
+    std::string file;   // in the model's "animations" folder
+    plat::XAnimationSet set;
+    double seconds;     // the length of one run
+};
+std::vector<SoldierAnimation> SoldierAnimations();
+
+struct TextFile {
+    std::string path;   // below the model's folder, with backslashes
+    std::string text;
+};
+// "animations\animations_desc.txt", "sockets.txt", "physics.txt" and the three
+// rag-doll files in "death".
+std::vector<TextFile> SoldierTextFiles();
+
+struct Texture {
+    std::string file;   // beside the model
+    texgen::Picture picture;
+};
+std::vector<Texture> SoldierTextures();
+
+// The eleven hit zones every one of which has a sphere in "physics.txt".
+const std::vector<std::string>& HitZones();
+// The 122 rag-doll particles in the order the rag doll binds them.
+const std::vector<std::string>& RagDollParticles();
+
+// Writes every file of the soldier into the data tree at `dataRoot`; the
+// animation files through the game's own writer, from the sets written into
+// an ".x" file and read back through the animation controller, as the export
+// tool reads a model. The process's data root is restored afterwards. False,
+// with a line on standard error, when anything cannot be made or written.
+bool WriteSoldier(const std::filesystem::path& dataRoot);
+
+}  // namespace chargen
