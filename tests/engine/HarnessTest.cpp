@@ -106,6 +106,29 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
     EXPECT_GT(wallSpread, 10.0);
 }
 
+// The sample room places two soldiers of one model: it is loaded once, and
+// the report gives what the generator put in it (tools/chargen), with no
+// skinned-model complaint on the console.
+TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
+    Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--frames", "2", "--report"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::istringstream lines(o.out);
+    std::vector<std::string> models;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("skinmodel ", 0) == 0) models.push_back(line);
+    ASSERT_EQ(models.size(), 1u) << o.out;
+    // 49 bones, four equipment frames and the top frame; 25 bones skin the
+    // body in one palette per material; a closed body (936 faces) and helmet
+    // (80) give four shadow faces each.
+    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 2 frames 54 bones 25 groups 2 animations 3 "
+                         "sockets 3 spheres 22 shadowfaces 4064");
+
+    std::istringstream console(m_copy.Read("!console.txt"));
+    for (std::string line; std::getline(console, line);)
+        for (const char* complaint : {"ERROR", "failed", "Problem", "Nie ma wlasciwego"})
+            EXPECT_EQ(line.find(complaint), std::string::npos) << line;
+}
+
 TEST_F(Harness, HeldActionsAndANamedWorldRun) {
     fs::copy_file(m_copy.Root() / "worlds" / "test.w", m_copy.Root() / "worlds" / "other.w");
     Outcome o = Run({"--data", Data(), "--world", "worlds\\other.w", "--frames", "5", "--hold", "forward:0.02",
