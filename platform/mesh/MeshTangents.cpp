@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 
 namespace {
@@ -19,6 +23,75 @@ bool HasFloat3(const Mesh& mesh, DeclUsage usage, uint8_t index) {
     const VertexElement* e = mesh.GetDeclaration().Find(usage, index);
     return e && e->type == DeclType::Float3;
 }
+
+// Four floats worked on together. Every operation is the single IEEE one the
+// plain vector code does, lane by lane (no fused or approximate steps), so four
+// faces or vertices at a time give the very bits one at a time gives.
+struct Lanes {
+#if defined(__SSE2__)
+    __m128 v;
+    static Lanes Of(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
+    static Lanes All(float a) { return {_mm_set1_ps(a)}; }
+    void Store(float* out) const { _mm_storeu_ps(out, v); }
+    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+    friend Lanes operator/(Lanes a, Lanes b) { return {_mm_div_ps(a.v, b.v)}; }
+    friend Lanes operator-(Lanes a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
+    friend Lanes Sqrt(Lanes a) { return {_mm_sqrt_ps(a.v)}; }
+    // a where len > 0 (false for NaN), else zero.
+    friend Lanes WherePositive(Lanes len, Lanes a) { return {_mm_and_ps(_mm_cmpgt_ps(len.v, _mm_setzero_ps()), a.v)}; }
+#else
+    float v[4];
+    static Lanes Of(float a, float b, float c, float d) { return {{a, b, c, d}}; }
+    static Lanes All(float a) { return {{a, a, a, a}}; }
+    void Store(float* out) const { std::memcpy(out, v, 16); }
+    template <class Op> static Lanes Map(Lanes a, Lanes b, Op op) {
+        return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
+    }
+    friend Lanes operator+(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x + y; }); }
+    friend Lanes operator-(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x - y; }); }
+    friend Lanes operator*(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x * y; }); }
+    friend Lanes operator/(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x / y; }); }
+    friend Lanes operator-(Lanes a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
+    friend Lanes Sqrt(Lanes a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
+    friend Lanes WherePositive(Lanes len, Lanes a) {
+        return Map(len, a, [](float l, float x) { return l > 0 ? x : 0.0f; });
+    }
+#endif
+};
+
+// Four 3-vectors, one per lane, with the operations of Vec3 in the same order.
+struct Vec3Lanes {
+    Lanes x, y, z;
+    friend Vec3Lanes operator-(const Vec3Lanes& a, const Vec3Lanes& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    friend Vec3Lanes operator-(const Vec3Lanes& a) { return {-a.x, -a.y, -a.z}; }
+    friend Vec3Lanes operator*(const Vec3Lanes& a, Lanes s) { return {a.x * s, a.y * s, a.z * s}; }
+    friend Lanes Dot(const Vec3Lanes& a, const Vec3Lanes& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    friend Vec3Lanes Normalize(const Vec3Lanes& a) {
+        Lanes len = Sqrt(Dot(a, a));
+        return {WherePositive(len, a.x / len), WherePositive(len, a.y / len), WherePositive(len, a.z / len)};
+    }
+    // Lane k as a Vec3.
+    Vec3 Lane(int k) const {
+        float xs[4], ys[4], zs[4];
+        x.Store(xs);
+        y.Store(ys);
+        z.Store(zs);
+        return {xs[k], ys[k], zs[k]};
+    }
+};
+
+Vec3Lanes Gather(const Vec3 (&v)[4]) {
+    return {Lanes::Of(v[0].x, v[1].x, v[2].x, v[3].x), Lanes::Of(v[0].y, v[1].y, v[2].y, v[3].y),
+            Lanes::Of(v[0].z, v[1].z, v[2].z, v[3].z)};
+}
+
+// What a vertex gathers from its faces: the directions of growing u and v,
+// each weighted by the face's angle at the vertex.
+struct TangentSums {
+    Vec3 u, v;
+};
 } // namespace
 
 bool ComputeNormals(Mesh& mesh) {
@@ -66,35 +139,74 @@ bool ComputeTangentFrame(Mesh& mesh, const TangentFrameOptions& o) {
     auto position = vec3Reader(decl.Find(DeclUsage::Position));
     auto vertexNormal = vec3Reader(decl.Find(DeclUsage::Normal));
 
-    std::vector<Vec3> uSum(n), vSum(n);
-    for (uint32_t f = 0; f < faces; ++f) {
-        const uint32_t i[3] = {idx[f * 3], idx[f * 3 + 1], idx[f * 3 + 2]};
-        const Vec3 p[3] = {position(i[0]), position(i[1]), position(i[2])};
-        float uv[3][2];
-        for (int c = 0; c < 3; ++c) std::memcpy(uv[c], base + size_t(i[c]) * stride + texAt, 8);
-        Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
-        float du1 = uv[1][0] - uv[0][0], dv1 = uv[1][1] - uv[0][1];
-        float du2 = uv[2][0] - uv[0][0], dv2 = uv[2][1] - uv[0][1];
-        float det = du1 * dv2 - du2 * dv1;
-        if (std::fabs(det) < 1e-20f) continue;   // no texture gradient on this face
-        float r = 1.0f / det;
-        Vec3 dPdu = (e1 * dv2 - e2 * dv1) * r;
-        Vec3 dPdv = (e2 * du1 - e1 * du2) * r;
+    // Faces four at a time: the arithmetic of each face in its own lane, then
+    // its corners added to their vertices' sums one face after another, in face
+    // order, as a face-by-face loop would add them.
+    std::vector<TangentSums> sums(n);
+    for (uint32_t first = 0; first < faces; first += 4) {
+        const uint32_t count = std::min(4u, faces - first);
+        uint32_t corner[4][3];
+        Vec3 p[3][4];
+        float u[3][4], w[3][4];
+        for (uint32_t k = 0; k < 4; ++k) {
+            const uint32_t f = first + std::min(k, count - 1);   // a short batch repeats its last face
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = idx[f * 3 + uint32_t(c)];
+                corner[k][c] = v;
+                p[c][k] = position(v);
+                float uv[2];
+                std::memcpy(uv, base + size_t(v) * stride + texAt, 8);
+                u[c][k] = uv[0];
+                w[c][k] = uv[1];
+            }
+        }
+        const Vec3Lanes p0 = Gather(p[0]), p1 = Gather(p[1]), p2 = Gather(p[2]);
+        const Lanes u0 = Lanes::Of(u[0][0], u[0][1], u[0][2], u[0][3]), u1 = Lanes::Of(u[1][0], u[1][1], u[1][2], u[1][3]),
+                    u2 = Lanes::Of(u[2][0], u[2][1], u[2][2], u[2][3]);
+        const Lanes w0 = Lanes::Of(w[0][0], w[0][1], w[0][2], w[0][3]), w1 = Lanes::Of(w[1][0], w[1][1], w[1][2], w[1][3]),
+                    w2 = Lanes::Of(w[2][0], w[2][1], w[2][2], w[2][3]);
+        const Vec3Lanes e1 = p1 - p0, e2 = p2 - p0;
+        const Lanes du1 = u1 - u0, dv1 = w1 - w0, du2 = u2 - u0, dv2 = w2 - w0;
+        const Lanes det = du1 * dv2 - du2 * dv1;
+        const Lanes r = Lanes::All(1.0f) / det;
+        const Vec3Lanes dPdu = {(e1.x * dv2 - e2.x * dv1) * r, (e1.y * dv2 - e2.y * dv1) * r, (e1.z * dv2 - e2.z * dv1) * r};
+        const Vec3Lanes dPdv = {(e2.x * du1 - e1.x * du2) * r, (e2.y * du1 - e1.y * du2) * r, (e2.z * du1 - e1.z * du2) * r};
         // Each edge's direction is made once and serves both its corners (turned
         // round for the far one, which gives the very same numbers).
-        const Vec3 along[3] = {Normalize(p[1] - p[0]), Normalize(p[2] - p[1]), Normalize(p[0] - p[2])};
-        for (int c = 0; c < 3; ++c) {
-            float angle = std::acos(std::clamp(Dot(along[c], -along[(c + 2) % 3]), -1.0f, 1.0f));
-            uSum[i[c]] += dPdu * angle;
-            vSum[i[c]] += dPdv * angle;
+        const Vec3Lanes along[3] = {Normalize(e1), Normalize(p2 - p1), Normalize(p0 - p2)};
+        float cosine[3][4], dets[4];
+        for (int c = 0; c < 3; ++c) Dot(along[c], -along[(c + 2) % 3]).Store(cosine[c]);
+        det.Store(dets);
+        for (uint32_t k = 0; k < count; ++k) {
+            if (std::fabs(dets[k]) < 1e-20f) continue;   // no texture gradient on this face
+            const Vec3 faceU = dPdu.Lane(int(k)), faceV = dPdv.Lane(int(k));
+            for (int c = 0; c < 3; ++c) {
+                const float angle = std::acos(std::clamp(cosine[c][k], -1.0f, 1.0f));
+                TangentSums& s = sums[corner[k][c]];
+                s.u += faceU * angle;
+                s.v += faceV * angle;
+            }
         }
     }
-    for (uint32_t v = 0; v < n; ++v) {
-        Vec3 normal = Normalize(vertexNormal(v));
-        Vec3 u = Normalize(uSum[v] - normal * Dot(normal, uSum[v]));
-        Vec3 w = Normalize(vSum[v] - normal * Dot(normal, vSum[v]));
-        std::memcpy(base + size_t(v) * stride + uAt, &u.x, 12);
-        std::memcpy(base + size_t(v) * stride + vAt, &w.x, 12);
+    // Vertices four at a time: each sum made perpendicular to the vertex normal
+    // and normalised.
+    for (uint32_t first = 0; first < n; first += 4) {
+        const uint32_t count = std::min(4u, n - first);
+        Vec3 normal[4], su[4], sv[4];
+        for (uint32_t k = 0; k < 4; ++k) {
+            const uint32_t v = first + std::min(k, count - 1);
+            normal[k] = vertexNormal(v);
+            su[k] = sums[v].u;
+            sv[k] = sums[v].v;
+        }
+        const Vec3Lanes unit = Normalize(Gather(normal)), uSum = Gather(su), vSum = Gather(sv);
+        const Vec3Lanes tangent = Normalize(uSum - unit * Dot(unit, uSum));
+        const Vec3Lanes binormal = Normalize(vSum - unit * Dot(unit, vSum));
+        for (uint32_t k = 0; k < count; ++k) {
+            const Vec3 t = tangent.Lane(int(k)), b = binormal.Lane(int(k));
+            std::memcpy(base + size_t(first + k) * stride + uAt, &t.x, 12);
+            std::memcpy(base + size_t(first + k) * stride + vAt, &b.x, 12);
+        }
     }
     return true;
 }
