@@ -33,23 +33,15 @@ constexpr float pi = 3.1415925026e+00f, pio2_hi = 1.5707962513e+00f, pio2_lo = 7
 constexpr float pS0 = 1.6666667163e-01f, pS1 = -3.2556581497e-01f, pS2 = 2.0121252537e-01f, pS3 = -4.0055535734e-02f,
                 pS4 = 7.9153501429e-04f, pS5 = 3.4793309169e-05f;
 constexpr float qS1 = -2.4033949375e+00f, qS2 = 2.0209457874e+00f, qS3 = -6.8828397989e-01f, qS4 = 7.7038154006e-02f;
-inline float Bits(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-}
-inline uint32_t BitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
+using gfx::BitsFloat;
+using gfx::FloatBits;
 } // namespace acos_detail
 
 } // namespace
 
 float AcosOf(float x) {
     using namespace acos_detail;
-    const uint32_t hx = BitsOf(x), ix = hx & 0x7fffffffu;
+    const uint32_t hx = FloatBits(x), ix = hx & 0x7fffffffu;
     const bool negative = (hx >> 31) != 0;
     if (ix == 0x3f800000u) return negative ? pi + 2.0f * pio2_lo : 0.0f;
     if (ix > 0x3f800000u) return (x - x) / (x - x);   // outside -1..1, or NaN
@@ -67,7 +59,7 @@ float AcosOf(float x) {
         return pi - 2.0f * (s + (ratio(z) * s - pio2_lo));
     }
     float z = (1.0f - x) * 0.5f, s = std::sqrt(z);
-    float df = Bits(BitsOf(s) & 0xfffff000u);
+    float df = BitsFloat(FloatBits(s) & 0xfffff000u);
     float c = (z - df * df) / (s + df);
     return 2.0f * (df + (ratio(z) * s + c));
 }

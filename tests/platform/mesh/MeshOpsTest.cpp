@@ -250,15 +250,19 @@ TEST(MeshOps, VertexCacheOrderKeepsTheTrianglesAndReusesVertices) {
     }
 }
 
+// Positions, normals, both tangent outputs and one texture set.
+VertexDecl TangentLayout() {
+    VertexDecl d;
+    for (DeclUsage u : {DeclUsage::Position, DeclUsage::Normal, DeclUsage::Tangent, DeclUsage::Binormal})
+        d.Append(DeclType::Float3, u);
+    d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    return d;
+}
+
 TEST(MeshOps, TangentsOfAFlatTexturedQuadPointAlongU) {
     auto quad = LoadFixture("quad.x");
     ASSERT_TRUE(quad.mesh) << quad.error;
-    VertexDecl d;
-    d.Append(DeclType::Float3, DeclUsage::Position);
-    d.Append(DeclType::Float3, DeclUsage::Normal);
-    d.Append(DeclType::Float3, DeclUsage::Tangent);
-    d.Append(DeclType::Float3, DeclUsage::Binormal);
-    d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    const VertexDecl d = TangentLayout();
     auto m = quad.mesh->CloneMesh(kMeshManaged, d);
     ASSERT_TRUE(ComputeTangentFrame(*m, TangentFrameOptions{}));
     for (uint32_t v = 0; v < 4; ++v) {
@@ -310,12 +314,7 @@ void PlainTangentFrame(Mesh& mesh) {
 }
 
 TEST(MeshOps, TangentFramesEqualThePlainComputationBitForBit) {
-    VertexDecl d;
-    d.Append(DeclType::Float3, DeclUsage::Position);
-    d.Append(DeclType::Float3, DeclUsage::Normal);
-    d.Append(DeclType::Float3, DeclUsage::Tangent);
-    d.Append(DeclType::Float3, DeclUsage::Binormal);
-    d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    const VertexDecl d = TangentLayout();
     // A sphere (poles where faces fold to slivers, seams), a face with no
     // texture gradient, a zero-length edge and a vertex no face uses; face
     // counts that leave a short last batch.
@@ -335,23 +334,16 @@ TEST(MeshOps, TangentFramesEqualThePlainComputationBitForBit) {
 TEST(MeshOps, TheTangentArcCosineIsTheLibrarysBitForBit) {
     // Every float of -1..1 was compared once; a spread of them, the edges of
     // its ranges and what lies outside are compared here.
-    auto bits = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        return u;
-    };
     std::vector<float> xs = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(-0.5f, 0.0f),
                              1e-8f, -1e-8f, 1.4901161e-08f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f),
                              1.0000001f, -2.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
     for (uint32_t u = 0; u <= 0x3f800000u; u += 997) {
-        float f;
-        std::memcpy(&f, &u, 4);
-        xs.push_back(f);
-        xs.push_back(-f);
+        xs.push_back(gfx::BitsFloat(u));
+        xs.push_back(-gfx::BitsFloat(u));
     }
     for (float x : xs) {
         if (std::isnan(x) || std::fabs(x) > 1) EXPECT_TRUE(std::isnan(AcosOf(x))) << x;
-        else EXPECT_EQ(bits(AcosOf(x)), bits(std::acos(x))) << x;
+        else EXPECT_EQ(gfx::FloatBits(AcosOf(x)), gfx::FloatBits(std::acos(x))) << x;
     }
 }
 
