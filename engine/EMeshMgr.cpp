@@ -234,19 +234,13 @@ bool EMeshMgr::LoadAndOptimize(strmesh* record, const char* path, bool recenter)
 }
 
 bool EMeshMgr::ReadMeshFromYFile(strmesh* record, const char* cacheName) {
-    std::unique_ptr<Mesh> loaded;
     std::vector<ExtendedMaterial> materials;
-    if (!LoadMeshFromX(cacheName, kMeshSystemMem, loaded, materials)) {
+    // The cache keeps the layout's extra elements apart; the reader puts them
+    // back into the 64 bytes as it reads.
+    if (!LoadMeshFromX(cacheName, kMeshSystemMem, record->m_pSystemMesh, materials, nullptr, &MeshVertexDecl())) {
         Console.PrintConcat2("Reading mesh failed: ", cacheName);
         return false;
     }
-    // The cache keeps the layout's extra elements apart; back into the 64 bytes.
-    record->m_pSystemMesh = loaded->CloneMesh(kMeshSystemMem, MeshVertexDecl());
-    if (!record->m_pSystemMesh) {
-        Console.PrintConcat2("Reading mesh failed: ", cacheName);
-        return false;
-    }
-    record->m_pSystemMesh->SetAttributeTable(loaded->GetAttributeTable());
     record->m_pMaterials = std::move(materials);
     record->m_bRecenter = !HasPart(Lowered(cacheName), "_nocenter");
     CopyMaterials(record);

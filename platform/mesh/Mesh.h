@@ -262,4 +262,8 @@ struct TangentFrameOptions {
 };
 bool ComputeTangentFrame(Mesh& mesh, const TangentFrameOptions& options);
 
+// The arc cosine of the tangent frames: the same on every system, whatever its
+// C library (here it equals the library's acosf for every float).
+float AcosOf(float x);
+
 } // namespace plat

@@ -92,11 +92,15 @@ bool LoadXFile(std::string_view name, uint32_t meshOptions, XFileData& out);
 // All meshes of the file in one: every mesh placed by its frame's combined
 // transform, its materials appended to the list (its attribute ids moved past
 // the materials before it). False (with a LogLine) for a bad file, a file
-// without meshes, or more than 65535 vertices without kMesh32Bit.
+// without meshes, or more than 65535 vertices without kMesh32Bit. With a
+// layout the mesh comes in it, as CloneMesh to it would give, written there
+// straight from the file where the file's elements keep their types.
 bool LoadMeshFromX(std::string_view name, uint32_t options, std::unique_ptr<Mesh>& mesh,
-                   std::vector<ExtendedMaterial>& materials, bool* hadNormals = nullptr);
+                   std::vector<ExtendedMaterial>& materials, bool* hadNormals = nullptr,
+                   const VertexDecl* layout = nullptr);
 bool LoadMeshFromXInMemory(const uint8_t* data, size_t size, uint32_t options, std::unique_ptr<Mesh>& mesh,
-                           std::vector<ExtendedMaterial>& materials, bool* hadNormals, std::string* error);
+                           std::vector<ExtendedMaterial>& materials, bool* hadNormals, std::string* error,
+                           const VertexDecl* layout = nullptr);
 
 // The binary form of one mesh with its materials: header "xof 0303bin 0032",
 // one Mesh object with MeshNormals, MeshTextureCoords (set 0), MeshMaterialList

@@ -187,7 +187,10 @@ struct RawMesh {
 
 class Interpreter {
 public:
-    Interpreter(uint32_t options, std::string* error) : m_Options(options), m_pError(error) {}
+    // With a layout, every mesh whose elements all keep their type in it is
+    // made in that layout straight away (see LoadMeshFromX).
+    Interpreter(uint32_t options, std::string* error, const VertexDecl* layout = nullptr)
+        : m_Options(options), m_pError(error), m_pLayout(layout) {}
 
     bool Run(const std::vector<XNode>& top, XFileData& out) {
         for (const XNode& n : top)
@@ -496,47 +499,49 @@ private:
         if (raw.hasNormals) decl.Append(DeclType::Float3, DeclUsage::Normal);
         for (int s = 0; s < raw.texSets; ++s) decl.Append(DeclType::Float2, DeclUsage::TexCoord, uint8_t(s));
         if (raw.hasColors) decl.Append(DeclType::Color, DeclUsage::Color);
-        std::vector<const VertexElement*> extraTarget;
-        for (const VertexElement& e : raw.extraElements) {
-            const VertexElement* have = decl.Find(e.usage, e.usageIndex);
-            if (!have) {
-                decl.Append(e.type, e.usage, e.usageIndex);
-                extraTarget.push_back(nullptr);
-            } else {
-                extraTarget.push_back(have->type == e.type ? have : nullptr);
-            }
+        for (const VertexElement& e : raw.extraElements)
+            if (!decl.Find(e.usage, e.usageIndex)) decl.Append(e.type, e.usage, e.usageIndex);
+        // The caller's layout takes the vertices as they are when each element
+        // of the file keeps its type there (what a clone to it would copy).
+        bool inLayout = m_pLayout != nullptr;
+        for (const VertexElement& e : decl.Elements()) {
+            const VertexElement* there = inLayout ? m_pLayout->Find(e.usage, e.usageIndex) : nullptr;
+            if (there && there->type != e.type) inLayout = false;
         }
         uint32_t triangles = 0;
         for (uint32_t k : raw.polyCount) triangles += k - 2;
         uint32_t options = m_Options;
         if (!(options & kMesh32Bit) && nVert > 65535)
             return Fail(m_pError, "Mesh: more than 65535 vertices need 32-bit indices");
-        std::unique_ptr<Mesh> mesh = Mesh::Create(triangles, nVert, options, decl);
+        std::unique_ptr<Mesh> mesh = Mesh::Create(triangles, nVert, options, inLayout ? *m_pLayout : decl);
         if (!mesh) return Fail(m_pError, "Mesh: too large");
-        // Where each part of a vertex goes, found once.
+        // Where each part of a vertex goes, found once (nowhere when the layout
+        // has no place for it).
         const VertexDecl& d = mesh->GetDeclaration();
-        const uint32_t normalAt = raw.hasNormals ? d.Find(DeclUsage::Normal)->offset : 0;
-        uint32_t texAt[2] = {};
-        for (int t = 0; t < raw.texSets; ++t) texAt[t] = d.Find(DeclUsage::TexCoord, uint8_t(t))->offset;
-        const uint32_t colorAt = raw.hasColors ? d.Find(DeclUsage::Color)->offset : 0;
-        struct ExtraCopy {
+        struct Copy {
             uint32_t from, to, bytes;
         };
-        std::vector<ExtraCopy> extras;
-        for (size_t e = 0; e < raw.extraElements.size(); ++e) {
-            const VertexElement& src = raw.extraElements[e];
-            const VertexElement* dst = extraTarget[e] ? extraTarget[e] : d.Find(src.usage, src.usageIndex);
+        auto target = [&](DeclUsage usage, uint8_t index) -> const VertexElement* { return d.Find(usage, index); };
+        const VertexElement* positionAt = target(DeclUsage::Position, 0);
+        const VertexElement* normalAt = raw.hasNormals ? target(DeclUsage::Normal, 0) : nullptr;
+        const VertexElement* texAt[2] = {};
+        for (int t = 0; t < raw.texSets; ++t) texAt[t] = target(DeclUsage::TexCoord, uint8_t(t));
+        const VertexElement* colorAt = raw.hasColors ? target(DeclUsage::Color, 0) : nullptr;
+        std::vector<Copy> extras;
+        for (const VertexElement& src : raw.extraElements) {
+            const VertexElement* dst = d.Find(src.usage, src.usageIndex);
             if (dst && dst->type == src.type) extras.push_back({src.offset, dst->offset, DeclTypeSize(src.type)});
         }
         const uint8_t* extraBytes = reinterpret_cast<const uint8_t*>(raw.extraData.data());
         for (uint32_t v = 0; v < nVert; ++v) {
             uint32_t s = srcOf[v];
             uint8_t* out = mesh->Vertex(v);
-            std::memcpy(out, &raw.positions[s], 12);
-            if (raw.hasNormals && normalOf[v] != UINT32_MAX) std::memcpy(out + normalAt, &raw.normals[normalOf[v]], 12);
-            for (int t = 0; t < raw.texSets; ++t) std::memcpy(out + texAt[t], &raw.tex[t][size_t(s) * 2], 8);
-            if (raw.hasColors) std::memcpy(out + colorAt, &raw.colors[s], 4);
-            for (const ExtraCopy& e : extras)
+            if (positionAt) std::memcpy(out + positionAt->offset, &raw.positions[s], 12);
+            if (normalAt && normalOf[v] != UINT32_MAX) std::memcpy(out + normalAt->offset, &raw.normals[normalOf[v]], 12);
+            for (int t = 0; t < raw.texSets; ++t)
+                if (texAt[t]) std::memcpy(out + texAt[t]->offset, &raw.tex[t][size_t(s) * 2], 8);
+            if (colorAt) std::memcpy(out + colorAt->offset, &raw.colors[s], 4);
+            for (const Copy& e : extras)
                 std::memcpy(out + e.to, extraBytes + size_t(s) * raw.extraStride + e.from, e.bytes);
         }
         uint32_t* idx = mesh->Indices();
@@ -631,6 +636,7 @@ private:
 
     uint32_t m_Options;
     std::string* m_pError;
+    const VertexDecl* m_pLayout;
     std::map<std::string, const XNode*> m_NamedMaterials;
 };
 
@@ -651,13 +657,15 @@ std::string SafeTextureName(std::string_view raw) {
     return std::string(leaf);
 }
 
-bool ParseXFile(const uint8_t* data, size_t size, uint32_t meshOptions, XFileData& out, std::string* error) {
+namespace {
+bool ParseXFileIn(const uint8_t* data, size_t size, uint32_t meshOptions, const VertexDecl* layout, XFileData& out,
+                  std::string* error) {
     out = XFileData{};
     std::vector<XNode> top;
     std::string err;
     bool ok = ParseXTree(data, size, top, &err);
     if (ok) {
-        Interpreter in(meshOptions, &err);
+        Interpreter in(meshOptions, &err, layout);
         ok = in.Run(top, out);
     }
     if (!ok) {
@@ -665,6 +673,11 @@ bool ParseXFile(const uint8_t* data, size_t size, uint32_t meshOptions, XFileDat
         if (error) *error = err.empty() ? "bad data" : err;
     }
     return ok;
+}
+} // namespace
+
+bool ParseXFile(const uint8_t* data, size_t size, uint32_t meshOptions, XFileData& out, std::string* error) {
+    return ParseXFileIn(data, size, meshOptions, nullptr, out, error);
 }
 
 bool LoadXFile(std::string_view name, uint32_t meshOptions, XFileData& out) {
@@ -682,12 +695,18 @@ bool LoadXFile(std::string_view name, uint32_t meshOptions, XFileData& out) {
 }
 
 bool LoadMeshFromXInMemory(const uint8_t* data, size_t size, uint32_t options, std::unique_ptr<Mesh>& mesh,
-                           std::vector<ExtendedMaterial>& materials, bool* hadNormals, std::string* error) {
+                           std::vector<ExtendedMaterial>& materials, bool* hadNormals, std::string* error,
+                           const VertexDecl* layout) {
     mesh.reset();
     materials.clear();
     XFileData file;
     // Parts are read with 32-bit indices and narrowed at the end, when they fit.
-    if (!ParseXFile(data, size, options | kMesh32Bit, file, error)) return false;
+    if (!ParseXFileIn(data, size, options | kMesh32Bit, layout, file, error)) return false;
+    // A part the reader could not make in the layout is brought into it here.
+    auto inLayout = [&](std::unique_ptr<Mesh>& m) {
+        if (layout && m->GetDeclaration() != *layout) m = m->CloneMesh(m->GetOptions(), *layout);
+        return m != nullptr;
+    };
     std::vector<std::pair<XMeshContainer*, Mat4>> parts;
     CollectMeshes(file.root, Mat4{}, parts);
     if (parts.empty()) return Fail(error, "the file holds no mesh");
@@ -705,7 +724,7 @@ bool LoadMeshFromXInMemory(const uint8_t* data, size_t size, uint32_t options, s
     if (parts.size() == 1 && parts[0].second == Mat4{}) {
         // One mesh where the file puts it, as most files hold: it is taken as read.
         XMeshContainer& only = *parts[0].first;
-        if (!only.mesh->ChangeOptions(options)) return Fail(error, "the mesh is too large");
+        if (!only.mesh->ChangeOptions(options) || !inLayout(only.mesh)) return Fail(error, "the mesh is too large");
         mesh = std::move(only.mesh);   // its attribute table was made when it was read
         materials = std::move(only.materials);
         if (hadNormals) *hadNormals = normals;
@@ -736,13 +755,14 @@ bool LoadMeshFromXInMemory(const uint8_t* data, size_t size, uint32_t options, s
         for (ExtendedMaterial& mat : part->materials) materials.push_back(std::move(mat));
     }
     out->BuildAttributeTableIfGrouped();
+    if (!inLayout(out)) return Fail(error, "the mesh is too large");
     mesh = std::move(out);
     if (hadNormals) *hadNormals = normals;
     return true;
 }
 
 bool LoadMeshFromX(std::string_view name, uint32_t options, std::unique_ptr<Mesh>& mesh,
-                   std::vector<ExtendedMaterial>& materials, bool* hadNormals) {
+                   std::vector<ExtendedMaterial>& materials, bool* hadNormals, const VertexDecl* layout) {
     mesh.reset();
     materials.clear();
     std::vector<uint8_t> bytes;
@@ -751,7 +771,7 @@ bool LoadMeshFromX(std::string_view name, uint32_t options, std::unique_ptr<Mesh
         return false;
     }
     std::string error;
-    if (!LoadMeshFromXInMemory(bytes.data(), bytes.size(), options, mesh, materials, hadNormals, &error)) {
+    if (!LoadMeshFromXInMemory(bytes.data(), bytes.size(), options, mesh, materials, hadNormals, &error, layout)) {
         LogLine(std::string(name) + ": " + error);
         return false;
     }

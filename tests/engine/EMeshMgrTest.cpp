@@ -2,8 +2,13 @@
 // coordinates, face counts, refused paths and files, device reset.
 #include "tests/engine/MeshEngineSupport.h"
 
+#include "tests/support/MeshShapes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace plat;
 using meshtest::BoxX;
@@ -136,6 +141,41 @@ TEST(EMeshMgr, ASecondRunFromTheCacheGivesTheFirstRunsMesh) {
         MeshMgr.DeleteAll();
         tree.Write(file, "not a mesh any more");   // the second run can only have read the cache
         index = MeshMgr.AddMesh(c.path);
+        ASSERT_GE(index, 0);
+        ExpectSameRecord(first, Take(*MeshMgr.GetMesh(index)));
+        MeshMgr.DeleteAll();
+    }
+}
+
+TEST(EMeshMgr, TheCacheGivesTheFirstRunsMeshForTheSampleMeshesAndALargeSphere) {
+    // The cache load reads straight into the mesh layout and makes the drawing
+    // mesh in batches; every byte must still be what the first run made. The
+    // sphere is the benchmark's shape (with a face count that is no multiple of
+    // four); the sample meshes are the game's own.
+    std::vector<std::string> paths = {"models\\sphere.x"};
+    MeshTree tree;
+    tree.Write("models/sphere.x", test::SphereX(61, 123));
+    const std::filesystem::path data = ZORV_SOURCE_DATA_DIR;
+    for (const char* folder : {"meshes", "prefabs"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(data / folder)) {
+            if (entry.path().extension() != ".x") continue;
+            std::string relative = std::filesystem::relative(entry.path(), data).generic_string();
+            std::ifstream in(entry.path(), std::ios::binary);
+            tree.Write(relative, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+            std::replace(relative.begin(), relative.end(), '/', '\\');
+            paths.push_back(relative);
+        }
+    ASSERT_GT(paths.size(), 5u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        int index = MeshMgr.AddMesh(path.c_str());
+        ASSERT_GE(index, 0);
+        Snapshot first = Take(*MeshMgr.GetMesh(index));
+        MeshMgr.DeleteAll();
+        std::string cache = EMeshMgr::CacheName(path.c_str());
+        std::replace(cache.begin(), cache.end(), '\\', '/');
+        ASSERT_TRUE(tree.Exists(cache));   // the second run reads it
+        index = MeshMgr.AddMesh(path.c_str());
         ASSERT_GE(index, 0);
         ExpectSameRecord(first, Take(*MeshMgr.GetMesh(index)));
         MeshMgr.DeleteAll();

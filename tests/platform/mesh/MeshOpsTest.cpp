@@ -1,6 +1,10 @@
 // Mesh operations: clean, weld, validity, adjacency and point representatives,
 // attribute sort and vertex-cache order, normals, tangent frames, the GPU seam.
 #include "tests/platform/mesh/MeshTestSupport.h"
+#include "tests/support/MeshShapes.h"
+
+#include <cmath>
+#include <limits>
 
 using namespace plat;
 using meshtest::FaceSet;
@@ -246,15 +250,19 @@ TEST(MeshOps, VertexCacheOrderKeepsTheTrianglesAndReusesVertices) {
     }
 }
 
+// Positions, normals, both tangent outputs and one texture set.
+VertexDecl TangentLayout() {
+    VertexDecl d;
+    for (DeclUsage u : {DeclUsage::Position, DeclUsage::Normal, DeclUsage::Tangent, DeclUsage::Binormal})
+        d.Append(DeclType::Float3, u);
+    d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    return d;
+}
+
 TEST(MeshOps, TangentsOfAFlatTexturedQuadPointAlongU) {
     auto quad = LoadFixture("quad.x");
     ASSERT_TRUE(quad.mesh) << quad.error;
-    VertexDecl d;
-    d.Append(DeclType::Float3, DeclUsage::Position);
-    d.Append(DeclType::Float3, DeclUsage::Normal);
-    d.Append(DeclType::Float3, DeclUsage::Tangent);
-    d.Append(DeclType::Float3, DeclUsage::Binormal);
-    d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    const VertexDecl d = TangentLayout();
     auto m = quad.mesh->CloneMesh(kMeshManaged, d);
     ASSERT_TRUE(ComputeTangentFrame(*m, TangentFrameOptions{}));
     for (uint32_t v = 0; v < 4; ++v) {
@@ -270,6 +278,73 @@ TEST(MeshOps, TangentsOfAFlatTexturedQuadPointAlongU) {
     EXPECT_TRUE(Near(m->GetVec3(0, DeclUsage::Binormal), Vec3{1, 0, 0}));
     // Without the outputs in the layout there is nothing to compute into.
     EXPECT_FALSE(ComputeTangentFrame(*quad.mesh, TangentFrameOptions{}));
+}
+
+// Tangent frames one face and one vertex at a time, written the plain way:
+// what the batched computation must give bit for bit.
+void PlainTangentFrame(Mesh& mesh) {
+    const uint32_t n = mesh.GetNumVertices();
+    const uint32_t* idx = mesh.Indices();
+    std::vector<Vec3> uSum(n), vSum(n);
+    for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
+        const uint32_t i[3] = {idx[f * 3], idx[f * 3 + 1], idx[f * 3 + 2]};
+        const Vec3 p[3] = {mesh.Position(i[0]), mesh.Position(i[1]), mesh.Position(i[2])};
+        float uv[3][2];
+        for (int c = 0; c < 3; ++c) mesh.GetFloats(i[c], DeclUsage::TexCoord, 0, uv[c], 2);
+        Vec3 e1 = p[1] - p[0], e2 = p[2] - p[0];
+        float du1 = uv[1][0] - uv[0][0], dv1 = uv[1][1] - uv[0][1];
+        float du2 = uv[2][0] - uv[0][0], dv2 = uv[2][1] - uv[0][1];
+        float det = du1 * dv2 - du2 * dv1;
+        if (std::fabs(det) < 1e-20f) continue;
+        float r = 1.0f / det;
+        Vec3 dPdu = (e1 * dv2 - e2 * dv1) * r;
+        Vec3 dPdv = (e2 * du1 - e1 * du2) * r;
+        for (int c = 0; c < 3; ++c) {
+            Vec3 toNext = Normalize(p[(c + 1) % 3] - p[c]), fromPrev = Normalize(p[c] - p[(c + 2) % 3]);
+            float angle = AcosOf(std::clamp(Dot(toNext, -fromPrev), -1.0f, 1.0f));
+            uSum[i[c]] += dPdu * angle;
+            vSum[i[c]] += dPdv * angle;
+        }
+    }
+    for (uint32_t v = 0; v < n; ++v) {
+        Vec3 normal = Normalize(mesh.GetVec3(v, DeclUsage::Normal));
+        mesh.SetVec3(v, DeclUsage::Tangent, Normalize(uSum[v] - normal * Dot(normal, uSum[v])));
+        mesh.SetVec3(v, DeclUsage::Binormal, Normalize(vSum[v] - normal * Dot(normal, vSum[v])));
+    }
+}
+
+TEST(MeshOps, TangentFramesEqualThePlainComputationBitForBit) {
+    const VertexDecl d = TangentLayout();
+    // A sphere (poles where faces fold to slivers, seams), a face with no
+    // texture gradient, a zero-length edge and a vertex no face uses; face
+    // counts that leave a short last batch.
+    const std::string sliver = "xof 0303txt 0032 Mesh { 6; 0;0;0;, 1;0;0;, 0;1;0;, 0;1;0;, 2;2;2;, 5;5;5;; 3;"
+                               " 3;0,1,2;, 3;0,2,3;, 3;1,4,2;; MeshTextureCoords { 6; 0;0;, 1;0;, 0;1;, 0;1;, 1;1;, 0;0;; } }";
+    for (const std::string& text : {test::SphereX(9, 17), test::SphereX(32, 64), sliver}) {
+        auto loaded = meshtest::LoadText(text);
+        ASSERT_TRUE(loaded.mesh) << loaded.error;
+        auto batched = loaded.mesh->CloneMesh(kMeshSystemMem, d);
+        auto plain = loaded.mesh->CloneMesh(kMeshSystemMem, d);
+        ASSERT_TRUE(ComputeTangentFrame(*batched, TangentFrameOptions{}));
+        PlainTangentFrame(*plain);
+        meshtest::ExpectSameBuffers(*batched, *plain);
+    }
+}
+
+TEST(MeshOps, TheTangentArcCosineIsTheLibrarysBitForBit) {
+    // Every float of -1..1 was compared once; a spread of them, the edges of
+    // its ranges and what lies outside are compared here.
+    std::vector<float> xs = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, -0.5f, std::nextafter(0.5f, 0.0f), std::nextafter(-0.5f, 0.0f),
+                             1e-8f, -1e-8f, 1.4901161e-08f, std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, 0.0f),
+                             1.0000001f, -2.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    for (uint32_t u = 0; u <= 0x3f800000u; u += 997) {
+        xs.push_back(gfx::BitsFloat(u));
+        xs.push_back(-gfx::BitsFloat(u));
+    }
+    for (float x : xs) {
+        if (std::isnan(x) || std::fabs(x) > 1) EXPECT_TRUE(std::isnan(AcosOf(x))) << x;
+        else EXPECT_EQ(gfx::FloatBits(AcosOf(x)), gfx::FloatBits(std::acos(x))) << x;
+    }
 }
 
 TEST(MeshOps, NormalsFromFaces) {

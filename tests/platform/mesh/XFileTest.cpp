@@ -282,6 +282,53 @@ TEST(XFile, OneMeshOfAFileIsPlacedByItsFrames) {
     EXPECT_TRUE(l.materials.empty());
 }
 
+TEST(XFile, AMeshReadIntoALayoutIsTheCloneOfItAsRead) {
+    // The mesh layout of the game, and one that drops the normals, keeps
+    // texture set 0 as three floats (a type no file gives) and has a colour.
+    VertexDecl game, odd;
+    for (DeclUsage u : {DeclUsage::Position, DeclUsage::Normal, DeclUsage::Tangent, DeclUsage::Binormal})
+        game.Append(DeclType::Float3, u);
+    game.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    game.Append(DeclType::Float2, DeclUsage::TexCoord, 1);
+    odd.Append(DeclType::Float2, DeclUsage::TexCoord, 1);
+    odd.Append(DeclType::Float3, DeclUsage::Position);
+    odd.Append(DeclType::Color, DeclUsage::Color);
+    odd.Append(DeclType::Float3, DeclUsage::TexCoord, 0);
+
+    auto cube = LoadFixture("cube.x");
+    ASSERT_TRUE(cube.mesh);
+    auto cached = cube.mesh->CloneMesh(kMeshSystemMem, game);
+    for (uint32_t v = 0; v < cached->GetNumVertices(); ++v) {
+        float uv1[2] = {0.25f * float(v), -1.5f};
+        cached->SetFloats(v, DeclUsage::TexCoord, 1, uv1, 2);
+    }
+    const std::vector<uint8_t> binary = WriteMeshToXBinary(*cached, cube.materials);
+    const std::string shortUvs = "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+                                 "DeclData { 1; 6;0;5;0;; 3; 65537, 4294901762, 196608; } }";
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"the binary cache form", binary},
+        {"text with normals to split", meshtest::FixtureBytes("cube.x")},
+        {"meshes under frames", std::vector<uint8_t>(kSkinned, kSkinned + std::strlen(kSkinned))},
+        {"texture coordinates as shorts", std::vector<uint8_t>(shortUvs.begin(), shortUvs.end())},
+    };
+    for (const auto& [what, bytes] : files)
+        for (const VertexDecl* layout : {&game, &odd}) {
+            SCOPED_TRACE(what);
+            auto plain = meshtest::LoadBytes(bytes);
+            ASSERT_TRUE(plain.mesh) << plain.error;
+            std::unique_ptr<Mesh> direct;
+            std::vector<ExtendedMaterial> materials;
+            bool hadNormals = false;
+            std::string error;
+            ASSERT_TRUE(LoadMeshFromXInMemory(bytes.data(), bytes.size(), kMeshSystemMem, direct, materials, &hadNormals,
+                                              &error, layout))
+                << error;
+            meshtest::ExpectSameBuffers(*direct, *plain.mesh->CloneMesh(kMeshSystemMem, *layout));
+            EXPECT_EQ(materials, plain.materials);
+            EXPECT_EQ(hadNormals, plain.hadNormals);
+        }
+}
+
 TEST(XFile, SafeTextureNames) {
     const std::pair<const char*, const char*> cases[] = {
         {"wood.tga", "wood.tga"},
