@@ -87,6 +87,9 @@ bool ReadStbImage(const uint8_t* data, size_t size, std::string_view name, Image
         std::snprintf(why, sizeof why, "not a readable %s picture (%s)", kind, stbi_failure_reason());
         return Refuse(name, why);
     }
+    // A bitmap stored top row first says so with a negative height, which the
+    // header query passes on as it stands.
+    if (type == ImageFileType::Bmp && h < 0 && h != INT_MIN) h = -h;
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide) {
         std::snprintf(why, sizeof why, "%s size %dx%d out of range", kind, w, h);
         return Refuse(name, why);

@@ -1,11 +1,13 @@
 // Targa and bitmap files through stb_image, loading through the path
 // resolver, and the bitmap writer.
+#include "platform/Bytes.h"
 #include "platform/image/BmpWriter.h"
 #include "tests/platform/image/ImageFixtures.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -103,6 +105,18 @@ TEST(BmpWriter, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(plat::EncodeBmp(dxt, 24, out));
 }
 
+// The bitmap with its rows stored top row first, as its negative height says.
+Bytes TopRowFirst(Bytes bmp) {
+    const uint32_t offset = plat::LoadU32(&bmp[10]);
+    const int32_t height = int32_t(plat::LoadU32(&bmp[22]));
+    const size_t stride = (bmp.size() - offset) / size_t(height);
+    for (int32_t row = 0; row < height / 2; ++row)
+        std::swap_ranges(bmp.begin() + offset + row * stride, bmp.begin() + offset + (row + 1) * stride,
+                         bmp.begin() + offset + (height - 1 - row) * stride);
+    plat::StoreU32(&bmp[22], uint32_t(-height));
+    return bmp;
+}
+
 TEST(BmpReader, WrittenBitmapsReadBackTopRowFirst) {
     // 3x2 (odd width, so 24-bit rows are padded) with distinct corners.
     Image src;
@@ -113,17 +127,20 @@ TEST(BmpReader, WrittenBitmapsReadBackTopRowFirst) {
         std::copy(px.begin(), px.end(), src.pixels.begin() + i * 4);
     }
     for (int bits : {24, 32}) {
-        Bytes file;
-        ASSERT_TRUE(plat::EncodeBmp(src, bits, file));
-        Image back;
-        ASSERT_TRUE(Load(file, back, 0, "b.bmp")) << bits;
-        EXPECT_EQ(back.fileType, plat::ImageFileType::Bmp);
-        EXPECT_EQ(back.format, bits == 32 ? ImageFormat::A8R8G8B8 : ImageFormat::X8R8G8B8);
-        ASSERT_EQ(back.width, 3u);
-        ASSERT_EQ(back.height, 2u);
-        for (uint32_t i = 0; i < 6; ++i) {
-            uint32_t expected = bits == 32 ? colours[i] : (colours[i] | 0xFF000000);
-            EXPECT_EQ(PixelAt(back, i % 3, i / 3), expected) << bits << " pixel " << i;
+        Bytes written;
+        ASSERT_TRUE(plat::EncodeBmp(src, bits, written));
+        for (bool topDown : {false, true}) {
+            // Bitmaps come with either row order; row 0 is the top once read.
+            Image back;
+            ASSERT_TRUE(Load(topDown ? TopRowFirst(written) : written, back, 0, "b.bmp")) << bits << topDown;
+            EXPECT_EQ(back.fileType, plat::ImageFileType::Bmp);
+            EXPECT_EQ(back.format, bits == 32 ? ImageFormat::A8R8G8B8 : ImageFormat::X8R8G8B8);
+            ASSERT_EQ(back.width, 3u);
+            ASSERT_EQ(back.height, 2u);
+            for (uint32_t i = 0; i < 6; ++i) {
+                uint32_t expected = bits == 32 ? colours[i] : (colours[i] | 0xFF000000);
+                EXPECT_EQ(PixelAt(back, i % 3, i / 3), expected) << bits << topDown << " pixel " << i;
+            }
         }
     }
 }
@@ -164,6 +181,8 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
     ASSERT_TRUE(plat::EncodeBmp(pixel.data(), 1, 1, 4, 24, hugeBmp));
     hugeBmp[22] = 0xFF;   // height 0x7FFFFF01
     hugeBmp[25] = 0x7F;
+    Bytes hugeTopDownBmp = hugeBmp;
+    plat::StoreU32(&hugeTopDownBmp[22], 0x80000000u);   // the most negative height, top row first
     struct Case {
         const char* what;
         Bytes file;
@@ -176,6 +195,7 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
         {"bitmap header only", badBmp},
         {"bitmap cut short", cutBmp},
         {"bitmap taller than any texture", hugeBmp},
+        {"top-down bitmap taller than any texture", hugeTopDownBmp},
         {"garbage", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
     };
     for (const Case& c : cases) {
