@@ -31,13 +31,17 @@ static_assert(STBI_MAX_DIMENSIONS == kMaxImageSide);
 namespace {
 
 // stb_image reads zeros past the end of its buffer, so a cut file would load
-// as a picture with a black tail. These walk what the header promises and say
-// whether the bytes are all there (headers stb itself refuses pass here).
+// as a picture with a black tail, and a cut run-length one would take a packet
+// of zeros for every pixel of a picture up to 8192 x 8192. These walk what the
+// header promises and say whether the bytes are all there (headers stb itself
+// refuses pass here).
 bool TgaComplete(const uint8_t* data, size_t size) {
-    if (size < 18) return true;
+    if (size < 18) return false;   // not even the header
     uint32_t type = data[2], width = LoadU16(data + 12), height = LoadU16(data + 14), bits = data[16];
     size_t at = 18 + size_t(data[0]);
-    if (data[1]) at += size_t(LoadU16(data + 5)) * ((data[7] + 7) / 8);
+    // The colour map: stb skips its first-entry field as a count of bytes,
+    // then reads the entries.
+    if (data[1]) at += size_t(LoadU16(data + 3)) + size_t(LoadU16(data + 5)) * ((data[7] + 7) / 8);
     size_t unit = (bits + 7) / 8, pixels = size_t(width) * height;
     if (type == 1 || type == 2 || type == 3) return at <= size && pixels * unit <= size - at;
     if (type != 9 && type != 10 && type != 11) return true;

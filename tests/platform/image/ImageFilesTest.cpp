@@ -171,6 +171,13 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
     cutTga.resize(cutTga.size() - 5);
     Bytes cutRle = RleTga();
     cutRle.pop_back();
+    // A run-length grey Targa of 1800 x 1800 whose header stops one byte short:
+    // read as zeros, every pixel would be a packet of its own.
+    const Bytes cutHeaderTga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x07, 0x08, 0x07, 0x08};
+    // A 2x2 colour-mapped Targa whose map's first entry is 4: the decoder skips
+    // 4 bytes before the map, so the last pixels lie beyond the file.
+    Bytes farMapTga = {0, 1, 1, 4, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0x20};
+    Append(farMapTga, {0, 0, 255, 255, 0, 0, 0, 1, 1, 0});
     Bytes badBmp = {'B', 'M', 1, 2, 3};
     Bytes cutBmp;
     const Bytes four = Argb(0xFF123456, 4);
@@ -192,6 +199,8 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
         {"Targa wider than any texture", hugeTga},
         {"Targa cut short", cutTga},
         {"run-length Targa cut short", cutRle},
+        {"colour-mapped Targa whose pixels end beyond the file", farMapTga},
+        {"Targa header cut short", cutHeaderTga},
         {"bitmap header only", badBmp},
         {"bitmap cut short", cutBmp},
         {"bitmap taller than any texture", hugeBmp},
