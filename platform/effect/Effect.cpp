@@ -648,7 +648,9 @@ Result Effect::GetBool(Handle h, bool* value) const {
 Result Effect::GetInt(Handle h, int32_t* value) const {
     if (!value) return Result::InvalidCall;
     if (const AnnotationDecl* a = AnnotationOf(h)) {
-        if (a->type == ParamType::String) return Result::InvalidCall;
+        // A float annotation's number may lie beyond what an integer holds.
+        if (a->type == ParamType::String || !(a->number >= -2147483648.0 && a->number <= 2147483647.0))
+            return Result::InvalidCall;
         *value = int32_t(a->number);
         return Result::Ok;
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -494,6 +495,14 @@ private:
             if (numbers.size() != want)
                 Fail(initLine, "parameter " + p.name + " needs " + std::to_string(want) + " numbers in its first value, not " +
                                    std::to_string(numbers.size()));
+            // Integer and boolean parameters keep 32-bit integers: a fraction or a
+            // number beyond them has no value there.
+            if (p.type == ParamType::Int || p.type == ParamType::Bool) {
+                for (double v : numbers)
+                    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != std::trunc(v))
+                        Fail(initLine, "parameter " + p.name +
+                                           " needs whole numbers from -2147483648 to 2147483647 in its first value");
+            }
             // GLSL writes matrices column by column; we keep them row by row.
             if (p.rows > 1) {
                 for (uint32_t e = 0; e < p.Count(); ++e) {
