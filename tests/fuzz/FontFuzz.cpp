@@ -4,6 +4,7 @@
 // the code page is drawn with each font, centred, right-aligned and as a
 // prebuilt text, and measured.
 #include "base/GameSettings.h"
+#include "base/TextKeys.h"
 #include "render/EFont.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzGraphics.h"
@@ -15,6 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
+    input.CopyFromSampleData("scripts/text_keys.txt");
     input.Write("misc/fonts/system.txt", data, size);
     input.CopyFromSampleData("misc/fonts/system_s.txt");
     input.CopyFromSampleData("misc/fonts/hand.txt");
@@ -26,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::GameDevice();
     GameSettings.SetDefaults();
+    // Lines are read with the text keys expanded, as in the game.
+    TextKeys.Init();
     Renderer.Init();
     EFont.Init();
     std::string everyByte;
@@ -42,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EFont.Release();
     Renderer.Shutdown();
     Renderer.Destroy();
+    TextKeys.Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 // normal, detail, grass, environment and water maps, its animation frames,
 // and the copy of each loaded file that the used-textures setting makes.
 #include "base/GameSettings.h"
+#include "base/TextKeys.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzGraphics.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -65,6 +66,7 @@ std::vector<std::string> PictureNames(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
+    input.CopyFromSampleData("scripts/text_keys.txt");
     input.Write("scripts/textures.txt", data, size);
     input.Write("scripts/texture_substitutes.txt", data, size);
     std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -72,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::GameDevice();
     GameSettings.SetDefaults();
+    // Lines are read with the text keys expanded, as in the game.
+    TextKeys.Init();
     GameSettings.extractusedtextures = true;
     Renderer.Create();
     Renderer.Init();
@@ -83,5 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Renderer.Shutdown();
     Renderer.Destroy();
+    TextKeys.Shutdown();
     return 0;
 }
