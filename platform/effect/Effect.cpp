@@ -137,8 +137,11 @@ Result Effect::Build(const EffectSource& source, std::string* errors) {
     }
 
     // One program per distinct pair of sources: the permutations of a family
-    // differ, but a pass used by several techniques is compiled once.
-    std::map<std::pair<std::string, std::string>, size_t> compiled;
+    // differ, but a pass used by several techniques is compiled once. The
+    // sources follow from the switches and the two functions, which make the
+    // key: the texts themselves, each as long as the file, would be kept for
+    // every program.
+    std::map<std::string, size_t> compiled;
     for (const TechniqueDecl& td : source.techniques) {
         Technique t;
         t.name = td.name;
@@ -149,14 +152,16 @@ Result Effect::Build(const EffectSource& source, std::string* errors) {
             pass.name = pd.name;
             pass.states = pd.states;
             pass.annotations = pd.annotations;
-            std::pair<std::string, std::string> text;
-            PassSources(source, td, pd, text.first, text.second);
-            auto found = compiled.find(text);
+            std::string key = pd.vertex + '\n' + pd.fragment;
+            for (const auto& [name, value] : td.switches) key += '\n' + name + '=' + value;
+            auto found = compiled.find(key);
             if (found != compiled.end()) {
                 pass.program = found->second;
                 t.passes.push_back(std::move(pass));
                 continue;
             }
+            std::pair<std::string, std::string> text;
+            PassSources(source, td, pd, text.first, text.second);
             ProgramEntry entry;
             std::string log;
             Result r = m_device->CreateProgram(text.first, text.second, entry.program, &log);
@@ -195,7 +200,7 @@ Result Effect::Build(const EffectSource& source, std::string* errors) {
                     entry.bindings.push_back(b);
                 }
             }
-            compiled.emplace(std::move(text), m_programs.size());
+            compiled.emplace(std::move(key), m_programs.size());
             pass.program = m_programs.size();
             m_programs.push_back(std::move(entry));
             t.passes.push_back(std::move(pass));

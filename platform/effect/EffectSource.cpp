@@ -698,6 +698,7 @@ private:
             if (head == m_out.techniques.rend())
                 Fail(t.line, "technique " + t.name + " has no passes and no technique with passes comes before it");
             t.passesOf = size_t(m_out.techniques.rend() - head - 1);
+            CountPrograms(head->passes.size(), t.line);
             m_edits.resize(edits);
             Blank(begin, m_tok.end);
             Advance();
@@ -711,12 +712,19 @@ private:
                 Fail(m_tok.line, "'pass' or '}' expected in technique " + t.name + Found());
             }
             if (t.passes.empty()) Fail(t.line, "technique " + t.name + " has no passes");
+            CountPrograms(t.passes.size(), t.line);
             t.passesOf = m_out.techniques.size();
             m_edits.resize(edits);
             Blank(begin, m_tok.end);
             Advance();
         }
         m_out.techniques.push_back(std::move(t));
+    }
+
+    void CountPrograms(size_t passes, int line) {
+        m_programs += passes;
+        if (m_programs > kMaxPrograms)
+            Fail(line, "more than " + std::to_string(kMaxPrograms) + " pass programs in one effect");
     }
 
     void ParseSampler() {
@@ -803,6 +811,7 @@ private:
     Token m_tok, m_prev;
     std::vector<Edit> m_edits;
     std::vector<SamplerBlock> m_samplers;
+    size_t m_programs = 0;   // passes of every technique so far, borrowed ones included
 };
 
 } // namespace
