@@ -59,7 +59,7 @@ bool TgaComplete(const uint8_t* data, size_t size) {
 bool BmpComplete(const uint8_t* data, size_t size) {
     if (size < 26) return false;
     uint32_t offset = LoadU32(data + 10), header = LoadU32(data + 14);
-    uint64_t width, height, bits, compression = 0;
+    uint64_t width, height, bits;
     if (header == 12) {
         width = LoadU16(data + 18);
         height = LoadU16(data + 20);
@@ -70,10 +70,10 @@ bool BmpComplete(const uint8_t* data, size_t size) {
         int32_t h = int32_t(LoadU32(data + 22));
         height = h < 0 ? uint64_t(-int64_t(h)) : uint64_t(h);
         bits = LoadU16(data + 28);
-        compression = LoadU32(data + 30);
     }
-    // Run-length bitmaps have no fixed size (and stb refuses them).
-    if (compression != 0 && compression != 3 && compression != 6) return true;
+    // Whatever the compression field says, a bitmap the header query passed
+    // is read as rows of pixels: the query refuses run-length and the other
+    // compressions by number, but takes a negative number for none.
     uint64_t rowBytes = (width * bits + 31) / 32 * 4;
     return offset <= size && rowBytes * height <= size - offset;
 }

@@ -188,6 +188,13 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
     ASSERT_TRUE(plat::EncodeBmp(pixel.data(), 1, 1, 4, 24, hugeBmp));
     hugeBmp[22] = 0xFF;   // height 0x7FFFFF01
     hugeBmp[25] = 0x7F;
+    // 6149 x 552 at 8 bits, its pixels said to start at byte 255 of 61, and a
+    // compression field of 0xF6F6F6F6, which the decoder reads as none: 3.4
+    // million pixels of zeros from past the end.
+    const Bytes oddCompressionBmp = {
+        'B', 'M', 0, 0, 0, 0x0A, 0, 1, 0, 0xFF, 0xFF, 0, 0, 0, 0x28, 0, 0, 0, 5, 0x18, 0, 0, 0x28, 2, 0, 0, 1, 0,
+        8, 0, 0xF6, 0xF6, 0xF6, 0xF6, 0xF6, 0xF6, 0, 0, 0, 0x18, 0, 0x8A, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x21, 0x7C,
+        0, 0, 0x13, 0, 0, 0, 2};
     Bytes hugeTopDownBmp = hugeBmp;
     plat::StoreU32(&hugeTopDownBmp[22], 0x80000000u);   // the most negative height, top row first
     struct Case {
@@ -205,6 +212,7 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
         {"bitmap cut short", cutBmp},
         {"bitmap taller than any texture", hugeBmp},
         {"top-down bitmap taller than any texture", hugeTopDownBmp},
+        {"bitmap of an unknown compression cut short", oddCompressionBmp},
         {"garbage", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
     };
     for (const Case& c : cases) {
