@@ -10,6 +10,7 @@
 #include "platform/gfx/Device.h"
 #include "render/ERenderer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -249,8 +250,10 @@ void EFont::DrawText(const char* text, float x, float y, uint32_t color, unsigne
         m_pVB->Unlock();
         return;
     }
-    // The pen starts on whole pixels, so immediate text stays crisp.
-    unsigned count = LayGlyphs(f, text, float(int(x)), float(int(y)), w, h, color, kDrawInsets,
+    // The pen starts on whole pixels, so immediate text stays crisp. (A widths
+    // file can put it beyond any int: truncated as a float, it just lies off
+    // the screen.)
+    unsigned count = LayGlyphs(f, text, std::trunc(x), std::trunc(y), w, h, color, kDrawInsets,
                                static_cast<TLVertex*>(p), m_nCapacity);
     m_pVB->Unlock();
     if (count == 0) return;

@@ -144,8 +144,11 @@ Result Effect::Build(const EffectSource& source, std::string* errors) {
     }
 
     // One program per distinct pair of sources: the permutations of a family
-    // differ, but a pass used by several techniques is compiled once.
-    std::map<std::pair<std::string, std::string>, size_t> compiled;
+    // differ, but a pass used by several techniques is compiled once. The
+    // sources follow from the switches and the two functions, which make the
+    // key: the texts themselves, each as long as the file, would be kept for
+    // every program.
+    std::map<std::string, size_t> compiled;
     for (const TechniqueDecl& td : source.techniques) {
         Technique t;
         t.name = td.name;
@@ -156,14 +159,16 @@ Result Effect::Build(const EffectSource& source, std::string* errors) {
             pass.name = pd.name;
             pass.states = pd.states;
             pass.annotations = pd.annotations;
-            std::pair<std::string, std::string> text;
-            PassSources(source, td, pd, text.first, text.second);
-            auto found = compiled.find(text);
+            std::string key = pd.vertex + '\n' + pd.fragment;
+            for (const auto& [name, value] : td.switches) key += '\n' + name + '=' + value;
+            auto found = compiled.find(key);
             if (found != compiled.end()) {
                 pass.program = found->second;
                 t.passes.push_back(std::move(pass));
                 continue;
             }
+            std::pair<std::string, std::string> text;
+            PassSources(source, td, pd, text.first, text.second);
             ProgramEntry entry;
             std::string log;
             Result r = m_device->CreateProgram(text.first, text.second, entry.program, &log);
@@ -202,7 +207,7 @@ Result Effect::Build(const EffectSource& source, std::string* errors) {
                     entry.bindings.push_back(b);
                 }
             }
-            compiled.emplace(std::move(text), m_programs.size());
+            compiled.emplace(std::move(key), m_programs.size());
             pass.program = m_programs.size();
             m_programs.push_back(std::move(entry));
             t.passes.push_back(std::move(pass));
@@ -667,7 +672,9 @@ Result Effect::GetBool(Handle h, bool* value) const {
 Result Effect::GetInt(Handle h, int32_t* value) const {
     if (!value) return Result::InvalidCall;
     if (const AnnotationDecl* a = AnnotationOf(h)) {
-        if (a->type == ParamType::String) return Result::InvalidCall;
+        // A float annotation's number may lie beyond what an integer holds.
+        if (a->type == ParamType::String || !(a->number >= -2147483648.0 && a->number <= 2147483647.0))
+            return Result::InvalidCall;
         *value = int32_t(a->number);
         return Result::Ok;
     }

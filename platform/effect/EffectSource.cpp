@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -494,6 +495,14 @@ private:
             if (numbers.size() != want)
                 Fail(initLine, "parameter " + p.name + " needs " + std::to_string(want) + " numbers in its first value, not " +
                                    std::to_string(numbers.size()));
+            // Integer and boolean parameters keep 32-bit integers: a fraction or a
+            // number beyond them has no value there.
+            if (p.type == ParamType::Int || p.type == ParamType::Bool) {
+                for (double v : numbers)
+                    if (!(v >= -2147483648.0 && v <= 2147483647.0) || v != std::trunc(v))
+                        Fail(initLine, "parameter " + p.name +
+                                           " needs whole numbers from -2147483648 to 2147483647 in its first value");
+            }
             // GLSL writes matrices column by column; we keep them row by row.
             if (p.rows > 1) {
                 for (uint32_t e = 0; e < p.Count(); ++e) {
@@ -689,6 +698,7 @@ private:
             if (head == m_out.techniques.rend())
                 Fail(t.line, "technique " + t.name + " has no passes and no technique with passes comes before it");
             t.passesOf = size_t(m_out.techniques.rend() - head - 1);
+            CountPrograms(head->passes.size(), t.line);
             m_edits.resize(edits);
             Blank(begin, m_tok.end);
             Advance();
@@ -702,12 +712,19 @@ private:
                 Fail(m_tok.line, "'pass' or '}' expected in technique " + t.name + Found());
             }
             if (t.passes.empty()) Fail(t.line, "technique " + t.name + " has no passes");
+            CountPrograms(t.passes.size(), t.line);
             t.passesOf = m_out.techniques.size();
             m_edits.resize(edits);
             Blank(begin, m_tok.end);
             Advance();
         }
         m_out.techniques.push_back(std::move(t));
+    }
+
+    void CountPrograms(size_t passes, int line) {
+        m_programs += passes;
+        if (m_programs > kMaxPrograms)
+            Fail(line, "more than " + std::to_string(kMaxPrograms) + " pass programs in one effect");
     }
 
     void ParseSampler() {
@@ -794,6 +811,7 @@ private:
     Token m_tok, m_prev;
     std::vector<Edit> m_edits;
     std::vector<SamplerBlock> m_samplers;
+    size_t m_programs = 0;   // passes of every technique so far, borrowed ones included
 };
 
 } // namespace

@@ -104,6 +104,10 @@ struct EffectSource {
 
 constexpr uint32_t kMaxTextureParameters = gfx::kMaxSamplers;
 constexpr uint32_t kMaxBlockParameters = 4;   // uniform blocks a program may use
+// Pass programs one effect may make (a technique's passes, or the passes it
+// borrows): each is compiled from the whole file, so a file of many small
+// techniques would otherwise cost the square of its size.
+constexpr uint32_t kMaxPrograms = 1024;
 
 // Parses a whole effect file. On failure `error` reads "FILE(LINE): what".
 bool ParseEffect(std::string_view text, std::string_view fileName, EffectSource& out, std::string& error);

@@ -31,13 +31,17 @@ static_assert(STBI_MAX_DIMENSIONS == kMaxImageSide);
 namespace {
 
 // stb_image reads zeros past the end of its buffer, so a cut file would load
-// as a picture with a black tail. These walk what the header promises and say
-// whether the bytes are all there (headers stb itself refuses pass here).
+// as a picture with a black tail, and a cut run-length one would take a packet
+// of zeros for every pixel of a picture up to 8192 x 8192. These walk what the
+// header promises and say whether the bytes are all there (headers stb itself
+// refuses pass here).
 bool TgaComplete(const uint8_t* data, size_t size) {
-    if (size < 18) return true;
+    if (size < 18) return false;   // not even the header
     uint32_t type = data[2], width = LoadU16(data + 12), height = LoadU16(data + 14), bits = data[16];
     size_t at = 18 + size_t(data[0]);
-    if (data[1]) at += size_t(LoadU16(data + 5)) * ((data[7] + 7) / 8);
+    // The colour map: stb skips its first-entry field as a count of bytes,
+    // then reads the entries.
+    if (data[1]) at += size_t(LoadU16(data + 3)) + size_t(LoadU16(data + 5)) * ((data[7] + 7) / 8);
     size_t unit = (bits + 7) / 8, pixels = size_t(width) * height;
     if (type == 1 || type == 2 || type == 3) return at <= size && pixels * unit <= size - at;
     if (type != 9 && type != 10 && type != 11) return true;
@@ -55,7 +59,7 @@ bool TgaComplete(const uint8_t* data, size_t size) {
 bool BmpComplete(const uint8_t* data, size_t size) {
     if (size < 26) return false;
     uint32_t offset = LoadU32(data + 10), header = LoadU32(data + 14);
-    uint64_t width, height, bits, compression = 0;
+    uint64_t width, height, bits;
     if (header == 12) {
         width = LoadU16(data + 18);
         height = LoadU16(data + 20);
@@ -66,10 +70,10 @@ bool BmpComplete(const uint8_t* data, size_t size) {
         int32_t h = int32_t(LoadU32(data + 22));
         height = h < 0 ? uint64_t(-int64_t(h)) : uint64_t(h);
         bits = LoadU16(data + 28);
-        compression = LoadU32(data + 30);
     }
-    // Run-length bitmaps have no fixed size (and stb refuses them).
-    if (compression != 0 && compression != 3 && compression != 6) return true;
+    // Whatever the compression field says, a bitmap the header query passed
+    // is read as rows of pixels: the query refuses run-length and the other
+    // compressions by number, but takes a negative number for none.
     uint64_t rowBytes = (width * bits + 31) / 32 * 4;
     return offset <= size && rowBytes * height <= size - offset;
 }
@@ -87,6 +91,9 @@ bool ReadStbImage(const uint8_t* data, size_t size, std::string_view name, Image
         std::snprintf(why, sizeof why, "not a readable %s picture (%s)", kind, stbi_failure_reason());
         return Refuse(name, why);
     }
+    // A bitmap stored top row first says so with a negative height, which the
+    // header query passes on as it stands.
+    if (type == ImageFileType::Bmp && h < 0 && h != INT_MIN) h = -h;
     if (w <= 0 || h <= 0 || uint32_t(w) > kMaxImageSide || uint32_t(h) > kMaxImageSide) {
         std::snprintf(why, sizeof why, "%s size %dx%d out of range", kind, w, h);
         return Refuse(name, why);

@@ -471,23 +471,21 @@ private:
             if (direct) {
                 for (uint32_t i = 0; i < nPos; ++i) normalOf[i] = i;
             } else {
-                std::unordered_multimap<uint32_t, uint32_t> extra;   // position -> split vertex
+                // (position, normal) -> its split vertex: one lookup per corner,
+                // however often a position splits.
+                std::unordered_map<uint64_t, uint32_t> extra;
                 for (size_t k = 0; k < raw.corners.size(); ++k) {
                     uint32_t p = raw.corners[k], nrm = raw.normalCorners[k];
                     if (normalOf[p] == UINT32_MAX || normalOf[p] == nrm) {
                         normalOf[p] = nrm;
                         continue;
                     }
-                    uint32_t found = UINT32_MAX;
-                    auto range = extra.equal_range(p);
-                    for (auto it = range.first; it != range.second; ++it)
-                        if (normalOf[it->second] == nrm) found = it->second;
-                    if (found == UINT32_MAX) {
-                        found = uint32_t(srcOf.size());
+                    auto [at, added] = extra.try_emplace(uint64_t(p) << 32 | nrm, uint32_t(srcOf.size()));
+                    const uint32_t found = at->second;
+                    if (added) {
                         if (found >= kMaxElements) return Fail(m_pError, "Mesh: too many vertices");
                         srcOf.push_back(p);
                         normalOf.push_back(nrm);
-                        extra.emplace(p, found);
                     }
                     cornerVertex[k] = found;
                 }
@@ -559,20 +557,30 @@ private:
         mesh->BuildAttributeTableIfGrouped();
         out.hadNormals = raw.hasNormals;
         out.materials = std::move(raw.materials);
-        if (raw.hasSkin) BuildSkin(raw, srcOf, *mesh, out);
+        if (raw.hasSkin && !BuildSkin(raw, srcOf, *mesh, out)) return false;
         out.mesh = std::move(mesh);
         return true;
     }
 
-    static void BuildSkin(RawMesh& raw, const std::vector<uint32_t>& srcOf, const Mesh& mesh, XMeshContainer& out) {
-        auto skin = std::make_unique<SkinInfo>();
+    // A weight given to a position reaches every vertex split from it. A small
+    // file can name one position that splits many times in many bones, so the
+    // weights are counted before they are spread.
+    bool BuildSkin(const RawMesh& raw, const std::vector<uint32_t>& srcOf, const Mesh& mesh, XMeshContainer& out) {
         uint32_t nVert = mesh.GetNumVertices();
-        skin->m_NumVertices = nVert;
         std::vector<std::vector<uint32_t>> vertsOfPos(raw.positions.size());
         for (uint32_t v = 0; v < nVert; ++v) vertsOfPos[srcOf[v]].push_back(v);
+        uint64_t spread = 0;
+        for (const SkinInfo::Bone& src : raw.bones)
+            for (uint32_t p : src.vertices) spread += vertsOfPos[p].size();
+        if (spread > kMaxElements) return Fail(m_pError, "SkinWeights: too many weights once the vertices are split");
+
+        auto skin = std::make_unique<SkinInfo>();
+        skin->m_NumVertices = nVert;
+        // Bones in ascending order: each vertex's list stays sorted and a bone
+        // already listed is the last one.
         std::vector<std::vector<uint32_t>> bonesOfVertex(nVert);
         for (uint32_t b = 0; b < raw.bones.size(); ++b) {
-            SkinInfo::Bone& src = raw.bones[b];
+            const SkinInfo::Bone& src = raw.bones[b];
             SkinInfo::Bone bone;
             bone.name = src.name;
             bone.offset = src.offset;
@@ -581,7 +589,7 @@ private:
                     bone.vertices.push_back(v);
                     bone.weights.push_back(src.weights[i]);
                     auto& list = bonesOfVertex[v];
-                    if (std::find(list.begin(), list.end(), b) == list.end()) list.push_back(b);
+                    if (list.empty() || list.back() != b) list.push_back(b);
                 }
             skin->m_Bones.push_back(std::move(bone));
         }
@@ -589,15 +597,30 @@ private:
         for (const auto& list : bonesOfVertex) maxV = std::max(maxV, uint32_t(list.size()));
         const uint32_t* idx = mesh.Indices();
         for (uint32_t f = 0; f < mesh.GetNumFaces(); ++f) {
-            std::vector<uint32_t> bones;
-            for (int c = 0; c < 3; ++c)
-                for (uint32_t b : bonesOfVertex[idx[f * 3 + c]])
-                    if (std::find(bones.begin(), bones.end(), b) == bones.end()) bones.push_back(b);
-            maxF = std::max(maxF, uint32_t(bones.size()));
+            const std::vector<uint32_t>* corners[3] = {&bonesOfVertex[idx[f * 3]], &bonesOfVertex[idx[f * 3 + 1]],
+                                                       &bonesOfVertex[idx[f * 3 + 2]]};
+            maxF = std::max(maxF, DistinctInSorted(corners));
         }
         skin->m_MaxVertexInfluences = maxV;
         skin->m_MaxFaceInfluences = maxF;
         out.skin = std::move(skin);
+        return true;
+    }
+
+    // How many different values three ascending lists hold together.
+    static uint32_t DistinctInSorted(const std::vector<uint32_t>* const (&lists)[3]) {
+        size_t at[3] = {};
+        uint32_t distinct = 0;
+        for (;;) {
+            const uint32_t* least = nullptr;
+            for (int k = 0; k < 3; ++k)
+                if (at[k] < lists[k]->size() && (!least || (*lists[k])[at[k]] < *least)) least = &(*lists[k])[at[k]];
+            if (!least) return distinct;
+            const uint32_t value = *least;
+            ++distinct;
+            for (int k = 0; k < 3; ++k)
+                if (at[k] < lists[k]->size() && (*lists[k])[at[k]] == value) ++at[k];
+        }
     }
 
     bool ReadAnimationSet(const XNode& node, XAnimationSet& set) {

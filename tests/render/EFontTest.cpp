@@ -3,6 +3,7 @@
 #include "tests/render/RenderTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -143,6 +144,19 @@ TEST_F(EFontTest, AlignmentUsesTheMeasuredWidth) {
     EXPECT_EQ(v[1].y, 30.0f);
     EFont.DrawText("CC", 100.0f, 0, 0xFFFFFFFF, 0, 1.0f, false, true);
     EXPECT_EQ(Shared(2)[10].x, 100.0f);
+}
+
+TEST_F(EFontTest, WidthsBeyondTheScreenPutTheTextOffIt) {
+    // Four glyphs of 2000000000 32nds right-aligned at x = 100: the pen starts
+    // 2.5e9 pixels to the left, beyond what an int holds.
+    tree.Write("misc/fonts/huge_s.txt", "2000000000\n");
+    EFont.LoadGlyphWidths(0, "misc\\fonts\\huge_s.txt", "misc\\fonts\\test.txt");
+    const float width = EFont.GetTextWidth("AAAA", 0, 1.0f);
+    EXPECT_FLOAT_EQ(width, 4 * 10.0f * 2000000000.0f / 32);
+    device->Calls().Clear();
+    EFont.DrawText("AAAA", 100.0f, 0, 0xFFFFFFFF, 0, 1.0f, false, true);
+    EXPECT_EQ(device->Calls().Texts({CallKind::Draw}), std::vector<std::string>{"DrawPrimitive TRIANGLELIST 0 8"});
+    EXPECT_EQ(Shared(4)[0].x, std::trunc(100.0f - width));
 }
 
 TEST_F(EFontTest, HighBytesIndexTheTableUnsigned) {

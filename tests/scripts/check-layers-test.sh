@@ -47,3 +47,13 @@ expect FAIL "engine/ including a POSIX header" "engine/EEngine.cpp"
 fresh_tree
 printf '#include <vorbis/codec.h>\n' > "$work/tree/engine/Music.h"
 expect FAIL "a header outside platform/ including Vorbis" "engine/Music.h"
+
+fresh_tree
+mkdir -p "$work/tree/tests/fuzz/seeds/sound"
+printf '#include <vorbis/vorbisenc.h>\n' > "$work/tree/tests/fuzz/seeds/sound/make_music.c"
+expect PASS "a program that writes fuzz seeds using a library"
+
+fresh_tree
+mkdir -p "$work/tree/tests/fuzz"
+printf '#include <SDL.h>\n' > "$work/tree/tests/fuzz/MusicFuzz.cpp"
+expect FAIL "a fuzz target including SDL" "tests/fuzz/MusicFuzz.cpp"

@@ -616,6 +616,27 @@ TEST(EffectRuntime, LosingTheDeviceLetsGoOfDefaultPoolTextures) {
     e->End();
 }
 
+TEST(EffectRuntime, AnnotationBeyondAnIntegerIsNotReadAsOne) {
+    Recorder r;
+    ASSERT_TRUE(r.device);
+    std::unique_ptr<Effect> e = Make(*r.device, R"(
+uniform float g_f < float Big = 1e20; float Small = -3.75; >;
+vec4 VS() { return vec4(g_f); }
+vec4 PS() { return vec4(1.0); }
+technique t { pass p { vertex = VS; fragment = PS; } }
+)");
+    ASSERT_TRUE(e);
+    Handle f = e->GetParameterByName(nullptr, "g_f");
+    int32_t n = 7;
+    EXPECT_EQ(e->GetInt(e->GetAnnotationByName(f, "Big"), &n), Result::InvalidCall);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(e->GetInt(e->GetAnnotationByName(f, "Small"), &n), Result::Ok);
+    EXPECT_EQ(n, -3);
+    float big = 0;
+    EXPECT_EQ(e->GetFloat(e->GetAnnotationByName(f, "Big"), &big), Result::Ok);
+    EXPECT_EQ(big, 1e20f);
+}
+
 TEST(EffectRuntime, CreateRefusesWhatItCannotCompile) {
     Recorder r;
     ASSERT_TRUE(r.device);

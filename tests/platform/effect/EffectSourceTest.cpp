@@ -232,12 +232,17 @@ TEST(EffectSource, StagesKeepTheLinesAndLoseOurDeclarations) {
 TEST(EffectSource, BrokenSourcesNameTheirLine) {
     const std::string vs = "vec4 VS() { return vec4(0.0); }\nvec4 PS() { return vec4(1.0); }\n";
     const std::string ok = "technique t { pass p { vertex = VS; fragment = PS; } }\n";
+    // 1024 programs from the first technique and the ones borrowing its pass,
+    // then one more on line 1027.
+    std::string manyPrograms = vs + ok;
+    for (int i = 1; i <= 1024; ++i) manyPrograms += "technique t" + std::to_string(i) + " : S" + std::to_string(i) + ";\n";
     struct Case {
         std::string source;
         int line;
         const char* says;
     };
     const Case cases[] = {
+        {manyPrograms, 1027, "more than 1024 pass programs"},
         {vs + ok + "technique t { pass { vertex = VS; fragment = PS; } }\n", 4, "declared twice"},
         {vs + "technique t { pass p { vertex = VS; fragment = PS;\n ZFunc = SOMETIMES; } }\n", 4, "LESSEQUAL"},
         {vs + "technique t { pass p { vertex = VS; fragment = PS;\n\n Shininess = 3; } }\n", 5, "unknown pass state Shininess"},
@@ -248,6 +253,10 @@ TEST(EffectSource, BrokenSourcesNameTheirLine) {
         {"uniform mat3 g_m;\n" + vs + ok, 1, "mat3 is not supported"},
         {vs + "\nuniform float a, b;\n" + ok, 4, "one parameter per uniform"},
         {vs + "uniform vec4 g_c = vec4(1.0, 2.0);\n" + ok, 3, "needs 4 numbers"},
+        {vs + "uniform int g_i = 1e20;\n" + ok, 3, "needs whole numbers"},
+        {vs + "uniform int g_i[2] = int[2](1, -2147483649);\n" + ok, 3, "needs whole numbers"},
+        {vs + "uniform int g_i = 2.5;\n" + ok, 3, "needs whole numbers"},
+        {vs + "uniform bool g_b = 1e999;\n" + ok, 3, "needs whole numbers"},
         {vs + "uniform sampler2D g_t[2];\n" + ok, 3, "cannot be arrays"},
         {vs + "uniform vec4 g_c < string s = 3; >;\n" + ok, 3, "text in quotes"},
         {vs + "uniform vec4 g_c < double d = 3; >;\n" + ok, 3, "annotation type double"},

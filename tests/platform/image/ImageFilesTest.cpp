@@ -1,11 +1,13 @@
 // Targa and bitmap files through stb_image, loading through the path
 // resolver, and the bitmap writer.
+#include "platform/Bytes.h"
 #include "platform/image/BmpWriter.h"
 #include "tests/platform/image/ImageFixtures.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -103,6 +105,18 @@ TEST(BmpWriter, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(plat::EncodeBmp(dxt, 24, out));
 }
 
+// The bitmap with its rows stored top row first, as its negative height says.
+Bytes TopRowFirst(Bytes bmp) {
+    const uint32_t offset = plat::LoadU32(&bmp[10]);
+    const int32_t height = int32_t(plat::LoadU32(&bmp[22]));
+    const size_t stride = (bmp.size() - offset) / size_t(height);
+    for (int32_t row = 0; row < height / 2; ++row)
+        std::swap_ranges(bmp.begin() + offset + row * stride, bmp.begin() + offset + (row + 1) * stride,
+                         bmp.begin() + offset + (height - 1 - row) * stride);
+    plat::StoreU32(&bmp[22], uint32_t(-height));
+    return bmp;
+}
+
 TEST(BmpReader, WrittenBitmapsReadBackTopRowFirst) {
     // 3x2 (odd width, so 24-bit rows are padded) with distinct corners.
     Image src;
@@ -113,17 +127,20 @@ TEST(BmpReader, WrittenBitmapsReadBackTopRowFirst) {
         std::copy(px.begin(), px.end(), src.pixels.begin() + i * 4);
     }
     for (int bits : {24, 32}) {
-        Bytes file;
-        ASSERT_TRUE(plat::EncodeBmp(src, bits, file));
-        Image back;
-        ASSERT_TRUE(Load(file, back, 0, "b.bmp")) << bits;
-        EXPECT_EQ(back.fileType, plat::ImageFileType::Bmp);
-        EXPECT_EQ(back.format, bits == 32 ? ImageFormat::A8R8G8B8 : ImageFormat::X8R8G8B8);
-        ASSERT_EQ(back.width, 3u);
-        ASSERT_EQ(back.height, 2u);
-        for (uint32_t i = 0; i < 6; ++i) {
-            uint32_t expected = bits == 32 ? colours[i] : (colours[i] | 0xFF000000);
-            EXPECT_EQ(PixelAt(back, i % 3, i / 3), expected) << bits << " pixel " << i;
+        Bytes written;
+        ASSERT_TRUE(plat::EncodeBmp(src, bits, written));
+        for (bool topDown : {false, true}) {
+            // Bitmaps come with either row order; row 0 is the top once read.
+            Image back;
+            ASSERT_TRUE(Load(topDown ? TopRowFirst(written) : written, back, 0, "b.bmp")) << bits << topDown;
+            EXPECT_EQ(back.fileType, plat::ImageFileType::Bmp);
+            EXPECT_EQ(back.format, bits == 32 ? ImageFormat::A8R8G8B8 : ImageFormat::X8R8G8B8);
+            ASSERT_EQ(back.width, 3u);
+            ASSERT_EQ(back.height, 2u);
+            for (uint32_t i = 0; i < 6; ++i) {
+                uint32_t expected = bits == 32 ? colours[i] : (colours[i] | 0xFF000000);
+                EXPECT_EQ(PixelAt(back, i % 3, i / 3), expected) << bits << topDown << " pixel " << i;
+            }
         }
     }
 }
@@ -154,6 +171,13 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
     cutTga.resize(cutTga.size() - 5);
     Bytes cutRle = RleTga();
     cutRle.pop_back();
+    // A run-length grey Targa of 1800 x 1800 whose header stops one byte short:
+    // read as zeros, every pixel would be a packet of its own.
+    const Bytes cutHeaderTga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x07, 0x08, 0x07, 0x08};
+    // A 2x2 colour-mapped Targa whose map's first entry is 4: the decoder skips
+    // 4 bytes before the map, so the last pixels lie beyond the file.
+    Bytes farMapTga = {0, 1, 1, 4, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 2, 0, 8, 0x20};
+    Append(farMapTga, {0, 0, 255, 255, 0, 0, 0, 1, 1, 0});
     Bytes badBmp = {'B', 'M', 1, 2, 3};
     Bytes cutBmp;
     const Bytes four = Argb(0xFF123456, 4);
@@ -164,6 +188,15 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
     ASSERT_TRUE(plat::EncodeBmp(pixel.data(), 1, 1, 4, 24, hugeBmp));
     hugeBmp[22] = 0xFF;   // height 0x7FFFFF01
     hugeBmp[25] = 0x7F;
+    // 6149 x 552 at 8 bits, its pixels said to start at byte 255 of 61, and a
+    // compression field of 0xF6F6F6F6, which the decoder reads as none: 3.4
+    // million pixels of zeros from past the end.
+    const Bytes oddCompressionBmp = {
+        'B', 'M', 0, 0, 0, 0x0A, 0, 1, 0, 0xFF, 0xFF, 0, 0, 0, 0x28, 0, 0, 0, 5, 0x18, 0, 0, 0x28, 2, 0, 0, 1, 0,
+        8, 0, 0xF6, 0xF6, 0xF6, 0xF6, 0xF6, 0xF6, 0, 0, 0, 0x18, 0, 0x8A, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x21, 0x7C,
+        0, 0, 0x13, 0, 0, 0, 2};
+    Bytes hugeTopDownBmp = hugeBmp;
+    plat::StoreU32(&hugeTopDownBmp[22], 0x80000000u);   // the most negative height, top row first
     struct Case {
         const char* what;
         Bytes file;
@@ -173,9 +206,13 @@ TEST(ImageFiles, DamagedOrMissingFilesAreRefusedWithOneLine) {
         {"Targa wider than any texture", hugeTga},
         {"Targa cut short", cutTga},
         {"run-length Targa cut short", cutRle},
+        {"colour-mapped Targa whose pixels end beyond the file", farMapTga},
+        {"Targa header cut short", cutHeaderTga},
         {"bitmap header only", badBmp},
         {"bitmap cut short", cutBmp},
         {"bitmap taller than any texture", hugeBmp},
+        {"top-down bitmap taller than any texture", hugeTopDownBmp},
+        {"bitmap of an unknown compression cut short", oddCompressionBmp},
         {"garbage", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
     };
     for (const Case& c : cases) {

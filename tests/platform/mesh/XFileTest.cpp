@@ -69,6 +69,22 @@ TEST(XFile, DeclDataWithShortTexCoordsKeepsTheirBytes) {
     }
 }
 
+TEST(XFile, DeclDataMayRepeatAnElementBeforeAddingOne) {
+    // The normal (type 2 = three floats, usage 3) is in the layout already and
+    // its DeclData words replace it; the tangent (usage 6) that follows widens
+    // the layout.
+    auto l = meshtest::LoadText("xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+                                "MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; } "
+                                "DeclData { 2; 2;0;3;0;, 2;0;6;0;; 18; "
+                                "0,1065353216,0, 1065353216,0,0, 0,1065353216,0, 1065353216,0,0, "
+                                "0,1065353216,0, 1065353216,0,0; } }");
+    ASSERT_TRUE(l.mesh) << l.error;
+    for (uint32_t v = 0; v < 3; ++v) {
+        EXPECT_EQ(l.mesh->GetVec3(v, DeclUsage::Normal), (Vec3{0, 1, 0})) << "vertex " << v;
+        EXPECT_EQ(l.mesh->GetVec3(v, DeclUsage::Tangent), (Vec3{1, 0, 0})) << "vertex " << v;
+    }
+}
+
 TEST(XFile, WrittenBinaryReadsBackTheSameBuffers) {
     auto cube = LoadFixture("cube.x");
     ASSERT_TRUE(cube.mesh);
@@ -485,6 +501,55 @@ TEST(XFile, SixteenBitMeshesRefuseMoreVerticesThanTheyReach) {
     auto wide = LoadText(text, kMeshSystemMem | kMesh32Bit);
     ASSERT_TRUE(wide.mesh) << wide.error;
     EXPECT_EQ(wide.mesh->GetNumVertices(), 70000u);
+}
+
+// A fan of `faces` triangles around position 0, each with a normal of its own
+// (so position 0 splits into one vertex per face), `bones` bones that each
+// weigh position 0, and a bone "Tip" on the far corner of the first face.
+std::string FanWithBones(int faces, int bones) {
+    std::string s = "xof 0303txt 0032 Mesh { " + std::to_string(1 + 2 * faces) + "; 0;0;0;";
+    for (int f = 0; f < faces; ++f) s += ", " + std::to_string(f + 1) + ";0;0;, " + std::to_string(f + 1) + ";1;0;";
+    s += "; " + std::to_string(faces) + ";";
+    for (int f = 0; f < faces; ++f)
+        s += (f ? ", 3;0," : " 3;0,") + std::to_string(1 + 2 * f) + "," + std::to_string(2 + 2 * f) + ";";
+    s += "; MeshNormals { " + std::to_string(faces) + ";";
+    for (int f = 0; f < faces; ++f) s += (f ? ", 0;0;" : " 0;0;") + std::to_string(f + 1) + ";";
+    s += "; " + std::to_string(faces) + ";";
+    for (int f = 0; f < faces; ++f) {
+        const std::string n = std::to_string(f);
+        s += (f ? ", 3;" : " 3;") + n + "," + n + "," + n + ";";
+    }
+    s += "; }";
+    const char* identity = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;";
+    for (int b = 0; b < bones; ++b) s += " SkinWeights { \"B" + std::to_string(b) + "\"; 1; 0; 1.0; " + identity + " }";
+    s += std::string(" SkinWeights { \"Tip\"; 1; 1; 0.5; ") + identity + " } }";
+    return s;
+}
+
+TEST(XFile, WeightsFollowEverySplitUpToALimit) {
+    XFileData file;
+    std::string error;
+    const std::string fan = FanWithBones(4, 3);
+    ASSERT_TRUE(ParseXFile(reinterpret_cast<const uint8_t*>(fan.data()), fan.size(), kMeshSystemMem, file, &error))
+        << error;
+    const XMeshContainer& m = file.root.meshes.at(0);
+    ASSERT_TRUE(m.mesh && m.skin);
+    const SkinInfo& skin = *m.skin;
+    ASSERT_EQ(skin.GetNumBones(), 4u);
+    for (uint32_t b = 0; b < 3; ++b) {
+        const SkinInfo::Bone& bone = *skin.GetBone(b);
+        EXPECT_EQ(bone.vertices.size(), 4u) << "bone " << b;
+        for (uint32_t v : bone.vertices) EXPECT_EQ(m.mesh->Position(v), Vec3{}) << "bone " << b;
+    }
+    EXPECT_EQ(skin.GetBone(3)->vertices.size(), 1u);
+    EXPECT_EQ(skin.GetMaxVertexInfluences(), 3u);   // every copy of position 0
+    EXPECT_EQ(skin.GetMaxFaceInfluences(), 4u);     // the first face also has the tip
+
+    // A few hundred kilobytes would otherwise spread into more weights than a
+    // mesh may have vertices (hundreds of megabytes, and minutes of work).
+    const std::string wide = FanWithBones(4097, 4097);
+    EXPECT_FALSE(ParseXFile(reinterpret_cast<const uint8_t*>(wide.data()), wide.size(), kMeshSystemMem, file, &error));
+    EXPECT_NE(error.find("SkinWeights: too many weights"), std::string::npos) << error;
 }
 
 TEST(XFile, LoadingFromTheDataTreeReportsItsFailures) {
