@@ -380,50 +380,6 @@ plat::XAnimationSet KeyedSet(const char* name, double seconds, int keys, const P
     return set;
 }
 
-// The first set of a model's controller, as the animation writer asks for it.
-class ControllerSet : public SkinKeyframedAnimationSet, public SkinAnimationController {
-public:
-    explicit ControllerSet(plat::AnimationController& controller) : m_Set(controller.GetAnimationSet(0)) {}
-
-    SkinKeyframedAnimationSet* GetAnimationSet(uint32_t index) override {
-        return index == 0 && m_Set ? this : nullptr;
-    }
-    uint32_t GetNumAnimations() const override { return m_Set->GetNumAnimations(); }
-    double GetSourceTicksPerSecond() const override { return m_Set->GetSourceTicksPerSecond(); }
-    double GetPeriod() const override { return m_Set->GetPeriod(); }
-    double GetPeriodicPosition(double position) const override { return m_Set->GetPeriodicPosition(position); }
-    const char* GetAnimationNameByIndex(uint32_t animation) const override {
-        return m_Set->GetAnimationNameByIndex(animation);
-    }
-    void GetSRT(double position, uint32_t animation, Vec3* scale, Quat* rotation, Vec3* translation) const override {
-        m_Set->GetSRT(position, animation, scale, rotation, translation);
-    }
-    uint32_t GetNumScaleKeys(uint32_t animation) const override { return m_Set->GetNumScaleKeys(animation); }
-    uint32_t GetNumRotationKeys(uint32_t animation) const override { return m_Set->GetNumRotationKeys(animation); }
-    uint32_t GetNumTranslationKeys(uint32_t animation) const override {
-        return m_Set->GetNumTranslationKeys(animation);
-    }
-    void GetScaleKeys(uint32_t animation, SkinAnimationKeyVector* keys) const override {
-        std::vector<plat::KeyVector3> in(m_Set->GetNumScaleKeys(animation));
-        m_Set->GetScaleKeys(animation, in.data());
-        for (size_t i = 0; i < in.size(); ++i) keys[i] = {in[i].Time, in[i].Value};
-    }
-    void GetRotationKeys(uint32_t animation, SkinAnimationKeyQuaternion* keys) const override {
-        std::vector<plat::KeyQuaternion> in(m_Set->GetNumRotationKeys(animation));
-        m_Set->GetRotationKeys(animation, in.data());
-        for (size_t i = 0; i < in.size(); ++i) keys[i] = {in[i].Time, in[i].Value};
-    }
-    void GetTranslationKeys(uint32_t animation, SkinAnimationKeyVector* keys) const override {
-        std::vector<plat::KeyVector3> in(m_Set->GetNumTranslationKeys(animation));
-        m_Set->GetTranslationKeys(animation, in.data());
-        for (size_t i = 0; i < in.size(); ++i) keys[i] = {in[i].Time, in[i].Value};
-    }
-
-private:
-    plat::KeyframedAnimationSet* m_Set;
-};
-
-
 // --- descriptor files ---
 
 template <class... Values>
@@ -651,9 +607,9 @@ bool ExportAnimation(const SoldierAnimation& animation) {
         std::fprintf(stderr, "make_character: no controller for %s: %s\n", animation.file.c_str(), error.c_str());
         return false;
     }
-    ControllerSet set(*controller);
+    SkinFileAnimationController sets(std::move(controller));
     const std::string file = std::string(kSoldierFolder) + "\\animations\\" + animation.file;
-    if (!SkinMeshAnimation.ExportAnimation(file.c_str(), &set)) {
+    if (!SkinMeshAnimation.ExportAnimation(file.c_str(), &sets)) {
         std::fprintf(stderr, "make_character: cannot export %s\n", file.c_str());
         return false;
     }
