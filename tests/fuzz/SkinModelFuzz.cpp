@@ -1,39 +1,35 @@
-// A skinned model's ".x" file loaded from memory into a frame tree, with the
-// skin of every part turned into bone palettes as the model's preparation
-// does, and the tree destroyed again.
+// A skinned model's ".x" file loaded from memory into a frame tree by the
+// game's own allocator, with the manager's current model and instance set as
+// its load sets them, so that every part goes through the whole preparation
+// (bone palettes, blend weights, shadow volume, cleaning, welding, cache order
+// and tangent frames); then the tree is destroyed again.
+#include "base/TextUtils.h"
 #include "platform/mesh/AnimationController.h"
 #include "platform/mesh/MeshHierarchy.h"
+#include "skin/ESkinMesh.h"
+#include "skin/ESkinMeshHierarchy.h"
+#include "skin/ESkinMeshMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tests/support/PlainHierarchy.h"
 
-#include <algorithm>
-
-namespace {
-
-void ConvertSkins(const plat::Frame* frame) {
-    for (; frame; frame = frame->pFrameSibling) {
-        for (const plat::MeshContainer* c = frame->pMeshContainer; c; c = c->pNextMeshContainer) {
-            if (!c->pSkinInfo || !c->MeshData || c->pSkinInfo->GetNumBones() == 0) continue;
-            std::vector<plat::BoneCombination> groups;
-            std::unique_ptr<plat::Mesh> blended;
-            uint32_t influences = 0;
-            const uint32_t palette = std::min(64u, c->pSkinInfo->GetNumBones());
-            c->pSkinInfo->ConvertToIndexedBlendedMesh(*c->MeshData, plat::kMeshManaged, palette, &influences, groups,
-                                                      blended);
-        }
-        ConvertSkins(frame->pFrameFirstChild);
-    }
-}
-
-} // namespace
+#include <memory>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
-    test::LoadedHierarchy model;
+    ESkinMeshBase base;
+    CopyText(base.m_szFile, sizeof base.m_szFile, "fuzz.x");
+    ESkinMesh instance;
+    SkinMeshMgr.m_pCurrentBase = &base;
+    SkinMeshMgr.m_pCurrentInstance = &instance;
+    ESkinMeshAllocateHierarchy alloc;
+    plat::Frame* root = nullptr;
     std::unique_ptr<plat::AnimationController> controller;
     std::string error;
-    if (plat::Succeeded(plat::LoadMeshHierarchyFromXInMemory(data, size, plat::kMeshManaged, model.alloc, &model.root,
-                                                             &controller, &error)))
-        ConvertSkins(model.root);
+    if (plat::Succeeded(
+            plat::LoadMeshHierarchyFromXInMemory(data, size, plat::kMeshManaged, alloc, &root, &controller, &error)) &&
+        root)
+        plat::FrameDestroy(root, alloc);
+    SkinMeshMgr.m_pCurrentBase = nullptr;
+    SkinMeshMgr.m_pCurrentInstance = nullptr;
     return 0;
 }
