@@ -530,7 +530,7 @@ void EEngine::ApplyPosition(HOBJECT h) {
         projector->SetPosition(p);
         projector->Recalculate();
     }
-    if (ESkinMesh* skin = SkinOf(h)) skin->SetPosition(p);
+    if (ESkinMesh* skin = SkinOf(h)) skin->SetPosition(&p);
     if (strSprites* sprite = SpriteOf(h)) sprite->position = p;
     if (ELight* light = LightOf(h)) light->SetPosition(p);
     if (h->pLiveFX) FX.SetFXPosition(h->pLiveFX, p);
@@ -545,7 +545,7 @@ void EEngine::ApplyRotation(HOBJECT h) {
         projector->SetRotation(r);
         projector->Recalculate();
     }
-    if (ESkinMesh* skin = SkinOf(h)) skin->SetRotation(r);
+    if (ESkinMesh* skin = SkinOf(h)) skin->SetRotation(&r);
     if (strSprites* sprite = SpriteOf(h)) sprite->rotation = r;
     if (ELight* light = LightOf(h)) light->SetRotation(r);
 }
@@ -590,7 +590,7 @@ void EEngine::GetObjectRotation(HOBJECT h, ERotation* out) {
 void EEngine::SetObjectScale(HOBJECT h, float x, float y, float z) {
     if (!h) return;
     if (EMesh* mesh = MeshOf(h)) mesh->SetScale(Vec3{x, y, z});
-    if (ESkinMesh* skin = SkinOf(h)) skin->SetScale(x, y, z);
+    if (ESkinMesh* skin = SkinOf(h)) { const Vec3 s{x, y, z}; skin->SetScale(&s); }
     if (strSprites* sprite = SpriteOf(h)) sprite->scale = Vec3{x, y, z};
 }
 
