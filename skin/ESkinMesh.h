@@ -143,6 +143,10 @@ public:
     // and the radius around the position.
     void UpdateBoundingBox();
     void DumpNodeTree() const;
+    // Added with creation: the index of the animation a new instance starts
+    // with (the only one, else the first default one, else the first), -1
+    // for none.
+    int32_t StartingAnimation() const;
 
     // --- Animation layers (ESkinMeshLayers.cpp) ---
     void SetAnimation(const char* name, bool loop, double blendTime);
@@ -177,6 +181,10 @@ public:
     void RenderShadow(efekt* fx);
     void RenderShadowUnskinned(efekt* fx);
     void UpdateDebugSpheres();
+    // Added with the draw entries: created, with a model and parts to draw.
+    bool Drawable() const;
+    // Each part's container takes its node's texture ids.
+    void SetTextureTables();
 
     // --- Sockets, textures, descriptor writers (ESkinMeshSockets.cpp) ---
     void CopySocketsFromBase();
@@ -263,6 +271,11 @@ private:
     void BindBones();
     void MeasureBody();
     void CopyNodePhysics();
+    // Added with creation: its steps that build or undo several tables.
+    void FlagLayers();
+    bool CreateParts();   // false: a part has more attribute groups than it can hold
+    void ReleaseTables();
+    void ReleaseBase();
 };
 
 // An index from 0 to count - 1, biased towards the indices drawn least often

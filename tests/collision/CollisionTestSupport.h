@@ -22,7 +22,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -109,31 +108,51 @@ inline Model& MakeTriangleRow(const std::string& name, int n, std::vector<uint32
 
 // One node line of a skeleton file: name, parent index (-1 root), position
 // relative to the owner, hit-sphere flag, radius, zone name.
-struct Skeleton {
-    std::vector<strSkinMeshNode> nodes;
+struct SkeletonNode {
+    std::string name, zone;
+    int parent = -1;
+    Vec3 position;
+    int hit = 0;
+    float radius = 0;
 };
 
-inline Skeleton ReadSkeleton(const std::string& fixture, const Vec3& origin) {
-    Skeleton s;
+inline std::vector<SkeletonNode> ReadSkeleton(const std::string& fixture) {
+    std::vector<SkeletonNode> nodes;
     std::ifstream in(test::FixturePath(fixture));
     EXPECT_TRUE(in.good()) << fixture;
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
-        strSkinMeshNode n;
-        std::string name, zone;
-        Vec3 p;
-        int hit = 0;
-        words >> name >> n.iParent >> p.x >> p.y >> p.z >> hit >> n.Physics.fRadius >> zone;
-        std::snprintf(n.szName, sizeof n.szName, "%s", name.c_str());
-        std::snprintf(n.Physics.szZone, sizeof n.Physics.szZone, "%s", zone == "-" ? "" : zone.c_str());
-        n.Physics.bHitSphere = hit ? 1 : 0;
-        n.Physics.bSkipOwnSphere = name == "Bip01_HeadNub" ? 1 : 0;
-        n.mCombined = MatrixTranslation(origin + p);
-        s.nodes.push_back(n);
+        SkeletonNode n;
+        words >> n.name >> n.parent >> n.position.x >> n.position.y >> n.position.z >> n.hit >> n.radius >> n.zone;
+        nodes.push_back(n);
     }
-    return s;
+    return nodes;
+}
+
+// The skeleton as a model: nested frames placed relative to their parents,
+// and the hit spheres as the model's "physics.txt" gives them.
+inline std::string SkeletonFrames(const std::vector<SkeletonNode>& nodes, int parent) {
+    std::string text;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].parent != parent) continue;
+        const Vec3 p = nodes[i].position - (parent >= 0 ? nodes[size_t(parent)].position : Vec3{});
+        char matrix[200];
+        std::snprintf(matrix, sizeof matrix, "FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %g,%g,%g,1;; }\n",
+                      double(p.x), double(p.y), double(p.z));
+        text += "Frame " + nodes[i].name + " {\n" + matrix + SkeletonFrames(nodes, int(i)) + "}\n";
+    }
+    return text;
+}
+
+inline std::string SkeletonPhysics(const std::vector<SkeletonNode>& nodes) {
+    std::string text;
+    for (const SkeletonNode& n : nodes) {
+        const std::string zone = n.zone == "-" ? "" : n.zone;
+        text += n.name + " " + std::to_string(n.hit) + " " + std::to_string(n.radius) + " " + zone + "\n";
+    }
+    return text;
 }
 
 class CollisionScene : public test::AppTree {
@@ -177,34 +196,36 @@ public:
     static EMesh* MeshOf(HOBJECT h) { return static_cast<EMesh*>(h->pObject); }
     static ESkinMesh* SkinOf(HOBJECT h) { return static_cast<ESkinMesh*>(h->pObject); }
 
-    // A skinned mesh at `position` with the skeleton of a fixture file (or none),
+    // A skinned mesh at `position` whose model is the skeleton of a fixture
+    // file (or a bare frame), its bones standing where the fixture puts them,
     // its box and radius around the hit spheres, its entries refreshed.
     HOBJECT AddSkin(const Vec3& position, const char* skeleton = "collision/skeleton.txt", uint32_t flags = OF_COLLIDE) {
-        // The model itself is a bare frame: the skeleton comes from the fixture.
-        if (!Exists("models/soldier.x")) Write("models/soldier.x", "xof 0303txt 0032\nFrame Bip01 { }\n");
+        std::vector<SkeletonNode> nodes;
+        const char* model = "models\\soldier.x";
+        if (!skeleton) {
+            if (!Exists("models/soldier.x")) Write("models/soldier.x", "xof 0303txt 0032\nFrame Bip01 { }\n");
+        } else {
+            nodes = ReadSkeleton(skeleton);
+            model = "models\\skeleton\\skeleton.x";
+            if (!Exists("models/skeleton/skeleton.x")) {
+                Write("models/skeleton/skeleton.x", "xof 0303txt 0032\n" + SkeletonFrames(nodes, -1));
+                Write("models/skeleton/physics.txt", SkeletonPhysics(nodes));
+            }
+        }
         ObjectDesc d;
         d.type = OT_SKINMESH;
-        std::snprintf(d.fileName, sizeof d.fileName, "models\\soldier.x");
+        std::snprintf(d.fileName, sizeof d.fileName, "%s", model);
         d.flags = flags;
         d.position = position;
         HOBJECT h = Engine.AddObject(&d);
         if (!h) return nullptr;
+        // The bones stand as the skeleton's bind pose places them around the position.
         ESkinMesh* skin = SkinOf(h);
-        if (skeleton) {
-            m_Skeletons.push_back(ReadSkeleton(skeleton, position));
-            Skeleton& s = m_Skeletons.back();
-            skin->m_iNumNodes = uint32_t(s.nodes.size());
-            skin->m_pNodes = s.nodes.data();
-            bool first = true;
-            for (const strSkinMeshNode& n : s.nodes) {
-                if (!n.Physics.bHitSphere) continue;
-                const Vec3 p = n.mCombined.Row3(3), r{n.Physics.fRadius, n.Physics.fRadius, n.Physics.fRadius};
-                skin->m_vMin = first ? p - r : Minimize(skin->m_vMin, p - r);
-                skin->m_vMax = first ? p + r : Maximize(skin->m_vMax, p + r);
-                first = false;
-            }
-            skin->m_fRadius = std::fmax(Length(skin->m_vMin - position), Length(skin->m_vMax - position));
+        for (const SkeletonNode& n : nodes) {
+            strSkinMeshNode* node = nullptr;
+            if (skin->FindNode(n.name.c_str(), &node)) node->mCombined = MatrixTranslation(position + n.position);
         }
+        skin->UpdateBoundingBox();
         Refresh(h);
         return h;
     }
@@ -225,9 +246,6 @@ public:
         for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
         return n;
     }
-
-private:
-    std::deque<Skeleton> m_Skeletons;
 };
 
 // A segment query with the defaults and this segment.

@@ -13,10 +13,12 @@
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
 #include "skin/SkinnedVertex.h"
+#include "tests/skin/SkinInstanceSupport.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <map>
 
+using skininst::Drawn;
 using skintest::SkinTree;
 
 namespace {
@@ -226,53 +228,6 @@ TEST(SkinModelBase, TheShadowVertexDeclarationIsMadeOnTheDeviceAtStartUp) {
 
 // ---- The draws -----------------------------------------------------------------------
 
-// An effect of two passes holding what the draws set.
-constexpr const char* kFakeEffect = R"(
-uniform mat4 mWorldMatrixArray[256];
-uniform int CurNumBones;
-uniform mat4 g_mWorld;
-uniform mat4 g_mView;
-uniform mat4 g_mProj;
-uniform mat4 g_mWorldView;
-uniform mat4 g_mWorldViewProjection;
-attribute vec3 inPosition;
-#ifdef VERTEX
-vec4 VS() {
-    return vec4(inPosition, 1.0) * mWorldMatrixArray[CurNumBones] * g_mWorld * g_mView * g_mProj
-         * g_mWorldView * g_mWorldViewProjection;
-}
-#endif
-#ifdef FRAGMENT
-vec4 PS() { return vec4(1.0); }
-#endif
-technique Both { pass p0 { vertex = VS; fragment = PS; } pass p1 { vertex = VS; fragment = PS; } }
-)";
-
-// What reached the device: each drawn subset with the bone count and first
-// palette matrix the effect held then.
-struct Drawn {
-    uint32_t subset;
-    int32_t bones;
-    float firstBoneX;
-    friend bool operator==(const Drawn&, const Drawn&) = default;
-};
-
-class DrawRecorder : public plat::MeshGpuBackend {
-public:
-    plat::effect::Effect* effect = nullptr;
-    std::vector<Drawn> drawn;
-
-    void* CreateBuffers(const plat::MeshCpuArrays&) override { return this; }
-    void ReleaseBuffers(void*) override {}
-    void DrawRange(void*, const plat::AttributeRange& range) override {
-        int32_t bones = -1;
-        Mat4 first;
-        effect->GetInt("CurNumBones", &bones);
-        effect->GetMatrix("mWorldMatrixArray", &first);
-        drawn.push_back({range.AttribId, bones, first.m[3][0]});
-    }
-};
-
 // A mesh of `subsets` one-face subsets, with its (recorded) buffers.
 std::shared_ptr<plat::Mesh> SubsetMesh(uint32_t subsets) {
     plat::VertexDecl decl;
@@ -288,34 +243,8 @@ std::shared_ptr<plat::Mesh> SubsetMesh(uint32_t subsets) {
     return mesh;
 }
 
-class SkinModelBaseDraw : public ::testing::Test {
+class SkinModelBaseDraw : public skininst::DrawOnRecording {
 protected:
-    void SetUp() override {
-        previous = plat::SetMeshGpuBackend(&recorder);
-        graphics = plat::gfx::Graphics::CreateRecording(nullptr);
-        plat::gfx::PresentParams params;
-        params.backBufferWidth = params.backBufferHeight = 16;
-        ASSERT_EQ(graphics->CreateDevice(nullptr, plat::gfx::VertexProcessing::Hardware, params, device),
-                  plat::gfx::Result::Ok);
-        std::string errors;
-        ASSERT_EQ(plat::effect::Effect::Create(device.get(), kFakeEffect, "fake.fx", fx.effect, &errors),
-                  plat::gfx::Result::Ok)
-            << errors;
-        recorder.effect = fx.effect.get();
-        fx.effect->SetTechnique("Both");
-        fx.mWorldMatrixArray = "mWorldMatrixArray";
-        fx.CurNumBones = "CurNumBones";
-        fx.g_mWorld = "g_mWorld";
-        fx.g_mView = "g_mView";
-        fx.g_mProj = "g_mProj";
-        fx.g_mWorldView = "g_mWorldView";
-        fx.g_mWorldViewProjection = "g_mWorldViewProjection";
-    }
-    void TearDown() override {
-        plat::SetMeshGpuBackend(previous);
-        fx.effect.reset();
-    }
-
     // A rigid part of three materials with texture ids 7, 9, 7.
     ESkinMeshContainer Rigid() {
         ESkinMeshContainer part;
@@ -348,11 +277,6 @@ protected:
     }
 
     static constexpr int kTextureIds[3] = {7, 9, 7};
-    DrawRecorder recorder;
-    plat::MeshGpuBackend* previous = nullptr;
-    std::unique_ptr<plat::gfx::Graphics> graphics;
-    std::unique_ptr<plat::gfx::Device> device;
-    efekt fx;
     std::vector<Mat4> palettes[3];
     const Mat4* paletteTable[3] = {};
     std::vector<Mat4> shadowPalette;
