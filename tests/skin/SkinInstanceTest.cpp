@@ -397,6 +397,21 @@ TEST_F(SkinInstanceDraw, WithModelUpdatesOffTheInstanceFreezesButIsStillDrawn) {
     EXPECT_EQ(mesh.m_fCameraDistance, 40.0f);
 }
 
+TEST_F(SkinInstanceDraw, ADeadBodyWithoutARagDollCountsItsDeathTimeAtTheAnimationSpeed) {
+    Engine.m_fFrameTime = 0.25f;
+    GameSettings.SkinMeshSpeed = 2.0f;
+    for (int32_t mode : {LAYER_PARTICLE_RAGDOLL, LAYER_RIGID_RAGDOLL}) {
+        mesh.m_dDeathTime = 0;
+        mesh.m_iLayerMode[0] = mode;
+        mesh.Update();
+        EXPECT_DOUBLE_EQ(mesh.m_dDeathTime, 0.5) << mode;
+    }
+    mesh.m_iLayerMode[0] = LAYER_OFF;
+    mesh.Update();
+    EXPECT_DOUBLE_EQ(mesh.m_dDeathTime, 0.5);   // a living body does not count it
+    GameSettings.SkinMeshSpeed = 1.0f;
+}
+
 TEST(SkinInstanceEngine, TheObjectPassUpdatesTheInstanceAndItsCameraDistance) {
     SkinTree tree;
     tree.Write("models/man/man.x", FramesX({{"Bip01", 0}}));
