@@ -6,8 +6,6 @@
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshAnimation.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
