@@ -65,6 +65,30 @@ void Restart(strAnimationLayer& layer, int32_t index, bool loop, double blendTim
     layer.dBlendRemaining = blendTime;
 }
 
+// A blended start of one layer: it blends from the nodes' current pose into
+// the animation's first frame, sampled at once.
+void StartBlended(ESkinMesh& mesh, int layer, const char* name, bool loop, double blendTime) {
+    const int32_t index = mesh.FindAnimationIndex(name);
+    if (index < 0) return;
+    // The whole body takes over: the partial layers stand aside until their
+    // own next start.
+    if (layer == 0)
+        for (int other = 1; other < kNumLayers; ++other) mesh.m_iLayerMode[other] = LAYER_SWITCHED_OFF;
+    Restart(mesh.m_Layers[layer], index, loop, blendTime);
+    mesh.m_iLayerMode[layer] = LAYER_BLENDING;
+    mesh.StartLayer(layer);
+}
+
+// A start without a blend: the layer plays from the next update on.
+void StartNow(ESkinMesh& mesh, int layer, const char* name, bool loop) {
+    const int32_t index = mesh.FindAnimationIndex(name);
+    if (index < 0) return;
+    if (layer == 0)
+        for (int other = 1; other < kNumLayers; ++other) mesh.m_iLayerMode[other] = LAYER_SWITCHED_OFF;
+    Restart(mesh.m_Layers[layer], index, loop, 0);
+    mesh.m_iLayerMode[layer] = LAYER_PLAYING;
+}
+
 } // namespace
 
 int32_t ESkinMesh::FindAnimationIndex(const char* name) const {
@@ -80,68 +104,21 @@ bool ESkinMesh::HasAnimation(const char* name) const { return FindAnimationIndex
 // --- Starting animations ---------------------------------------------------
 
 void ESkinMesh::SetAnimation(const char* name, bool loop, double blendTime) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    // The whole body takes over: the partial layers stand aside until their
-    // own next start.
-    for (int layer = 1; layer < kNumLayers; ++layer) m_iLayerMode[layer] = LAYER_SWITCHED_OFF;
-    Restart(m_Layers[0], index, loop, blendTime);
-    m_iLayerMode[0] = LAYER_BLENDING;
-    StartLayer(0);
+    StartBlended(*this, 0, name, loop, blendTime);
 }
-
 void ESkinMesh::SetUpperBodyAnimation(const char* name, bool loop, double blendTime) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    Restart(m_Layers[1], index, loop, blendTime);
-    m_iLayerMode[1] = LAYER_BLENDING;
-    StartLayer(1);
+    StartBlended(*this, 1, name, loop, blendTime);
 }
-
 void ESkinMesh::SetLowerBodyAnimation(const char* name, bool loop, double blendTime) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    Restart(m_Layers[2], index, loop, blendTime);
-    m_iLayerMode[2] = LAYER_BLENDING;
-    StartLayer(2);
+    StartBlended(*this, 2, name, loop, blendTime);
 }
-
 void ESkinMesh::SetFaceAnimation(const char* name, bool loop, double blendTime) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    Restart(m_Layers[3], index, loop, blendTime);
-    m_iLayerMode[3] = LAYER_BLENDING;
-    StartLayer(3);
+    StartBlended(*this, 3, name, loop, blendTime);
 }
-
-void ESkinMesh::PlayAnimationNow(const char* name, bool loop) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    for (int layer = 1; layer < kNumLayers; ++layer) m_iLayerMode[layer] = LAYER_SWITCHED_OFF;
-    Restart(m_Layers[0], index, loop, 0);
-    m_iLayerMode[0] = LAYER_PLAYING;
-}
-
-void ESkinMesh::SetUpperBodyAnimationNow(const char* name, bool loop) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    Restart(m_Layers[1], index, loop, 0);
-    m_iLayerMode[1] = LAYER_PLAYING;
-}
-
-void ESkinMesh::SetLowerBodyAnimationNow(const char* name, bool loop) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    Restart(m_Layers[2], index, loop, 0);
-    m_iLayerMode[2] = LAYER_PLAYING;
-}
-
-void ESkinMesh::SetFaceAnimationNow(const char* name, bool loop) {
-    const int32_t index = FindAnimationIndex(name);
-    if (index < 0) return;
-    Restart(m_Layers[3], index, loop, 0);
-    m_iLayerMode[3] = LAYER_PLAYING;
-}
+void ESkinMesh::PlayAnimationNow(const char* name, bool loop) { StartNow(*this, 0, name, loop); }
+void ESkinMesh::SetUpperBodyAnimationNow(const char* name, bool loop) { StartNow(*this, 1, name, loop); }
+void ESkinMesh::SetLowerBodyAnimationNow(const char* name, bool loop) { StartNow(*this, 2, name, loop); }
+void ESkinMesh::SetFaceAnimationNow(const char* name, bool loop) { StartNow(*this, 3, name, loop); }
 
 void ESkinMesh::SetAnimationPose(const char* name, double time) {
     const int32_t index = FindAnimationIndex(name);

@@ -71,7 +71,8 @@ inline std::vector<std::unique_ptr<strSkinAnimation>> MakeRigAnimations() {
     std::vector<std::unique_ptr<strSkinAnimation>> anims;
     anims.push_back(MakeAnimation("stand", 1,
                                   {{"Root", {{0, {0, 90, 0}}, {1, {0, 90, 0}}}},
-                                   {"Spine", {{0, {0, 10, 0}, {}, {0.5f, 0.5f, 0.5f}}, {1, {0, 10, 0}, {}, {0.5f, 0.5f, 0.5f}}}},
+                                   {"Spine", {{0, {0, 10, 0}, {}, {0.5f, 0.5f, 0.5f}},
+                                              {1, {0, 10, 0}, {}, {0.5f, 0.5f, 0.5f}}}},
                                    {"Arm", {{0, {0, 5, 0}}, {1, {0, 5, 0}}}},
                                    {"Jaw", {{0, {0, 2, 1}}, {1, {0, 2, 1}}}},
                                    {"Leg", {{0, {0, -40, 0}}, {1, {0, -40, 0}}}}}));

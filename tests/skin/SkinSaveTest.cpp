@@ -246,30 +246,21 @@ TEST_F(SkinSave, ARagDollsBlockForAnInstanceWithoutOneIsSteppedOverByItsCounts) 
     Rig source(anims);
     FillDistinctState(source);
     const Bytes plain = Saved(source.mesh);
-    Bytes withRagDoll = plain;
-    PutU32(withRagDoll, kBlock - 4, 1);
-    const Bytes ragDoll = RagDollBlock(2, 1, 3);
-    withRagDoll.insert(withRagDoll.end(), ragDoll.begin(), ragDoll.end());
-    AppendU32(withRagDoll, kNextBlock);
-
-    Rig target(anims);
-    Stream s(withRagDoll);
-    ASSERT_TRUE(target.mesh.LoadGame(s.f));
-    int32_t next = 0;
-    ASSERT_TRUE(ReadInt(s.f, &next));
-    EXPECT_EQ(uint32_t(next), kNextBlock);
-    EXPECT_EQ(Saved(target.mesh), plain);
-
     // Lists that are empty are stepped over as well.
-    Bytes empty = plain;
-    PutU32(empty, kBlock - 4, 1);
-    const Bytes none = RagDollBlock(0, 0, 0);
-    empty.insert(empty.end(), none.begin(), none.end());
-    AppendU32(empty, kNextBlock);
-    Stream e(empty);
-    ASSERT_TRUE(target.mesh.LoadGame(e.f));
-    ASSERT_TRUE(ReadInt(e.f, &next));
-    EXPECT_EQ(uint32_t(next), kNextBlock);
+    for (const Bytes& ragDoll : {RagDollBlock(2, 1, 3), RagDollBlock(0, 0, 0)}) {
+        Bytes stream = plain;
+        PutU32(stream, kBlock - 4, 1);
+        stream.insert(stream.end(), ragDoll.begin(), ragDoll.end());
+        AppendU32(stream, kNextBlock);
+
+        Rig target(anims);
+        Stream s(stream);
+        ASSERT_TRUE(target.mesh.LoadGame(s.f)) << ragDoll.size();
+        int32_t next = 0;
+        ASSERT_TRUE(ReadInt(s.f, &next));
+        EXPECT_EQ(uint32_t(next), kNextBlock);
+        EXPECT_EQ(Saved(target.mesh), plain);
+    }
 }
 
 TEST_F(SkinSave, ARagDollsBlockWhoseCountsDoNotFitIsRefused) {
@@ -337,7 +328,8 @@ TEST_F(SkinSave, ADamagedBlockIsRefusedAndChangesNothing) {
         void (*damage)(Bytes&);
     } cases[] = {
         {"aim not a number", [](Bytes& b) { PutF64(b, 4, std::nan("")); }},
-        {"an infinite node matrix", [](Bytes& b) { PutF32(b, kFixed + kPerNode * ARM + 133, std::numeric_limits<float>::infinity()); }},
+        {"an infinite node matrix",
+         [](Bytes& b) { PutF32(b, kFixed + kPerNode * ARM + 133, std::numeric_limits<float>::infinity()); }},
         {"a rotation not a number", [](Bytes& b) { PutF32(b, 384, std::nanf("")); }},
         {"an unknown layer mode", [](Bytes& b) { PutU32(b, 634, 8); }},
         {"a negative layer mode", [](Bytes& b) { PutU32(b, 646, uint32_t(-1)); }},
