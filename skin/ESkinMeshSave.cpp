@@ -1,0 +1,296 @@
+// The skinned mesh's block of a saved game: its layers, aim and dead-body
+// values, transform, bounds and every node's poses and matrices, then the word
+// that says whether the particle rag doll's block follows.
+#include "skin/ESkinMesh.h"
+
+#include "base/Console.h"
+#include "base/SaveStream.h"
+#include "platform/Bytes.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr size_t kFixedBytes = 652;
+constexpr size_t kNodeBytes = 301;
+
+// The rag doll's block: a fixed part, then three lists, each behind its count.
+constexpr int64_t kRagDollFixedBytes = 291;
+constexpr int64_t kRagDollParticleBytes = 128;
+constexpr int64_t kRagDollConstraintBytes = 136;   // distance and self-collision alike
+
+// One list of the block's fields in stored order, walked by the writer and the
+// reader alike, so the two cannot drift apart.
+template <class Mesh, class Visitor>
+void VisitBlock(Mesh& m, Visitor& v) {
+    v.F32(m.m_fLastFrameTime);
+    // Aim, recoil and the dead body's touches.
+    v.F64(m.m_dAimX);
+    v.F64(m.m_dAimXCur);
+    v.F64(m.m_dAimXSpeed);
+    v.F64(m.m_dAimY);
+    v.F64(m.m_dAimYCur);
+    v.F64(m.m_dAimYSpeed);
+    v.F64(m.m_dRecoilX);
+    v.F64(m.m_dRecoilY);
+    v.F64(m.m_dDeathTime);
+    v.F64(m.m_dArmSwingL);
+    v.F64(m.m_dArmSwingR);
+    v.F64(m.m_dSpare1);
+    v.F64(m.m_dSpare2);
+    v.F64(m.m_dArmSwingAmpL);
+    v.F64(m.m_dArmSwingAmpR);
+    v.F64(m.m_dSpareAmp1);
+    v.F64(m.m_dSpareAmp2);
+    v.F64(m.m_dHeadTilt);
+    v.F64(m.m_dHandTurnL);
+    v.F64(m.m_dHandTurnR);
+    v.F64(m.m_dFootTurnL);
+    v.F64(m.m_dFootTurnR);
+    // The layers, each as the 48-byte record the format has always had,
+    // its padding written as zeros.
+    for (auto& layer : m.m_Layers) {
+        v.U32(layer.iAnimation);
+        v.U8(layer.bLoop);
+        v.Zeros(3);
+        v.F64(layer.dStep);
+        v.F64(layer.dTime);
+        v.U8(layer.bFinished);
+        v.Zeros(7);
+        v.F64(layer.dBlendDuration);
+        v.F64(layer.dBlendRemaining);
+    }
+    // Transform and bounds.
+    v.Vector(m.m_vPosition);
+    v.Rotation(m.m_Rotation);
+    v.Vector(m.m_vScale);
+    v.Created(m.m_bCreated);
+    v.F32(m.m_fRadius);
+    v.F32(m.m_fCameraDistance);
+    v.F32(m.m_fReserved);
+    v.Vector(m.m_vReserved);
+    v.Vector(m.m_vMin);
+    v.Vector(m.m_vMax);
+    v.U8(m.m_bReserved);
+    v.U32(m.m_iObjectFlags);
+    v.U32(m.m_iObjectFlags2);
+    v.Matrix(m.m_mWorld);
+    for (auto& mode : m.m_iLayerMode) v.Mode(mode);
+    v.U8(m.m_bDrawInEditor);
+    v.U8(m.m_bShowSpheres);
+    // Every node in table order; the model gives their count.
+    for (uint32_t i = 0; m.m_pNodes && i < m.m_iNumNodes; ++i) {
+        auto& node = m.m_pNodes[i];
+        v.Vector(node.vRagDollTarget);
+        v.Vector(node.vIKTarget);
+        v.Vector(node.vRagDollTwist);
+        v.Vector(node.vBindPole);
+        v.I32(node.iRagDollAxis);
+        v.U8(node.bKeepBindPose);
+        v.Vector(node.vBlendFromT);
+        v.Quaternion(node.qBlendFromR);
+        v.Vector(node.vBlendFromS);
+        v.Vector(node.vBlendToT);
+        v.Quaternion(node.qBlendToR);
+        v.Vector(node.vBlendToS);
+        v.Matrix(node.mLocal);
+        v.Matrix(node.mCombined);
+        v.Vector(node.vCurT);
+        v.Quaternion(node.qCurR);
+        v.Vector(node.vCurS);
+    }
+}
+
+struct BlockWriter {
+    plat::ByteWriter& out;
+    void F32(float x) { out.WriteF32(x); }
+    void F64(double x) { out.WriteU64(std::bit_cast<uint64_t>(x)); }
+    void U32(uint32_t x) { out.WriteU32(x); }
+    void I32(int32_t x) { out.WriteI32(x); }
+    void U8(uint8_t x) { out.WriteU8(x); }
+    void Zeros(size_t n) { out.WriteZeros(n); }
+    void Created(bool created) { out.WriteBool(created); }
+    void Mode(int32_t mode) { out.WriteI32(mode); }
+    void Vector(const Vec3& v) {
+        F32(v.x);
+        F32(v.y);
+        F32(v.z);
+    }
+    void Quaternion(const Quat& q) {
+        F32(q.x);
+        F32(q.y);
+        F32(q.z);
+        F32(q.w);
+    }
+    void Matrix(const Mat4& m) {
+        for (const auto& row : m.m)
+            for (float x : row) F32(x);
+    }
+    void Rotation(const ERotation& r) {
+        uint8_t bytes[ERotation::kBytes];
+        r.ToBytes(bytes);
+        out.WriteBytes(bytes, sizeof bytes);
+    }
+};
+
+// Reads the block's bytes field by field. Run once to check every value and
+// once more to store them, so a refused block leaves the mesh as it was.
+struct BlockReader {
+    plat::ByteReader in;
+    bool store = false;
+    bool finite = true;        // no float is an infinity or not a number
+    bool modesKnown = true;    // every layer mode is one the layers know
+    bool createdMatches = true;
+
+    template <class T>
+    void Put(T& field, T value) {
+        if (store) field = value;
+    }
+    void F32(float& x) {
+        const float value = in.ReadF32();
+        finite = finite && std::isfinite(value);
+        Put(x, value);
+    }
+    void F64(double& x) {
+        const double value = std::bit_cast<double>(in.ReadU64());
+        finite = finite && std::isfinite(value);
+        Put(x, value);
+    }
+    void U32(uint32_t& x) { Put(x, in.ReadU32()); }
+    void I32(int32_t& x) { Put(x, in.ReadI32()); }
+    void U8(uint8_t& x) { Put(x, in.ReadU8()); }
+    void Zeros(size_t n) {
+        uint8_t skipped[8];
+        in.ReadBytes(skipped, n);
+    }
+    // The flag says whether the instance holds its model, which a saved block
+    // cannot give it: the block must come from an instance in the same state.
+    void Created(bool& created) { createdMatches = createdMatches && in.ReadBool() == created; }
+    void Mode(int32_t& mode) {
+        const int32_t value = in.ReadI32();
+        modesKnown = modesKnown && value >= LAYER_OFF && value <= LAYER_PARTICLE_RAGDOLL;
+        Put(mode, value);
+    }
+    void Vector(Vec3& v) {
+        F32(v.x);
+        F32(v.y);
+        F32(v.z);
+    }
+    void Quaternion(Quat& q) {
+        F32(q.x);
+        F32(q.y);
+        F32(q.z);
+        F32(q.w);
+    }
+    void Matrix(Mat4& m) {
+        for (auto& row : m.m)
+            for (float& x : row) F32(x);
+    }
+    void Rotation(ERotation& r) {
+        uint8_t bytes[ERotation::kBytes];
+        ERotation value;
+        const bool read = in.ReadBytes(bytes, sizeof bytes);
+        finite = finite && read && value.FromBytes(bytes);
+        Put(r, value);
+    }
+};
+
+void Refuse(const char* why) {
+    char line[256];
+    std::snprintf(line, sizeof line, "ESkinMesh::LoadGame: %s", why);
+    Console.Print(line);
+}
+
+// The bytes between the stream's position and its end; -1 when the stream
+// cannot tell.
+int64_t BytesLeft(FILE* stream) {
+    const long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
+    return int64_t(end) - here;
+}
+
+// Reads and drops n bytes; false when the stream ends first.
+bool Discard(FILE* stream, int64_t n) {
+    uint8_t chunk[4096];
+    while (n > 0) {
+        const int take = int(n < int64_t(sizeof chunk) ? n : int64_t(sizeof chunk));
+        if (!ReadBytes(stream, chunk, take)) return false;
+        n -= take;
+    }
+    return true;
+}
+
+// Steps over a rag doll's block that no rag doll of this mesh can take, by
+// the counts the block carries, so the blocks after it stay in place. Each
+// count is held against what the stream still holds before it is used.
+bool SkipRagDollBlock(FILE* stream) {
+    if (!Discard(stream, kRagDollFixedBytes)) {
+        Refuse("the saved game ends inside a rag doll's block");
+        return false;
+    }
+    for (int64_t itemBytes : {kRagDollParticleBytes, kRagDollConstraintBytes, kRagDollConstraintBytes}) {
+        int32_t count = 0;
+        if (!ReadInt(stream, &count)) {
+            Refuse("the saved game ends inside a rag doll's block");
+            return false;
+        }
+        const int64_t left = BytesLeft(stream);
+        if (count < 0 || (left >= 0 && int64_t(count) > left / itemBytes)) {
+            char why[160];
+            std::snprintf(why, sizeof why, "a rag doll's block counts %d records that the saved game does not hold",
+                          int(count));
+            Refuse(why);
+            return false;
+        }
+        if (!Discard(stream, int64_t(count) * itemBytes)) {
+            Refuse("the saved game ends inside a rag doll's block");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool ESkinMesh::SaveGame(FILE* stream) const {
+    if (!stream) return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kFixedBytes + kNodeBytes * m_iNumNodes + 4);
+    plat::ByteWriter out(bytes);
+    BlockWriter writer{out};
+    VisitBlock(*this, writer);
+    // The rag doll does not write its own block yet, so the mesh is saved as
+    // one without a rag doll: the word 0 and nothing after it.
+    out.WriteI32(0);
+    return WriteBytes(stream, bytes.data(), int(bytes.size()));
+}
+
+bool ESkinMesh::LoadGame(FILE* stream) {
+    if (!stream) return false;
+    // The whole block first: nothing of it is taken unless all of it is there.
+    std::vector<uint8_t> bytes(kFixedBytes + kNodeBytes * (m_pNodes ? m_iNumNodes : 0));
+    int32_t ragDollWord = 0;
+    if (!ReadBytes(stream, bytes.data(), int(bytes.size())) || !ReadInt(stream, &ragDollWord)) {
+        Refuse("the saved game ends inside a skinned mesh's block");
+        return false;
+    }
+    BlockReader check{plat::ByteReader(bytes)};
+    VisitBlock(*this, check);
+    if (!check.in.Ok() || !check.finite || !check.modesKnown || !check.createdMatches ||
+        (ragDollWord != 0 && ragDollWord != 1)) {
+        Refuse("a skinned mesh's block of the saved game is damaged or belongs to another mesh");
+        return false;
+    }
+    // The rag doll does not read its own block yet: whatever this mesh holds,
+    // the block is stepped over, so the blocks after it stay in place.
+    if (ragDollWord == 1 && !SkipRagDollBlock(stream)) return false;
+
+    BlockReader store{plat::ByteReader(bytes), true};
+    VisitBlock(*this, store);
+    return true;
+}
