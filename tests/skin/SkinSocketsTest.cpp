@@ -5,10 +5,12 @@
 #include "base/ERotation.h"
 #include "engine/Debug.h"
 #include "platform/Random.h"
+#include "platform/mesh/XFile.h"
 #include "render/ERenderer.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/TempTree.h"
 
 #include <cmath>
 #include <cstring>
@@ -357,6 +359,33 @@ TEST(SkinDescriptorWriters, AnInstanceWithoutItsModelWritesNothing) {
     hand.mesh.WriteDescriptorFiles();
     EXPECT_FALSE(tree.Exists("sockets.txt"));
     EXPECT_FALSE(tree.Exists("physics.txt"));
+}
+
+// The prefab the debug spheres are drawn with: a closed sphere of radius 1
+// about the origin, every face turned outwards (clockwise seen from outside).
+TEST(SkinDebugSphere, ThePrefabIsAUnitSphereFacingOutwards) {
+    const std::string bytes =
+        test::ReadWholeFile(std::string(ZORV_SOURCE_DATA_DIR) + "/prefabs/special/skinmesh_sphere.x");
+    ASSERT_FALSE(bytes.empty());
+    std::unique_ptr<plat::Mesh> sphere;
+    std::vector<plat::ExtendedMaterial> materials;
+    std::string error;
+    ASSERT_TRUE(plat::LoadMeshFromXInMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0, sphere,
+                                            materials, nullptr, &error))
+        << error;
+    ASSERT_EQ(materials.size(), 1u);
+    ASSERT_GT(sphere->GetNumFaces(), 100u);
+    for (uint32_t v = 0; v < sphere->GetNumVertices(); ++v)
+        EXPECT_NEAR(Length(sphere->Position(v)), 1.0f, 1e-5f) << "vertex " << v;
+    float area = 0;
+    for (uint32_t f = 0; f < sphere->GetNumFaces(); ++f) {
+        const uint32_t* i = sphere->Indices() + 3 * f;
+        const Vec3 a = sphere->Position(i[0]), b = sphere->Position(i[1]), c = sphere->Position(i[2]);
+        const Vec3 n = Cross(b - a, c - a);
+        EXPECT_GT(Dot(n, a + b + c), 0.0f) << "face " << f << " faces inwards";
+        area += 0.5f * Length(n);
+    }
+    EXPECT_NEAR(area, 4 * kPi, 1.0f) << "a closed surface about the size of the unit sphere";
 }
 
 } // namespace
