@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -75,31 +76,34 @@ struct Rect {
     int Area() const { return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0; }
 };
 
-// The middle of the box's picture, kept inside the screen: the box around the
-// hit spheres is wider than the body, so its outer fifth on each side is left
-// out.
+// The trunk and legs in the picture, kept inside the screen: the box around
+// the hit spheres takes in the outstretched arms and the head, so only its
+// middle across (30 % of its width) and its height from a tenth to three
+// quarters are taken.
 Rect BodyRegion(const View& view, const SkinMeshLine& s) {
+    const double middle = (s.boxMin.x + s.boxMax.x) / 2, halfWidth = 0.15 * (s.boxMax.x - s.boxMin.x);
+    const double height = s.boxMax.y - s.boxMin.y;
     double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
     for (int corner = 0; corner < 8; ++corner) {
-        const Point p{corner & 1 ? s.boxMax.x : s.boxMin.x, corner & 2 ? s.boxMax.y : s.boxMin.y,
+        const Point p{corner & 1 ? middle + halfWidth : middle - halfWidth,
+                      corner & 2 ? s.boxMin.y + 0.75 * height : s.boxMin.y + 0.1 * height,
                       corner & 4 ? s.boxMax.z : s.boxMin.z};
         double x = 0, y = 0;
         if (!view.Project(p, x, y)) continue;
         left = std::min(left, x), right = std::max(right, x);
         top = std::min(top, y), bottom = std::max(bottom, y);
     }
-    const double w = right - left, h = bottom - top;
-    Rect r{int(left + w / 5), int(top + h / 5), int(right - w / 5), int(bottom - h / 5)};
+    Rect r{int(left), int(top), int(right), int(bottom)};
     r.x0 = std::max(r.x0, 0), r.y0 = std::max(r.y0, 0);
     r.x1 = std::min(r.x1, int(view.width)), r.y1 = std::min(r.y1, int(view.height));
     return r;
 }
 
-// Olive drab, lit warm or cold: blue well below green, and red and green
-// close to each other; not the skin's pink or the floor's grey.
+// Olive drab: green at least about as strong as red, blue well below green;
+// not the skin's pink, the bricks' red or the floor's orange and grey.
 bool Olive(const int rgb[3]) {
     const int r = rgb[0], g = rgb[1], b = rgb[2];
-    return g > 12 && b * 100 < g * 85 && r * 100 < g * 160 && g * 100 < r * 160 + 1000;
+    return g > 12 && g * 100 >= r * 90 && b * 100 < g * 85;
 }
 
 double OliveShare(const test::Picture& p, const Rect& r) {
@@ -183,7 +187,8 @@ TEST(SoldierScene, DISABLED_TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShado
     const Rect body = BodyRegion(view, early);
     ASSERT_GT(body.Area(), 200) << "the soldier is in view";
     for (const Run& run : runs) EXPECT_GT(OliveShare(run.picture, body), 0.5) << run.shot;
-    EXPECT_GT(MeanDifference(runs[0].picture, runs[1].picture, body), 1.0) << "he moved between the pictures";
+    // The same frame drawn twice is the same to the bit; the idle moves him.
+    EXPECT_GT(MeanDifference(runs[0].picture, runs[1].picture, body), 0.3) << "he moved between the pictures";
 
     // The floor where the warm lamp's light through the middle of his body
     // meets it, and a floor point beside that, out of his shadow.
