@@ -4,7 +4,6 @@
 #include "skin/ESkinMesh.h"
 
 #include "base/TextUtils.h"
-#include "engine/Debug.h"
 #include "platform/Files.h"
 #include "render/ERenderer.h"
 
@@ -25,25 +24,12 @@ void ESkinMesh::CopySocketsFromBase() {
 
 strSkinMeshSocket* ESkinMesh::AddSocket(const strSkinMeshSocket* src) {
     if (!src) return nullptr;
-    auto* socket = new strSkinMeshSocket(*src);
+    strSkinMeshSocket* socket = PushSocketCopy(m_pSockets, *src);
     FindNode(socket->szBoneName, &socket->pNode);
-    socket->pNext = m_pSockets;
-    m_pSockets = socket;
-    Debug.TrackAllocation("strSkinMeshSocket");
     return socket;
 }
 
-void ESkinMesh::RemoveSocket(const char* name) {
-    if (!name) return;
-    for (strSkinMeshSocket** link = &m_pSockets; *link; link = &(*link)->pNext) {
-        if (CompareNoCase((*link)->szName, name) != 0) continue;
-        strSkinMeshSocket* socket = *link;
-        *link = socket->pNext;
-        Debug.TrackRelease("strSkinMeshSocket");
-        delete socket;
-        return;
-    }
-}
+void ESkinMesh::RemoveSocket(const char* name) { RemoveSocketNamed(m_pSockets, name); }
 
 void ESkinMesh::DeleteAllSockets() {
     // The head's own name always finds the head; the name is copied first
