@@ -281,3 +281,5 @@ private:
 // An index from 0 to count - 1, biased towards the indices drawn least often
 // so far by every instance (ESkinMeshSockets.cpp).
 int PickBalancedVariant(int count);
+// Forgets every earlier draw, as at the start of the run (tests).
+void ResetBalancedVariants();

@@ -33,6 +33,13 @@ struct strSkinMeshSocket {
     strSkinMeshSocket* pNext = nullptr;
 };
 
+// The socket lists of a model and of its instances, newest first. A copy of
+// the source, tagged as a socket record, goes to the head; the removal frees
+// the first socket of that name, in any letter case (nothing for a null name
+// or none of that name).
+strSkinMeshSocket* PushSocketCopy(strSkinMeshSocket*& head, const strSkinMeshSocket& source);
+void RemoveSocketNamed(strSkinMeshSocket*& head, const char* name);
+
 // The hit sphere of a skeleton node, as the model's "physics.txt" gives it.
 struct strNodePhysics {
     uint8_t bHitSphere = 0;       // the node carries a hit sphere

@@ -128,19 +128,17 @@ bool ESkinMeshBase::LoadPhysics() {
     });
 }
 
-strSkinMeshSocket* ESkinMeshBase::AddSocket(const strSkinMeshSocket* src) {
-    if (!src) return nullptr;
-    auto* socket = new strSkinMeshSocket(*src);
-    socket->pNode = nullptr;
-    socket->pNext = m_pSockets;
-    m_pSockets = socket;
+strSkinMeshSocket* PushSocketCopy(strSkinMeshSocket*& head, const strSkinMeshSocket& source) {
+    auto* socket = new strSkinMeshSocket(source);
+    socket->pNext = head;
+    head = socket;
     Debug.TrackAllocation("strSkinMeshSocket");
     return socket;
 }
 
-void ESkinMeshBase::RemoveSocket(const char* name) {
+void RemoveSocketNamed(strSkinMeshSocket*& head, const char* name) {
     if (!name) return;
-    for (strSkinMeshSocket** link = &m_pSockets; *link; link = &(*link)->pNext) {
+    for (strSkinMeshSocket** link = &head; *link; link = &(*link)->pNext) {
         if (CompareNoCase((*link)->szName, name) != 0) continue;
         strSkinMeshSocket* socket = *link;
         *link = socket->pNext;
@@ -149,6 +147,15 @@ void ESkinMeshBase::RemoveSocket(const char* name) {
         return;
     }
 }
+
+strSkinMeshSocket* ESkinMeshBase::AddSocket(const strSkinMeshSocket* src) {
+    if (!src) return nullptr;
+    strSkinMeshSocket* socket = PushSocketCopy(m_pSockets, *src);
+    socket->pNode = nullptr;
+    return socket;
+}
+
+void ESkinMeshBase::RemoveSocket(const char* name) { RemoveSocketNamed(m_pSockets, name); }
 
 void ESkinMeshBase::RemoveAllSockets() {
     while (m_pSockets) {

@@ -12,18 +12,3 @@
 // ---------------------------------------------------------------------------
 
 // ---------------------------------------------------------------------------
-// Sockets, textures, descriptor writers (ESkinMeshSockets.cpp)
-
-void ESkinMesh::CopySocketsFromBase() {}
-strSkinMeshSocket* ESkinMesh::AddSocket(const strSkinMeshSocket*) { return nullptr; }
-void ESkinMesh::RemoveSocket(const char*) {}
-void ESkinMesh::DeleteAllSockets() {}
-bool ESkinMesh::GetSocketPositionAndRotation(const char*, Vec3*, ERotation*) { return false; }
-void ESkinMesh::CreateTextures() {}
-void ESkinMesh::WriteDescriptorFiles() {}
-void ESkinMesh::WriteAnimationsDesc() {}
-void ESkinMesh::WriteSockets() {}
-void ESkinMesh::WritePhysics() {}
-int PickBalancedVariant(int) { return 0; }
-
-// ---------------------------------------------------------------------------

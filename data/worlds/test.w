@@ -118,7 +118,7 @@ flags 1
 
 skinmesh models\zolnierz\zolnierz.x
 name zolnierz1
-xpos -140.000000
+xpos -110.000000
 ypos 0.000000
 zpos 440.000000
 rotation_angles 0.000000 180.000000 0.000000

@@ -1,7 +1,7 @@
 // zorv-harness run as its own process on a copy of the sample data tree:
 // frames to a bitmap of the cleared screen, the report lines, held actions,
 // and the refusals of a bad command line or a world outside the data tree.
-#include "tests/support/ChildProcess.h"
+#include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -21,36 +21,20 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::Distance;
+using test::Le32;
+using test::Picture;
 using test::ReadWholeFile;
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = test::HarnessOutcome;
 
 // A copy of data/ to run on, and runs of the harness with captured output.
 class Harness : public ::testing::Test {
 protected:
-    Outcome Run(const std::vector<std::string>& args) {
-        test::ChildProcess run(test::BuiltProgram("zorv-harness"), args);
-        Outcome o;
-        o.status = run.Wait(std::chrono::minutes(4)).Code();
-        o.out = run.Output();
-        o.err = run.Errors();
-        // Every run, a refused one too, ends without a sanitizer report: no
-        // memory error and no undefined behaviour.
-        EXPECT_EQ(run.SanitizerReport(), "") << "zorv-harness run with " << args.size() << " arguments";
-        return o;
-    }
+    static test::HarnessOutcome Run(const std::vector<std::string>& args) { return test::RunHarness(args); }
 
     std::string Data() const { return m_copy.Root().string(); }
     test::SampleDataCopy m_copy;
 };
-
-uint32_t Le32(const std::string& s, size_t at) {
-    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
-           uint32_t(uint8_t(s[at + 3])) << 24;
-}
 
 TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
     fs::path shot = m_copy.Scratch() / "last.bmp";
@@ -186,45 +170,6 @@ TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
     double difference = 0;
     for (size_t i = offset; i < a.size(); ++i) difference += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
     EXPECT_GT(difference / double(a.size() - offset), 8.0);
-}
-
-// A bitmap the harness saved, read back as rows from the top.
-struct Picture {
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> bgr;   // 3 bytes a pixel
-
-    static Picture FromBmp(const std::string& bmp) {
-        Picture p;
-        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return p;
-        const uint32_t width = Le32(bmp, 18), height = Le32(bmp, 22), offset = Le32(bmp, 10);
-        const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
-        if (size_t(offset) + rowBytes * height > bmp.size()) return p;
-        p.width = width;
-        p.height = height;
-        for (uint32_t row = 0; row < height; ++row) {   // stored bottom row first
-            const size_t line = offset + size_t(height - 1 - row) * rowBytes;
-            p.bgr.insert(p.bgr.end(), bmp.begin() + long(line), bmp.begin() + long(line + size_t(width) * 3));
-        }
-        return p;
-    }
-    // Mean red, green and blue over a region given in fractions of the picture.
-    std::vector<double> Mean(double left, double top, double right, double bottom) const {
-        const auto x0 = uint32_t(left * width), x1 = uint32_t(right * width);
-        const auto y0 = uint32_t(top * height), y1 = uint32_t(bottom * height);
-        double sum[3] = {};
-        size_t n = 0;
-        for (uint32_t y = y0; y < y1; ++y)
-            for (uint32_t x = x0; x < x1; ++x, ++n)
-                for (int c = 0; c < 3; ++c) sum[c] += bgr[(size_t(y) * width + x) * 3 + size_t(2 - c)];
-        if (!n) return {0, 0, 0};
-        return {sum[0] / double(n), sum[1] / double(n), sum[2] / double(n)};
-    }
-};
-
-double Distance(const std::vector<double>& a, const std::vector<double>& b) {
-    double d = 0;
-    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(a[c] - b[c]));
-    return d;
 }
 
 // A world with a sky box over an open floor, the player near the floor's far

@@ -23,6 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
@@ -277,6 +278,20 @@ void ReportSkinModel(const ESkinMeshBase& base) {
                 sockets, spheres, shadowFaces);
 }
 
+// Where a skinned object stands, what its whole-body layer plays (its
+// animation, time and mode) and its world box. "-" stands for no animation.
+void ReportSkinMesh(const ObjectSlot& slot, const ESkinMesh& mesh) {
+    const strAnimationLayer& layer = mesh.m_Layers[0];
+    const char* animation = "-";
+    if (mesh.m_ppAnimations && layer.iAnimation < mesh.m_iNumAnimations && mesh.m_ppAnimations[layer.iAnimation] &&
+        mesh.m_ppAnimations[layer.iAnimation]->szName[0])
+        animation = mesh.m_ppAnimations[layer.iAnimation]->szName;
+    std::printf("skinmesh %s %g %g %g anim %s %g mode %d box %g %g %g %g %g %g\n", slot.m_szName,
+                double(mesh.m_vPosition.x), double(mesh.m_vPosition.y), double(mesh.m_vPosition.z), animation,
+                layer.dTime, int(mesh.m_iLayerMode[0]), double(mesh.m_vMin.x), double(mesh.m_vMin.y),
+                double(mesh.m_vMin.z), double(mesh.m_vMax.x), double(mesh.m_vMax.y), double(mesh.m_vMax.z));
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -309,6 +324,9 @@ int RunWorld(Options& o) {
         std::printf("fps %.1f\n", double(Engine.m_fFPS));
         for (const ESkinMeshBase* base : SkinMeshMgr.m_tSkinMeshes)
             if (base) ReportSkinModel(*base);
+        for (const ObjectSlot& slot : Engine.m_Objects)
+            if (slot.m_bUsed && slot.m_nType == OT_SKINMESH && slot.pObject)
+                ReportSkinMesh(slot, *static_cast<const ESkinMesh*>(slot.pObject));
     }
     return 0;
 }

@@ -94,7 +94,7 @@ TEST(SampleSoldierFiles, TheGeneratorRepeatsItselfByteForByteAndMatchesTheTree) 
     ASSERT_TRUE(chargen::WriteSoldier(first));
     ASSERT_TRUE(chargen::WriteSoldier(second));
     const auto made = FilesBelow(first / "models" / "zolnierz");
-    EXPECT_EQ(made.size(), 13u);
+    EXPECT_EQ(made.size(), 15u);
     EXPECT_EQ(made, FilesBelow(second / "models" / "zolnierz"));
     // What is kept in git is what the generator makes: run make_character
     // into data/ after changing it.

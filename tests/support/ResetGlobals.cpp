@@ -51,6 +51,7 @@
 #include "render/ESkyProjector.h"
 #include "render/SpriteMgr.h"
 #include "render/VisBlockers.h"
+#include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshAnimation.h"
 #include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
@@ -93,6 +94,7 @@ void ResetAllGlobals() {
     MeshSocketsMgr.Shutdown();
     SkinMeshMgr.DeleteAllSkinMeshes();
     SkinMeshAnimation.Shutdown();   // after the models: their animations point into it
+    ResetBalancedVariants();
     MeshMgr.DeleteAll();
     EffectMgr.Shutdown();
 

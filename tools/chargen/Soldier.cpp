@@ -684,6 +684,16 @@ std::vector<Texture> SoldierTextures() {
                        const bool blotch = ((x / 8 + y / 12) % 3 == 0) ^ ((x * 3 + y) / 20 % 2 == 0);
                        return Shade(blotch ? 0xFF465032u : 0xFF6E7850u, Grain(x, y, 6));
                    })});
+    // The uniform's two substitutes (scripts\texture_substitutes.txt), so that
+    // soldiers side by side wear different ones: plain olive, and olive
+    // camouflage with dark green and brown patches.
+    out.push_back({"zolnierz_mundur_oliwka.tga",
+                   Paint(kSize, [](int x, int y) { return Shade(0xFF6E7850u, Grain(x, y, 5)); })});
+    out.push_back({"zolnierz_mundur_moro.tga", Paint(kSize, [](int x, int y) {
+                       const int patch = (x / 10 + 2 * (y / 7) + (x * y) / 97) % 5;
+                       const uint32_t colour = patch == 0 ? 0xFF3E4A2Au : patch == 1 ? 0xFF5E5034u : 0xFF6E7850u;
+                       return Shade(colour, Grain(x, y, 6));
+                   })});
     out.push_back({"zolnierz_skora.tga",
                    Paint(kSize, [](int x, int y) { return Shade(0xFFD7AA8Cu, Grain(x, y, 5)); })});
     // Painted steel, a rim band at the bottom.

@@ -1,0 +1,209 @@
+// The sample room with its two soldiers, run headless for one and for one and
+// a half seconds of game time: the report says what zolnierz1 plays and where
+// its box is, and the two pictures show him in his olive uniform, moving, with
+// his shadow from the warm lamp on the floor behind him.
+#include "tests/support/HarnessRun.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Point {
+    double x = 0, y = 0, z = 0;
+};
+
+struct SkinMeshLine {
+    Point position;
+    std::string animation;
+    double time = 0;
+    int mode = -1;
+    Point boxMin, boxMax;
+};
+
+// The report's line of one skinned object; false when there is none.
+bool FindSkinMesh(const std::string& out, const std::string& name, SkinMeshLine& line) {
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string kind, object, animKey, modeKey, boxKey;
+        SkinMeshLine l;
+        words >> kind >> object;
+        if (kind != "skinmesh" || object != name) continue;
+        words >> l.position.x >> l.position.y >> l.position.z >> animKey >> l.animation >> l.time >> modeKey >>
+            l.mode >> boxKey >> l.boxMin.x >> l.boxMin.y >> l.boxMin.z >> l.boxMax.x >> l.boxMax.y >> l.boxMax.z;
+        if (!words || animKey != "anim" || modeKey != "mode" || boxKey != "box") return false;
+        line = l;
+        return true;
+    }
+    return false;
+}
+
+bool FindPlayer(const std::string& out, Point& p) {
+    return std::sscanf(out.c_str(), "player %lf %lf %lf", &p.x, &p.y, &p.z) == 3;
+}
+
+// The player's view at the start point: from its eye, 46 units above the body
+// position, straight along +Z, with the game's perspective (a vertical opening
+// of pi / 4 times the field-of-view factor 1.1, four thirds of it across).
+struct View {
+    Point eye;
+    uint32_t width = 0, height = 0;
+
+    // The pixel a world point falls on; false behind the eye.
+    bool Project(const Point& p, double& sx, double& sy) const {
+        const double v = 3.14159265 / 4.0 * 1.1, h = v * 4.0 / 3.0;
+        const double dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+        if (dz < 1.0) return false;
+        sx = (1.0 + dx / dz / std::tan(h / 2.0)) / 2.0 * width;
+        sy = (1.0 - dy / dz / std::tan(v / 2.0)) / 2.0 * height;
+        return true;
+    }
+};
+
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int Area() const { return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0; }
+};
+
+// The trunk and legs in the picture, kept inside the screen: the box around
+// the hit spheres takes in the outstretched arms and the head, so only its
+// middle across (30 % of its width) and its height from a tenth to three
+// quarters are taken.
+Rect BodyRegion(const View& view, const SkinMeshLine& s) {
+    const double middle = (s.boxMin.x + s.boxMax.x) / 2, halfWidth = 0.15 * (s.boxMax.x - s.boxMin.x);
+    const double height = s.boxMax.y - s.boxMin.y;
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Point p{corner & 1 ? middle + halfWidth : middle - halfWidth,
+                      corner & 2 ? s.boxMin.y + 0.75 * height : s.boxMin.y + 0.1 * height,
+                      corner & 4 ? s.boxMax.z : s.boxMin.z};
+        double x = 0, y = 0;
+        if (!view.Project(p, x, y)) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    Rect r{int(left), int(top), int(right), int(bottom)};
+    r.x0 = std::max(r.x0, 0), r.y0 = std::max(r.y0, 0);
+    r.x1 = std::min(r.x1, int(view.width)), r.y1 = std::min(r.y1, int(view.height));
+    return r;
+}
+
+// Olive drab: green at least about as strong as red, blue well below green;
+// not the skin's pink, the bricks' red or the floor's orange and grey.
+bool Olive(const int rgb[3]) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    return g > 12 && g * 100 >= r * 90 && b * 100 < g * 85;
+}
+
+double OliveShare(const test::Picture& p, const Rect& r) {
+    int olive = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            int rgb[3];
+            p.At(uint32_t(x), uint32_t(y), rgb);
+            olive += Olive(rgb) ? 1 : 0;
+        }
+    return r.Area() ? double(olive) / r.Area() : 0.0;
+}
+
+double MeanDifference(const test::Picture& a, const test::Picture& b, const Rect& r) {
+    double sum = 0;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            int ca[3], cb[3];
+            a.At(uint32_t(x), uint32_t(y), ca);
+            b.At(uint32_t(x), uint32_t(y), cb);
+            for (int c = 0; c < 3; ++c) sum += std::abs(ca[c] - cb[c]);
+        }
+    return r.Area() ? sum / (3.0 * r.Area()) : 0.0;
+}
+
+// Mean brightness of a small square around a floor point.
+double FloorBrightness(const test::Picture& p, const View& view, const Point& at) {
+    double sx = 0, sy = 0;
+    if (!view.Project(at, sx, sy)) return -1;
+    double sum = 0;
+    int n = 0;
+    for (int y = int(sy) - 4; y <= int(sy) + 4; ++y)
+        for (int x = int(sx) - 4; x <= int(sx) + 4; ++x) {
+            if (x < 0 || y < 0 || x >= int(p.width) || y >= int(p.height)) continue;
+            int rgb[3];
+            p.At(uint32_t(x), uint32_t(y), rgb);
+            sum += (rgb[0] + rgb[1] + rgb[2]) / 3.0;
+            ++n;
+        }
+    return n ? sum / n : -1;
+}
+
+// Enabled once the skinned instance animates and the scene's passes draw it
+// with its shadow; until then zolnierz1 plays nothing and is not drawn.
+TEST(SoldierScene, DISABLED_TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
+    test::SampleDataCopy copy;
+    struct Run {
+        const char* seconds;
+        const char* shot;
+        test::HarnessOutcome outcome;
+        SkinMeshLine soldier;
+        Point player;
+        test::Picture picture;
+    } runs[2] = {{"1", "a.bmp", {}, {}, {}, {}}, {"1.5", "b.bmp", {}, {}, {}, {}}};
+    for (Run& run : runs) {
+        const fs::path shot = copy.Scratch() / run.shot;
+        run.outcome = test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
+                                        "--seconds", run.seconds, "--shot", shot.string(), "--report"});
+        ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+        ASSERT_TRUE(FindSkinMesh(run.outcome.out, "zolnierz1", run.soldier)) << run.outcome.out;
+        ASSERT_TRUE(FindPlayer(run.outcome.out, run.player)) << run.outcome.out;
+        run.picture = test::Picture::FromBmp(test::ReadWholeFile(shot));
+        ASSERT_GT(run.picture.width, 0u) << run.shot;
+
+        EXPECT_EQ(run.soldier.animation, "czujna_nuda") << run.seconds;
+        EXPECT_EQ(run.soldier.mode, 1) << run.seconds;
+        EXPECT_NEAR(run.soldier.position.x, -110, 0.01);
+        EXPECT_NEAR(run.soldier.position.z, 440, 0.01);
+        EXPECT_LT(run.soldier.boxMin.y, run.soldier.boxMax.y - 100) << "a box around a standing body";
+    }
+    const SkinMeshLine& early = runs[0].soldier;
+    const SkinMeshLine& late = runs[1].soldier;
+    EXPECT_NE(early.time, late.time);
+    const double boxMoved = std::abs(early.boxMin.x - late.boxMin.x) + std::abs(early.boxMin.y - late.boxMin.y) +
+                            std::abs(early.boxMin.z - late.boxMin.z) + std::abs(early.boxMax.x - late.boxMax.x) +
+                            std::abs(early.boxMax.y - late.boxMax.y) + std::abs(early.boxMax.z - late.boxMax.z);
+    EXPECT_GT(boxMoved, 0.01) << "the idle moves the hit spheres";
+
+    View view{{runs[0].player.x, runs[0].player.y + 46.0, runs[0].player.z}, runs[0].picture.width,
+              runs[0].picture.height};
+    const Rect body = BodyRegion(view, early);
+    ASSERT_GT(body.Area(), 200) << "the soldier is in view";
+    for (const Run& run : runs) EXPECT_GT(OliveShare(run.picture, body), 0.5) << run.shot;
+    // The same frame drawn twice is the same to the bit; the idle moves him.
+    EXPECT_GT(MeanDifference(runs[0].picture, runs[1].picture, body), 0.3) << "he moved between the pictures";
+
+    // The floor where the warm lamp's light through the middle of his body
+    // meets it, and a floor point beside that, out of his shadow.
+    const Point lamp{-120, 300, 200};
+    const Point middle{(early.boxMin.x + early.boxMax.x) / 2, (early.boxMin.y + early.boxMax.y) / 2,
+                       (early.boxMin.z + early.boxMax.z) / 2};
+    const double t = lamp.y / (lamp.y - middle.y);
+    const Point shadow{lamp.x + (middle.x - lamp.x) * t, 0.0, lamp.z + (middle.z - lamp.z) * t};
+    const Point beside{shadow.x + 110, 0.0, shadow.z};
+    for (const Run& run : runs) {
+        const double dark = FloorBrightness(run.picture, view, shadow);
+        const double lit = FloorBrightness(run.picture, view, beside);
+        ASSERT_GE(dark, 0) << run.shot << ": the shadow's floor is in view";
+        EXPECT_LT(dark + 5, lit) << run.shot;
+    }
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// Runs of zorv-harness as its own process, and what the tests read back from
+// them: the captured output and the bitmaps it saves.
+#pragma once
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct HarnessOutcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// One run with captured output. Every run, a refused one too, must end
+// without a sanitizer report: no memory error and no undefined behaviour.
+inline HarnessOutcome RunHarness(const std::vector<std::string>& args) {
+    ChildProcess run(BuiltProgram("zorv-harness"), args);
+    HarnessOutcome o;
+    o.status = run.Wait(std::chrono::minutes(4)).Code();
+    o.out = run.Output();
+    o.err = run.Errors();
+    EXPECT_EQ(run.SanitizerReport(), "") << "zorv-harness run with " << args.size() << " arguments";
+    return o;
+}
+
+inline uint32_t Le32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+
+// A bitmap the harness saved, read back as rows from the top.
+struct Picture {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> bgr;   // 3 bytes a pixel
+
+    static Picture FromBmp(const std::string& bmp) {
+        Picture p;
+        if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0) return p;
+        const uint32_t width = Le32(bmp, 18), height = Le32(bmp, 22), offset = Le32(bmp, 10);
+        const size_t rowBytes = (size_t(width) * 3 + 3) & ~size_t(3);
+        if (size_t(offset) + rowBytes * height > bmp.size()) return p;
+        p.width = width;
+        p.height = height;
+        for (uint32_t row = 0; row < height; ++row) {   // stored bottom row first
+            const size_t line = offset + size_t(height - 1 - row) * rowBytes;
+            p.bgr.insert(p.bgr.end(), bmp.begin() + long(line), bmp.begin() + long(line + size_t(width) * 3));
+        }
+        return p;
+    }
+    // Red, green and blue of one pixel.
+    void At(uint32_t x, uint32_t y, int rgb[3]) const {
+        const size_t at = (size_t(y) * width + x) * 3;
+        for (int c = 0; c < 3; ++c) rgb[c] = bgr[at + size_t(2 - c)];
+    }
+    // Mean red, green and blue over a region given in fractions of the picture.
+    std::vector<double> Mean(double left, double top, double right, double bottom) const {
+        const auto x0 = uint32_t(left * width), x1 = uint32_t(right * width);
+        const auto y0 = uint32_t(top * height), y1 = uint32_t(bottom * height);
+        double sum[3] = {};
+        size_t n = 0;
+        for (uint32_t y = y0; y < y1; ++y)
+            for (uint32_t x = x0; x < x1; ++x, ++n)
+                for (int c = 0; c < 3; ++c) sum[c] += bgr[(size_t(y) * width + x) * 3 + size_t(2 - c)];
+        if (!n) return {0, 0, 0};
+        return {sum[0] / double(n), sum[1] / double(n), sum[2] / double(n)};
+    }
+};
+
+// The largest difference of one channel between two colours.
+inline double Distance(const std::vector<double>& a, const std::vector<double>& b) {
+    double d = 0;
+    for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(a[c] - b[c]));
+    return d;
+}
+
+} // namespace test
