@@ -114,7 +114,8 @@ TEST_F(FrameTest, PassesRunInTheirOrderWithTheTechniquesOfTheirTextures) {
     scene.Frame();
 
     const std::vector<std::string> expected = {
-        "RenderSceneBase",         "RenderSceneBaseTransparent", "RenderSceneAmbient", "RenderSceneAmbientTransparent",
+        "RenderSceneBase",         "RenderSceneBaseTransparent", "RenderSkinMeshesBase",
+        "RenderSceneAmbient",      "RenderSceneAmbientTransparent", "RenderSkinMeshesAmbient",
         "RenderStrobo",            "RenderSceneFog",             "RenderSceneFogT",    "RenderSkinMeshesFog",
         "RenderSceneAmbientWater", "RenderSceneAdditive",        "RenderSkinMeshesAdditive",
         "RenderSceneStain",        "RenderSkinMeshesStain"};
@@ -168,9 +169,11 @@ TEST_F(FrameTest, OptionalPassesStayOutWhenTheirCausesAreAbsent) {
     box = scene.Place(1, "models\\box.x", {0, 100, 0}, 1);
     scene.StartNotes();
     scene.Frame();
-    // No transparent subset, no strobe, no fog: the three finishing passes
-    // that always run still run, and draw nothing.
-    const std::vector<std::string> expected = {"RenderSceneBase",     "RenderSceneAmbient",
+    // No transparent subset, no strobe, no fog: the skinned base and ambient
+    // passes and the three finishing passes that always run still run, and
+    // the finishing ones draw nothing.
+    const std::vector<std::string> expected = {"RenderSceneBase",     "RenderSkinMeshesBase", "RenderSceneAmbient",
+                                               "RenderSkinMeshesAmbient",
                                                "RenderSceneAmbientWater", "RenderSceneAdditive",
                                                "RenderSkinMeshesAdditive", "RenderSceneStain",
                                                "RenderSkinMeshesStain"};
