@@ -72,21 +72,7 @@ protected:
         }
         return out;
     }
-    // The device calls made while the pass ran.
-    std::vector<gfx::Call> CallsOf(const std::string& pass) const {
-        const auto& all = device->Calls().All();
-        for (size_t i = 0; i < scene.notes.size(); ++i) {
-            if (scene.notes[i].name != "ERenderer::" + pass) continue;
-            size_t end = all.size();
-            for (size_t k = i + 1; k < scene.notes.size(); ++k)
-                if (scene.notes[k].name.rfind("ERenderer::", 0) == 0) {
-                    end = scene.notes[k].deviceCalls;
-                    break;
-                }
-            return {all.begin() + long(scene.notes[i].deviceCalls), all.begin() + long(end)};
-        }
-        return {};
-    }
+    std::vector<gfx::Call> CallsOf(const std::string& pass) const { return scene.CallsOf(pass); }
     size_t DrawsOf(const std::string& pass) const {
         auto calls = CallsOf(pass);
         return size_t(std::count_if(calls.begin(), calls.end(),

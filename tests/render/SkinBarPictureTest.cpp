@@ -6,9 +6,6 @@
 // renderer's own passes; the bar's parts are drawn through the skinned model's
 // draws with palettes set here as an instance sets them. Checked by pixel
 // statistics around projected points.
-#include "engine/EEngineObject.h"
-#include "engine/ELight.h"
-#include "engine/LightTables.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
@@ -186,22 +183,10 @@ TEST(SkinBarPicture, BentBarIsLitWhereItsBonePutItAndShadowsTheFloor) {
 
     // The light up to the left: the bar's shadow falls towards +x.
     ELight payload;
-    ObjectSlot& light = Engine.m_Objects[kLightSlotsFirst];
-    light = ObjectSlot{};
-    light.m_bUsed = 1;
-    light.m_nIndex = kLightSlotsFirst;
-    light.m_nType = OT_LIGHT;
-    light.m_bVisible = light.m_bApprovedLight = light.m_bLightOn = light.m_bHasLitList = 1;
-    light.m_nFlags = OF_VISIBLE | OF_SHADOW;
-    light.pObject = &payload;
+    ObjectSlot& light = PointLight(0, payload, {floor});
     light.m_vPosition = {-300, 500, 0};
     light.m_fRange = 1500;
     light.m_fPower = 1.5f;
-    light.m_vDiffuse = {1, 1, 1};
-    light.m_LitObjects[0] = floor;
-    light.m_nLitCount = 1;
-    g_nLightSlotsEnd = kLightSlotsFirst + 1;
-    EngineObject.UpdateLitTables(&light);
     GameSettings.bUseStencilShadows = true;
     Scene::Look({0, 600, -600}, {50, 0, 0}, float(kWidth) / kHeight);
 

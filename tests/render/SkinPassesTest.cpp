@@ -123,21 +123,6 @@ protected:
             if (d.pass == pass) out.push_back(d);
         return out;
     }
-    // The device calls made from the pass's start to the next pass's.
-    std::vector<gfx::Call> CallsOf(const std::string& pass) const {
-        const auto& all = device->Calls().All();
-        for (size_t i = 0; i < scene.notes.size(); ++i) {
-            if (scene.notes[i].name != "ERenderer::" + pass) continue;
-            size_t end = all.size();
-            for (size_t k = i + 1; k < scene.notes.size(); ++k)
-                if (scene.notes[k].name.rfind("ERenderer::", 0) == 0) {
-                    end = scene.notes[k].deviceCalls;
-                    break;
-                }
-            return {all.begin() + long(scene.notes[i].deviceCalls), all.begin() + long(end)};
-        }
-        return {};
-    }
     gfx::BaseTexture* TextureOf(const char* name) const { return Renderer.FindTexture(name)->m_pTexture.Get(); }
 
     RecordingDevice device;
@@ -229,9 +214,9 @@ TEST_F(SkinPasses, TransparentPassesFollowOnlyABoneWeightedUserOfATransparentTex
 
     // The transparent base pass keeps the cull mode; the ambient transparent
     // pass draws with the declaration the ambient pass left.
-    for (const gfx::Call& c : CallsOf("RenderSkinMeshesBaseTransparent"))
+    for (const gfx::Call& c : scene.CallsOf("RenderSkinMeshesBaseTransparent"))
         EXPECT_NE(c.text.rfind("RenderState CULLMODE", 0), 0u) << c.text;
-    for (const gfx::Call& c : CallsOf("RenderSkinMeshesAmbientTransparent"))
+    for (const gfx::Call& c : scene.CallsOf("RenderSkinMeshesAmbientTransparent"))
         EXPECT_NE(c.kind, gfx::CallKind::VertexDeclaration) << c.text;
     EXPECT_EQ(ambientT[0].declaration, Renderer.SkinVertexDeclaration());
 
