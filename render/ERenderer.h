@@ -248,13 +248,15 @@ public:
     void RenderSceneLightLinked(HOBJECT light);
     void RenderSkinMeshesLight(HOBJECT light);
 
+    // The skinned models' bone-weighted parts: their first image and depth,
+    // then their ambient colour, each followed by its transparent pass.
+    bool RenderSkinMeshesBase();   // true when a transparent texture with a drawable user was met
+    void RenderSkinMeshesBaseTransparent();
+    void RenderSkinMeshesAmbient();
+    void RenderSkinMeshesAmbientTransparent();   // draws with the declaration the ambient pass left
+
     // Passes not written yet, doing the least (drawing nothing) so that the
-    // frame runs them in their places: the skinned-model base and ambient
-    // passes, the sky light and projector passes.
-    bool RenderSkinMeshesBase() { return false; }   // true: a transparent texture was skipped
-    void RenderSkinMeshesBaseTransparent() {}
-    void RenderSkinMeshesAmbient() {}
-    void RenderSkinMeshesAmbientTransparent() {}
+    // frame runs them in their places: the sky light and projector passes.
     void RenderSkyProjector() {}
     void RenderSceneProjector(HOBJECT) {}
     void RenderProjectorShadowMap(HOBJECT) {}
@@ -264,7 +266,10 @@ public:
     plat::gfx::VertexDeclaration* MeshVertexDeclaration();
     // Makes the static-mesh declaration current unless it already is.
     void UseMeshVertexDeclaration();
-    plat::gfx::VertexDeclaration* SkinVertexDeclaration() { return nullptr; }   // no skinned models yet
+    // The device declaration of the skinned vertex (76 bytes, four blend
+    // weights and four bone indices): the one the device's start-up made while
+    // it belongs to the current device, else one made here (null without a device).
+    plat::gfx::VertexDeclaration* SkinVertexDeclaration();
     // The device declaration of the mesh shadow data (position and normal).
     plat::gfx::VertexDeclaration* ShadowVertexDeclaration();
     // The skinned shadow vertex declaration the skinned-model manager made at
@@ -349,6 +354,7 @@ public:
 private:
     plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pMeshDecl;
     plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pShadowDecl;
+    plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pSkinDecl;
     void CreateExtraMaps(strtexture* texture, const char* name, bool trace);
     void LoadTextureFile(strtexture* texture, const strtexturepaths* desc, const char* file, bool cube,
                          bool tgaRequested);

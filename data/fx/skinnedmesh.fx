@@ -48,6 +48,14 @@ attribute vec4 inBlendWeight;
 attribute vec4 inBlendIndices;
 attribute vec3 inNormal;
 attribute vec2 inTexCoord0;
+// A shadow-volume vertex carries its face's other two corners: the next one's
+// position, weights and bone indices, then the one after it.
+attribute vec3 inTexCoord1;
+attribute vec4 inTexCoord2;
+attribute vec4 inTexCoord3;
+attribute vec3 inTexCoord4;
+attribute vec4 inTexCoord5;
+attribute vec4 inTexCoord6;
 
 varying vec2 vTexCoord;
 varying vec3 vWorldPosition;
@@ -55,16 +63,30 @@ varying vec3 vNormal;
 varying float vViewDepth;
 
 #ifdef VERTEX
+// A point moved by its bones into world space: the first CurNumBones weights
+// as given, the next bone takes what they leave.
+vec3 BlendPoint(vec3 point, vec4 weights, vec4 indices) {
+    float last = 1.0;
+    vec3 position = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+        int bone = int(indices[i]);
+        float weight = i < CurNumBones ? weights[i] : last;
+        if (i < CurNumBones) last -= weight;
+        position += (vec4(point, 1.0) * mWorldMatrixArray[bone]).xyz * weight;
+        if (i >= CurNumBones) break;
+    }
+    return position;
+}
+
 // The vertex moved by its bones into world space.
 void Blend(out vec3 position, out vec3 normal) {
+    position = BlendPoint(inPosition, inBlendWeight, inBlendIndices);
     float last = 1.0;
-    position = vec3(0.0);
     normal = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
         int bone = int(inBlendIndices[i]);
         float weight = i < CurNumBones ? inBlendWeight[i] : last;
         if (i < CurNumBones) last -= weight;
-        position += (vec4(inPosition, 1.0) * mWorldMatrixArray[bone]).xyz * weight;
         normal += (vec4(inNormal, 0.0) * mWorldMatrixArray[bone]).xyz * weight;
         if (i >= CurNumBones) break;
     }
@@ -81,14 +103,20 @@ vec4 SkinVS() {
     return clip;
 }
 
-// Shadow volumes of skinned models: faces turned away from the light move
-// away from it by g_fFarClip (see light.fx).
+// Shadow volumes of skinned models. The vertex skins its whole face, so the
+// face's normal is the posed one: a bent limb casts the shadow of its pose.
+// Corners of faces turned away from the light move away from it by
+// g_fFarClip, which stretches the edge quads into the volume's sides (see
+// light.fx); faces towards the light keep the transform the scene passes gave
+// the surface.
 vec4 ShadowVolumeVS() {
-    vec3 position, normal;
-    Blend(position, normal);
-    vec3 fromLight = position - g_LightView.xyz;
-    if (dot(normal, fromLight) > 0.0) position += normalize(fromLight) * g_fFarClip;
-    return vec4(position, 1.0) * g_mView * g_mProj;
+    vec3 corner = BlendPoint(inPosition, inBlendWeight, inBlendIndices);
+    vec3 next = BlendPoint(inTexCoord1, inTexCoord2, inTexCoord3);
+    vec3 after = BlendPoint(inTexCoord4, inTexCoord5, inTexCoord6);
+    vec3 normal = cross(next - corner, after - next);
+    vec3 fromLight = corner - g_LightView.xyz;
+    if (dot(normal, fromLight) > 0.0) corner += normalize(fromLight) * g_fFarClip;
+    return vec4(corner, 1.0) * g_mView * g_mProj;
 }
 #endif
 

@@ -72,21 +72,7 @@ protected:
         }
         return out;
     }
-    // The device calls made while the pass ran.
-    std::vector<gfx::Call> CallsOf(const std::string& pass) const {
-        const auto& all = device->Calls().All();
-        for (size_t i = 0; i < scene.notes.size(); ++i) {
-            if (scene.notes[i].name != "ERenderer::" + pass) continue;
-            size_t end = all.size();
-            for (size_t k = i + 1; k < scene.notes.size(); ++k)
-                if (scene.notes[k].name.rfind("ERenderer::", 0) == 0) {
-                    end = scene.notes[k].deviceCalls;
-                    break;
-                }
-            return {all.begin() + long(scene.notes[i].deviceCalls), all.begin() + long(end)};
-        }
-        return {};
-    }
+    std::vector<gfx::Call> CallsOf(const std::string& pass) const { return scene.CallsOf(pass); }
     size_t DrawsOf(const std::string& pass) const {
         auto calls = CallsOf(pass);
         return size_t(std::count_if(calls.begin(), calls.end(),
@@ -114,7 +100,8 @@ TEST_F(FrameTest, PassesRunInTheirOrderWithTheTechniquesOfTheirTextures) {
     scene.Frame();
 
     const std::vector<std::string> expected = {
-        "RenderSceneBase",         "RenderSceneBaseTransparent", "RenderSceneAmbient", "RenderSceneAmbientTransparent",
+        "RenderSceneBase",         "RenderSceneBaseTransparent", "RenderSkinMeshesBase",
+        "RenderSceneAmbient",      "RenderSceneAmbientTransparent", "RenderSkinMeshesAmbient",
         "RenderStrobo",            "RenderSceneFog",             "RenderSceneFogT",    "RenderSkinMeshesFog",
         "RenderSceneAmbientWater", "RenderSceneAdditive",        "RenderSkinMeshesAdditive",
         "RenderSceneStain",        "RenderSkinMeshesStain"};
@@ -168,9 +155,11 @@ TEST_F(FrameTest, OptionalPassesStayOutWhenTheirCausesAreAbsent) {
     box = scene.Place(1, "models\\box.x", {0, 100, 0}, 1);
     scene.StartNotes();
     scene.Frame();
-    // No transparent subset, no strobe, no fog: the three finishing passes
-    // that always run still run, and draw nothing.
-    const std::vector<std::string> expected = {"RenderSceneBase",     "RenderSceneAmbient",
+    // No transparent subset, no strobe, no fog: the skinned base and ambient
+    // passes and the three finishing passes that always run still run, and
+    // the finishing ones draw nothing.
+    const std::vector<std::string> expected = {"RenderSceneBase",     "RenderSkinMeshesBase", "RenderSceneAmbient",
+                                               "RenderSkinMeshesAmbient",
                                                "RenderSceneAmbientWater", "RenderSceneAdditive",
                                                "RenderSkinMeshesAdditive", "RenderSceneStain",
                                                "RenderSkinMeshesStain"};

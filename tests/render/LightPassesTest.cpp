@@ -49,24 +49,7 @@ protected:
 
     // A light in view, approved and on, listing these objects.
     HOBJECT Light(int n, std::vector<HOBJECT> lit, bool castsShadows = true) {
-        ObjectSlot& s = Engine.m_Objects[kLightSlotsFirst + n];
-        FreeLitTables(&s);
-        s = ObjectSlot{};
-        s.m_bUsed = 1;
-        s.m_nIndex = kLightSlotsFirst + n;
-        s.m_nType = OT_LIGHT;
-        s.m_bVisible = s.m_bApprovedLight = s.m_bLightOn = s.m_bHasLitList = 1;
-        s.m_nFlags = OF_VISIBLE | (castsShadows ? OF_SHADOW : 0);
-        s.pObject = &lights[n];
-        s.m_vPosition = {0, 400, 0};
-        s.m_fRange = 1000;
-        s.m_fPower = 2;
-        s.m_vDiffuse = {1, 1, 1};
-        s.m_nLitCount = int32_t(lit.size());
-        for (size_t k = 0; k < lit.size(); ++k) s.m_LitObjects[k] = lit[k];
-        g_nLightSlotsEnd = std::max(g_nLightSlotsEnd, kLightSlotsFirst + n + 1);
-        EngineObject.UpdateLitTables(&s);
-        return &s;
+        return &PointLight(n, lights[n], lit, castsShadows);
     }
     // A mesh placed in view that casts shadows, with its shadow data.
     HOBJECT Caster(int slot, float cameraDistance) {
@@ -115,20 +98,9 @@ protected:
         return out;
     }
     size_t DrawsIn(const std::string& pass) const {
-        const auto& all = device->Calls().All();
-        size_t draws = 0;
-        for (size_t i = 0; i < scene.notes.size(); ++i) {
-            if (scene.notes[i].name != "ERenderer::" + pass) continue;
-            size_t end = all.size();
-            for (size_t k = i + 1; k < scene.notes.size(); ++k)
-                if (scene.notes[k].name.rfind("ERenderer::", 0) == 0) {
-                    end = scene.notes[k].deviceCalls;
-                    break;
-                }
-            for (size_t c = scene.notes[i].deviceCalls; c < end; ++c)
-                if (all[c].kind == gfx::CallKind::DrawIndexed) ++draws;
-        }
-        return draws;
+        const std::vector<gfx::Call> calls = scene.CallsOf(pass);
+        return size_t(std::count_if(calls.begin(), calls.end(),
+                                    [](const gfx::Call& c) { return c.kind == gfx::CallKind::DrawIndexed; }));
     }
     // Shadow volumes drawn in the frame, read from the device: every draw of
     // the shadow pass is one pass of one volume's technique.

@@ -3,9 +3,6 @@
 // is lit around the light, the box's stencil shadow darkens the floor behind
 // it, and beyond the light's range the floor keeps its ambient colour. Checked
 // by pixel statistics around projected points of the floor.
-#include "engine/EEngineObject.h"
-#include "engine/ELight.h"
-#include "engine/LightTables.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/SceneTestSupport.h"
 
@@ -60,23 +57,10 @@ TEST(LightShadowPicture, PointLightLitsTheFloorAndTheBoxCastsItsShadow) {
 
     // The light up to the left of the box: its shadow falls towards +x.
     ELight payload;
-    ObjectSlot& light = Engine.m_Objects[kLightSlotsFirst];
-    light = ObjectSlot{};
-    light.m_bUsed = 1;
-    light.m_nIndex = kLightSlotsFirst;
-    light.m_nType = OT_LIGHT;
-    light.m_bVisible = light.m_bApprovedLight = light.m_bLightOn = light.m_bHasLitList = 1;
-    light.m_nFlags = OF_VISIBLE | OF_SHADOW;
-    light.pObject = &payload;
+    ObjectSlot& light = PointLight(0, payload, {floor, box});
     light.m_vPosition = {-300, 350, 0};
     light.m_fRange = 1500;
     light.m_fPower = 4;
-    light.m_vDiffuse = {1, 1, 1};
-    light.m_LitObjects[0] = floor;
-    light.m_LitObjects[1] = box;
-    light.m_nLitCount = 2;
-    g_nLightSlotsEnd = kLightSlotsFirst + 1;
-    EngineObject.UpdateLitTables(&light);
     GameSettings.bUseStencilShadows = true;
 
     Scene::Look({0, 1500, -1900}, {300, 0, 100}, float(kWidth) / kHeight);

@@ -8,12 +8,16 @@
 #include "engine/Camera.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EMesh.h"
+#include "engine/EEngineObject.h"
+#include "engine/ELight.h"
 #include "engine/EMeshMgr.h"
 #include "engine/Env.h"
+#include "engine/LightTables.h"
 #include "platform/mesh/DeviceMeshBackend.h"
 #include "tests/engine/MeshEngineSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -79,6 +83,29 @@ inline std::string SubsetsX(const std::vector<std::string>& names) {
     for (size_t i = 0; i < n; ++i)
         s += " Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFilename { \"" + names[i] + "\"; } }\n";
     return s + " }\n}\n";
+}
+
+// Light slot n as a point light in view, approved and on, with its lit
+// objects and their lit tables; white, above the origin unless moved.
+inline ObjectSlot& PointLight(int n, ELight& payload, const std::vector<HOBJECT>& lit, bool castsShadows = true) {
+    ObjectSlot& s = Engine.m_Objects[kLightSlotsFirst + n];
+    FreeLitTables(&s);
+    s = ObjectSlot{};
+    s.m_bUsed = 1;
+    s.m_nIndex = kLightSlotsFirst + n;
+    s.m_nType = OT_LIGHT;
+    s.m_bVisible = s.m_bApprovedLight = s.m_bLightOn = s.m_bHasLitList = 1;
+    s.m_nFlags = OF_VISIBLE | (castsShadows ? OF_SHADOW : 0);
+    s.pObject = &payload;
+    s.m_vPosition = {0, 400, 0};
+    s.m_fRange = 1000;
+    s.m_fPower = 2;
+    s.m_vDiffuse = {1, 1, 1};
+    s.m_nLitCount = int32_t(lit.size());
+    for (size_t k = 0; k < lit.size(); ++k) s.m_LitObjects[k] = lit[k];
+    g_nLightSlotsEnd = std::max(g_nLightSlotsEnd, kLightSlotsFirst + n + 1);
+    EngineObject.UpdateLitTables(&s);
+    return s;
 }
 
 // The scene's world: the tree, the device's mesh seam, the effects, the
@@ -160,6 +187,24 @@ public:
         m_device->BeginScene();
         Renderer.RenderScene();
         m_device->EndScene();
+    }
+
+    // The device calls made while the pass ran (every run of it), each run
+    // up to the next pass's note.
+    std::vector<plat::gfx::Call> CallsOf(const std::string& pass) const {
+        const auto& all = m_device->Calls().All();
+        std::vector<plat::gfx::Call> out;
+        for (size_t i = 0; i < notes.size(); ++i) {
+            if (notes[i].name != "ERenderer::" + pass) continue;
+            size_t end = all.size();
+            for (size_t k = i + 1; k < notes.size(); ++k)
+                if (notes[k].name.rfind("ERenderer::", 0) == 0) {
+                    end = notes[k].deviceCalls;
+                    break;
+                }
+            out.insert(out.end(), all.begin() + long(notes[i].deviceCalls), all.begin() + long(end));
+        }
+        return out;
     }
 
     RenderTree tree;
