@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 #include "base/SaveStream.h"
+#include "skin/ECharacterRagDoll.h"
 #include "platform/Bytes.h"
 
 #include <bit>
@@ -264,10 +265,11 @@ bool ESkinMesh::SaveGame(FILE* stream) const {
     plat::ByteWriter out(bytes);
     BlockWriter writer{out};
     VisitBlock(*this, writer);
-    // The rag doll does not write its own block yet, so the mesh is saved as
-    // one without a rag doll: the word 0 and nothing after it.
-    out.WriteI32(0);
-    return WriteBytes(stream, bytes.data(), int(bytes.size()));
+    // The particle rag doll's own block follows the word 1.
+    const bool withRagDoll = m_pRagDoll != nullptr;
+    out.WriteI32(withRagDoll ? 1 : 0);
+    if (!WriteBytes(stream, bytes.data(), int(bytes.size()))) return false;
+    return !withRagDoll || m_pRagDoll->SaveGame(stream);
 }
 
 bool ESkinMesh::LoadGame(FILE* stream) {
@@ -286,11 +288,15 @@ bool ESkinMesh::LoadGame(FILE* stream) {
         Refuse("a skinned mesh's block of the saved game is damaged or belongs to another mesh");
         return false;
     }
-    // The rag doll does not read its own block yet: whatever this mesh holds,
-    // the block is stepped over, so the blocks after it stay in place.
-    if (ragDollWord == 1 && !SkipRagDollBlock(stream)) return false;
+    // A rag doll's block that this mesh has no rag doll for is stepped over,
+    // so the blocks after it stay in place.
+    if (ragDollWord == 1 && !m_pRagDoll && !SkipRagDollBlock(stream)) return false;
 
     BlockReader store{plat::ByteReader(bytes), true};
     VisitBlock(*this, store);
+    if (ragDollWord == 1 && m_pRagDoll && !m_pRagDoll->LoadGame(stream)) {
+        Refuse("the rag doll's block of a skinned mesh could not be read");
+        return false;
+    }
     return true;
 }
