@@ -146,9 +146,7 @@ double FloorBrightness(const test::Picture& p, const View& view, const Point& at
     return n ? sum / n : -1;
 }
 
-// Enabled once the skinned instance animates and the scene's passes draw it
-// with its shadow; until then zolnierz1 plays nothing and is not drawn.
-TEST(SoldierScene, DISABLED_TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
+TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
     test::SampleDataCopy copy;
     struct Run {
         const char* seconds;

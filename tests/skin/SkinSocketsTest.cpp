@@ -144,9 +144,8 @@ TEST(SkinSockets, ASocketTurnsByItsOwnAnglesThenByItsBone) {
 }
 
 // A socket on a bone the instance lacks answers no every time, and finds the
-// bone once a node of that name is there. It waits for the instance's node
-// lookup, which still finds nothing.
-TEST(SkinSockets, DISABLED_AMissingBoneIsLookedForAgainOnEveryQuery) {
+// bone once a node of that name is there.
+TEST(SkinSockets, AMissingBoneIsLookedForAgainOnEveryQuery) {
     SkinTree tree;
     HandMadeInstance hand({"Bip01", "Bip01_Spine"});
     hand.nodes[1].mCombined = MatrixTranslation(0, 90, 0);
