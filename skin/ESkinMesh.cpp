@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +60,21 @@ void FreePart(strSkinMeshPart& part) {
 }
 
 } // namespace
+
+// The node, the siblings that follow it and everything below all of them.
+template <class Visit>
+void ESkinMesh::ForNodeAndFollowers(strSkinMeshNode* node, Visit visit) {
+    if (!node) return;
+    std::vector<strSkinMeshNode*> pending{node};
+    while (!pending.empty()) {
+        strSkinMeshNode* n = pending.back();
+        pending.pop_back();
+        visit(*n);
+        if (n->iFirstChild >= 0 && uint32_t(n->iFirstChild) < m_iNumNodes) pending.push_back(&m_pNodes[n->iFirstChild]);
+        if (n->iNextSibling >= 0 && uint32_t(n->iNextSibling) < m_iNumNodes)
+            pending.push_back(&m_pNodes[n->iNextSibling]);
+    }
+}
 
 ESkinMesh::ESkinMesh() = default;
 
@@ -188,60 +204,71 @@ bool ESkinMesh::CreateParts() {
 
 void ESkinMesh::FillNodesTable(ESkinMeshFrame* frame, ESkinMeshFrame* parentFrame, int32_t parentIdx,
                                int32_t depth) {
-    char line[256];
-    if (!frame) {
-        Console.Print("ERROR in ESkinMesh::FillNodesTable(): pFrame==NULL");
-        return;
-    }
-    if (m_iAktNodeIdx < 0 || uint32_t(m_iAktNodeIdx) >= m_iNumNodes) {
-        Console.Print("ERROR in ESkinMesh::FillNodesTable(): m_iAktNodeIdx>=m_iNumNodes");
-        return;
-    }
-    const int32_t k = m_iAktNodeIdx;
-    strSkinMeshNode& node = m_pNodes[k];
-    node = strSkinMeshNode{};
-    CopyText(node.szName, sizeof node.szName, frame->Name.c_str());
-    if (parentIdx >= k) {
-        std::snprintf(line, sizeof line, "ERROR in ESkinMesh::FillNodesTable(): m_iAktNodeIdx=%d >= iParentNodeIdx=%d",
-                      k, parentIdx);
-        Console.Print(line);
-    }
-    node.iParent = parentIdx;
-    if (parentIdx >= 0 && uint32_t(parentIdx) < m_iNumNodes) ++m_pNodes[parentIdx].iNumChildren;
-    node.iIndex = k;
-    node.pFrame = frame;
-    node.iDepth = depth;
-    if (frame->iFrameIdx != k) Console.Print("ERROR in ESkinMesh::FillNodesTable(): pFrame->iFrameIdx!=m_iAktNodeIdx.....");
-    node.pContainer = static_cast<ESkinMeshContainer*>(frame->pMeshContainer);
-    if (node.pContainer && node.pContainer->pNextMeshContainer)
-        Console.Print("Dziwna sprawa w ESkinMesh::FillNodesTable(): pNextMeshContainer nie jest NULL...");
-    node.mLocal = frame->TransformationMatrix;
-
-    ++m_iAktNodeIdx;
+    // A frame, then its sibling chain with everything below it, then its own
+    // children: the model's frame numbering. Kept on a stack rather than the
+    // call stack, so a model with a very long chain of frames cannot exhaust it.
+    struct Pending {
+        ESkinMeshFrame* frame;
+        int32_t parent;
+        int32_t depth;
+        int32_t* link;   // the previous node's next-sibling or first-child field
+    };
+    std::vector<Pending> pending{{frame, parentIdx, depth, nullptr}};
     (void)parentFrame;
-    if (frame->pFrameSibling) {
-        m_pNodes[k].iNextSibling = m_iAktNodeIdx;
-        FillNodesTable(static_cast<ESkinMeshFrame*>(frame->pFrameSibling), parentFrame, parentIdx, depth);
-    }
-    if (frame->pFrameFirstChild) {
-        m_pNodes[k].iFirstChild = m_iAktNodeIdx;
-        FillNodesTable(static_cast<ESkinMeshFrame*>(frame->pFrameFirstChild), frame, k, depth + 1);
+    char line[256];
+    while (!pending.empty()) {
+        const Pending at = pending.back();
+        pending.pop_back();
+        if (!at.frame) {
+            Console.Print("ERROR in ESkinMesh::FillNodesTable(): pFrame==NULL");
+            continue;
+        }
+        if (m_iAktNodeIdx < 0 || uint32_t(m_iAktNodeIdx) >= m_iNumNodes) {
+            Console.Print("ERROR in ESkinMesh::FillNodesTable(): m_iAktNodeIdx>=m_iNumNodes");
+            continue;
+        }
+        const int32_t k = m_iAktNodeIdx;
+        if (at.link) *at.link = k;
+        strSkinMeshNode& node = m_pNodes[k];
+        node = strSkinMeshNode{};
+        CopyText(node.szName, sizeof node.szName, at.frame->Name.c_str());
+        if (at.parent >= k) {
+            std::snprintf(line, sizeof line,
+                          "ERROR in ESkinMesh::FillNodesTable(): m_iAktNodeIdx=%d >= iParentNodeIdx=%d", k, at.parent);
+            Console.Print(line);
+        }
+        node.iParent = at.parent;
+        if (at.parent >= 0 && uint32_t(at.parent) < m_iNumNodes) ++m_pNodes[at.parent].iNumChildren;
+        node.iIndex = k;
+        node.pFrame = at.frame;
+        node.iDepth = at.depth;
+        if (at.frame->iFrameIdx != k)
+            Console.Print("ERROR in ESkinMesh::FillNodesTable(): pFrame->iFrameIdx!=m_iAktNodeIdx.....");
+        node.pContainer = static_cast<ESkinMeshContainer*>(at.frame->pMeshContainer);
+        if (node.pContainer && node.pContainer->pNextMeshContainer)
+            Console.Print("Dziwna sprawa w ESkinMesh::FillNodesTable(): pNextMeshContainer nie jest NULL...");
+        node.mLocal = at.frame->TransformationMatrix;
+        ++m_iAktNodeIdx;
+
+        // The child is taken after the whole sibling chain: pushed first.
+        if (at.frame->pFrameFirstChild)
+            pending.push_back({static_cast<ESkinMeshFrame*>(at.frame->pFrameFirstChild), k, at.depth + 1,
+                               &node.iFirstChild});
+        if (at.frame->pFrameSibling)
+            pending.push_back({static_cast<ESkinMeshFrame*>(at.frame->pFrameSibling), at.parent, at.depth,
+                               &node.iNextSibling});
     }
 }
 
 void ESkinMesh::FlagUpperBody(strSkinMeshNode* node) {
-    if (!node) return;
-    node->bUpperBody = 1;
-    node->bLowerBody = 0;
-    if (node->iNextSibling >= 0) FlagUpperBody(&m_pNodes[node->iNextSibling]);
-    if (node->iFirstChild >= 0) FlagUpperBody(&m_pNodes[node->iFirstChild]);
+    ForNodeAndFollowers(node, [](strSkinMeshNode& n) {
+        n.bUpperBody = 1;
+        n.bLowerBody = 0;
+    });
 }
 
 void ESkinMesh::FlagFace(strSkinMeshNode* node) {
-    if (!node) return;
-    node->bFace = 1;
-    if (node->iNextSibling >= 0) FlagFace(&m_pNodes[node->iNextSibling]);
-    if (node->iFirstChild >= 0) FlagFace(&m_pNodes[node->iFirstChild]);
+    ForNodeAndFollowers(node, [](strSkinMeshNode& n) { n.bFace = 1; });
 }
 
 void ESkinMesh::BindBones() {

@@ -268,6 +268,8 @@ private:
     void FillNodesTable(ESkinMeshFrame* frame, ESkinMeshFrame* parentFrame, int32_t parentIdx, int32_t depth);
     void FlagUpperBody(strSkinMeshNode* node);
     void FlagFace(strSkinMeshNode* node);
+    template <class Visit>
+    void ForNodeAndFollowers(strSkinMeshNode* node, Visit visit);
     void BindBones();
     void MeasureBody();
     void CopyNodePhysics();

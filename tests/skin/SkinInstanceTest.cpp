@@ -220,6 +220,34 @@ TEST(SkinInstance, NodesPastTheModelsHitSphereTableHaveNone) {
         EXPECT_EQ(many.m_pNodes[i].Physics.bHitSphere, 0) << i;
 }
 
+// A model may hang tens of thousands of frames side by side under one parent:
+// the instance walks them without running out of call stack, in the order the
+// model numbered them.
+TEST(SkinInstance, AVeryLongChainOfSiblingFramesIsNumberedInOrder) {
+    SkinTree tree;
+    constexpr int kFrames = 60000;
+    std::vector<std::pair<std::string, int>> frames{{"Bip01", 0}};
+    for (int i = 1; i < kFrames; ++i) frames.push_back({"N" + std::to_string(i), 1});
+    frames.push_back({"Bip01_Neck", 1});
+    frames.push_back({"Bip01_Head", 2});
+    tree.Write("models/chain/chain.x", FramesX(frames));
+    ESkinMesh chain;
+    chain.Create("models\\chain\\chain.x");
+    ASSERT_TRUE(chain.m_bCreated) << tree.ConsoleText();
+    ASSERT_EQ(chain.m_iNumNodes, uint32_t(kFrames + 2));
+    for (uint32_t i = 1; i < chain.m_iNumNodes; ++i) {
+        const strSkinMeshNode& n = chain.m_pNodes[i];
+        const int32_t parent = n.pFrame->Name == "Bip01_Head" ? int32_t(kFrames) : 0;
+        ASSERT_EQ(n.pFrame->iFrameIdx, int32_t(i));
+        ASSERT_EQ(n.iParent, parent) << n.szName;
+    }
+    EXPECT_EQ(chain.m_pNodes[0].iNumChildren, kFrames);
+    strSkinMeshNode* head = nullptr;
+    ASSERT_TRUE(chain.FindNode("Bip01_Head", &head));
+    EXPECT_EQ(head->bUpperBody, 1);   // the neck's walk reached below it
+    EXPECT_EQ(chain.m_pNodes[1].bUpperBody, 0);
+}
+
 TEST(SkinInstance, AModelWithoutFramesOrWithTooManyGroupsInAPartIsRefused) {
     SkinTree tree;
     tree.Write("models/g50/g50.x", GroupsModelX(50));
@@ -243,7 +271,9 @@ TEST(SkinInstance, AModelWithoutFramesOrWithTooManyGroupsInAPartIsRefused) {
         ESkinMesh mesh;
         mesh.Create(c.file);
         EXPECT_EQ(mesh.m_bCreated, c.created) << c.file << "\n" << tree.ConsoleText();
-        if (c.line) EXPECT_TRUE(tree.ConsoleSaid(c.line)) << c.file;
+        if (c.line) {
+            EXPECT_TRUE(tree.ConsoleSaid(c.line)) << c.file;
+        }
         if (c.created) {
             ASSERT_EQ(mesh.m_iNumParts, 1u);
             EXPECT_EQ(mesh.m_pParts[0].pContainer->NumAttributeGroups, 50u);
