@@ -1,0 +1,45 @@
+// A skinned model's ".x" file taken as an object of the world takes it: the
+// manager loads and prepares the model, an instance builds its node table,
+// parts, palettes and bone slots from whatever frame tree the file gives, plays
+// a few frames, answers bone and socket queries, saves its block and reads it
+// back, and is destroyed with the model.
+#include "base/GameSettings.h"
+#include "engine/EEngine.h"
+#include "platform/Files.h"
+#include "skin/ESkinMesh.h"
+#include "skin/ESkinMeshMgr.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input input;
+    input.Write("models/fuzz/fuzz.x", data, size);
+    GameSettings.UpdateModels = true;
+    GameSettings.SkinMeshSpeed = 1.0f;
+    {
+        ESkinMesh mesh;
+        mesh.Create("models\\fuzz\\fuzz.x");
+        if (mesh.m_bCreated) {
+            const Vec3 at{10, 0, 20};
+            mesh.SetPosition(&at);
+            Engine.m_fFrameTime = 0.25f;
+            for (int frame = 0; frame < 3; ++frame) mesh.Update();
+            Vec3 p;
+            mesh.GetNodePosition("Bip01_Head", &p);
+            if (mesh.m_iNumNodes > 0) mesh.GetNodePosition(mesh.m_pNodes[mesh.m_iNumNodes - 1].szName, &p);
+            if (FILE* out = plat::OpenFile("save\\fuzz.sav", "wb")) {
+                mesh.SaveGame(out);
+                std::fclose(out);
+            }
+            if (FILE* in = plat::OpenFile("save\\fuzz.sav", "rb")) {
+                mesh.LoadGame(in);
+                std::fclose(in);
+            }
+            mesh.Update();
+        }
+    }
+    SkinMeshMgr.DeleteAllSkinMeshes();
+    SkinMeshAnimation.Shutdown();
+    return 0;
+}
