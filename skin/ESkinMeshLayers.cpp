@@ -54,6 +54,12 @@ bool Finished(const strAnimationLayer& layer, int32_t mode) {
     }
 }
 
+// The whole body takes over: the partial layers stand aside until their own
+// next start.
+void SwitchOffPartialLayers(ESkinMesh& mesh) {
+    for (int other = 1; other < kNumLayers; ++other) mesh.m_iLayerMode[other] = LAYER_SWITCHED_OFF;
+}
+
 // The layer takes the animation from its start.
 void Restart(strAnimationLayer& layer, int32_t index, bool loop, double blendTime) {
     layer.iAnimation = uint32_t(index);
@@ -70,10 +76,7 @@ void Restart(strAnimationLayer& layer, int32_t index, bool loop, double blendTim
 void StartBlended(ESkinMesh& mesh, int layer, const char* name, bool loop, double blendTime) {
     const int32_t index = mesh.FindAnimationIndex(name);
     if (index < 0) return;
-    // The whole body takes over: the partial layers stand aside until their
-    // own next start.
-    if (layer == 0)
-        for (int other = 1; other < kNumLayers; ++other) mesh.m_iLayerMode[other] = LAYER_SWITCHED_OFF;
+    if (layer == 0) SwitchOffPartialLayers(mesh);
     Restart(mesh.m_Layers[layer], index, loop, blendTime);
     mesh.m_iLayerMode[layer] = LAYER_BLENDING;
     mesh.StartLayer(layer);
@@ -83,8 +86,7 @@ void StartBlended(ESkinMesh& mesh, int layer, const char* name, bool loop, doubl
 void StartNow(ESkinMesh& mesh, int layer, const char* name, bool loop) {
     const int32_t index = mesh.FindAnimationIndex(name);
     if (index < 0) return;
-    if (layer == 0)
-        for (int other = 1; other < kNumLayers; ++other) mesh.m_iLayerMode[other] = LAYER_SWITCHED_OFF;
+    if (layer == 0) SwitchOffPartialLayers(mesh);
     Restart(mesh.m_Layers[layer], index, loop, 0);
     mesh.m_iLayerMode[layer] = LAYER_PLAYING;
 }
@@ -123,7 +125,7 @@ void ESkinMesh::SetFaceAnimationNow(const char* name, bool loop) { StartNow(*thi
 void ESkinMesh::SetAnimationPose(const char* name, double time) {
     const int32_t index = FindAnimationIndex(name);
     if (index < 0) return;
-    for (int layer = 1; layer < kNumLayers; ++layer) m_iLayerMode[layer] = LAYER_SWITCHED_OFF;
+    SwitchOffPartialLayers(*this);
     strAnimationLayer& layer = m_Layers[0];
     layer.iAnimation = uint32_t(index);
     layer.bLoop = 0;
