@@ -34,7 +34,7 @@ void RigidBodyPhysicsParams::ToBytes(uint8_t out[kBytes]) const {
     plat::ByteWriter w(out, kBytes);
     w.WriteI32(bodyKind);
     w.WriteF32(generalValue);
-    for (uint8_t b : {generalSwitch, reactAfterBulletHit, reactAfterExplosion, notImportant, runtimeFlagA, runtimeFlagB})
+    for (uint8_t b : {generalSwitch, reactAfterBulletHit, reactAfterExplosion, notImportant, bAsSphere, bAsBox})
         w.WriteU8(b);
     w.PadTo(16);
     w.WriteF32(frictionCoef);
@@ -62,7 +62,7 @@ void RigidBodyPhysicsParams::FromBytes(const uint8_t in[kBytes]) {
     plat::ByteReader r(in, kBytes);
     bodyKind = r.ReadI32();
     generalValue = r.ReadF32();
-    for (uint8_t* b : {&generalSwitch, &reactAfterBulletHit, &reactAfterExplosion, &notImportant, &runtimeFlagA, &runtimeFlagB})
+    for (uint8_t* b : {&generalSwitch, &reactAfterBulletHit, &reactAfterExplosion, &notImportant, &bAsSphere, &bAsBox})
         *b = r.ReadU8();
     r.Seek(16);
     frictionCoef = r.ReadF32();

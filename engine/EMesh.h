@@ -38,8 +38,8 @@ struct RigidBodyPhysicsParams {
     uint8_t reactAfterBulletHit = 1;
     uint8_t reactAfterExplosion = 1;
     uint8_t notImportant = 0;
-    uint8_t runtimeFlagA = 0;
-    uint8_t runtimeFlagB = 0;
+    uint8_t bAsSphere = 0;   // set by the grenade code
+    uint8_t bAsBox = 0;      // set by the item-throwing code
     float frictionCoef = 1.0f;
     uint8_t jointSwitch = 0;
     char szJointMySocket[32] = "";

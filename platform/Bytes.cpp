@@ -38,6 +38,8 @@ uint64_t ByteReader::ReadU64() {
 
 float ByteReader::ReadF32() { return std::bit_cast<float>(ReadU32()); }
 
+double ByteReader::ReadF64() { return std::bit_cast<double>(ReadU64()); }
+
 bool ByteReader::ReadBytes(void* out, size_t n) {
     if (!out && n > 0) {
         m_bFailed = true;
@@ -125,6 +127,8 @@ void ByteWriter::WriteU32(uint32_t v) {
     StoreU32(b, v);
     Put(b, 4);
 }
+
+void ByteWriter::WriteF64(double v) { WriteU64(std::bit_cast<uint64_t>(v)); }
 
 void ByteWriter::WriteU64(uint64_t v) {
     uint8_t b[8];

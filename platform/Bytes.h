@@ -28,6 +28,7 @@ public:
     int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
     uint64_t ReadU64();
     float ReadF32();
+    double ReadF64();
     // One byte, 0 false and anything else true.
     bool ReadBool() { return ReadU8() != 0; }
     // Copies n bytes out; on a short read copies nothing.
@@ -73,6 +74,7 @@ public:
     void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
     void WriteU64(uint64_t v);
     void WriteF32(float v);
+    void WriteF64(double v);
     void WriteBool(bool v) { WriteU8(v ? 1 : 0); }
     void WriteBytes(const void* data, size_t n) { Put(data, n); }
     void WriteText(std::string_view text) { Put(text.data(), text.size()); }

@@ -1,0 +1,8 @@
+// The inertia-tensor files' stand-in: it notes its start and keeps no entry.
+#include "physics/RigidBodyParametersMgr.h"
+
+#include "base/CallNotes.h"
+
+class RigidBodyParametersMgr RigidBodyParametersMgr;
+
+void RigidBodyParametersMgr::Init() { NoteCall("RigidBodyParametersMgr::Init"); }
