@@ -83,38 +83,6 @@ void ERigidBodyPhysics::TestCollisions(const ERigidBodyState*, const ERigidBodyS
 }
 
 // ==== rbsim: ERigidBodySimulation.cpp, ERigidBodySimulationSave.cpp
-ERigidBodySimulation RigidBodySimulation;
-ERigidBodySimulation::ERigidBodySimulation() = default;
-ERigidBodySimulation::~ERigidBodySimulation() = default;
-void ERigidBodySimulation::Reset() {}
-bool ERigidBodySimulation::Init() {
-    NoteCall("ERigidBodySimulation::Init");
-    return true;
-}
-void ERigidBodySimulation::Clear() { NoteCall("ERigidBodySimulation::Clear"); }
-void ERigidBodySimulation::Update() { NoteCall("ERigidBodySimulation::Update"); }
-void* ERigidBodySimulation::AddObject(HOBJECT) { return nullptr; }
-void ERigidBodySimulation::RemoveObject(void*) { NoteCall("ERigidBodySimulation::RemoveObject"); }
-void ERigidBodySimulation::RemoveObjectJoints(HOBJECT) {}
-bool ERigidBodySimulation::GetPhysics(HOBJECT, ERigidBodyPhysics** out) {
-    if (out) *out = nullptr;
-    return false;
-}
-bool ERigidBodySimulation::GetSlot(HOBJECT, ERigidBodySlot** out) {
-    if (out) *out = nullptr;
-    return false;
-}
-void ERigidBodySimulation::SetJointLevel(HOBJECT, int) {}
-void ERigidBodySimulation::ApplyImpulse(HOBJECT, const double*, const double*) {}
-void ERigidBodySimulation::ApplyImpulseFloat(HOBJECT, const Vec3*, const Vec3*) {}
-ERigidBodySlot* ERigidBodySimulation::TakeSlot(ERigidBodyPhysics*) { return nullptr; }
-void ERigidBodySimulation::InitSlot(ERigidBodySlot*, ERigidBodyPhysics*) {}
-void ERigidBodySimulation::StepFrame() {}
-bool ERigidBodySimulation::CheckSleep(uint32_t) { return false; }
-int32_t ERigidBodySimulation::StepBody(uint32_t, double, double, double* advanced) {
-    if (advanced) *advanced = 0;
-    return kStuck;
-}
 void ERigidBodySimulation::SaveGame(HOBJECT, FILE*) {}
 bool ERigidBodySimulation::LoadGame(HOBJECT, FILE*) { return false; }
 

@@ -63,6 +63,10 @@
 namespace test {
 
 void ResetAllGlobals() {
+    // The rigid bodies first: each releases its construction object and its
+    // finder, which the object table and the collision manager still hold.
+    RigidBodySimulation.Reset();
+
     // The object table.
     Engine.Reset();
     EngineObject.Reset();
@@ -89,7 +93,6 @@ void ResetAllGlobals() {
     FocusMgr.Reset();
     CollisionMgr.Reset();
     IntersectSegment.Reset();
-    RigidBodySimulation.Reset();
     g_FXSegmentHit = FXSegmentHitParams{};   // a plain record of a query's options
     MeshSocketsMgr.Shutdown();
     SkinMeshMgr.DeleteAllSkinMeshes();
