@@ -83,8 +83,8 @@ public:
     void SaveGame(FILE* stream) const;
     // False, with a console line and the body unchanged, for a damaged block.
     bool LoadGame(FILE* stream);
-    void WriteSaveBlock(ByteWriter& out) const;
-    bool ReadSaveBlock(ByteReader& in);
+    void WriteSaveBlock(plat::ByteWriter& out) const;
+    bool ReadSaveBlock(plat::ByteReader& in);
 
     // --- collision detection (ERigidBodyCollision.cpp) ---
     void GatherCollisionTriangles(const ERigidBodyState* from, const ERigidBodyState* to, bool reset);

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace plat {
 class ByteReader;
 class ByteWriter;
+}   // namespace plat
 
 // Gravity in world units (64 to the metre) per second squared, along -Y.
 constexpr double kRigidBodyGravity = 9.81 * 64.0;
@@ -36,8 +38,8 @@ struct ERigidBodyState {
     double torque[3];
 
     // The 63 doubles in order, little-endian.
-    void Write(ByteWriter& out) const;
-    void Read(ByteReader& in);
+    void Write(plat::ByteWriter& out) const;
+    void Read(plat::ByteReader& in);
 };
 static_assert(sizeof(ERigidBodyState) == ERigidBodyState::kBytes);
 

@@ -8,45 +8,6 @@
 #include "base/CallNotes.h"
 #include "platform/Bytes.h"
 
-// ==== rbbody: ERigidBodyState.cpp, ERigidBodyPhysics.cpp, ERigidBodyPhysicsSave.cpp,
-// ==== ERigidBodyConstruction.cpp, ERigidBodySolvers.cpp
-void ERigidBodyState::Write(ByteWriter&) const {}
-void ERigidBodyState::Read(ByteReader&) {}
-ERigidBodyPhysics::ERigidBodyPhysics() = default;
-ERigidBodyPhysics::~ERigidBodyPhysics() = default;
-bool ERigidBodyPhysics::Create(HOBJECT) { return false; }
-bool ERigidBodyPhysics::Init() { return false; }
-void ERigidBodyPhysics::Release() {}
-void ERigidBodyPhysics::GetConstructionObject(HOBJECT* out) const { if (out) *out = nullptr; }
-void ERigidBodyPhysics::GetObject(HOBJECT* out) const { if (out) *out = nullptr; }
-CollisionFinder* ERigidBodyPhysics::GetFinder() const { return nullptr; }
-void ERigidBodyPhysics::GetState(ERigidBodyState* out) const { if (out) *out = m_State; }
-void ERigidBodyPhysics::SetState(const ERigidBodyState*, bool) {}
-void ERigidBodyPhysics::SetNewState(ERigidBodyState*) const {}
-void ERigidBodyPhysics::ComputeForceAndTorque() {}
-void ERigidBodyPhysics::ComputeDerivative(double, ERigidBodyDerivative*) {}
-void ERigidBodyPhysics::Integrate(double, double, ERigidBodyState*, bool) {}
-void ERigidBodyPhysics::StopMotion() {}
-void ERigidBodyPhysics::ApplyImpulse(const double*, const double*) {}
-void ERigidBodyPhysics::WakeUp() {}
-void ERigidBodyPhysics::KeepAwake() {}
-void ERigidBodyPhysics::WakeUpSilent() {}
-void ERigidBodyPhysics::Sleep() {}
-void ERigidBodyPhysics::SetAsleep() {}
-void ERigidBodyPhysics::UpdateEngineObject() {}
-void ERigidBodyPhysics::SaveGame(FILE*) const {}
-bool ERigidBodyPhysics::LoadGame(FILE*) { return false; }
-void ERigidBodyPhysics::WriteSaveBlock(ByteWriter&) const {}
-bool ERigidBodyPhysics::ReadSaveBlock(ByteReader&) { return false; }
-ERigidBodyGauss RigidBodyGauss;
-ERigidBodyQP RigidBodyQP;
-bool ERigidBodyGauss::Elimination(unsigned) { return false; }
-bool ERigidBodyQP::ComputeForces(unsigned, const double*, const double*, bool) { return false; }
-bool ERigidBodyQP::CheckMatrix() { return false; }
-void ERigidBodyQP::DriveToZero(int) {}
-void ERigidBodyQP::FDirection(int) {}
-void ERigidBodyQP::MaxStep(int) {}
-
 // ==== rbcollide: ERigidBodyCollision.cpp, ERigidBodyContactSearch.cpp
 void ERigidBodyPhysics::GatherCollisionTriangles(const ERigidBodyState*, const ERigidBodyState*, bool) {}
 void ERigidBodyPhysics::UpdateCollisionTriangles(const ERigidBodyState*, const ERigidBodyState*) {}

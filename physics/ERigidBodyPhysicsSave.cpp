@@ -1,0 +1,166 @@
+// The body's block of a saved game: 2252 bytes, field by field, little-endian.
+// Particles, faces, sounds, the construction object and the joints are not in
+// it: the body is built again from its object before the block is read.
+#include "physics/ERigidBodyPhysics.h"
+
+#include "base/Console.h"
+#include "base/SaveStream.h"
+#include "collision/ECollisionMgr.h"
+#include "physics/RigidBodyMath.h"
+#include "platform/Bytes.h"
+
+#include <cmath>
+#include <iterator>
+#include <span>
+#include <vector>
+
+namespace {
+
+void WriteDoubles(plat::ByteWriter& out, const double* v, int n) {
+    for (int i = 0; i < n; ++i) out.WriteF64(v[i]);
+}
+void ReadDoubles(plat::ByteReader& in, double* v, int n) {
+    for (int i = 0; i < n; ++i) v[i] = in.ReadF64();
+}
+void WriteVec3(plat::ByteWriter& out, const Vec3& v) {
+    out.WriteF32(v.x);
+    out.WriteF32(v.y);
+    out.WriteF32(v.z);
+}
+Vec3 ReadVec3(plat::ByteReader& in) {
+    Vec3 v;
+    v.x = in.ReadF32();
+    v.y = in.ReadF32();
+    v.z = in.ReadF32();
+    return v;
+}
+
+bool AllFinite(const double* v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+bool AllFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// What the block holds, read apart from the body so that a damaged block
+// leaves the body as it was.
+struct SaveBlock {
+    uint8_t constructed = 0;
+    ERigidBodyState state{};
+    uint8_t awake = 0;
+    double awakeTime = 0;
+    int32_t stepCounter = 0;
+    RigidBodyPhysicsParams params;
+    uint8_t waitingForSilence = 0;
+    double silenceTimer = 0;
+    double lastAttenuation[2] = {};
+    double soundPositionTimer = 0;
+    uint8_t ragDollPart = 0;
+    double localBoxMin[3] = {}, localBoxMax[3] = {};
+    Vec3 gatherMin, gatherMax, scale;
+
+    bool Plausible() const {
+        const double timers[] = {awakeTime, silenceTimer, lastAttenuation[0], lastAttenuation[1], soundPositionTimer};
+        return AllFinite(reinterpret_cast<const double*>(&state), ERigidBodyState::kBytes / sizeof(double)) &&
+               state.mass > 0 && AllFinite(timers, std::size(timers)) && AllFinite(localBoxMin, 3) &&
+               AllFinite(localBoxMax, 3) && AllFinite(gatherMin) && AllFinite(gatherMax) && AllFinite(scale);
+    }
+};
+
+}   // namespace
+
+void ERigidBodyPhysics::WriteSaveBlock(plat::ByteWriter& out) const {
+    out.WriteU8(m_bConstructed);
+    m_State.Write(out);
+    out.WriteU8(m_bAwake);
+    out.WriteF64(m_dAwakeTime);
+    out.WriteI32(m_iStepCounter);
+    uint8_t params[RigidBodyPhysicsParams::kBytes];
+    m_Params.ToBytes(params);
+    out.WriteBytes(params, sizeof params);
+    out.WriteU8(m_bWaitingForSilence);
+    out.WriteF64(m_dSilenceTimer);
+    out.WriteF64(m_dLastAttenuation[0]);
+    out.WriteF64(m_dLastAttenuation[1]);
+    out.WriteF64(m_dSoundPositionTimer);
+    out.WriteU8(m_bRagDollPart);
+    WriteDoubles(out, m_vLocalBoxMin, 3);
+    WriteDoubles(out, m_vLocalBoxMax, 3);
+    WriteVec3(out, m_vGatherMin);
+    WriteVec3(out, m_vGatherMax);
+    WriteVec3(out, m_vScale);
+}
+
+bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
+    SaveBlock block;
+    block.constructed = in.ReadU8();
+    block.state.Read(in);
+    block.awake = in.ReadU8();
+    block.awakeTime = in.ReadF64();
+    block.stepCounter = in.ReadI32();
+    const std::span<const uint8_t> params = in.Take(RigidBodyPhysicsParams::kBytes);
+    if (in.Ok()) block.params.FromBytes(params.data());
+    block.waitingForSilence = in.ReadU8();
+    block.silenceTimer = in.ReadF64();
+    block.lastAttenuation[0] = in.ReadF64();
+    block.lastAttenuation[1] = in.ReadF64();
+    block.soundPositionTimer = in.ReadF64();
+    block.ragDollPart = in.ReadU8();
+    ReadDoubles(in, block.localBoxMin, 3);
+    ReadDoubles(in, block.localBoxMax, 3);
+    block.gatherMin = ReadVec3(in);
+    block.gatherMax = ReadVec3(in);
+    block.scale = ReadVec3(in);
+    if (!in.Ok()) {
+        Console.Print("ERigidBodyPhysics::LoadGame: the body's block is cut short; the body keeps its state");
+        return false;
+    }
+    if (!block.Plausible()) {
+        Console.Print("ERigidBodyPhysics::LoadGame: the body's block holds values that are no numbers; the body keeps "
+                      "its state");
+        return false;
+    }
+
+    // The finder and the exclusions are made again around the loaded state by
+    // the next collision query.
+    if (m_pFinder) CollisionMgr.RemoveFinder(m_pFinder);
+    m_pFinder = nullptr;
+    m_iNumExcluded = 0;
+    m_bExcludedPending = 1;
+
+    // The saved constructed flag is not taken over: whether the body holds its
+    // particles and construction object is decided by its own construction.
+    m_State = block.state;
+    m_bAwake = block.awake;
+    m_dAwakeTime = block.awakeTime;
+    m_iStepCounter = block.stepCounter;
+    m_Params = block.params;
+    m_bWaitingForSilence = block.waitingForSilence;
+    m_dSilenceTimer = block.silenceTimer;
+    m_dLastAttenuation[0] = block.lastAttenuation[0];
+    m_dLastAttenuation[1] = block.lastAttenuation[1];
+    m_dSoundPositionTimer = block.soundPositionTimer;
+    m_bRagDollPart = block.ragDollPart;
+    rb::Copy(m_vLocalBoxMin, block.localBoxMin);
+    rb::Copy(m_vLocalBoxMax, block.localBoxMax);
+    m_vGatherMin = block.gatherMin;
+    m_vGatherMax = block.gatherMax;
+    m_vScale = block.scale;
+    return true;
+}
+
+void ERigidBodyPhysics::SaveGame(FILE* stream) const {
+    if (!stream) return;
+    std::vector<uint8_t> bytes;
+    plat::ByteWriter out(bytes);
+    WriteSaveBlock(out);
+    WriteBytes(stream, bytes.data(), int(bytes.size()));
+}
+
+bool ERigidBodyPhysics::LoadGame(FILE* stream) {
+    if (!stream) return false;
+    uint8_t bytes[kSaveBlockBytes];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, stream);
+    plat::ByteReader in(bytes, got);
+    return ReadSaveBlock(in);
+}
