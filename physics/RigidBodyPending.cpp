@@ -8,40 +8,6 @@
 #include "base/CallNotes.h"
 #include "platform/Bytes.h"
 
-// ==== rbcollide: ERigidBodyCollision.cpp, ERigidBodyContactSearch.cpp
-void ERigidBodyPhysics::GatherCollisionTriangles(const ERigidBodyState*, const ERigidBodyState*, bool) {}
-void ERigidBodyPhysics::UpdateCollisionTriangles(const ERigidBodyState*, const ERigidBodyState*) {}
-bool ERigidBodyPhysics::IsCollision(const ERigidBodyState*, const ERigidBodyState*, bool) { return false; }
-bool ERigidBodyPhysics::Get_First_Collision_Normal(const ERigidBodyState*, double*, bool) { return false; }
-void ERigidBodyPhysics::ApplySegmentImpulse(const double*, const double*, const double*) {}
-void ERigidBodyPhysics::WakeTouchedBodies(const ERigidBodyState*, const ERigidBodyState*) {}
-void ERigidBodyPhysics::FlagSharedEdges() {}
-bool ERigidBodyPhysics::IsSharedEdge(const double*, const double*, const double*, uint32_t) const { return false; }
-void ERigidBodyPhysics::ComputeParticlePositions(const ERigidBodyState*) {}
-void ERigidBodyPhysics::GetEdgeParticles(uint32_t, uint32_t* first, uint32_t* second, const char*) const {
-    if (first) *first = 0;
-    if (second) *second = 0;
-}
-double PointSegmentDistance(const double*, const double*, const double*, double*) { return 0; }
-double NearestTriangleEdge(const double*, const double*, const double*, const double*, int* outIndex, bool) {
-    if (outIndex) *outIndex = -1;
-    return 0;
-}
-void QuaternionMultiplyDouble(double*, const double*, const double*) {}
-void ClosestApproachPoints(const double*, const double*, const double*, const double*, double*, double*) {}
-bool ClosestApproachDistance(const double*, const double*, const double*, const double*, double*, double*) {
-    return true;
-}
-void PointTriangleDistance(const double*, const double*, const double*, const double*, double*) {}
-bool IsNearExistingContact(bool, const ContactRaport*, const double*) { return false; }
-void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState*, const ERigidBodyState*, uint8_t* found,
-                                                     ContactRaport*, bool) {
-    if (found) *found = 0;
-}
-void ERigidBodyPhysics::TestCollisions(const ERigidBodyState*, const ERigidBodyState*, uint8_t* found,
-                                       ContactRaport*) {
-    if (found) *found = 0;
-}
 
 // ==== rbsim: ERigidBodySimulation.cpp, ERigidBodySimulationSave.cpp
 void ERigidBodySimulation::SaveGame(HOBJECT, FILE*) {}

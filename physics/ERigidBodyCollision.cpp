@@ -1,0 +1,468 @@
+// A body's candidate triangles of the world and the collision tests run on
+// them: the motion test of the bisection, the push-out normal, shots through
+// the body, and the stateless geometry the collision code offers.
+#include "physics/ERigidBodyPhysics.h"
+
+#include "collision/ECollisionMgr.h"
+#include "engine/EEngine.h"
+#include "engine/ObjectFlags.h"
+#include "game/CPlayer.h"
+#include "physics/ERigidBodyRagDoll.h"
+#include "physics/ERigidBodySimulation.h"
+#include "physics/RigidBodyCollisionGeometry.h"
+#include "physics/RigidBodyMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using rbgeo::Box;
+
+namespace {
+
+// Set once the collision manager first filled the whole list: the triangles
+// beyond it are not tested, which is said once.
+bool g_bCandidateCapReported = false;
+
+bool CarriesRigidBody(HOBJECT h) { return h && (h->pPhysicsBody || h->pPhysicsBody2); }
+
+bool IsPlayerObject(HOBJECT h) {
+    return h && (h == Player.m_hBody || h == Player.m_hStandingBody || h == Player.m_hCrouchingBody);
+}
+
+bool IsBezierMoving(HOBJECT h) { return h && h->m_Bezier.stateFlags[1] != 0; }
+
+// The local box placed at a position, as floats.
+void PlaceBox(const double x[3], const double localMin[3], const double localMax[3], Vec3* min, Vec3* max) {
+    *min = Vec3{float(x[0] + localMin[0]), float(x[1] + localMin[1]), float(x[2] + localMin[2])};
+    *max = Vec3{float(x[0] + localMax[0]), float(x[1] + localMax[1]), float(x[2] + localMax[2])};
+}
+
+// A collision manager triangle widened to a candidate.
+ERigidBodyTriangle Widen(const CollisionTriangle& t) {
+    ERigidBodyTriangle out{};
+    const Vec3* from[] = {&t.vA, &t.vB, &t.vC, &t.vNormal, &t.vAABBmin, &t.vAABBmax};
+    double* to[] = {out.c0, out.c1, out.c2, out.normal, out.boxMin, out.boxMax};
+    for (int i = 0; i < 6; ++i) rb::Set(to[i], from[i]->x, from[i]->y, from[i]->z);
+    out.owner = t.hObject;
+    out.edgeFlags = 0;
+    return out;
+}
+
+// Says what a body edge or face met, for the collision test's report.
+void ReportCollision(HOBJECT owner, bool faceHit) {
+    ERigidBodyPhysics* body = nullptr;
+    if (RigidBodySimulation.GetPhysics(owner, &body) && body) {
+        for (uint32_t i = 0; i < RigidBodySimulation.m_iNumSlots && i < ERigidBodySimulation::kMaxSlots; ++i)
+            if (RigidBodySimulation.m_Slots[i].pBody == body)
+                rbgeo::PrintLine(faceHit ? "IsCollision(): KOLIZJA z fizyka body: %d"
+                                         : "IsCollision(): kolizja z fizyka body: %d",
+                                 int(i));
+        return;
+    }
+    rbgeo::PrintLine("%f, IsCollision(): kolizja z obiektem BEZ fizyki", double(Engine.m_fTotalTime));
+    if (owner && owner->m_nType == OT_MESH) rbgeo::PrintLine("   obiekt: %s", owner->m_szFileName);
+}
+
+}   // namespace
+
+// ---- particles and edges -------------------------------------------------------
+
+void ERigidBodyPhysics::ComputeParticlePositions(const ERigidBodyState* state) {
+    if (!state || !m_pParticles) return;
+    for (uint32_t i = 0; i < m_iNumParticles; ++i) {
+        RigidBodyParticle& p = m_pParticles[i];
+        rb::MulMatVec(p.world, state->R, p.body);
+        rb::Add(p.world, p.world, state->x);
+    }
+}
+
+void ERigidBodyPhysics::GetEdgeParticles(uint32_t edge, uint32_t* first, uint32_t* second,
+                                         const char* caller) const {
+    // Each face gives its edges 0-1, 1-2 and 2-0: the second end of a face's
+    // last edge is its first corner.
+    const uint32_t secondAt = (edge + 1) % 3 == 0 ? edge - 2 : edge + 1;
+    uint32_t i = m_pFaces && edge < GetNumEdges() ? m_pFaces[edge] : m_iNumParticles;
+    uint32_t j = m_pFaces && edge < GetNumEdges() ? m_pFaces[secondAt] : m_iNumParticles;
+    // A damaged body: the edge is tested with a particle that exists. The
+    // second end takes particle 1, or the only particle of a one-particle body.
+    const uint32_t last = m_iNumParticles > 0 ? m_iNumParticles - 1 : 0;
+    if (i >= m_iNumParticles) {
+        rbgeo::PrintLine("ERROR in %s: iP>=m_iNumParticles", caller ? caller : "ERigidBodyPhysics");
+        i = 0;
+    }
+    if (j >= m_iNumParticles) {
+        rbgeo::PrintLine("ERROR in %s: jP>=m_iNumParticles", caller ? caller : "ERigidBodyPhysics");
+        j = std::min<uint32_t>(1, last);
+    }
+    if (first) *first = i;
+    if (second) *second = j;
+}
+
+// ---- the candidate triangles ----------------------------------------------------
+
+void ERigidBodyPhysics::GatherCollisionTriangles(const ERigidBodyState* from, const ERigidBodyState* to, bool reset) {
+    if (m_Params.disableAllCollisions) {
+        m_iNumTrojkaty = 0;
+        return;
+    }
+    if (!from || !to) return;
+
+    // The body's own construction mesh must not hand its triangles to itself:
+    // its collision bit is off while the manager collects.
+    uint32_t savedFlags = 0;
+    Engine.GetObjectFlags(m_hConstructionObj, &savedFlags);
+    Engine.SetObjectFlags(m_hConstructionObj, 0, OF_COLLIDE);
+
+    Vec3 fromMin, fromMax, toMin, toMax;
+    PlaceBox(from->x, m_vLocalBoxMin, m_vLocalBoxMax, &fromMin, &fromMax);
+    PlaceBox(to->x, m_vLocalBoxMin, m_vLocalBoxMax, &toMin, &toMax);
+    if (reset) {
+        m_vGatherMin = fromMin;
+        m_vGatherMax = fromMax;
+    } else {
+        m_vGatherMin = Minimize(m_vGatherMin, fromMin);
+        m_vGatherMax = Maximize(m_vGatherMax, fromMax);
+    }
+    m_vGatherMin = Minimize(m_vGatherMin, toMin);
+    m_vGatherMax = Maximize(m_vGatherMax, toMax);
+    if (reset) {
+        m_vGatherMin = m_vGatherMin - Vec3{4, 4, 4};
+        m_vGatherMax = m_vGatherMax + Vec3{4, 4, 4};
+    }
+
+    const CollisionTriangle* source = nullptr;
+    uint32_t sourceCount = 0;
+    if (m_bRagDollPart && m_pRagDoll) {
+        source = m_pRagDoll->GetTriangles(&sourceCount);
+    } else {
+        if (m_pFinder) CollisionMgr.UpdateBoxFinder(m_pFinder, &m_vGatherMin, &m_vGatherMax);
+        else m_pFinder = CollisionMgr.AddBoxFinder(&m_vGatherMin, &m_vGatherMax);
+        RigidBodySimulation.m_iNumTriangles = 0;
+        CollisionMgr.CollectTriangles(m_pFinder, &RigidBodySimulation.m_iNumTriangles, RigidBodySimulation.m_Triangles,
+                                      ERigidBodySimulation::kMaxTriangles, COLLECT_RIGID_BODY);
+        source = RigidBodySimulation.m_Triangles;
+        sourceCount = RigidBodySimulation.m_iNumTriangles;
+        if (sourceCount >= ERigidBodySimulation::kMaxTriangles && !g_bCandidateCapReported) {
+            g_bCandidateCapReported = true;
+            Console.Print("rigid body: 1000 collision triangles around a body, the rest are not tested");
+        }
+    }
+
+    Engine.SetObjectFlags(m_hConstructionObj, savedFlags, 0xFFFFFFFFu);
+
+    // Exclusion names are looked up once per construction or load; a name that
+    // finds nothing now is not tried again.
+    if (m_bExcludedPending) {
+        m_bExcludedPending = 0;
+        for (int n = 0; n < RigidBodyPhysicsParams::kDisableList; ++n) {
+            char name[sizeof m_Params.szDisableCollisionWith[0] + 1] = {};
+            std::memcpy(name, m_Params.szDisableCollisionWith[n], sizeof m_Params.szDisableCollisionWith[n]);
+            if (!name[0]) continue;
+            HOBJECT h = Engine.FindObject(name, false);
+            if (h && m_iNumExcluded < kMaxExcluded) m_hExcluded[m_iNumExcluded++] = h;
+        }
+    }
+
+    m_iNumTrojkaty = 0;
+    if (!m_pTrojkaty || !source) return;
+    const Box gather{{m_vGatherMin.x, m_vGatherMin.y, m_vGatherMin.z}, {m_vGatherMax.x, m_vGatherMax.y, m_vGatherMax.z}};
+    const uint32_t count = std::min<uint32_t>(sourceCount, kMaxCandidates);
+    for (uint32_t i = 0; i < count; ++i) {
+        const CollisionTriangle& t = source[i];
+        const HOBJECT owner = t.hObject;
+        if (std::find(m_hExcluded, m_hExcluded + m_iNumExcluded, owner) != m_hExcluded + m_iNumExcluded) continue;
+        // Grenades and thrown items pass through the player; thrown items also
+        // through every other rigid body.
+        if ((m_Params.bAsSphere || m_Params.bAsBox) && IsPlayerObject(owner)) continue;
+        if (m_Params.bAsBox && CarriesRigidBody(owner)) continue;
+        const double tMin[3] = {t.vAABBmin.x, t.vAABBmin.y, t.vAABBmin.z};
+        const double tMax[3] = {t.vAABBmax.x, t.vAABBmax.y, t.vAABBmax.z};
+        if (!gather.Overlaps(tMin, tMax)) continue;
+        if (IsBezierMoving(owner)) continue;
+        m_pTrojkaty[m_iNumTrojkaty++] = Widen(t);
+    }
+}
+
+void ERigidBodyPhysics::UpdateCollisionTriangles(const ERigidBodyState* from, const ERigidBodyState* to) {
+    if (!from || !to) return;
+    Vec3 fromMin, fromMax, toMin, toMax;
+    PlaceBox(from->x, m_vLocalBoxMin, m_vLocalBoxMax, &fromMin, &fromMax);
+    PlaceBox(to->x, m_vLocalBoxMin, m_vLocalBoxMax, &toMin, &toMax);
+    const Vec3 min = Minimize(fromMin, toMin) - Vec3{1, 1, 1};
+    const Vec3 max = Maximize(fromMax, toMax) + Vec3{1, 1, 1};
+    const bool inside = min.x > m_vGatherMin.x && min.y > m_vGatherMin.y && min.z > m_vGatherMin.z &&
+                        max.x < m_vGatherMax.x && max.y < m_vGatherMax.y && max.z < m_vGatherMax.z;
+    if (!inside) GatherCollisionTriangles(from, to, false);
+}
+
+// ---- the collision tests ----------------------------------------------------------
+
+bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBodyState* to, bool report) {
+    if (!from || !to) return false;
+    UpdateCollisionTriangles(from, to);
+    ComputeParticlePositions(to);
+
+    // The path of the body's position. A motion to the same state has no path
+    // and crosses nothing.
+    const Box path = Box::Of(from->x, to->x);
+    for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+        const ERigidBodyTriangle& t = m_pTrojkaty[c];
+        if (path.Overlaps(t) && rbgeo::SegmentHit(from->x, to->x, t.c0, t.c1, t.c2, nullptr, nullptr)) return true;
+    }
+    if (m_iNumParticles == 0) return false;
+
+    // At the end state: a body edge piercing a candidate.
+    for (uint32_t e = 0; e < GetNumEdges(); ++e) {
+        uint32_t i, j;
+        GetEdgeParticles(e, &i, &j, "ERigidBodyPhysics::TestCollisions()");
+        const double* a = m_pParticles[i].world;
+        const double* b = m_pParticles[j].world;
+        const Box box = Box::Of(a, b);
+        for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+            const ERigidBodyTriangle& t = m_pTrojkaty[c];
+            if (!box.Overlaps(t) || !rbgeo::SegmentHit(a, b, t.c0, t.c1, t.c2, nullptr, nullptr)) continue;
+            if (report) ReportCollision(t.owner, false);
+            return true;
+        }
+    }
+    // A candidate edge piercing a body face.
+    for (uint32_t f = 0; f < m_iNumFaces; ++f) {
+        uint32_t k[3];
+        for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, "ERigidBodyPhysics::TestCollisions()");
+        const double* p0 = m_pParticles[k[0]].world;
+        const double* p1 = m_pParticles[k[1]].world;
+        const double* p2 = m_pParticles[k[2]].world;
+        const Box box = Box::Of(p0, p1, p2);
+        for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+            const ERigidBodyTriangle& t = m_pTrojkaty[c];
+            if (!box.Overlaps(t)) continue;
+            for (int edge = 0; edge < 3; ++edge) {
+                if (!rbgeo::SegmentHit(rbgeo::EdgeStart(t, edge), rbgeo::EdgeEnd(t, edge), p0, p1, p2, nullptr,
+                                       nullptr))
+                    continue;
+                if (report) ReportCollision(t.owner, true);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ERigidBodyPhysics::Get_First_Collision_Normal(const ERigidBodyState* state, double outNormal[3], bool report) {
+    if (report) Console.Print("Get_First_Collision_Normal START");
+    if (!state) return false;
+    UpdateCollisionTriangles(state, state);
+    ComputeParticlePositions(state);
+    const char* caller = "ERigidBodyPhysics::Get_First_Collision_Normal()";
+
+    if (m_iNumParticles > 0) {
+        // The first crossing in enumeration order wins, not the deepest.
+        for (uint32_t e = 0; e < GetNumEdges(); ++e) {
+            uint32_t i, j;
+            GetEdgeParticles(e, &i, &j, caller);
+            const double* a = m_pParticles[i].world;
+            const double* b = m_pParticles[j].world;
+            const Box box = Box::Of(a, b);
+            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+                const ERigidBodyTriangle& t = m_pTrojkaty[c];
+                if (!box.Overlaps(t) || !rbgeo::SegmentHit(a, b, t.c0, t.c1, t.c2, nullptr, nullptr)) continue;
+                if (outNormal) rb::Copy(outNormal, t.normal);
+                return true;
+            }
+        }
+        for (uint32_t f = 0; f < m_iNumFaces; ++f) {
+            uint32_t k[3];
+            for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, caller);
+            const double* p0 = m_pParticles[k[0]].world;
+            const double* p1 = m_pParticles[k[1]].world;
+            const double* p2 = m_pParticles[k[2]].world;
+            double n[3];
+            rbgeo::FaceNormal(n, p0, p1, p2);
+            const Box box = Box::Of(p0, p1, p2);
+            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+                const ERigidBodyTriangle& t = m_pTrojkaty[c];
+                if (!box.Overlaps(t)) continue;
+                for (int edge = 0; edge < 3; ++edge) {
+                    if (!rbgeo::SegmentHit(rbgeo::EdgeStart(t, edge), rbgeo::EdgeEnd(t, edge), p0, p1, p2, nullptr,
+                                           nullptr))
+                        continue;
+                    if (outNormal) rb::Scale(outNormal, n, -1.0);
+                    return true;
+                }
+            }
+        }
+    }
+    if (report) {
+        Console.Print("Get_First_Collision_Normal left.....");
+        Console.Print(" ");
+    }
+    return false;
+}
+
+void ERigidBodyPhysics::ApplySegmentImpulse(const double start[3], const double end[3], const double impulse[3]) {
+    if (!m_bConstructed || m_iNumParticles == 0 || !m_pParticles || !start || !end || !impulse) return;
+    bool found = false;
+    double best = 0;
+    double bestPoint[3] = {};
+    for (uint32_t f = 0; f < m_iNumFaces; ++f) {
+        double corner[3][3];
+        for (int n = 0; n < 3; ++n) {
+            uint32_t k;
+            GetEdgeParticles(f * 3 + n, &k, nullptr, "ERigidBodyPhysics::ApplySegmentImpulse()");
+            rb::MulMatVec(corner[n], m_State.R, m_pParticles[k].body);
+            rb::Add(corner[n], corner[n], m_State.x);
+        }
+        double point[3], t = 0;
+        if (!rbgeo::SegmentHit(start, end, corner[0], corner[1], corner[2], point, &t)) continue;
+        if (!found || t < best) {
+            found = true;
+            best = t;
+            rb::Copy(bestPoint, point);
+        }
+    }
+    if (found) ApplyImpulse(bestPoint, impulse);
+}
+
+void ERigidBodyPhysics::WakeTouchedBodies(const ERigidBodyState* from, const ERigidBodyState* to) {
+    if (!from || !to) return;
+    UpdateCollisionTriangles(from, to);
+    for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+        const HOBJECT owner = m_pTrojkaty[c].owner;
+        if (!owner) continue;
+        auto* slot = static_cast<ERigidBodySlot*>(owner->pPhysicsBody ? owner->pPhysicsBody : owner->pPhysicsBody2);
+        if (slot && slot->pBody) slot->pBody->WakeUpSilent();
+    }
+}
+
+// ---- shared edges -----------------------------------------------------------------
+
+bool ERigidBodyPhysics::IsSharedEdge(const double a[3], const double b[3], const double normal[3],
+                                     uint32_t skip) const {
+    constexpr double kSame = 0.00001;
+    for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+        if (c == skip) continue;
+        const ERigidBodyTriangle& t = m_pTrojkaty[c];
+        if (rb::Dot(t.normal, normal) < 0.99) continue;
+        for (int edge = 0; edge < 3; ++edge) {
+            const double* s = rbgeo::EdgeStart(t, edge);
+            const double* f = rbgeo::EdgeEnd(t, edge);
+            if ((rb::Distance(a, s) < kSame && rb::Distance(b, f) < kSame) ||
+                (rb::Distance(b, s) < kSame && rb::Distance(a, f) < kSame))
+                return true;
+        }
+    }
+    return false;
+}
+
+void ERigidBodyPhysics::FlagSharedEdges() {
+    for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+        ERigidBodyTriangle& t = m_pTrojkaty[c];
+        for (int edge = 0; edge < 3; ++edge)
+            if (IsSharedEdge(rbgeo::EdgeStart(t, edge), rbgeo::EdgeEnd(t, edge), t.normal, c))
+                t.edgeFlags |= 1u << edge;
+    }
+}
+
+// ---- stateless geometry -------------------------------------------------------------
+
+double PointSegmentDistance(const double point[3], const double start[3], const double end[3], double outClosest[3]) {
+    double d[3], r[3], closest[3];
+    rb::Sub(d, end, start);
+    rb::Sub(r, point, start);
+    const double len2 = rb::Dot(d, d);
+    const double t = (len2 > -1e-8 && len2 < 1e-8) ? 0.0 : rb::Dot(r, d) / len2;
+    if (t <= 0) rb::Copy(closest, start);
+    else if (t >= 1) rb::Copy(closest, end);
+    else rb::Set(closest, start[0] + t * d[0], start[1] + t * d[1], start[2] + t * d[2]);
+    if (outClosest) rb::Copy(outClosest, closest);
+    return rb::Distance(point, closest);
+}
+
+double NearestTriangleEdge(const double a[3], const double b[3], const double c[3], const double point[3],
+                           int* outIndex, bool report) {
+    const double lens[3] = {PointSegmentDistance(point, a, b), PointSegmentDistance(point, b, c),
+                            PointSegmentDistance(point, c, a)};
+    if (report) rbgeo::PrintLine("   dLens: %lf, %lf, %lf", lens[0], lens[1], lens[2]);
+    int index = 0;
+    for (int i = 1; i < 3; ++i)
+        if (lens[i] < lens[index]) index = i;
+    if (outIndex) *outIndex = lens[index] > 0.03 ? -1 : index;
+    return lens[index];
+}
+
+void QuaternionMultiplyDouble(double out[4], const double a[4], const double b[4]) {
+    if (!out || !a || !b) return;
+    const double xa = a[0], ya = a[1], za = a[2], wa = a[3];
+    const double xb = b[0], yb = b[1], zb = b[2], wb = b[3];
+    out[0] = wa * xb + xa * wb + ya * zb - za * yb;
+    out[1] = wa * yb - xa * zb + ya * wb + za * xb;
+    out[2] = wa * zb + xa * yb - ya * xb + za * wb;
+    out[3] = wa * wb - xa * xb - ya * yb - za * zb;
+}
+
+namespace {
+
+// Where two points moving linearly over s in [0, 1] come closest: s, clamped
+// to the interval; false in the degenerate case (they keep their separation),
+// where the nearer of the start and end positions is taken.
+bool ClosestApproach(const double P0[3], const double P1[3], const double Q0[3], const double Q1[3], double* s) {
+    double dp[3], dq[3], d[3], u[3];
+    rb::Sub(dp, P1, P0);
+    rb::Sub(dq, Q1, Q0);
+    rb::Sub(d, dp, dq);
+    rb::Sub(u, P0, Q0);
+    const double D = rb::Dot(d, d);
+    if (D > -1e-8 && D < 1e-8) {
+        *s = rb::Distance(P0, Q0) < rb::Distance(P1, Q1) ? 0.0 : 1.0;
+        return false;
+    }
+    *s = std::clamp(-rb::Dot(d, u) / D, 0.0, 1.0);
+    return true;
+}
+
+void Along(double out[3], const double a[3], const double b[3], double s) {
+    if (s <= 0) rb::Copy(out, a);
+    else if (s >= 1) rb::Copy(out, b);
+    else rb::Set(out, a[0] + s * (b[0] - a[0]), a[1] + s * (b[1] - a[1]), a[2] + s * (b[2] - a[2]));
+}
+
+}   // namespace
+
+void ClosestApproachPoints(const double P0[3], const double P1[3], const double Q0[3], const double Q1[3],
+                           double outP[3], double outQ[3]) {
+    double s;
+    ClosestApproach(P0, P1, Q0, Q1, &s);
+    if (outP) Along(outP, P0, P1, s);
+    if (outQ) Along(outQ, Q0, Q1, s);
+}
+
+bool ClosestApproachDistance(const double P0[3], const double P1[3], const double Q0[3], const double Q1[3],
+                             double* outDistance, double outMidpoint[3]) {
+    double s;
+    ClosestApproach(P0, P1, Q0, Q1, &s);
+    double p[3], q[3];
+    Along(p, P0, P1, s);
+    Along(q, Q0, Q1, s);
+    if (outDistance) *outDistance = rb::Distance(p, q);
+    if (outMidpoint && s > 0 && s < 1) rb::Set(outMidpoint, (p[0] + q[0]) / 2, (p[1] + q[1]) / 2, (p[2] + q[2]) / 2);
+    return true;
+}
+
+void PointTriangleDistance(const double point[3], const double a[3], const double b[3], const double c[3],
+                           double* outDistance) {
+    if (!point || !a || !b || !c || !outDistance) return;
+    double d = std::min({rb::Distance(point, a), rb::Distance(point, b), rb::Distance(point, c),
+                         PointSegmentDistance(point, a, b), PointSegmentDistance(point, b, c),
+                         PointSegmentDistance(point, c, a)});
+    // The foot of the perpendicular, when it falls inside the triangle.
+    double n[3];
+    rbgeo::FaceNormal(n, a, b, c);
+    double start[3], end[3], hit[3];
+    rb::Copy(start, point);
+    rb::AddScaled(start, n, -(d + 10));
+    rb::Copy(end, point);
+    rb::AddScaled(end, n, d + 10);
+    if (rbgeo::SegmentHit(start, end, a, b, c, hit, nullptr)) d = std::min(d, rb::Distance(point, hit));
+    *outDistance = d;
+}

@@ -1,0 +1,270 @@
+// The contact searches of a body: where, at a tested state, the body touches
+// the candidate triangles of the world, with a normal and the objects on both
+// sides. The newer search runs first at the last free state; the older one at
+// the first colliding state when the newer finds nothing.
+#include "physics/ERigidBodyPhysics.h"
+
+#include "physics/RigidBodyCollisionGeometry.h"
+#include "physics/RigidBodyMath.h"
+
+#include <algorithm>
+
+using rbgeo::Box;
+
+namespace {
+
+// The caller of the edge loops, as their error lines name it.
+constexpr const char* kSearchCaller = "ERigidBodyPhysics::TestCollisions()";
+
+// A search's writes into the contact list. The list is emptied only by the
+// first contact the search adds, so a search that finds nothing leaves it as
+// it was; a full list drops what comes after.
+class ContactWriter {
+public:
+    ContactWriter(ContactRaport* list, HOBJECT self) : m_pList(list), m_hSelf(self) {}
+
+    bool AnyAdded() const { return m_bAnyAdded; }
+    bool IsNear(const double p[3]) const { return IsNearExistingContact(m_bAnyAdded, m_pList, p); }
+
+    void VertexFace(HOBJECT other, const double p[3], const double n[3]) {
+        ERigidBodyContact c = Next();
+        c.iType = ERigidBodyContact::kVertexFace;
+        Fill(c, other, p, n);
+        m_pList->Append(c);
+    }
+    void EdgeEdge(HOBJECT other, const double p[3], const double n[3], const double ea[3], const double eb[3]) {
+        ERigidBodyContact c = Next();
+        c.iType = ERigidBodyContact::kEdgeEdge;
+        Fill(c, other, p, n);
+        rb::Copy(c.ea, ea);
+        rb::Copy(c.eb, eb);
+        m_pList->Append(c);
+    }
+
+private:
+    // The record the contact goes to, so that what the search does not write
+    // (the response's own fields) stays as it was.
+    ERigidBodyContact Next() {
+        if (!m_bAnyAdded) {
+            m_pList->iNumContacts = 0;
+            m_bAnyAdded = true;
+        }
+        return m_pList->iNumContacts < ContactRaport::kMaxContacts ? m_pList->Contacts[m_pList->iNumContacts]
+                                                                   : ERigidBodyContact{};
+    }
+    void Fill(ERigidBodyContact& c, HOBJECT other, const double p[3], const double n[3]) const {
+        c.hObjA = m_hSelf;
+        c.hObjB = other;
+        rb::Copy(c.p, p);
+        rb::Copy(c.n, n);
+    }
+
+    ContactRaport* m_pList;
+    HOBJECT m_hSelf;
+    bool m_bAnyAdded = false;
+};
+
+// p moved 1.0 further from the centre.
+void PushedAway(double out[3], const double p[3], const double centre[3]) {
+    double dir[3];
+    rb::Sub(dir, p, centre);
+    rb::Normalize(dir, dir);
+    rb::Add(out, p, dir);
+}
+
+}   // namespace
+
+bool IsNearExistingContact(bool anyAdded, const ContactRaport* list, const double point[3]) {
+    if (!anyAdded || !list || !point) return false;
+    const uint32_t count = std::min(list->iNumContacts, ContactRaport::kMaxContacts);
+    for (uint32_t i = 0; i < count; ++i)
+        if (rb::Distance(list->Contacts[i].p, point) < 1.5) return true;
+    return false;
+}
+
+void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from, const ERigidBodyState* to,
+                                                     uint8_t* found, ContactRaport* list, bool report) {
+    if (report) {
+        Console.Print(" ");
+        Console.Print("TestCollisions_NOWA_KONCEPJA() ENTER...");
+    }
+    UpdateCollisionTriangles(from, to);
+    if (found) *found = 0;
+    if (!from || !to || !found || !list) return;
+    ComputeParticlePositions(to);
+    const double* centre = to->x;
+    ContactWriter out(list, m_hConstructionObj);
+
+    // Body particles against world faces: a face between the centre and the
+    // point 1.0 beyond the particle. The normal is the mean of every face
+    // crossed; the owner that of the nearest.
+    for (uint32_t i = 0; i < m_iNumParticles; ++i) {
+        const double* p = m_pParticles[i].world;
+        double e[3];
+        PushedAway(e, p, centre);
+        const Box around = Box::Around(e, 3.0);
+        int crossings = 0;
+        double sum[3] = {}, nearest = 10.0, t = 0;
+        HOBJECT owner = nullptr;
+        for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+            const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+            if (!around.Overlaps(tri) || !rbgeo::SegmentHit(centre, e, tri.c0, tri.c1, tri.c2, nullptr, &t)) continue;
+            ++crossings;
+            rb::Add(sum, sum, tri.normal);
+            if (t < nearest) {
+                nearest = t;
+                owner = tri.owner;
+            }
+        }
+        if (!crossings) continue;
+        double n[3];
+        rb::Scale(n, sum, 1.0 / crossings);
+        rb::Normalize(n, n);
+        out.VertexFace(owner, p, n);
+        if (report) rbgeo::PrintLine("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), t, p[0], p[1], p[2]);
+    }
+
+    // World corners against body faces: a corner whose line to the centre
+    // crosses a body face within 0.1 of the corner.
+    if (m_iNumParticles > 0) {
+        for (uint32_t f = 0; f < m_iNumFaces; ++f) {
+            uint32_t k[3];
+            for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, kSearchCaller);
+            const double* p0 = m_pParticles[k[0]].world;
+            const double* p1 = m_pParticles[k[1]].world;
+            const double* p2 = m_pParticles[k[2]].world;
+            double m[3], minusM[3];
+            rbgeo::FaceNormal(m, p0, p1, p2);
+            rb::Scale(minusM, m, -1.0);
+            const Box face = Box::Of(p0, p1, p2);
+            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+                for (const double* q : {tri.c0, tri.c1, tri.c2}) {
+                    double e[3], h[3], t = 0;
+                    PushedAway(e, q, centre);
+                    if (!Box::Around(e, 3.0).Overlaps(face) || !rbgeo::SegmentHit(e, centre, p0, p1, p2, h, &t))
+                        continue;
+                    const double toVertex = rb::Distance(h, q);
+                    if (report) {
+                        Console.Print("VF2 ---1");
+                        rbgeo::PrintLine("dDistToVertex=%lf", toVertex);
+                        rbgeo::PrintLine("dist from x do punktu geometrii swiata=%lf", rb::Distance(centre, q));
+                        rbgeo::PrintLine("dist from x do punktu przeciecia=%lf", rb::Distance(centre, h));
+                        if (rb::Distance(centre, q) < rb::Distance(centre, h))
+                            Console.Print(
+                                "---------------> ERROR: ALARM!!!! przeciecie I jest juz wewnatrz obiektu! ALARM");
+                    }
+                    if (toVertex > 0.1) continue;
+                    if (report) Console.Print("VF2 ---2");
+                    if (out.IsNear(h)) continue;
+                    if (report) Console.Print("VF2 ---3");
+                    out.VertexFace(tri.owner, h, minusM);
+                    if (report) rbgeo::PrintLine("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(c), t, h[0], h[1], h[2]);
+                }
+            }
+        }
+
+        // Edge against edge: a candidate edge through the fan of a body edge
+        // pushed out by 1.0 and the centre. The normal faces the centre.
+        for (uint32_t edge = 0; edge < GetNumEdges(); ++edge) {
+            uint32_t i, j;
+            GetEdgeParticles(edge, &i, &j, kSearchCaller);
+            const double* P = m_pParticles[i].world;
+            const double* Q = m_pParticles[j].world;
+            double w[3], fanP[3], fanQ[3];
+            rb::Sub(w, Q, P);
+            rb::Normalize(w, w);
+            PushedAway(fanP, P, centre);
+            PushedAway(fanQ, Q, centre);
+            const Box fan = Box::Of(fanP, fanQ, centre);
+            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+                if (!fan.Overlaps(tri)) continue;
+                for (int k = 0; k < 3; ++k) {
+                    const double* s = rbgeo::EdgeStart(tri, k);
+                    const double* f = rbgeo::EdgeEnd(tri, k);
+                    double h[3], t = 0;
+                    if (!rbgeo::SegmentHit(s, f, fanP, fanQ, centre, h, &t)) continue;
+                    if (report) Console.Print("EE ---1");
+                    if (out.IsNear(h)) continue;
+                    if (report) Console.Print("EE ---2");
+                    double u[3], n[3], toH[3];
+                    rb::Sub(u, f, s);
+                    rb::Normalize(u, u);
+                    rb::Cross(n, u, w);
+                    rb::Normalize(n, n);
+                    rb::Sub(toH, h, centre);
+                    if (rb::Dot(toH, n) > 0) {
+                        rb::Cross(n, w, u);
+                        rb::Normalize(n, n);
+                        out.EdgeEdge(tri.owner, h, n, w, u);
+                    } else {
+                        out.EdgeEdge(tri.owner, h, n, u, w);
+                    }
+                    if (report) rbgeo::PrintLine("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(edge), t, h[0], h[1], h[2]);
+                }
+            }
+        }
+    }
+
+    if (report) {
+        Console.Print("TestCollisions_NOWA_KONCEPCJA() left....");
+        Console.Print(" ");
+    }
+    *found = out.AnyAdded() ? 1 : 0;
+}
+
+void ERigidBodyPhysics::TestCollisions(const ERigidBodyState* from, const ERigidBodyState* to, uint8_t* found,
+                                       ContactRaport* list) {
+    if (found) *found = 0;
+    if (!from || !to || !list) return;
+    UpdateCollisionTriangles(from, to);
+    ComputeParticlePositions(to);
+    list->iNumContacts = 0;
+    ContactWriter out(list, m_hConstructionObj);
+
+    if (m_iNumParticles > 0) {
+        // Body edges through world faces: the world face's normal.
+        for (uint32_t edge = 0; edge < GetNumEdges(); ++edge) {
+            uint32_t i, j;
+            GetEdgeParticles(edge, &i, &j, kSearchCaller);
+            const double* a = m_pParticles[i].world;
+            const double* b = m_pParticles[j].world;
+            const Box box = Box::Of(a, b);
+            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+                double h[3];
+                if (!box.Overlaps(tri) || !rbgeo::SegmentHit(a, b, tri.c0, tri.c1, tri.c2, h, nullptr) || out.IsNear(h))
+                    continue;
+                double n[3];
+                rb::Normalize(n, tri.normal);
+                out.VertexFace(tri.owner, h, n);
+            }
+        }
+        // World edges through body faces: the body face's normal reversed.
+        for (uint32_t f = 0; f < m_iNumFaces; ++f) {
+            uint32_t k[3];
+            for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, kSearchCaller);
+            const double* p0 = m_pParticles[k[0]].world;
+            const double* p1 = m_pParticles[k[1]].world;
+            const double* p2 = m_pParticles[k[2]].world;
+            double m[3];
+            rbgeo::FaceNormal(m, p0, p1, p2);
+            rb::Scale(m, m, -1.0);
+            const Box face = Box::Of(p0, p1, p2);
+            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+                if (!face.Overlaps(tri)) continue;
+                for (int edge = 0; edge < 3; ++edge) {
+                    double h[3];
+                    if (!rbgeo::SegmentHit(rbgeo::EdgeStart(tri, edge), rbgeo::EdgeEnd(tri, edge), p0, p1, p2, h,
+                                           nullptr) ||
+                        out.IsNear(h))
+                        continue;
+                    out.VertexFace(tri.owner, h, m);
+                }
+            }
+        }
+    }
+    if (found) *found = out.AnyAdded() ? 1 : 0;
+}

@@ -1,0 +1,94 @@
+// The small pieces the body's collision tests and contact searches share: the
+// double-precision segment-triangle crossing on three-double vectors, closed
+// boxes, and formatted console lines.
+#pragma once
+#include "base/Console.h"
+#include "base/Geometry.h"
+#include "physics/ERigidBodyState.h"
+#include "physics/RigidBodyMath.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+namespace rbgeo {
+
+inline Vec3d ToVec3d(const double a[3]) { return Vec3d{a[0], a[1], a[2]}; }
+
+// Does the segment pierce the triangle (border included)? The crossing point
+// is written on a hit; t whenever the test got as far as computing it.
+inline bool SegmentHit(const double start[3], const double end[3], const double a[3], const double b[3],
+                       const double c[3], double outPoint[3], double* outT) {
+    Vec3d point;
+    double t = 0;
+    const bool hit = SegmentTriangleHitDouble(ToVec3d(start), ToVec3d(end), ToVec3d(a), ToVec3d(b), ToVec3d(c),
+                                              &point, &t);
+    if (outT) *outT = t;
+    if (hit && outPoint) {
+        outPoint[0] = point.x;
+        outPoint[1] = point.y;
+        outPoint[2] = point.z;
+    }
+    return hit;
+}
+
+// An axis-aligned box in doubles. Overlap tests are closed: touching counts.
+struct Box {
+    double min[3], max[3];
+
+    static Box Around(const double p[3], double reach) {
+        return {{p[0] - reach, p[1] - reach, p[2] - reach}, {p[0] + reach, p[1] + reach, p[2] + reach}};
+    }
+    static Box Of(const double a[3], const double b[3]) {
+        Box box{{a[0], a[1], a[2]}, {a[0], a[1], a[2]}};
+        box.Grow(b);
+        return box;
+    }
+    static Box Of(const double a[3], const double b[3], const double c[3]) {
+        Box box = Of(a, b);
+        box.Grow(c);
+        return box;
+    }
+    void Grow(const double p[3]) {
+        for (int i = 0; i < 3; ++i) {
+            min[i] = std::min(min[i], p[i]);
+            max[i] = std::max(max[i], p[i]);
+        }
+    }
+    bool Overlaps(const double otherMin[3], const double otherMax[3]) const {
+        for (int i = 0; i < 3; ++i)
+            if (max[i] < otherMin[i] || otherMax[i] < min[i]) return false;
+        return true;
+    }
+    bool Overlaps(const Box& o) const { return Overlaps(o.min, o.max); }
+    bool Overlaps(const ERigidBodyTriangle& t) const { return Overlaps(t.boxMin, t.boxMax); }
+};
+
+// The three edges of a candidate, start and end, in the order c0-c1, c1-c2, c2-c0.
+inline const double* EdgeStart(const ERigidBodyTriangle& t, int edge) {
+    return edge == 0 ? t.c0 : edge == 1 ? t.c1 : t.c2;
+}
+inline const double* EdgeEnd(const ERigidBodyTriangle& t, int edge) {
+    return edge == 0 ? t.c1 : edge == 1 ? t.c2 : t.c0;
+}
+
+// (a - c) x (b - c) made a unit vector (zero stays zero): the normal of a body
+// face with corners a, b, c.
+inline void FaceNormal(double out[3], const double a[3], const double b[3], const double c[3]) {
+    double u[3], v[3];
+    rb::Sub(u, a, c);
+    rb::Sub(v, b, c);
+    rb::Cross(out, u, v);
+    rb::Normalize(out, out);
+}
+
+__attribute__((format(printf, 1, 2))) inline void PrintLine(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    Console.Print(line);
+}
+
+}   // namespace rbgeo
