@@ -125,19 +125,21 @@ TEST(ResponseSequential, OneContactReversesTheNormalVelocityAtItsPointTo041) {
         V3 v, omega, p;
         bool onBody;       // the other side is a resting body of the same mass
         double tangentAfter;   // the centre's x velocity afterwards (NaN: not checked)
+        bool sphere = false;   // no friction: a sliding corner's friction would turn the body too
     };
     const Case cases[] = {
         {"straight down under the centre", {0, -100, 0}, {0, 0, 0}, {0, -8, 0}, false, 0},
         {"sliding: friction takes 0.14 of the normal impulse", {50, -100, 0}, {0, 0, 0}, {0, -8, 0}, false,
          50 - 0.14 * 141},
         {"a corner off the centre turns the body", {0, -100, 0}, {0, 0, 0}, {8, -8, 3}, false, NAN},
-        {"spinning into the floor", {0, -20, 0}, {0, 0, -3}, {8, -8, 0}, false, NAN},
+        {"a spinning corner, without friction", {0, -20, 0}, {0, 0, -3}, {8, -8, 0}, false, NAN, true},
         {"onto a resting body", {0, -100, 0}, {0, 0, 0}, {0, -8, 0}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ResponseScene scene;
         ERigidBodyPhysics* body = scene.Place(0, {.v = c.v, .omega = c.omega});
+        body->m_Params.bAsSphere = c.sphere;
         ERigidBodyPhysics* below = c.onBody ? scene.Place(1, {.x = {0, -16, 0}}) : nullptr;
         const V3 before = PointVelocity(body, c.p);
         scene.SetContacts({scene.Contact(body, c.p, {0, 1, 0}, below ? below->m_hObject : nullptr)});
