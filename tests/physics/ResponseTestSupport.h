@@ -57,6 +57,7 @@ public:
         body->m_hObject = object;
         body->m_hConstructionObj = object;
         body->m_bAwake = 1;
+        body->m_bConstructed = 1;   // what the scene lent it is taken back before it goes
         object->pPhysicsBody = &slot;
         object->pPhysicsBody2 = &slot;
         SetCube(*body, spec);
@@ -202,6 +203,7 @@ private:
             body->m_pTrojkaty = nullptr, body->m_iNumTrojkaty = 0;
         body->m_pFinder = nullptr;   // a finder of the test goes with the collision manager
         for (strSound*& s : body->m_pCollisionSound) s = nullptr;   // the sound manager's
+        body->m_bConstructed = 0;
         placed->object->pPhysicsBody = nullptr;
         placed->object->pPhysicsBody2 = nullptr;
         ERigidBodySlot& slot = RigidBodySimulation.m_Slots[placed->slot];
