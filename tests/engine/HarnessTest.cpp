@@ -130,7 +130,7 @@ TEST_F(Harness, HoldsStartLateAndConsoleCommandsRunAtTheirFrame) {
     };
     auto run = [&](const char* hold) {
         Outcome o = Run({"--data", Data(), "--step", "0.02", "--seed", "7", "--seconds", "1.5", "--hold", hold,
-                         "--console", "2:Health 50", "--report"});
+                         "--console", "70:Health 50", "--report"});
         EXPECT_EQ(o.status, 0) << o.err;
         Player p;
         EXPECT_EQ(std::sscanf(o.out.c_str(), "player %f %f %f health %f", &p.x, &p.y, &p.z, &p.health), 4) << o.out;
@@ -139,11 +139,10 @@ TEST_F(Harness, HoldsStartLateAndConsoleCommandsRunAtTheirFrame) {
     const Player late = run("left:0.3@5"), early = run("left:0.3@0.5");
     EXPECT_NEAR(late.x, 0.0f, 1.0f) << "the hold had not begun";
     EXPECT_LT(early.x, late.x - 20.0f) << "the hold from 0.5 s strafed left";
-    EXPECT_GT(early.x, late.x - 0.3f * 310.0f - 1.0f) << "for no more than 0.3 s";
-    for (const Player& p : {late, early}) {
-        EXPECT_GE(p.health, 50.0f);
-        EXPECT_LT(p.health, 60.0f) << "the command set it and it regenerates slowly";
-    }
+    // Let go at the end of the frame that reaches 0.8 s: one frame more at most.
+    EXPECT_GT(early.x, late.x - (0.3f + 0.02f) * 310.0f - 1.0f) << "for 0.3 s";
+    // Set at frame 70 of the 75 run; health regenerates by a few points a second.
+    for (const Player& p : {late, early}) EXPECT_NEAR(p.health, 50.0f, 1.5f);
 }
 
 // The settings may open the menu instead of the start world, or hold a number
