@@ -161,6 +161,22 @@ std::vector<float> BodyHit(int rate, int variant) {
     return s;
 }
 
+// A crate striking something: a short hollow knock of wood, two body modes
+// of the box under a dull click.
+std::vector<float> CrateKnock(int rate) {
+    const size_t n = static_cast<size_t>(rate * 0.18);
+    std::vector<float> s(n);
+    LowPass lp;
+    for (size_t i = 0; i < n; ++i) {
+        double t = double(i) / rate;
+        float body = static_cast<float>(0.55 * std::sin(2.0 * kPi * 170.0 * t) * std::exp(-t * 28.0) +
+                                        0.30 * std::sin(2.0 * kPi * 415.0 * t) * std::exp(-t * 45.0));
+        float click = static_cast<float>(std::exp(-t * 260.0)) * lp(Noise(), 0.6f);
+        s[i] = std::clamp(body + 0.9f * click, -0.95f, 0.95f);
+    }
+    return s;
+}
+
 // The second hero's special: a rising shimmer.
 std::vector<float> Special(int rate) {
     const size_t n = static_cast<size_t>(rate * 1.2);
@@ -240,5 +256,6 @@ int main(int argc, char** argv) {
     ok &= Save("sounds\\hero\\DallanSpecial.wav", mono22, Special(mono22.rate));
     ok &= Save("sounds\\pickup\\ammo.wav", mono8, AmmoPickup(mono8.rate));
     ok &= Save("sounds\\ambient\\wind_loop.wav", stereo44, WindLoop(stereo44.rate));
+    ok &= Save("sounds\\physics\\stuk_skrzyni.wav", mono22, CrateKnock(mono22.rate));
     return ok ? 0 : 1;
 }

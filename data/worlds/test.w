@@ -31,26 +31,74 @@ ambient_light_idx 0
 mesh meshes\testroom\crate.x
 name crate1
 xpos -300.000000
+ypos 32.000000
 zpos 200.000000
 flags 29
 ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
 
 mesh meshes\testroom\crate.x
 name crate2
 xpos -230.000000
+ypos 32.000000
 zpos 190.000000
 rotation_angles 0.000000 15.000000 0.000000
 flags 29
 ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
 
 mesh meshes\testroom\crate.x
 name crate3
 xpos -268.000000
-ypos 64.000000
+ypos 96.000000
 zpos 196.000000
 rotation_angles 0.000000 -8.000000 0.000000
 flags 29
 ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\crate.x
+name stack1
+xpos -200.000000
+ypos 32.000000
+zpos 275.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\crate.x
+name stack2
+xpos -200.000000
+ypos 96.000000
+zpos 275.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\crate.x
+name stack3
+xpos -200.000000
+ypos 160.000000
+zpos 275.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\crate.x
+name stack4
+xpos -200.000000
+ypos 224.000000
+zpos 275.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
 
 mesh meshes\testroom\ramp.x
 name ramp

@@ -121,6 +121,30 @@ TEST_F(Harness, HeldActionsAndANamedWorldRun) {
     EXPECT_TRUE(o.out.empty());
 }
 
+// A held action starts when its START says, and a console command runs at its
+// frame after the world is ready: the player strafes left only in the run
+// whose hold begins before the end, and its health is what the command set.
+TEST_F(Harness, HoldsStartLateAndConsoleCommandsRunAtTheirFrame) {
+    struct Player {
+        float x = 0, y = 0, z = 0, health = 0;
+    };
+    auto run = [&](const char* hold) {
+        Outcome o = Run({"--data", Data(), "--step", "0.02", "--seed", "7", "--seconds", "1.5", "--hold", hold,
+                         "--console", "70:Health 50", "--report"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        Player p;
+        EXPECT_EQ(std::sscanf(o.out.c_str(), "player %f %f %f health %f", &p.x, &p.y, &p.z, &p.health), 4) << o.out;
+        return p;
+    };
+    const Player late = run("left:0.3@5"), early = run("left:0.3@0.5");
+    EXPECT_NEAR(late.x, 0.0f, 1.0f) << "the hold had not begun";
+    EXPECT_LT(early.x, late.x - 20.0f) << "the hold from 0.5 s strafed left";
+    // Let go at the end of the frame that reaches 0.8 s: one frame more at most.
+    EXPECT_GT(early.x, late.x - (0.3f + 0.02f) * 310.0f - 1.0f) << "for 0.3 s";
+    // Set at frame 70 of the 75 run; health regenerates by a few points a second.
+    for (const Player& p : {late, early}) EXPECT_NEAR(p.health, 50.0f, 1.5f);
+}
+
 // The settings may open the menu instead of the start world, or hold a number
 // the menu switch cannot mean: the harness runs the world it is told all the
 // same. It gives up with a line when no world is ready within the frames it
@@ -232,6 +256,14 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", Data(), "--ready-frames", "0"}, "--ready-frames needs a whole number"},
         {{"--data", Data(), "--hold", "forward"}, "--hold needs ACTION:SECONDS"},
         {{"--data", Data(), "--hold", "fly:1"}, "no action named \"fly\""},
+        {{"--data", Data(), "--hold", "left:1@soon"}, "--hold needs ACTION:SECONDS or ACTION:SECONDS@START"},
+        {{"--data", Data(), "--hold", "left:1@-2"}, "--hold needs ACTION:SECONDS or ACTION:SECONDS@START"},
+        {{"--data", Data(), "--seed", "-1"}, "--seed needs a whole number"},
+        {{"--data", Data(), "--seed", "4294967296"}, "--seed needs a whole number"},
+        {{"--data", Data(), "--console", "Health 50"}, "--console needs FRAME:COMMAND"},
+        {{"--data", Data(), "--console", "x:Health 50"}, "--console needs FRAME:COMMAND"},
+        {{"--data", Data(), "--console", "3:"}, "--console needs FRAME:COMMAND"},
+        {{"--data", Data(), "--console", "3:" + std::string(200, 'x')}, "--console needs FRAME:COMMAND"},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},
         {{"--data", Data(), "--world", "..\\..\\outside.w"}, "the world could not be loaded"},
     };

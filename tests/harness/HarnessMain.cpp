@@ -1,15 +1,21 @@
 // zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
-//              [--shot FILE.bmp] [--hold ACTION:SECONDS]... [--report]
-//              [--ready-frames N]
+//              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
+//              [--console FRAME:COMMAND]... [--report] [--ready-frames N]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), starts the world (closing the menu the settings may have opened
 // instead), runs until it is ready (giving up after --ready-frames frames,
 // 2000 by default) and then N more frames and at least S seconds of game time
 // (with --step, every frame is DT seconds of game time whatever the machine's
-// speed), holds the named actions for the given game time from the first
-// ready frame, saves the last frame as a bitmap and reports on the way out.
+// speed). When the world is ready it reseeds the program's one generator with
+// --seed, so that what follows repeats whatever the loading drew. It holds the
+// named actions for the given game time from START seconds after the first
+// ready frame (0 by default), runs each console command once FRAME frames have
+// run after that one (0: at it), saves the last frame as a bitmap and reports
+// on the way out: the player, the objects, and a line per skinned model,
+// skinned object and rigid body.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
+#include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "app/WinMain.h"
@@ -17,10 +23,13 @@
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/PlayerStatus.h"
+#include "physics/ERigidBodySimulation.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Keys.h"
 #include "platform/Paths.h"
+#include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
 #include "skin/ESkinMesh.h"
@@ -55,8 +64,16 @@ struct Hold {
     std::string name;
     int action = 0;
     double seconds = 0.0;
+    double start = 0.0;   // game time after the first ready frame
     int code = 0;   // the key state the action is bound to
     bool down = false;
+    bool done = false;
+};
+
+struct ConsoleLine {
+    long frame = 0;   // frames run after the first ready frame
+    std::string command;
+    bool done = false;
 };
 
 struct Options {
@@ -68,6 +85,9 @@ struct Options {
     double seconds = 0.0;   // game time to run after the world is ready, at least
     double step = 0.0;      // > 0: the clock advances by this much per frame, no more
     std::vector<Hold> holds;
+    std::vector<ConsoleLine> consoleLines;
+    bool seeded = false;
+    uint32_t seed = 0;
     bool report = false;
 };
 
@@ -142,8 +162,14 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             if (!value(v)) return false;
             size_t colon = v.rfind(':');
             Hold h;
-            if (colon == std::string_view::npos || !ParseNumber(v.substr(colon + 1), h.seconds) || h.seconds < 0) {
-                error = "--hold needs ACTION:SECONDS, not " + std::string(v);
+            std::string_view times = colon == std::string_view::npos ? std::string_view() : v.substr(colon + 1);
+            const size_t at = times.find('@');
+            const bool timed = colon != std::string_view::npos && ParseNumber(times.substr(0, at), h.seconds) &&
+                               h.seconds >= 0 &&
+                               (at == std::string_view::npos || (ParseNumber(times.substr(at + 1), h.start) &&
+                                                                 h.start >= 0 && h.start <= 3600));
+            if (!timed) {
+                error = "--hold needs ACTION:SECONDS or ACTION:SECONDS@START, not " + std::string(v);
                 return false;
             }
             h.name = v.substr(0, colon);
@@ -153,6 +179,30 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.holds.push_back(h);
+        } else if (arg == "--seed") {
+            if (!value(v)) return false;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.seed);
+            if (ec != std::errc() || end != v.data() + v.size()) {
+                error = "--seed needs a whole number from 0 to 4294967295, not " + std::string(v);
+                return false;
+            }
+            o.seeded = true;
+        } else if (arg == "--console") {
+            if (!value(v)) return false;
+            // The frame ends at the first colon; the command may hold more.
+            const size_t colon = v.find(':');
+            ConsoleLine line;
+            const char* first = v.data();
+            const char* last = colon == std::string_view::npos ? first : first + colon;
+            auto [end, ec] = std::from_chars(first, last, line.frame);
+            if (colon == std::string_view::npos || ec != std::errc() || end != last || line.frame < 0 ||
+                line.frame > 1000000 || colon + 1 >= v.size() || v.size() - colon - 1 >= size_t(Console::kLineBytes)) {
+                error = "--console needs FRAME:COMMAND (a frame from 0 to 1000000, a command shorter than a console "
+                        "line), not " + std::string(v);
+                return false;
+            }
+            line.command = v.substr(colon + 1);
+            o.consoleLines.push_back(line);
         } else {
             error = "unknown argument " + std::string(arg);
             return false;
@@ -195,10 +245,13 @@ public:
         m_gameTime += Engine.GetFrameTime();
         ++m_framesAfterReady;
         for (Hold& h : m_o.holds)
-            if (h.down && m_gameTime >= h.seconds) {
+            if (h.down && m_gameTime >= h.start + h.seconds) {
                 Press(h.code, false);
                 h.down = false;
+                h.done = true;
             }
+        PressDueHolds();
+        RunDueConsoleLines();
         return !Finished();
     }
 
@@ -212,11 +265,9 @@ private:
         if (Engine.m_bWorldReady) {
             m_ready = true;
             m_lastFrame = Engine.m_nFrame;
-            for (Hold& h : m_o.holds) {
-                if (h.seconds <= 0) continue;
-                Press(h.code, true);
-                h.down = true;
-            }
+            if (m_o.seeded) plat::SeedRandom(m_o.seed);
+            PressDueHolds();
+            RunDueConsoleLines();
             return !Finished();
         }
         if (!Engine.m_WorldToStart[0] && !Engine.m_bSwitchingWorld && !Engine.m_bWorldLoaded) {
@@ -236,6 +287,23 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Presses the held actions whose time has come.
+    void PressDueHolds() {
+        for (Hold& h : m_o.holds) {
+            if (h.down || h.done || h.seconds <= 0 || m_gameTime < h.start) continue;
+            Press(h.code, true);
+            h.down = true;
+        }
+    }
+
+    void RunDueConsoleLines() {
+        for (ConsoleLine& line : m_o.consoleLines) {
+            if (line.done || m_framesAfterReady < line.frame) continue;
+            Console.ExecuteLine(line.command.c_str());
+            line.done = true;
+        }
     }
 
     Options& m_o;
@@ -292,6 +360,21 @@ void ReportSkinMesh(const ObjectSlot& slot, const ESkinMesh& mesh) {
                 double(mesh.m_vMin.z), double(mesh.m_vMax.x), double(mesh.m_vMax.y), double(mesh.m_vMax.z));
 }
 
+// Where each rigid body's moved object is (its state's position) and whether
+// it sleeps.
+void ReportBodies() {
+    for (uint32_t i = 0; i < RigidBodySimulation.m_iNumSlots && i < ERigidBodySimulation::kMaxSlots; ++i) {
+        const ERigidBodySlot& slot = RigidBodySimulation.m_Slots[i];
+        if (!slot.bUsed || !slot.pBody) continue;
+        HOBJECT moved = nullptr;
+        slot.pBody->GetObject(&moved);
+        ERigidBodyState state{};
+        slot.pBody->GetState(&state);
+        std::printf("body %s %g %g %g asleep %d\n", moved && moved->m_szName[0] ? moved->m_szName : "-", state.x[0],
+                    state.x[1], state.x[2], slot.pBody->IsAwake() ? 0 : 1);
+    }
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -317,9 +400,10 @@ int RunWorld(Options& o) {
             return Fail(kExitFailed, "the last frame could not be saved to " + o.shot);
     }
     if (o.report) {
-        // Where the player's body stands (the origin until the game has placed it).
-        std::printf("player %g %g %g\n", double(Player.m_vPosition.x), double(Player.m_vPosition.y),
-                    double(Player.m_vPosition.z));
+        // Where the player's body stands (the origin until the game has placed
+        // it) and its health.
+        std::printf("player %g %g %g health %g\n", double(Player.m_vPosition.x), double(Player.m_vPosition.y),
+                    double(Player.m_vPosition.z), double(PlayerStatus.m_fHealth));
         std::printf("objects %d\n", Engine.m_nObjects);
         std::printf("fps %.1f\n", double(Engine.m_fFPS));
         for (const ESkinMeshBase* base : SkinMeshMgr.m_tSkinMeshes)
@@ -327,6 +411,7 @@ int RunWorld(Options& o) {
         for (const ObjectSlot& slot : Engine.m_Objects)
             if (slot.m_bUsed && slot.m_nType == OT_SKINMESH && slot.pObject)
                 ReportSkinMesh(slot, *static_cast<const ESkinMesh*>(slot.pObject));
+        ReportBodies();
     }
     return 0;
 }

@@ -2,13 +2,19 @@
 // world switch with its meshes made by tools/make_world_meshes.
 #include "tests/world/WorldTestSupport.h"
 
+#include "engine/EMeshMgr.h"
 #include "engine/EProjector.h"
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 using worldtest::WorldTree;
 
@@ -17,7 +23,8 @@ namespace {
 class SampleWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* folder : {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz"})
+        for (const char* folder :
+             {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special"})
             ASSERT_TRUE(plat::MakeFolder(folder));
         const char* meshes[] = {"floor", "ceiling", "walls", "crate", "ramp", "steps", "door", "gamestartpoint"};
         for (const char* mesh : meshes) {
@@ -25,6 +32,8 @@ protected:
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
         }
         ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/test.w", "worlds/test.w"));
+        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/prefabs/special/rigidbody_box.x",
+                                   "prefabs/special/rigidbody_box.x"));
         // The soldiers' model folder, whole.
         const std::filesystem::path soldier = std::filesystem::path(ZORV_SOURCE_DATA_DIR) / "models" / "zolnierz";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(soldier)) {
@@ -54,11 +63,13 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
     ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
     EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
-    EXPECT_EQ(Count(OT_MESH), 10);
+    // The room, its three crates and the stack of four beside the start; the
+    // crates' bodies (and their hidden box objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 14);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 15);
+    EXPECT_EQ(Engine.GetObjectCount(), 19);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -77,6 +88,27 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_NE(crate, nullptr);
     EXPECT_NEAR(crate->m_vWorldMin.y, 64.0f, 0.01f);   // stacked on the two below
     EXPECT_EQ(WorldTree::Find("crate1")->m_nAmbientIndex, 1);
+    // A crate's origin is its centre, as a rigid body keeps it: the stack's
+    // crates stand on the floor and each a crate height above the one below,
+    // in the player's way 200 units to the left of the start point.
+    for (int level = 0; level < 4; ++level) {
+        const std::string name = "stack" + std::to_string(level + 1);
+        HOBJECT h = WorldTree::Find(name.c_str());
+        ASSERT_NE(h, nullptr) << name;
+        EXPECT_NEAR(h->m_vPosition.y, 32.0f + 64.0f * float(level), 0.01f) << name;
+        EXPECT_NEAR(WorldTree::MeshOf(h)->m_vWorldMin.y, 64.0f * float(level), 0.01f) << name;
+        EXPECT_NEAR(WorldTree::MeshOf(h)->m_vWorldMax.z, 307.0f, 0.01f) << name;
+    }
+    // Every crate is a box body of mass 8 the player pushes, knocking as it strikes.
+    for (const char* name : {"crate1", "crate2", "crate3", "stack1", "stack2", "stack3", "stack4"}) {
+        RigidBodyPhysicsParams body;
+        Engine.GetRigidBodyParams(WorldTree::Find(name), &body);
+        EXPECT_EQ(body.bodyKind, 1) << name;
+        EXPECT_FLOAT_EQ(body.generalValue, 8.0f) << name;
+        EXPECT_EQ(body.generalSwitch, 1) << name;
+        EXPECT_FLOAT_EQ(body.collisionSoundValue, 1200.0f) << name;
+        EXPECT_STREQ(body.szCollisionSound, "sounds\\physics\\stuk_skrzyni.wav") << name;
+    }
 
     // The door opens by its action.
     HOBJECT door = WorldTree::Find("door1");
@@ -125,6 +157,44 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     EXPECT_NEAR(soldier->m_Rotation.forward.z, -1.0f, 1e-5f);
     ASSERT_NE(WorldTree::Find("zolnierz2"), nullptr);
     EXPECT_EQ(WorldTree::Find("zolnierz2")->m_nFlags, 21u);
+}
+
+// The box every box body is built of: its corners are the body's collision
+// points and its faces the ones other bodies strike, so it must be a closed
+// cube of side 1 about the origin, its 8 corners shared by 12 faces wound
+// clockwise seen from outside, as the engine culls them and the body's
+// construction checks them.
+TEST_F(SampleWorld, TheRigidBodyBoxIsAClosedUnitCubeWoundOutwards) {
+    ObjectDesc d;
+    d.type = OT_MESH;
+    std::snprintf(d.fileName, sizeof d.fileName, "prefabs\\special\\rigidbody_box.x");
+    ASSERT_NE(Engine.AddObject(&d), nullptr);
+    strmesh* record = MeshMgr.FindMesh("prefabs\\special\\rigidbody_box.x");
+    ASSERT_TRUE(record && record->m_pSystemMesh);
+    const plat::Mesh& box = *record->m_pSystemMesh;
+    ASSERT_EQ(box.GetNumVertices(), 8u);
+    ASSERT_EQ(box.GetNumFaces(), 12u);
+    std::set<std::tuple<int, int, int>> corners;
+    for (uint32_t v = 0; v < 8; ++v) {
+        const Vec3 p = box.Position(v);
+        for (float c : {p.x, p.y, p.z}) EXPECT_FLOAT_EQ(std::fabs(c), 0.5f) << v;
+        corners.insert({p.x > 0, p.y > 0, p.z > 0});
+    }
+    EXPECT_EQ(corners.size(), 8u) << "every corner once";
+    // Wound outwards: (B - A) x (C - A) points away from the centre. Closed
+    // and consistent: every edge is run once each way, by two faces.
+    std::map<std::pair<uint32_t, uint32_t>, int> edges;
+    for (uint32_t f = 0; f < 12; ++f) {
+        const uint32_t* i = box.Indices() + f * 3;
+        const Vec3 a = box.Position(i[0]), b = box.Position(i[1]), c = box.Position(i[2]);
+        EXPECT_GT(Dot(Cross(b - a, c - a), (a + b + c) * (1.0f / 3.0f)), 0.0f) << "face " << f;
+        for (int e = 0; e < 3; ++e) ++edges[{i[e], i[(e + 1) % 3]}];
+    }
+    EXPECT_EQ(edges.size(), 36u);
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1) << edge.first << "-" << edge.second;
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+    }
 }
 
 TEST_F(SampleWorld, SwitchingToItAgainGivesTheSameWorld) {

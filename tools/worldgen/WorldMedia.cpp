@@ -129,6 +129,10 @@ void MeshBuilder::Box(const Vec3& lo, const Vec3& hi, float tile, uint32_t mater
     }
 }
 
+void MeshBuilder::Shift(const Vec3& by) {
+    for (Vertex& v : m_Vertices) v.position = v.position + by;
+}
+
 std::unique_ptr<plat::Mesh> MeshBuilder::Build() const {
     plat::VertexDecl decl;
     decl.Append(DeclType::Float3, DeclUsage::Position);
@@ -170,8 +174,11 @@ std::vector<WorldMesh> WorldMeshes() {
     walls.AxisQuad(2, l, {-w, 0, l}, {w, h, l}, false, 128, 0);
     out.push_back(Made("meshes/testroom/walls.x", walls, {Textured("sciana.tga")}));
 
+    // The crate's origin is its centre, where a rigid body keeps its position;
+    // its texture is laid as on a crate standing on its origin.
     MeshBuilder crate;
     crate.Box({-32, 0, -32}, {32, 64, 32}, 64, 0);
+    crate.Shift({0, -32, 0});
     out.push_back(Made("meshes/testroom/crate.x", crate, {Textured("skrzynia.tga")}));
 
     // A ramp 128 wide rising 128 over 256 along +z, open underneath.

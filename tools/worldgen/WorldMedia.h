@@ -31,6 +31,8 @@ public:
     void AxisQuad(int axis, float at, const Vec3& lo, const Vec3& hi, bool positive, float tile, uint32_t material);
     // The outside of a box (all six faces).
     void Box(const Vec3& lo, const Vec3& hi, float tile, uint32_t material);
+    // Moves every corner built so far; the texture stays as it was laid.
+    void Shift(const Vec3& by);
 
     // Position, normal and one set of texture coordinates per vertex.
     std::unique_ptr<plat::Mesh> Build() const;
