@@ -31,10 +31,10 @@ struct BodySpec {
 
 class ResponseScene : public coltest::CollisionScene {
 public:
-    ResponseScene() { RigidBodySimulation.Reset(); }
+    ResponseScene() = default;
+    // The collision scene then resets every global, the simulation first.
     ~ResponseScene() {
         for (auto& placed : m_Placed) Remove(placed);
-        RigidBodySimulation.Reset();
     }
 
     // A body in the slot, moving its own plain object (not in the engine
