@@ -74,6 +74,29 @@ void RefreshVelocities(ERigidBodyState& s) {
     rb::MulMatVec(s.omega, s.Iinv, s.L);
 }
 
+// Adds sign x vec to `linear` and sign x (p - x) x vec to `angular`: a force
+// or impulse at a point of the body.
+void AddAtPoint(const ERigidBodyState& s, const double p[3], const double vec[3], double sign, double linear[3],
+                double angular[3]) {
+    double r[3], moment[3];
+    rb::Sub(r, p, s.x);
+    rb::Cross(moment, r, vec);
+    rb::AddScaled(linear, vec, sign);
+    rb::AddScaled(angular, moment, sign);
+}
+
+// The bodies of a contact's two objects; null for a side without one.
+struct ContactBodies {
+    ERigidBodyPhysics* a = nullptr;
+    ERigidBodyPhysics* b = nullptr;
+};
+ContactBodies BodiesOf(ERigidBodySimulation& sim, const ERigidBodyContact& c) {
+    ContactBodies out;
+    sim.GetPhysics(c.hObjA, &out.a);
+    sim.GetPhysics(c.hObjB, &out.b);
+    return out;
+}
+
 // The impulse of size j along the contact's unit normal n, with the body's
 // own friction against the tangential velocity; sign +1 for the contact's
 // first object, -1 for its second.
@@ -85,12 +108,7 @@ void ApplyContactImpulse(ERigidBodyPhysics* body, double sign, double j, const d
     double J[3];
     rb::Scale(J, n, j);
     rb::AddScaled(J, c.vTangent, -mu * j);
-    rb::Scale(J, J, sign);
-    double r[3], torque[3];
-    rb::Sub(r, c.p, s.x);
-    rb::Cross(torque, r, J);
-    rb::Add(s.P, s.P, J);
-    rb::Add(s.L, s.L, torque);
+    AddAtPoint(s, c.p, J, sign, s.P, s.L);
     RefreshVelocities(s);
     body->KeepAwake();
 }
@@ -135,10 +153,7 @@ int SumBodyNormals(ERigidBodySimulation& sim, const ERigidBodyPhysics* body, Wei
         double n[3];
         rb::Normalize(n, c.n);
         rb::Scale(n, n, weight());
-        ERigidBodyPhysics* bodyA = nullptr;
-        ERigidBodyPhysics* bodyB = nullptr;
-        sim.GetPhysics(c.hObjA, &bodyA);
-        sim.GetPhysics(c.hObjB, &bodyB);
+        const auto [bodyA, bodyB] = BodiesOf(sim, c);
         if (bodyA == body) {
             rb::Add(sum, sum, n);
             ++sides;
@@ -220,10 +235,7 @@ void ERigidBodySimulation::ClassifyContacts(ContactRaport* list, int verbosity) 
     const uint32_t count = HeldContacts(*list);
     for (uint32_t i = 0; i < count; ++i) {
         ERigidBodyContact& c = list->Contacts[i];
-        ERigidBodyPhysics* bodyA = nullptr;
-        ERigidBodyPhysics* bodyB = nullptr;
-        GetPhysics(c.hObjA, &bodyA);
-        GetPhysics(c.hObjB, &bodyB);
+        const auto [bodyA, bodyB] = BodiesOf(*this, c);
         double n[3], vA[3], vB[3], vrel[3], across[3];
         rb::Normalize(n, c.n);
         VelocityAt(bodyA, c.p, vA);
@@ -281,17 +293,15 @@ bool ERigidBodySimulation::ResolveCollisionsSimultaneous() {
     double A[kMaxSimultaneous * kMaxSimultaneous];
     double b[kMaxSimultaneous];
     double normals[kMaxSimultaneous][3];
-    ERigidBodyPhysics* first[kMaxSimultaneous];
-    ERigidBodyPhysics* second[kMaxSimultaneous];
+    ContactBodies bodies[kMaxSimultaneous];
 
     for (uint32_t i = 0; i < m; ++i) {
         const ERigidBodyContact& c = m_CollidingRaport.Contacts[i];
         rb::Normalize(normals[i], c.n);
-        GetPhysics(c.hObjA, &first[i]);
-        GetPhysics(c.hObjB, &second[i]);
+        bodies[i] = BodiesOf(*this, c);
         double vA[3], vB[3], vrel[3];
-        VelocityAt(first[i], c.p, vA);
-        VelocityAt(second[i], c.p, vB);
+        VelocityAt(bodies[i].a, c.p, vA);
+        VelocityAt(bodies[i].b, c.p, vB);
         rb::Sub(vrel, vA, vB);
         b[i] = (1.0 + kRestitution) * rb::Dot(normals[i], vrel);
     }
@@ -303,14 +313,14 @@ bool ERigidBodySimulation::ResolveCollisionsSimultaneous() {
         for (uint32_t j = 0; j < m; ++j) {
             const ERigidBodyContact& cj = m_CollidingRaport.Contacts[j];
             double aij = 0, dv[3];
-            if (first[i] && (cj.hObjA == ci.hObjA || cj.hObjB == ci.hObjA)) {
-                UnitImpulseResponse(first[i]->m_State, normals[j], cj.p, ci.p, dv);
+            if (bodies[i].a && (cj.hObjA == ci.hObjA || cj.hObjB == ci.hObjA)) {
+                UnitImpulseResponse(bodies[i].a->m_State, normals[j], cj.p, ci.p, dv);
                 aij += rb::Dot(normals[i], dv);
             }
-            if (second[i] && (cj.hObjA == ci.hObjB || cj.hObjB == ci.hObjB)) {
+            if (bodies[i].b && (cj.hObjA == ci.hObjB || cj.hObjB == ci.hObjB)) {
                 double away[3];
                 rb::Scale(away, normals[j], -1.0);
-                UnitImpulseResponse(second[i]->m_State, away, cj.p, ci.p, dv);
+                UnitImpulseResponse(bodies[i].b->m_State, away, cj.p, ci.p, dv);
                 aij -= rb::Dot(normals[i], dv);
             }
             A[i * m + j] = aij;
@@ -322,8 +332,8 @@ bool ERigidBodySimulation::ResolveCollisionsSimultaneous() {
         const double f = RigidBodyQP.f[j];
         if (!(f >= 0)) continue;
         const ERigidBodyContact& c = m_CollidingRaport.Contacts[j];
-        ApplyContactImpulse(first[j], 1.0, f, normals[j], c);
-        ApplyContactImpulse(second[j], -1.0, f, normals[j], c);
+        ApplyContactImpulse(bodies[j].a, 1.0, f, normals[j], c);
+        ApplyContactImpulse(bodies[j].b, -1.0, f, normals[j], c);
     }
     return true;
 }
@@ -334,10 +344,7 @@ void ERigidBodySimulation::ResolveCollisionsSequential() {
     m_RestingRaport.iNumContacts = 0;
     for (uint32_t i = 0; i < m; ++i) {
         const ERigidBodyContact& c = m_CollidingRaport.Contacts[i];
-        ERigidBodyPhysics* bodyA = nullptr;
-        ERigidBodyPhysics* bodyB = nullptr;
-        GetPhysics(c.hObjA, &bodyA);
-        GetPhysics(c.hObjB, &bodyB);
+        const auto [bodyA, bodyB] = BodiesOf(*this, c);
         double n[3], vA[3], vB[3], vrel[3];
         rb::Normalize(n, c.n);
         VelocityAt(bodyA, c.p, vA);
@@ -603,19 +610,9 @@ void ERigidBodySimulation::ResolveRestingContacts() {
         const ERigidBodyContact& c = m_RestingRaport.Contacts[i];
         double force[3];
         rb::Scale(force, c.n, RigidBodyQP.f[i]);
-        ERigidBodyPhysics* bodies[2] = {nullptr, nullptr};
-        GetPhysics(c.hObjA, &bodies[0]);
-        GetPhysics(c.hObjB, &bodies[1]);
-        for (int side = 0; side < 2; ++side) {
-            if (!bodies[side]) continue;
-            ERigidBodyState& s = bodies[side]->m_State;
-            const double sign = side == 0 ? 1.0 : -1.0;
-            double r[3], torque[3];
-            rb::Sub(r, c.p, s.x);
-            rb::Cross(torque, r, force);
-            rb::AddScaled(s.force, force, sign);
-            rb::AddScaled(s.torque, torque, sign);
-        }
+        const ContactBodies bodies = BodiesOf(*this, c);
+        if (bodies.a) AddAtPoint(bodies.a->m_State, c.p, force, 1.0, bodies.a->m_State.force, bodies.a->m_State.torque);
+        if (bodies.b) AddAtPoint(bodies.b->m_State, c.p, force, -1.0, bodies.b->m_State.force, bodies.b->m_State.torque);
     }
 }
 
@@ -623,10 +620,7 @@ double ERigidBodySimulation::ComputeRestingCoupling(const ERigidBodyContact* ci,
     if (!ci || !cj) return 0;
     if (ci->hObjA != cj->hObjA && ci->hObjA != cj->hObjB && ci->hObjB != cj->hObjA && ci->hObjB != cj->hObjB)
         return 0;
-    ERigidBodyPhysics* bodyA = nullptr;
-    ERigidBodyPhysics* bodyB = nullptr;
-    GetPhysics(ci->hObjA, &bodyA);
-    GetPhysics(ci->hObjB, &bodyB);
+    const auto [bodyA, bodyB] = BodiesOf(*this, *ci);
     // The acceleration at contact i's point of one of its bodies under a unit
     // force along contact j's normal, pushing that body when it is contact
     // j's first object and pulling it when it is the second.
@@ -651,10 +645,7 @@ double ERigidBodySimulation::ComputeRestingCoupling(const ERigidBodyContact* ci,
 void ERigidBodySimulation::ComputeNormalDerivative(const ERigidBodyContact* c, double out[3]) {
     rb::Set(out, 0, 0, 0);
     if (!c) return;
-    ERigidBodyPhysics* bodyA = nullptr;
-    ERigidBodyPhysics* bodyB = nullptr;
-    GetPhysics(c->hObjA, &bodyA);
-    GetPhysics(c->hObjB, &bodyB);
+    const auto [bodyA, bodyB] = BodiesOf(*this, *c);
     const double zero[3] = {0, 0, 0};
     const double* omegaA = bodyA ? bodyA->m_State.omega : zero;
     const double* omegaB = bodyB ? bodyB->m_State.omega : zero;
@@ -698,10 +689,7 @@ void ERigidBodySimulation::ComputeRestingBias() {
     };
     for (uint32_t i = 0; i < m; ++i) {
         const ERigidBodyContact& c = m_RestingRaport.Contacts[i];
-        ERigidBodyPhysics* bodyA = nullptr;
-        ERigidBodyPhysics* bodyB = nullptr;
-        GetPhysics(c.hObjA, &bodyA);
-        GetPhysics(c.hObjB, &bodyB);
+        const auto [bodyA, bodyB] = BodiesOf(*this, c);
         double aA[3], aB[3], vA[3], vB[3], nDot[3], da[3], dv[3];
         acceleration(bodyA, c.p, aA);
         acceleration(bodyB, c.p, aB);
@@ -721,13 +709,12 @@ void ERigidBodySimulation::SeparateContactBodies() {
         double u[3];
         rb::Normalize(u, c.n);
         rb::Scale(u, u, 1.1);
-        ERigidBodyPhysics* bodies[2] = {nullptr, nullptr};
-        GetPhysics(c.hObjA, &bodies[0]);
-        GetPhysics(c.hObjB, &bodies[1]);
-        for (int side = 0; side < 2; ++side) {
-            if (!bodies[side]) continue;
-            ERigidBodyState& s = bodies[side]->m_State;
-            const double sign = side == 0 ? 1.0 : -1.0;
+        const ContactBodies bodies = BodiesOf(*this, c);
+        for (ERigidBodyPhysics* body : {bodies.a, bodies.b}) {
+            if (!body) continue;
+            // A push of the body's own mass: every body moves apart at the same speed.
+            ERigidBodyState& s = body->m_State;
+            const double sign = body == bodies.a ? 1.0 : -1.0;
             double r[3], torque[3];
             rb::Sub(r, c.p, s.x);
             rb::Cross(torque, r, u);
