@@ -40,6 +40,11 @@ constexpr int kIntegratedValues = 13;
 
 int32_t& AwakeCount() { return RigidBodySimulation.m_iNumAwake; }
 
+// Bodies marked not important stay asleep while many bodies move.
+bool RefusedByAwakeLimit(const RigidBodyPhysicsParams& params) {
+    return params.notImportant && AwakeCount() >= ERigidBodyPhysics::kNotImportantAwakeLimit;
+}
+
 bool IsFinite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 }   // namespace
@@ -138,7 +143,7 @@ void ERigidBodyPhysics::Integrate(double t0, double t1, ERigidBodyState* out, bo
     const double h = t1 - t0;
     if (h < 0) return;
 
-    // The forces of the start, as the callers read them from the body's state.
+    // The forces at the start; each half step below evaluates its own.
     ERigidBodyDerivative start;
     ComputeDerivative(t0, &start);
 
@@ -198,11 +203,6 @@ void SetJointsActive(ERigidBodyJoint* const* joints, bool active) {
 }
 
 }   // namespace
-
-// Bodies marked not important stay asleep while many bodies move.
-static bool RefusedByAwakeLimit(const RigidBodyPhysicsParams& params) {
-    return params.notImportant && AwakeCount() >= ERigidBodyPhysics::kNotImportantAwakeLimit;
-}
 
 void ERigidBodyPhysics::WakeUp() {
     if (!m_bConstructed || RefusedByAwakeLimit(m_Params)) return;
