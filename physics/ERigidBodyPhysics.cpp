@@ -202,6 +202,18 @@ void SetJointsActive(ERigidBodyJoint* const* joints, bool active) {
     for (int i = 0; i < ERigidBodyPhysics::kMaxJoints && joints[i]; ++i) joints[i]->m_bActive = active;
 }
 
+// Awake from now, with the awake time restarted; a body that was asleep starts
+// its step count again and is counted.
+void MarkAwake(ERigidBodyPhysics& body) {
+    if (!body.m_bAwake) {
+        body.m_iStepCounter = 0;
+        ++AwakeCount();
+    }
+    body.m_bAwake = 1;
+    body.m_dAwakeTime = 0;
+    SetJointsActive(body.m_pJoints, true);
+}
+
 }   // namespace
 
 void ERigidBodyPhysics::WakeUp() {
@@ -213,33 +225,19 @@ void ERigidBodyPhysics::WakeUp() {
             m_bWaitingForSilence = 0;
             m_dSilenceTimer = 0;
         }
-        m_iStepCounter = 0;
-        ++AwakeCount();
     }
-    m_bAwake = 1;
-    m_dAwakeTime = 0;
-    SetJointsActive(m_pJoints, true);
+    MarkAwake(*this);
 }
 
 void ERigidBodyPhysics::KeepAwake() {
     if (!m_bConstructed || RefusedByAwakeLimit(m_Params)) return;
     if (m_bAwake && m_dAwakeTime < kKeepAwakeAfter) return;
-    if (!m_bAwake) {
-        m_iStepCounter = 0;
-        ++AwakeCount();
-    }
-    m_bAwake = 1;
-    m_dAwakeTime = 0;
-    SetJointsActive(m_pJoints, true);
+    MarkAwake(*this);
 }
 
 void ERigidBodyPhysics::WakeUpSilent() {
     if (!m_bConstructed || m_bAwake) return;
-    m_iStepCounter = 0;
-    ++AwakeCount();
-    m_bAwake = 1;
-    m_dAwakeTime = 0;
-    SetJointsActive(m_pJoints, true);
+    MarkAwake(*this);
 }
 
 void ERigidBodyPhysics::SetAsleep() {

@@ -6,6 +6,7 @@
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <ostream>
 #include <limits>
 #include <set>
 
@@ -181,6 +182,7 @@ struct RefusalCase {
     bool editor;
     const char* line;   // null: refused without a line
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
 
 class RefusalTest : public RigidBodyConstructionTest, public ::testing::WithParamInterface<RefusalCase> {};
 

@@ -6,6 +6,7 @@
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <ostream>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -203,6 +204,7 @@ struct DamageCase {
     size_t keep;          // bytes of the block left (a cut block)
     const char* line;
 };
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
 class DamagedBlockTest : public RigidBodySaveTest, public ::testing::WithParamInterface<DamageCase> {};
 

@@ -3,6 +3,7 @@
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <ostream>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct GaussCase {
     bool solved;
     std::vector<double> x;
 };
+void PrintTo(const GaussCase& c, std::ostream* os) { *os << c.what; }
 
 class GaussTest : public ::testing::TestWithParam<GaussCase> {
 protected:
@@ -61,6 +63,7 @@ struct QPCase {
     bool check, solved;
     std::vector<double> f, a;
 };
+void PrintTo(const QPCase& c, std::ostream* os) { *os << c.what; }
 
 class QPTest : public ::testing::TestWithParam<QPCase> {
 protected:
@@ -124,6 +127,7 @@ struct StepCase {
     int32_t j;
     double s;
 };
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
 
 class MaxStepTest : public ::testing::TestWithParam<StepCase> {};
 
