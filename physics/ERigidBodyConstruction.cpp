@@ -32,7 +32,7 @@ constexpr float kBoxFriction = 0.93f;
 
 // The construction object: hidden, colliding, player triangles, never hit by
 // segment queries, and no obstacle to sight.
-constexpr uint32_t kConstructionFlags = 0x8C;
+constexpr uint32_t kConstructionFlags = OF_COLLIDE | OF_PLAYER_TRIANGLES | NOINTERSECT;   // 140
 constexpr uint32_t kConstructionFlags2 = CAN_SEE_THRU;
 constexpr size_t kConstructionNameBytes = 32;
 
@@ -171,7 +171,7 @@ void FreeConstruction(ERigidBodyPhysics& body) {
     body.m_hConstructionObj = nullptr;
 }
 
-// Lines of the report of inward faces: the first part, common to every face.
+// The report's lines for one inward face.
 void PrintInwardFace(const ERigidBodyPhysics& body, uint32_t face, const double a[3], const double b[3],
                      const double c[3], const double normal[3], const double centre[3]) {
     char line[300];

@@ -40,6 +40,11 @@ constexpr int kIntegratedValues = 13;
 
 int32_t& AwakeCount() { return RigidBodySimulation.m_iNumAwake; }
 
+// Bodies marked not important stay asleep while many bodies move.
+bool RefusedByAwakeLimit(const RigidBodyPhysicsParams& params) {
+    return params.notImportant && AwakeCount() >= ERigidBodyPhysics::kNotImportantAwakeLimit;
+}
+
 bool IsFinite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 }   // namespace
@@ -138,7 +143,7 @@ void ERigidBodyPhysics::Integrate(double t0, double t1, ERigidBodyState* out, bo
     const double h = t1 - t0;
     if (h < 0) return;
 
-    // The forces of the start, as the callers read them from the body's state.
+    // The forces at the start; each half step below evaluates its own.
     ERigidBodyDerivative start;
     ComputeDerivative(t0, &start);
 
@@ -197,12 +202,19 @@ void SetJointsActive(ERigidBodyJoint* const* joints, bool active) {
     for (int i = 0; i < ERigidBodyPhysics::kMaxJoints && joints[i]; ++i) joints[i]->m_bActive = active;
 }
 
-}   // namespace
-
-// Bodies marked not important stay asleep while many bodies move.
-static bool RefusedByAwakeLimit(const RigidBodyPhysicsParams& params) {
-    return params.notImportant && AwakeCount() >= ERigidBodyPhysics::kNotImportantAwakeLimit;
+// Awake from now, with the awake time restarted; a body that was asleep starts
+// its step count again and is counted.
+void MarkAwake(ERigidBodyPhysics& body) {
+    if (!body.m_bAwake) {
+        body.m_iStepCounter = 0;
+        ++AwakeCount();
+    }
+    body.m_bAwake = 1;
+    body.m_dAwakeTime = 0;
+    SetJointsActive(body.m_pJoints, true);
 }
+
+}   // namespace
 
 void ERigidBodyPhysics::WakeUp() {
     if (!m_bConstructed || RefusedByAwakeLimit(m_Params)) return;
@@ -213,33 +225,19 @@ void ERigidBodyPhysics::WakeUp() {
             m_bWaitingForSilence = 0;
             m_dSilenceTimer = 0;
         }
-        m_iStepCounter = 0;
-        ++AwakeCount();
     }
-    m_bAwake = 1;
-    m_dAwakeTime = 0;
-    SetJointsActive(m_pJoints, true);
+    MarkAwake(*this);
 }
 
 void ERigidBodyPhysics::KeepAwake() {
     if (!m_bConstructed || RefusedByAwakeLimit(m_Params)) return;
     if (m_bAwake && m_dAwakeTime < kKeepAwakeAfter) return;
-    if (!m_bAwake) {
-        m_iStepCounter = 0;
-        ++AwakeCount();
-    }
-    m_bAwake = 1;
-    m_dAwakeTime = 0;
-    SetJointsActive(m_pJoints, true);
+    MarkAwake(*this);
 }
 
 void ERigidBodyPhysics::WakeUpSilent() {
     if (!m_bConstructed || m_bAwake) return;
-    m_iStepCounter = 0;
-    ++AwakeCount();
-    m_bAwake = 1;
-    m_dAwakeTime = 0;
-    SetJointsActive(m_pJoints, true);
+    MarkAwake(*this);
 }
 
 void ERigidBodyPhysics::SetAsleep() {

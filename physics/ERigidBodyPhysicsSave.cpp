@@ -112,12 +112,11 @@ bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
     block.gatherMax = ReadVec3(in);
     block.scale = ReadVec3(in);
     if (!in.Ok()) {
-        Console.Print("ERigidBodyPhysics::LoadGame: the body's block is cut short; the body keeps its state");
+        Console.Print("ERigidBodyPhysics::LoadGame: body block cut short, refused");
         return false;
     }
     if (!block.Plausible()) {
-        Console.Print("ERigidBodyPhysics::LoadGame: the body's block holds values that are no numbers; the body keeps "
-                      "its state");
+        Console.Print("ERigidBodyPhysics::LoadGame: body block damaged, refused");
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <ostream>
 #include <limits>
 
 namespace {
@@ -76,6 +77,7 @@ struct AdaptiveCase {
     bool adaptive;
     bool shortened;
 };
+void PrintTo(const AdaptiveCase& c, std::ostream* os) { *os << "h " << c.h << (c.adaptive ? " adaptive" : ""); }
 
 class AdaptiveStepTest : public RigidBodyIntegrationTest, public ::testing::WithParamInterface<AdaptiveCase> {};
 

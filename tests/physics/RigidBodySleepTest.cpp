@@ -6,6 +6,7 @@
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <cmath>
+#include <ostream>
 #include <deque>
 
 namespace {
@@ -31,6 +32,7 @@ struct WakeCase {
     bool awakeAfter;
     int32_t countAfter;
 };
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.what; }
 
 class WakeTableTest : public RigidBodySleepTest, public ::testing::WithParamInterface<WakeCase> {};
 
@@ -144,6 +146,7 @@ struct FlatCase {
     bool asBox;
     enum Outcome { Kept, AlongRight, Identity } outcome;
 };
+void PrintTo(const FlatCase& c, std::ostream* os) { *os << c.what; }
 
 class ThrownItemTest : public RigidBodySleepTest, public ::testing::WithParamInterface<FlatCase> {};
 

@@ -1,0 +1,196 @@
+// Gauss elimination and the pivoting solver of simultaneous contact forces.
+#include "physics/ERigidBodySolvers.h"
+#include "tests/physics/PhysicsTestSupport.h"
+
+#include <cmath>
+#include <ostream>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using physicstest::PhysicsScene;
+
+struct GaussCase {
+    const char* what;
+    std::vector<double> M, b;
+    bool solved;
+    std::vector<double> x;
+};
+void PrintTo(const GaussCase& c, std::ostream* os) { *os << c.what; }
+
+class GaussTest : public ::testing::TestWithParam<GaussCase> {
+protected:
+    PhysicsScene scene;
+};
+
+TEST_P(GaussTest, SolvesThePackedSystem) {
+    const GaussCase& c = GetParam();
+    const unsigned n = unsigned(c.b.size());
+    for (size_t i = 0; i < c.M.size(); ++i) RigidBodyGauss.M[i] = c.M[i];
+    for (unsigned i = 0; i < n; ++i) RigidBodyGauss.b[i] = c.b[i];
+    ASSERT_EQ(RigidBodyGauss.Elimination(n), c.solved) << c.what;
+    for (unsigned i = 0; c.solved && i < n; ++i) EXPECT_NEAR(RigidBodyGauss.x[i], c.x[i], 1e-12) << c.what << " " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, GaussTest,
+    ::testing::Values(
+        GaussCase{"rows exchanged with their right side", {0, 1, 1, 0}, {2, 3}, true, {3, 2}},
+        // x = (1, 2, 3); the largest of column 0 is in row 2.
+        GaussCase{"pivot in the last row", {1, 2, 3, 2, 1, 1, 5, 1, 2}, {14, 7, 13}, true, {1, 2, 3}},
+        // -5 has the largest magnitude: it stays the pivot, the solution is the same.
+        GaussCase{"negative column", {-5, 1, 1, 1}, {-3, 3}, true, {1, 2}},
+        // A tiny positive entry over a large negative one: pivoting on the tiny
+        // one would lose the whole of x0.
+        GaussCase{"tiny positive over large negative", {1e-20, 1, -1, 1}, {1, 0}, true, {1, 1}},
+        GaussCase{"two equal rows", {1, 2, 1, 2}, {3, 3}, false, {}},
+        GaussCase{"a zero column", {0, 1, 0, 2}, {1, 2}, false, {}},
+        GaussCase{"one equation", {4}, {2}, true, {0.5}}));
+
+TEST(GaussLimitsTest, NothingIsSolvedForSizeZeroOrAHundred) {
+    PhysicsScene scene;
+    EXPECT_FALSE(RigidBodyGauss.Elimination(0));
+    Console.Print("before");
+    EXPECT_EQ(PhysicsScene::Line(0), "before");
+    EXPECT_FALSE(RigidBodyGauss.Elimination(100));
+    EXPECT_EQ(PhysicsScene::Line(0), "ERROR in ERigidBodyGauss::Elimination(): n>=MAX_RIGIDBODYGAUSS_N");
+}
+
+struct QPCase {
+    const char* what;
+    std::vector<double> A, b;
+    bool check, solved;
+    std::vector<double> f, a;
+};
+void PrintTo(const QPCase& c, std::ostream* os) { *os << c.what; }
+
+class QPTest : public ::testing::TestWithParam<QPCase> {
+protected:
+    PhysicsScene scene;
+};
+
+TEST_P(QPTest, FindsTheContactForces) {
+    const QPCase& c = GetParam();
+    const unsigned n = unsigned(c.b.size());
+    ASSERT_EQ(RigidBodyQP.ComputeForces(n, c.A.data(), c.b.data(), c.check), c.solved) << c.what;
+    for (unsigned i = 0; c.solved && i < n; ++i) {
+        EXPECT_NEAR(RigidBodyQP.f[i], c.f[i], 1e-12) << c.what << " f" << i;
+        EXPECT_NEAR(RigidBodyQP.a[i], c.a[i], 1e-12) << c.what << " a" << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, QPTest,
+    ::testing::Values(
+        QPCase{"one closing contact", {2}, {-4}, true, true, {2}, {0}},
+        QPCase{"one separating contact", {2}, {3}, true, true, {0}, {3}},
+        QPCase{"two coupled contacts", {2, 1, 1, 2}, {-1, -1}, true, true, {1.0 / 3, 1.0 / 3}, {0, 0}},
+        QPCase{"asymmetric, unchecked", {2, 1.02, 1, 2}, {-1, -1}, false, true,
+               {0.98 / 2.98, (1 - 0.98 / 2.98) / 2}, {0, 0}},
+        QPCase{"one of three separates", {1, 0, 0, 0, 1, 0, 0, 0, 1}, {-1, 2, -3}, true, true, {1, 0, 3}, {0, 2, 0}},
+        // Driving the second contact takes the whole force off the first, which
+        // leaves the clamped set and separates.
+        QPCase{"a clamped contact lets go", {1, 2, 2, 5}, {-1, -3}, true, true, {0, 0.6}, {0.2, 0}},
+        QPCase{"no step possible", {0}, {-1}, true, false, {}, {}},
+        QPCase{"negative diagonal", {-1}, {-1}, true, false, {}, {}}));
+
+TEST(QPCheckTest, AnAsymmetricMatrixIsReportedWhenChecked) {
+    PhysicsScene scene;
+    const double A[4] = {2, 1.02, 1, 2}, b[2] = {-1, -1};
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(2, A, b, true));
+    EXPECT_EQ(RigidBodyQP.failed, 1);
+    EXPECT_EQ(PhysicsScene::Line(0), "ERROR in ERigidBodyQP::ComputeForces()    Matrix A is NOT PSD");
+    EXPECT_TRUE(RigidBodyQP.ComputeForces(2, A, b, false));
+}
+
+TEST(QPCheckTest, NullInputsAndAHundredContactsAreRefusedSilently) {
+    PhysicsScene scene;
+    const double A[1] = {1}, b[1] = {-1};
+    Console.Print("before");
+    RigidBodyQP.f[0] = 5;
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(1, nullptr, b, true));
+    EXPECT_EQ(RigidBodyQP.f[0], 0.0);   // the forces are cleared first
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(1, A, nullptr, true));
+    std::vector<double> big(100 * 100, 0.0), rhs(100, -1.0);
+    EXPECT_FALSE(RigidBodyQP.ComputeForces(100, big.data(), rhs.data(), true));
+    EXPECT_EQ(PhysicsScene::Line(0), "before");
+}
+
+// The step limits: on equal steps the earlier candidate keeps the place
+// (the driven index, then the clamped, then the not clamped).
+struct StepCase {
+    const char* what;
+    double deltaAd, ad;           // the driven contact (index 0)
+    double f1, deltaF1;           // a clamped contact (index 1)
+    double a2, deltaA2;           // a not-clamped contact (index 2)
+    int32_t j;
+    double s;
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.what; }
+
+class MaxStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(MaxStepTest, FindsTheFirstConstraintToBreak) {
+    const StepCase& c = GetParam();
+    ERigidBodyQP qp;
+    qp.n = 3;
+    qp.a[0] = c.ad;
+    qp.deltaA[0] = c.deltaAd;
+    qp.CL[1] = 1;
+    qp.f[1] = c.f1;
+    qp.deltaF[1] = c.deltaF1;
+    qp.NC[2] = 1;
+    qp.a[2] = c.a2;
+    qp.deltaA[2] = c.deltaA2;
+    qp.MaxStep(0);
+    EXPECT_EQ(qp.j, c.j) << c.what;
+    if (c.j >= 0) EXPECT_DOUBLE_EQ(qp.s, c.s) << c.what;
+    EXPECT_EQ(qp.failed, c.j < 0 ? 1 : 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MaxStepTest,
+    ::testing::Values(StepCase{"the driven contact reaches zero", 2, -4, 1, 0.5, 1, 1, 0, 2},
+                      StepCase{"a clamped force runs out first", 1, -4, 1, -1, 1, 1, 1, 1},
+                      StepCase{"a separation closes first", 1, -4, 1, -1, 0.5, -1, 2, 0.5},
+                      StepCase{"equal steps keep the driven contact", 1, -1, 1, -1, 1, -1, 0, 1},
+                      StepCase{"equal steps keep the clamped before the not clamped", 0, -1, 2, -1, 2, -1, 1, 2},
+                      StepCase{"nothing limits the step", 0, -1, 1, 1, 1, 1, -1, 0}));
+
+// Problems with a known answer: A = M M^T is symmetric and positive
+// semi-definite, for which a solution exists; whatever the solver returns
+// must satisfy the conditions.
+TEST(QPPropertyTest, SolutionsOfRandomPositiveProblemsSatisfyTheConditions) {
+    PhysicsScene scene;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24) * 2 - 1;
+    };
+    int solved = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const unsigned n = 2 + unsigned(trial % 9);
+        std::vector<double> M(n * n), A(n * n), b(n);
+        for (double& m : M) m = next();
+        for (unsigned i = 0; i < n; ++i)
+            for (unsigned k = 0; k < n; ++k) {
+                double sum = i == k ? 0.1 : 0.0;   // strictly positive definite
+                for (unsigned r = 0; r < n; ++r) sum += M[i * n + r] * M[k * n + r];
+                A[i * n + k] = sum;
+            }
+        for (double& v : b) v = next();
+        if (!RigidBodyQP.ComputeForces(n, A.data(), b.data(), true)) continue;
+        ++solved;
+        for (unsigned i = 0; i < n; ++i) {
+            double ai = b[i];
+            for (unsigned k = 0; k < n; ++k) ai += A[i * n + k] * RigidBodyQP.f[k];
+            EXPECT_GE(RigidBodyQP.f[i], -1e-9) << trial;
+            EXPECT_GE(ai, -1e-9) << trial;
+            EXPECT_NEAR(RigidBodyQP.f[i] * ai, 0, 1e-9) << trial;
+        }
+    }
+    EXPECT_EQ(solved, 40);
+}
+
+}   // namespace
