@@ -932,15 +932,29 @@ bool EEngine::HasAnimation(HOBJECT h, const char* name) {
     return skin ? (name && skin->HasAnimation(name)) : true;
 }
 
-void EEngine::PutForceToObject(HOBJECT h, const Vec3* force, bool /*flag*/) {
+void EEngine::PutForceToObject(HOBJECT h, const Vec3* force, bool flag) {
     if (!h || !force || h->m_nType != OT_MESH) return;
-    // The mesh's default rigid-body parameters come with the static meshes; the
-    // simulation makes the body from whatever the mesh holds.
-    if (!h->pPhysicsBody) h->pPhysicsBody = RigidBodySimulation.AddObject(h);
+    if (!h->pPhysicsBody) RecreatePhysics(h, flag);
     if (GameSettings.Debug) Console.PrintConcat2("PutForceToObject ", h->m_szName);
     const double point[3] = {h->m_vPosition.x, h->m_vPosition.y + 16.0, h->m_vPosition.z};
     const double impulse[3] = {force->x, force->y, force->z};
     RigidBodySimulation.ApplyImpulse(h, point, impulse);
+}
+
+void EEngine::RecreatePhysics(HOBJECT h, bool flag) {
+    if (!h || h->m_nType != OT_MESH) return;
+    if (flag || !h->m_bWorldObject) {
+        // A plain loose body that the player's walk does not push.
+        RigidBodyPhysicsParams params;
+        params.bodyKind = 1;
+        params.generalSwitch = 0;
+        SetRigidBodyParams(h, &params);
+    }
+    if (h->pPhysicsBody) {
+        RigidBodySimulation.RemoveObject(h->pPhysicsBody);
+        h->pPhysicsBody = nullptr;
+    }
+    h->pPhysicsBody = RigidBodySimulation.AddObject(h);
 }
 
 // --- Bezier movement ---

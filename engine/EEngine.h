@@ -115,7 +115,11 @@ public:
     bool SetAnimationLayer3(HOBJECT h, const char* name, bool loop, float blend);
     bool IsAnimationFinished(HOBJECT h);
     bool HasAnimation(HOBJECT h, const char* name);
+    // Pushes a mesh, giving it a rigid body first when it has none.
     void PutForceToObject(HOBJECT h, const Vec3* force, bool flag);
+    // A new rigid body for a mesh; with the flag, or for an object the world
+    // did not make, the mesh first takes the default body parameters.
+    void RecreatePhysics(HOBJECT h, bool flag);
 
     void SetBezierMoving(HOBJECT h, bool enabled, const char* startNode, int32_t loop, float param1, bool flag,
                          float param2, bool option1, bool option2, bool option3, float distanceToCalcRotation);

@@ -46,9 +46,13 @@ constexpr int kBisectionMinHalvings = 7;
 bool IsBezierMoving(HOBJECT h) { return h && h->m_Bezier.stateFlags[1] != 0; }
 
 // The body of a used slot goes with its joints and what its construction made.
+// Handles still naming the slot are cleared, so that none can reach the body
+// that takes the slot next.
 void FreeBody(ERigidBodySlot& slot) {
     if (ERigidBodyPhysics* body = slot.pBody) {
-        RigidBodyJointsMgr.RemoveJoints(body->m_hObject);
+        if (HOBJECT moved = body->m_hObject; moved && moved->pPhysicsBody == &slot) moved->pPhysicsBody = nullptr;
+        if (HOBJECT c = body->m_hConstructionObj; c && c->pPhysicsBody2 == &slot) c->pPhysicsBody2 = nullptr;
+        if (body->m_hObject) RigidBodyJointsMgr.RemoveJoints(body->m_hObject);
         body->Release();
         delete body;
         slot.pBody = nullptr;
@@ -130,6 +134,11 @@ void* ERigidBodySimulation::AddObject(HOBJECT object) {
     RigidBodyPhysicsParams params;
     Engine.GetRigidBodyParams(object, &params);
     if (params.bodyKind == 0) return nullptr;
+    // With every slot taken the object stays without physics, as it was:
+    // building the body first would take its collision away for nothing.
+    bool roomLeft = m_iNumSlots < kMaxSlots;
+    for (uint32_t i = 0; i < m_iNumSlots && !roomLeft; ++i) roomLeft = !m_Slots[i].bUsed;
+    if (!roomLeft) return nullptr;
 
     auto* body = new ERigidBodyPhysics;
     if (!body->Create(object)) {

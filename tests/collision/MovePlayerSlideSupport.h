@@ -1,7 +1,7 @@
 // The slide movement's tests on small real collision worlds: boxes, ramps and
 // loose triangles made as static meshes of the engine table, which registers
 // them with the collision manager, and the player's two bodies. The player's
-// health and the rigid bodies' stand-in take what the movement hands them.
+// health and real rigid bodies take what the movement hands them.
 #pragma once
 #include "collision/EMovePlayerSlide.h"
 #include "game/CMainGame.h"
@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -81,11 +80,24 @@ public:
         return stand;
     }
 
-    // A loose rigid body for the object, with its general switch on or off.
-    void GiveBody(HOBJECT h, bool generalSwitch = true) {
-        m_Bodies.emplace_back();
-        m_Bodies.back().m_Params.generalSwitch = generalSwitch ? 1 : 0;
-        h->pPhysicsBody = &m_Bodies.back();
+    // A loose box body for the object (in place of any it had), with its
+    // general switch on or off. The body is built from the unit-cube prefab.
+    ERigidBodySlot* GiveBody(HOBJECT h, bool generalSwitch = true) {
+        static constexpr const char* kPrefab = "prefabs\\special\\rigidbody_box.x";
+        if (!MeshMgr.FindMesh(kPrefab)) {
+            coltest::MakeBox(kPrefab, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+            Install(kPrefab);
+        }
+        if (h->pPhysicsBody) {
+            RigidBodySimulation.RemoveObject(h->pPhysicsBody);
+            h->pPhysicsBody = nullptr;
+        }
+        RigidBodyPhysicsParams params;
+        params.bodyKind = 1;
+        params.generalSwitch = generalSwitch ? 1 : 0;
+        Engine.SetRigidBodyParams(h, &params);
+        h->pPhysicsBody = RigidBodySimulation.AddObject(h);
+        return static_cast<ERigidBodySlot*>(h->pPhysicsBody);
     }
 
     // Console line n counted back from the newest (0 = the newest).
@@ -99,7 +111,6 @@ private:
     }
 
     int m_nModels = 0;
-    std::deque<ERigidBodyPhysics> m_Bodies;
 };
 
 // One frame of the player's physics step: ask the movement to go `step` further

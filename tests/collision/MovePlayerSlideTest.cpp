@@ -345,7 +345,6 @@ TEST_F(MoveTest, ABodyNothingCanFreeStaysAndTheMoveIsRefused) {
     EXPECT_EQ(crouch->m_nFlags, NOINTERSECT);
 }
 
-#if 0   // rbsim: rewritten on real bodies before this lands
 TEST_F(MoveTest, LooseBodiesAheadArePushed) {
     Floor();
     HOBJECT crate = level.AddBox("crate", {66.5f, 0, -20}, {100, 40, 20});
@@ -353,37 +352,39 @@ TEST_F(MoveTest, LooseBodiesAheadArePushed) {
     Vec3 target{60, kStandY, 0};
     bool standing = false;
 
-    // No body, or a body with its general switch off: blocks, no impulse.
+    // No body: the crate blocks and nothing is made for it.
     ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
-    EXPECT_TRUE(RigidBodySimulation.m_Received.empty());
-    level.GiveBody(crate, false);
+    EXPECT_EQ(crate->pPhysicsBody, nullptr);
+    // A body with its general switch off blocks and stays asleep.
+    ERigidBodySlot* slot = level.GiveBody(crate, false);
+    ASSERT_NE(slot, nullptr);
     target = {60, kStandY, 0};
     ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
-    EXPECT_TRUE(RigidBodySimulation.m_Received.empty());
+    EXPECT_FALSE(slot->pBody->IsAwake());
+    EXPECT_EQ(slot->pBody->m_State.P[0], 0.0);
 
-    level.GiveBody(crate);
+    slot = level.GiveBody(crate);
+    ASSERT_NE(slot, nullptr);
+    HOBJECT construction = slot->pBody->m_hConstructionObj;
     target = {60, kStandY, 0};
     ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
-    const auto& impulses = RigidBodySimulation.m_Received;
-    ASSERT_FALSE(impulses.empty());
-    // One impulse of 170 along the move per crate triangle touching the box one
-    // unit ahead, at the triangle's centre.
-    for (const ERigidBodySimulation::ReceivedImpulse& i : impulses) {
-        EXPECT_EQ(i.object, crate);
-        EXPECT_NEAR(i.impulse.x, 170.0f, 1e-3);
-        EXPECT_EQ(i.impulse.y, 0.0f);
-        EXPECT_EQ(i.impulse.z, 0.0f);
-        EXPECT_GE(i.point.x, 66.4f);
-    }
+    // Awake, with one impulse of 170 along the move per crate triangle
+    // touching the box one unit ahead.
+    ERigidBodyPhysics* pushed = slot->pBody;
+    EXPECT_TRUE(pushed->IsAwake());
     const Vec3 aheadMin = Vec3{51, kStandY, 0} + kStandMin, aheadMax = Vec3{51, kStandY, 0} + kStandMax;
     size_t touching = 0;
     for (uint32_t k = 0; k < slide.m_iNumTriangles; ++k) {
         const CollisionTriangle& t = slide.m_pTriangles[k];
-        if (t.hObject == crate && TriangleIntersectsBox(t.vA, t.vB, t.vC, aheadMin, aheadMax)) ++touching;
+        if ((t.hObject == crate || t.hObject == construction) &&
+            TriangleIntersectsBox(t.vA, t.vB, t.vC, aheadMin, aheadMax))
+            ++touching;
     }
-    EXPECT_EQ(impulses.size(), touching);
+    ASSERT_GT(touching, 0u);
+    EXPECT_NEAR(pushed->m_State.P[0], 170.0 * double(touching), 1e-2);
+    EXPECT_EQ(pushed->m_State.P[1], 0.0);
+    EXPECT_EQ(pushed->m_State.P[2], 0.0);
 }
-#endif
 
 struct HazardCase {
     const char* name;

@@ -1,5 +1,6 @@
 // The object filters of segment queries, as one table of candidate kinds.
 #include "engine/ObjectFilters.h"
+#include "physics/ERigidBodySimulation.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +50,7 @@ Scene Build() {
     s.h[kEffectMesh] = kind(mesh(), KIND_EFFECT_MESH);
     s.h[kLadder] = WithAction(mesh(), &ActionParams::ladder);
     s.h[kBody] = mesh();
-    static int body;
-    s.h[kBody]->pPhysicsBody = &body;
+    s.h[kBody]->pPhysicsBody = RigidBodySimulation.TakeSlot(new ERigidBodyPhysics);
     s.h[kGroundLit] = mesh();
     s.h[kGroundLit]->m_bWorldObject = 1;
     Engine.SetObjectFlags2(s.h[kGroundLit], OF2_GROUND_LIT, OF2_GROUND_LIT);

@@ -3,6 +3,7 @@
 #include "engine/EEngine.h"
 #include "engine/ELight.h"
 #include "engine/EProjector.h"
+#include "physics/ERigidBodySimulation.h"
 #include "render/SpriteMgr.h"
 #include "tests/engine/EngineTestSupport.h"
 
@@ -458,12 +459,13 @@ TEST(ObjectTable, DeleteCascadeReachesEachComponentInOrder) {
     test::EngineTree tree;
     HOBJECT mesh = test::EngineTree::Add(OT_MESH);
     Engine.SetObjectSound(mesh, "a.wav", 100, nullptr);
-    // Stand-ins for the handles the sound manager, the effects and the
-    // simulation would have given.
-    static int sound, effect, body;
+    // Stand-ins for the handles the sound manager and the effects would have
+    // given; the body is a real one in its slot.
+    static int sound, effect;
     mesh->pObjectSound->handle = reinterpret_cast<strSound*>(&sound);
     mesh->pLiveFX = reinterpret_cast<strFX*>(&effect);
-    mesh->pPhysicsBody = &body;
+    ERigidBodySlot* body = RigidBodySimulation.TakeSlot(new ERigidBodyPhysics);
+    mesh->pPhysicsBody = body;
     test::Calls().clear();
     Engine.DeleteObject(mesh);
     const std::vector<std::string> expected = {
@@ -472,6 +474,8 @@ TEST(ObjectTable, DeleteCascadeReachesEachComponentInOrder) {
         "ECollisionMgr::RemoveObject",  "EIntersectSegment::Unregister",
     };
     EXPECT_EQ(test::Calls(), expected);
+    EXPECT_FALSE(body->bUsed);
+    EXPECT_EQ(mesh->pPhysicsBody, nullptr);
 
     // A sprite never was in the collision tables; a projector drops its finder.
     HOBJECT sprite = test::EngineTree::Add(OT_SPRITE);

@@ -1,0 +1,103 @@
+// The physics block of one engine object in a saved game: a present byte and,
+// for an object with a body, the body's block, its four history states and the
+// code of its last step. The block is built and checked in memory and moves
+// to and from the file in one piece.
+#include "physics/ERigidBodySimulation.h"
+
+#include "base/Console.h"
+#include "platform/Bytes.h"
+
+#include <cstdio>
+
+using plat::ByteReader;
+using plat::ByteWriter;
+
+namespace {
+
+constexpr size_t kHistoryOffset = ERigidBodyPhysics::kSaveBlockBytes;                       // 2252
+constexpr size_t kLastResultOffset = kHistoryOffset + 4 * ERigidBodyState::kBytes;          // 4268
+static_assert(kLastResultOffset + 4 == ERigidBodySimulation::kSaveContentBytes);
+
+bool IsKnownResult(int32_t code) {
+    return code == ERigidBodySimulation::kNoStepYet || code == ERigidBodySimulation::kMovedFree ||
+           code == ERigidBodySimulation::kContactsResolved || code == ERigidBodySimulation::kStuck ||
+           code == ERigidBodySimulation::kTouchedNoImpulse;
+}
+
+void RefuseBlock(HOBJECT object, const char* why) {
+    char line[256];
+    std::snprintf(line, sizeof line, "ERigidBodySimulation::LoadGame(): physics of <%s> refused: %s", object->m_szName,
+                  why);
+    Console.Print(line);
+}
+
+}   // namespace
+
+void ERigidBodySimulation::SaveGame(HOBJECT object, FILE* stream) {
+    if (!object || !stream) return;
+    ERigidBodySlot* slot = nullptr;
+    if (!GetSlot(object, &slot)) {
+        const uint8_t absent = 0;
+        std::fwrite(&absent, 1, 1, stream);
+        return;
+    }
+    // A fixed block of exactly its size, so the stream stays aligned whatever
+    // the parts write.
+    uint8_t block[1 + kSaveContentBytes] = {};
+    ByteWriter out(block, sizeof block);
+    out.WriteU8(1);
+    slot->pBody->WriteSaveBlock(out);
+    out.PadTo(1 + kHistoryOffset);
+    for (const ERigidBodyState& state : slot->History) state.Write(out);
+    out.WriteI32(slot->iLastResult);
+    std::fwrite(block, 1, sizeof block, stream);
+}
+
+bool ERigidBodySimulation::LoadGame(HOBJECT object, FILE* stream) {
+    if (!object || !stream) return false;
+    uint8_t present = 0;
+    if (std::fread(&present, 1, 1, stream) != 1) {
+        RefuseBlock(object, "the saved game ends before it");
+        return false;
+    }
+    if (present == 0) return true;
+
+    uint8_t content[kSaveContentBytes];
+    const bool complete = std::fread(content, 1, sizeof content, stream) == sizeof content;
+    ERigidBodySlot* slot = nullptr;
+    if (!GetSlot(object, &slot)) {
+        Console.Print("ERROR in ERigidBodySimulation::LoadGame()");
+        char line[160];
+        std::snprintf(line, sizeof line, "obiekt <%s> ma zapisana fizyke i musze ja odczytac, ale", object->m_szName);
+        Console.Print(line);
+        Console.Print("fizyka dla niego nie jest zainicjowana i");
+        Console.Print("nie mam dokad zapisac tych parametrow!");
+        if (!complete) RefuseBlock(object, "the saved game ends inside it");
+        return false;
+    }
+    if (!complete) {
+        RefuseBlock(object, "the saved game ends inside it");
+        return false;
+    }
+    if (present != 1) {
+        RefuseBlock(object, "its present byte is damaged");
+        return false;
+    }
+    // Checked before anything is taken over, so a refused block leaves the
+    // body as it was.
+    const int32_t lastResult = int32_t(plat::LoadU32(content + kLastResultOffset));
+    if (!IsKnownResult(lastResult)) {
+        RefuseBlock(object, "its last step code is unknown");
+        return false;
+    }
+    ByteReader in(content, sizeof content);
+    if (!slot->pBody->ReadSaveBlock(in)) {
+        RefuseBlock(object, "the body's block is damaged");
+        return false;
+    }
+    in.Seek(kHistoryOffset);
+    for (ERigidBodyState& state : slot->History) state.Read(in);
+    slot->iLastResult = lastResult;
+    slot->pBody->UpdateEngineObject();
+    return true;
+}

@@ -1,0 +1,180 @@
+// The physics block of an engine object in a saved game: its layout, its round
+// trip, the skip for an object that has no body to take it, and damaged blocks.
+#include "tests/physics/SimulationSupport.h"
+
+#include "platform/Bytes.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using simtest::SimScene;
+
+constexpr size_t kBlock = 1 + ERigidBodySimulation::kSaveContentBytes;   // 4273
+
+std::string Saved(HOBJECT h) {
+    FILE* f = std::tmpfile();
+    RigidBodySimulation.SaveGame(h, f);
+    std::string bytes = test::StreamBytes(f);
+    std::fclose(f);
+    return bytes;
+}
+
+std::string Hex(const std::string& bytes, size_t at, size_t n) {
+    std::string out;
+    char two[4];
+    for (size_t i = at; i < at + n && i < bytes.size(); ++i) {
+        std::snprintf(two, sizeof two, "%02x", unsigned(uint8_t(bytes[i])));
+        out += two;
+    }
+    return out;
+}
+
+// A crate with its body, its history and last code set to known values.
+ERigidBodySlot* Prepared(SimScene& scene, HOBJECT* out) {
+    HOBJECT crate = scene.AddCrate("crate", {10, 100, -20});
+    ERigidBodySlot* slot = SimScene::GiveBody(crate);
+    if (!slot) return nullptr;
+    for (int k = 0; k < 4; ++k) {
+        slot->History[k] = slot->pBody->m_State;
+        slot->History[k].time = 0.5 * (k + 1);   // 0.5, 1, 1.5, 2
+        slot->History[k].torque[2] = -2.0 * (k + 1);
+    }
+    slot->iLastResult = ERigidBodySimulation::kContactsResolved;
+    *out = crate;
+    return slot;
+}
+
+TEST(SimulationSave, AnObjectWithoutBodyWritesOneZeroByteAndReadsIt) {
+    SimScene scene;
+    HOBJECT crate = scene.AddCrate("crate", {0, 100, 0});
+    EXPECT_EQ(Saved(crate), std::string(1, '\0'));
+    EXPECT_EQ(Saved(nullptr), "");
+
+    FILE* f = test::StreamWith(std::string("\0Z", 2));
+    EXPECT_TRUE(RigidBodySimulation.LoadGame(crate, f));
+    EXPECT_EQ(std::fgetc(f), 'Z');
+    std::fclose(f);
+}
+
+TEST(SimulationSave, ABodysBlockHoldsItsBodyItsFourHistoryStatesAndItsLastCode) {
+    SimScene scene;
+    HOBJECT crate = nullptr;
+    ERigidBodySlot* slot = Prepared(scene, &crate);
+    ASSERT_NE(slot, nullptr);
+    const std::string bytes = Saved(crate);
+    ASSERT_EQ(bytes.size(), kBlock);
+    EXPECT_EQ(bytes[0], '\1');
+
+    std::vector<uint8_t> body;
+    plat::ByteWriter writer(body);
+    slot->pBody->WriteSaveBlock(writer);
+    ASSERT_EQ(body.size(), ERigidBodyPhysics::kSaveBlockBytes);
+    EXPECT_EQ(bytes.compare(1, body.size(), std::string(body.begin(), body.end())), 0);
+
+    // Each state starts with its time and ends with its torque's z.
+    const size_t states[4] = {2253, 2757, 3261, 3765};
+    const char* times[4] = {"000000000000e03f", "000000000000f03f", "000000000000f83f", "0000000000000040"};
+    const char* torques[4] = {"00000000000000c0", "00000000000010c0", "00000000000018c0", "00000000000020c0"};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(Hex(bytes, states[k], 8), times[k]);
+        EXPECT_EQ(Hex(bytes, states[k] + 496, 8), torques[k]);
+    }
+    EXPECT_EQ(Hex(bytes, 4269, 4), "02000000");
+}
+
+TEST(SimulationSave, ABlockReadBackRestoresTheBodyItsHistoryAndItsObject) {
+    SimScene scene;
+    HOBJECT crate = nullptr;
+    ERigidBodySlot* slot = Prepared(scene, &crate);
+    ASSERT_NE(slot, nullptr);
+    const std::string bytes = Saved(crate);
+
+    // Everything moves on after the save.
+    slot->pBody->m_State.x[1] = 500;
+    slot->pBody->m_State.P[0] = 7;
+    slot->History[2].time = 9;
+    slot->iLastResult = ERigidBodySimulation::kMovedFree;
+    const Vec3 away{0, 500, 0};
+    Engine.SetObjectPosition(crate, &away, false);
+
+    FILE* f = test::StreamWith(bytes + "Z");
+    EXPECT_TRUE(RigidBodySimulation.LoadGame(crate, f));
+    EXPECT_EQ(std::fgetc(f), 'Z');
+    std::fclose(f);
+    EXPECT_EQ(Saved(crate), bytes);
+    EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kContactsResolved);
+    EXPECT_NEAR(crate->m_vPosition.y, 100.0f, 1e-4);
+}
+
+TEST(SimulationSave, ABlockForAnObjectWithoutBodyIsSkippedWithFourLines) {
+    SimScene scene;
+    HOBJECT crate = scene.AddCrate("skrzynia", {0, 100, 0});
+    const std::string block = std::string(1, '\1') + std::string(ERigidBodySimulation::kSaveContentBytes, '\xAB');
+    FILE* f = test::StreamWith(block + "Z");
+    EXPECT_FALSE(RigidBodySimulation.LoadGame(crate, f));
+    EXPECT_EQ(std::fgetc(f), 'Z');
+    std::fclose(f);
+    EXPECT_EQ(SimScene::Line(3), "ERROR in ERigidBodySimulation::LoadGame()");
+    EXPECT_EQ(SimScene::Line(2), "obiekt <skrzynia> ma zapisana fizyke i musze ja odczytac, ale");
+    EXPECT_EQ(SimScene::Line(1), "fizyka dla niego nie jest zainicjowana i");
+    EXPECT_EQ(SimScene::Line(0), "nie mam dokad zapisac tych parametrow!");
+}
+
+struct DamageCase {
+    const char* name;
+    size_t at;          // offset of the damaged bytes in the block
+    std::string with;   // what they become
+};
+
+TEST(SimulationSave, DamagedBlocksAreRefusedAndTheStreamStaysAligned) {
+    const DamageCase cases[] = {
+        {"a last code of 3", 4269, std::string("\3\0\0\0", 4)},
+        {"a last code of 6", 4269, std::string("\6\0\0\0", 4)},
+        {"a negative last code", 4269, std::string("\xff\xff\xff\xff", 4)},
+        {"a present byte of 2", 0, std::string("\2", 1)},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimScene scene;
+        HOBJECT crate = nullptr;
+        ERigidBodySlot* slot = Prepared(scene, &crate);
+        ASSERT_NE(slot, nullptr);
+        std::string bytes = Saved(crate);
+        bytes.replace(c.at, c.with.size(), c.with);
+        slot->History[0].time = 9;
+        slot->pBody->m_State.x[1] = 500;
+
+        FILE* f = test::StreamWith(bytes + "Z");
+        EXPECT_FALSE(RigidBodySimulation.LoadGame(crate, f));
+        EXPECT_EQ(std::fgetc(f), 'Z');
+        std::fclose(f);
+        EXPECT_NE(SimScene::Line(0).find("crate"), std::string::npos) << SimScene::Line(0);
+        // Nothing was taken over.
+        EXPECT_EQ(slot->History[0].time, 9.0);
+        EXPECT_EQ(slot->pBody->m_State.x[1], 500.0);
+        EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kContactsResolved);
+    }
+}
+
+TEST(SimulationSave, AStreamEndingInsideTheBlockIsRefused) {
+    SimScene scene;
+    HOBJECT crate = nullptr;
+    ERigidBodySlot* slot = Prepared(scene, &crate);
+    ASSERT_NE(slot, nullptr);
+    const std::string bytes = Saved(crate);
+    for (size_t keep : {size_t(0), size_t(1), size_t(2253), kBlock - 1}) {
+        SCOPED_TRACE(keep);
+        FILE* f = test::StreamWith(bytes.substr(0, keep));
+        EXPECT_FALSE(RigidBodySimulation.LoadGame(crate, f));
+        std::fclose(f);
+        EXPECT_NE(SimScene::Line(0).find("ends"), std::string::npos) << SimScene::Line(0);
+        EXPECT_EQ(slot->History[0].time, 0.5);
+    }
+}
+
+}  // namespace

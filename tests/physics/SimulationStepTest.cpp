@@ -1,0 +1,258 @@
+// The frame step, the sleep rules and impulses: what the world does with its
+// bodies from frame to frame.
+#include "tests/physics/SimulationSupport.h"
+
+#include "base/GameSettings.h"
+#include "physics/ERigidBodyJointsMgr.h"
+#include "physics/RigidBodyMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using simtest::BareSlot;
+using simtest::IndexOf;
+using simtest::SimScene;
+
+// Wakes the object's body without pushing it.
+void Wake(HOBJECT h) {
+    const double at[3] = {h->m_vPosition.x, h->m_vPosition.y, h->m_vPosition.z};
+    const double none[3] = {0, 0, 0};
+    RigidBodySimulation.ApplyImpulse(h, at, none);
+}
+
+struct FrameCase {
+    float frame;
+    double simulated;
+};
+
+TEST(SimulationStep, AFreeBodyReachesTheFrameEndInOneStepAndLongFramesAreCut) {
+    // Two half steps of free fall from rest drop a body by g h^2 / 4.
+    const FrameCase cases[] = {{0.25f, 0.1}, {0.1f, 0.1}, {0.05f, double(0.05f)}};
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.frame);
+        SimScene scene;
+        HOBJECT crate = scene.AddCrate("crate", {0, 1000, 0});
+        ERigidBodySlot* slot = SimScene::GiveBody(crate);
+        ASSERT_NE(slot, nullptr);
+        Wake(crate);
+        ASSERT_TRUE(slot->pBody->IsAwake());
+        Engine.m_fFrameTime = c.frame;
+        RigidBodySimulation.StepFrame();
+
+        const ERigidBodyState& s = slot->pBody->m_State;
+        EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kMovedFree);
+        EXPECT_TRUE(slot->bDone);
+        EXPECT_EQ(slot->pBody->m_iStepCounter, 1);   // done in the first pass
+        EXPECT_DOUBLE_EQ(s.time, c.simulated);
+        EXPECT_NEAR(s.x[1], 1000.0 - kRigidBodyGravity * c.simulated * c.simulated / 4, 1e-9);
+        // The history moved at both passes: the start, then the end of the step.
+        EXPECT_EQ(slot->History[1].x[1], 1000.0);
+        EXPECT_EQ(slot->History[0].x[1], s.x[1]);
+        EXPECT_NEAR(crate->m_vPosition.y, s.x[1], 1e-3);
+        EXPECT_EQ(RigidBodySimulation.m_iNumAwake, 1);
+        EXPECT_DOUBLE_EQ(slot->pBody->m_dAwakeTime, c.simulated);
+    }
+}
+
+TEST(SimulationStep, AsleepBodiesAndTheEditorAreLeftAlone) {
+    SimScene scene;
+    HOBJECT crate = scene.AddCrate("crate", {0, 1000, 0});
+    ERigidBodySlot* slot = SimScene::GiveBody(crate);
+    ASSERT_NE(slot, nullptr);
+    Engine.m_fFrameTime = 0.02f;
+    RigidBodySimulation.Update();   // asleep since it was added
+    EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kNoStepYet);
+    EXPECT_EQ(slot->pBody->m_State.x[1], 1000.0);
+
+    Wake(crate);
+    GameSettings.m_bEditorMode = true;
+    RigidBodySimulation.Update();
+    EXPECT_EQ(slot->pBody->m_State.x[1], 1000.0);
+    GameSettings.m_bEditorMode = false;
+    RigidBodySimulation.Update();
+    EXPECT_LT(slot->pBody->m_State.x[1], 1000.0);
+}
+
+struct SleepCase {
+    const char* name;
+    bool joined;
+    bool pathMoving;   // an object of its joint moves along a path
+    double awake;      // seconds awake
+    double gaps[3];    // between the positions of the four history states, newest first
+    bool stepped;      // CheckSleep's answer
+    bool momentaKept;  // when put to sleep
+};
+
+TEST(SimulationStep, SleepRules) {
+    const SleepCase cases[] = {
+        {"moving for 10.5 s sleeps and keeps its momenta", false, false, 10.5, {5, 5, 5}, false, true},
+        {"moving for exactly 10 s goes on", false, false, 10.0, {5, 5, 5}, true, true},
+        {"still but within its first 0.8 s goes on", false, false, 0.8, {0, 0, 0}, true, true},
+        {"gaps 0.1, 0.13, 0.139 sleep and stop", false, false, 2.0, {0.1, 0.13, 0.139}, false, false},
+        {"one gap of 0.14 keeps it awake", false, false, 2.0, {0.1, 0.14, 0.1}, true, true},
+        {"joined and still for 24 s goes on", true, false, 24.0, {0, 0, 0}, true, true},
+        {"joined and moving for 10.5 s goes on", true, false, 10.5, {5, 5, 5}, true, true},
+        {"joined for 25.5 s sleeps and stops", true, false, 25.5, {5, 5, 5}, false, false},
+        {"joined to a path mover never sleeps", true, true, 30.0, {0, 0, 0}, true, true},
+    };
+    for (const SleepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimScene scene;
+        ERigidBodySlot* slot = BareSlot();
+        ASSERT_NE(slot, nullptr);
+        ERigidBodyPhysics* body = slot->pBody;
+        ObjectSlot mover, partner;
+        mover.m_Bezier.stateFlags[1] = c.pathMoving ? 1 : 0;
+        ERigidBodyJoint joint;
+        joint.m_hObjA = &partner;
+        joint.m_hObjB = &mover;
+        if (c.joined) {
+            body->m_Params.jointSwitch = 1;
+            body->m_pJoints[0] = &joint;
+        }
+        body->m_bAwake = 1;
+        RigidBodySimulation.m_iNumAwake = 1;
+        body->m_dAwakeTime = c.awake;
+        rb::Set(body->m_State.P, 3, 0, 0);
+        rb::Set(body->m_State.L, 0, 2, 0);
+        // The gaps along different axes: the distance is Euclidean.
+        const double axes[3][3] = {{1, 0, 0}, {0, 0.6, 0.8}, {0, 1, 0}};
+        for (int k = 1; k < 4; ++k)
+            for (int i = 0; i < 3; ++i)
+                slot->History[k].x[i] = slot->History[k - 1].x[i] + c.gaps[k - 1] * axes[k - 1][i];
+
+        EXPECT_EQ(RigidBodySimulation.CheckSleep(IndexOf(slot)), c.stepped);
+        EXPECT_EQ(body->IsAwake(), c.stepped);
+        if (!c.stepped) EXPECT_EQ(RigidBodySimulation.m_iNumAwake, 0);
+        EXPECT_EQ(body->m_State.P[0], c.momentaKept ? 3.0 : 0.0);
+        EXPECT_EQ(body->m_State.L[1], c.momentaKept ? 2.0 : 0.0);
+        body->m_pJoints[0] = nullptr;
+    }
+}
+
+TEST(SimulationStep, CheckSleepOfASlotWithoutBodyIsFalse) {
+    SimScene scene;
+    EXPECT_FALSE(RigidBodySimulation.CheckSleep(0));
+    EXPECT_FALSE(RigidBodySimulation.CheckSleep(ERigidBodySimulation::kMaxSlots));
+}
+
+struct MovedCase {
+    float moved;
+    double bodyX;   // where the impulse finds the body
+};
+
+TEST(SimulationStep, AnImpulseRebuildsASleepingBodyWhoseObjectWasMovedFarEnough) {
+    const MovedCase cases[] = {{1.5f, 1.5}, {1.0f, 0.0}};
+    for (const MovedCase& c : cases) {
+        SCOPED_TRACE(c.moved);
+        SimScene scene;
+        HOBJECT crate = scene.AddCrate("crate", {0, 100, 0});
+        ERigidBodySlot* slot = SimScene::GiveBody(crate);
+        ASSERT_NE(slot, nullptr);
+        const Vec3 to{c.moved, 100, 0};
+        Engine.SetObjectPosition(crate, &to, false);
+        const double point[3] = {c.moved, 100, 0};
+        const double impulse[3] = {0, 80, 0};
+        RigidBodySimulation.ApplyImpulse(crate, point, impulse);
+        const ERigidBodyState& s = slot->pBody->m_State;
+        EXPECT_TRUE(slot->pBody->IsAwake());
+        EXPECT_DOUBLE_EQ(s.x[0], c.bodyX);
+        EXPECT_DOUBLE_EQ(s.P[1], 80.0);
+    }
+}
+
+TEST(SimulationStep, ImpulsesWithValuesThatAreNoNumbersAreRefused) {
+    SimScene scene;
+    HOBJECT crate = scene.AddCrate("crate", {0, 100, 0});
+    ERigidBodySlot* slot = SimScene::GiveBody(crate);
+    ASSERT_NE(slot, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Vec3 point{0, 100, 0}, push{40, 0, 0};
+    const Vec3 badPoints[] = {{nan, 100, 0}, {0, inf, 0}};
+    const Vec3 badPushes[] = {{40, 0, -inf}, {nan, nan, nan}};
+    for (const Vec3& p : badPoints) {
+        RigidBodySimulation.ApplyImpulseFloat(crate, &p, &push);
+        EXPECT_NE(SimScene::Line(0).find("refused"), std::string::npos);
+        EXPECT_NE(SimScene::Line(0).find("crate"), std::string::npos);
+    }
+    for (const Vec3& j : badPushes) RigidBodySimulation.ApplyImpulseFloat(crate, &point, &j);
+    EXPECT_FALSE(slot->pBody->IsAwake());
+    EXPECT_EQ(slot->pBody->m_State.P[0], 0.0);
+    RigidBodySimulation.ApplyImpulseFloat(crate, nullptr, &push);
+    RigidBodySimulation.ApplyImpulseFloat(nullptr, &point, &push);
+    EXPECT_FALSE(slot->pBody->IsAwake());
+
+    RigidBodySimulation.ApplyImpulseFloat(crate, &point, &push);
+    EXPECT_TRUE(slot->pBody->IsAwake());
+    EXPECT_DOUBLE_EQ(slot->pBody->m_State.P[0], 40.0);
+}
+
+// A box-built item wedged across a wall too thick to leave by any unstick
+// move: it stays where it is, gains no time, tries no more this frame, and
+// is flagged for deletion.
+TEST(SimulationStep, AStuckThrownItemStaysForTheFrameAndIsFlaggedForDeletion) {
+    SimScene scene;
+    scene.AddBlock("wall", {-0.5f, -300, -300}, {0.5f, 300, 300});
+    HOBJECT item = scene.AddCrate("item", {0, 0, 0}, {40, 40, 40});
+    RigidBodyPhysicsParams params;
+    Engine.GetRigidBodyParams(item, &params);
+    params.bAsBox = 1;
+    Engine.SetRigidBodyParams(item, &params);
+    ERigidBodySlot* slot = SimScene::GiveBody(item);
+    ASSERT_NE(slot, nullptr);
+    Wake(item);
+    Engine.m_fFrameTime = 0.02f;
+    RigidBodySimulation.StepFrame();
+    EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kStuck);
+    EXPECT_TRUE(slot->bDone);
+    EXPECT_EQ(slot->pBody->m_iStepCounter, 1);
+    EXPECT_EQ(slot->pBody->m_State.time, 0.0);
+    EXPECT_EQ(slot->pBody->m_State.x[0], 0.0);
+    EXPECT_EQ(slot->pBody->m_State.x[1], 0.0);
+    EXPECT_TRUE(item->m_bDeleteMe);
+}
+
+// A crate dropped onto a floor falls freely, bounces, comes to rest on the
+// floor and is put to sleep by the stillness rule.
+TEST(SimulationStep, ABoxDroppedOnAFloorBouncesRestsAndSleeps) {
+    SimScene scene;
+    scene.AddBlock("floor", {-500, -40, -500}, {500, 0, 500});
+    HOBJECT crate = scene.AddCrate("crate", {0, 100, 0});
+    ERigidBodySlot* slot = SimScene::GiveBody(crate);
+    ASSERT_NE(slot, nullptr);
+    Wake(crate);
+    Engine.m_fFrameTime = 0.02f;
+    std::vector<int> codes;
+    double lowest = 100, highestAfterBounce = 0;
+    int frames = 0;
+    for (; frames < 600 && slot->pBody->IsAwake(); ++frames) {
+        RigidBodySimulation.StepFrame();
+        codes.push_back(slot->iLastResult);
+        const double y = slot->pBody->m_State.x[1];
+        lowest = std::min(lowest, y);
+        if (std::find(codes.begin(), codes.end(), ERigidBodySimulation::kContactsResolved) != codes.end())
+            highestAfterBounce = std::max(highestAfterBounce, y);
+    }
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), ERigidBodySimulation::kMovedFree);
+    const auto firstContact = std::find(codes.begin(), codes.end(), ERigidBodySimulation::kContactsResolved);
+    ASSERT_NE(firstContact, codes.end());
+    EXPECT_TRUE(std::all_of(codes.begin(), firstContact, [](int c) { return c == ERigidBodySimulation::kMovedFree; }));
+    EXPECT_FALSE(slot->pBody->IsAwake()) << "still awake after " << frames << " frames";
+    // Asleep before the ten-second rule: it stood still, and stopping zeroed it.
+    EXPECT_LT(frames * 0.02, 10.0);
+    EXPECT_EQ(slot->pBody->m_State.P[1], 0.0);
+    // It rose again after the first contact, and rests on the floor.
+    EXPECT_GT(highestAfterBounce, 17.0);
+    EXPECT_GT(lowest, 14.0);
+    EXPECT_NEAR(slot->pBody->m_State.x[1], 16.0, 1.5);
+    EXPECT_NEAR(crate->m_vPosition.y, 16.0f, 1.5f);
+    EXPECT_EQ(RigidBodySimulation.m_iNumAwake, 0);
+}
+
+}  // namespace
