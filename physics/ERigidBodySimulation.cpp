@@ -282,8 +282,7 @@ void ERigidBodySimulation::ApplyImpulseFloat(HOBJECT object, const Vec3* point, 
     const float values[6] = {point->x, point->y, point->z, impulse->x, impulse->y, impulse->z};
     for (float v : values) {
         if (!std::isfinite(v)) {
-            Console.PrintConcat2("ERigidBodySimulation::ApplyImpulseFloat: refused a non-finite impulse for ",
-                                 object->m_szName);
+            Console.PrintConcat3("non-finite impulse for <", object->m_szName, "> refused");
             return;
         }
     }

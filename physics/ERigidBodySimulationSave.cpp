@@ -26,8 +26,7 @@ bool IsKnownResult(int32_t code) {
 
 void RefuseBlock(HOBJECT object, const char* why) {
     char line[256];
-    std::snprintf(line, sizeof line, "ERigidBodySimulation::LoadGame(): physics of <%s> refused: %s", object->m_szName,
-                  why);
+    std::snprintf(line, sizeof line, "saved physics of <%s> refused: %s", object->m_szName, why);
     Console.Print(line);
 }
 
