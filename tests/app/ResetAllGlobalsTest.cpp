@@ -21,6 +21,7 @@
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
+#include "physics/ERigidBodySimulation.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
 #include "render/ELensFlare.h"
@@ -82,6 +83,16 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
          [] { return Camera.m_BackgroundColor == 0 && Camera.m_fFarZ == 0; }},
         {"Env", [] { Env.m_bFog = true; }, [] { return !Env.m_bFog; }},
         {"FocusMgr", [] { FocusMgr.m_bOnFocus = true; }, [] { return !FocusMgr.m_bOnFocus; }},
+        {"RigidBodySimulation",
+         [] {
+             RigidBodySimulation.TakeSlot(new ERigidBodyPhysics);
+             RigidBodySimulation.m_bInitialised = true;
+             RigidBodySimulation.m_iNumAwake = 2;
+         },
+         [] {
+             return RigidBodySimulation.m_iNumSlots == 0 && !RigidBodySimulation.m_Slots[0].bUsed &&
+                    !RigidBodySimulation.m_bInitialised && RigidBodySimulation.m_iNumAwake == 0;
+         }},
         {"CollisionMgr",
          [] {
              const Vec3 lo{0, 0, 0}, hi{1, 1, 1};
