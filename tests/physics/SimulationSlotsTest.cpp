@@ -2,17 +2,15 @@
 // that lead from engine objects to bodies, and the world's start and clear.
 #include "tests/physics/SimulationSupport.h"
 
-#include "base/CallNotes.h"
 #include "physics/ERigidBodyJointsMgr.h"
 #include "platform/Clock.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
+using physicstest::CallWatch;
 using simtest::BareSlot;
 using simtest::IndexOf;
 using simtest::SimScene;
@@ -182,16 +180,14 @@ TEST(SimulationSlots, ClearRemovesEveryBodyOnlyOnceStarted) {
 TEST(SimulationSlots, InitClearsTheWorldSeedsTheGeneratorFromTheClockAndLoadsTheTensors) {
     SimScene scene;
     ASSERT_NE(BareSlot(), nullptr);
-    std::vector<std::string> calls;
-    static std::vector<std::string>* seen;
-    seen = &calls;
-    const CallObserver before = SetCallObserver([](const char* call) { seen->push_back(call); });
     plat::SetPerfSecondsSource([] { return -12.3456; });
-    EXPECT_TRUE(RigidBodySimulation.Init());
-    SetCallObserver(before);
+    {
+        CallWatch watch;
+        EXPECT_TRUE(RigidBodySimulation.Init());
+        EXPECT_EQ(CallWatch::Count("RigidBodyParametersMgr::Init"), 1);
+    }
     EXPECT_TRUE(RigidBodySimulation.m_bInitialised);
     EXPECT_EQ(RigidBodySimulation.m_iNumSlots, 0u);
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "RigidBodyParametersMgr::Init"), calls.end());
     // The whole part of 100 times the absolute time.
     const int drawn = plat::Random();
     plat::SeedRandom(1234);
@@ -210,18 +206,14 @@ TEST(SimulationSlots, AJoinSwitchAsksForAJointOnlyWhenItsPartnerIsFound) {
     Engine.SetRigidBodyParams(crate, &params);
     ASSERT_NE(partner, nullptr);
 
-    std::vector<std::string> calls;
-    static std::vector<std::string>* seen;
-    seen = &calls;
-    const CallObserver before = SetCallObserver([](const char* call) { seen->push_back(call); });
+    CallWatch watch;
     EXPECT_NE(SimScene::GiveBody(crate), nullptr);
     // A partner that is not there leaves the body unjoined.
     HOBJECT lonely = scene.AddCrate("lonely", {300, 100, 0});
     std::snprintf(params.szJointToObject, sizeof params.szJointToObject, "nobody");
     Engine.SetRigidBodyParams(lonely, &params);
     EXPECT_NE(SimScene::GiveBody(lonely), nullptr);
-    SetCallObserver(before);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ERigidBodyJointsMgr::AddJoint"), 1);
+    EXPECT_EQ(CallWatch::Count("ERigidBodyJointsMgr::AddJoint"), 1);
 }
 
 }  // namespace

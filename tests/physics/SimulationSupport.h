@@ -1,14 +1,12 @@
 // The simulation's tests on small real worlds: crates and floors made as static
-// meshes of the engine table (their geometry handed to the mesh manager), the
-// body prefab as a unit cube, and bodies built by hand for the rules that need
-// no engine object.
+// meshes of the engine table, bodies built from the unit-cube prefab, and
+// bodies made in code for the rules that need no engine object.
 #pragma once
-#include "base/Console.h"
 #include "engine/EEngine.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Random.h"
-#include "tests/collision/CollisionTestSupport.h"
+#include "tests/physics/PhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +14,12 @@
 
 namespace simtest {
 
-inline constexpr const char* kBoxPrefab = "prefabs\\special\\rigidbody_box.x";
-
-class SimScene : public coltest::CollisionScene {
+class SimScene : public physicstest::PhysicsScene {
 public:
-    // The scene brings every global back to its start, before and after.
+    // A started world with the box prefab, a known random sequence and a
+    // frame of 0.02 s.
     SimScene() {
-        // The prefab every box body is built from: a closed unit cube about its origin.
-        coltest::MakeBox(kBoxPrefab, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
-        Install(kBoxPrefab);
+        MakeBoxPrefab();
         RigidBodySimulation.Init();
         plat::SeedRandom(1);
         Engine.m_fFrameTime = 0.02f;
@@ -32,25 +27,17 @@ public:
 
     // A crate centred on its origin at `position`, asking for a box body of the
     // mass; its body is not made yet.
-    HOBJECT AddCrate(const char* name, const Vec3& position, const Vec3& half = {16, 16, 16}, float mass = 8.0f,
-                     bool pushable = true) {
-        const std::string model = NextModel();
-        coltest::MakeBox(model, -half, half);
-        HOBJECT h = AddMesh(model.c_str(), position, OF_COLLIDE | OF_PLAYER_TRIANGLES);
-        if (!h) return nullptr;
-        Engine.SetObjectName(h, name);
-        RigidBodyPhysicsParams params;
-        params.bodyKind = 1;
-        params.generalValue = mass;
+    static HOBJECT AddCrate(const char* name, const Vec3& position, const Vec3& half = {16, 16, 16},
+                            float mass = 8.0f, bool pushable = true) {
+        RigidBodyPhysicsParams params = physicstest::BoxParams(mass);
         params.generalSwitch = pushable ? 1 : 0;
-        Engine.SetRigidBodyParams(h, &params);
-        return h;
+        return AddBodyObject(name, -half, half, position, params);
     }
 
     // A solid box of the world from min to max.
     HOBJECT AddBlock(const char* name, const Vec3& min, const Vec3& max) {
         const Vec3 centre = (min + max) * 0.5f;
-        const std::string model = NextModel();
+        const std::string model = "block" + std::to_string(m_nBlocks++) + ".x";
         coltest::MakeBox(model, min - centre, max - centre);
         HOBJECT h = AddMesh(model.c_str(), centre, OF_COLLIDE | OF_PLAYER_TRIANGLES);
         if (h) Engine.SetObjectName(h, name);
@@ -63,22 +50,15 @@ public:
         return static_cast<ERigidBodySlot*>(h->pPhysicsBody);
     }
 
-    // Console line n counted back from the newest (0 = the newest).
-    static std::string Line(int back) { return Console.GetLine(Console.kLines - 1 - back); }
-
 private:
-    std::string NextModel() { return "simmodel" + std::to_string(m_nModels++) + ".x"; }
-    int m_nModels = 0;
+    int m_nBlocks = 0;
 };
 
-// A body made by hand in a slot of its own: a unit of mass with a unit
-// inertia, at rest at the origin, asleep. Nothing moves an engine object.
+// A body made in code in a slot of its own: a unit of mass with a unit
+// inertia, at rest at the origin, asleep. It moves no engine object.
 inline ERigidBodySlot* BareSlot() {
     auto* body = new ERigidBodyPhysics;
-    ERigidBodyState& s = body->m_State;
-    s.mass = 1;
-    for (int i = 0; i < 9; i += 4) s.Ibody[i] = s.Ibodyinv[i] = s.Iinv[i] = s.R[i] = 1;
-    s.q[3] = 1;
+    physicstest::MakeFreeBody(*body, 1, 1, 1, 1, false);
     ERigidBodySlot* slot = RigidBodySimulation.TakeSlot(body);
     if (!slot) delete body;
     return slot;
