@@ -60,6 +60,14 @@ void FreeBody(ERigidBodySlot& slot) {
     slot.bUsed = 0;
 }
 
+// The debug markers of contact points are engine objects of their own.
+void DeleteContactPoints(HOBJECT (&points)[ERigidBodySimulation::kMaxContactPoints]) {
+    for (HOBJECT& h : points) {
+        if (h) Engine.DeleteObject(h);
+        h = nullptr;
+    }
+}
+
 }   // namespace
 
 // Every member starts at its initialiser: no body, nothing awake.
@@ -72,10 +80,7 @@ ERigidBodySimulation::~ERigidBodySimulation() = default;
 void ERigidBodySimulation::Reset() {
     for (uint32_t i = 0; i < m_iNumSlots; ++i)
         if (m_Slots[i].bUsed) FreeBody(m_Slots[i]);
-    for (HOBJECT& h : m_hContactPoints) {
-        if (h) Engine.DeleteObject(h);
-        h = nullptr;
-    }
+    DeleteContactPoints(m_hContactPoints);
     m_bInitialised = false;
     m_iNumSlots = 0;
     for (ERigidBodySlot& slot : m_Slots) slot = ERigidBodySlot{};
@@ -98,10 +103,7 @@ bool ERigidBodySimulation::Init() {
     m_iNumSlots = 0;
     m_RestingRaport.iNumContacts = 0;
     m_CollidingRaport.iNumContacts = 0;
-    for (HOBJECT& h : m_hContactPoints) {
-        if (h) Engine.DeleteObject(h);
-        h = nullptr;
-    }
+    DeleteContactPoints(m_hContactPoints);
     // The program's one generator starts from the clock, so bounces differ
     // between runs; tests and the harness reseed after this.
     const double now = double(float(plat::PerfSeconds()));
@@ -117,10 +119,7 @@ void ERigidBodySimulation::Clear() {
     // Removals shrink the bound, so it is read anew at every index.
     for (uint32_t i = 0; i < m_iNumSlots; ++i)
         if (m_Slots[i].bUsed) RemoveObject(&m_Slots[i]);
-    for (HOBJECT& h : m_hContactPoints) {
-        if (h) Engine.DeleteObject(h);
-        h = nullptr;
-    }
+    DeleteContactPoints(m_hContactPoints);
 }
 
 void ERigidBodySimulation::Update() {
