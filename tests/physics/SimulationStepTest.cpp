@@ -165,6 +165,28 @@ TEST(SimulationStep, AnImpulseRebuildsASleepingBodyWhoseObjectWasMovedFarEnough)
     }
 }
 
+TEST(SimulationStep, AnImpulseWakesTheTouchingNeighboursUnlessTheBodyIsAThrownObject) {
+    for (bool thrown : {false, true}) {
+        SCOPED_TRACE(thrown);
+        SimScene scene;
+        HOBJECT pushed = scene.AddCrate("pushed", {0, 100, 0});
+        HOBJECT neighbour = scene.AddCrate("neighbour", {34, 100, 0});   // 2 units apart
+        if (thrown) {
+            RigidBodyPhysicsParams params;
+            Engine.GetRigidBodyParams(pushed, &params);
+            params.bAsBox = 1;
+            Engine.SetRigidBodyParams(pushed, &params);
+        }
+        ERigidBodySlot* a = SimScene::GiveBody(pushed);
+        ERigidBodySlot* b = SimScene::GiveBody(neighbour);
+        ASSERT_TRUE(a && b);
+        const double point[3] = {0, 100, 0}, impulse[3] = {0, 40, 0};
+        RigidBodySimulation.ApplyImpulse(pushed, point, impulse);
+        EXPECT_TRUE(a->pBody->IsAwake());
+        EXPECT_EQ(b->pBody->IsAwake(), !thrown);
+    }
+}
+
 TEST(SimulationStep, ImpulsesWithValuesThatAreNoNumbersAreRefused) {
     SimScene scene;
     HOBJECT crate = scene.AddCrate("crate", {0, 100, 0});
