@@ -18,9 +18,9 @@
 
 namespace {
 
-struct Point {
-    double x = 0, y = 0, z = 0;
-};
+using Point = test::WorldPoint;
+using test::FindPlayer;
+using test::View;
 
 double Horizontal(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -56,33 +56,12 @@ std::map<std::string, Body> Bodies(const std::string& out) {
     return bodies;
 }
 
-bool FindPlayer(const std::string& out, Point& p) {
-    return std::sscanf(out.c_str(), "player %lf %lf %lf", &p.x, &p.y, &p.z) == 3;
-}
-
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
                                      "--seed", "1", "--report"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
-
-// The player's view: from its eye, 46 units above the body position, along
-// +Z, with the game's perspective (a vertical opening of pi / 4 times the
-// field-of-view factor 1.1, four thirds of it across).
-struct View {
-    Point eye;
-    uint32_t width = 0, height = 0;
-
-    bool Project(const Point& p, double& sx, double& sy) const {
-        const double v = 3.14159265 / 4.0 * 1.1, h = v * 4.0 / 3.0;
-        const double dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
-        if (dz < 1.0) return false;
-        sx = (1.0 + dx / dz / std::tan(h / 2.0)) / 2.0 * width;
-        sy = (1.0 - dy / dz / std::tan(v / 2.0)) / 2.0 * height;
-        return true;
-    }
-};
 
 // Where the stack's upper two crates stood, in the picture: the near face
 // (z 243) from one crate height to the top, shrunk by a tenth on each side so
@@ -158,9 +137,9 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
     ASSERT_GT(a.width, 0u);
     ASSERT_GT(b.width, 0u);
     double r0[4], r1[4];
-    ASSERT_TRUE(UpperStackRegion({{p0.x, p0.y + 46, p0.z}, a.width, a.height}, r0[0], r0[1], r0[2], r0[3]))
+    ASSERT_TRUE(UpperStackRegion(View::FromBody(p0, a.width, a.height), r0[0], r0[1], r0[2], r0[3]))
         << "the standing stack is in view from " << p0.x << " " << p0.z;
-    ASSERT_TRUE(UpperStackRegion({{p1.x, p1.y + 46, p1.z}, b.width, b.height}, r1[0], r1[1], r1[2], r1[3]))
+    ASSERT_TRUE(UpperStackRegion(View::FromBody(p1, b.width, b.height), r1[0], r1[1], r1[2], r1[3]))
         << "its place is in view from " << p1.x << " " << p1.z;
     const std::vector<double> crates = a.Mean(r0[0], r0[1], r0[2], r0[3]);
     const std::vector<double> empty = b.Mean(r1[0], r1[1], r1[2], r1[3]);
