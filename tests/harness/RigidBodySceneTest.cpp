@@ -1,6 +1,6 @@
 // The sample room's crates as rigid bodies, run headless by zorv-harness and
 // judged by their report lines and pictures: left alone they sleep where the
-// world file puts them; the player strafing left into the stack of four
+// world file puts them; the player strafing left into the stack of three
 // beside the start point topples it, and the crates come to rest on the
 // floor or on one another, asleep.
 #include "tests/support/HarnessRun.h"
@@ -36,7 +36,6 @@ const std::map<std::string, Point>& WorldFileCrates() {
     static const std::map<std::string, Point> crates = {
         {"crate1", {-300, 32, 200}}, {"crate2", {-230, 32, 190}}, {"crate3", {-268, 96, 196}},
         {"stack1", {-200, 32, 275}}, {"stack2", {-200, 96, 275}}, {"stack3", {-200, 160, 275}},
-        {"stack4", {-200, 224, 275}},
     };
     return crates;
 }
@@ -64,10 +63,10 @@ std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::
 }
 
 // Where the stack's upper two crates stood, in the picture: the near face
-// (z 243) from one crate height to the top, shrunk by a tenth on each side so
+// (z 243) from one crate height to the top (192), shrunk by a tenth so
 // that neighbouring pixels do not count. False when it is not wholly in view.
 bool UpperStackRegion(const View& view, double& left, double& top, double& right, double& bottom) {
-    const Point corners[2] = {{-232 + 6.4, 256 - 12.8, 243}, {-168 - 6.4, 128 + 12.8, 243}};
+    const Point corners[2] = {{-232 + 6.4, 192 - 12.8, 243}, {-168 - 6.4, 64 + 12.8, 243}};
     double x[2], y[2];
     for (int i = 0; i < 2; ++i)
         if (!view.Project(corners[i], x[i], y[i])) return false;
@@ -93,8 +92,8 @@ TEST(RigidBodyScene, TheCratesSleepWhereTheWorldFilePutsThem) {
     }
 }
 
-// Two seconds of strafing left carry the player into the stack's lower crates
-// and push them out from under the upper ones. Fifteen seconds on, every crate
+// Two seconds of strafing left carry the player into the stack's lower two
+// crates and push them out from under the top one. Fifteen seconds on, every crate
 // sleeps, none below the floor, each lying on the floor or one crate height
 // above another; the upper crates have come down. After the strafe the player
 // walks back, and so does the player of a run without the strafe (who strafes
@@ -121,12 +120,12 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
                                   Horizontal(body.at, below.at) < kCrate * std::sqrt(2.0));
         EXPECT_TRUE(resting) << name << " at height " << body.at.y << " lies on the floor or on a crate";
     }
-    for (const char* upper : {"stack3", "stack4"}) {
+    for (const char* upper : {"stack2", "stack3"}) {
         const Point start = WorldFileCrates().at(upper);
         const Body& now = bodies.at(upper);
         EXPECT_GT(Horizontal(now.at, start) + std::abs(now.at.y - start.y), kHalf) << upper << " moved";
     }
-    EXPECT_LT(bodies.at("stack4").at.y, WorldFileCrates().at("stack4").y - kHalf) << "the stack no longer stands";
+    EXPECT_LT(bodies.at("stack3").at.y, WorldFileCrates().at("stack3").y - kHalf) << "the stack no longer stands";
 
     // The pictures: the mean colour where the upper crates stood differs.
     Point p0, p1;
