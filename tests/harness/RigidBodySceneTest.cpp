@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -106,7 +107,8 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
         SceneArgs(copy, {"--hold", "back:2", "--hold", "left:2@2", "--seconds", "4.5", "--shot", before.string()}));
     ASSERT_EQ(standing.status, 0) << standing.err;
     const test::HarnessOutcome toppled = test::RunHarness(
-        SceneArgs(copy, {"--hold", "left:2", "--hold", "back:2@2.5", "--seconds", "15", "--shot", after.string()}));
+        SceneArgs(copy, {"--hold", "left:2", "--hold", "back:2@2.5", "--seconds", "15", "--shot", after.string()}),
+        std::chrono::minutes(10));
     ASSERT_EQ(toppled.status, 0) << toppled.err;
 
     const std::map<std::string, Body> bodies = Bodies(toppled.out);

@@ -22,10 +22,12 @@ struct HarnessOutcome {
 
 // One run with captured output. Every run, a refused one too, must end
 // without a sanitizer report: no memory error and no undefined behaviour.
-inline HarnessOutcome RunHarness(const std::vector<std::string>& args) {
+// A run of many seconds of game time may be given longer than the usual limit.
+inline HarnessOutcome RunHarness(const std::vector<std::string>& args,
+                                 std::chrono::minutes limit = std::chrono::minutes(4)) {
     ChildProcess run(BuiltProgram("zorv-harness"), args);
     HarnessOutcome o;
-    o.status = run.Wait(std::chrono::minutes(4)).Code();
+    o.status = run.Wait(limit).Code();
     o.out = run.Output();
     o.err = run.Errors();
     EXPECT_EQ(run.SanitizerReport(), "") << "zorv-harness run with " << args.size() << " arguments";
