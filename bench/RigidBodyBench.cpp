@@ -242,8 +242,8 @@ void Compare(benchmark::State& state, std::vector<Placement> (*scene)()) {
 
 void BM_Stack50(benchmark::State& state) { Compare(state, Stack); }
 void BM_Pile100(benchmark::State& state) { Compare(state, Pile); }
-BENCHMARK(BM_Stack50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Pile100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Stack50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Pile100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

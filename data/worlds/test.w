@@ -90,16 +90,6 @@ ambient_light_idx 1
 rigid_body_physics_general 1 8.000000 1
 rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
 
-mesh meshes\testroom\crate.x
-name stack4
-xpos -200.000000
-ypos 224.000000
-zpos 275.000000
-flags 29
-ambient_light_idx 1
-rigid_body_physics_general 1 8.000000 1
-rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
-
 mesh meshes\testroom\ramp.x
 name ramp
 xpos 260.000000

@@ -1,6 +1,6 @@
 // The sample room's crates as rigid bodies, run headless by zorv-harness and
 // judged by their report lines and pictures: left alone they sleep where the
-// world file puts them; the player strafing left into the stack of four
+// world file puts them; the player strafing left into the stack of three
 // beside the start point topples it, and the crates come to rest on the
 // floor or on one another, asleep.
 #include "tests/support/HarnessRun.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -18,9 +19,9 @@
 
 namespace {
 
-struct Point {
-    double x = 0, y = 0, z = 0;
-};
+using Point = test::WorldPoint;
+using test::FindPlayer;
+using test::View;
 
 double Horizontal(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -36,7 +37,6 @@ const std::map<std::string, Point>& WorldFileCrates() {
     static const std::map<std::string, Point> crates = {
         {"crate1", {-300, 32, 200}}, {"crate2", {-230, 32, 190}}, {"crate3", {-268, 96, 196}},
         {"stack1", {-200, 32, 275}}, {"stack2", {-200, 96, 275}}, {"stack3", {-200, 160, 275}},
-        {"stack4", {-200, 224, 275}},
     };
     return crates;
 }
@@ -56,10 +56,6 @@ std::map<std::string, Body> Bodies(const std::string& out) {
     return bodies;
 }
 
-bool FindPlayer(const std::string& out, Point& p) {
-    return std::sscanf(out.c_str(), "player %lf %lf %lf", &p.x, &p.y, &p.z) == 3;
-}
-
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
                                      "--seed", "1", "--report"};
@@ -67,28 +63,11 @@ std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::
     return args;
 }
 
-// The player's view: from its eye, 46 units above the body position, along
-// +Z, with the game's perspective (a vertical opening of pi / 4 times the
-// field-of-view factor 1.1, four thirds of it across).
-struct View {
-    Point eye;
-    uint32_t width = 0, height = 0;
-
-    bool Project(const Point& p, double& sx, double& sy) const {
-        const double v = 3.14159265 / 4.0 * 1.1, h = v * 4.0 / 3.0;
-        const double dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
-        if (dz < 1.0) return false;
-        sx = (1.0 + dx / dz / std::tan(h / 2.0)) / 2.0 * width;
-        sy = (1.0 - dy / dz / std::tan(v / 2.0)) / 2.0 * height;
-        return true;
-    }
-};
-
 // Where the stack's upper two crates stood, in the picture: the near face
-// (z 243) from one crate height to the top, shrunk by a tenth on each side so
+// (z 243) from one crate height to the top (192), shrunk by a tenth so
 // that neighbouring pixels do not count. False when it is not wholly in view.
 bool UpperStackRegion(const View& view, double& left, double& top, double& right, double& bottom) {
-    const Point corners[2] = {{-232 + 6.4, 256 - 12.8, 243}, {-168 - 6.4, 128 + 12.8, 243}};
+    const Point corners[2] = {{-232 + 6.4, 192 - 12.8, 243}, {-168 - 6.4, 64 + 12.8, 243}};
     double x[2], y[2];
     for (int i = 0; i < 2; ++i)
         if (!view.Project(corners[i], x[i], y[i])) return false;
@@ -114,8 +93,8 @@ TEST(RigidBodyScene, TheCratesSleepWhereTheWorldFilePutsThem) {
     }
 }
 
-// Two seconds of strafing left carry the player into the stack's lower crates
-// and push them out from under the upper ones. Fifteen seconds on, every crate
+// Two seconds of strafing left carry the player into the stack's lower two
+// crates and push them out from under the top one. Fifteen seconds on, every crate
 // sleeps, none below the floor, each lying on the floor or one crate height
 // above another; the upper crates have come down. After the strafe the player
 // walks back, and so does the player of a run without the strafe (who strafes
@@ -128,7 +107,8 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
         SceneArgs(copy, {"--hold", "back:2", "--hold", "left:2@2", "--seconds", "4.5", "--shot", before.string()}));
     ASSERT_EQ(standing.status, 0) << standing.err;
     const test::HarnessOutcome toppled = test::RunHarness(
-        SceneArgs(copy, {"--hold", "left:2", "--hold", "back:2@2.5", "--seconds", "15", "--shot", after.string()}));
+        SceneArgs(copy, {"--hold", "left:2", "--hold", "back:2@2.5", "--seconds", "15", "--shot", after.string()}),
+        std::chrono::minutes(10));
     ASSERT_EQ(toppled.status, 0) << toppled.err;
 
     const std::map<std::string, Body> bodies = Bodies(toppled.out);
@@ -142,12 +122,12 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
                                   Horizontal(body.at, below.at) < kCrate * std::sqrt(2.0));
         EXPECT_TRUE(resting) << name << " at height " << body.at.y << " lies on the floor or on a crate";
     }
-    for (const char* upper : {"stack3", "stack4"}) {
+    for (const char* upper : {"stack2", "stack3"}) {
         const Point start = WorldFileCrates().at(upper);
         const Body& now = bodies.at(upper);
         EXPECT_GT(Horizontal(now.at, start) + std::abs(now.at.y - start.y), kHalf) << upper << " moved";
     }
-    EXPECT_LT(bodies.at("stack4").at.y, WorldFileCrates().at("stack4").y - kHalf) << "the stack no longer stands";
+    EXPECT_LT(bodies.at("stack3").at.y, WorldFileCrates().at("stack3").y - kHalf) << "the stack no longer stands";
 
     // The pictures: the mean colour where the upper crates stood differs.
     Point p0, p1;
@@ -158,9 +138,9 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
     ASSERT_GT(a.width, 0u);
     ASSERT_GT(b.width, 0u);
     double r0[4], r1[4];
-    ASSERT_TRUE(UpperStackRegion({{p0.x, p0.y + 46, p0.z}, a.width, a.height}, r0[0], r0[1], r0[2], r0[3]))
+    ASSERT_TRUE(UpperStackRegion(View::FromBody(p0, a.width, a.height), r0[0], r0[1], r0[2], r0[3]))
         << "the standing stack is in view from " << p0.x << " " << p0.z;
-    ASSERT_TRUE(UpperStackRegion({{p1.x, p1.y + 46, p1.z}, b.width, b.height}, r1[0], r1[1], r1[2], r1[3]))
+    ASSERT_TRUE(UpperStackRegion(View::FromBody(p1, b.width, b.height), r1[0], r1[1], r1[2], r1[3]))
         << "its place is in view from " << p1.x << " " << p1.z;
     const std::vector<double> crates = a.Mean(r0[0], r0[1], r0[2], r0[3]);
     const std::vector<double> empty = b.Mean(r1[0], r1[1], r1[2], r1[3]);

@@ -19,9 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Point {
-    double x = 0, y = 0, z = 0;
-};
+using Point = test::WorldPoint;
+using test::FindPlayer;
+using test::View;
 
 struct SkinMeshLine {
     Point position;
@@ -48,28 +48,6 @@ bool FindSkinMesh(const std::string& out, const std::string& name, SkinMeshLine&
     }
     return false;
 }
-
-bool FindPlayer(const std::string& out, Point& p) {
-    return std::sscanf(out.c_str(), "player %lf %lf %lf", &p.x, &p.y, &p.z) == 3;
-}
-
-// The player's view at the start point: from its eye, 46 units above the body
-// position, straight along +Z, with the game's perspective (a vertical opening
-// of pi / 4 times the field-of-view factor 1.1, four thirds of it across).
-struct View {
-    Point eye;
-    uint32_t width = 0, height = 0;
-
-    // The pixel a world point falls on; false behind the eye.
-    bool Project(const Point& p, double& sx, double& sy) const {
-        const double v = 3.14159265 / 4.0 * 1.1, h = v * 4.0 / 3.0;
-        const double dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
-        if (dz < 1.0) return false;
-        sx = (1.0 + dx / dz / std::tan(h / 2.0)) / 2.0 * width;
-        sy = (1.0 - dy / dz / std::tan(v / 2.0)) / 2.0 * height;
-        return true;
-    }
-};
 
 struct Rect {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -180,8 +158,7 @@ TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
                             std::abs(early.boxMax.y - late.boxMax.y) + std::abs(early.boxMax.z - late.boxMax.z);
     EXPECT_GT(boxMoved, 0.01) << "the idle moves the hit spheres";
 
-    View view{{runs[0].player.x, runs[0].player.y + 46.0, runs[0].player.z}, runs[0].picture.width,
-              runs[0].picture.height};
+    const View view = View::FromBody(runs[0].player, runs[0].picture.width, runs[0].picture.height);
     const Rect body = BodyRegion(view, early);
     ASSERT_GT(body.Area(), 200) << "the soldier is in view";
     for (const Run& run : runs) EXPECT_GT(OliveShare(run.picture, body), 0.5) << run.shot;

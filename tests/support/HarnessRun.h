@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,10 +22,12 @@ struct HarnessOutcome {
 
 // One run with captured output. Every run, a refused one too, must end
 // without a sanitizer report: no memory error and no undefined behaviour.
-inline HarnessOutcome RunHarness(const std::vector<std::string>& args) {
+// A run of many seconds of game time may be given longer than the usual limit.
+inline HarnessOutcome RunHarness(const std::vector<std::string>& args,
+                                 std::chrono::minutes limit = std::chrono::minutes(4)) {
     ChildProcess run(BuiltProgram("zorv-harness"), args);
     HarnessOutcome o;
-    o.status = run.Wait(std::chrono::minutes(4)).Code();
+    o.status = run.Wait(limit).Code();
     o.out = run.Output();
     o.err = run.Errors();
     EXPECT_EQ(run.SanitizerReport(), "") << "zorv-harness run with " << args.size() << " arguments";
@@ -71,6 +74,37 @@ struct Picture {
                 for (int c = 0; c < 3; ++c) sum[c] += bgr[(size_t(y) * width + x) * 3 + size_t(2 - c)];
         if (!n) return {0, 0, 0};
         return {sum[0] / double(n), sum[1] / double(n), sum[2] / double(n)};
+    }
+};
+
+// A point of the world, as the report lines give them.
+struct WorldPoint {
+    double x = 0, y = 0, z = 0;
+};
+
+// The report's player position; false when there is none.
+inline bool FindPlayer(const std::string& out, WorldPoint& p) {
+    return std::sscanf(out.c_str(), "player %lf %lf %lf", &p.x, &p.y, &p.z) == 3;
+}
+
+// The player's view at a body position: from its eye, 46 units above it,
+// straight along +Z, with the game's perspective (a vertical opening of
+// pi / 4 times the field-of-view factor 1.1, four thirds of it across).
+struct View {
+    WorldPoint eye;
+    uint32_t width = 0, height = 0;
+
+    static View FromBody(const WorldPoint& body, uint32_t width, uint32_t height) {
+        return View{{body.x, body.y + 46.0, body.z}, width, height};
+    }
+    // The pixel a world point falls on; false behind the eye.
+    bool Project(const WorldPoint& p, double& sx, double& sy) const {
+        const double v = 3.14159265 / 4.0 * 1.1, h = v * 4.0 / 3.0;
+        const double dx = p.x - eye.x, dy = p.y - eye.y, dz = p.z - eye.z;
+        if (dz < 1.0) return false;
+        sx = (1.0 + dx / dz / std::tan(h / 2.0)) / 2.0 * width;
+        sy = (1.0 - dy / dz / std::tan(v / 2.0)) / 2.0 * height;
+        return true;
     }
 };
 

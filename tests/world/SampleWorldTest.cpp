@@ -63,13 +63,13 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
     ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
     EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
-    // The room, its three crates and the stack of four beside the start; the
+    // The room, its three crates and the stack of three beside the start; the
     // crates' bodies (and their hidden box objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 14);
+    EXPECT_EQ(Count(OT_MESH), 13);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 19);
+    EXPECT_EQ(Engine.GetObjectCount(), 18);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -91,7 +91,7 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // A crate's origin is its centre, as a rigid body keeps it: the stack's
     // crates stand on the floor and each a crate height above the one below,
     // in the player's way 200 units to the left of the start point.
-    for (int level = 0; level < 4; ++level) {
+    for (int level = 0; level < 3; ++level) {
         const std::string name = "stack" + std::to_string(level + 1);
         HOBJECT h = WorldTree::Find(name.c_str());
         ASSERT_NE(h, nullptr) << name;
@@ -100,7 +100,7 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
         EXPECT_NEAR(WorldTree::MeshOf(h)->m_vWorldMax.z, 307.0f, 0.01f) << name;
     }
     // Every crate is a box body of mass 8 the player pushes, knocking as it strikes.
-    for (const char* name : {"crate1", "crate2", "crate3", "stack1", "stack2", "stack3", "stack4"}) {
+    for (const char* name : {"crate1", "crate2", "crate3", "stack1", "stack2", "stack3"}) {
         RigidBodyPhysicsParams body;
         Engine.GetRigidBodyParams(WorldTree::Find(name), &body);
         EXPECT_EQ(body.bodyKind, 1) << name;
