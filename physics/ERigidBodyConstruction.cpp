@@ -75,15 +75,11 @@ bool CreateConstructionObject(ERigidBodyPhysics& body, const Vec3& position, con
 
 // One particle per vertex of the construction mesh, at the vertex times the
 // size, and the mesh's faces over them. Welding equal vertices needs the
-// prefab's parameter entry, which no prefab has yet.
+// prefab's entry in the inertia files, which are not read yet: until they are,
+// a prefab without one is the rule, not a fault, and is not reported.
 bool TakeParticlesAndFaces(ERigidBodyPhysics& body, const double size[3]) {
     const char* prefab = body.m_Params.szConstructionPrefab;
-    if (!RigidBodyParametersMgr.GetParameters(prefab)) {
-        char line[300];
-        std::snprintf(line, sizeof line, "ERROR in ERigidBodyPhysics: nie znalazlem parametrow fizyki dla prefaba: %s",
-                      prefab);
-        Console.Print(line);
-    }
+    RigidBodyParametersMgr.GetParameters(prefab);
     const MeshCollisionRecord* record = CollisionMgr.GetRecord(body.m_hConstructionObj);
     const uint32_t numVertices = record ? uint32_t(record->m_vLocalVertices.size()) : 0;
     const uint32_t numFaces = record ? uint32_t(record->m_Indices.size() / 3) : 0;

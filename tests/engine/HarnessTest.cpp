@@ -107,16 +107,10 @@ TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
     EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 2 frames 54 bones 25 groups 2 animations 3 "
                          "sockets 3 spheres 22 shadowfaces 4064");
 
-    // The crates' box bodies say that their prefab has no inertia file: those
-    // files come with construction prefabs, and a box needs none.
     std::istringstream console(m_copy.Read("!console.txt"));
-    for (std::string line; std::getline(console, line);) {
-        if (line.find("nie znalazlem parametrow fizyki dla prefaba: prefabs\\special\\rigidbody_box.x") !=
-            std::string::npos)
-            continue;
+    for (std::string line; std::getline(console, line);)
         for (const char* complaint : {"ERROR", "failed", "Problem", "Nie ma wlasciwego"})
             EXPECT_EQ(line.find(complaint), std::string::npos) << line;
-    }
 }
 
 TEST_F(Harness, HeldActionsAndANamedWorldRun) {

@@ -15,8 +15,6 @@ namespace {
 using physicstest::BoxParams;
 using physicstest::PhysicsScene;
 
-const std::string kNoParameters =
-    "ERROR in ERigidBodyPhysics: nie znalazlem parametrow fizyki dla prefaba: prefabs\\special\\rigidbody_box.x";
 
 class RigidBodyConstructionTest : public ::testing::Test {
 protected:
@@ -41,7 +39,7 @@ TEST_F(RigidBodyConstructionTest, AScaledBoxGetsItsSizeTensorParticlesAndConstru
     ASSERT_TRUE(crate);
     ERigidBodyPhysics body;
     ASSERT_TRUE(body.Create(crate));
-    EXPECT_TRUE(scene.ConsoleSaid(kNoParameters));
+    EXPECT_FALSE(scene.ConsoleSaid("ERROR")) << "no complaint about the box prefab";
 
     // s = (32, 16, 16): the box tensor of mass 8.
     const ERigidBodyState& s = body.m_State;
