@@ -20,10 +20,6 @@ using rbgeo::Box;
 
 namespace {
 
-// Set once the collision manager first filled the whole list: the triangles
-// beyond it are not tested, which is said once.
-bool g_bCandidateCapReported = false;
-
 bool CarriesRigidBody(HOBJECT h) { return h && (h->pPhysicsBody || h->pPhysicsBody2); }
 
 bool IsPlayerObject(HOBJECT h) {
@@ -143,10 +139,6 @@ void ERigidBodyPhysics::GatherCollisionTriangles(const ERigidBodyState* from, co
                                       ERigidBodySimulation::kMaxTriangles, COLLECT_RIGID_BODY);
         source = RigidBodySimulation.m_Triangles;
         sourceCount = RigidBodySimulation.m_iNumTriangles;
-        if (sourceCount >= ERigidBodySimulation::kMaxTriangles && !g_bCandidateCapReported) {
-            g_bCandidateCapReported = true;
-            Console.Print("rigid body: 1000 collision triangles around a body, the rest are not tested");
-        }
     }
 
     Engine.SetObjectFlags(m_hConstructionObj, savedFlags, 0xFFFFFFFFu);
