@@ -319,11 +319,10 @@ void ERigidBodyPhysics::ApplySegmentImpulse(const double start[3], const double 
 void ERigidBodyPhysics::WakeTouchedBodies(const ERigidBodyState* from, const ERigidBodyState* to) {
     if (!from || !to) return;
     UpdateCollisionTriangles(from, to);
+    // The simulation follows the owner's handles and refuses stale ones.
     for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-        const HOBJECT owner = m_pTrojkaty[c].owner;
-        if (!owner) continue;
-        auto* slot = static_cast<ERigidBodySlot*>(owner->pPhysicsBody ? owner->pPhysicsBody : owner->pPhysicsBody2);
-        if (slot && slot->pBody) slot->pBody->WakeUpSilent();
+        ERigidBodyPhysics* body = nullptr;
+        if (RigidBodySimulation.GetPhysics(m_pTrojkaty[c].owner, &body) && body) body->WakeUpSilent();
     }
 }
 

@@ -183,6 +183,7 @@ TEST_F(CollisionDetection, CollisionReportNamesTheSlotOfAnotherBody) {
     ERigidBodyPhysics other;
     ObjectSlot construction;
     construction.m_nType = OT_MESH;
+    other.m_hConstructionObj = &construction;
     RigidBodySimulation.m_Slots[3].bUsed = 1;
     RigidBodySimulation.m_Slots[3].pBody = &other;
     RigidBodySimulation.m_iNumSlots = 4;

@@ -5,6 +5,7 @@
 // shape.
 #pragma once
 #include "base/Console.h"
+#include "collision/ECollisionMgr.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/RigidBodyMath.h"
 
@@ -97,7 +98,8 @@ inline Shape Cube(double half) {
 
 // A body made by hand at a position, not rotated. Its gathering box covers
 // everything, so the tests keep the candidates they hand it. What the body
-// held before is given back when the test's body goes.
+// held before is given back when the test's body goes, and the box finder a
+// gathering made is removed.
 class HandBody {
 public:
     explicit HandBody(const Shape& shape, const V3& position = {0, 0, 0}, HOBJECT self = nullptr)
@@ -130,6 +132,8 @@ public:
         body.m_vGatherMax = Vec3{1e6f, 1e6f, 1e6f};
     }
     ~HandBody() {
+        if (body.m_pFinder) CollisionMgr.RemoveFinder(body.m_pFinder);
+        body.m_pFinder = nullptr;
         body.m_pParticles = m_SavedParticles;
         body.m_iNumParticles = 0;
         body.m_pFaces = m_SavedFaces;
