@@ -457,3 +457,12 @@ void PointTriangleDistance(const double point[3], const double a[3], const doubl
     if (rbgeo::SegmentHit(start, end, a, b, c, hit, nullptr)) d = std::min(d, rb::Distance(point, hit));
     *outDistance = d;
 }
+
+// The merge test of the contact searches.
+bool IsNearExistingContact(bool anyAdded, const ContactRaport* list, const double point[3]) {
+    if (!anyAdded || !list || !point) return false;
+    const uint32_t count = std::min(list->iNumContacts, ContactRaport::kMaxContacts);
+    for (uint32_t i = 0; i < count; ++i)
+        if (rb::Distance(list->Contacts[i].p, point) < 1.5) return true;
+    return false;
+}

@@ -201,6 +201,33 @@ TEST_F(CollisionDetection, CollisionReportNamesTheSlotOfAnotherBody) {
     RigidBodySimulation.m_iNumSlots = 0;
 }
 
+TEST_F(CollisionDetection, TouchedBodiesAreWokenSilently) {
+    // Two other bodies whose construction objects own candidates, through
+    // either handle; a plain mesh owns a third.
+    ERigidBodyPhysics first, second;
+    ObjectSlot firstObj, secondObj, plain;
+    first.m_hConstructionObj = &firstObj;
+    second.m_hObject = &secondObj;
+    RigidBodySimulation.m_Slots[0].bUsed = RigidBodySimulation.m_Slots[1].bUsed = 1;
+    RigidBodySimulation.m_Slots[0].pBody = &first;
+    RigidBodySimulation.m_Slots[1].pBody = &second;
+    RigidBodySimulation.m_iNumSlots = 2;
+    firstObj.pPhysicsBody2 = &RigidBodySimulation.m_Slots[0];
+    secondObj.pPhysicsBody = &RigidBodySimulation.m_Slots[1];
+    HandBody b(Cube(8), {0, 20, 0});
+    b.SetCandidates({Floor(0, &plain), Floor(-1, &firstObj), Floor(-2, &secondObj)});
+    const ERigidBodyState s = b.body.m_State;
+    b.body.WakeTouchedBodies(&s, nullptr);
+    EXPECT_FALSE(first.IsAwake());
+    b.body.WakeTouchedBodies(&s, &s);
+    EXPECT_TRUE(first.IsAwake());
+    EXPECT_TRUE(second.IsAwake());
+    EXPECT_FALSE(b.body.IsAwake());
+    RigidBodySimulation.m_Slots[0] = RigidBodySimulation.m_Slots[1] = ERigidBodySlot{};
+    RigidBodySimulation.m_iNumSlots = 0;
+    RigidBodySimulation.m_iNumAwake = 0;
+}
+
 TEST_F(CollisionDetection, EdgesFollowTheFlatFaceList) {
     // Faces (0 1 2) and (2 1 3): edges 0-1, 1-2, 2-0, 2-1, 1-3, 3-2.
     Shape s;

@@ -6,6 +6,7 @@
 #include "tests/physics/CollisionSupport.h"
 
 #include "game/CPlayer.h"
+#include "physics/ERigidBodyRagDoll.h"
 #include "physics/ERigidBodySimulation.h"
 
 #include <set>
@@ -105,6 +106,21 @@ TEST_F(CollisionGather, AllCollisionsOffGathersNothing) {
     b.body.m_Params.disableAllCollisions = 0;
     GatherHere(b);
     EXPECT_EQ(b.body.m_iNumTrojkaty, 2u);   // the floor's top
+}
+
+TEST_F(CollisionGather, RagDollPartsReadTheirRagDollsList) {
+    AddBox("floor", {-50, -20, -50}, {50, -8, 50});
+    ERigidBodyRagDoll ragDoll;   // its list is empty
+    HandBody b(Cube(8));
+    b.body.m_bRagDollPart = 1;
+    b.body.m_pRagDoll = &ragDoll;
+    GatherHere(b);
+    EXPECT_EQ(b.body.m_iNumTrojkaty, 0u);
+    EXPECT_EQ(b.body.m_pFinder, nullptr);
+    // A part without its rag doll asks the collision manager.
+    b.body.m_pRagDoll = nullptr;
+    GatherHere(b);
+    EXPECT_EQ(b.body.m_iNumTrojkaty, 2u);
 }
 
 TEST_F(CollisionGather, GrenadesThrownItemsAndObjectsOnPaths) {

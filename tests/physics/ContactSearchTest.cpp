@@ -33,6 +33,14 @@ protected:
     std::unique_ptr<ContactRaport> list = std::make_unique<ContactRaport>();
 };
 
+// A vertex/face contact of the searching body with this owner, point and normal.
+testing::AssertionResult IsVertexFace(const ERigidBodyContact& c, HOBJECT owner, const V3& p, const V3& n) {
+    if (c.iType != ERigidBodyContact::kVertexFace) return testing::AssertionFailure() << "type " << c.iType;
+    if (c.hObjA != &g_Self || c.hObjB != owner) return testing::AssertionFailure() << "objects";
+    if (testing::AssertionResult near = NearV(c.p, p, 1e-12); !near) return near << " (point)";
+    return NearV(c.n, n, 1e-12) << " (normal)";
+}
+
 // One particle 8 below the body's position.
 Shape Particle(const V3& at = {0, -8, 0}) {
     Shape s;
@@ -73,13 +81,7 @@ TEST_F(ContactSearch, AParticleTouchesAFaceWithinOneBeyondIt) {
         list->iNumContacts = 0;
         EXPECT_EQ(Search(b, list.get()), r.contact ? 1 : 0) << r.what;
         ASSERT_EQ(list->iNumContacts, r.contact ? 1u : 0u) << r.what;
-        if (!r.contact) continue;
-        const ERigidBodyContact& c = list->Contacts[0];
-        EXPECT_EQ(c.iType, ERigidBodyContact::kVertexFace);
-        EXPECT_EQ(c.hObjA, &g_Self);
-        EXPECT_EQ(c.hObjB, &g_A);
-        EXPECT_TRUE(NearV(c.p, {0, 2, 0}));
-        EXPECT_TRUE(NearV(c.n, {0, 1, 0}));
+        if (r.contact) EXPECT_TRUE(IsVertexFace(list->Contacts[0], &g_A, {0, 2, 0}, {0, 1, 0})) << r.what;
     }
 }
 
@@ -123,13 +125,8 @@ TEST_F(ContactSearch, AWorldCornerTouchesABodyFaceWithinATenth) {
         list->iNumContacts = 0;
         EXPECT_EQ(Search(b, list.get()), r.contact ? 1 : 0) << r.gap;
         ASSERT_EQ(list->iNumContacts, r.contact ? 1u : 0u) << r.gap;
-        if (!r.contact) continue;
-        const ERigidBodyContact& c = list->Contacts[0];
-        EXPECT_EQ(c.iType, ERigidBodyContact::kVertexFace);
-        EXPECT_EQ(c.hObjA, &g_Self);
-        EXPECT_EQ(c.hObjB, &g_A);
-        EXPECT_TRUE(NearV(c.p, {0, 0, 0}, 1e-12));
-        EXPECT_TRUE(NearV(c.n, {0, 1, 0}));   // the bottom face's normal reversed
+        // At the crossing, with the bottom face's normal reversed.
+        if (r.contact) EXPECT_TRUE(IsVertexFace(list->Contacts[0], &g_A, {0, 0, 0}, {0, 1, 0})) << r.gap;
     }
 }
 
