@@ -208,6 +208,7 @@ TEST_F(CollisionDetection, TouchedBodiesAreWokenSilently) {
     ObjectSlot firstObj, secondObj, plain;
     first.m_hConstructionObj = &firstObj;
     second.m_hObject = &secondObj;
+    first.m_bConstructed = second.m_bConstructed = 1;   // none of it to release
     RigidBodySimulation.m_Slots[0].bUsed = RigidBodySimulation.m_Slots[1].bUsed = 1;
     RigidBodySimulation.m_Slots[0].pBody = &first;
     RigidBodySimulation.m_Slots[1].pBody = &second;
@@ -226,6 +227,7 @@ TEST_F(CollisionDetection, TouchedBodiesAreWokenSilently) {
     RigidBodySimulation.m_Slots[0] = RigidBodySimulation.m_Slots[1] = ERigidBodySlot{};
     RigidBodySimulation.m_iNumSlots = 0;
     RigidBodySimulation.m_iNumAwake = 0;
+    first.m_bConstructed = second.m_bConstructed = 0;
 }
 
 TEST_F(CollisionDetection, EdgesFollowTheFlatFaceList) {
