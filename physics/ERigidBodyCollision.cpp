@@ -20,10 +20,6 @@ using rbgeo::Box;
 
 namespace {
 
-// Set once the collision manager first filled the whole list: the triangles
-// beyond it are not tested, which is said once.
-bool g_bCandidateCapReported = false;
-
 bool CarriesRigidBody(HOBJECT h) { return h && (h->pPhysicsBody || h->pPhysicsBody2); }
 
 bool IsPlayerObject(HOBJECT h) {
@@ -143,10 +139,6 @@ void ERigidBodyPhysics::GatherCollisionTriangles(const ERigidBodyState* from, co
                                       ERigidBodySimulation::kMaxTriangles, COLLECT_RIGID_BODY);
         source = RigidBodySimulation.m_Triangles;
         sourceCount = RigidBodySimulation.m_iNumTriangles;
-        if (sourceCount >= ERigidBodySimulation::kMaxTriangles && !g_bCandidateCapReported) {
-            g_bCandidateCapReported = true;
-            Console.Print("rigid body: 1000 collision triangles around a body, the rest are not tested");
-        }
     }
 
     Engine.SetObjectFlags(m_hConstructionObj, savedFlags, 0xFFFFFFFFu);
@@ -327,11 +319,10 @@ void ERigidBodyPhysics::ApplySegmentImpulse(const double start[3], const double 
 void ERigidBodyPhysics::WakeTouchedBodies(const ERigidBodyState* from, const ERigidBodyState* to) {
     if (!from || !to) return;
     UpdateCollisionTriangles(from, to);
+    // The simulation follows the owner's handles and refuses stale ones.
     for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-        const HOBJECT owner = m_pTrojkaty[c].owner;
-        if (!owner) continue;
-        auto* slot = static_cast<ERigidBodySlot*>(owner->pPhysicsBody ? owner->pPhysicsBody : owner->pPhysicsBody2);
-        if (slot && slot->pBody) slot->pBody->WakeUpSilent();
+        ERigidBodyPhysics* body = nullptr;
+        if (RigidBodySimulation.GetPhysics(m_pTrojkaty[c].owner, &body) && body) body->WakeUpSilent();
     }
 }
 
@@ -465,4 +456,13 @@ void PointTriangleDistance(const double point[3], const double a[3], const doubl
     rb::AddScaled(end, n, d + 10);
     if (rbgeo::SegmentHit(start, end, a, b, c, hit, nullptr)) d = std::min(d, rb::Distance(point, hit));
     *outDistance = d;
+}
+
+// The merge test of the contact searches.
+bool IsNearExistingContact(bool anyAdded, const ContactRaport* list, const double point[3]) {
+    if (!anyAdded || !list || !point) return false;
+    const uint32_t count = std::min(list->iNumContacts, ContactRaport::kMaxContacts);
+    for (uint32_t i = 0; i < count; ++i)
+        if (rb::Distance(list->Contacts[i].p, point) < 1.5) return true;
+    return false;
 }

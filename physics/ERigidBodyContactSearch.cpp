@@ -7,8 +7,6 @@
 #include "physics/RigidBodyCollisionGeometry.h"
 #include "physics/RigidBodyMath.h"
 
-#include <algorithm>
-
 using rbgeo::Box;
 
 namespace {
@@ -73,14 +71,6 @@ void PushedAway(double out[3], const double p[3], const double centre[3]) {
 }
 
 }   // namespace
-
-bool IsNearExistingContact(bool anyAdded, const ContactRaport* list, const double point[3]) {
-    if (!anyAdded || !list || !point) return false;
-    const uint32_t count = std::min(list->iNumContacts, ContactRaport::kMaxContacts);
-    for (uint32_t i = 0; i < count; ++i)
-        if (rb::Distance(list->Contacts[i].p, point) < 1.5) return true;
-    return false;
-}
 
 void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from, const ERigidBodyState* to,
                                                      uint8_t* found, ContactRaport* list, bool report) {
