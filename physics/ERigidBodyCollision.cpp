@@ -202,43 +202,18 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
         const ERigidBodyTriangle& t = m_pTrojkaty[c];
         if (path.Overlaps(t) && rbgeo::SegmentHit(from->x, to->x, t.c0, t.c1, t.c2, nullptr, nullptr)) return true;
     }
-    if (m_iNumParticles == 0) return false;
-
-    // At the end state: a body edge piercing a candidate.
-    for (uint32_t e = 0; e < GetNumEdges(); ++e) {
-        uint32_t i, j;
-        GetEdgeParticles(e, &i, &j, "ERigidBodyPhysics::TestCollisions()");
-        const double* a = m_pParticles[i].world;
-        const double* b = m_pParticles[j].world;
-        const Box box = Box::Of(a, b);
-        for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-            const ERigidBodyTriangle& t = m_pTrojkaty[c];
-            if (!box.Overlaps(t) || !rbgeo::SegmentHit(a, b, t.c0, t.c1, t.c2, nullptr, nullptr)) continue;
+    // At the end state: a body edge piercing a candidate, or a candidate edge
+    // piercing a body face.
+    const char* caller = "ERigidBodyPhysics::TestCollisions()";
+    if (rbgeo::VisitEdgeCrossings(*this, caller, [&](const ERigidBodyTriangle& t, const double*) {
             if (report) ReportCollision(t.owner, false);
             return true;
-        }
-    }
-    // A candidate edge piercing a body face.
-    for (uint32_t f = 0; f < m_iNumFaces; ++f) {
-        uint32_t k[3];
-        for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, "ERigidBodyPhysics::TestCollisions()");
-        const double* p0 = m_pParticles[k[0]].world;
-        const double* p1 = m_pParticles[k[1]].world;
-        const double* p2 = m_pParticles[k[2]].world;
-        const Box box = Box::Of(p0, p1, p2);
-        for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-            const ERigidBodyTriangle& t = m_pTrojkaty[c];
-            if (!box.Overlaps(t)) continue;
-            for (int edge = 0; edge < 3; ++edge) {
-                if (!rbgeo::SegmentHit(rbgeo::EdgeStart(t, edge), rbgeo::EdgeEnd(t, edge), p0, p1, p2, nullptr,
-                                       nullptr))
-                    continue;
-                if (report) ReportCollision(t.owner, true);
-                return true;
-            }
-        }
-    }
-    return false;
+        }))
+        return true;
+    return rbgeo::VisitFaceCrossings(*this, caller, [&](const ERigidBodyTriangle& t, const double*, const double*) {
+        if (report) ReportCollision(t.owner, true);
+        return true;
+    });
 }
 
 bool ERigidBodyPhysics::Get_First_Collision_Normal(const ERigidBodyState* state, double outNormal[3], bool report) {
@@ -248,43 +223,19 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const ERigidBodyState* state,
     ComputeParticlePositions(state);
     const char* caller = "ERigidBodyPhysics::Get_First_Collision_Normal()";
 
-    if (m_iNumParticles > 0) {
-        // The first crossing in enumeration order wins, not the deepest.
-        for (uint32_t e = 0; e < GetNumEdges(); ++e) {
-            uint32_t i, j;
-            GetEdgeParticles(e, &i, &j, caller);
-            const double* a = m_pParticles[i].world;
-            const double* b = m_pParticles[j].world;
-            const Box box = Box::Of(a, b);
-            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-                const ERigidBodyTriangle& t = m_pTrojkaty[c];
-                if (!box.Overlaps(t) || !rbgeo::SegmentHit(a, b, t.c0, t.c1, t.c2, nullptr, nullptr)) continue;
-                if (outNormal) rb::Copy(outNormal, t.normal);
-                return true;
-            }
-        }
-        for (uint32_t f = 0; f < m_iNumFaces; ++f) {
-            uint32_t k[3];
-            for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, caller);
-            const double* p0 = m_pParticles[k[0]].world;
-            const double* p1 = m_pParticles[k[1]].world;
-            const double* p2 = m_pParticles[k[2]].world;
-            double n[3];
-            rbgeo::FaceNormal(n, p0, p1, p2);
-            const Box box = Box::Of(p0, p1, p2);
-            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-                const ERigidBodyTriangle& t = m_pTrojkaty[c];
-                if (!box.Overlaps(t)) continue;
-                for (int edge = 0; edge < 3; ++edge) {
-                    if (!rbgeo::SegmentHit(rbgeo::EdgeStart(t, edge), rbgeo::EdgeEnd(t, edge), p0, p1, p2, nullptr,
-                                           nullptr))
-                        continue;
-                    if (outNormal) rb::Scale(outNormal, n, -1.0);
-                    return true;
-                }
-            }
-        }
-    }
+    // The first crossing in enumeration order wins, not the deepest: a body
+    // edge gives the candidate's normal, a candidate edge the face's reversed.
+    const bool found =
+        rbgeo::VisitEdgeCrossings(*this, caller,
+                                  [&](const ERigidBodyTriangle& t, const double*) {
+                                      if (outNormal) rb::Copy(outNormal, t.normal);
+                                      return true;
+                                  }) ||
+        rbgeo::VisitFaceCrossings(*this, caller, [&](const ERigidBodyTriangle&, const double* normal, const double*) {
+            if (outNormal) rb::Scale(outNormal, normal, -1.0);
+            return true;
+        });
+    if (found) return true;
     if (report) {
         Console.Print("Get_First_Collision_Normal left.....");
         Console.Print(" ");

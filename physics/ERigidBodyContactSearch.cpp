@@ -213,48 +213,24 @@ void ERigidBodyPhysics::TestCollisions(const ERigidBodyState* from, const ERigid
     list->iNumContacts = 0;
     ContactWriter out(list, m_hConstructionObj);
 
-    if (m_iNumParticles > 0) {
-        // Body edges through world faces: the world face's normal.
-        for (uint32_t edge = 0; edge < GetNumEdges(); ++edge) {
-            uint32_t i, j;
-            GetEdgeParticles(edge, &i, &j, kSearchCaller);
-            const double* a = m_pParticles[i].world;
-            const double* b = m_pParticles[j].world;
-            const Box box = Box::Of(a, b);
-            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
-                double h[3];
-                if (!box.Overlaps(tri) || !rbgeo::SegmentHit(a, b, tri.c0, tri.c1, tri.c2, h, nullptr) || out.IsNear(h))
-                    continue;
-                double n[3];
-                rb::Normalize(n, tri.normal);
-                out.VertexFace(tri.owner, h, n);
-            }
+    // Body edges through world faces carry the world face's normal; world
+    // edges through body faces the body face's normal reversed.
+    rbgeo::VisitEdgeCrossings(*this, kSearchCaller, [&](const ERigidBodyTriangle& tri, const double* h) {
+        if (!out.IsNear(h)) {
+            double n[3];
+            rb::Normalize(n, tri.normal);
+            out.VertexFace(tri.owner, h, n);
         }
-        // World edges through body faces: the body face's normal reversed.
-        for (uint32_t f = 0; f < m_iNumFaces; ++f) {
-            uint32_t k[3];
-            for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, kSearchCaller);
-            const double* p0 = m_pParticles[k[0]].world;
-            const double* p1 = m_pParticles[k[1]].world;
-            const double* p2 = m_pParticles[k[2]].world;
-            double m[3];
-            rbgeo::FaceNormal(m, p0, p1, p2);
-            rb::Scale(m, m, -1.0);
-            const Box face = Box::Of(p0, p1, p2);
-            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
-                if (!face.Overlaps(tri)) continue;
-                for (int edge = 0; edge < 3; ++edge) {
-                    double h[3];
-                    if (!rbgeo::SegmentHit(rbgeo::EdgeStart(tri, edge), rbgeo::EdgeEnd(tri, edge), p0, p1, p2, h,
-                                           nullptr) ||
-                        out.IsNear(h))
-                        continue;
-                    out.VertexFace(tri.owner, h, m);
-                }
-            }
-        }
-    }
+        return false;
+    });
+    rbgeo::VisitFaceCrossings(*this, kSearchCaller,
+                              [&](const ERigidBodyTriangle& tri, const double* normal, const double* h) {
+                                  if (!out.IsNear(h)) {
+                                      double m[3];
+                                      rb::Scale(m, normal, -1.0);
+                                      out.VertexFace(tri.owner, h, m);
+                                  }
+                                  return false;
+                              });
     if (found) *found = out.AnyAdded() ? 1 : 0;
 }

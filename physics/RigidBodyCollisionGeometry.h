@@ -4,6 +4,7 @@
 #pragma once
 #include "base/Console.h"
 #include "base/Geometry.h"
+#include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodyState.h"
 #include "physics/RigidBodyMath.h"
 
@@ -80,6 +81,59 @@ inline void FaceNormal(double out[3], const double a[3], const double b[3], cons
     rb::Sub(v, b, c);
     rb::Cross(out, u, v);
     rb::Normalize(out, out);
+}
+
+// The two interpenetration walks at the particles' current world positions.
+// Each calls visit for every crossing in enumeration order, with the crossing
+// point; a visit that returns true ends the walk, and the walk says whether
+// one did. Every segment test follows a closed box test.
+//
+// Body edges (faces give 0-1, 1-2, 2-0 in order) piercing a candidate:
+// visit(candidate, point).
+template <class Visit>
+bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const char* caller, Visit&& visit) {
+    if (body.m_iNumParticles == 0) return false;
+    for (uint32_t e = 0; e < body.GetNumEdges(); ++e) {
+        uint32_t i, j;
+        body.GetEdgeParticles(e, &i, &j, caller);
+        const double* a = body.m_pParticles[i].world;
+        const double* b = body.m_pParticles[j].world;
+        const Box box = Box::Of(a, b);
+        for (uint32_t c = 0; c < body.m_iNumTrojkaty; ++c) {
+            const ERigidBodyTriangle& t = body.m_pTrojkaty[c];
+            double point[3];
+            if (box.Overlaps(t) && SegmentHit(a, b, t.c0, t.c1, t.c2, point, nullptr) && visit(t, point)) return true;
+        }
+    }
+    return false;
+}
+
+// Candidate edges (c0-c1, c1-c2, c2-c0) piercing a body face:
+// visit(candidate, the face's unit normal, point).
+template <class Visit>
+bool VisitFaceCrossings(const ERigidBodyPhysics& body, const char* caller, Visit&& visit) {
+    if (body.m_iNumParticles == 0) return false;
+    for (uint32_t f = 0; f < body.m_iNumFaces; ++f) {
+        uint32_t k[3];
+        for (int n = 0; n < 3; ++n) body.GetEdgeParticles(f * 3 + n, &k[n], nullptr, caller);
+        const double* p0 = body.m_pParticles[k[0]].world;
+        const double* p1 = body.m_pParticles[k[1]].world;
+        const double* p2 = body.m_pParticles[k[2]].world;
+        double normal[3];
+        FaceNormal(normal, p0, p1, p2);
+        const Box box = Box::Of(p0, p1, p2);
+        for (uint32_t c = 0; c < body.m_iNumTrojkaty; ++c) {
+            const ERigidBodyTriangle& t = body.m_pTrojkaty[c];
+            if (!box.Overlaps(t)) continue;
+            for (int edge = 0; edge < 3; ++edge) {
+                double point[3];
+                if (SegmentHit(EdgeStart(t, edge), EdgeEnd(t, edge), p0, p1, p2, point, nullptr) &&
+                    visit(t, normal, point))
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 __attribute__((format(printf, 1, 2))) inline void PrintLine(const char* format, ...) {
