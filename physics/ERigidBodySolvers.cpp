@@ -5,6 +5,7 @@
 
 #include "base/Console.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -16,6 +17,13 @@ namespace {
 // Largest difference between A(i, j) and A(j, i) still called symmetric.
 constexpr double kSymmetryTolerance = 0.01;
 
+// A pivot this small against the largest entry of the matrix is rounding noise
+// of a singular system: dividing by it would give forces of any size.
+constexpr double kSingularPivot = 1e-12;
+
+// How far below zero a force may come out of the pivoting by rounding alone.
+constexpr double kNegativeForceTolerance = 1e-9;
+
 }   // namespace
 
 bool ERigidBodyGauss::Elimination(unsigned n) {
@@ -25,6 +33,9 @@ bool ERigidBodyGauss::Elimination(unsigned n) {
         return false;
     }
     auto at = [&](unsigned r, unsigned k) -> double& { return M[r * n + k]; };
+    double largest = 0;
+    for (unsigned k = 0; k < n * n; ++k) largest = std::max(largest, std::fabs(M[k]));
+    const double tiny = largest * kSingularPivot;
 
     for (unsigned i = 0; i < n; ++i) {
         // Pivot on the largest magnitude: a large negative entry is as good a
@@ -36,8 +47,8 @@ bool ERigidBodyGauss::Elimination(unsigned n) {
             for (unsigned k = 0; k < n; ++k) std::swap(at(pivot, k), at(i, k));
             std::swap(b[pivot], b[i]);
         }
+        if (std::fabs(at(i, i)) <= tiny) return false;
         for (unsigned r = i + 1; r < n; ++r) {
-            if (at(i, i) == 0) return false;
             const double factor = at(r, i) / at(i, i);
             at(r, i) = 0;
             for (unsigned k = i + 1; k < n; ++k) at(r, k) -= factor * at(i, k);
@@ -46,7 +57,7 @@ bool ERigidBodyGauss::Elimination(unsigned n) {
     }
 
     for (unsigned i = n; i-- > 0;) {
-        if (at(i, i) == 0) return false;
+        if (std::fabs(at(i, i)) <= tiny) return false;
         double sum = b[i];
         for (unsigned k = i + 1; k < n; ++k) sum -= at(i, k) * x[k];
         x[i] = sum / at(i, i);
@@ -82,11 +93,25 @@ bool ERigidBodyQP::ComputeForces(unsigned count, const double* matrix, const dou
                 d = int(i);
                 break;
             }
-        if (d < 0) return !failed;
+        if (d < 0) return !failed && ForcesAreValid();
         DriveToZero(d);
         if (failed) return false;
     }
     return false;
+}
+
+// The pivoting keeps every force at zero or above; one that came out below
+// zero, or not a number, means the clamped set was singular after all, and
+// such forces must not be applied.
+bool ERigidBodyQP::ForcesAreValid() const {
+    double largest = 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!std::isfinite(f[i])) return false;
+        largest = std::max(largest, std::fabs(f[i]));
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (f[i] < -kNegativeForceTolerance * largest) return false;
+    return true;
 }
 
 bool ERigidBodyQP::CheckMatrix() {
