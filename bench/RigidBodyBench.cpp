@@ -18,6 +18,7 @@
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "physics/ERigidBodySimulation.h"
+#include "platform/Random.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -105,6 +106,7 @@ Outcome RunOurs(const std::vector<Placement>& placements) {
     test::ResetAllGlobals();
     MeshMgr.DeleteAll();
     RigidBodySimulation.Init();
+    plat::SeedRandom(1);   // the same bounces and unsticking in every run
 
     // The crate and the floor, wound as the engine culls (clockwise from outside).
     const std::vector<uint32_t> cubeFaces = {0, 2, 3, 0, 3, 1, 5, 7, 6, 5, 6, 4, 4, 6, 2, 4, 2, 0,
