@@ -51,13 +51,13 @@ void ReportCollision(HOBJECT owner, bool faceHit) {
     if (RigidBodySimulation.GetPhysics(owner, &body) && body) {
         for (uint32_t i = 0; i < RigidBodySimulation.m_iNumSlots && i < ERigidBodySimulation::kMaxSlots; ++i)
             if (RigidBodySimulation.m_Slots[i].pBody == body)
-                rbgeo::PrintLine(faceHit ? "IsCollision(): KOLIZJA z fizyka body: %d"
+                CollisionPrintf(faceHit ? "IsCollision(): KOLIZJA z fizyka body: %d"
                                          : "IsCollision(): kolizja z fizyka body: %d",
                                  int(i));
         return;
     }
-    rbgeo::PrintLine("%f, IsCollision(): kolizja z obiektem BEZ fizyki", double(Engine.m_fTotalTime));
-    if (owner && owner->m_nType == OT_MESH) rbgeo::PrintLine("   obiekt: %s", owner->m_szFileName);
+    CollisionPrintf("%f, IsCollision(): kolizja z obiektem BEZ fizyki", double(Engine.m_fTotalTime));
+    if (owner && owner->m_nType == OT_MESH) CollisionPrintf("   obiekt: %s", owner->m_szFileName);
 }
 
 }   // namespace
@@ -84,11 +84,11 @@ void ERigidBodyPhysics::GetEdgeParticles(uint32_t edge, uint32_t* first, uint32_
     // second end takes particle 1, or the only particle of a one-particle body.
     const uint32_t last = m_iNumParticles > 0 ? m_iNumParticles - 1 : 0;
     if (i >= m_iNumParticles) {
-        rbgeo::PrintLine("ERROR in %s: iP>=m_iNumParticles", caller ? caller : "ERigidBodyPhysics");
+        CollisionPrintf("ERROR in %s: iP>=m_iNumParticles", caller ? caller : "ERigidBodyPhysics");
         i = 0;
     }
     if (j >= m_iNumParticles) {
-        rbgeo::PrintLine("ERROR in %s: jP>=m_iNumParticles", caller ? caller : "ERigidBodyPhysics");
+        CollisionPrintf("ERROR in %s: jP>=m_iNumParticles", caller ? caller : "ERigidBodyPhysics");
         j = std::min<uint32_t>(1, last);
     }
     if (first) *first = i;
@@ -325,7 +325,7 @@ double NearestTriangleEdge(const double a[3], const double b[3], const double c[
                            int* outIndex, bool report) {
     const double lens[3] = {PointSegmentDistance(point, a, b), PointSegmentDistance(point, b, c),
                             PointSegmentDistance(point, c, a)};
-    if (report) rbgeo::PrintLine("   dLens: %lf, %lf, %lf", lens[0], lens[1], lens[2]);
+    if (report) CollisionPrintf("   dLens: %lf, %lf, %lf", lens[0], lens[1], lens[2]);
     int index = 0;
     for (int i = 1; i < 3; ++i)
         if (lens[i] < lens[index]) index = i;

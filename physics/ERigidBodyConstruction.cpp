@@ -7,6 +7,7 @@
 #include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
+#include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/EEngine.h"
 #include "physics/RigidBodyMath.h"
@@ -38,8 +39,6 @@ constexpr size_t kConstructionNameBytes = 32;
 
 // The local box reaches this far beyond the farthest particle.
 constexpr double kLocalBoxMargin = 1.0;
-
-EMesh* MeshOf(HOBJECT h) { return h && h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr; }
 
 void CopyPrefabName(RigidBodyPhysicsParams& params, const char* prefab) {
     std::snprintf(params.szConstructionPrefab, sizeof params.szConstructionPrefab, "%s", prefab);
@@ -225,7 +224,7 @@ void ReportInwardFaces(const ERigidBodyPhysics& body) {
 bool ERigidBodyPhysics::Create(HOBJECT object) {
     if (GameSettings.m_bEditorMode) return false;
     if (m_bConstructed) Release();
-    EMesh* mesh = MeshOf(object);
+    EMesh* mesh = CollisionMeshOf(object);
     if (!mesh || !mesh->m_pMesh) return false;
 
     // The body's own copy of the record; the sphere- and box-built rules of the

@@ -111,7 +111,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
         rb::Scale(n, sum, 1.0 / crossings);
         rb::Normalize(n, n);
         out.VertexFace(owner, p, n);
-        if (report) rbgeo::PrintLine("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), t, p[0], p[1], p[2]);
+        if (report) CollisionPrintf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), t, p[0], p[1], p[2]);
     }
 
     // World corners against body faces: a corner whose line to the centre
@@ -137,9 +137,9 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
                     const double toVertex = rb::Distance(h, q);
                     if (report) {
                         Console.Print("VF2 ---1");
-                        rbgeo::PrintLine("dDistToVertex=%lf", toVertex);
-                        rbgeo::PrintLine("dist from x do punktu geometrii swiata=%lf", rb::Distance(centre, q));
-                        rbgeo::PrintLine("dist from x do punktu przeciecia=%lf", rb::Distance(centre, h));
+                        CollisionPrintf("dDistToVertex=%lf", toVertex);
+                        CollisionPrintf("dist from x do punktu geometrii swiata=%lf", rb::Distance(centre, q));
+                        CollisionPrintf("dist from x do punktu przeciecia=%lf", rb::Distance(centre, h));
                         if (rb::Distance(centre, q) < rb::Distance(centre, h))
                             Console.Print(
                                 "---------------> ERROR: ALARM!!!! przeciecie I jest juz wewnatrz obiektu! ALARM");
@@ -149,7 +149,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
                     if (out.IsNear(h)) continue;
                     if (report) Console.Print("VF2 ---3");
                     out.VertexFace(tri.owner, h, minusM);
-                    if (report) rbgeo::PrintLine("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(c), t, h[0], h[1], h[2]);
+                    if (report) CollisionPrintf("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(c), t, h[0], h[1], h[2]);
                 }
             }
         }
@@ -191,7 +191,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
                     } else {
                         out.EdgeEdge(tri.owner, h, n, u, w);
                     }
-                    if (report) rbgeo::PrintLine("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(edge), t, h[0], h[1], h[2]);
+                    if (report) CollisionPrintf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(edge), t, h[0], h[1], h[2]);
                 }
             }
         }

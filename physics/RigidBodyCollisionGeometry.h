@@ -1,15 +1,15 @@
 // The small pieces the body's collision tests and contact searches share: the
 // double-precision segment-triangle crossing on three-double vectors, closed
-// boxes, and formatted console lines.
+// boxes, and the walks over a body's interpenetrations.
 #pragma once
 #include "base/Console.h"
 #include "base/Geometry.h"
+#include "collision/CollisionCommon.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodyState.h"
 #include "physics/RigidBodyMath.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 namespace rbgeo {
@@ -136,13 +136,5 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const char* caller, Visit
     return false;
 }
 
-__attribute__((format(printf, 1, 2))) inline void PrintLine(const char* format, ...) {
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    Console.Print(line);
-}
 
 }   // namespace rbgeo
