@@ -11,7 +11,7 @@
 
 namespace {
 
-using resptest::BodySpec;
+using resptest::CubeBody;
 using resptest::Pos;
 using resptest::ResponseScene;
 using resptest::V3;

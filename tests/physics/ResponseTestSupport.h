@@ -21,7 +21,7 @@ namespace resptest {
 using V3 = std::array<double, 3>;
 
 // How a hand-placed body starts.
-struct BodySpec {
+struct CubeBody {
     double mass = 2.0;
     double half = 8.0;   // half the cube's side: the inertia and the particles
     V3 x{0, 0, 0};
@@ -39,7 +39,7 @@ public:
 
     // A body in the slot, moving its own plain object (not in the engine
     // table) unless one is given; awake, so that KeepAwake leaves it be.
-    ERigidBodyPhysics* Place(uint32_t slotIndex, const BodySpec& spec = {}, HOBJECT object = nullptr) {
+    ERigidBodyPhysics* Place(uint32_t slotIndex, const CubeBody& cube = {}, HOBJECT object = nullptr) {
         auto placed = std::make_unique<Placed>();
         placed->slot = slotIndex;
         if (!object) {
@@ -60,32 +60,32 @@ public:
         body->m_bConstructed = 1;   // what the scene lent it is taken back before it goes
         object->pPhysicsBody = &slot;
         object->pPhysicsBody2 = &slot;
-        SetCube(*body, spec);
-        GiveCubeParticles(*placed, spec.half);
+        SetCube(*body, cube);
+        GiveCubeParticles(*placed, cube.half);
         m_Placed.push_back(std::move(placed));
         SetCandidates(body, {});
         return body;
     }
 
     // A consistent state of a cube: identity orientation, P = m v, L = I omega.
-    static void SetCube(ERigidBodyPhysics& body, const BodySpec& spec) {
+    static void SetCube(ERigidBodyPhysics& body, const CubeBody& cube) {
         ERigidBodyState& s = body.m_State;
         s = ERigidBodyState{};
-        s.mass = spec.mass;
-        const double inertia = spec.mass * (2 * spec.half) * (2 * spec.half) / 6.0;
+        s.mass = cube.mass;
+        const double inertia = cube.mass * (2 * cube.half) * (2 * cube.half) / 6.0;
         rb::Identity(s.Ibody);
         rb::Scale(s.Ibody, s.Ibody, inertia);
         rb::Scale(s.Ibody + 3, s.Ibody + 3, inertia);
         rb::Scale(s.Ibody + 6, s.Ibody + 6, inertia);
         rb::Identity(s.Ibodyinv);
         for (int i : {0, 4, 8}) s.Ibodyinv[i] = 1.0 / inertia;
-        rb::Copy(s.x, spec.x.data());
+        rb::Copy(s.x, cube.x.data());
         s.q[3] = 1;
         rb::Identity(s.R);
         for (int i = 0; i < 9; ++i) s.Iinv[i] = s.Ibodyinv[i];
-        rb::Copy(s.v, spec.v.data());
+        rb::Copy(s.v, cube.v.data());
         rb::Scale(s.P, s.v, s.mass);
-        rb::Copy(s.omega, spec.omega.data());
+        rb::Copy(s.omega, cube.omega.data());
         for (int i = 0; i < 3; ++i) s.L[i] = inertia * s.omega[i];
     }
 
