@@ -16,25 +16,6 @@
 
 namespace {
 
-void WriteDoubles(plat::ByteWriter& out, const double* v, int n) {
-    for (int i = 0; i < n; ++i) out.WriteF64(v[i]);
-}
-void ReadDoubles(plat::ByteReader& in, double* v, int n) {
-    for (int i = 0; i < n; ++i) v[i] = in.ReadF64();
-}
-void WriteVec3(plat::ByteWriter& out, const Vec3& v) {
-    out.WriteF32(v.x);
-    out.WriteF32(v.y);
-    out.WriteF32(v.z);
-}
-Vec3 ReadVec3(plat::ByteReader& in) {
-    Vec3 v;
-    v.x = in.ReadF32();
-    v.y = in.ReadF32();
-    v.z = in.ReadF32();
-    return v;
-}
-
 bool AllFinite(const double* v, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (!std::isfinite(v[i])) return false;
@@ -84,11 +65,11 @@ void ERigidBodyPhysics::WriteSaveBlock(plat::ByteWriter& out) const {
     out.WriteF64(m_dLastAttenuation[1]);
     out.WriteF64(m_dSoundPositionTimer);
     out.WriteU8(m_bRagDollPart);
-    WriteDoubles(out, m_vLocalBoxMin, 3);
-    WriteDoubles(out, m_vLocalBoxMax, 3);
-    WriteVec3(out, m_vGatherMin);
-    WriteVec3(out, m_vGatherMax);
-    WriteVec3(out, m_vScale);
+    out.WriteF64s(m_vLocalBoxMin, 3);
+    out.WriteF64s(m_vLocalBoxMax, 3);
+    plat::WriteVector(out, m_vGatherMin);
+    plat::WriteVector(out, m_vGatherMax);
+    plat::WriteVector(out, m_vScale);
 }
 
 bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
@@ -106,11 +87,11 @@ bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
     block.lastAttenuation[1] = in.ReadF64();
     block.soundPositionTimer = in.ReadF64();
     block.ragDollPart = in.ReadU8();
-    ReadDoubles(in, block.localBoxMin, 3);
-    ReadDoubles(in, block.localBoxMax, 3);
-    block.gatherMin = ReadVec3(in);
-    block.gatherMax = ReadVec3(in);
-    block.scale = ReadVec3(in);
+    in.ReadF64s(block.localBoxMin, 3);
+    in.ReadF64s(block.localBoxMax, 3);
+    block.gatherMin = plat::ReadVector<Vec3>(in);
+    block.gatherMax = plat::ReadVector<Vec3>(in);
+    block.scale = plat::ReadVector<Vec3>(in);
     if (!in.Ok()) {
         Console.Print("ERigidBodyPhysics::LoadGame: body block cut short, refused");
         return false;

@@ -3,36 +3,22 @@
 
 #include "platform/Bytes.h"
 
-namespace {
+#include <cstring>
+#include <type_traits>
 
-// Visits the 63 doubles in the order the fields are declared.
-template <class State, class Double>
-void ForEachDouble(State& s, auto&& visit) {
-    Double* fields[] = {&s.time, &s.mass};
-    for (Double* f : fields) visit(*f);
-    for (Double& d : s.Ibody) visit(d);
-    for (Double& d : s.Ibodyinv) visit(d);
-    for (Double& d : s.x) visit(d);
-    for (Double& d : s.q) visit(d);
-    for (Double& d : s.P) visit(d);
-    for (Double& d : s.L) visit(d);
-    for (Double& d : s.R) visit(d);
-    for (Double& d : s.Iinv) visit(d);
-    for (Double& d : s.v) visit(d);
-    for (Double& d : s.omega) visit(d);
-    for (Double& d : s.force) visit(d);
-    for (Double& d : s.torque) visit(d);
-}
-
-}   // namespace
+// The record is its 63 doubles in declaration order, with nothing between them.
+static_assert(std::is_trivially_copyable_v<ERigidBodyState>);
+constexpr size_t kDoubles = ERigidBodyState::kBytes / sizeof(double);
 
 void ERigidBodyState::Write(plat::ByteWriter& out) const {
-    ForEachDouble<const ERigidBodyState, const double>(*this, [&](const double& d) { out.WriteF64(d); });
+    double values[kDoubles];
+    std::memcpy(values, this, sizeof values);
+    out.WriteF64s(values, kDoubles);
 }
 
 void ERigidBodyState::Read(plat::ByteReader& in) {
-    // Read into a copy first, so a short read leaves the state as it was.
-    ERigidBodyState read = *this;
-    ForEachDouble<ERigidBodyState, double>(read, [&](double& d) { d = in.ReadF64(); });
-    if (in.Ok()) *this = read;
+    // A short read leaves the state as it was.
+    double values[kDoubles];
+    in.ReadF64s(values, kDoubles);
+    if (in.Ok()) std::memcpy(this, values, sizeof values);
 }

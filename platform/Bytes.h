@@ -29,6 +29,10 @@ public:
     uint64_t ReadU64();
     float ReadF32();
     double ReadF64();
+    // n doubles in a row.
+    void ReadF64s(double* out, size_t n) {
+        for (size_t i = 0; i < n; ++i) out[i] = ReadF64();
+    }
     // One byte, 0 false and anything else true.
     bool ReadBool() { return ReadU8() != 0; }
     // Copies n bytes out; on a short read copies nothing.
@@ -75,6 +79,9 @@ public:
     void WriteU64(uint64_t v);
     void WriteF32(float v);
     void WriteF64(double v);
+    void WriteF64s(const double* v, size_t n) {
+        for (size_t i = 0; i < n; ++i) WriteF64(v[i]);
+    }
     void WriteBool(bool v) { WriteU8(v ? 1 : 0); }
     void WriteBytes(const void* data, size_t n) { Put(data, n); }
     void WriteText(std::string_view text) { Put(text.data(), text.size()); }
@@ -103,6 +110,22 @@ private:
     size_t m_Used = 0;
     bool m_bFailed = false;
 };
+
+// A vector as three floats: any record with float members x, y, z.
+template <class Vector>
+void WriteVector(ByteWriter& out, const Vector& v) {
+    out.WriteF32(v.x);
+    out.WriteF32(v.y);
+    out.WriteF32(v.z);
+}
+template <class Vector>
+Vector ReadVector(ByteReader& in) {
+    Vector v;
+    v.x = in.ReadF32();
+    v.y = in.ReadF32();
+    v.z = in.ReadF32();
+    return v;
+}
 
 // The value of four little-endian bytes, and the bytes of a value, for the
 // places that look at a header in place before choosing a reader.

@@ -18,14 +18,6 @@ constexpr size_t kTimingBytes = 16;        // ticks per second and period, after
 constexpr size_t kTrackFixedBytes = 172;   // name, pose, key count
 constexpr size_t kBytesPerKey = 52;        // three times, translation, rotation, scale
 
-Vec3 ReadVec3(plat::ByteReader& in) {
-    Vec3 v;
-    v.x = in.ReadF32();
-    v.y = in.ReadF32();
-    v.z = in.ReadF32();
-    return v;
-}
-
 Quat ReadQuat(plat::ByteReader& in) {
     Quat q;
     q.x = in.ReadF32();
@@ -48,9 +40,9 @@ void ReportDamaged(const char* file) {
 
 // Reads one track after its name; false when the key count runs past the end.
 bool ReadTrack(plat::ByteReader& in, strSkinAnimationTrack& track) {
-    track.vPoseTranslation = ReadVec3(in);
+    track.vPoseTranslation = plat::ReadVector<Vec3>(in);
     track.qPoseRotation = ReadQuat(in);
-    track.vPoseScale = ReadVec3(in);
+    track.vPoseScale = plat::ReadVector<Vec3>(in);
     uint32_t keys = in.ReadU32();
     if (!in.Ok() || uint64_t(keys) * kBytesPerKey > in.Remaining()) return false;
     track.iNumKeys = keys;
@@ -62,11 +54,11 @@ bool ReadTrack(plat::ByteReader& in, strSkinAnimationTrack& track) {
     readTimes(track.fRotationTimes);
     readTimes(track.fScaleTimes);
     track.vTranslations.resize(keys);
-    for (Vec3& v : track.vTranslations) v = ReadVec3(in);
+    for (Vec3& v : track.vTranslations) v = plat::ReadVector<Vec3>(in);
     track.qRotations.resize(keys);
     for (Quat& q : track.qRotations) q = ReadQuat(in);
     track.vScales.resize(keys);
-    for (Vec3& v : track.vScales) v = ReadVec3(in);
+    for (Vec3& v : track.vScales) v = plat::ReadVector<Vec3>(in);
     return in.Ok();
 }
 
