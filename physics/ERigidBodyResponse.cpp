@@ -6,9 +6,9 @@
 #include "physics/ERigidBodySimulation.h"
 
 #include "audio/SoundMgr.h"
-#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
+#include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
@@ -126,11 +126,6 @@ void UnitImpulseResponse(const ERigidBodyState& s, const double nj[3], const dou
     rb::AddScaled(out, nj, 1.0 / s.mass);
 }
 
-void PrintLine(const char* format, double x, double y, double z) {
-    char line[256];
-    std::snprintf(line, sizeof line, format, x, y, z);
-    Console.Print(line);
-}
 
 void PrintObjectLine(char side, const ERigidBodyPhysics* body, HOBJECT object) {
     char line[160];
@@ -164,13 +159,6 @@ int SumBodyNormals(ERigidBodySimulation& sim, const ERigidBodyPhysics* body, Wei
         }
     }
     return sides;
-}
-
-// Stands for the skinned mesh's waking of its particle rag doll until the
-// rag doll is built; then the call goes to ESkinMesh::WakeRagDoll.
-void WakeSkinMeshRagDoll(ESkinMesh* skin) {
-    (void)skin;
-    NoteCall("ESkinMesh::WakeRagDoll");
 }
 
 }  // namespace
@@ -248,20 +236,26 @@ void ERigidBodySimulation::ClassifyContacts(ContactRaport* list, int verbosity) 
 
         if (verbosity > 1) {
             if (bodyA && bodyB) Console.Print(" punkt ponizej to punkt kolizji miedzy Dwoma Fizykami!");
-            if (bodyA) PrintLine("va_linear=(%lf,%lf,%lf)", bodyA->m_State.v[0], bodyA->m_State.v[1], bodyA->m_State.v[2]);
-            PrintLine("va=(%lf,%lf,%lf)", vA[0], vA[1], vA[2]);
-            if (bodyB) PrintLine("vb_linear=(%lf,%lf,%lf)", bodyB->m_State.v[0], bodyB->m_State.v[1], bodyB->m_State.v[2]);
-            PrintLine("vb=(%lf,%lf,%lf)", vB[0], vB[1], vB[2]);
-            PrintLine("vVrelative=(%lf,%lf,%lf)", vrel[0], vrel[1], vrel[2]);
+            if (bodyA) {
+                const double* v = bodyA->m_State.v;
+                CollisionPrintf("va_linear=(%lf,%lf,%lf)", v[0], v[1], v[2]);
+            }
+            CollisionPrintf("va=(%lf,%lf,%lf)", vA[0], vA[1], vA[2]);
+            if (bodyB) {
+                const double* v = bodyB->m_State.v;
+                CollisionPrintf("vb_linear=(%lf,%lf,%lf)", v[0], v[1], v[2]);
+            }
+            CollisionPrintf("vb=(%lf,%lf,%lf)", vB[0], vB[1], vB[2]);
+            CollisionPrintf("vVrelative=(%lf,%lf,%lf)", vrel[0], vrel[1], vrel[2]);
         }
         if (verbosity > 0) {
             PrintObjectLine('A', bodyA, c.hObjA);
             PrintObjectLine('B', bodyB, c.hObjB);
-            PrintLine(" n=(%lf,%lf,%lf)", c.n[0], c.n[1], c.n[2]);
-            PrintLine(" p=(%lf,%lf,%lf)", c.p[0], c.p[1], c.p[2]);
+            CollisionPrintf(" n=(%lf,%lf,%lf)", c.n[0], c.n[1], c.n[2]);
+            CollisionPrintf(" p=(%lf,%lf,%lf)", c.p[0], c.p[1], c.p[2]);
             if (c.iType == ERigidBodyContact::kEdgeEdge) {
-                PrintLine(" ea=(%lf,%lf,%lf)", c.ea[0], c.ea[1], c.ea[2]);
-                PrintLine(" eb=(%lf,%lf,%lf)", c.eb[0], c.eb[1], c.eb[2]);
+                CollisionPrintf(" ea=(%lf,%lf,%lf)", c.ea[0], c.ea[1], c.ea[2]);
+                CollisionPrintf(" eb=(%lf,%lf,%lf)", c.eb[0], c.eb[1], c.eb[2]);
             }
         }
         const char* type = c.iType == ERigidBodyContact::kEdgeEdge ? "Edge/Edge" : "Vertex/Face";
@@ -555,7 +549,7 @@ void ERigidBodySimulation::WakeTouchingGroup(HOBJECT object) {
                 BoxGap(entryObject, other) < kTouchingGap)
                 group[members++] = body;
             if (other->m_nType == OT_SKINMESH && other->pObject)
-                WakeSkinMeshRagDoll(static_cast<ESkinMesh*>(other->pObject));
+                ESkinMesh::WakeRagDoll(static_cast<ESkinMesh*>(other->pObject));
         }
     }
     // The struck body is its caller's to wake.

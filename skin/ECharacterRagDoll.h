@@ -13,6 +13,8 @@ public:
     bool Init(const char* folder, ESkinMesh* instance);
     // One step of the simulation, writing the bones' rag-doll targets.
     void Update();
+    // A dead body touched by a struck rigid body moves again.
+    void Wake();
     void Shutdown();
     // The rag doll's block of a saved game; false when the stream failed.
     bool SaveGame(FILE* stream) const;

@@ -213,6 +213,8 @@ public:
     void SwingDeadArms();
     void TiltDeadHead();
     void TurnDeadHands();
+    // The mesh's particle rag doll, if it has one, moves again.
+    static void WakeRagDoll(ESkinMesh* mesh);
     void TurnDeadFeet();
 
     // The world matrix as scale, orientation and position.

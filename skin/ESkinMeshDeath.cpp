@@ -2,6 +2,8 @@
 // body's touches. They leave the skeleton as the layers posed it for now.
 #include "skin/ESkinMesh.h"
 
+#include "skin/ECharacterRagDoll.h"
+
 // Filled with the characters' aiming: turns the spine towards the aim angles.
 void ESkinMesh::ApplyAim() {}
 // Filled with the characters' aiming: the sideways kick of a hit.
@@ -20,3 +22,7 @@ void ESkinMesh::TiltDeadHead() {}
 void ESkinMesh::TurnDeadHands() {}
 // Filled with the rag-doll pose: the dead body's feet falling outwards.
 void ESkinMesh::TurnDeadFeet() {}
+
+void ESkinMesh::WakeRagDoll(ESkinMesh* mesh) {
+    if (mesh && mesh->m_pRagDoll) mesh->m_pRagDoll->Wake();
+}

@@ -4,6 +4,8 @@
 #include "tests/physics/ResponseTestSupport.h"
 
 #include "base/CallNotes.h"
+#include "skin/ECharacterRagDoll.h"
+#include "skin/ESkinMesh.h"
 
 #include <string>
 #include <vector>
@@ -86,7 +88,10 @@ TEST(ResponseTouchingGroup, OnlyNearPlainBodiesJoinAndSkinnedMeshesWakeTheirRagD
     grenade->m_Params.bAsSphere = 1;
     ERigidBodyPhysics* item = scene.BoxBody(4, {0, 0, -20});
     item->m_Params.bAsBox = 1;
-    ASSERT_NE(scene.AddSkin({0, 0, 40}), nullptr);
+    const HOBJECT dead = scene.AddSkin({0, 0, 40});
+    ASSERT_NE(dead, nullptr);
+    // A dead character lying there, with its rag doll.
+    static_cast<ESkinMesh*>(dead->pObject)->m_pRagDoll = new ECharacterRagDoll;
 
     Calls().clear();
     CallObserver previous = SetCallObserver(Record);
@@ -97,7 +102,7 @@ TEST(ResponseTouchingGroup, OnlyNearPlainBodiesJoinAndSkinnedMeshesWakeTheirRagD
     EXPECT_FALSE(grenade->IsAwake());
     EXPECT_FALSE(item->IsAwake());
     EXPECT_FALSE(struck->IsAwake()) << "the caller wakes the struck body";
-    EXPECT_NE(std::find(Calls().begin(), Calls().end(), std::string("ESkinMesh::WakeRagDoll")), Calls().end());
+    EXPECT_NE(std::find(Calls().begin(), Calls().end(), std::string("ECharacterRagDoll::Wake")), Calls().end());
 
     // Nothing for no object or an object without a body.
     RigidBodySimulation.WakeTouchingGroup(nullptr);
