@@ -269,7 +269,7 @@ bool ESkinMesh::SaveGame(FILE* stream) const {
     const bool withRagDoll = m_pRagDoll != nullptr;
     out.WriteI32(withRagDoll ? 1 : 0);
     if (!WriteBytes(stream, bytes.data(), int(bytes.size()))) return false;
-    return !withRagDoll || m_pRagDoll->SaveGame(stream);
+    return !withRagDoll || m_pRagDoll->Save(stream);
 }
 
 bool ESkinMesh::LoadGame(FILE* stream) {
@@ -294,7 +294,7 @@ bool ESkinMesh::LoadGame(FILE* stream) {
 
     BlockReader store{plat::ByteReader(bytes), true};
     VisitBlock(*this, store);
-    if (ragDollWord == 1 && m_pRagDoll && !m_pRagDoll->LoadGame(stream)) {
+    if (ragDollWord == 1 && m_pRagDoll && !m_pRagDoll->Load(stream)) {
         Refuse("the rag doll's block of a skinned mesh could not be read");
         return false;
     }
