@@ -3,11 +3,18 @@
 // nothing in the game creates one, so it never becomes active.
 #pragma once
 #include "collision/CollisionTriangle.h"
+#include "platform/math/Math.h"
 
 #include <cstdint>
 
+class ESkinMesh;
+struct ERigidBodyState;
+
 class ERigidBodyRagDoll {
 public:
+    // Builds the bodies at the start position from the initial state (or the
+    // skeleton's pose when null); false when it cannot. Not yet: always false.
+    bool Create(const Vec3* /*startPosition*/, const ERigidBodyState* /*initialState*/) { return false; }
     // Lets go of the bodies; the instance calls it before deleting the rag doll.
     void Destroy() { m_bActive = false; }
     // One step of the simulation, writing the bones' targets.
@@ -20,5 +27,6 @@ public:
         return nullptr;
     }
 
+    ESkinMesh* m_pSkinMesh = nullptr;   // the owning instance
     bool m_bActive = false;   // the bodies move and the skeleton follows them
 };

@@ -549,7 +549,7 @@ void ERigidBodySimulation::WakeTouchingGroup(HOBJECT object) {
                 BoxGap(entryObject, other) < kTouchingGap)
                 group[members++] = body;
             if (other->m_nType == OT_SKINMESH && other->pObject)
-                ESkinMesh::WakeRagDoll(static_cast<ESkinMesh*>(other->pObject));
+                static_cast<ESkinMesh*>(other->pObject)->WakeRagDoll();
         }
     }
     // The struck body is its caller's to wake.

@@ -17,8 +17,9 @@
 //   ECharacterRagDollWorld.cpp      the triangles around the body and the push
 //                                   of bone segments out of them
 //   ECharacterRagDollSave.cpp       the saved-game block
-//   ECharacterRagDollPose.cpp       fitting to the skeleton, region impulses
-//                                   and writing the bones back
+//   ECharacterRagDollFit.cpp        placing the particles around the bones
+//   ECharacterRagDollHits.cpp       hits, pushes and region impulses
+//   ECharacterRagDollBones.cpp      writing the bones' targets back
 #pragma once
 #include "collision/CollisionTriangle.h"
 #include "platform/math/Math.h"
@@ -216,12 +217,61 @@ public:
     // Init built is kept whatever the block says.
     bool Load(FILE* stream);
 
-    // --- Skeleton fitting, region impulses, bone write-back (ECharacterRagDollPose.cpp) ---
+    // --- Fitting the particles to the skeleton (ECharacterRagDollFit.cpp) ---
+    // Places every named particle around the bones of the current pose, then
+    // starts every particle at rest.
     void FitToSkeleton();
+    void FitPelvis();
+    void FitChest();
+    void FitHead();
+    void FitLeftLeg();
+    void FitRightLeg();
+    void FitLeftArm();
+    void FitRightArm();
+    void FitLeftElbow();
+    void FitRightElbow();
+    void FitLeftButtock();
+    void FitRightButtock();
+    void FitLeftKnee();
+    void FitRightKnee();
+
+    // --- Hits and region impulses (ECharacterRagDollHits.cpp) ---
+    // A hit on a named body zone ("glowa", "lewa_reka", ...) along a direction.
+    void Hit(const char* zone, const Vec3* direction);
+    // A push on the lower torso.
+    void Push(const Vec3* direction);
+    // Added to every position at once: the next step carries it on as velocity.
+    void AddVelocity(const Vec3* velocity);
+    // The first action of every step: the live regions' displacements, the
+    // legs spreading, and no particle moved more than one unit.
     void ApplyRegionImpulses();
+    // Each adds the displacement to every particle of its group once.
+    void PushHead(const Vec3* d);
+    void PushUpperTorso(const Vec3* d);
+    void PushLowerTorso(const Vec3* d);
+    void PushLeftArm(const Vec3* d);
+    void PushRightArm(const Vec3* d);
+    void PushLeftLeg(const Vec3* d);
+    void PushRightLeg(const Vec3* d);
+    void PushLeftLowerLeg(const Vec3* d);
+    void PushLeftFoot(const Vec3* d);
+    void PushRightLowerLeg(const Vec3* d);
+    void PushRightFoot(const Vec3* d);
+    void PushLeftForearm(const Vec3* d);
+    void PushLeftHand(const Vec3* d);
+    void PushRightForearm(const Vec3* d);
+    void PushRightHand(const Vec3* d);
+
+    // --- Writing the bones back (ECharacterRagDollBones.cpp) ---
+    // Every node's target, twist direction and keep-bind flag from the particles.
     void UpdateBones();
     // The node, its descendants and its following siblings keep their bind pose.
     void SetKeepBindPose(int nodeIndex);
+    // Not called by the game: limb frames from the bones' targets.
+    void GetLeftArmFrames(Vec3 out[6]) const;
+    void GetRightArmFrames(Vec3 out[6]) const;
+    void GetLeftCalfFrame(Vec3 out[3]) const;
+    void GetRightCalfFrame(Vec3 out[3]) const;
 
     // --- State ---
     ESkinMesh* m_pSkinMesh = nullptr;

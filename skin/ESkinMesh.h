@@ -11,7 +11,9 @@
 //   ESkinMeshUpdate.cpp   the frame step and the renderer's draw entries
 //   ESkinMeshSockets.cpp  sockets, textures and the descriptor writers
 //   ESkinMeshSave.cpp     the saved-game block
-//   ESkinMeshDeath.cpp    aim, recoil, twist axes, IK and the dead body's touches
+//   ESkinMeshAim.cpp      procedural aim and the flinch of a hit
+//   ESkinMeshIK.cpp       twist axes and inverse kinematics for the rag-doll pose
+//   ESkinMeshDeath.cpp    the death hand-over and the dead body's touches
 #pragma once
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
@@ -25,8 +27,11 @@
 #include <cstdio>
 
 struct efekt;
+struct IntersectResult;
+struct SkinMeshHit;
 class ECharacterRagDoll;
 class ERigidBodyRagDoll;
+struct ERigidBodyState;
 
 // Palette pointers in a part record: a part with more attribute groups than
 // this refuses the instance.
@@ -204,17 +209,47 @@ public:
     // False when the stream ran short or the block is refused.
     bool LoadGame(FILE* stream);
 
-    // --- Aim, recoil, twist axes, IK, dead body (ESkinMeshDeath.cpp) ---
+    // --- Procedural aim and the flinch of a hit (ESkinMeshAim.cpp) ---
+    // The pitch pair turns Bip01_Spine1 about its own X axis, the yaw pair
+    // about its Y axis; the characters feed the pitch with their horizontal
+    // turn towards the target and the yaw with the vertical one.
+    void SetAimPitch(float angle);
+    void SetAimPitchSpeed(float rate);
+    void SetAimYaw(float angle);
+    void SetAimYawSpeed(float rate);
+    void GetAimPitch(float* out) const;
+    void GetAimPitchSpeed(float* out) const;
+    void GetAimYaw(float* out) const;
+    void GetAimYawSpeed(float* out) const;
+    void StartHitReaction(const IntersectResult* hit);
+    bool IsInHitReaction() const;
     void ApplyAim();
     void ApplyRecoilX();
     void ApplyRecoilY();
+
+    // --- Twist axes and inverse kinematics for the rag-doll pose (ESkinMeshIK.cpp) ---
     void SetupTwistAxes();
     void InverseKinematics();
+
+    // --- Death hand-over and the dead body's touches (ESkinMeshDeath.cpp) ---
+    // The bones the rag doll needs; the first one missing is named on the console.
+    bool CheckRagDollBones();
+    // Hands the skeleton to the particle rag doll. The four values are the
+    // callers' and are not used.
+    void StartPhysicsOLD(float a, float b, bool c, bool d);
+    // The particle rag doll, if there is one, moves again.
+    void WakeRagDoll();
+    void RagDollHit(const SkinMeshHit* hit, const Vec3* direction);
+    void AddRagDollVelocity(const Vec3* velocity);
+    void PushRagDoll(const Vec3* direction);
+    // Not called by the game: the rigid-body rag doll.
+    void StartRigidBodyRagDoll(const ERigidBodyState* initialState);
     void SwingDeadArms();
+    // Turns the IK targets of the node, its following siblings and all their
+    // descendants about the pivot.
+    void RotateTargets(uint32_t node, const Vec3* pivot, const Mat4* rotation);
     void TiltDeadHead();
     void TurnDeadHands();
-    // The mesh's particle rag doll, if it has one, moves again.
-    static void WakeRagDoll(ESkinMesh* mesh);
     void TurnDeadFeet();
 
     // The world matrix as scale, orientation and position.

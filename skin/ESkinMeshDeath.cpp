@@ -1,28 +1,20 @@
-// Aim, recoil, the rag doll's twist axes and inverse kinematics, and the dead
-// body's touches. They leave the skeleton as the layers posed it for now.
+// The death hand-over to the particle rag doll and the dead body's touches. For
+// now the hand-over does not happen; only waking reaches the rag doll.
 #include "skin/ESkinMesh.h"
 
 #include "skin/ECharacterRagDoll.h"
 
-// Filled with the characters' aiming: turns the spine towards the aim angles.
-void ESkinMesh::ApplyAim() {}
-// Filled with the characters' aiming: the sideways kick of a hit.
-void ESkinMesh::ApplyRecoilX() {}
-// Filled with the characters' aiming: the upward kick of a hit.
-void ESkinMesh::ApplyRecoilY() {}
-// Filled with the rag-doll pose: each bone's twist axis from the bind pose.
-void ESkinMesh::SetupTwistAxes() {}
-// Filled with the rag-doll pose: bones placed at their IK targets.
-void ESkinMesh::InverseKinematics() {}
-// Filled with the rag-doll pose: the dead body's arms swinging out.
-void ESkinMesh::SwingDeadArms() {}
-// Filled with the rag-doll pose: the dead body's head settling.
-void ESkinMesh::TiltDeadHead() {}
-// Filled with the rag-doll pose: the dead body's hands going limp.
-void ESkinMesh::TurnDeadHands() {}
-// Filled with the rag-doll pose: the dead body's feet falling outwards.
-void ESkinMesh::TurnDeadFeet() {}
-
-void ESkinMesh::WakeRagDoll(ESkinMesh* mesh) {
-    if (mesh && mesh->m_pRagDoll) mesh->m_pRagDoll->Wake();
+bool ESkinMesh::CheckRagDollBones() { return false; }
+void ESkinMesh::StartPhysicsOLD(float, float, bool, bool) {}
+void ESkinMesh::WakeRagDoll() {
+    if (m_pRagDoll) m_pRagDoll->Wake();
 }
+void ESkinMesh::RagDollHit(const SkinMeshHit*, const Vec3*) {}
+void ESkinMesh::AddRagDollVelocity(const Vec3*) {}
+void ESkinMesh::PushRagDoll(const Vec3*) {}
+void ESkinMesh::StartRigidBodyRagDoll(const ERigidBodyState*) {}
+void ESkinMesh::SwingDeadArms() {}
+void ESkinMesh::RotateTargets(uint32_t, const Vec3*, const Mat4*) {}
+void ESkinMesh::TiltDeadHead() {}
+void ESkinMesh::TurnDeadHands() {}
+void ESkinMesh::TurnDeadFeet() {}
