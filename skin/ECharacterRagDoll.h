@@ -215,6 +215,12 @@ public:
     // False (with a console line) when the stream ran short; the particle count
     // Init built is kept whatever the block says.
     bool Load(FILE* stream);
+    // Reads one whole block from the stream without looking into it, each
+    // list's count held against what the stream still holds: false (with a
+    // console line) when the stream ends inside the block or a count is
+    // negative or beyond the rest of the stream. The skinned mesh steps over a
+    // block that it has no rag doll for with it.
+    static bool ReadBlock(FILE* stream, std::vector<uint8_t>& bytes);
 
     // --- Skeleton fitting, region impulses, bone write-back (ECharacterRagDollPose.cpp) ---
     void FitToSkeleton();

@@ -4,28 +4,6 @@
 
 #include "base/CallNotes.h"
 
-// --- rdfiles: ECharacterRagDollFiles.cpp and ECharacterRagDollSave.cpp ---
-bool ECharacterRagDoll::Init(const char*, ESkinMesh*) { return false; }
-void ECharacterRagDoll::Shutdown() {}
-void ECharacterRagDoll::Start(float, bool) {}
-void ECharacterRagDoll::Wake() { NoteCall("ECharacterRagDoll::Wake"); }
-void ECharacterRagDoll::Stop() { m_bActive = 0; }
-bool ECharacterRagDoll::LoadParticles(const char*) { return false; }
-bool ECharacterRagDoll::LoadDistanceConstraints(const char*) { return false; }
-bool ECharacterRagDoll::LoadSelfCollisionConstraints(const char*) { return false; }
-void ECharacterRagDoll::MeasureRestLengths() {}
-void ECharacterRagDoll::MeasureSelfCollisionLimits() {}
-void ECharacterRagDoll::MoveParticle(ZParticle*, const Vec3*) {}
-void ECharacterRagDoll::MoveParticleByName(const char*, const Vec3*) {}
-void ECharacterRagDoll::MoveParticleOfBone(const char*, const Vec3*) {}
-void ECharacterRagDoll::PlaceParticle(const char*, const Vec3*) {}
-void ECharacterRagDoll::GetHeadPosition(Vec3*) const {}
-void ECharacterRagDoll::MoveHeadTo(const Vec3*) {}
-void ECharacterRagDoll::StartBlendToPose(float) {}
-void ECharacterRagDoll::UpdateBlend() {}
-bool ECharacterRagDoll::Save(FILE*) const { return false; }
-bool ECharacterRagDoll::Load(FILE*) { return false; }
-
 // --- rdstep: ECharacterRagDollStep.cpp and ECharacterRagDollPosture.cpp ---
 void ECharacterRagDoll::Update() {}
 void ECharacterRagDoll::Step() {}
