@@ -20,27 +20,6 @@ void ECharacterRagDoll::CheckTwist() {}
 bool ECharacterRagDoll::CheckStop() { return m_bActive != 0; }
 bool ECharacterRagDoll::IsSpineStuck() { return false; }
 
-// --- rdlimits: ECharacterRagDollLimits.cpp ---
-void ECharacterRagDoll::ApplyJointLimits() {}
-void ECharacterRagDoll::LimitLeftKnee() {}
-void ECharacterRagDoll::LimitRightKnee() {}
-void ECharacterRagDoll::LimitLeftHip() {}
-void ECharacterRagDoll::LimitRightHip() {}
-void ECharacterRagDoll::LimitLeftElbow() {}
-void ECharacterRagDoll::LimitRightElbow() {}
-void ECharacterRagDoll::KeepTorsoShape() {}
-void ECharacterRagDoll::KeepHeadShape() {}
-void ECharacterRagDoll::KeepLeftThighShape() {}
-void ECharacterRagDoll::KeepRightThighShape() {}
-void ECharacterRagDoll::KeepLeftCalfShape() {}
-void ECharacterRagDoll::KeepRightCalfShape() {}
-void ECharacterRagDoll::KeepLeftUpperArmShape() {}
-void ECharacterRagDoll::KeepLeftForearmShape() {}
-void ECharacterRagDoll::KeepRightUpperArmShape() {}
-void ECharacterRagDoll::KeepRightForearmShape() {}
-void ECharacterRagDoll::WeldHipParticles() {}
-void ECharacterRagDoll::ReportTorsoDamage() const {}
-
 // --- rdworld: ECharacterRagDollWorld.cpp ---
 void ECharacterRagDoll::GatherCollisionTriangles() {}
 void ECharacterRagDoll::CollideWithWorld() {}
