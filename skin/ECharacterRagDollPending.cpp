@@ -26,22 +26,6 @@ void ECharacterRagDoll::UpdateBlend() {}
 bool ECharacterRagDoll::Save(FILE*) const { return false; }
 bool ECharacterRagDoll::Load(FILE*) { return false; }
 
-// --- rdstep: ECharacterRagDollStep.cpp and ECharacterRagDollPosture.cpp ---
-void ECharacterRagDoll::Update() {}
-void ECharacterRagDoll::Step() {}
-void ECharacterRagDoll::Integrate() {}
-void ECharacterRagDoll::RelaxDistances() {}
-void ECharacterRagDoll::RelaxSelfCollisions() {}
-void ECharacterRagDoll::RelaxDistanceList() {}
-void ECharacterRagDoll::RelaxDistanceListWeighted() {}
-void ECharacterRagDoll::RelaxSelfCollisionList() {}
-void ECharacterRagDoll::RelaxSelfCollisionListWeighted() {}
-bool ECharacterRagDoll::IsLyingFlat() const { return false; }
-void ECharacterRagDoll::RollOffSide() {}
-void ECharacterRagDoll::CheckTwist() {}
-bool ECharacterRagDoll::CheckStop() { return m_bActive != 0; }
-bool ECharacterRagDoll::IsSpineStuck() { return false; }
-
 // --- rdlimits: ECharacterRagDollLimits.cpp ---
 void ECharacterRagDoll::ApplyJointLimits() {}
 void ECharacterRagDoll::LimitLeftKnee() {}
