@@ -62,10 +62,3 @@ void ECharacterRagDoll::KeepRightUpperArmShape() {}
 void ECharacterRagDoll::KeepRightForearmShape() {}
 void ECharacterRagDoll::WeldHipParticles() {}
 void ECharacterRagDoll::ReportTorsoDamage() const {}
-
-// --- rdworld: ECharacterRagDollWorld.cpp ---
-void ECharacterRagDoll::GatherCollisionTriangles() {}
-void ECharacterRagDoll::CollideWithWorld() {}
-bool ECharacterRagDoll::SegmentHitsWorld(const Vec3*, const Vec3*) const { return false; }
-void ECharacterRagDoll::GetParticleBounds(Vec3*, Vec3*) const {}
-void ECharacterRagDoll::DumpRightCalfParticles() {}
