@@ -124,6 +124,44 @@ void FileCacheManager::ReadLine(FileCacheHandle* handle, char* buffer, int size)
     buffer[i] = 0;
 }
 
+namespace {
+
+// Moves past the line end at the position (LF, CR LF or a lone CR); true when
+// there was one.
+bool SkipLineEnd(const FileCacheEntry& e, int32_t& pos) {
+    if (pos >= e.size) return false;
+    const uint8_t c = e.data[size_t(pos)];
+    if (c == '\n') {
+        ++pos;
+        return true;
+    }
+    if (c != '\r') return false;
+    ++pos;
+    if (pos < e.size && e.data[size_t(pos)] == '\n') ++pos;
+    return true;
+}
+
+} // namespace
+
+bool FileCacheManager::ReadWholeLine(FileCacheHandle* handle, char* buffer, int size) {
+    if (!Readable(handle) || !buffer || size <= 0) return false;
+    const FileCacheEntry& e = *handle->entry;
+    int32_t& pos = handle->position;
+    int i = 0;
+    while (pos < e.size && i < size - 1) {
+        const uint8_t c = e.data[size_t(pos)];
+        if (c == '\n' || c == '\r') break;
+        buffer[i++] = char(c);
+        ++pos;
+    }
+    buffer[i] = 0;
+    // A line that exactly fills the buffer still counts as whole when its end
+    // (or the data's) comes next.
+    if (pos >= e.size || SkipLineEnd(e, pos)) return true;
+    while (pos < e.size && !SkipLineEnd(e, pos)) ++pos;
+    return false;
+}
+
 bool FileCacheManager::IsEof(FileCacheHandle* handle) {
     if (!Readable(handle)) return false;
     if (handle->position < handle->entry->size) return false;

@@ -46,6 +46,12 @@ public:
     // terminator). A line ends at LF, CR LF or a lone CR; an over-long line comes
     // back in pieces. No tab or text-key processing.
     void ReadLine(FileCacheHandle* handle, char* buffer, int size);
+    // The same for readers that take a line whole or not at all: true when the
+    // whole line fit (at most size - 1 characters). A longer line gives false
+    // with its first size - 1 characters in the buffer, and the rest of it,
+    // line end included, is passed over, so the next call reads the next line.
+    // False with the buffer untouched for a handle that cannot be read.
+    bool ReadWholeLine(FileCacheHandle* handle, char* buffer, int size);
     bool IsEof(FileCacheHandle* handle);
     void Close(FileCacheHandle* handle);
 

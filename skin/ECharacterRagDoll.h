@@ -216,6 +216,12 @@ public:
     // False (with a console line) when the stream ran short; the particle count
     // Init built is kept whatever the block says.
     bool Load(FILE* stream);
+    // Reads one whole block from the stream without looking into it, each
+    // list's count held against what the stream still holds: false (with a
+    // console line) when the stream ends inside the block or a count is
+    // negative or beyond the rest of the stream. The skinned mesh steps over a
+    // block that it has no rag doll for with it.
+    static bool ReadBlock(FILE* stream, std::vector<uint8_t>& bytes);
 
     // --- Fitting the particles to the skeleton (ECharacterRagDollFit.cpp) ---
     // Places every named particle around the bones of the current pose, then
@@ -315,3 +321,21 @@ public:
     Vec3 m_vRootHistory[3] = {};       // oldest first
     double m_dElapsed = 0;             // since Start or Wake
 };
+
+// --- World collision helpers (ECharacterRagDollWorld.cpp) ---
+// The two halves of the push of one bone segment out of the world, as free
+// functions for tools. Nothing in the game calls them; CollideWithWorld runs
+// the same rules itself.
+
+// Sets the triangle's box to its corners' and its normal to (B - C) x (A - C)
+// made a unit vector (left as it is in length when that is zero).
+void ComputeCollisionTriangleBounds(CollisionTriangle* t);
+// Up to 30 sweeps over the triangles, each crossed one pushing the segment one
+// unit along its normal and taking `tag`. The segment's box is taken once, before
+// the pushes (CollideWithWorld moves it along). True when any triangle was crossed.
+bool PushSegmentOutOfTriangles(Vec3* a, Vec3* b, int tag, unsigned count, CollisionTriangle* triangles);
+// Moves the segment by `step`, halving it each time, `halvings` times; each move
+// is taken only when the moved segment crosses none of the triangles tagged `tag`.
+// Always true.
+bool BackOffSegment(Vec3* a, Vec3* b, const Vec3* step, unsigned halvings, int tag, unsigned count,
+                    const CollisionTriangle* triangles);

@@ -18,11 +18,6 @@ namespace {
 constexpr size_t kFixedBytes = 652;
 constexpr size_t kNodeBytes = 301;
 
-// The rag doll's block: a fixed part, then three lists, each behind its count.
-constexpr int64_t kRagDollFixedBytes = 291;
-constexpr int64_t kRagDollParticleBytes = 128;
-constexpr int64_t kRagDollConstraintBytes = 136;   // distance and self-collision alike
-
 // One list of the block's fields in stored order, walked by the writer and the
 // reader alike, so the two cannot drift apart.
 template <class Mesh, class Visitor>
@@ -205,57 +200,6 @@ void Refuse(const char* why) {
     Console.Print(line);
 }
 
-// The bytes between the stream's position and its end; -1 when the stream
-// cannot tell.
-int64_t BytesLeft(FILE* stream) {
-    const long here = std::ftell(stream);
-    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
-    const long end = std::ftell(stream);
-    if (std::fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
-    return int64_t(end) - here;
-}
-
-// Reads and drops n bytes; false when the stream ends first.
-bool Discard(FILE* stream, int64_t n) {
-    uint8_t chunk[4096];
-    while (n > 0) {
-        const int take = int(n < int64_t(sizeof chunk) ? n : int64_t(sizeof chunk));
-        if (!ReadBytes(stream, chunk, take)) return false;
-        n -= take;
-    }
-    return true;
-}
-
-// Steps over a rag doll's block that no rag doll of this mesh can take, by
-// the counts the block carries, so the blocks after it stay in place. Each
-// count is held against what the stream still holds before it is used.
-bool SkipRagDollBlock(FILE* stream) {
-    if (!Discard(stream, kRagDollFixedBytes)) {
-        Refuse("the saved game ends inside a rag doll's block");
-        return false;
-    }
-    for (int64_t itemBytes : {kRagDollParticleBytes, kRagDollConstraintBytes, kRagDollConstraintBytes}) {
-        int32_t count = 0;
-        if (!ReadInt(stream, &count)) {
-            Refuse("the saved game ends inside a rag doll's block");
-            return false;
-        }
-        const int64_t left = BytesLeft(stream);
-        if (count < 0 || (left >= 0 && int64_t(count) > left / itemBytes)) {
-            char why[160];
-            std::snprintf(why, sizeof why, "a rag doll's block counts %d records that the saved game does not hold",
-                          int(count));
-            Refuse(why);
-            return false;
-        }
-        if (!Discard(stream, int64_t(count) * itemBytes)) {
-            Refuse("the saved game ends inside a rag doll's block");
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 bool ESkinMesh::SaveGame(FILE* stream) const {
@@ -288,15 +232,22 @@ bool ESkinMesh::LoadGame(FILE* stream) {
         Refuse("a skinned mesh's block of the saved game is damaged or belongs to another mesh");
         return false;
     }
-    // A rag doll's block that this mesh has no rag doll for is stepped over,
-    // so the blocks after it stay in place.
-    if (ragDollWord == 1 && !m_pRagDoll && !SkipRagDollBlock(stream)) return false;
+    // The rag doll's block comes before anything of the mesh's is stored, so
+    // a refused one leaves both as they were. A block this mesh has no rag
+    // doll for is stepped over, so the blocks after it stay in place.
+    if (ragDollWord == 1) {
+        if (m_pRagDoll) {
+            if (!m_pRagDoll->Load(stream)) {
+                Refuse("the rag doll's block of a skinned mesh could not be read");
+                return false;
+            }
+        } else {
+            std::vector<uint8_t> skipped;
+            if (!ECharacterRagDoll::ReadBlock(stream, skipped)) return false;
+        }
+    }
 
     BlockReader store{plat::ByteReader(bytes), true};
     VisitBlock(*this, store);
-    if (ragDollWord == 1 && m_pRagDoll && !m_pRagDoll->Load(stream)) {
-        Refuse("the rag doll's block of a skinned mesh could not be read");
-        return false;
-    }
     return true;
 }

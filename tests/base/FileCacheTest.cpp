@@ -47,6 +47,47 @@ TEST(FileCache, LineEndsAndLongLines) {
     }
 }
 
+TEST(FileCache, AWholeLineFitsOrIsPassedOverToItsEnd) {
+    // Each read: the text in the buffer, and whether the line was whole.
+    struct Read {
+        std::string text;
+        bool whole;
+    };
+    struct Case {
+        std::string content;
+        std::vector<Read> reads;
+    } cases[] = {
+        {"abc\ndefg\nhi", {{"abc", true}, {"def", false}, {"hi", true}}},
+        {"abc\r\nd", {{"abc", true}, {"d", true}}},         // exactly fills the buffer before CR LF
+        {"abc", {{"abc", true}}},                            // exactly fills it before the end of the data
+        {"abcd\r\nx\n", {{"abc", false}, {"x", true}}},     // the CR LF after a cut line goes with it
+        {"abcdefghij\rx", {{"abc", false}, {"x", true}}},     // so does a lone CR
+        {"abcdefghij", {{"abc", false}}},                    // cut at the end of the data
+        {"\n\t\n", {{"", true}, {"\t", true}}},
+    };
+    for (const Case& c : cases) {
+        test::AppTree tree;
+        tree.Write("lines.txt", c.content);
+        FileCacheHandle* h = FileCacheManager.Open("lines.txt");
+        ASSERT_NE(h, nullptr);
+        std::vector<Read> reads;
+        char buffer[4];
+        for (int guard = 0; guard < 20 && !FileCacheManager.IsEof(h); ++guard) {
+            const bool whole = FileCacheManager.ReadWholeLine(h, buffer, sizeof buffer);
+            reads.push_back({buffer, whole});
+        }
+        ASSERT_EQ(reads.size(), c.reads.size()) << c.content;
+        for (size_t i = 0; i < reads.size(); ++i) {
+            EXPECT_EQ(reads[i].text, c.reads[i].text) << c.content << " read " << i;
+            EXPECT_EQ(reads[i].whole, c.reads[i].whole) << c.content << " read " << i;
+        }
+        FileCacheManager.Close(h);
+    }
+    char kept[4] = "ok";
+    EXPECT_FALSE(FileCacheManager.ReadWholeLine(nullptr, kept, sizeof kept));
+    EXPECT_STREQ(kept, "ok");
+}
+
 TEST(FileCache, HandlesOnOneFileKeepTheirOwnPositions) {
     test::AppTree tree;
     tree.Write("list.txt", "a\nb\nc\n");

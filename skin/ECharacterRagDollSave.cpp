@@ -1,0 +1,250 @@
+// The rag doll's block of a saved game: clocks, flags, impulses and the head
+// pin, then every particle's positions and every constraint's measured length,
+// each list behind its count and matched by name on loading. What Init builds
+// from the model files is not in the block; the particle count is stored but
+// the one Init built is kept, since the loops run over it.
+#include "skin/ECharacterRagDoll.h"
+
+#include "base/Console.h"
+#include "base/SaveStream.h"
+#include "collision/ECollisionMgr.h"
+#include "platform/Bytes.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kFixedBytes = 291;
+constexpr size_t kParticleBytes = 128;
+constexpr size_t kConstraintBytes = 136;   // distance and self-collision alike
+constexpr size_t kNameBytes = 64;
+
+void Refuse(const char* why) {
+    char line[256];
+    std::snprintf(line, sizeof line, "ERROR in RagDoll: %s", why);
+    Console.Print(line);
+}
+
+// The bytes between the stream's position and its end; -1 when the stream
+// cannot tell.
+int64_t BytesLeft(FILE* stream) {
+    const long here = std::ftell(stream);
+    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
+    const long end = std::ftell(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
+    return int64_t(end) - here;
+}
+
+// Appends n bytes of the stream; false when it ends first. Taken in pieces, so
+// a count in a stream that cannot tell its size never asks for more memory
+// than the stream really holds.
+bool Append(FILE* stream, std::vector<uint8_t>& bytes, int64_t n) {
+    constexpr int64_t kPiece = 1 << 16;
+    while (n > 0) {
+        const int take = int(n < kPiece ? n : kPiece);
+        const size_t at = bytes.size();
+        bytes.resize(at + size_t(take));
+        if (!ReadBytes(stream, bytes.data() + at, take)) return false;
+        n -= take;
+    }
+    return true;
+}
+
+// The block's fields in stored order, for the writer and the reader alike.
+// The reader runs twice over the same bytes: once to check every value, once
+// to store them, so a refused block leaves the rag doll as it was.
+template <class Doll, class Visitor>
+void VisitFixedPart(Doll& r, Visitor& v) {
+    v.F32(r.m_fTimeStep);
+    v.F32(r.m_fStartArg);
+    v.F32(r.m_fOne);
+    v.F32(r.m_fTimeAccumulator);
+    v.U8(r.m_bBlending);
+    v.F32(r.m_fBlendTime);
+    v.F32(r.m_fBlendElapsed);
+    v.U8(r.m_bWorldCollision);
+    v.U8(r.m_bStepped);
+    v.ParticleCount(r.m_iNumParticles);
+    v.Reserved(1);
+    v.Reserved(4);
+    for (int i = 0; i < 12; ++i) {
+        v.Vector(r.m_vRegionImpulse[i]);
+        v.F32(r.m_fRegionImpulseTime[i]);
+    }
+    v.F32(r.m_fSimTime);
+    v.U8(r.m_bHeadPinned);
+    v.Vector(r.m_vHeadPin);
+    v.U8(r.m_bLyingAtStart);
+    v.U8(r.m_bActive);
+    v.F64(r.m_dElapsed);
+    for (auto& h : r.m_vRootHistory) v.Vector(h);
+}
+
+template <class Particle, class Visitor>
+void VisitParticle(Particle& p, Visitor& v) {
+    v.Vector(p.m_vPos);
+    v.Vector(p.m_vPrevPos);
+    v.Vector(p.m_vLastPos);
+    v.Vector(p.m_vBlendFrom);
+    v.Vector(p.m_vBlendTo);
+    v.U32(p.m_iContacts);
+}
+
+struct Writer {
+    plat::ByteWriter& out;
+    void F32(float x) { out.WriteF32(x); }
+    void F64(double x) { out.WriteF64(x); }
+    void U8(uint8_t x) { out.WriteU8(x); }
+    void U32(uint32_t x) { out.WriteU32(x); }
+    void ParticleCount(int32_t n) { out.WriteI32(n); }
+    void Reserved(size_t n) { out.WriteZeros(n); }
+    void Vector(const Vec3& v) { plat::WriteVector(out, v); }
+    void Name(const char* name) { out.WriteFixedText(name, kNameBytes); }
+};
+
+struct Reader {
+    plat::ByteReader in;
+    bool store = false;
+    bool finite = true;   // no float is an infinity or not a number
+
+    template <class T>
+    void Put(T& field, T value) {
+        if (store) field = value;
+    }
+    void F32(float& x) {
+        const float value = in.ReadF32();
+        finite = finite && std::isfinite(value);
+        Put(x, value);
+    }
+    void F64(double& x) {
+        const double value = in.ReadF64();
+        finite = finite && std::isfinite(value);
+        Put(x, value);
+    }
+    void U8(uint8_t& x) { Put(x, in.ReadU8()); }
+    void U32(uint32_t& x) { Put(x, in.ReadU32()); }
+    // Stored, but the count Init built is the one the loops may trust.
+    void ParticleCount(int32_t&) { in.ReadI32(); }
+    void Reserved(size_t n) { in.Skip(n); }
+    void Vector(Vec3& v) {
+        F32(v.x);
+        F32(v.y);
+        F32(v.z);
+    }
+    void Name(char (&name)[kNameBytes]) { in.ReadFixedText(name, kNameBytes); }
+    int32_t Count() { return in.ReadI32(); }
+};
+
+} // namespace
+
+bool ECharacterRagDoll::Save(FILE* stream) const {
+    if (!stream) return false;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(kFixedBytes + 12 + kParticleBytes * size_t(kMaxParticles) +
+                  kConstraintBytes * (m_DistanceConstraints.size() + m_SelfCollisionConstraints.size()));
+    plat::ByteWriter out(bytes);
+    Writer w{out};
+    VisitFixedPart(*this, w);
+
+    out.WriteI32(CountParticles());
+    if (m_iNumParticles > 0)
+        for (const ZParticle* p = m_pFirstParticle; p; p = p->m_pNext) {
+            w.Name(p->m_szName);
+            VisitParticle(*p, w);
+        }
+
+    out.WriteI32(int32_t(m_DistanceConstraints.size()));
+    for (const strDistanceConstraint& c : m_DistanceConstraints) {
+        w.Name(c.pA->m_szName);
+        w.Name(c.pB->m_szName);
+        w.F32(c.fRestLength);
+        w.F32(c.fRestLength2);
+    }
+    out.WriteI32(int32_t(m_SelfCollisionConstraints.size()));
+    for (const strSelfCollisionConstraint& c : m_SelfCollisionConstraints) {
+        w.Name(c.pA->m_szName);
+        w.Name(c.pB->m_szName);
+        w.F32(c.fLimit);
+        w.F32(c.fLimit2);
+    }
+    return out.Ok() && WriteBytes(stream, bytes.data(), int(bytes.size()));
+}
+
+bool ECharacterRagDoll::ReadBlock(FILE* stream, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (!stream) return false;
+    if (!Append(stream, bytes, int64_t(kFixedBytes))) {
+        Refuse("the saved game ends inside a rag doll's block");
+        return false;
+    }
+    for (size_t itemBytes : {kParticleBytes, kConstraintBytes, kConstraintBytes}) {
+        const size_t at = bytes.size();
+        if (!Append(stream, bytes, 4)) {
+            Refuse("the saved game ends inside a rag doll's block");
+            return false;
+        }
+        const int32_t count = int32_t(plat::LoadU32(bytes.data() + at));
+        const int64_t left = BytesLeft(stream);
+        if (count < 0 || (left >= 0 && int64_t(count) > left / int64_t(itemBytes))) {
+            char why[160];
+            std::snprintf(why, sizeof why, "a rag doll's block counts %d records that the saved game does not hold",
+                          int(count));
+            Refuse(why);
+            return false;
+        }
+        if (!Append(stream, bytes, int64_t(count) * int64_t(itemBytes))) {
+            Refuse("the saved game ends inside a rag doll's block");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ECharacterRagDoll::Load(FILE* stream) {
+    std::vector<uint8_t> bytes;
+    if (!ReadBlock(stream, bytes)) return false;
+
+    // Records of particles and constraints the model files do not define are
+    // read into scratch and so passed over.
+    auto walk = [this](Reader& r) {
+        VisitFixedPart(*this, r);
+        ZParticle scratchParticle;
+        char name[kNameBytes], other[kNameBytes];
+        for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
+            r.Name(name);
+            ZParticle* p = r.store ? FindParticle(name) : nullptr;
+            VisitParticle(p ? *p : scratchParticle, r);
+        }
+        float scratch[2];
+        for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
+            r.Name(name);
+            r.Name(other);
+            strDistanceConstraint* c = r.store ? FindDistanceConstraint(name, other) : nullptr;
+            r.F32(c ? c->fRestLength : scratch[0]);
+            r.F32(c ? c->fRestLength2 : scratch[1]);
+        }
+        for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
+            r.Name(name);
+            r.Name(other);
+            strSelfCollisionConstraint* c = r.store ? FindSelfCollisionConstraint(name, other) : nullptr;
+            r.F32(c ? c->fLimit : scratch[0]);
+            r.F32(c ? c->fLimit2 : scratch[1]);
+        }
+    };
+    Reader check{plat::ByteReader(bytes)};
+    walk(check);
+    if (!check.in.Ok() || check.in.Remaining() != 0 || !check.finite) {
+        Refuse("a rag doll's block of the saved game is damaged");
+        return false;
+    }
+    Reader store{plat::ByteReader(bytes), true};
+    walk(store);
+
+    // The next gathering makes a new finder around wherever the body lies now.
+    CollisionMgr.RemoveFinder(m_pCollisionFinder);
+    m_pCollisionFinder = nullptr;
+    RefreshDistanceTable();
+    RefreshSelfCollisionTable();
+    return true;
+}
