@@ -106,7 +106,7 @@ struct Writer {
 struct Reader {
     plat::ByteReader in;
     bool store = false;
-    bool finite = true;   // no float is an infinity or not a number
+    bool finite = true;   // no value is an infinity or not a number, no length not a number
 
     template <class T>
     void Put(T& field, T value) {
@@ -120,6 +120,13 @@ struct Reader {
     void F64(double& x) {
         const double value = in.ReadF64();
         finite = finite && std::isfinite(value);
+        Put(x, value);
+    }
+    // A measured length may be infinite: a file's offset near the largest
+    // float squares beyond it, and such a rag doll must load what it saved.
+    void Length(float& x) {
+        const float value = in.ReadF32();
+        finite = finite && !std::isnan(value);
         Put(x, value);
     }
     void U8(uint8_t& x) { Put(x, in.ReadU8()); }
@@ -221,15 +228,15 @@ bool ECharacterRagDoll::Load(FILE* stream) {
             r.Name(name);
             r.Name(other);
             strDistanceConstraint* c = r.store ? FindDistanceConstraint(name, other) : nullptr;
-            r.F32(c ? c->fRestLength : scratch[0]);
-            r.F32(c ? c->fRestLength2 : scratch[1]);
+            r.Length(c ? c->fRestLength : scratch[0]);
+            r.Length(c ? c->fRestLength2 : scratch[1]);
         }
         for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
             r.Name(name);
             r.Name(other);
             strSelfCollisionConstraint* c = r.store ? FindSelfCollisionConstraint(name, other) : nullptr;
-            r.F32(c ? c->fLimit : scratch[0]);
-            r.F32(c ? c->fLimit2 : scratch[1]);
+            r.Length(c ? c->fLimit : scratch[0]);
+            r.Length(c ? c->fLimit2 : scratch[1]);
         }
     };
     Reader check{plat::ByteReader(bytes)};

@@ -8,6 +8,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/skin/RagDollFilesSupport.h"
 #include "tests/skin/RagDollTestSupport.h"
+#include "tests/skin/SkinTestSupport.h"
 #include "tools/chargen/Soldier.h"
 
 #include <gtest/gtest.h>
@@ -204,7 +205,7 @@ TEST(RagDollSave, AFailedWriteIsReported) {
 class RagDollBlock : public ::testing::Test {
 protected:
     void SetUp() override {
-        tree.WriteDeath(NamedParticleLines().c_str(), kDistanceLines, kSelfCollisionLines);
+        WriteDeath(tree, NamedParticleLines().c_str(), kDistanceLines, kSelfCollisionLines);
     }
 
     std::unique_ptr<ECharacterRagDoll> Fresh() {
@@ -238,7 +239,7 @@ protected:
         return r;
     }
 
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
 };
 
@@ -310,6 +311,16 @@ TEST_F(RagDollBlock, RecordsTheFilesDoNotDefineArePassedOver) {
     for (const strConstraintTableEntry& e : target->m_SDCTable) EXPECT_EQ(e.fLength2, 0.0f);
 }
 
+TEST_F(RagDollBlock, ALimitSquaredBeyondTheLargestFloatLoadsBack) {
+    // A file's offset of 1e20 gives a limit whose square no float holds.
+    WriteDeath(tree, nullptr, nullptr, "L_kolano1 P_kolano1 0.5 0.5 glowa8 miednica5 1e20\n");
+    auto source = Living();
+    ASSERT_TRUE(std::isinf(source->m_SelfCollisionConstraints[0].fLimit2));
+    auto target = Fresh();
+    ASSERT_TRUE(Load(*target, Saved(*source)));
+    EXPECT_EQ(Saved(*target), Saved(*source));
+}
+
 TEST_F(RagDollBlock, TheSavedParticleCountIsReadButInitsIsKept) {
     auto source = Living();
     for (uint32_t claimed : {0u, 9999u, uint32_t(-5)}) {
@@ -356,7 +367,8 @@ TEST_F(RagDollBlock, ABlockCutShortOrMiscountedIsRefusedAndChangesNothing) {
         {"more self-collision constraints than bytes", claiming(self, 3)},
         {"a clock that is not a number", notANumber(kSimTimeAt)},
         {"a position that is not a number", notANumber(particles + 4 + 64)},
-        {"an infinite rest length", claiming(distance + 4 + 128, 0x7F800000u)},
+        {"a rest length that is not a number", notANumber(distance + 4 + 128)},
+        {"an infinite position", claiming(particles + 4 + 64 + 4, 0x7F800000u)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
