@@ -8,6 +8,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/skin/RagDollFilesSupport.h"
 #include "tests/skin/RagDollTestSupport.h"
+#include "tests/skin/SaveStreamSupport.h"
 #include "tests/skin/SkinTestSupport.h"
 #include "tools/chargen/Soldier.h"
 
@@ -32,23 +33,7 @@ constexpr size_t kConstraint = 136;
 constexpr size_t kSavedCountAt = 27;
 constexpr size_t kSimTimeAt = 228;
 
-// A stream holding the bytes, positioned at its start.
-struct Stream {
-    explicit Stream(const Bytes& bytes = {}) : f(std::tmpfile()) {
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::rewind(f);
-    }
-    ~Stream() { std::fclose(f); }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-    Bytes All() {
-        std::rewind(f);
-        Bytes out;
-        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(uint8_t(c));
-        return out;
-    }
-    FILE* f;
-};
+using skintest::Stream;
 
 Bytes Saved(const ECharacterRagDoll& r) {
     Stream s;
