@@ -102,6 +102,23 @@ TEST(RagDollStep, AFramePastFourStepsEndsWithNothingOwed) {
     EXPECT_EQ(r->m_bStepped, 1);
 }
 
+// The stop rules' clock runs only in frames whose second Step call stepped; a
+// step in the first call alone does not count.
+TEST(RagDollStep, ShortFramesAdvanceTheStopClockOnlyWhenTheSecondCallStepped) {
+    auto r = RunningRagDoll();
+    FrameTime frame(0.005f);
+    int framesWithSteps = 0, framesCounted = 0;
+    for (int i = 0; i < 100; ++i) {
+        const float simBefore = r->m_fSimTime;
+        r->Update();
+        framesWithSteps += r->m_fSimTime > simBefore ? 1 : 0;
+        framesCounted += r->m_bStepped ? 1 : 0;
+    }
+    EXPECT_GT(framesCounted, 0);
+    EXPECT_LT(framesCounted, framesWithSteps);
+    EXPECT_NEAR(r->m_dElapsed, framesCounted * double(0.005f), 1e-9);
+}
+
 TEST(RagDollStep, IntegrationFallsFromRestAndKeepsTheOtherVelocity) {
     auto r = RunningRagDoll();
     ZParticle& still = AddLoose(*r, "kamien", {3, 100, -2});
