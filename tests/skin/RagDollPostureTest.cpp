@@ -1,6 +1,8 @@
 // The rag doll's posture: lying flat, lying on the side and being rolled off
 // it, the twisted head put back on the spine, and the rules that stop the
 // simulation.
+#include "base/Console.h"
+#include "engine/EEngine.h"
 #include "skin/ESkinMesh.h"
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/skin/RagDollStepSupport.h"
@@ -336,6 +338,43 @@ TEST(RagDollPosture, WithoutARootOnlyTheEightSecondLimitStops) {
     EXPECT_EQ(r->m_bActive, 0);
     EXPECT_GT(stoppedAt, 8.0);
     EXPECT_LT(stoppedAt, 8.0 + 0.05);
+}
+
+// The spine test reads the last gathering's triangles: head nub to neck, neck
+// to root, root to between the calves, the first hit reported with the world
+// clock.
+TEST(RagDollPosture, ASpineThroughTheWorldIsReportedOnce) {
+    Skeleton s;
+    LayStraight(s);
+    s.T(BONE_ROOT) = {0, 0, 0};
+    s.T(BONE_L_CALF) = {-10, 0, -40};
+    s.T(BONE_R_CALF) = {10, 0, -40};
+    auto r = RunningRagDoll();
+    r->m_pSkinMesh = &s.mesh;
+    EXPECT_FALSE(r->IsSpineStuck());
+
+    // A wall across the spine between the root and the neck.
+    CollisionTriangle& wall = r->m_CharacterCollisionTrojkaty[0];
+    wall.vA = {-100, -100, 30};
+    wall.vB = {100, -100, 30};
+    wall.vC = {0, 100, 30};
+    wall.vNormal = {0, 0, 1};
+    wall.vAABBmin = {-100, -100, 30};
+    wall.vAABBmax = {100, 100, 30};
+    r->m_iNumCollisionTrojkaty = 1;
+    const float clock = Engine.m_fTotalTime;
+    Engine.m_fTotalTime = 12.5f;
+    EXPECT_TRUE(r->IsSpineStuck());
+    EXPECT_EQ(Console.GetLine(Console::kLines - 1), "12.500000, kregoslup wbity");
+    Engine.m_fTotalTime = clock;
+
+    // Moved off the spine's line: nothing is reported.
+    wall.vA.x = wall.vB.x = wall.vC.x = 500;
+    wall.vAABBmin.x = 400;
+    wall.vAABBmax.x = 600;
+    Console.Print("-");
+    EXPECT_FALSE(r->IsSpineStuck());
+    EXPECT_EQ(Console.GetLine(Console::kLines - 1), "-");
 }
 
 } // namespace

@@ -322,12 +322,14 @@ TEST(RagDollStep, WorldCollisionDecidesBetweenOneAndFourPasses) {
         EXPECT_EQ(StepsRun(*r), 1);
         EXPECT_NEAR(b.m_vPos.x - a.m_vPos.x, c.separation, c.tolerance);
         EXPECT_EQ(a.m_vLastPos, a.m_vPos);
-        r.reset();
     }
 }
 
-TEST(RagDollStep, AStepThatRunsNoStepWritesNoBonesButThePinFollowsTheHead) {
+TEST(RagDollStep, AStepThatRunsNoStepGathersNothingWritesNoBonesButThePinFollowsTheHead) {
+    coltest::CollisionScene scene;   // an empty world
+    ESkinMesh mesh;                  // gives the gathering its box
     auto r = RunningRagDoll();
+    r->m_pSkinMesh = &mesh;
     r->m_bWorldCollision = 1;
     r->m_fTimeAccumulator = -0.02f;
     r->m_bStepped = 1;
@@ -348,11 +350,13 @@ TEST(RagDollStep, AStepThatRunsNoStepWritesNoBonesButThePinFollowsTheHead) {
     EXPECT_EQ(CallWatch::Count(kUpdateBones), 0);
     EXPECT_EQ(r->m_vHeadPin, (Vec3{1, 2, 3}));
 
-    // The next call does step, and writes the bones once for its steps.
+    // The next call does step: it gathers the (empty) world and writes the
+    // bones once for its steps.
     frame.Set(0.03f);
-    r->m_bWorldCollision = 0;
     r->Step();
     EXPECT_EQ(r->m_bStepped, 1);
+    EXPECT_NE(r->m_pCollisionFinder, nullptr);
+    EXPECT_EQ(r->m_iNumCollisionTrojkaty, 0);
     EXPECT_EQ(CallWatch::Count(kUpdateBones), 1);
     EXPECT_EQ(r->m_vHeadPin, P(*r, "glowa8"));
 }
