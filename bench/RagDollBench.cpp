@@ -65,8 +65,11 @@ struct Outcome {
 Outcome RunOurs(std::vector<Body>& bodies) {
     Outcome o;
     test::TempTree tree;   // the data root: the soldier's files and the floor
-    fs::copy(fs::path(ZORV_SOURCE_DATA_DIR) / "models" / "zolnierz", fs::path(tree.Root()) / "models" / "zolnierz",
-             fs::copy_options::recursive);
+    const fs::path model = fs::path(tree.Root()) / "models" / "zolnierz";
+    std::error_code ec;
+    fs::create_directories(model, ec);
+    fs::copy(fs::path(ZORV_SOURCE_DATA_DIR) / "models" / "zolnierz", model, fs::copy_options::recursive, ec);
+    if (ec) return o;
     test::ResetAllGlobals();
     MeshMgr.DeleteAll();
     benchscene::Install("floor", benchscene::MeshOf({{-kFloorHalf, 0, -kFloorHalf}, {kFloorHalf, 0, -kFloorHalf},
@@ -147,8 +150,11 @@ Outcome RunBullet(const std::vector<Body>& bodies, int steps) {
     info.air_density = 0;
     info.m_sparsesdf.Initialize();
 
-    btStaticPlaneShape floorShape(btVector3(0, 1, 0), 0);
-    btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &floorShape));
+    // A static slab whose top is the floor: soft bodies collide with a
+    // shape's distance field, which an unbounded plane gives them poorly.
+    btBoxShape floorShape(btVector3(kFloorHalf * m, 1, kFloorHalf * m));
+    btDefaultMotionState floorPlace(btTransform(btQuaternion::getIdentity(), btVector3(0, -1, 0)));
+    btRigidBody floor(btRigidBody::btRigidBodyConstructionInfo(0, &floorPlace, &floorShape));
     world.addRigidBody(&floor);
 
     std::vector<std::unique_ptr<btSoftBody>> soft;
@@ -162,6 +168,8 @@ Outcome RunBullet(const std::vector<Body>& bodies, int steps) {
         s->m_cfg.piterations = 4;
         s->m_cfg.kDP = 0;
         s->m_cfg.collisions = btSoftBody::fCollision::SDF_RS;
+        s->m_cfg.kCHR = 1;   // contacts with the floor as hard as they come
+        s->m_cfg.kDF = 0.5f;
         s->getCollisionShape()->setMargin(0.05f);
         world.addSoftBody(s.get());
         soft.push_back(std::move(s));

@@ -101,21 +101,24 @@ private:
         const float halfShoulders = Length(B("Bip01_R_UpperArm") - shoulders);
         if (!m_ok) return;
 
-        // The pelvis: the middle of the hips in front and behind, and each hip
-        // twice the half hip width out, a little raised.
+        // The pelvis around its bone, above the hip joints: the middle in
+        // front and behind, and each side twice the half hip width out, a
+        // little raised.
+        const Vec3 pelvis = B("Bip01_Pelvis");
         const float tilt = 0.125f;
         const Vec3 right = (kSide * std::cos(tilt) + kUp * std::sin(tilt)) * (2 * halfHips);
         const Vec3 left = (kSide * -std::cos(tilt) + kUp * std::sin(tilt)) * (2 * halfHips);
-        P("miednica5") = hips + kFwd * 7;
-        P("miednica6") = hips - kFwd * 7;
-        P("P_miednica1") = hips + kFwd * 7 + right;
-        P("P_miednica4") = hips - kFwd * 7 + right;
-        P("L_miednica2") = hips + kFwd * 7 + left;
-        P("L_miednica3") = hips - kFwd * 7 + left;
+        P("miednica5") = pelvis + kFwd * 7;
+        P("miednica6") = pelvis - kFwd * 7;
+        P("P_miednica1") = pelvis + kFwd * 7 + right;
+        P("P_miednica4") = pelvis - kFwd * 7 + right;
+        P("L_miednica2") = pelvis + kFwd * 7 + left;
+        P("L_miednica3") = pelvis - kFwd * 7 + left;
 
-        // The chest: a square of four around each shoulder point.
+        // The chest: a square of four on each side, short of the shoulder
+        // joint, where the upper arm's box begins.
         for (const char* side : {"L_", "P_"}) {
-            const Vec3 c = shoulders + kSide * (side[0] == 'L' ? -halfShoulders : halfShoulders);
+            const Vec3 c = shoulders + kSide * (side[0] == 'L' ? -0.7f : 0.7f) * halfShoulders;
             P(std::string(side) + "tulow1") = c + kFwd * 7 - kUp * 7;
             P(std::string(side) + "tulow2") = c + kFwd * 7 + kUp * 7;
             P(std::string(side) + "tulow3") = c - kFwd * 7 + kUp * 7;
@@ -218,8 +221,10 @@ private:
         float d, e;
     };
     static constexpr Corner kElbowCorners[4] = {{2, -1}, {2, 1}, {0, 1}, {0, -1}};
-    static constexpr Corner kLeftButtockCorners[4] = {{2, -1}, {2, 1}, {0, -1}, {0, 1}};
-    static constexpr Corner kRightButtockCorners[4] = {{2, 1}, {2, -1}, {0, 1}, {0, -1}};
+    // The buttocks' back pair sits only halfway as deep: the thigh's box
+    // begins just below the pelvis, and the pair must stay above it.
+    static constexpr Corner kLeftButtockCorners[4] = {{1, -1}, {1, 1}, {0, -1}, {0, 1}};
+    static constexpr Corner kRightButtockCorners[4] = {{1, 1}, {1, -1}, {0, 1}, {0, -1}};
     static constexpr Corner kKneeCorners[4] = {{2, 1}, {2, -1}, {0, -1}, {0, 1}};
 
     struct Hinge {
