@@ -72,14 +72,7 @@ Outcome RunOurs(std::vector<Body>& bodies) {
     if (ec) return o;
     test::ResetAllGlobals();
     MeshMgr.DeleteAll();
-    benchscene::Install("floor", benchscene::MeshOf({{-kFloorHalf, 0, -kFloorHalf}, {kFloorHalf, 0, -kFloorHalf},
-                                                     {-kFloorHalf, 0, kFloorHalf}, {kFloorHalf, 0, kFloorHalf}},
-                                                    {0, 2, 3, 0, 3, 1}));
-    ObjectDesc floor;
-    floor.type = OT_MESH;
-    std::snprintf(floor.fileName, sizeof floor.fileName, "floor");
-    floor.flags = OF_COLLIDE | OF_PLAYER_TRIANGLES;
-    Engine.AddObject(&floor);
+    if (!benchscene::AddFloor(kFloorHalf)) return o;
 
     std::vector<std::unique_ptr<ESkinMesh>> soldiers;
     std::vector<std::unique_ptr<ragdolltest::SoldierLayout>> layouts;

@@ -20,9 +20,10 @@ namespace ragdolltest {
 class SoldierLayout {
 public:
     // Lays every named particle of the rag doll around the bones of its mesh,
-    // at rest, with the lowest particle `clearance` units above `floorY`, and
-    // points the bones' targets at the lifted bones. False when the mesh lacks
-    // a bone or the rag doll a named particle.
+    // at rest, with the lowest particle `clearance` units above `floorY` and
+    // the whole moved across by (x, z), and points the bones' targets at the
+    // bones so moved. False when the mesh lacks a bone or the rag doll a named
+    // particle.
     bool Lay(ECharacterRagDoll& r, float floorY, float clearance, float x = 0, float z = 0) {
         m_r = &r;
         m_mesh = r.m_pSkinMesh;
