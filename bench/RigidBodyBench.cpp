@@ -112,14 +112,7 @@ Outcome RunOurs(const std::vector<Placement>& placements) {
     const std::vector<uint32_t> cubeFaces = {0, 2, 3, 0, 3, 1, 5, 7, 6, 5, 6, 4, 4, 6, 2, 4, 2, 0,
                                              1, 3, 7, 1, 7, 5, 2, 6, 7, 2, 7, 3, 4, 0, 1, 4, 1, 5};
     benchscene::Install("crate", benchscene::MeshOf(CubeCorners(kCrate / 2), cubeFaces));
-    benchscene::Install("floor", benchscene::MeshOf({{-kFloorHalf, 0, -kFloorHalf}, {kFloorHalf, 0, -kFloorHalf},
-                                                     {-kFloorHalf, 0, kFloorHalf}, {kFloorHalf, 0, kFloorHalf}},
-                                                    {0, 2, 3, 0, 3, 1}));
-    ObjectDesc floor;
-    floor.type = OT_MESH;
-    std::snprintf(floor.fileName, sizeof floor.fileName, "floor");
-    floor.flags = OF_DEFAULT;
-    Engine.AddObject(&floor);
+    benchscene::AddFloor(kFloorHalf);
 
     std::vector<HOBJECT> crates;
     RigidBodyPhysicsParams params;

@@ -1,6 +1,6 @@
-// Scenes the segment-query benchmarks share: the game's own 15-bit sequence for
-// stable spreads, and a field of 1024 turned and scaled boxes whose faces are cut
-// into quads (192 triangles each).
+// Scenes the benchmarks share: the game's own 15-bit sequence for stable
+// spreads, a field of 1024 turned and scaled boxes whose faces are cut into
+// quads (192 triangles each) for the segment queries, and a plain floor.
 #pragma once
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
@@ -62,6 +62,19 @@ inline std::unique_ptr<plat::Mesh> BoxGeometry() {
 inline void Install(const char* name, std::unique_ptr<plat::Mesh> mesh) {
     const std::vector<plat::AttributeRange> subsets = mesh->GetAttributeTable();
     coltest::InstallModelMesh(name, std::move(mesh), subsets);
+}
+
+// A square floor at height 0 facing up, `half` units from its middle to each
+// edge, wound as the engine culls (clockwise from above), placed as a mesh
+// object with the default flags.
+inline HOBJECT AddFloor(float half) {
+    Install("floor",
+            MeshOf({{-half, 0, -half}, {half, 0, -half}, {-half, 0, half}, {half, 0, half}}, {0, 2, 3, 0, 3, 1}));
+    ObjectDesc floor;
+    floor.type = OT_MESH;
+    std::snprintf(floor.fileName, sizeof floor.fileName, "floor");
+    floor.flags = OF_DEFAULT;
+    return Engine.AddObject(&floor);
 }
 
 // The field of boxes, 200 units apart on a 32 x 32 grid, each turned, tilted and

@@ -328,7 +328,7 @@ public:
 // the same rules itself.
 
 // Sets the triangle's box to its corners' and its normal to (B - C) x (A - C)
-// made a unit vector (left as it is in length when that is zero).
+// made a unit vector; three corners on a line leave the zero vector.
 void ComputeCollisionTriangleBounds(CollisionTriangle* t);
 // Up to 30 sweeps over the triangles, each crossed one pushing the segment one
 // unit along its normal and taking `tag`. The segment's box is taken once, before

@@ -8,7 +8,7 @@
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "collision/ECollisionMgr.h"
-#include "platform/Bytes.h"
+#include "skin/SavedBlockFields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -51,9 +51,7 @@ bool Append(FILE* stream, std::vector<uint8_t>& bytes, int64_t n) {
     return true;
 }
 
-// The block's fields in stored order, for the writer and the reader alike.
-// The reader runs twice over the same bytes: once to check every value, once
-// to store them, so a refused block leaves the rag doll as it was.
+// The block's fields in stored order (see SavedBlockFields.h).
 template <class Doll, class Visitor>
 void VisitFixedPart(Doll& r, Visitor& v) {
     v.F32(r.m_fTimeStep);
@@ -66,8 +64,8 @@ void VisitFixedPart(Doll& r, Visitor& v) {
     v.U8(r.m_bWorldCollision);
     v.U8(r.m_bStepped);
     v.ParticleCount(r.m_iNumParticles);
-    v.Reserved(1);
-    v.Reserved(4);
+    v.Zeros(1);   // reserved
+    v.Zeros(4);   // reserved
     for (int i = 0; i < 12; ++i) {
         v.Vector(r.m_vRegionImpulse[i]);
         v.F32(r.m_fRegionImpulseTime[i]);
@@ -91,46 +89,22 @@ void VisitParticle(Particle& p, Visitor& v) {
     v.U32(p.m_iContacts);
 }
 
-struct Writer {
-    plat::ByteWriter& out;
-    void F32(float x) { out.WriteF32(x); }
-    void F64(double x) { out.WriteF64(x); }
-    void U8(uint8_t x) { out.WriteU8(x); }
-    void U32(uint32_t x) { out.WriteU32(x); }
+struct Writer : SavedBlockWriter {
     void ParticleCount(int32_t n) { out.WriteI32(n); }
-    void Reserved(size_t n) { out.WriteZeros(n); }
-    void Vector(const Vec3& v) { plat::WriteVector(out, v); }
+    void Length(float x) { F32(x); }
     void Name(const char* name) { out.WriteFixedText(name, kNameBytes); }
 };
 
-struct Reader {
-    plat::ByteReader in;
-    bool store = false;
-    bool finite = true;   // no float is an infinity or not a number
-
-    template <class T>
-    void Put(T& field, T value) {
-        if (store) field = value;
-    }
-    void F32(float& x) {
-        const float value = in.ReadF32();
-        finite = finite && std::isfinite(value);
-        Put(x, value);
-    }
-    void F64(double& x) {
-        const double value = in.ReadF64();
-        finite = finite && std::isfinite(value);
-        Put(x, value);
-    }
-    void U8(uint8_t& x) { Put(x, in.ReadU8()); }
-    void U32(uint32_t& x) { Put(x, in.ReadU32()); }
+struct Reader : SavedBlockReader {
     // Stored, but the count Init built is the one the loops may trust.
     void ParticleCount(int32_t&) { in.ReadI32(); }
-    void Reserved(size_t n) { in.Skip(n); }
-    void Vector(Vec3& v) {
-        F32(v.x);
-        F32(v.y);
-        F32(v.z);
+    // A measured length may be infinite: a file's offset near the largest
+    // float squares beyond it, and such a rag doll must load what it saved.
+    // Not a number it may not be.
+    void Length(float& x) {
+        const float value = in.ReadF32();
+        finite = finite && !std::isnan(value);
+        Put(x, value);
     }
     void Name(char (&name)[kNameBytes]) { in.ReadFixedText(name, kNameBytes); }
     int32_t Count() { return in.ReadI32(); }
@@ -144,7 +118,7 @@ bool ECharacterRagDoll::Save(FILE* stream) const {
     bytes.reserve(kFixedBytes + 12 + kParticleBytes * size_t(kMaxParticles) +
                   kConstraintBytes * (m_DistanceConstraints.size() + m_SelfCollisionConstraints.size()));
     plat::ByteWriter out(bytes);
-    Writer w{out};
+    Writer w{{out}};
     VisitFixedPart(*this, w);
 
     out.WriteI32(CountParticles());
@@ -158,15 +132,15 @@ bool ECharacterRagDoll::Save(FILE* stream) const {
     for (const strDistanceConstraint& c : m_DistanceConstraints) {
         w.Name(c.pA->m_szName);
         w.Name(c.pB->m_szName);
-        w.F32(c.fRestLength);
-        w.F32(c.fRestLength2);
+        w.Length(c.fRestLength);
+        w.Length(c.fRestLength2);
     }
     out.WriteI32(int32_t(m_SelfCollisionConstraints.size()));
     for (const strSelfCollisionConstraint& c : m_SelfCollisionConstraints) {
         w.Name(c.pA->m_szName);
         w.Name(c.pB->m_szName);
-        w.F32(c.fLimit);
-        w.F32(c.fLimit2);
+        w.Length(c.fLimit);
+        w.Length(c.fLimit2);
     }
     return out.Ok() && WriteBytes(stream, bytes.data(), int(bytes.size()));
 }
@@ -221,24 +195,24 @@ bool ECharacterRagDoll::Load(FILE* stream) {
             r.Name(name);
             r.Name(other);
             strDistanceConstraint* c = r.store ? FindDistanceConstraint(name, other) : nullptr;
-            r.F32(c ? c->fRestLength : scratch[0]);
-            r.F32(c ? c->fRestLength2 : scratch[1]);
+            r.Length(c ? c->fRestLength : scratch[0]);
+            r.Length(c ? c->fRestLength2 : scratch[1]);
         }
         for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
             r.Name(name);
             r.Name(other);
             strSelfCollisionConstraint* c = r.store ? FindSelfCollisionConstraint(name, other) : nullptr;
-            r.F32(c ? c->fLimit : scratch[0]);
-            r.F32(c ? c->fLimit2 : scratch[1]);
+            r.Length(c ? c->fLimit : scratch[0]);
+            r.Length(c ? c->fLimit2 : scratch[1]);
         }
     };
-    Reader check{plat::ByteReader(bytes)};
+    Reader check{{plat::ByteReader(bytes)}};
     walk(check);
     if (!check.in.Ok() || check.in.Remaining() != 0 || !check.finite) {
         Refuse("a rag doll's block of the saved game is damaged");
         return false;
     }
-    Reader store{plat::ByteReader(bytes), true};
+    Reader store{{plat::ByteReader(bytes), true}};
     walk(store);
 
     // The next gathering makes a new finder around wherever the body lies now.

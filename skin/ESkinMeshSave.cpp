@@ -6,7 +6,7 @@
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "skin/ECharacterRagDoll.h"
-#include "platform/Bytes.h"
+#include "skin/SavedBlockFields.h"
 
 #include <bit>
 #include <cmath>
@@ -100,21 +100,9 @@ void VisitBlock(Mesh& m, Visitor& v) {
     }
 }
 
-struct BlockWriter {
-    plat::ByteWriter& out;
-    void F32(float x) { out.WriteF32(x); }
-    void F64(double x) { out.WriteU64(std::bit_cast<uint64_t>(x)); }
-    void U32(uint32_t x) { out.WriteU32(x); }
-    void I32(int32_t x) { out.WriteI32(x); }
-    void U8(uint8_t x) { out.WriteU8(x); }
-    void Zeros(size_t n) { out.WriteZeros(n); }
+struct BlockWriter : SavedBlockWriter {
     void Created(bool created) { out.WriteBool(created); }
     void Mode(int32_t mode) { out.WriteI32(mode); }
-    void Vector(const Vec3& v) {
-        F32(v.x);
-        F32(v.y);
-        F32(v.z);
-    }
     void Quaternion(const Quat& q) {
         F32(q.x);
         F32(q.y);
@@ -132,36 +120,11 @@ struct BlockWriter {
     }
 };
 
-// Reads the block's bytes field by field. Run once to check every value and
-// once more to store them, so a refused block leaves the mesh as it was.
-struct BlockReader {
-    plat::ByteReader in;
-    bool store = false;
-    bool finite = true;        // no float is an infinity or not a number
+// Reads the block's bytes field by field (see SavedBlockFields.h).
+struct BlockReader : SavedBlockReader {
     bool modesKnown = true;    // every layer mode is one the layers know
     bool createdMatches = true;
 
-    template <class T>
-    void Put(T& field, T value) {
-        if (store) field = value;
-    }
-    void F32(float& x) {
-        const float value = in.ReadF32();
-        finite = finite && std::isfinite(value);
-        Put(x, value);
-    }
-    void F64(double& x) {
-        const double value = std::bit_cast<double>(in.ReadU64());
-        finite = finite && std::isfinite(value);
-        Put(x, value);
-    }
-    void U32(uint32_t& x) { Put(x, in.ReadU32()); }
-    void I32(int32_t& x) { Put(x, in.ReadI32()); }
-    void U8(uint8_t& x) { Put(x, in.ReadU8()); }
-    void Zeros(size_t n) {
-        uint8_t skipped[8];
-        in.ReadBytes(skipped, n);
-    }
     // The flag says whether the instance holds its model, which a saved block
     // cannot give it: the block must come from an instance in the same state.
     void Created(bool& created) { createdMatches = createdMatches && in.ReadBool() == created; }
@@ -169,11 +132,6 @@ struct BlockReader {
         const int32_t value = in.ReadI32();
         modesKnown = modesKnown && value >= LAYER_OFF && value <= LAYER_PARTICLE_RAGDOLL;
         Put(mode, value);
-    }
-    void Vector(Vec3& v) {
-        F32(v.x);
-        F32(v.y);
-        F32(v.z);
     }
     void Quaternion(Quat& q) {
         F32(q.x);
@@ -207,7 +165,7 @@ bool ESkinMesh::SaveGame(FILE* stream) const {
     std::vector<uint8_t> bytes;
     bytes.reserve(kFixedBytes + kNodeBytes * m_iNumNodes + 4);
     plat::ByteWriter out(bytes);
-    BlockWriter writer{out};
+    BlockWriter writer{{out}};
     VisitBlock(*this, writer);
     // The particle rag doll's own block follows the word 1.
     const bool withRagDoll = m_pRagDoll != nullptr;
@@ -225,7 +183,7 @@ bool ESkinMesh::LoadGame(FILE* stream) {
         Refuse("the saved game ends inside a skinned mesh's block");
         return false;
     }
-    BlockReader check{plat::ByteReader(bytes)};
+    BlockReader check{{plat::ByteReader(bytes)}};
     VisitBlock(*this, check);
     if (!check.in.Ok() || !check.finite || !check.modesKnown || !check.createdMatches ||
         (ragDollWord != 0 && ragDollWord != 1)) {
@@ -247,7 +205,7 @@ bool ESkinMesh::LoadGame(FILE* stream) {
         }
     }
 
-    BlockReader store{plat::ByteReader(bytes), true};
+    BlockReader store{{plat::ByteReader(bytes), true}};
     VisitBlock(*this, store);
     return true;
 }

@@ -12,7 +12,7 @@
 // ready frame (0 by default), runs each console command once FRAME frames have
 // run after that one (0: at it), saves the last frame as a bitmap and reports
 // on the way out: the player, the objects, and a line per skinned model,
-// skinned object and rigid body.
+// skinned object, rag doll and rigid body.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -32,11 +32,13 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "skin/ECharacterRagDoll.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -360,6 +362,24 @@ void ReportSkinMesh(const ObjectSlot& slot, const ESkinMesh& mesh) {
                 double(mesh.m_vMin.z), double(mesh.m_vMax.x), double(mesh.m_vMax.y), double(mesh.m_vMax.z));
 }
 
+// A skinned object's particle rag doll: its particles and how many of the
+// named ones are bound, its two constraint counts, whether it runs and for how
+// long, and the heights of its lowest and highest particles.
+void ReportRagDoll(const ObjectSlot& slot, const ECharacterRagDoll& r) {
+    int named = 0;
+    for (const ZParticle* p : r.m_NamedParticles) named += p ? 1 : 0;
+    const int count = std::clamp(r.m_iNumParticles, 0, ECharacterRagDoll::kMaxParticles);
+    float lowest = 0, highest = 0;
+    for (int i = 0; i < count; ++i) {
+        const float y = r.m_Particles[i].m_vPos.y;
+        lowest = i == 0 ? y : std::min(lowest, y);
+        highest = i == 0 ? y : std::max(highest, y);
+    }
+    std::printf("ragdoll %s particles %d named %d distance %zu self %zu active %d elapsed %g lowest %g highest %g\n",
+                slot.m_szName, r.m_iNumParticles, named, r.m_DistanceConstraints.size(),
+                r.m_SelfCollisionConstraints.size(), int(r.m_bActive), r.m_dElapsed, double(lowest), double(highest));
+}
+
 // Where each rigid body's moved object is (its state's position) and whether
 // it sleeps.
 void ReportBodies() {
@@ -409,8 +429,11 @@ int RunWorld(Options& o) {
         for (const ESkinMeshBase* base : SkinMeshMgr.m_tSkinMeshes)
             if (base) ReportSkinModel(*base);
         for (const ObjectSlot& slot : Engine.m_Objects)
-            if (slot.m_bUsed && slot.m_nType == OT_SKINMESH && slot.pObject)
-                ReportSkinMesh(slot, *static_cast<const ESkinMesh*>(slot.pObject));
+            if (slot.m_bUsed && slot.m_nType == OT_SKINMESH && slot.pObject) {
+                const auto& mesh = *static_cast<const ESkinMesh*>(slot.pObject);
+                ReportSkinMesh(slot, mesh);
+                if (mesh.m_pRagDoll) ReportRagDoll(slot, *mesh.m_pRagDoll);
+            }
         ReportBodies();
     }
     return 0;

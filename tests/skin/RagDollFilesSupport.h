@@ -1,11 +1,12 @@
-// Rag-doll file tests: a small skeleton lent to a skinned mesh (no model
-// behind it), and death folders written into a fresh data tree.
+// Rag-doll file tests and fuzz targets: a small skeleton lent to a skinned
+// mesh (no model behind it), and the death files of a small whole body.
 #pragma once
 #include "skin/ECharacterRagDoll.h"
 #include "skin/ESkinMesh.h"
-#include "tests/skin/SkinTestSupport.h"
+#include "tests/support/TempTree.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace ragdollfiles {
@@ -23,6 +24,7 @@ public:
             std::snprintf(nodes[i].szName, sizeof nodes[i].szName, "%s", names[i]);
             nodes[i].iIndex = i;
             nodes[i].iParent = i - 1;
+            nodes[i].vRagDollTarget = {0, 10.0f * float(i), 0};
         }
         mesh.m_pNodes = nodes;
         mesh.m_iNumNodes = kNodes;
@@ -53,19 +55,16 @@ inline std::string NamedParticleLines(std::initializer_list<const char*> skip = 
     return text;
 }
 
-// A tree with the console up and a death folder of the given files; a null
+// Writes the death folder kFolder of the given files into the tree; a null
 // text leaves that file out.
-class DeathTree : public skintest::SkinTree {
-public:
-    void WriteDeath(const char* particles, const char* distance, const char* self) const {
-        if (particles) Write("models/test/death/particles.txt", particles);
-        if (distance) Write("models/test/death/distance_constraints.txt", distance);
-        if (self) Write("models/test/death/selfcollision_constraints.txt", self);
-    }
-};
+inline void WriteDeath(const test::TempTree& tree, const char* particles, const char* distance, const char* self) {
+    if (particles) tree.Write("models/test/death/particles.txt", particles);
+    if (distance) tree.Write("models/test/death/distance_constraints.txt", distance);
+    if (self) tree.Write("models/test/death/selfcollision_constraints.txt", self);
+}
 
-// The distance and self-collision files of the small body the Start and save
-// tests use: five constraints between head, pelvis and knees.
+// The distance and self-collision files of the small body: five constraints
+// between head, pelvis and knees.
 inline constexpr const char* kDistanceLines =
     "glowa8 miednica5 0.5 0.5 0 0 0 szyja\n"
     "miednica5 L_kolano1 0.5 0.5 0 0 0 udo\n"

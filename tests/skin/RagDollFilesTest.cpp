@@ -6,6 +6,7 @@
 #include "base/CallNotes.h"
 #include "tests/skin/RagDollFilesSupport.h"
 #include "tests/skin/RagDollTestSupport.h"
+#include "tests/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST(RagDollFiles, TheReadersTakeLinesApartBySpacesOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DeathTree tree;
+        skintest::SkinTree tree;
         Skeleton skeleton;
         tree.Write("death/list.txt", c.content);
         auto r = Reader(skeleton, c.file);
@@ -183,7 +184,7 @@ TEST(RagDollFiles, TheReadersTakeLinesApartBySpacesOnly) {
 }
 
 TEST(RagDollFiles, RefusedLinesAreNamedOnTheConsole) {
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
     std::string particles = "ok\n" + std::string(2500, 'x') + "\r\n";
     for (int i = 0; i < ECharacterRagDoll::kMaxParticles; ++i) particles += "q" + std::to_string(i) + "\n";
@@ -197,7 +198,7 @@ TEST(RagDollFiles, RefusedLinesAreNamedOnTheConsole) {
 }
 
 TEST(RagDollFiles, AMissingFileReadsNothing) {
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
     for (File file : {File::Particles, File::Distance, File::SelfCollision}) {
         auto r = Reader(skeleton, file);
@@ -207,9 +208,9 @@ TEST(RagDollFiles, AMissingFileReadsNothing) {
 }
 
 TEST(RagDollInit, BuildsBothTablesInListOrderAndBindsEveryName) {
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
-    tree.WriteDeath(NamedParticleLines().c_str(), kDistanceLines, kSelfCollisionLines);
+    WriteDeath(tree, NamedParticleLines().c_str(), kDistanceLines, kSelfCollisionLines);
     ECharacterRagDoll r;
     ASSERT_TRUE(r.Init(kFolder, &skeleton.mesh)) << tree.ConsoleText();
     EXPECT_EQ(r.m_pSkinMesh, &skeleton.mesh);
@@ -235,9 +236,9 @@ TEST(RagDollInit, BuildsBothTablesInListOrderAndBindsEveryName) {
 }
 
 TEST(RagDollInit, MissingConstraintFilesLeaveARagDollWithoutThem) {
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
-    tree.WriteDeath(NamedParticleLines().c_str(), nullptr, nullptr);
+    WriteDeath(tree, NamedParticleLines().c_str(), nullptr, nullptr);
     ECharacterRagDoll r;
     ASSERT_TRUE(r.Init(kFolder, &skeleton.mesh));
     EXPECT_TRUE(r.m_DistanceConstraints.empty());
@@ -247,14 +248,14 @@ TEST(RagDollInit, MissingConstraintFilesLeaveARagDollWithoutThem) {
 }
 
 TEST(RagDollInit, IsRefusedWithoutParticlesOrArguments) {
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
-    tree.WriteDeath(nullptr, kDistanceLines, kSelfCollisionLines);
+    WriteDeath(tree, nullptr, kDistanceLines, kSelfCollisionLines);
     {
         ECharacterRagDoll r;
         EXPECT_FALSE(r.Init(kFolder, &skeleton.mesh));
     }
-    tree.WriteDeath(NamedParticleLines().c_str(), nullptr, nullptr);
+    WriteDeath(tree, NamedParticleLines().c_str(), nullptr, nullptr);
     ECharacterRagDoll r;
     EXPECT_FALSE(r.Init(nullptr, &skeleton.mesh));
     EXPECT_FALSE(r.Init(kFolder, nullptr));
@@ -262,9 +263,9 @@ TEST(RagDollInit, IsRefusedWithoutParticlesOrArguments) {
 }
 
 TEST(RagDollInit, AMissingNamedParticleIsNamedOnceAndRefused) {
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
-    tree.WriteDeath(NamedParticleLines({"glowa8", "P_przedramie8"}).c_str(), kDistanceLines, kSelfCollisionLines);
+    WriteDeath(tree, NamedParticleLines({"glowa8", "P_przedramie8"}).c_str(), kDistanceLines, kSelfCollisionLines);
     ECharacterRagDoll r;
     EXPECT_FALSE(r.Init(kFolder, &skeleton.mesh));
     EXPECT_TRUE(tree.ConsoleSaid(
@@ -278,7 +279,7 @@ TEST(RagDollInit, AMissingNamedParticleIsNamedOnceAndRefused) {
 class RagDollStart : public ::testing::Test {
 protected:
     void SetUp() override {
-        tree.WriteDeath(NamedParticleLines().c_str(), kDistanceLines, kSelfCollisionLines);
+        WriteDeath(tree, NamedParticleLines().c_str(), kDistanceLines, kSelfCollisionLines);
         ASSERT_TRUE(r.Init(kFolder, &skeleton.mesh));
         int i = 0;
         for (ZParticle* p = r.m_pFirstParticle; p; p = p->m_pNext, ++i) {
@@ -301,7 +302,7 @@ protected:
         skeleton.nodes[0].vRagDollTarget = {5, 40, -2};
     }
 
-    DeathTree tree;
+    skintest::SkinTree tree;
     Skeleton skeleton;
     ECharacterRagDoll r;
 };
@@ -360,6 +361,16 @@ TEST_F(RagDollStart, SetsClocksFlagsPinAndRootHistory) {
     r.Start(0.5f, true);
     EXPECT_EQ(r.m_bWorldCollision, 1);
     EXPECT_EQ(r.m_fStartArg, 0.5f);
+}
+
+TEST_F(RagDollStart, NotesWhetherTheBodyLiesFlatWhenItStarts) {
+    // Standing: the pelvis and torso particles span far more than 23 units.
+    r.m_bLyingAtStart = 1;
+    r.Start(0.9f, true);
+    EXPECT_EQ(r.m_bLyingAtStart, 0);
+    for (ZParticle* p = r.m_pFirstParticle; p; p = p->m_pNext) p->m_vPos.y = 0.5f * float(p->m_vPos.x > 60);
+    r.Start(0.9f, true);
+    EXPECT_EQ(r.m_bLyingAtStart, 1);
 }
 
 TEST_F(RagDollStart, WithoutARootBoneTheHistoryStays) {

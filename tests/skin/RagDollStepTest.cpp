@@ -102,6 +102,23 @@ TEST(RagDollStep, AFramePastFourStepsEndsWithNothingOwed) {
     EXPECT_EQ(r->m_bStepped, 1);
 }
 
+// The stop rules' clock runs only in frames whose second Step call stepped; a
+// step in the first call alone does not count.
+TEST(RagDollStep, ShortFramesAdvanceTheStopClockOnlyWhenTheSecondCallStepped) {
+    auto r = RunningRagDoll();
+    FrameTime frame(0.005f);
+    int framesWithSteps = 0, framesCounted = 0;
+    for (int i = 0; i < 100; ++i) {
+        const float simBefore = r->m_fSimTime;
+        r->Update();
+        framesWithSteps += r->m_fSimTime > simBefore ? 1 : 0;
+        framesCounted += r->m_bStepped ? 1 : 0;
+    }
+    EXPECT_GT(framesCounted, 0);
+    EXPECT_LT(framesCounted, framesWithSteps);
+    EXPECT_NEAR(r->m_dElapsed, framesCounted * double(0.005f), 1e-9);
+}
+
 TEST(RagDollStep, IntegrationFallsFromRestAndKeepsTheOtherVelocity) {
     auto r = RunningRagDoll();
     ZParticle& still = AddLoose(*r, "kamien", {3, 100, -2});
@@ -229,6 +246,55 @@ TEST(RagDollStep, RelaxSelfCollisionsOnlyPullsPairsBeyondTheirLimit) {
     }
 }
 
+// The relaxations over the constraint lists, kept for tools: the plain ones
+// match the tables' formulas, the weighted ones move each end by its share of
+// the exact error.
+TEST(RagDollStep, TheListRelaxationsCorrectByFormulaOrByShares) {
+    enum Op { Distance, DistanceWeighted, Self, SelfWeighted };
+    const struct {
+        const char* what;
+        Op op;
+        float b, shareA, shareB;
+        float wantA, wantB;
+    } cases[] = {
+        {"distance, twice the length", Distance, 20, 0.5f, 0.5f, 6, 14},
+        {"distance, both at length 0", Distance, 0, 0.5f, 0.5f, 0, 0},
+        {"weighted distance, even shares", DistanceWeighted, 20, 0.5f, 0.5f, 5, 15},
+        {"weighted distance, all on A", DistanceWeighted, 20, 1, 0, 10, 20},
+        {"weighted distance, too close", DistanceWeighted, 5, 0.5f, 0.5f, -2.5f, 7.5f},
+        {"weighted distance, coincident", DistanceWeighted, 0, 0.5f, 0.5f, 0, 0},
+        {"maximum distance, beyond", Self, 20, 0.5f, 0.5f, 6, 14},
+        {"maximum distance, within", Self, 5, 0.5f, 0.5f, 0, 5},
+        {"weighted maximum distance, beyond", SelfWeighted, 20, 0.5f, 0.5f, 5, 15},
+        {"weighted maximum distance, within", SelfWeighted, 5, 0.5f, 0.5f, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = RunningRagDoll();
+        P(*r, "L_udo1") = {0, 0, 0};
+        P(*r, "L_udo2") = {c.b, 0, 0};
+        // Rest length 10 and limit 10, except for the coincident pair of length 0.
+        const float length = c.b == 0 ? 0.0f : 10.0f;
+        if (c.op == Distance || c.op == DistanceWeighted) {
+            ASSERT_TRUE(r->AddDistanceConstraint("L_udo1", "L_udo2", c.shareA, c.shareB, false, 0, 0, ""));
+            r->m_DistanceConstraints.front().fRestLength = length;
+            r->m_DistanceConstraints.front().fRestLength2 = length * length;
+        } else {
+            ASSERT_TRUE(r->AddSelfCollisionConstraint("L_udo1", "L_udo2", c.shareA, c.shareB, "L_udo3", "L_udo4", 0));
+            r->m_SelfCollisionConstraints.front().fLimit = length;
+            r->m_SelfCollisionConstraints.front().fLimit2 = length * length;
+        }
+        switch (c.op) {
+            case Distance: r->RelaxDistanceList(); break;
+            case DistanceWeighted: r->RelaxDistanceListWeighted(); break;
+            case Self: r->RelaxSelfCollisionList(); break;
+            case SelfWeighted: r->RelaxSelfCollisionListWeighted(); break;
+        }
+        ExpectVec(P(*r, "L_udo1"), {c.wantA, 0, 0});
+        ExpectVec(P(*r, "L_udo2"), {c.wantB, 0, 0});
+    }
+}
+
 // One step of a stretched pair outside the named set: one pass leaves exactly
 // the first correction, four passes bring it to its length.
 TEST(RagDollStep, WorldCollisionDecidesBetweenOneAndFourPasses) {
@@ -256,12 +322,14 @@ TEST(RagDollStep, WorldCollisionDecidesBetweenOneAndFourPasses) {
         EXPECT_EQ(StepsRun(*r), 1);
         EXPECT_NEAR(b.m_vPos.x - a.m_vPos.x, c.separation, c.tolerance);
         EXPECT_EQ(a.m_vLastPos, a.m_vPos);
-        r.reset();
     }
 }
 
-TEST(RagDollStep, AStepThatRunsNoStepWritesNoBonesButThePinFollowsTheHead) {
+TEST(RagDollStep, AStepThatRunsNoStepGathersNothingWritesNoBonesButThePinFollowsTheHead) {
+    coltest::CollisionScene scene;   // an empty world
+    ESkinMesh mesh;                  // gives the gathering its box
     auto r = RunningRagDoll();
+    r->m_pSkinMesh = &mesh;
     r->m_bWorldCollision = 1;
     r->m_fTimeAccumulator = -0.02f;
     r->m_bStepped = 1;
@@ -282,11 +350,13 @@ TEST(RagDollStep, AStepThatRunsNoStepWritesNoBonesButThePinFollowsTheHead) {
     EXPECT_EQ(CallWatch::Count(kUpdateBones), 0);
     EXPECT_EQ(r->m_vHeadPin, (Vec3{1, 2, 3}));
 
-    // The next call does step, and writes the bones once for its steps.
+    // The next call does step: it gathers the (empty) world and writes the
+    // bones once for its steps.
     frame.Set(0.03f);
-    r->m_bWorldCollision = 0;
     r->Step();
     EXPECT_EQ(r->m_bStepped, 1);
+    EXPECT_NE(r->m_pCollisionFinder, nullptr);
+    EXPECT_EQ(r->m_iNumCollisionTrojkaty, 0);
     EXPECT_EQ(CallWatch::Count(kUpdateBones), 1);
     EXPECT_EQ(r->m_vHeadPin, P(*r, "glowa8"));
 }

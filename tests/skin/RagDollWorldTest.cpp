@@ -199,7 +199,7 @@ TEST(RagDollWorldPush, DeepBoneRisesThirtyUnitsAPassAtMost) {
     EXPECT_LT(P(*r, "glowa2").y, 0.1f);
 }
 
-TEST(RagDollWorldPush, RagDollBoxFollowsThePushesButTheFreeFunctionsDoesNot) {
+TEST(RagDollWorldPush, RagDollBoxFollowsThePushesButTheFreeFunctionDoesNot) {
     // A shelf at y = 3.2 above a floor: the first push lifts the bone's top end
     // through the shelf, beyond the box the bone started with.
     const std::vector<CollisionTriangle> world = {Plane({0, 0, 0}, {0, 1, 0}), Plane({0, 3.2f, 0}, {0, 1, 0})};

@@ -3,6 +3,7 @@
 #include "base/SaveStream.h"
 #include "platform/Bytes.h"
 #include "tests/skin/SkinLayersSupport.h"
+#include "tests/skin/SaveStreamSupport.h"
 #include "tests/skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +25,7 @@ constexpr size_t kFixed = 652;
 constexpr size_t kPerNode = 301;
 constexpr size_t kBlock = kFixed + kPerNode * NUM_NODES + 4;
 
-// A stream holding the bytes, positioned at its start.
-struct Stream {
-    explicit Stream(const Bytes& bytes = {}) : f(std::tmpfile()) {
-        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::rewind(f);
-    }
-    ~Stream() { std::fclose(f); }
-    Stream(const Stream&) = delete;
-    Stream& operator=(const Stream&) = delete;
-    Bytes All() {
-        std::rewind(f);
-        Bytes out;
-        for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(uint8_t(c));
-        return out;
-    }
-    FILE* f;
-};
+using skintest::Stream;
 
 Bytes Saved(const ESkinMesh& mesh) {
     Stream s;

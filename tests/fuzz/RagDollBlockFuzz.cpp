@@ -1,0 +1,82 @@
+// A rag doll's block of a saved game read as the skinned mesh reads it behind
+// its own: into a rag doll of a small whole body (every named particle, a few
+// constraints), which must then save a block that it reads back unchanged.
+#include "tests/fuzz/FuzzSupport.h"
+#include "tests/skin/RagDollTestSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The small whole body as Init builds it from its files.
+std::unique_ptr<ECharacterRagDoll> SmallBody() {
+    auto r = ragdolltest::NamedRagDoll();
+    r->AddDistanceConstraint("glowa8", "miednica5", 0.5f, 0.5f, false, 0, 0, "szyja");
+    r->AddDistanceConstraint("miednica5", "L_kolano1", 0.5f, 0.5f, false, 0, 0, "udo");
+    r->AddDistanceConstraint("miednica5", "P_kolano1", 0.5f, 0.5f, false, 0, 0, "udo");
+    r->AddSelfCollisionConstraint("L_kolano1", "P_kolano1", 0.5f, 0.5f, "glowa8", "miednica5", -5);
+    r->AddSelfCollisionConstraint("glowa8", "L_kolano1", 0.5f, 0.5f, "miednica5", "L_kolano1", 2.5f);
+    r->BuildDistanceTable();
+    r->BuildSelfCollisionTable();
+    return r;
+}
+
+std::vector<uint8_t> Saved(const ECharacterRagDoll& r) {
+    char* text = nullptr;
+    size_t length = 0;
+    std::vector<uint8_t> bytes;
+    FILE* f = open_memstream(&text, &length);
+    if (!f) return bytes;
+    const bool saved = r.Save(f);
+    std::fclose(f);
+    if (saved) bytes.assign(text, text + length);
+    std::free(text);
+    return bytes;
+}
+
+bool Load(ECharacterRagDoll& r, const uint8_t* data, size_t size) {
+    // An empty buffer cannot be opened as a stream: read an empty file then.
+    FILE* f = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::tmpfile();
+    if (!f) return false;
+    const bool loaded = r.Load(f);
+    std::fclose(f);
+    return loaded;
+}
+
+// Two rag dolls built once; each input starts them from the block they had
+// when built, so that what an input gives does not hang on the ones before.
+struct Bodies {
+    std::unique_ptr<ECharacterRagDoll> first = SmallBody(), second = SmallBody();
+    std::vector<uint8_t> fresh = Saved(*first);
+    void Reset() {
+        if (!Load(*first, fresh.data(), fresh.size()) || !Load(*second, fresh.data(), fresh.size())) std::abort();
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input input;
+    static Bodies bodies;
+    bodies.Reset();
+    ECharacterRagDoll& r = *bodies.first;
+    const bool loaded = Load(r, data, size);
+    if (r.m_iNumParticles != kNumNamedParticles) {
+        std::fprintf(stderr, "fuzz: the block changed the particle count to %d\n", int(r.m_iNumParticles));
+        std::abort();
+    }
+    if (!loaded) return 0;
+    // What was taken must come back the same through the rag doll's own block.
+    const std::vector<uint8_t> first = Saved(r);
+    if (!Load(*bodies.second, first.data(), first.size()) || Saved(*bodies.second) != first) {
+        std::fprintf(stderr, "fuzz: a rag doll's block did not survive being saved and read again\n");
+        std::abort();
+    }
+    return 0;
+}
