@@ -55,21 +55,68 @@ TEST_F(SoldierRagDoll, MovingTheChestSidewaysMovesTheUpperBodyButNotTheThighs) {
     }
 }
 
-// Particles set by hand: the chest's sides at (-10, 50, 7) and (10, 50, 7),
-// the pelvis's at (-5, 0, 0) and (5, 2, 0), so the spine U = (0, 49, 7), the
-// shoulders' vector (20, 0, 0) and the hips' (10, 2, 0).
-TEST_F(SoldierRagDoll, EachNodeTakesItsTwistFromItsFrameByItsAxis) {
-    for (const char* side : {"L", "P"})
-        for (int i = 1; i <= 4; ++i)
-            P((std::string(side) + "_tulow" + std::to_string(i)).c_str()) = {side[0] == 'L' ? -10.0f : 10.0f, 50, 7};
-    P("miednica5") = P("miednica6") = {0, 0, 0};
-    P("L_miednica2") = P("L_miednica3") = {-10, 0, 0};
-    P("P_miednica1") = P("P_miednica4") = {10, 4, 0};
-    P("glowa4") = {0, 60, -5};
-    P("glowa5") = {3, 70, 8};
-    P("glowa7") = {-3, 70, -5};
-    P("glowa8") = {3, 70, -5};
+// Particles set by hand: the chest's sides centred on (-10, 50, 7) and
+// (10, 50, 7), their lower edge at height 40 and upper at 60; the pelvis's
+// halves centred on (-5, 0, 0) and (5, 2, 0). So the pelvis centre is (0, 1, 0),
+// the spine U = (0, 49, 7), the shoulders' vector (20, 0, 0), the hips'
+// (10, 2, 0), the neck point (0, 40 + 0.66 * 20, 7) and the crown (0, 70, 1.5).
+class HandPlaced : public SoldierRagDoll {
+protected:
+    void SetUp() override {
+        SoldierRagDoll::SetUp();
+        for (const char* side : {"L", "P"}) {
+            const float x = side[0] == 'L' ? -10.0f : 10.0f;
+            for (int i = 1; i <= 4; ++i)
+                P((std::string(side) + "_tulow" + std::to_string(i)).c_str()) = {x, i == 1 || i == 4 ? 40.0f : 60.0f, 7};
+        }
+        P("miednica5") = P("miednica6") = {0, 0, 0};
+        P("L_miednica2") = P("L_miednica3") = {-10, 0, 0};
+        P("P_miednica1") = P("P_miednica4") = {10, 4, 0};
+        P("glowa4") = {0, 60, -5};
+        P("glowa5") = {3, 70, 8};
+        P("glowa6") = {-3, 70, 8};
+        P("glowa7") = {-3, 70, -5};
+        P("glowa8") = {3, 70, -5};
+    }
+};
 
+// The trunk's bones on the line from the pelvis centre along the spine, the
+// neck at two thirds up the chest, the head a fifth of the way on to the
+// crown, the clavicles at 42 and 58 % from the left chest half to the right.
+TEST_F(HandPlaced, TheTrunkBonesLieAlongTheSpineAndTheClaviclesBetweenTheChestHalves) {
+    Rag().UpdateBones();
+    const struct {
+        const char* bone;
+        Vec3 target;
+    } cases[] = {
+        {"zolnierz", {0, 1.49f, 0.07f}},       {"Bip01", {0, 5.41f, 0.63f}},
+        {"Bip01_Pelvis", {0, 8.35f, 1.05f}},   {"Bip01_Spine", {0, 13.25f, 1.75f}},
+        {"Bip01_Spine1", {0, 26.97f, 3.71f}},  {"Bip01_Neck", {0, 53.2f, 7}},
+        {"Bip01_Head", {0, 56.728f, 5.845f}},  {"Bip01_HeadNub", {0, 70, 1.5f}},
+        {"Bip01_L_Clavicle", {-1.6f, 50, 7}},  {"Bip01_R_Clavicle", {1.6f, 50, 7}},
+        {"Bip01_L_UpperArm", {-10, 50, 7}},    {"Bip01_R_UpperArm", {10, 50, 7}},
+        {"Bip01_L_Thigh", {-5, 0, 0}},         {"Bip01_R_Thigh", {5, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bone);
+        ExpectNear(Node(c.bone).vRagDollTarget, c.target, 1e-4f);
+    }
+}
+
+// A bone the model lacks is skipped; the head's tip is placed only with the
+// head, and otherwise follows the body centre, the mean of the four halves.
+TEST_F(HandPlaced, WithoutTheHeadItsTipFollowsTheBodyCentre) {
+    strSkinMeshNode* const head = soldier.m_pBones[BONE_HEAD];
+    soldier.m_pBones[BONE_HEAD] = nullptr;
+    Node("Bip01_Head").vRagDollTarget = {7, 7, 7};
+    Rag().UpdateBones();
+    soldier.m_pBones[BONE_HEAD] = head;
+    ExpectNear(Node("Bip01_HeadNub").vRagDollTarget, Vec3{0, 25.5f, 3.5f}, 1e-4f);
+    ExpectNear(Node("Bip01_Head").vRagDollTarget, Vec3{0, 25.5f, 3.5f}, 1e-4f);
+    ExpectNear(Node("Bip01_Neck").vRagDollTarget, Vec3{0, 53.2f, 7}, 1e-4f);
+}
+
+TEST_F(HandPlaced, EachNodeTakesItsTwistFromItsFrameByItsAxis) {
     const Vec3 up = Normalize(Vec3{0, 49, 7});
     const struct {
         const char* bone;
