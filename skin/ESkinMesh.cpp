@@ -61,6 +61,8 @@ void FreePart(strSkinMeshPart& part) {
 
 } // namespace
 
+const char* SkinBoneName(int slot) { return slot >= 0 && slot < NUM_BONE_SLOTS ? kBoneNames[slot] : nullptr; }
+
 // The node, the siblings that follow it and everything below all of them.
 template <class Visit>
 void ESkinMesh::ForNodeAndFollowers(strSkinMeshNode* node, Visit visit) {

@@ -69,6 +69,8 @@ enum SkinBone : int {
     NUM_BONE_SLOTS
 };
 static_assert(NUM_BONE_SLOTS == 49);
+// The name of the bone a slot binds ("Bip01_Pelvis"); null outside the slots.
+const char* SkinBoneName(int slot);
 
 // The body measurements taken from the bind pose (ESkinMesh::MeasureBody).
 enum SkinMeasure : int {

@@ -90,8 +90,13 @@ TEST(ResponseTouchingGroup, OnlyNearPlainBodiesJoinAndSkinnedMeshesWakeTheirRagD
     item->m_Params.bAsBox = 1;
     const HOBJECT dead = scene.AddSkin({0, 0, 40});
     ASSERT_NE(dead, nullptr);
-    // A dead character lying there, with its rag doll.
-    static_cast<ESkinMesh*>(dead->pObject)->m_pRagDoll = new ECharacterRagDoll;
+    // A dead character lying there, with its rag doll. The fixture's skeleton
+    // has only the bones its hit spheres need; the slots the rag doll asks for
+    // are bound to its root so that the body counts as one that can wake.
+    auto* deadMesh = static_cast<ESkinMesh*>(dead->pObject);
+    deadMesh->m_pRagDoll = new ECharacterRagDoll;
+    for (strSkinMeshNode*& bone : deadMesh->m_pBones)
+        if (!bone) bone = &deadMesh->m_pNodes[0];
 
     Calls().clear();
     CallObserver previous = SetCallObserver(Record);
