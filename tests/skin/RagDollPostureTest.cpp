@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -39,6 +40,13 @@ struct Skeleton {
     ~Skeleton() { mesh.m_pNodes = nullptr; }
     Vec3& T(int slot) { return nodes[slot].vRagDollTarget; }
 };
+
+// The running rag doll of that skeleton's mesh.
+std::unique_ptr<ECharacterRagDoll> RagDollOn(Skeleton& s) {
+    auto r = RunningRagDoll();
+    r->m_pSkinMesh = &s.mesh;
+    return r;
+}
 
 void ExpectVec(const Vec3& got, const Vec3& want, float tolerance = 1e-5f) {
     EXPECT_NEAR(got.x, want.x, tolerance);
@@ -103,8 +111,7 @@ TEST(RagDollPosture, ABodyOnItsSideIsRolledAboutItsSpineAndLifted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Skeleton s;
-        auto r = RunningRagDoll();
-        r->m_pSkinMesh = &s.mesh;
+        auto r = RagDollOn(s);
         r->m_dElapsed = c.elapsed;
         r->m_iSideUp = 5;   // kept when the body is not on its side
         LayBody(s, c.across, c.hipsAgainst);
@@ -138,8 +145,7 @@ TEST(RagDollPosture, ShouldersAtExactlyThirtyDegreesAreNotOnTheSide) {
     for (float sign : {1.0f, -1.0f}) {
         SCOPED_TRACE(sign);
         Skeleton s;
-        auto r = RunningRagDoll();
-        r->m_pSkinMesh = &s.mesh;
+        auto r = RagDollOn(s);
         r->m_dElapsed = 1.0;
         s.T(BONE_L_CLAVICLE) = {0, 10, 50};
         s.T(BONE_R_CLAVICLE) = {across.x, 10 + sign * across.y, 50};
@@ -195,8 +201,7 @@ TEST(RagDollPosture, ATwistedBodyHasItsHeadPutBackOnTheSpine) {
         LayStraight(s);
         c.twist(s);
         const Vec3 nub = s.T(BONE_HEADNUB);
-        auto r = RunningRagDoll();
-        r->m_pSkinMesh = &s.mesh;
+        auto r = RagDollOn(s);
         CallWatch watch;
 
         r->CheckTwist();
@@ -220,8 +225,7 @@ TEST(RagDollPosture, TheTwistedFlagStaysOnceTheBodyStraightens) {
     Skeleton s;
     LayStraight(s);
     s.T(BONE_HEADNUB) = {0, 0, 55};
-    auto r = RunningRagDoll();
-    r->m_pSkinMesh = &s.mesh;
+    auto r = RagDollOn(s);
     r->CheckTwist();
     ASSERT_EQ(r->m_bTwisted, 1);
 
@@ -286,8 +290,7 @@ TEST(RagDollPosture, TheStopRulesEndTheSimulation) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Skeleton s;
-        auto r = RunningRagDoll();
-        r->m_pSkinMesh = &s.mesh;
+        auto r = RagDollOn(s);
         r->m_bOnSide = c.onSide;
         for (Vec3& h : r->m_vRootHistory) h = {c.x(0), 0, 0};
         FrameTime frame(c.frame);
@@ -310,8 +313,7 @@ TEST(RagDollPosture, TheStopRulesEndTheSimulation) {
 
 TEST(RagDollPosture, AFrameWhoseSecondStepRanNoStepDoesNotCount) {
     Skeleton s;
-    auto r = RunningRagDoll();
-    r->m_pSkinMesh = &s.mesh;
+    auto r = RagDollOn(s);
     r->m_dElapsed = 9.0;   // past every limit
     s.T(BONE_ROOT) = {5, 5, 5};
     FrameTime frame(0.05f);
@@ -326,8 +328,7 @@ TEST(RagDollPosture, AFrameWhoseSecondStepRanNoStepDoesNotCount) {
 TEST(RagDollPosture, WithoutARootOnlyTheEightSecondLimitStops) {
     Skeleton s;
     s.mesh.m_pBones[BONE_ROOT] = nullptr;
-    auto r = RunningRagDoll();
-    r->m_pSkinMesh = &s.mesh;
+    auto r = RagDollOn(s);
     FrameTime frame(0.05f);
     double stoppedAt = -1;
     for (int i = 0; i < 200 && r->m_bActive; ++i) {
@@ -349,8 +350,7 @@ TEST(RagDollPosture, ASpineThroughTheWorldIsReportedOnce) {
     s.T(BONE_ROOT) = {0, 0, 0};
     s.T(BONE_L_CALF) = {-10, 0, -40};
     s.T(BONE_R_CALF) = {10, 0, -40};
-    auto r = RunningRagDoll();
-    r->m_pSkinMesh = &s.mesh;
+    auto r = RagDollOn(s);
     EXPECT_FALSE(r->IsSpineStuck());
 
     // A wall across the spine between the root and the neck.
