@@ -238,6 +238,7 @@ void ECharacterRagDoll::UpdateBones() {
 }
 
 void ECharacterRagDoll::SetKeepBindPose(int nodeIndex) {
+    NoteCall("ECharacterRagDoll::SetKeepBindPose");
     ESkinMesh* mesh = m_pSkinMesh;
     if (!mesh || !mesh->m_pNodes) return;
     const auto inTable = [&](int i) { return i >= 0 && uint32_t(i) < mesh->m_iNumNodes; };

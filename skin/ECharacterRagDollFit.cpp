@@ -344,6 +344,9 @@ void ECharacterRagDoll::FitToSkeleton() {
         FitRightKnee();
     }
     // The body starts at rest: the first step adds only gravity and the hits.
+    // (The list's head is the array's first record even when nothing was
+    // loaded into it.)
+    if (m_iNumParticles == 0) return;
     for (ZParticle* p = m_pFirstParticle; p; p = p->m_pNext) {
         p->m_vPrevPos = p->m_vPos;
         p->m_vLastPos = p->m_vPos;
