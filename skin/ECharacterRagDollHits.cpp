@@ -9,6 +9,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -65,6 +66,8 @@ constexpr ZoneReaction kZoneReactions[] = {
 };
 constexpr int kUpperTorsoRow = 4;   // any zone not in the table reacts like the chest
 constexpr int kLowerTorsoRow = 5;   // a plain push
+static_assert(std::string_view(kZoneReactions[kUpperTorsoRow].zones[0]) == "gorny_tulow");
+static_assert(std::string_view(kZoneReactions[kLowerTorsoRow].zones[0]) == "dolny_tulow");
 
 // A body that already lay flat when the rag doll started barely reacts during
 // its first seconds.
