@@ -9,6 +9,7 @@
 #include <array>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -65,6 +66,8 @@ constexpr ZoneReaction kZoneReactions[] = {
 };
 constexpr int kUpperTorsoRow = 4;   // any zone not in the table reacts like the chest
 constexpr int kLowerTorsoRow = 5;   // a plain push
+static_assert(std::string_view(kZoneReactions[kUpperTorsoRow].zones[0]) == "gorny_tulow");
+static_assert(std::string_view(kZoneReactions[kLowerTorsoRow].zones[0]) == "dolny_tulow");
 
 // A body that already lay flat when the rag doll started barely reacts during
 // its first seconds.
@@ -112,73 +115,36 @@ private:
     std::vector<int> m_Indices;
 };
 
-const ParticleGroup& HeadGroup() {
-    static const ParticleGroup g{{"glowa", 1, 8}};
-    return g;
-}
-const ParticleGroup& UpperTorsoGroup() {
-    static const ParticleGroup g{{"L_tulow", 1, 4}, {"P_tulow", 1, 4}};
-    return g;
-}
-const ParticleGroup& LowerTorsoGroup() {
-    static const ParticleGroup g{{"miednica", 5, 6}, {"L_miednica", 2, 3}, {"P_miednica", 1, 1},
-                                 {"P_miednica", 4, 4}, {"L_tulow", 1, 1},    {"L_tulow", 4, 4},
-                                 {"P_tulow", 1, 1},    {"P_tulow", 4, 4}};
-    return g;
-}
-const ParticleGroup& LeftArmGroup() {
-    static const ParticleGroup g{{"L_tulow", 1, 4}, {"L_ramie", 1, 8}, {"L_lokiec", 1, 6}, {"L_przedramie", 5, 8}};
-    return g;
-}
-const ParticleGroup& RightArmGroup() {
-    static const ParticleGroup g{{"P_tulow", 1, 4}, {"P_ramie", 1, 8}, {"P_lokiec", 1, 6}, {"P_przedramie", 5, 8}};
-    return g;
-}
-const ParticleGroup& LeftLegGroup() {
-    static const ParticleGroup g{{"L_miednica", 2, 3}, {"L_poldupek", 1, 6}, {"L_udo", 1, 6},
-                                 {"L_udo", 8, 9},      {"L_kolano", 1, 6},   {"L_lydka", 1, 2},
-                                 {"L_lydka", 7, 8}};
-    return g;
-}
-const ParticleGroup& RightLegGroup() {
-    static const ParticleGroup g{{"P_miednica", 1, 1}, {"P_miednica", 4, 4}, {"P_poldupek", 1, 6},
-                                 {"P_udo", 1, 6},      {"P_udo", 8, 9},      {"P_kolano", 1, 6},
-                                 {"P_lydka", 1, 2},    {"P_lydka", 7, 8}};
-    return g;
-}
-const ParticleGroup& LeftLowerLegGroup() {
-    static const ParticleGroup g{{"L_udo", 1, 4}, {"L_kolano", 1, 6}, {"L_lydka", 1, 2}, {"L_lydka", 7, 8}};
-    return g;
-}
-const ParticleGroup& LeftFootGroup() {
-    static const ParticleGroup g{{"L_lydka", 3, 6}};
-    return g;
-}
-const ParticleGroup& RightLowerLegGroup() {
-    static const ParticleGroup g{{"P_udo", 1, 4}, {"P_kolano", 1, 6}, {"P_lydka", 1, 2}, {"P_lydka", 7, 8}};
-    return g;
-}
-const ParticleGroup& RightFootGroup() {
-    static const ParticleGroup g{{"P_lydka", 3, 6}};
-    return g;
-}
-const ParticleGroup& LeftForearmGroup() {
-    static const ParticleGroup g{
-        {"L_ramie", 2, 3}, {"L_ramie", 6, 7}, {"L_lokiec", 1, 6}, {"L_przedramie", 5, 8}};
-    return g;
-}
-const ParticleGroup& LeftHandGroup() {
-    static const ParticleGroup g{{"L_przedramie", 1, 4}};
-    return g;
-}
-const ParticleGroup& RightForearmGroup() {
-    static const ParticleGroup g{
-        {"P_ramie", 2, 3}, {"P_ramie", 6, 7}, {"P_lokiec", 1, 6}, {"P_przedramie", 5, 8}};
-    return g;
-}
-const ParticleGroup& RightHandGroup() {
-    static const ParticleGroup g{{"P_przedramie", 1, 4}};
-    return g;
+enum GroupId : int {
+    GROUP_HEAD, GROUP_UPPER_TORSO, GROUP_LOWER_TORSO, GROUP_LEFT_ARM, GROUP_RIGHT_ARM, GROUP_LEFT_LEG,
+    GROUP_RIGHT_LEG, GROUP_LEFT_LOWER_LEG, GROUP_LEFT_FOOT, GROUP_RIGHT_LOWER_LEG, GROUP_RIGHT_FOOT,
+    GROUP_LEFT_FOREARM, GROUP_LEFT_HAND, GROUP_RIGHT_FOREARM, GROUP_RIGHT_HAND, NUM_GROUPS
+};
+
+// The hand ends of the forearms and the foot ends of the calves are in no
+// body region; they follow through the constraints.
+const ParticleGroup& Group(GroupId id) {
+    static const ParticleGroup groups[NUM_GROUPS] = {
+        {{"glowa", 1, 8}},
+        {{"L_tulow", 1, 4}, {"P_tulow", 1, 4}},
+        {{"miednica", 5, 6}, {"L_miednica", 2, 3}, {"P_miednica", 1, 1}, {"P_miednica", 4, 4},
+         {"L_tulow", 1, 1}, {"L_tulow", 4, 4}, {"P_tulow", 1, 1}, {"P_tulow", 4, 4}},
+        {{"L_tulow", 1, 4}, {"L_ramie", 1, 8}, {"L_lokiec", 1, 6}, {"L_przedramie", 5, 8}},
+        {{"P_tulow", 1, 4}, {"P_ramie", 1, 8}, {"P_lokiec", 1, 6}, {"P_przedramie", 5, 8}},
+        {{"L_miednica", 2, 3}, {"L_poldupek", 1, 6}, {"L_udo", 1, 6}, {"L_udo", 8, 9}, {"L_kolano", 1, 6},
+         {"L_lydka", 1, 2}, {"L_lydka", 7, 8}},
+        {{"P_miednica", 1, 1}, {"P_miednica", 4, 4}, {"P_poldupek", 1, 6}, {"P_udo", 1, 6}, {"P_udo", 8, 9},
+         {"P_kolano", 1, 6}, {"P_lydka", 1, 2}, {"P_lydka", 7, 8}},
+        {{"L_udo", 1, 4}, {"L_kolano", 1, 6}, {"L_lydka", 1, 2}, {"L_lydka", 7, 8}},
+        {{"L_lydka", 3, 6}},
+        {{"P_udo", 1, 4}, {"P_kolano", 1, 6}, {"P_lydka", 1, 2}, {"P_lydka", 7, 8}},
+        {{"P_lydka", 3, 6}},
+        {{"L_ramie", 2, 3}, {"L_ramie", 6, 7}, {"L_lokiec", 1, 6}, {"L_przedramie", 5, 8}},
+        {{"L_przedramie", 1, 4}},
+        {{"P_ramie", 2, 3}, {"P_ramie", 6, 7}, {"P_lokiec", 1, 6}, {"P_przedramie", 5, 8}},
+        {{"P_przedramie", 1, 4}},
+    };
+    return groups[id];
 }
 
 // Sets the region table from the zone's row; a new hit replaces whatever
@@ -266,18 +232,18 @@ void ECharacterRagDoll::ApplyRegionImpulses() {
     }
 }
 
-void ECharacterRagDoll::PushHead(const Vec3* d) { HeadGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushUpperTorso(const Vec3* d) { UpperTorsoGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushLowerTorso(const Vec3* d) { LowerTorsoGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushLeftArm(const Vec3* d) { LeftArmGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushRightArm(const Vec3* d) { RightArmGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushLeftLeg(const Vec3* d) { LeftLegGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushRightLeg(const Vec3* d) { RightLegGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushLeftLowerLeg(const Vec3* d) { LeftLowerLegGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushLeftFoot(const Vec3* d) { LeftFootGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushRightLowerLeg(const Vec3* d) { RightLowerLegGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushRightFoot(const Vec3* d) { RightFootGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushLeftForearm(const Vec3* d) { LeftForearmGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushLeftHand(const Vec3* d) { LeftHandGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushRightForearm(const Vec3* d) { RightForearmGroup().Push(m_NamedPositions, d); }
-void ECharacterRagDoll::PushRightHand(const Vec3* d) { RightHandGroup().Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushHead(const Vec3* d) { Group(GROUP_HEAD).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushUpperTorso(const Vec3* d) { Group(GROUP_UPPER_TORSO).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushLowerTorso(const Vec3* d) { Group(GROUP_LOWER_TORSO).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushLeftArm(const Vec3* d) { Group(GROUP_LEFT_ARM).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushRightArm(const Vec3* d) { Group(GROUP_RIGHT_ARM).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushLeftLeg(const Vec3* d) { Group(GROUP_LEFT_LEG).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushRightLeg(const Vec3* d) { Group(GROUP_RIGHT_LEG).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushLeftLowerLeg(const Vec3* d) { Group(GROUP_LEFT_LOWER_LEG).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushLeftFoot(const Vec3* d) { Group(GROUP_LEFT_FOOT).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushRightLowerLeg(const Vec3* d) { Group(GROUP_RIGHT_LOWER_LEG).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushRightFoot(const Vec3* d) { Group(GROUP_RIGHT_FOOT).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushLeftForearm(const Vec3* d) { Group(GROUP_LEFT_FOREARM).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushLeftHand(const Vec3* d) { Group(GROUP_LEFT_HAND).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushRightForearm(const Vec3* d) { Group(GROUP_RIGHT_FOREARM).Push(m_NamedPositions, d); }
+void ECharacterRagDoll::PushRightHand(const Vec3* d) { Group(GROUP_RIGHT_HAND).Push(m_NamedPositions, d); }

@@ -1,6 +1,7 @@
 // zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
 //              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
-//              [--console FRAME:COMMAND]... [--report] [--ready-frames N]
+//              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
+//              [--report] [--ready-frames N]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), starts the world (closing the menu the settings may have opened
 // instead), runs until it is ready (giving up after --ready-frames frames,
@@ -10,7 +11,10 @@
 // --seed, so that what follows repeats whatever the loading drew. It holds the
 // named actions for the given game time from START seconds after the first
 // ready frame (0 by default), runs each console command once FRAME frames have
-// run after that one (0: at it), saves the last frame as a bitmap and reports
+// run after that one (0: at it), kills each named skinned object once FRAME
+// frames have run after that one (as the characters' kill does: struck through
+// BONE by a shot from the camera, or without a bone thrown forward and up),
+// saves the last frame as a bitmap and reports
 // on the way out: the player, the objects, and a line per skinned model,
 // skinned object, rag doll and rigid body.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
@@ -19,6 +23,8 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "app/WinMain.h"
+#include "collision/EIntersectSegment.h"
+#include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
@@ -78,6 +84,13 @@ struct ConsoleLine {
     bool done = false;
 };
 
+struct Kill {
+    long frame = 0;   // frames run after the first ready frame
+    std::string name;
+    std::string bone;   // empty: no shot, the body is thrown
+    bool done = false;
+};
+
 struct Options {
     std::string data;
     std::string world;   // empty: the settings' start world
@@ -88,6 +101,7 @@ struct Options {
     double step = 0.0;      // > 0: the clock advances by this much per frame, no more
     std::vector<Hold> holds;
     std::vector<ConsoleLine> consoleLines;
+    std::vector<Kill> kills;
     bool seeded = false;
     uint32_t seed = 0;
     bool report = false;
@@ -205,6 +219,26 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             }
             line.command = v.substr(colon + 1);
             o.consoleLines.push_back(line);
+        } else if (arg == "--kill") {
+            if (!value(v)) return false;
+            const size_t colon = v.find(':');
+            const size_t second = colon == std::string_view::npos ? colon : v.find(':', colon + 1);
+            Kill kill;
+            const char* first = v.data();
+            const char* last = colon == std::string_view::npos ? first : first + colon;
+            auto [end, ec] = std::from_chars(first, last, kill.frame);
+            const std::string_view name = colon == std::string_view::npos ? std::string_view()
+                                                                           : v.substr(colon + 1, second - colon - 1);
+            const std::string_view bone = second == std::string_view::npos ? std::string_view() : v.substr(second + 1);
+            if (colon == std::string_view::npos || ec != std::errc() || end != last || kill.frame < 0 ||
+                kill.frame > 1000000 || name.empty() || (second != std::string_view::npos && bone.empty())) {
+                error = "--kill needs FRAME:NAME or FRAME:NAME:BONE (a frame from 0 to 1000000, an object's and a "
+                        "bone's name), not " + std::string(v);
+                return false;
+            }
+            kill.name = name;
+            kill.bone = bone;
+            o.kills.push_back(kill);
         } else {
             error = "unknown argument " + std::string(arg);
             return false;
@@ -254,6 +288,7 @@ public:
             }
         PressDueHolds();
         RunDueConsoleLines();
+        if (!RunDueKills()) return false;
         return !Finished();
     }
 
@@ -270,6 +305,7 @@ private:
             if (m_o.seeded) plat::SeedRandom(m_o.seed);
             PressDueHolds();
             RunDueConsoleLines();
+            if (!RunDueKills()) return false;
             return !Finished();
         }
         if (!Engine.m_WorldToStart[0] && !Engine.m_bSwitchingWorld && !Engine.m_bWorldLoaded) {
@@ -307,6 +343,63 @@ private:
             line.done = true;
         }
     }
+
+    // False, with the error set, when a kill names no skinned object or a bone
+    // its skeleton lacks, or the body cannot fall.
+    bool RunDueKills() {
+        for (Kill& kill : m_o.kills) {
+            if (kill.done || m_framesAfterReady < kill.frame) continue;
+            kill.done = true;
+            if (!KillNow(kill)) return false;
+        }
+        return true;
+    }
+
+    bool KillNow(const Kill& kill) {
+        HOBJECT h = Engine.FindObject(kill.name.c_str());
+        if (!h || h->m_nType != OT_SKINMESH || !h->pObject) {
+            m_error = "--kill: no skinned object is named " + kill.name;
+            return false;
+        }
+        auto* mesh = static_cast<ESkinMesh*>(h->pObject);
+        strSkinMeshNode* node = nullptr;
+        if (!kill.bone.empty() && (!mesh->FindNode(kill.bone.c_str(), &node) || !node)) {
+            m_error = "--kill: " + kill.name + " has no bone named " + kill.bone;
+            return false;
+        }
+        // The shot is aimed before the body goes limp, at the pose it stood in.
+        IntersectResult shot;
+        Vec3 direction{};
+        if (node) {
+            const Vec3 start = Camera.m_vPosition;
+            const Vec3 through = node->mCombined.Row3(3);
+            direction = Normalize(through - start);
+            const Vec3 end = through + direction * kShotBeyondBone;
+            IntersectQuery query;
+            query.m_pStart = &start;
+            query.m_pEnd = &end;
+            IntersectSegment.Intersect(&query, &shot);
+        }
+        mesh->StartPhysicsOLD(20, 0.9f, true, true);
+        if (mesh->m_iLayerMode[0] != LAYER_PARTICLE_RAGDOLL) {
+            m_error = "--kill: " + kill.name + " has no rag doll to fall with (see the console)";
+            return false;
+        }
+        if (node) {
+            mesh->RagDollHit(&shot.m_SkinHit, &direction);
+        } else {
+            Vec3 forward{Camera.m_vForward.x, 0, Camera.m_vForward.z};
+            const Vec3 throwBy = (Normalize(forward) + Vec3{0, kThrowUp, 0}) * kThrowScale;
+            mesh->AddRagDollVelocity(&throwBy);
+        }
+        return true;
+    }
+
+    // How far past the bone the shot reaches, so it passes through the body.
+    static constexpr float kShotBeyondBone = 200.0f;
+    // A body killed without a shot falls away from the camera and a little up.
+    static constexpr float kThrowUp = 0.45f;
+    static constexpr float kThrowScale = 0.4f;
 
     Options& m_o;
     bool m_ready = false;

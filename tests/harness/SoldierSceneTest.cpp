@@ -1,7 +1,9 @@
 // The sample room with its two soldiers, run headless for one and for one and
 // a half seconds of game time: the report says what zolnierz1 plays and where
 // its box is, and the two pictures show him in his olive uniform, moving, with
-// his shadow from the warm lamp on the floor behind him.
+// his shadow from the warm lamp on the floor behind him. Killed at a frame, he
+// is handed to his rag doll and falls to the floor; a kill that names no
+// skinned object or a bone he lacks ends the run with a clear message.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -178,6 +180,118 @@ TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
         const double lit = FloorBrightness(run.picture, view, beside);
         ASSERT_GE(dark, 0) << run.shot << ": the shadow's floor is in view";
         EXPECT_LT(dark + 5, lit) << run.shot;
+    }
+}
+
+// The report's rag-doll line of one object: whether it still runs and the
+// heights of its lowest and highest particles; false when there is none.
+struct RagDollLine {
+    int active = -1;
+    double lowest = 0, highest = 0;
+};
+
+bool FindRagDoll(const std::string& out, const std::string& name, RagDollLine& line) {
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string kind, object;
+        words >> kind >> object;
+        if (kind != "ragdoll" || object != name) continue;
+        int found = 0;
+        for (std::string key; words >> key;) {
+            if (key == "active") found += (words >> line.active) ? 1 : 0;
+            if (key == "lowest") found += (words >> line.lowest) ? 1 : 0;
+            if (key == "highest") found += (words >> line.highest) ? 1 : 0;
+        }
+        return found == 3;
+    }
+    return false;
+}
+
+std::vector<std::string> KillRun(const test::SampleDataCopy& copy, const std::string& kill, const char* length,
+                                 const char* amount, const fs::path& shot) {
+    return {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02", length, amount,
+            "--kill", kill, "--shot", shot.string(), "--report"};
+}
+
+TEST(SoldierScene, AKillHandsTheSoldierToHisRagDoll) {
+    test::SampleDataCopy copy;
+    const fs::path shot = copy.Scratch() / "dead.bmp";
+    for (const char* kill : {"50:zolnierz1", "50:zolnierz1:Bip01_Head"}) {
+        SCOPED_TRACE(kill);
+        const test::HarnessOutcome run = test::RunHarness(KillRun(copy, kill, "--seconds", "10", shot));
+        ASSERT_EQ(run.status, 0) << run.err;
+        SkinMeshLine soldier;
+        ASSERT_TRUE(FindSkinMesh(run.out, "zolnierz1", soldier)) << run.out;
+        EXPECT_EQ(soldier.mode, 7) << "the particle rag doll drives his bones";
+        SkinMeshLine other;
+        ASSERT_TRUE(FindSkinMesh(run.out, "zolnierz2", other)) << run.out;
+        EXPECT_EQ(other.mode, 1) << "the other soldier lives on";
+    }
+}
+
+// Needs the rag doll fitted to the skeleton, the bones written back from the
+// particles and the skeleton following them, and the report's rag-doll line.
+TEST(SoldierScene, AKilledSoldierComesToRestOnTheFloor) {
+    test::SampleDataCopy copy;
+    const fs::path before = copy.Scratch() / "before.bmp";
+    SkinMeshLine standing;
+    Point player;
+    {
+        const test::HarnessOutcome run = test::RunHarness(KillRun(copy, "50:zolnierz1", "--frames", "49", before));
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(FindSkinMesh(run.out, "zolnierz1", standing)) << run.out;
+        ASSERT_TRUE(FindPlayer(run.out, player)) << run.out;
+        EXPECT_NE(standing.mode, 7) << "not yet killed";
+    }
+    const test::Picture alive = test::Picture::FromBmp(test::ReadWholeFile(before));
+    ASSERT_GT(alive.width, 0u);
+    const View view = View::FromBody(player, alive.width, alive.height);
+    const Rect where = BodyRegion(view, standing);
+    ASSERT_GT(where.Area(), 200) << "the soldier is in view";
+
+    const double floor = standing.position.y;
+    for (const char* kill : {"50:zolnierz1", "50:zolnierz1:Bip01_Head"}) {
+        SCOPED_TRACE(kill);
+        const fs::path after = copy.Scratch() / "after.bmp";
+        const test::HarnessOutcome run = test::RunHarness(KillRun(copy, kill, "--seconds", "10", after));
+        ASSERT_EQ(run.status, 0) << run.err;
+        SkinMeshLine soldier;
+        ASSERT_TRUE(FindSkinMesh(run.out, "zolnierz1", soldier)) << run.out;
+        EXPECT_EQ(soldier.mode, 7);
+        EXPECT_LT(soldier.boxMax.y, floor + 75) << "lying down";
+        RagDollLine body;
+        ASSERT_TRUE(FindRagDoll(run.out, "zolnierz1", body)) << run.out;
+        EXPECT_EQ(body.active, 0) << "at rest";
+        EXPECT_GE(body.lowest, floor - 2);
+        EXPECT_LE(body.highest, floor + 60);
+        const test::Picture dead = test::Picture::FromBmp(test::ReadWholeFile(after));
+        ASSERT_EQ(dead.width, alive.width);
+        EXPECT_GT(MeanDifference(alive, dead, where), 5.0) << "he fell out of where he stood";
+    }
+}
+
+TEST(SoldierScene, AKillOfNoSkinnedObjectOrOfABoneItLacksIsRefused) {
+    test::SampleDataCopy copy;
+    struct Case {
+        const char* kill;
+        int status;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"0:nikt", 1, "no skinned object is named nikt"},
+        {"0:zolnierz1:Bip01_Ogon", 1, "zolnierz1 has no bone named Bip01_Ogon"},
+        {"zolnierz1", 64, "--kill needs FRAME:NAME"},
+        {"-1:zolnierz1", 64, "--kill needs FRAME:NAME"},
+        {"5:", 64, "--kill needs FRAME:NAME"},
+        {"5:zolnierz1:", 64, "--kill needs FRAME:NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kill);
+        const test::HarnessOutcome run = test::RunHarness(
+            {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02", "--kill", c.kill});
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
 }
 
