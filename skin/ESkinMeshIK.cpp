@@ -51,6 +51,83 @@ Mat4 Stretched(const Mat4& bind, float length, float shortest) {
 // The unsigned angle between two unit directions.
 float AngleBetween(const Vec3& a, const Vec3& b) { return std::acos(std::clamp(Dot(a, b), -1.0f, 1.0f)); }
 
+// Of the body's forward, up and right axes, the one most nearly
+// perpendicular to the unit direction `bone`; a tie goes to the later axis.
+int AxisAcross(const Vec3& bone, const Vec3 (&body)[3]) {
+    const float along[3] = {std::fabs(Dot(bone, body[0])), std::fabs(Dot(bone, body[1])),
+                            std::fabs(Dot(bone, body[2]))};
+    int axis = 0;
+    if (along[1] <= along[0] && along[1] <= along[2]) axis = 1;
+    if (along[2] <= along[1] && along[2] <= along[0]) axis = 2;
+    return axis;
+}
+
+// The point, in the parent's space, on a circle about the bone through the
+// child's bind place (`offset`), whose world direction from the child (at
+// `child` in the world) lies closest to `target`; searched a degree at a
+// time, the first of equals winning.
+Vec3 SearchBindPole(const Vec3& offset, const Mat4& parentWorld, const Vec3& child, const Vec3& target) {
+    const Vec3 perpendicular = PerpendicularVector(offset);
+    Vec3 best{};
+    float bestDistance = 0;
+    for (int step = 0; step < 360; ++step) {
+        const float angle = float(step) * kPi / 180.0f;
+        const Vec3 candidate = TransformPoint(perpendicular, MatrixRotationAxis(offset, angle)) + offset;
+        const Vec3 w = Normalize(TransformPoint(candidate, parentWorld) - child);
+        const float distance = Length(w - target);
+        if (step == 0 || distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The local transform of a bone steered by `child`: the stretched bind
+// transform, swung so that the child's bind offset points at the child's
+// target and rolled so that the child's bind pole follows its twist.
+Mat4 SteeredLocal(const strSkinMeshNode& child, const Mat4& stretched, const Mat4& parentWorld) {
+    Mat4 inverse;
+    MatrixInverse(stretched * parentWorld, &inverse);
+
+    // The child's bind offset and its target, both seen from the stretched
+    // bind pose of the bone.
+    Vec3 cb = BindOffset(child);
+    const Vec3 ct = TransformPoint(child.vIKTarget, inverse);
+    const float lb = Length(cb), lt = Length(ct);
+    Vec3 axis = Cross(cb, ct);
+    cb = Normalize(cb);
+    const Vec3 ctUnit = Normalize(ct);
+    const float angle = AngleBetween(cb, ctUnit);
+
+    Mat4 swing;
+    if (angle > 0.01f) {
+        if (Length(axis) > 0.01f) {
+            swing = MatrixRotationAxis(axis, angle);
+        } else if (lb >= 0.01f && lt >= 0.01f) {
+            // Straight back along the bone: any perpendicular will do, taken
+            // from the longer of the two.
+            axis = PerpendicularVector(lb <= lt ? ctUnit : cb);
+            swing = MatrixRotationAxis(axis, angle);
+        }
+    }
+
+    Mat4 twist;
+    if (Length(axis) > 0) {
+        // The roll that turns the swung bind pole, around the bone, onto the
+        // side the twist direction points to.
+        const Vec3 a = TransformPoint(child.vIKTarget + child.vRagDollTwist, inverse);
+        const Vec3 b = TransformPoint(child.vBindPole, swing);
+        Vec3 u = Cross(b - ct, ct);
+        Vec3 v = Cross(a - ct, ct);
+        const Vec3 axis2 = Cross(u, v);
+        u = Normalize(u);
+        v = Normalize(v);
+        twist = MatrixRotationAxis(axis2, AngleBetween(u, v));
+    }
+    return swing * twist * stretched;
+}
+
 } // namespace
 
 void ESkinMesh::SetupTwistAxes() {
@@ -83,34 +160,9 @@ void ESkinMesh::SetupTwistAxes() {
             continue;
         }
 
-        // The body axis most nearly perpendicular to the bone; a tie goes to
-        // the later axis.
-        const Vec3 d = Normalize(q - p);
-        const float along[3] = {std::fabs(Dot(d, bodyAxes[0])), std::fabs(Dot(d, bodyAxes[1])),
-                                std::fabs(Dot(d, bodyAxes[2]))};
-        int axis = 0;
-        if (along[1] <= along[0] && along[1] <= along[2]) axis = 1;
-        if (along[2] <= along[1] && along[2] <= along[0]) axis = 2;
+        const int axis = AxisAcross(Normalize(q - p), bodyAxes);
         child.iRagDollAxis = axis;
-        const Vec3& target = bodyAxes[axis];
-
-        // The point on a circle around the child's bind position, in the
-        // parent's space, whose world direction from the child lies closest to
-        // that axis; the first of equals wins.
-        const Vec3 perpendicular = PerpendicularVector(offset);
-        Vec3 best{};
-        float bestDistance = 0;
-        for (int step = 0; step < 360; ++step) {
-            const float angle = float(step) * kPi / 180.0f;
-            const Vec3 candidate = TransformPoint(perpendicular, MatrixRotationAxis(offset, angle)) + offset;
-            const Vec3 w = Normalize(TransformPoint(candidate, node.mCombined) - q);
-            const float distance = Length(w - target);
-            if (step == 0 || distance < bestDistance) {
-                best = candidate;
-                bestDistance = distance;
-            }
-        }
-        child.vBindPole = best;
+        child.vBindPole = SearchBindPole(offset, node.mCombined, q, bodyAxes[axis]);
     }
 }
 
@@ -152,48 +204,7 @@ void ESkinMesh::InverseKinematics() {
             // A leaf keeps its bind rotation and reaches its target's distance.
             node.mLocal = Stretched(bind, dist, 0.0f);
         } else {
-            const Mat4 stretched = Stretched(bind, dist, 0.00001f);
-            Mat4 inverse;
-            MatrixInverse(stretched * parentWorld, &inverse);
-
-            // The chosen child's bind offset and its target, both seen from
-            // the stretched bind pose of this node.
-            const strSkinMeshNode& child = m_pNodes[k];
-            Vec3 cb = BindOffset(child);
-            Vec3 ct = TransformPoint(child.vIKTarget, inverse);
-            const Vec3 ctRaw = ct;
-            const float lb = Length(cb), lt = Length(ct);
-            Vec3 axis = Cross(cb, ct);
-            cb = Normalize(cb);
-            ct = Normalize(ct);
-            const float angle = AngleBetween(cb, ct);
-
-            Mat4 swing;
-            if (angle > 0.01f) {
-                if (Length(axis) > 0.01f) {
-                    swing = MatrixRotationAxis(axis, angle);
-                } else if (lb >= 0.01f && lt >= 0.01f) {
-                    // Straight back along the bone: any perpendicular will do,
-                    // taken from the longer of the two.
-                    axis = PerpendicularVector(lb <= lt ? ct : cb);
-                    swing = MatrixRotationAxis(axis, angle);
-                }
-            }
-
-            Mat4 twist;
-            if (Length(axis) > 0) {
-                // The roll that turns the swung bind pole, around the bone,
-                // onto the side the twist direction points to.
-                const Vec3 a = TransformPoint(child.vIKTarget + child.vRagDollTwist, inverse);
-                const Vec3 b = TransformPoint(child.vBindPole, swing);
-                Vec3 u = Cross(b - ctRaw, ctRaw);
-                Vec3 v = Cross(a - ctRaw, ctRaw);
-                const Vec3 axis2 = Cross(u, v);
-                u = Normalize(u);
-                v = Normalize(v);
-                twist = MatrixRotationAxis(axis2, AngleBetween(u, v));
-            }
-            node.mLocal = swing * twist * stretched;
+            node.mLocal = SteeredLocal(m_pNodes[k], Stretched(bind, dist, 0.00001f), parentWorld);
         }
         node.mCombined = node.mLocal * parentWorld;
     }
