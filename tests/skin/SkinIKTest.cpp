@@ -252,6 +252,25 @@ TEST(SkinInverseKinematics, ALimbWhoseTargetsTurnAboutTheHipTurnsWholeWithItsTwi
         EXPECT_TRUE(NearPose(s.nodes[node].mCombined, s.bind[node], 2e-3f, 2e-2f)) << s.nodes[node].szName;
 }
 
+TEST(SkinInverseKinematics, OnlyTheMiddleOfThreeChildrenTurnsTheirParent) {
+    // Each child's target in turn moved forwards: the pelvis bends towards
+    // the spine's, and the thighs' move only themselves.
+    for (int moved : {L_THIGH, SPINE, R_THIGH}) {
+        Skeleton s;
+        s.mesh.SetupTwistAxes();
+        TargetsAtBindPose(s.nodes, NUM_NODES);
+        const Vec3 pelvis = s.bind[PELVIS].Row3(3);
+        const Vec3 from = s.nodes[moved].vIKTarget - pelvis;
+        s.nodes[moved].vIKTarget = pelvis + Normalize(from + Vec3{0, 0, 1} * Length(from)) * Length(from);
+        s.mesh.InverseKinematics();
+        const bool steers = moved == SPINE;
+        EXPECT_EQ(bool(NearPose(s.nodes[PELVIS].mCombined, s.bind[PELVIS], 2e-3f, 2e-2f)), !steers)
+            << s.nodes[moved].szName;
+        EXPECT_TRUE(NearVec(s.nodes[SPINE].mCombined.Row3(3), s.nodes[SPINE].vIKTarget, 2e-2f))
+            << s.nodes[moved].szName;
+    }
+}
+
 TEST(SkinInverseKinematics, TheRootStandsOnItsTargetUnturnedAndAKeptBoneKeepsItsBindTransform) {
     Skeleton s;
     s.mesh.SetupTwistAxes();
