@@ -106,6 +106,18 @@ inline Model& MakeTriangleRow(const std::string& name, int n, std::vector<uint32
     return MakeModel(name, v, faces, std::move(subsets), withTable);
 }
 
+// Loose triangles, each with corners of its own, given in world space.
+inline Model& MakeTriangleSoup(const std::string& name, const std::vector<std::array<Vec3, 3>>& triangles) {
+    std::vector<Vec3> vertices;
+    std::vector<Face> faces;
+    for (const auto& t : triangles) {
+        const uint32_t first = uint32_t(vertices.size());
+        faces.push_back({first, first + 1, first + 2});
+        vertices.insert(vertices.end(), t.begin(), t.end());
+    }
+    return MakeModel(name, vertices, faces);
+}
+
 // One node line of a skeleton file: name, parent index (-1 root), position
 // relative to the owner, hit-sphere flag, radius, zone name.
 struct SkeletonNode {

@@ -33,15 +33,8 @@ protected:
     }
     // Loose world-space triangles of one mesh at the origin.
     HOBJECT AddTriangles(const char* name, const std::vector<std::array<Vec3, 3>>& triangles) {
-        std::vector<Vec3> vertices;
-        std::vector<coltest::Face> faces;
-        for (const auto& t : triangles) {
-            const uint32_t first = uint32_t(vertices.size());
-            faces.push_back({first, first + 1, first + 2});
-            vertices.insert(vertices.end(), t.begin(), t.end());
-        }
         const std::string model = "tris" + std::to_string(m_nModels++) + ".x";
-        coltest::MakeModel(model, vertices, faces);
+        coltest::MakeTriangleSoup(model, triangles);
         HOBJECT h = scene.AddMesh(model.c_str(), Vec3{}, OF_COLLIDE);
         if (h) Engine.SetObjectName(h, name);
         return h;
