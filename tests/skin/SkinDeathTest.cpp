@@ -187,12 +187,12 @@ protected:
     enum { ROOT, L_THIGH, R_THIGH, L_CLAV, R_CLAV, L_UPPER, L_HAND, R_UPPER, R_HAND, COUNT };
 
     void SetUp() override {
-        struct Spec {
+        struct NodeRow {
             const char* name;
             int parent, next, child;
             Vec3 at;
         };
-        const Spec spec[COUNT] = {
+        const NodeRow rows[COUNT] = {
             {"Bip01", -1, -1, L_THIGH, {0, 100, 0}},
             {"Bip01_L_Thigh", ROOT, R_THIGH, -1, {-10, 90, 0}},
             {"Bip01_R_Thigh", ROOT, L_CLAV, -1, {10, 90, 0}},
@@ -206,13 +206,13 @@ protected:
         nodes.resize(COUNT);
         for (int i = 0; i < COUNT; ++i) {
             strSkinMeshNode& n = nodes[size_t(i)];
-            std::snprintf(n.szName, sizeof n.szName, "%s", spec[i].name);
+            std::snprintf(n.szName, sizeof n.szName, "%s", rows[i].name);
             n.iIndex = i;
-            n.iParent = spec[i].parent;
-            n.iNextSibling = spec[i].next;
-            n.iFirstChild = spec[i].child;
-            n.mCombined = MatrixTranslation(spec[i].at);
-            n.vIKTarget = spec[i].at;
+            n.iParent = rows[i].parent;
+            n.iNextSibling = rows[i].next;
+            n.iFirstChild = rows[i].child;
+            n.mCombined = MatrixTranslation(rows[i].at);
+            n.vIKTarget = rows[i].at;
         }
         mesh.m_pNodes = nodes.data();
         mesh.m_iNumNodes = COUNT;
