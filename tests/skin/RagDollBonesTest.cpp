@@ -193,15 +193,15 @@ TEST_F(SoldierRagDoll, KeepingTheBindPoseReachesLaterSiblingsButNotEarlierOnes) 
 }
 
 // A bone the write-back does not place follows the body centre, the mean of
-// the chest and pelvis halves: (0, (2 * 142 + 2 * 89.2434) / 4, 0) after the
-// fit of the bind pose, the outer pelvis particles standing 2.4868 above the
+// the chest and pelvis halves: (0, (2 * 142 + 2 * 88.8704) / 4, 0) after the
+// fit of the bind pose, the outer pelvis particles standing 1.7408 above the
 // hips.
 TEST_F(SoldierRagDoll, BonesNotPlacedFollowTheBodyCentre) {
     Rag().FitToSkeleton();
     Rag().UpdateBones();
     for (const char* bone : {"Bip01_L_Finger1", "Bip01_R_Finger0Nub", "Bip01_L_Toe0", "manierka"}) {
         SCOPED_TRACE(bone);
-        ExpectNear(Node(bone).vRagDollTarget, Vec3{0, 115.6217f, 0}, 1e-3f);
+        ExpectNear(Node(bone).vRagDollTarget, Vec3{0, 115.4352f, 0}, 1e-3f);
     }
 }
 

@@ -13,6 +13,9 @@ namespace {
 using ragdollfit::ExpectNear;
 using ragdollfit::SoldierRagDoll;
 
+// Half the soldier's hip width: the half-width of every leg box.
+constexpr float kHalfHip = 7;
+
 struct Golden {
     const char* name;
     Vec3 at;
@@ -34,70 +37,70 @@ constexpr Golden kBindPose[] = {
     {"L_tulow2", {-18, 149, 7}},
     {"L_tulow3", {-18, 149, -7}},
     {"L_tulow4", {-18, 135, -7}},
-    {"L_miednica2", {-19.8447933, 90.4868011, 7}},
-    {"L_miednica3", {-19.8447933, 90.4868011, -7}},
+    {"L_miednica2", {-13.8913555, 89.7407608, 7}},
+    {"L_miednica3", {-13.8913555, 89.7407608, -7}},
     {"L_poldupek1", {0, 86.704422, -6.93992424}},
-    {"L_poldupek2", {-19.8757839, 89.191597, -6.93992424}},
-    {"L_poldupek3", {-0.024471283, 83.0356293, -12.7792263}},
-    {"L_poldupek4", {-19.9856339, 84.2814484, -12.7792263}},
-    {"L_poldupek5", {0.0193824768, 85.9987946, 7}},
-    {"L_poldupek6", {-19.9417801, 87.2446136, 7}},
-    {"L_udo1", {0, 48, 10}},
-    {"L_udo2", {-20, 48, 10}},
-    {"L_udo3", {0, 48, -10}},
-    {"L_udo4", {-20, 48, -10}},
+    {"L_poldupek2", {-13.9158697, 88.4454193, -6.93992424}},
+    {"L_poldupek3", {-0.0079536438, 84.0695953, -6.86637497}},
+    {"L_poldupek4", {-13.9807663, 84.9416656, -6.86637497}},
+    {"L_poldupek5", {0.0135674477, 85.9991531, 7}},
+    {"L_poldupek6", {-13.9592457, 86.8712234, 7}},
+    {"L_udo1", {0, 48, 7}},
+    {"L_udo2", {-14, 48, 7}},
+    {"L_udo3", {0, 48, -7}},
+    {"L_udo4", {-14, 48, -7}},
     {"L_udo5", {0, 84, -7}},
-    {"L_udo6", {-20, 84, -7}},
-    {"L_udo8", {-20, 84, 7}},
+    {"L_udo6", {-14, 84, -7}},
+    {"L_udo8", {-14, 84, 7}},
     {"L_udo9", {0, 84, 7}},
-    {"L_kolano1", {0, 45.0957375, 9.78800774}},
-    {"L_kolano2", {-20, 45.0957375, 9.78800774}},
-    {"L_kolano3", {0, 42.6170959, 9.85753632}},
-    {"L_kolano4", {-20, 42.6170959, 9.85753632}},
-    {"L_kolano5", {-20, 45, -10}},
-    {"L_kolano6", {0, 45, -10}},
-    {"L_lydka1", {0, 42, 10}},
-    {"L_lydka2", {-20, 42, 10}},
-    {"L_lydka3", {0, 8, 10}},
-    {"L_lydka4", {-20, 8, 10}},
-    {"L_lydka5", {0, 8, -10}},
-    {"L_lydka6", {-20, 8, -10}},
-    {"L_lydka7", {-20, 42, -10}},
-    {"L_lydka8", {0, 42, -10}},
+    {"L_kolano1", {0, 45.1850777, 6.71408844}},
+    {"L_kolano2", {-14, 45.1850777, 6.71408844}},
+    {"L_kolano3", {0, 42.6345062, 6.79871082}},
+    {"L_kolano4", {-14, 42.6345062, 6.79871082}},
+    {"L_kolano5", {-14, 45, -7}},
+    {"L_kolano6", {0, 45, -7}},
+    {"L_lydka1", {0, 42, 7}},
+    {"L_lydka2", {-14, 42, 7}},
+    {"L_lydka3", {0, 8, 7}},
+    {"L_lydka4", {-14, 8, 7}},
+    {"L_lydka5", {0, 8, -7}},
+    {"L_lydka6", {-14, 8, -7}},
+    {"L_lydka7", {-14, 42, -7}},
+    {"L_lydka8", {0, 42, -7}},
     {"P_tulow1", {18, 135, 7}},
     {"P_tulow2", {18, 149, 7}},
     {"P_tulow3", {18, 149, -7}},
     {"P_tulow4", {18, 135, -7}},
-    {"P_miednica1", {19.8447933, 90.4868011, 7}},
-    {"P_miednica4", {19.8447933, 90.4868011, -7}},
-    {"P_poldupek1", {19.8930225, 88.4710922, -6.85404587}},
-    {"P_poldupek2", {0, 85.9837112, -6.85404587}},
-    {"P_poldupek3", {19.9856339, 84.2814484, -12.7792263}},
-    {"P_poldupek4", {0.024471283, 83.0356293, -12.7792263}},
-    {"P_poldupek5", {19.9417801, 87.2446136, 7}},
-    {"P_poldupek6", {-0.0193824768, 85.9987946, 7}},
-    {"P_udo1", {20, 48, 10}},
-    {"P_udo2", {0, 48, 10}},
-    {"P_udo3", {20, 48, -10}},
-    {"P_udo4", {0, 48, -10}},
-    {"P_udo5", {20, 84, -7}},
+    {"P_miednica1", {13.8913555, 89.7407608, 7}},
+    {"P_miednica4", {13.8913555, 89.7407608, -7}},
+    {"P_poldupek1", {13.9255924, 87.9316788, -6.88258076}},
+    {"P_poldupek2", {0, 86.1905975, -6.88258076}},
+    {"P_poldupek3", {13.9807663, 84.9416656, -6.86637497}},
+    {"P_poldupek4", {0.0079536438, 84.0695953, -6.86637497}},
+    {"P_poldupek5", {13.9592457, 86.8712234, 7}},
+    {"P_poldupek6", {-0.0135674477, 85.9991531, 7}},
+    {"P_udo1", {14, 48, 7}},
+    {"P_udo2", {0, 48, 7}},
+    {"P_udo3", {14, 48, -7}},
+    {"P_udo4", {0, 48, -7}},
+    {"P_udo5", {14, 84, -7}},
     {"P_udo6", {0, 84, -7}},
     {"P_udo8", {0, 84, 7}},
-    {"P_udo9", {20, 84, 7}},
-    {"P_kolano1", {20, 46.0619431, 9.90587616}},
-    {"P_kolano2", {0, 46.0619431, 9.90587616}},
-    {"P_kolano3", {20, 42.6170959, 9.85753632}},
-    {"P_kolano4", {0, 42.6170959, 9.85753632}},
-    {"P_kolano5", {0, 45, -10}},
-    {"P_kolano6", {20, 45, -10}},
-    {"P_lydka1", {20, 42, 10}},
-    {"P_lydka2", {0, 42, 10}},
-    {"P_lydka3", {20, 8, 10}},
-    {"P_lydka4", {0, 8, 10}},
-    {"P_lydka5", {20, 8, -10}},
-    {"P_lydka6", {0, 8, -10}},
-    {"P_lydka7", {0, 42, -10}},
-    {"P_lydka8", {20, 42, -10}},
+    {"P_udo9", {14, 84, 7}},
+    {"P_kolano1", {14, 46.1181068, 6.87294102}},
+    {"P_kolano2", {0, 46.1181068, 6.87294102}},
+    {"P_kolano3", {14, 42.6345062, 6.79871082}},
+    {"P_kolano4", {0, 42.6345062, 6.79871082}},
+    {"P_kolano5", {0, 45, -7}},
+    {"P_kolano6", {14, 45, -7}},
+    {"P_lydka1", {14, 42, 7}},
+    {"P_lydka2", {0, 42, 7}},
+    {"P_lydka3", {14, 8, 7}},
+    {"P_lydka4", {0, 8, 7}},
+    {"P_lydka5", {14, 8, -7}},
+    {"P_lydka6", {0, 8, -7}},
+    {"P_lydka7", {0, 42, -7}},
+    {"P_lydka8", {14, 42, -7}},
     {"L_ramie1", {-18, 135, 7}},
     {"L_ramie2", {-46, 139, 3}},
     {"L_ramie3", {-46, 139, -3}},
@@ -154,7 +157,7 @@ TEST_F(SoldierRagDoll, TheBindPoseFitsTheGoldenPositions) {
 
 // Hand-worked particles of the bind pose, from the soldier's measurements:
 // hip centre H = (0, 88, 0), shoulder centre S = (0, 142, 0), half the hip
-// width h = 10, every body frame (forward +z, up +y, right +x) unturned.
+// width h = 7, every body frame (forward +z, up +y, right +x) unturned.
 TEST_F(SoldierRagDoll, TheBindPoseGivesTheHandWorkedParticles) {
     Rag().FitToSkeleton();
     const struct {
@@ -162,7 +165,7 @@ TEST_F(SoldierRagDoll, TheBindPoseGivesTheHandWorkedParticles) {
         Vec3 at;
     } cases[] = {
         // H + 7 forward + 2 h (cos a, sin a, 0) with a = 0.124662705.
-        {"P_miednica1", {19.8447933, 90.4868013, 7}},
+        {"P_miednica1", {13.8913553, 89.7407609, 7}},
         {"miednica6", {0, 88, -7}},
         // The left shoulder point S - 18 right, 7 forward, 7 up.
         {"L_tulow2", {-18, 149, 7}},
@@ -170,13 +173,13 @@ TEST_F(SoldierRagDoll, TheBindPoseGivesTheHandWorkedParticles) {
         {"glowa1", {18, 145, 7}},
         // The head's tip, 6 back, 9 left.
         {"glowa7", {-9, 175, -6}},
-        // The left knee (-10, 48, 0) h forward and h right.
-        {"L_udo1", {0, 48, 10}},
-        // A tenth down the thigh from (-10, 88, 0): 7 forward, h right.
+        // The left knee (-7, 48, 0) h forward and h right.
+        {"L_udo1", {0, 48, 7}},
+        // A tenth down the thigh from (-7, 88, 0): 7 forward, h right.
         {"L_udo9", {0, 84, 7}},
-        // 15 % down the shin: (-10, 42, 0).
-        {"L_lydka8", {0, 42, -10}},
-        {"P_lydka4", {0, 8, 10}},
+        // 15 % down the shin: (-7, 42, 0).
+        {"L_lydka8", {0, 42, -7}},
+        {"P_lydka4", {0, 8, 7}},
         // The left shoulder (-18, 142, 0) 7 forward and 7 down.
         {"L_ramie1", {-18, 135, 7}},
         // 16 % along the forearm from the elbow (-46, 142, 0): x = -50.16.
@@ -184,13 +187,13 @@ TEST_F(SoldierRagDoll, TheBindPoseGivesTheHandWorkedParticles) {
         // The edge L_ramie6 -> L_ramie7, (0, 0, -6), turned a third of the way
         // (0.2018771 rad) towards L_przedramie6, 4.16 further out.
         {"L_lokiec1", {-47.2030522, 145, -2.8781515}},
-        // The left knee's edge L_udo3 -> L_udo1, (0, 0, 20), turned half of
-        // atan(6 / 20) towards L_lydka1; the caps about o = (-10, 45, -10) with
-        // e = (10, 0, 0) and d = 10 norm(0, -1.2, 10).
-        {"L_kolano1", {0, 45.09574, 9.78801}},
-        {"L_kolano3", {0, 42.6170, 9.8577}},
-        {"L_kolano5", {-20, 45, -10}},
-        {"L_kolano6", {0, 45, -10}},
+        // The left knee's edge L_udo3 -> L_udo1, (0, 0, 14), turned half of
+        // atan(6 / 14) towards L_lydka1; the caps about o = (-7, 45, -7) with
+        // e = (7, 0, 0) and d = 7 norm(0, -1.2, 7).
+        {"L_kolano1", {0, 45.18508, 6.71409}},
+        {"L_kolano3", {0, 42.63451, 6.79871}},
+        {"L_kolano5", {-14, 45, -7}},
+        {"L_kolano6", {0, 45, -7}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,9 +225,10 @@ constexpr Spacing kSpacings[] = {
     {"L_przedramie1", "L_przedramie4", 6, 0}, {"L_przedramie1", "L_przedramie2", 6, 0},
     {"P_przedramie8", "P_przedramie7", 6, 0}, {"P_przedramie8", "P_przedramie5", 6, 0},
     // The chest is 14 deep and tall whatever the size; the neck ring takes the
-    // chest's depth and the shoulders' spacing (36 = 3.6 h), the crown is fixed.
+    // chest's depth and the shoulders' spacing (36, which grows with the body as
+    // h does), the crown is fixed.
     {"L_tulow1", "L_tulow2", 14, 0}, {"P_tulow2", "P_tulow3", 14, 0},
-    {"glowa1", "glowa4", 14, 0}, {"glowa1", "glowa2", 0, 3.6f},
+    {"glowa1", "glowa4", 14, 0}, {"glowa1", "glowa2", 0, 36 / kHalfHip},
     {"glowa5", "glowa8", 16.8f, 0}, {"glowa5", "glowa6", 18, 0},
     {"miednica5", "miednica6", 14, 0},
 };
@@ -268,7 +272,7 @@ TEST_F(SoldierRagDoll, RingsKeepTheirSizesAndSitSquareOnTheirBonesInAnyPose) {
               {"Bip01_R_UpperArm", MatrixRotationZ(1.0f)},
               {"Bip01_R_Forearm", MatrixRotationZ(0.8f)}});
         Rag().FitToSkeleton();
-        const float h = 10 * scale;
+        const float h = kHalfHip * scale;
         for (const Spacing& s : kSpacings) {
             SCOPED_TRACE(std::string(s.a) + " " + s.b);
             EXPECT_NEAR(Length(P(s.a) - P(s.b)), s.fixed + s.perH * h, 1e-3f);
@@ -295,9 +299,10 @@ TEST_F(SoldierRagDoll, LimbsAlongTheirRestDirectionsKeepTheRestFrame) {
     Rag().FitToSkeleton();
     const Vec3 fwd = TransformNormal({0, 0, 1}, world), up = TransformNormal({0, 1, 0}, world);
     const Vec3 right = TransformNormal({1, 0, 0}, world);
-    ExpectNear(P("L_udo1") - Bone("Bip01_L_Calf"), fwd * 10 + right * 10);
-    ExpectNear(P("P_udo4") - Bone("Bip01_R_Calf"), -fwd * 10 - right * 10);
-    ExpectNear(P("L_lydka3") - Bone("Bip01_L_Foot"), fwd * 10 + right * 10);
+    const float h = kHalfHip;
+    ExpectNear(P("L_udo1") - Bone("Bip01_L_Calf"), fwd * h + right * h);
+    ExpectNear(P("P_udo4") - Bone("Bip01_R_Calf"), -fwd * h - right * h);
+    ExpectNear(P("L_lydka3") - Bone("Bip01_L_Foot"), fwd * h + right * h);
     ExpectNear(P("L_ramie1") - Bone("Bip01_L_UpperArm"), fwd * 7 - up * 7);
     ExpectNear(P("P_ramie1") - Bone("Bip01_R_UpperArm"), fwd * 7 - up * 7);
     ExpectNear(P("P_przedramie4") - Bone("Bip01_R_Hand"), fwd * 3 + up * 3);
@@ -313,10 +318,11 @@ TEST_F(SoldierRagDoll, ABentKneeTurnsTheShinFrame) {
     ASSERT_LT(shin.z, -0.5f) << "the foot swings behind the knee";
     const Vec3 right{1, 0, 0};
     const Vec3 fwd = Cross(shin, right);
-    ExpectNear(P("L_lydka3") - Bone("Bip01_L_Foot"), fwd * 10 + right * 10);
-    ExpectNear(P("L_lydka7") - P("L_lydka1"), -fwd * 20 - right * 20);
+    const float h = kHalfHip;
+    ExpectNear(P("L_lydka3") - Bone("Bip01_L_Foot"), fwd * h + right * h);
+    ExpectNear(P("L_lydka7") - P("L_lydka1"), -fwd * 2 * h - right * 2 * h);
     // The thigh still hangs straight: its ring is unturned.
-    ExpectNear(P("L_udo1") - Bone("Bip01_L_Calf"), Vec3{10, 0, 10});
+    ExpectNear(P("L_udo1") - Bone("Bip01_L_Calf"), Vec3{h, 0, h});
 }
 
 // The head reads the chest particles: alone it takes whatever depth they

@@ -32,6 +32,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kTicksPerSecond = 4800;
+constexpr float kHipHalfWidth = 7;
 
 // --- the skeleton ---
 
@@ -56,7 +57,10 @@ void AddArm(std::vector<BoneDef>& out, const std::string& side, float x) {
 
 void AddLeg(std::vector<BoneDef>& out, const std::string& side, float x) {
     const std::string p = "Bip01_" + side + "_";
-    out.push_back({p + "Thigh", "Bip01_Pelvis", {10 * x, -7, 0}});
+    // The hips half as wide as the pelvis reaches: the rag doll's buttock caps
+    // are laid out from the hip width, and close up on the thigh's top ring
+    // only for a hip this narrow.
+    out.push_back({p + "Thigh", "Bip01_Pelvis", {kHipHalfWidth * x, -7, 0}});
     out.push_back({p + "Calf", p + "Thigh", {0, -40, 0}});
     out.push_back({p + "Foot", p + "Calf", {0, -40, 0}});
     out.push_back({p + "Toe0", p + "Foot", {0, -6, 12}});
@@ -218,14 +222,14 @@ std::unique_ptr<plat::Mesh> BuildBody(std::vector<Part>& parts) {
         // The leg hangs down from the hip: s runs down it.
         const Vec3 down{0, -1, 0};
         part(Chain{down, {-88, -48, -8}, {"Bip01_Pelvis", p + "Thigh", p + "Calf", p + "Foot"}, 5}, [&] {
-            Tube(mb, {10 * x, 0, 0}, down, X, Z,
-                 {{-92, 8.5f, 8.5f}, {-80, 8, 8}, {-62, 7, 7}, {-52, 6.5f, 6.5f}, {-48, 6.5f, 6.5f}, {-44, 6.3f, 6.3f},
+            Tube(mb, {kHipHalfWidth * x, 0, 0}, down, X, Z,
+                 {{-92, 7, 8.5f}, {-80, 7, 8}, {-62, 6.8f, 7}, {-52, 6.5f, 6.5f}, {-48, 6.5f, 6.5f}, {-44, 6.3f, 6.3f},
                   {-30, 5.5f, 5.5f}, {-12, 4.5f, 4.5f}, {-8, 4.5f, 4.5f}},
                  kUniform);
         });
         // The boot, its toe moved by the toe bone.
         part(Chain{Z, {10}, {p + "Foot", p + "Toe0"}, 3},
-             [&] { mb.Box({10 * x - 5, 0, -5}, {10 * x + 5, 9, 18}, 16, kUniform); });
+             [&] { mb.Box({kHipHalfWidth * x - 5, 0, -5}, {kHipHalfWidth * x + 5, 9, 18}, 16, kUniform); });
         // The arm held out sideways: s runs out along it.
         const Vec3 out{x, 0, 0};
         part(Chain{out, {18, 46, 72}, {p + "Clavicle", p + "UpperArm", p + "Forearm", p + "Hand"}, 4}, [&] {
@@ -532,8 +536,16 @@ std::string DistanceConstraintsText() {
                                                   x == "L_" ? "L_miednica3" : "P_miednica4"};
         across(buttock, join(hipSide, Numbered(x + "udo", {5, 6, 8, 9})));
         // The limbs hang from the trunk: the shoulder ring from the chest, the
-        // top of the thigh from the pelvis.
-        across(Numbered(x + "ramie", {1, 4, 5, 8}), Numbered(x + "tulow", {1, 2, 3, 4}));
+        // top of the thigh from the pelvis. The fit lays each corner of the
+        // shoulder ring on one corner of the chest (ramie1 on tulow1, ramie5 on
+        // tulow2, ramie8 on tulow3, ramie4 on tulow4); a tie of length zero
+        // would be nudged apart on every pass, so those four are left out and
+        // the other three ties of each corner hold it there.
+        const auto shoulder = Numbered(x + "ramie", {1, 5, 8, 4});
+        const auto chestSide = Numbered(x + "tulow", {1, 2, 3, 4});
+        for (size_t i = 0; i < shoulder.size(); ++i)
+            for (size_t j = 0; j < chestSide.size(); ++j)
+                if (i != j) tie(shoulder[i], chestSide[j]);
         across(Numbered(x + "udo", {5, 6, 8, 9}), pelvis);
     }
     std::string text;
