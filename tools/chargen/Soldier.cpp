@@ -57,9 +57,9 @@ void AddArm(std::vector<BoneDef>& out, const std::string& side, float x) {
 
 void AddLeg(std::vector<BoneDef>& out, const std::string& side, float x) {
     const std::string p = "Bip01_" + side + "_";
-    // The hips half as wide as the pelvis reaches: the rag doll's buttock caps
-    // are laid out from the hip width, and close up on the thigh's top ring
-    // only for a hip this narrow.
+    // The hips as wide as the trunk is deep (14): the rag doll's buttock caps
+    // are laid out from the hip width and close on the thigh's top ring only
+    // when the two match; wider hips leave them standing behind the thighs.
     out.push_back({p + "Thigh", "Bip01_Pelvis", {kHipHalfWidth * x, -7, 0}});
     out.push_back({p + "Calf", p + "Thigh", {0, -40, 0}});
     out.push_back({p + "Foot", p + "Calf", {0, -40, 0}});
