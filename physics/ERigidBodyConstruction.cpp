@@ -78,7 +78,8 @@ bool CreateConstructionObject(ERigidBodyPhysics& body, const Vec3& position, con
 // a prefab without one is the rule, not a fault, and is not reported.
 bool TakeParticlesAndFaces(ERigidBodyPhysics& body, const double size[3]) {
     const char* prefab = body.m_Params.szConstructionPrefab;
-    RigidBodyParametersMgr.GetParameters(prefab);
+    InertiaParameters* entry = nullptr;
+    RigidBodyParametersMgr.GetParameters(prefab, &entry);
     const MeshCollisionRecord* record = CollisionMgr.GetRecord(body.m_hConstructionObj);
     const uint32_t numVertices = record ? uint32_t(record->m_vLocalVertices.size()) : 0;
     const uint32_t numFaces = record ? uint32_t(record->m_Indices.size() / 3) : 0;

@@ -3,7 +3,9 @@
 #pragma once
 #include "engine/ObjectSlot.h"
 
-enum RigidBodyJointType { JT_POINT = 0 };
+// A point joint holds two anchors together; the distance kinds keep them at
+// most or at least the joint's value apart.
+enum RigidBodyJointType { JT_POINT = 0, JT_MAX_DISTANCE = 1, JT_MIN_DISTANCE = 2 };
 
 struct ERigidBodyJoint {
     bool m_bActive = false;

@@ -5,4 +5,7 @@
 
 class RigidBodyParametersMgr RigidBodyParametersMgr;
 
-void RigidBodyParametersMgr::Init() { NoteCall("RigidBodyParametersMgr::Init"); }
+int RigidBodyParametersMgr::Init() {
+    NoteCall("RigidBodyParametersMgr::Init");
+    return 0;
+}
