@@ -169,3 +169,35 @@ ypos 0.000000
 zpos 520.000000
 rotation_angles 0.000000 -90.000000 0.000000
 flags 21
+
+mesh meshes\testroom\barrel.x
+name barrel
+xpos 100.000000
+ypos 28.000000
+zpos 390.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 2 12.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\ball.x
+name ball
+xpos 160.000000
+ypos 16.000000
+zpos 390.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 3 3.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\bracket.x
+name bracket
+xpos 220.000000
+ypos 20.000000
+zpos 390.000000
+rotation_angles 0.000000 30.000000 0.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 4 4.000000 1
+rigid_body_physics_construction_prefab_filename prefabs\object_physics\bracket_object_physics.x
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
