@@ -2,7 +2,8 @@
 // sphere and a construction prefab of their own, run headless by zorv-harness:
 // through the player's strafe to the right they rest on the floor, asleep, and
 // the inertia files of the four prefabs are written by the first run and only
-// read by the next.
+// read by the next; walked into, they are pushed aside and come to rest on the
+// floor again.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -39,11 +40,16 @@ std::map<std::string, Body> Bodies(const std::string& out) {
     return bodies;
 }
 
-// The run: two seconds of strafing right, ten seconds in all.
-test::HarnessOutcome Run(test::SampleDataCopy& copy) {
-    return test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02", "--seed",
-                             "1", "--hold", "right:2", "--seconds", "10", "--report"},
-                            std::chrono::minutes(10));
+test::HarnessOutcome RunScene(test::SampleDataCopy& copy, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
+                                     "--seed", "1", "--report"};
+    args.insert(args.end(), more.begin(), more.end());
+    return test::RunHarness(args, std::chrono::minutes(10));
+}
+
+// Two seconds of strafing right, ten seconds in all.
+test::HarnessOutcome RunStrafingRight(test::SampleDataCopy& copy) {
+    return RunScene(copy, {"--hold", "right:2", "--seconds", "10"});
 }
 
 // The inertia files, one per prefab a body of the room is built of.
@@ -56,7 +62,7 @@ const char* const kInertiaFiles[] = {
 
 TEST(ConstructionScene, BarrelBallAndBracketRestOnTheFloorAndTheInertiaFilesAreWrittenOnce) {
     test::SampleDataCopy copy;
-    const test::HarnessOutcome first = Run(copy);
+    const test::HarnessOutcome first = RunStrafingRight(copy);
     ASSERT_EQ(first.status, 0) << first.err;
 
     // Where each stands on the floor: its centre half its height up (the
@@ -84,12 +90,46 @@ TEST(ConstructionScene, BarrelBallAndBracketRestOnTheFloorAndTheInertiaFilesAreW
         EXPECT_NE(written[file].find("mesh_filename"), std::string::npos) << file;
     }
 
-    const test::HarnessOutcome second = Run(copy);
+    const test::HarnessOutcome second = RunStrafingRight(copy);
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(Bodies(second.out).size(), bodies.size());
     for (const char* file : kInertiaFiles) {
         EXPECT_EQ(copy.Read(file), written[file]) << file;
         EXPECT_TRUE(fs::last_write_time(copy.Root() / file) == times[file]) << file << " was not written again";
+    }
+}
+
+// Where the world file puts them, and how high the centre of each can rest
+// above the floor: from its smallest half extent (lying on its widest side)
+// to its largest (standing up).
+struct Loose {
+    const char* name;
+    double x, z;
+    double lowest, highest;
+};
+constexpr Loose kLoose[] = {
+    {"barrel", 100, 390, 19, 28},   // 40 across, 56 high
+    {"ball", 160, 390, 14.5, 16},   // 32 across, a pole or a face down
+    {"bracket", 220, 390, 12, 24},  // 48 x 40 x 24
+};
+
+// The player walks forward past the start and strafes right along the row:
+// the barrel, the ball and the bracket are shoved aside, and twelve seconds on
+// each sleeps on the floor, neither sunk into it nor held up in the air.
+TEST(ConstructionScene, PushedAsideTheyComeToRestOnTheFloor) {
+    test::SampleDataCopy copy;
+    const test::HarnessOutcome o =
+        RunScene(copy, {"--hold", "forward:0.5", "--hold", "right:4@0.7", "--seconds", "14"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::map<std::string, Body> bodies = Bodies(o.out);
+    for (const Loose& loose : kLoose) {
+        auto it = bodies.find(loose.name);
+        ASSERT_NE(it, bodies.end()) << loose.name << " has a body\n" << o.out;
+        const Body& b = it->second;
+        EXPECT_GT(std::hypot(b.x - loose.x, b.z - loose.z), 3.0) << loose.name << " was pushed";
+        EXPECT_EQ(b.asleep, 1) << loose.name;
+        EXPECT_GE(b.y, loose.lowest - 1.0) << loose.name << " is not in the floor";
+        EXPECT_LE(b.y, loose.highest + 1.0) << loose.name << " rests on the floor";
     }
 }
 
