@@ -124,6 +124,21 @@ bool WriteWholeFile(std::string_view name, const void* data, size_t size) {
     return ok;
 }
 
+bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
+    const std::string path = ResolvePath(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    const std::string temporary = path + std::string(kAtomicTemporarySuffix);
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
+    return ok;
+}
+
 bool CopyFile(std::string_view from, std::string_view to) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(from, bytes)) return false;

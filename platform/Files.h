@@ -17,6 +17,12 @@ int64_t FileSize(std::string_view name);   // -1 when missing
 FILE* OpenFile(std::string_view name, const char* mode);
 bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out);
 bool WriteWholeFile(std::string_view name, const void* data, size_t size);
+// Writes the bytes beside the file first, under the file's name followed by
+// kAtomicTemporarySuffix, then puts them in the file's place in one step: a
+// reader sees the old file or the new one, never half of it. False, with the
+// old file (if any) untouched and no temporary left, when either step fails.
+bool WriteFileAtomic(std::string_view name, const void* data, size_t size);
+inline constexpr std::string_view kAtomicTemporarySuffix = ".tmp";
 
 bool CopyFile(std::string_view from, std::string_view to);   // overwrites
 bool DeleteFile(std::string_view name);                        // missing is no error

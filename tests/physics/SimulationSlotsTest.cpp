@@ -3,6 +3,7 @@
 #include "tests/physics/SimulationSupport.h"
 
 #include "physics/ERigidBodyJointsMgr.h"
+#include "physics/RigidBodyParametersMgr.h"
 #include "platform/Clock.h"
 
 #include <cstdio>
@@ -181,11 +182,9 @@ TEST(SimulationSlots, InitClearsTheWorldSeedsTheGeneratorFromTheClockAndLoadsThe
     SimScene scene;
     ASSERT_NE(BareSlot(), nullptr);
     plat::SetPerfSecondsSource([] { return -12.3456; });
-    {
-        CallWatch watch;
-        EXPECT_TRUE(RigidBodySimulation.Init());
-        EXPECT_EQ(CallWatch::Count("RigidBodyParametersMgr::Init"), 1);
-    }
+    scene.Write("!opt/rigid_body_physics_parameters/prefabs_crate.txt", "mesh_filename prefabs\\crate.x\n");
+    EXPECT_TRUE(RigidBodySimulation.Init());
+    EXPECT_EQ(RigidBodyParametersMgr.GetNumFiles(), 1);
     EXPECT_TRUE(RigidBodySimulation.m_bInitialised);
     EXPECT_EQ(RigidBodySimulation.m_iNumSlots, 0u);
     // The whole part of 100 times the absolute time.
