@@ -74,20 +74,6 @@ bool CreateConstructionObject(ERigidBodyPhysics& body, const Vec3& position, con
     return true;
 }
 
-// Whether an entry's weld maps fit a mesh of this many vertices: one entry
-// per mesh vertex naming a distinct vertex, and each distinct vertex naming a
-// mesh vertex. A file written for an older version of the prefab does not.
-bool MapsFit(const InertiaParameters& entry, uint32_t numVertices) {
-    const std::vector<uint32_t>& oldToNew = entry.m_MapOldVerticesToNew;
-    const std::vector<uint32_t>& newToOld = entry.m_MapNewVerticesToOld;
-    if (newToOld.empty() || newToOld.size() > numVertices || oldToNew.size() != numVertices) return false;
-    for (uint32_t old : newToOld)
-        if (old >= numVertices) return false;
-    for (uint32_t welded : oldToNew)
-        if (welded >= newToOld.size()) return false;
-    return true;
-}
-
 // The particles and faces from the construction mesh, at its vertices times
 // the size. Through the prefab's inertia entry equal vertices become one
 // particle shared by every face that uses them; without a fitting entry each
@@ -114,11 +100,15 @@ bool TakeParticlesAndFaces(ERigidBodyPhysics& body, const double size[3]) {
     if (!RigidBodyParametersMgr.GetParameters(prefab, &entry) || !entry) {
         entry = nullptr;
         Console.PrintConcat2("ERROR in ERigidBodyPhysics: nie znalazlem parametrow fizyki dla prefaba: ", prefab);
-    } else if (!MapsFit(*entry, numVertices)) {
+    } else if (!entry->MapsFit(numVertices)) {
+        // A file written before the prefab was edited: welding through it would
+        // read past its maps. This body takes the vertices as they are; the
+        // file is made again from the prefab as it is now, for the next ones.
         Console.PrintConcat2("ERigidBodyPhysics: the vertex maps of the inertia file do not fit the construction "
-                             "prefab; its vertices are taken unwelded: ",
+                             "prefab; its vertices are taken unwelded and the file is made again: ",
                              prefab);
         entry = nullptr;
+        RigidBodyParametersMgr.RefreshParameters(prefab, nullptr);
     }
     body.m_pInertiaParameters = entry;
 

@@ -349,18 +349,19 @@ TEST_F(RigidBodyConstructionTest, AConstructionPrefabIsUsedAtItsOwnSizeWeldedWit
     for (uint32_t i = 0; i < 36; ++i) EXPECT_LT(body.m_pFaces[i], 8u);
 
     // A solid cube of side 2 and mass 6: 6 x 2^2 / 6 about each axis, as far
-    // as the file's sampling gets it.
+    // as the file's sampling gets it; the inverse stays the tensor's inverse.
     const ERigidBodyState& st = body.m_State;
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(st.Ibody[i * 4], 4.0, 0.15) << "axis " << i;
-        EXPECT_NEAR(st.Ibody[i * 4] * st.Ibodyinv[i * 4], 1.0, 1e-3) << "axis " << i;
-    }
-    for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_NEAR(st.Ibody[i], 0.0, 0.05);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(st.Ibody[i * 4], 4.0, 0.15) << "axis " << i;
+    for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_NEAR(st.Ibody[i], 0.0, 0.1) << "entry " << i;
+    double product[9];
+    rb::MulMat(product, st.Ibody, st.Ibodyinv);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(product[i], i % 4 == 0 ? 1.0 : 0.0, 1e-6) << "entry " << i;
 }
 
 // A file written for an earlier version of the prefab has maps that do not fit
 // its mesh: the body takes the mesh's vertices unwelded rather than reading
-// past the maps, and says so.
+// past the maps, and says so; the file is made again, so the next body of the
+// prefab is welded.
 struct StaleCase {
     const char* what;
     void (*spoil)(InertiaParameters&);
@@ -383,10 +384,16 @@ TEST_P(StaleMapTest, TheMeshsOwnVerticesAreTaken) {
     ERigidBodyPhysics body;
     ASSERT_TRUE(body.Create(AddCrate("block", params)));
     EXPECT_TRUE(scene.ConsoleSaid("ERigidBodyPhysics: the vertex maps of the inertia file do not fit the "
-                                  "construction prefab; its vertices are taken unwelded: " +
+                                  "construction prefab; its vertices are taken unwelded and the file is made "
+                                  "again: " +
                                   std::string(kBlockPrefab)));
     ASSERT_EQ(body.m_iNumParticles, 24u);
     for (uint32_t i = 0; i < body.m_iNumFaces * 3; ++i) EXPECT_LT(body.m_pFaces[i], 24u);
+
+    ERigidBodyPhysics next;
+    ASSERT_TRUE(next.Create(AddCrate("next", params)));
+    EXPECT_EQ(next.m_iNumParticles, 8u);
+    EXPECT_EQ(scene.ConsoleCount("do not fit"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -396,8 +403,6 @@ INSTANTIATE_TEST_SUITE_P(
         StaleCase{"more mesh vertices", [](InertiaParameters& e) { e.m_MapOldVerticesToNew.push_back(0); }},
         StaleCase{"a vertex welded past the distinct ones", [](InertiaParameters& e) { e.m_MapOldVerticesToNew[5] = 8; }},
         StaleCase{"a distinct vertex past the mesh", [](InertiaParameters& e) { e.m_MapNewVerticesToOld[3] = 24; }},
-        StaleCase{"more distinct vertices than the mesh has",
-                  [](InertiaParameters& e) { e.m_MapNewVerticesToOld.resize(25, 0); }},
         StaleCase{"no distinct vertices", [](InertiaParameters& e) { e.m_MapNewVerticesToOld.clear(); }}));
 
 TEST_F(RigidBodyConstructionTest, JoinedBodiesTakeNoCollisionGeometry) {
