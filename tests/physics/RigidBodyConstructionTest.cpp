@@ -5,6 +5,7 @@
 #include "collision/ECollisionMgr.h"
 #include "physics/RigidBodyParametersMgr.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/physics/InertiaShapes.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <cmath>
@@ -67,25 +68,12 @@ void MakeSpherePrefab() {
 // A cube from -half to half whose six sides have four corners of their own:
 // 24 vertices at 8 places.
 void MakeSplitCube(const std::string& name, float half = 0.5f, bool inward = false) {
-    std::vector<Vec3> v;
+    const inertiatest::TriangleList box = inertiatest::SplitFaceBox({-half, -half, -half}, {half, half, half});
     std::vector<coltest::Face> faces;
-    for (int axis = 0; axis < 3; ++axis)
-        for (float side : {-half, half}) {
-            const uint32_t first = uint32_t(v.size());
-            for (float a : {-half, half})
-                for (float b : {-half, half}) {
-                    Vec3 p{};
-                    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = side;
-                    (axis == 0 ? p.y : axis == 1 ? p.z : p.x) = a;
-                    (axis == 0 ? p.z : axis == 1 ? p.x : p.y) = b;
-                    v.push_back(p);
-                }
-            faces.push_back({first, first + 1, first + 3});
-            faces.push_back({first, first + 3, first + 2});
-        }
-    MakeClosed(name, v, faces, inward);
+    for (size_t i = 0; i + 2 < box.indices.size(); i += 3)
+        faces.push_back({box.indices[i], box.indices[i + 1], box.indices[i + 2]});
+    MakeClosed(name, box.vertices, faces, inward);
 }
-
 
 class RigidBodyConstructionTest : public ::testing::Test {
 protected:
@@ -121,7 +109,7 @@ TEST_F(RigidBodyConstructionTest, AScaledBoxGetsItsSizeTensorParticlesAndConstru
     EXPECT_DOUBLE_EQ(s.Ibodyinv[0], 1 / s.Ibody[0]);
     EXPECT_EQ(s.mass, 8.0);
 
-    // The prefab's eight corners times s, unwelded, and its twelve faces.
+    // The prefab's eight corners times s, and its twelve faces.
     ASSERT_EQ(body.m_iNumParticles, 8u);
     EXPECT_EQ(body.m_iNumFaces, 12u);
     for (uint32_t i = 0; i < body.m_iNumParticles; ++i) {
