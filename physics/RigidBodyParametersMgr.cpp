@@ -247,7 +247,9 @@ bool RigidBodyParametersMgr::ComputeParameters(const char* meshFileName, Inertia
     const InertiaMesh shape{record->m_vWorldMin, record->m_vWorldMax, record->m_vWorldVertices, record->m_Indices};
     ComputeUnitMassInertia(shape, entry.m_Ibody);
     Matrix3Inverse(entry.m_Ibodyinv, entry.m_Ibody);
-    VertexWeld weld = WeldVertices(record->m_vWorldVertices);
+    // The weld maps index the model's vertices, which bodies built of the
+    // prefab take as their particles.
+    VertexWeld weld = WeldVertices(record->m_vLocalVertices);
     entry.m_MapOldVerticesToNew = std::move(weld.oldToNew);
     entry.m_MapNewVerticesToOld = std::move(weld.newToOld);
     Engine.DeleteObject(h);
