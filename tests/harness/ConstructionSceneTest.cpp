@@ -13,32 +13,12 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Body {
-    double x = 0, y = 0, z = 0;
-    int asleep = -1;
-};
-
-// The report's body lines by name; a line that does not read whole is left out.
-std::map<std::string, Body> Bodies(const std::string& out) {
-    std::map<std::string, Body> bodies;
-    std::istringstream lines(out);
-    for (std::string text; std::getline(lines, text);) {
-        std::istringstream words(text);
-        std::string kind, name, key;
-        Body b;
-        words >> kind >> name >> b.x >> b.y >> b.z >> key >> b.asleep;
-        if (kind == "body" && words && key == "asleep") bodies[name] = b;
-    }
-    return bodies;
-}
 
 test::HarnessOutcome RunScene(test::SampleDataCopy& copy, std::vector<std::string> more) {
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
@@ -71,14 +51,14 @@ TEST(ConstructionScene, BarrelBallAndBracketRestOnTheFloorAndTheInertiaFilesAreW
         const char* name;
         double height;
     };
-    const std::map<std::string, Body> bodies = Bodies(first.out);
+    const std::map<std::string, test::ReportedBody> bodies = test::ReportedBodies(first.out);
     for (const Resting& r : {Resting{"barrel", 28}, Resting{"ball", 16}, Resting{"bracket", 20}}) {
         auto it = bodies.find(r.name);
         ASSERT_NE(it, bodies.end()) << r.name << " has a body\n" << first.out;
         EXPECT_EQ(it->second.asleep, 1) << r.name;
-        EXPECT_NEAR(it->second.y, r.height, 2.5) << r.name << " rests on the floor";
-        EXPECT_GT(it->second.x, 60.0) << r.name << " stays in front of the start, to the right";
-        EXPECT_GT(it->second.z, 300.0) << r.name;
+        EXPECT_NEAR(it->second.at.y, r.height, 2.5) << r.name << " rests on the floor";
+        EXPECT_GT(it->second.at.x, 60.0) << r.name << " stays in front of the start, to the right";
+        EXPECT_GT(it->second.at.z, 300.0) << r.name;
     }
 
     std::map<std::string, std::string> written;
@@ -92,7 +72,7 @@ TEST(ConstructionScene, BarrelBallAndBracketRestOnTheFloorAndTheInertiaFilesAreW
 
     const test::HarnessOutcome second = RunStrafingRight(copy);
     ASSERT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(Bodies(second.out).size(), bodies.size());
+    EXPECT_EQ(test::ReportedBodies(second.out).size(), bodies.size());
     for (const char* file : kInertiaFiles) {
         EXPECT_EQ(copy.Read(file), written[file]) << file;
         EXPECT_TRUE(fs::last_write_time(copy.Root() / file) == times[file]) << file << " was not written again";
@@ -121,13 +101,13 @@ TEST(ConstructionScene, PushedAsideTheyComeToRestOnTheFloor) {
     const test::HarnessOutcome o =
         RunScene(copy, {"--hold", "forward:0.5", "--hold", "right:4@0.7", "--seconds", "14"});
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::map<std::string, Body> bodies = Bodies(o.out);
+    const std::map<std::string, test::ReportedBody> bodies = test::ReportedBodies(o.out);
     for (const Loose& loose : kLoose) {
         auto it = bodies.find(loose.name);
         ASSERT_NE(it, bodies.end()) << loose.name << " has a body\n" << o.out;
-        const Body& b = it->second;
+        const test::WorldPoint& b = it->second.at;
         EXPECT_GT(std::hypot(b.x - loose.x, b.z - loose.z), 3.0) << loose.name << " was pushed";
-        EXPECT_EQ(b.asleep, 1) << loose.name;
+        EXPECT_EQ(it->second.asleep, 1) << loose.name;
         EXPECT_GE(b.y, loose.lowest - 1.0) << loose.name << " is not in the floor";
         EXPECT_LE(b.y, loose.highest + 1.0) << loose.name << " rests on the floor";
     }
