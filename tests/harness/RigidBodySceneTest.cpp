@@ -41,8 +41,9 @@ const std::map<std::string, Point>& WorldFileCrates() {
     return crates;
 }
 
-// The report's body lines by name; a line that does not read whole is left out
-// (and so missing).
+// The report's body lines of the crates above by name; a line that does not
+// read whole is left out (and so missing). The room's other bodies have scenes
+// of their own.
 std::map<std::string, Body> Bodies(const std::string& out) {
     std::map<std::string, Body> bodies;
     std::istringstream lines(out);
@@ -51,7 +52,7 @@ std::map<std::string, Body> Bodies(const std::string& out) {
         std::string kind, name, key;
         Body b;
         words >> kind >> name >> b.at.x >> b.at.y >> b.at.z >> key >> b.asleep;
-        if (kind == "body" && words && key == "asleep") bodies[name] = b;
+        if (kind == "body" && words && key == "asleep" && WorldFileCrates().count(name)) bodies[name] = b;
     }
     return bodies;
 }
