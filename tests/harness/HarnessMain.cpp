@@ -1,7 +1,7 @@
 // zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
 //              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
-//              [--report] [--ready-frames N]
+//              [--report] [--ready-frames N] [--global-joints]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), starts the world (closing the menu the settings may have opened
 // instead), runs until it is ready (giving up after --ready-frames frames,
@@ -16,7 +16,8 @@
 // BONE by a shot from the camera, or without a bone thrown forward and up),
 // saves the last frame as a bitmap and reports
 // on the way out: the player, the objects, and a line per skinned model,
-// skinned object, rag doll and rigid body.
+// skinned object, rag doll, rigid body and joint. With --global-joints the
+// frame step solves the joints as one system instead of joint by joint.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -30,6 +31,7 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "physics/ERigidBodyJointsMgr.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
@@ -105,6 +107,7 @@ struct Options {
     bool seeded = false;
     uint32_t seed = 0;
     bool report = false;
+    bool globalJoints = false;
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -135,6 +138,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
         std::string_view v;
         if (arg == "--report") {
             o.report = true;
+        } else if (arg == "--global-joints") {
+            o.globalJoints = true;
         } else if (arg == "--data") {
             if (!value(v)) return false;
             o.data = v;
@@ -488,6 +493,19 @@ void ReportBodies() {
     }
 }
 
+// Each joint's two objects and how far apart its anchors are.
+void ReportJoints() {
+    for (const ERigidBodyJoint& joint : RigidBodyJointsMgr.m_Joints) {
+        if (!joint.m_bUsed) continue;
+        double a[3], b[3];
+        RigidBodyJointsMgr.CurrentAnchors(joint, a, b);
+        const double gap = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                     (a[2] - b[2]) * (a[2] - b[2]));
+        auto name = [](HOBJECT h) { return h && h->m_szName[0] ? h->m_szName : "-"; };
+        std::printf("joint %s %s gap %g\n", name(joint.m_hObjectA), name(joint.m_hObjectB), gap);
+    }
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -498,6 +516,7 @@ int RunWorld(Options& o) {
     // The settings may open the menu instead of a world; the harness runs the
     // world it was given, as a player would by leaving the menu for the game.
     Menu.Off();
+    RigidBodyJointsMgr.m_bGlobalSolve = o.globalJoints;
     Engine.StartWorld(world.c_str());
 
     Run run(o);
@@ -528,6 +547,7 @@ int RunWorld(Options& o) {
                 if (mesh.m_pRagDoll) ReportRagDoll(slot, *mesh.m_pRagDoll);
             }
         ReportBodies();
+        ReportJoints();
     }
     return 0;
 }

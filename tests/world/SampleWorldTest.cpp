@@ -27,8 +27,8 @@ protected:
              {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special",
               "prefabs/object_physics"})
             ASSERT_TRUE(plat::MakeFolder(folder));
-        const char* meshes[] = {"floor", "ceiling", "walls",          "crate",  "ramp",
-                                "steps", "door",    "gamestartpoint", "barrel", "ball", "bracket"};
+        const char* meshes[] = {"floor", "ceiling", "walls",  "crate", "ramp",    "steps", "door",
+                                "gamestartpoint", "barrel", "ball", "bracket", "lamp", "hook"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
@@ -68,13 +68,14 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
     EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
     // The room, its three crates, the stack of three beside the start, a
-    // barrel, a ball and a bracket; the bodies (and their hidden construction
-    // objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 16);
+    // barrel, a ball and a bracket, the lamp and the chained crates on their
+    // two hooks and the crate below them; the bodies (and their hidden
+    // construction objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 22);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 21);
+    EXPECT_EQ(Engine.GetObjectCount(), 27);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
