@@ -1,0 +1,155 @@
+// Joints asked for by world parameters: made when both sides are ready, the
+// pass that makes those left waiting, a saved-game load that rebuilds every
+// body, and deleted objects taking their joints with them.
+#include "tests/physics/JointTestSupport.h"
+
+#include <cstdio>
+
+using jointtest::JointScene;
+
+namespace {
+
+// A crate whose parameters join its "top" socket to the partner's "eye".
+HOBJECT AddJoinedCrate(const char* name, const char* partner, const Vec3& position) {
+    RigidBodyPhysicsParams params = physicstest::BoxParams(8.0f);
+    params.jointSwitch = 1;
+    std::snprintf(params.szJointToObject, sizeof params.szJointToObject, "%s", partner);
+    std::snprintf(params.szJointMySocket, sizeof params.szJointMySocket, "top");
+    std::snprintf(params.szJointObjectSocket, sizeof params.szJointObjectSocket, "eye");
+    return JointScene::AddBodyObject(name, {-16, -16, -16}, {16, 16, 16}, position, params);
+}
+
+ERigidBodyPhysics* BodyOf(HOBJECT h) {
+    ERigidBodyPhysics* body = nullptr;
+    RigidBodySimulation.GetPhysics(h, &body);
+    return body;
+}
+
+const ERigidBodyJoint* JointOf(HOBJECT a, HOBJECT b) {
+    for (const ERigidBodyJoint& j : RigidBodyJointsMgr.m_Joints)
+        if (j.m_bUsed && j.m_hObjectA == a && j.m_hObjectB == b) return &j;
+    return nullptr;
+}
+
+TEST(JointWorld, AJointWaitsForItsPartnersBody) {
+    for (bool partnerFirst : {false, true}) {
+        SCOPED_TRACE(partnerFirst ? "partner first" : "joined crate first");
+        JointScene scene;
+        HOBJECT crate = AddJoinedCrate("crate", "Other", {0, 100, 0});
+        HOBJECT other = JointScene::AddCrate("other", {0, 200, 0});
+        ASSERT_TRUE(crate && other);
+        if (partnerFirst) ASSERT_NE(JointScene::GiveBody(other), nullptr);
+        ASSERT_NE(JointScene::GiveBody(crate), nullptr);
+        EXPECT_EQ(JointOf(crate, other) != nullptr, partnerFirst);
+        if (!partnerFirst) ASSERT_NE(JointScene::GiveBody(other), nullptr);
+
+        const ERigidBodyJoint* joint = JointOf(crate, other);
+        ASSERT_NE(joint, nullptr);
+        // Both bodies, each listing the joint: not a crate hung on a fixed point.
+        EXPECT_EQ(joint->m_pBodyA, BodyOf(crate));
+        EXPECT_EQ(joint->m_pBodyB, BodyOf(other));
+        EXPECT_EQ(BodyOf(other)->m_pJoints[0], joint);
+        EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 0);
+    }
+}
+
+TEST(JointWorld, APartnerWithoutBodyIsJoinedByThePassAfterPreparation) {
+    JointScene scene;
+    HOBJECT hook = JointScene::AddHook("hook", {0, 200, 0});
+    HOBJECT lamp = AddJoinedCrate("lamp", "hook", {0, 150, 0});
+    ASSERT_TRUE(hook && lamp && JointScene::GiveBody(lamp));
+    EXPECT_EQ(JointOf(lamp, hook), nullptr);
+    EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 1);
+    ASSERT_NE(JointOf(lamp, hook), nullptr);
+    EXPECT_EQ(JointOf(lamp, hook)->m_pBodyB, nullptr);
+
+    // A joint taken away on purpose (a death, a scripted action) stays away.
+    RigidBodySimulation.RemoveObjectJoints(lamp);
+    EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 0);
+    EXPECT_EQ(JointOf(lamp, hook), nullptr);
+}
+
+TEST(JointWorld, APartnerThatGetsItsBodyLateIsJoinedAgainWithIt) {
+    JointScene scene;
+    HOBJECT lamp = AddJoinedCrate("lamp", "late", {0, 150, 0});
+    HOBJECT late = JointScene::AddCrate("late", {0, 250, 0});
+    ASSERT_TRUE(lamp && late && JointScene::GiveBody(lamp));
+    EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 1);
+    ASSERT_NE(JointOf(lamp, late), nullptr);
+    ASSERT_EQ(JointOf(lamp, late)->m_pBodyB, nullptr);
+
+    ASSERT_NE(JointScene::GiveBody(late), nullptr);
+    const ERigidBodyJoint* joint = JointOf(lamp, late);
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->m_pBodyB, BodyOf(late));
+    int used = 0;
+    for (const ERigidBodyJoint& j : RigidBodyJointsMgr.m_Joints) used += j.m_bUsed ? 1 : 0;
+    EXPECT_EQ(used, 1);
+}
+
+TEST(JointWorld, AfterALoadRebuildsTheBodiesThePassMakesEveryJointAgain) {
+    JointScene scene;
+    HOBJECT hook = JointScene::AddHook("hook", {0, 200, 0});
+    HOBJECT lamp = AddJoinedCrate("lamp", "hook", {0, 150, 0});
+    HOBJECT first = AddJoinedCrate("first", "second", {100, 100, 0});
+    HOBJECT second = JointScene::AddCrate("second", {100, 200, 0});
+    HOBJECT objects[] = {lamp, first, second};
+    for (HOBJECT h : objects) ASSERT_TRUE(h && JointScene::GiveBody(h));
+    RigidBodySimulation.AddMissingJoints();
+    ASSERT_TRUE(JointOf(lamp, hook) && JointOf(first, second));
+
+    // The lamp has swung aside when the game is saved.
+    BodyOf(lamp)->m_State.x[0] = 12;
+    FILE* stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    for (HOBJECT h : objects) RigidBodySimulation.SaveGame(h, stream);
+    std::rewind(stream);
+
+    // The load gives every object a new body before it reads the body's block.
+    for (HOBJECT h : objects) {
+        RigidBodySimulation.RemoveObject(h->pPhysicsBody);
+        h->pPhysicsBody = nullptr;
+        ASSERT_NE(JointScene::GiveBody(h), nullptr);
+        EXPECT_TRUE(RigidBodySimulation.LoadGame(h, stream));
+    }
+    std::fclose(stream);
+    EXPECT_EQ(JointOf(lamp, hook), nullptr);
+    EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 1);
+
+    const ERigidBodyJoint* hung = JointOf(lamp, hook);
+    const ERigidBodyJoint* chained = JointOf(first, second);
+    ASSERT_TRUE(hung && chained);
+    EXPECT_EQ(hung->m_pBodyA, BodyOf(lamp));
+    EXPECT_EQ(chained->m_pBodyA, BodyOf(first));
+    EXPECT_EQ(chained->m_pBodyB, BodyOf(second));
+    EXPECT_EQ(BodyOf(lamp)->m_State.x[0], 12);
+    int used = 0;
+    for (const ERigidBodyJoint& j : RigidBodyJointsMgr.m_Joints) used += j.m_bUsed ? 1 : 0;
+    EXPECT_EQ(used, 2);
+}
+
+TEST(JointWorld, ADeletedObjectLeavesNoJointBehind) {
+    JointScene scene;
+    HOBJECT hook = JointScene::AddHook("hook", {0, 200, 0});
+    HOBJECT lamp = AddJoinedCrate("lamp", "hook", {0, 150, 0});
+    HOBJECT first = AddJoinedCrate("first", "second", {100, 100, 0});
+    HOBJECT second = JointScene::AddCrate("second", {100, 200, 0});
+    for (HOBJECT h : {lamp, first, second}) ASSERT_TRUE(h && JointScene::GiveBody(h));
+    RigidBodySimulation.AddMissingJoints();
+    ERigidBodyPhysics* lampBody = BodyOf(lamp);
+    ERigidBodyPhysics* firstBody = BodyOf(first);
+    ASSERT_TRUE(JointOf(lamp, hook) && JointOf(first, second));
+
+    // The hook has no body: only the engine's deletion can free its joints.
+    Engine.DeleteObject(hook);
+    EXPECT_EQ(JointOf(lamp, hook), nullptr);
+    EXPECT_EQ(lampBody->m_pJoints[0], nullptr);
+    Engine.DeleteObject(second);
+    EXPECT_EQ(JointOf(first, second), nullptr);
+    EXPECT_EQ(firstBody->m_pJoints[0], nullptr);
+    for (const ERigidBodyJoint& j : RigidBodyJointsMgr.m_Joints) EXPECT_FALSE(j.m_bUsed);
+    // The pass finds no partner to join to any more.
+    EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 0);
+}
+
+}   // namespace
