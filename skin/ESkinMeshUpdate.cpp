@@ -63,6 +63,9 @@ void ESkinMesh::Update() {
             if (m_pRigidBodyRagDoll->m_bUpdating) {
                 for (uint32_t i = 0; i < m_iNumNodes; ++i) m_pNodes[i].vIKTarget = m_pNodes[i].vRagDollTarget;
                 InverseKinematics();
+                // The bone palettes follow, or the body would be drawn
+                // standing while only its rigid parts (the helmet) fell.
+                UpdateNodeMatrices();
             }
         }
         m_dDeathTime += dt;

@@ -97,21 +97,31 @@ TEST(RigidRagDollScene, TheDroppedSoldiersPartsSleepOnTheFloorWhereHeStood) {
     EXPECT_EQ(mode, 6) << "the skeleton follows the rag doll";
     ASSERT_TRUE(test::FindPlayer(standing.out, player)) << standing.out;
 
-    // Where the standing soldier's trunk is in the picture, the dropped one's
-    // picture shows something else.
+    // Where the standing soldier's trunk is in the picture (kept inside the
+    // screen), the dropped one's picture shows something else.
     const test::Picture a = test::Picture::FromBmp(test::ReadWholeFile(standingShot));
     const test::Picture b = test::Picture::FromBmp(test::ReadWholeFile(droppedShot));
     ASSERT_GT(a.width, 0u);
     ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
     const test::View view = test::View::FromBody(player, a.width, a.height);
     const double middle = (min.x + max.x) / 2, half = 0.15 * (max.x - min.x), height = max.y - min.y;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ASSERT_TRUE(view.Project({middle - half, min.y + 0.75 * height, min.z}, x0, y0));
     ASSERT_TRUE(view.Project({middle + half, min.y + 0.3 * height, min.z}, x1, y1));
-    ASSERT_GT((x1 - x0) * (y1 - y0), 100) << "the soldier is in view";
-    const std::vector<double> before = a.Mean(x0 / a.width, y0 / a.height, x1 / a.width, y1 / a.height);
-    const std::vector<double> after = b.Mean(x0 / b.width, y0 / b.height, x1 / b.width, y1 / b.height);
-    EXPECT_GT(test::Distance(before, after), 12.0) << "he no longer stands there";
+    x0 = std::clamp(x0, 0.0, double(a.width)), x1 = std::clamp(x1, 0.0, double(a.width));
+    y0 = std::clamp(y0, 0.0, double(a.height)), y1 = std::clamp(y1, 0.0, double(a.height));
+    ASSERT_GT((x1 - x0) * (y1 - y0), 400) << "the soldier is in view";
+    double sum = 0;
+    int n = 0;
+    for (auto y = uint32_t(y0); y < uint32_t(y1); ++y)
+        for (auto x = uint32_t(x0); x < uint32_t(x1); ++x, ++n) {
+            int ca[3], cb[3];
+            a.At(x, y, ca);
+            b.At(x, y, cb);
+            for (int c = 0; c < 3; ++c) sum += std::abs(ca[c] - cb[c]);
+        }
+    EXPECT_GT(sum / (3.0 * n), 20.0) << "he no longer stands there";
 }
 
 TEST(RigidRagDollScene, ADropThatNamesNoSkinnedObjectEndsTheRun) {

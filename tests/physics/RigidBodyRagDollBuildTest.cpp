@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -94,6 +96,33 @@ TEST(RigidBodyRagDollBuild, TenPartsSizedByTheMeasuresStandAlongTheBones) {
     EXPECT_TRUE(Near(turn.forward, {1, 0, 0}, 1e-4f));
     EXPECT_TRUE(Near(turn.right, {0, 0, -1}, 1e-4f));
     EXPECT_FALSE(scene.ConsoleSaid("nie znalazlem")) << "the sample socket set names every socket";
+
+    // Fifty joints among the parts: the settling passes have closed the nine
+    // hinges; the feet keep at least a calf from the hips.
+    int kinds[3] = {};
+    RigidBodyJointsMgr.UpdateJointPoints();
+    auto isPart = [&](HOBJECT o) { return std::find(std::begin(r.m_hParts), std::end(r.m_hParts), o) != std::end(r.m_hParts); };
+    for (const ERigidBodyJoint& j : RigidBodyJointsMgr.m_Joints) {
+        if (!j.m_bUsed) continue;
+        ASSERT_TRUE(j.m_iKind >= 0 && j.m_iKind <= 2);
+        ++kinds[j.m_iKind];
+        EXPECT_TRUE(isPart(j.m_hObjectA) && isPart(j.m_hObjectB));
+        const std::string pair = std::string(j.m_hObjectA->m_szName) + "-" + j.m_hObjectB->m_szName;
+        if (j.m_iKind == JT_POINT) {
+            const double gap = std::hypot(j.m_vWorldAnchorA[0] - j.m_vWorldAnchorB[0],
+                                          j.m_vWorldAnchorA[1] - j.m_vWorldAnchorB[1],
+                                          j.m_vWorldAnchorA[2] - j.m_vWorldAnchorB[2]);
+            EXPECT_LT(gap, 0.01) << pair;
+        }
+        if (j.m_iKind == JT_MIN_DISTANCE && j.m_hObjectB == torso) EXPECT_DOUBLE_EQ(j.m_dValue2, kCalf) << pair;
+    }
+    EXPECT_EQ(kinds[JT_POINT], 9);
+    EXPECT_EQ(kinds[JT_MAX_DISTANCE], 38);
+    EXPECT_EQ(kinds[JT_MIN_DISTANCE], 3);
+    // The hips and knees hold the legs under the torso, where the skeleton has them.
+    EXPECT_TRUE(Near(RagDollScene::Socket(r.m_hParts[RD::L_THIGH], "bottom"), RagDollScene::Bone(skin, BONE_L_CALF), 0.5f));
+    EXPECT_TRUE(Near(RagDollScene::Socket(r.m_hParts[RD::R_CALF], "bottom"), RagDollScene::Bone(skin, BONE_R_FOOT), 0.5f));
+    EXPECT_TRUE(Near(RagDollScene::Socket(r.m_hParts[RD::L_FOREARM], "left"), RagDollScene::Bone(skin, BONE_L_HAND), 0.5f));
 }
 
 TEST(RigidBodyRagDollBuild, BeforeSettlingTheHeadSitsOnItsBoneAndTheLimbsKeepTheirStartOffsets) {
@@ -196,6 +225,7 @@ TEST(RigidBodyRagDollBuild, AFailedBuildRemovesEverythingItMade) {
         if (s.bUsed && s.pBody) EXPECT_EQ(s.pBody->m_pRagDoll, nullptr) << i;
     }
     for (const char* name : {"tulow", "glowa", "lewe_ramie"}) EXPECT_EQ(Engine.FindObject(name), nullptr) << name;
+    for (const ERigidBodyJoint& j : RigidBodyJointsMgr.m_Joints) EXPECT_FALSE(j.m_bUsed);
 }
 
 TEST(RigidBodyRagDollBuild, ASkeletonWithoutTheLimbBonesIsRefusedWithItsName) {

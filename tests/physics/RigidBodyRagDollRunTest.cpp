@@ -39,6 +39,10 @@ float LowestCorner(HOBJECT part) {
     return lowest;
 }
 
+// The character stands away from the world's origin, so that world and
+// character space differ.
+const Vec3 kFeet{60, 0, -30};
+
 // A value no pose writes, to see whether an update wrote the pose.
 const Vec3 kUnwritten{-9999, -9999, -9999};
 
@@ -46,7 +50,7 @@ class RunningRagDoll : public ::testing::Test {
 protected:
     void Start(const IntersectResult* shot = nullptr) {
         scene.AddBlock("floor", {-400, -20, -400}, {400, 0, 400});
-        HOBJECT h = scene.AddCharacter({0, 0, 0});
+        HOBJECT h = scene.AddCharacter(kFeet);
         ASSERT_NE(h, nullptr) << scene.ConsoleText();
         skin = RagDollScene::SkinOf(h);
         skin->StartRigidBodyRagDoll(shot);
@@ -87,7 +91,12 @@ TEST_F(RunningRagDoll, ThePoseFollowsThePartsForFiveSecondsThenTheBodiesSleepOnT
         for (const FromSocket& b : kSocketBones)
             ASSERT_TRUE(Near(RagDollScene::Target(*skin, b.slot), RagDollScene::Socket(r->m_hParts[b.part], b.socket)))
                 << SkinBoneName(b.slot) << " at " << seconds << " s";
-        // The skeleton is built from the nodes in these frames.
+        // The skeleton is built from the nodes in these frames, in world
+        // space: rebuilding its matrices (as the engine does after moving an
+        // instance) leaves it there.
+        ASSERT_TRUE(Near(skin->m_pBones[BONE_L_FOOT]->mCombined.Row3(3), RagDollScene::Target(*skin, BONE_L_FOOT), 0.5f))
+            << seconds << " s";
+        skin->UpdateNodeMatrices();
         ASSERT_TRUE(Near(skin->m_pBones[BONE_L_FOOT]->mCombined.Row3(3), RagDollScene::Target(*skin, BONE_L_FOOT), 0.5f))
             << seconds << " s";
     }
@@ -168,8 +177,8 @@ TEST_F(RunningRagDoll, TheNodesBeyondTheNamedBonesFollowThem) {
 TEST_F(RunningRagDoll, TheKillingShotIsAppliedOnce) {
     // Straight through the torso from behind, level.
     IntersectResult shot;
-    shot.m_vSegmentStart = {0, 120, -200};
-    shot.m_vSegmentEnd = {0, 120, 200};
+    shot.m_vSegmentStart = kFeet + Vec3{0, 120, -200};
+    shot.m_vSegmentEnd = kFeet + Vec3{0, 120, 200};
     Start(&shot);
     EXPECT_EQ(r->m_KillingShot.m_vSegmentEnd, shot.m_vSegmentEnd);
     r->ApplyShot();
