@@ -25,10 +25,7 @@ using test::View;
 
 double Horizontal(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-struct Body {
-    Point at;
-    int asleep = -1;
-};
+using Body = test::ReportedBody;
 
 // The crates' centres as worlds\test.w places them: 64 units a side, so a
 // crate on the floor has its centre 32 above it.
@@ -39,21 +36,6 @@ const std::map<std::string, Point>& WorldFileCrates() {
         {"stack1", {-200, 32, 275}}, {"stack2", {-200, 96, 275}}, {"stack3", {-200, 160, 275}},
     };
     return crates;
-}
-
-// The report's body lines by name; a line that does not read whole is left out
-// (and so missing).
-std::map<std::string, Body> Bodies(const std::string& out) {
-    std::map<std::string, Body> bodies;
-    std::istringstream lines(out);
-    for (std::string text; std::getline(lines, text);) {
-        std::istringstream words(text);
-        std::string kind, name, key;
-        Body b;
-        words >> kind >> name >> b.at.x >> b.at.y >> b.at.z >> key >> b.asleep;
-        if (kind == "body" && words && key == "asleep") bodies[name] = b;
-    }
-    return bodies;
 }
 
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
@@ -81,7 +63,7 @@ TEST(RigidBodyScene, TheCratesSleepWhereTheWorldFilePutsThem) {
     test::SampleDataCopy copy;
     const test::HarnessOutcome o = test::RunHarness(SceneArgs(copy, {"--seconds", "1"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::map<std::string, Body> bodies = Bodies(o.out);
+    const std::map<std::string, Body> bodies = test::ReportedBodies(o.out);
     EXPECT_EQ(bodies.size(), WorldFileCrates().size()) << o.out;
     for (const auto& [name, at] : WorldFileCrates()) {
         auto it = bodies.find(name);
@@ -111,7 +93,7 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
         std::chrono::minutes(10));
     ASSERT_EQ(toppled.status, 0) << toppled.err;
 
-    const std::map<std::string, Body> bodies = Bodies(toppled.out);
+    const std::map<std::string, Body> bodies = test::ReportedBodies(toppled.out);
     ASSERT_EQ(bodies.size(), WorldFileCrates().size()) << toppled.out;
     for (const auto& [name, body] : bodies) {
         EXPECT_EQ(body.asleep, 1) << name;

@@ -22,26 +22,8 @@ namespace fs = std::filesystem;
 
 using Point = test::WorldPoint;
 
-const char* const kPartNames[] = {"tulow",    "glowa",           "lewe_ramie",       "prawe_ramie", "lewe_przedramie",
+const char* const kPartNames[] = {"tulow",    "glowa",     "lewe_ramie", "prawe_ramie", "lewe_przedramie",
                                   "prawe_przedramie", "lewe_udo", "prawe_udo", "lewa_lydka", "prawa_lydka"};
-
-struct Body {
-    Point at;
-    int asleep = -1;
-};
-
-std::map<std::string, Body> Bodies(const std::string& out) {
-    std::map<std::string, Body> bodies;
-    std::istringstream lines(out);
-    for (std::string text; std::getline(lines, text);) {
-        std::istringstream words(text);
-        std::string kind, name, key;
-        Body b;
-        words >> kind >> name >> b.at.x >> b.at.y >> b.at.z >> key >> b.asleep;
-        if (kind == "body" && words && key == "asleep") bodies[name] = b;
-    }
-    return bodies;
-}
 
 // The soldier's box and layer mode from his report line; false when missing.
 bool FindSoldier(const std::string& out, Point& min, Point& max, int& mode) {
@@ -76,7 +58,7 @@ TEST(RigidRagDollScene, TheDroppedSoldiersPartsSleepOnTheFloorWhereHeStood) {
         test::RunHarness(Args(copy, droppedShot, {"--ragdoll", "60:zolnierz1"}), std::chrono::minutes(8));
     ASSERT_EQ(dropped.status, 0) << dropped.err;
 
-    const std::map<std::string, Body> bodies = Bodies(dropped.out);
+    const std::map<std::string, test::ReportedBody> bodies = test::ReportedBodies(dropped.out);
     for (const char* name : kPartNames) {
         SCOPED_TRACE(name);
         auto it = bodies.find(name);
@@ -86,7 +68,7 @@ TEST(RigidRagDollScene, TheDroppedSoldiersPartsSleepOnTheFloorWhereHeStood) {
         EXPECT_GE(it->second.at.y, 4.0) << "not below the floor";
         EXPECT_LT(std::hypot(it->second.at.x + 110, it->second.at.z - 440), 150) << "where the soldier stood";
     }
-    EXPECT_EQ(Bodies(standing.out).count("tulow"), 0u);
+    EXPECT_EQ(test::ReportedBodies(standing.out).count("tulow"), 0u);
 
     Point min, max, player;
     int mode = -1;

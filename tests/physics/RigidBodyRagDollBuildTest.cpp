@@ -125,15 +125,25 @@ TEST(RigidBodyRagDollBuild, TenPartsSizedByTheMeasuresStandAlongTheBones) {
     EXPECT_TRUE(Near(RagDollScene::Socket(r.m_hParts[RD::L_FOREARM], "left"), RagDollScene::Bone(skin, BONE_L_HAND), 0.5f));
 }
 
-TEST(RigidBodyRagDollBuild, BeforeSettlingTheHeadSitsOnItsBoneAndTheLimbsKeepTheirStartOffsets) {
+// The ten part objects of a character's rag doll, made around a start point,
+// with no bodies yet.
+class RigidBodyRagDollParts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        HOBJECT h = scene.AddCharacter({0, 0, 0});
+        ASSERT_NE(h, nullptr);
+        skin = RagDollScene::SkinOf(h);
+        r.m_pOwner = skin;
+        ASSERT_TRUE(r.CreateParts(&start));
+    }
     RagDollScene scene;
-    HOBJECT h = scene.AddCharacter({0, 0, 0});
-    ASSERT_NE(h, nullptr);
-    ESkinMesh& skin = *RagDollScene::SkinOf(h);
+    ESkinMesh* skin = nullptr;
     RD r;
-    r.m_pOwner = &skin;
     const Vec3 start{5, 95, -3};
-    ASSERT_TRUE(r.CreateParts(&start));
+};
+
+TEST_F(RigidBodyRagDollParts, BeforeSettlingTheHeadSitsOnItsBoneAndTheLimbsKeepTheirStartOffsets) {
+    const ESkinMesh& skin = *this->skin;
     r.SetArmSockets();
     r.PlaceFromSkeleton();
 
@@ -166,15 +176,8 @@ TEST(RigidBodyRagDollBuild, BeforeSettlingTheHeadSitsOnItsBoneAndTheLimbsKeepThe
               RagDollScene::Socket(r.m_hParts[RD::L_UPPERARM], "left").x);
 }
 
-TEST(RigidBodyRagDollBuild, TheLowerShoulderSocketsDropByHalfTheSpacingInTorsoUnits) {
-    RagDollScene scene;
-    HOBJECT h = scene.AddCharacter({0, 0, 0});
-    ASSERT_NE(h, nullptr);
-    ESkinMesh& skin = *RagDollScene::SkinOf(h);
-    RD r;
-    r.m_pOwner = &skin;
-    const Vec3 start{0, 95, 0};
-    ASSERT_TRUE(r.CreateParts(&start));
+TEST_F(RigidBodyRagDollParts, TheLowerShoulderSocketsDropByHalfTheSpacingInTorsoUnits) {
+    ESkinMesh& skin = *this->skin;
     const struct {
         float torsoLength, drop;
     } cases[] = {{0, 0.3f}, {50, 0.1f}, {kTorsoLength, 5 / kTorsoLength}};

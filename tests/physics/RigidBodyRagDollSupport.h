@@ -106,20 +106,9 @@ public:
             Write("models/ragdoll/ragdoll.x", "xof 0303txt 0032\n" + coltest::SkeletonFrames(nodes, -1));
             Write("models/ragdoll/physics.txt", coltest::SkeletonPhysics(nodes));
         }
-        ObjectDesc d;
-        d.type = OT_SKINMESH;
-        std::snprintf(d.fileName, sizeof d.fileName, "%s", "models\\ragdoll\\ragdoll.x");
-        d.flags = OF_VISIBLE;
-        d.position = feet;
-        HOBJECT h = Engine.AddObject(&d);
-        if (!h) return nullptr;
-        ESkinMesh* skin = SkinOf(h);
-        for (const BoneRow& row : rows) {
-            strSkinMeshNode* node = nullptr;
-            if (skin->FindNode(row.name, &node))
-                node->mCombined = MatrixTranslation(feet + (turned ? QuarterTurn(row.at) : row.at));
-        }
-        return h;
+        if (turned)
+            for (coltest::SkeletonNode& n : nodes) n.position = QuarterTurn(n.position);
+        return PlaceSkin("models\\ragdoll\\ragdoll.x", nodes, feet, OF_VISIBLE);
     }
 
     static Vec3 Bone(const ESkinMesh& skin, int slot) { return skin.m_pBones[slot]->mCombined.Row3(3); }
