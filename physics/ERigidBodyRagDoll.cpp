@@ -5,6 +5,7 @@
 #include "physics/ERigidBodyRagDoll.h"
 
 #include "base/Console.h"
+#include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
@@ -170,12 +171,6 @@ Vec3 PartScale(const ESkinMesh& owner, int part) {
     case RD::L_CALF: return {kThickness, m[MEASURE_L_SHIN], kThickness};
     default: return {kThickness, m[MEASURE_R_SHIN], kThickness};
     }
-}
-
-// A zero vector stays zero.
-Vec3 UnitOrZero(const Vec3& v) {
-    const float length = Length(v);
-    return v / (length == 0 ? 1.0f : length);
 }
 
 }   // namespace

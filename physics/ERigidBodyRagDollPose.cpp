@@ -3,13 +3,14 @@
 #include "physics/ERigidBodyRagDoll.h"
 
 #include "base/Console.h"
+#include "collision/CollisionCommon.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshSocketsMgr.h"
 #include "physics/ERigidBodyPhysics.h"
+#include "physics/RigidBodyMath.h"
 #include "skin/ESkinMesh.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -48,16 +49,6 @@ constexpr double kShotDip = 0.15;
 constexpr int kShotOrder[RD::kNumParts] = {RD::TORSO, RD::HEAD, RD::L_UPPERARM, RD::L_FOREARM, RD::R_UPPERARM,
                                            RD::R_FOREARM, RD::L_THIGH, RD::L_CALF, RD::R_THIGH, RD::R_CALF};
 
-Vec3 UnitOrZero(const Vec3& v) {
-    const float length = Length(v);
-    return v / (length == 0 ? 1.0f : length);
-}
-
-void UnitOrZero(double v[3]) {
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    for (int i = 0; i < 3; ++i) v[i] /= length == 0 ? 1.0 : length;
-}
-
 }   // namespace
 
 void ERigidBodyRagDoll::Update() {
@@ -93,14 +84,14 @@ void ERigidBodyRagDoll::ApplyShot() {
     const double a[3] = {from.x, from.y, from.z};
     const double b[3] = {to.x, to.y, to.z};
     double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-    UnitOrZero(d);
+    rb::Normalize(d, d);
 
     const double alongLine[3] = {kShotAlongLine * d[0], kShotAlongLine * d[1], kShotAlongLine * d[2]};
     for (int part : kShotOrder)
         if (ERigidBodyPhysics* body = Body(part)) body->ApplySegmentImpulse(a, b, alongLine);
 
     double dipped[3] = {d[0], d[1] - kShotDip, d[2]};
-    UnitOrZero(dipped);
+    rb::Normalize(dipped, dipped);
     const double atTorso[3] = {kShotAtTorso * dipped[0], kShotAtTorso * dipped[1], kShotAtTorso * dipped[2]};
     if (const ERigidBodyPhysics* torso = Body(TORSO)) {
         const double point[3] = {torso->m_State.x[0], torso->m_State.x[1], torso->m_State.x[2]};
