@@ -325,6 +325,22 @@ unsigned ERigidBodyJointsMgr::UpdateJointPoints() {
     return count;
 }
 
+void ERigidBodyJointsMgr::CurrentAnchors(const ERigidBodyJoint& j, double a[3], double b[3]) {
+    const struct {
+        const ERigidBodyPhysics* body;
+        HOBJECT object;
+        const double* socket;
+        double* out;
+    } sides[] = {{j.m_pBodyA, j.m_hObjectA, j.m_vLocalAnchorA, a}, {j.m_pBodyB, j.m_hObjectB, j.m_vLocalAnchorB, b}};
+    for (const auto& side : sides) {
+        double offset[3], centre[3];
+        Turn(offset, side.socket, side.body, side.object);
+        if (side.body) rb::Copy(centre, side.body->m_State.x);
+        else ObjectPosition(side.object, centre);
+        rb::Add(side.out, centre, offset);
+    }
+}
+
 unsigned ERigidBodyJointsMgr::ListJointObjects(unsigned limit, HOBJECT objects[], ERigidBodyPhysics* bodies[]) {
     unsigned count = 0;
     bool overflow = false;

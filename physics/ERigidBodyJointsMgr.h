@@ -95,6 +95,9 @@ public:
     // Recomputes offsets, world anchors, points and directions of the used,
     // active joints; the result is how many there are.
     unsigned UpdateJointPoints();
+    // Where the joint's two anchors are now, whether the joint takes part in
+    // the passes or not; the joint is left as it was.
+    void CurrentAnchors(const ERigidBodyJoint& joint, double a[3], double b[3]);
     void ResolveJointPositions(unsigned count, const HOBJECT objects[], ERigidBodyPhysics* bodies[]);
     void MoveBodyIfFree(ERigidBodyPhysics* body, const double target[3]);
     // False for a joint that is not a point joint.

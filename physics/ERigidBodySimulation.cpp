@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -176,8 +177,18 @@ bool ERigidBodySimulation::JoinToPartner(HOBJECT object, const RigidBodyPhysicsP
     HOBJECT partner = Engine.FindObject(params.szJointToObject, false);
     if (!partner) return false;
     // The joint's strength is fixed: the world file's joint value is not used.
-    return RigidBodyJointsMgr.AddJoint(object, params.szJointMySocket, partner, params.szJointObjectSocket, JT_POINT,
-                                       10.0, params.szJointMySocket, params.szJointObjectSocket);
+    if (!RigidBodyJointsMgr.AddJoint(object, params.szJointMySocket, partner, params.szJointObjectSocket, JT_POINT,
+                                     10.0, params.szJointMySocket, params.szJointObjectSocket))
+        return false;
+    // A joint between two bodies only stops their anchors moving apart; what
+    // gravity does to them between the passes adds up. One level above its
+    // partner, the joined body is brought back onto the partner's anchor at
+    // every pass, so a chain hung from a hook stays one.
+    ERigidBodyPhysics* body = nullptr;
+    ERigidBodyPhysics* partnerBody = nullptr;
+    if (GetPhysics(object, &body) && GetPhysics(partner, &partnerBody) && body && partnerBody)
+        body->SetJointLevel(int(std::min<uint32_t>(partnerBody->m_uJointLevel + 1, ERigidBodyJointsMgr::kMaxResolvedLevel)));
+    return true;
 }
 
 void ERigidBodySimulation::JoinWaitingBodies(HOBJECT partner) {

@@ -2,6 +2,7 @@
 //              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
 //              [--ragdoll FRAME:NAME]... [--report] [--ready-frames N]
+//              [--global-joints]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), starts the world (closing the menu the settings may have opened
 // instead), runs until it is ready (giving up after --ready-frames frames,
@@ -15,9 +16,10 @@
 // frames have run after that one (as the characters' kill does: struck through
 // BONE by a shot from the camera, or without a bone thrown forward and up),
 // drops each skinned object named by --ragdoll as its rigid-body rag doll
-// once FRAME frames have run after that one, saves the last frame as a bitmap and reports
-// on the way out: the player, the objects, and a line per skinned model,
-// skinned object, rag doll and rigid body.
+// once FRAME frames have run after that one, saves the last frame as a bitmap
+// and reports on the way out: the player, the objects, and a line per skinned
+// model, skinned object, rag doll, rigid body and joint. With --global-joints the
+// frame step solves the joints as one system instead of joint by joint.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -31,6 +33,7 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "physics/ERigidBodyJointsMgr.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
@@ -114,6 +117,7 @@ struct Options {
     bool seeded = false;
     uint32_t seed = 0;
     bool report = false;
+    bool globalJoints = false;
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -144,6 +148,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
         std::string_view v;
         if (arg == "--report") {
             o.report = true;
+        } else if (arg == "--global-joints") {
+            o.globalJoints = true;
         } else if (arg == "--data") {
             if (!value(v)) return false;
             o.data = v;
@@ -534,6 +540,19 @@ void ReportBodies() {
     }
 }
 
+// Each joint's two objects and how far apart its anchors are.
+void ReportJoints() {
+    for (const ERigidBodyJoint& joint : RigidBodyJointsMgr.m_Joints) {
+        if (!joint.m_bUsed) continue;
+        double a[3], b[3];
+        RigidBodyJointsMgr.CurrentAnchors(joint, a, b);
+        const double gap = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                     (a[2] - b[2]) * (a[2] - b[2]));
+        auto name = [](HOBJECT h) { return h && h->m_szName[0] ? h->m_szName : "-"; };
+        std::printf("joint %s %s gap %g\n", name(joint.m_hObjectA), name(joint.m_hObjectB), gap);
+    }
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -544,6 +563,7 @@ int RunWorld(Options& o) {
     // The settings may open the menu instead of a world; the harness runs the
     // world it was given, as a player would by leaving the menu for the game.
     Menu.Off();
+    RigidBodyJointsMgr.m_bGlobalSolve = o.globalJoints;
     Engine.StartWorld(world.c_str());
 
     Run run(o);
@@ -574,6 +594,7 @@ int RunWorld(Options& o) {
                 if (mesh.m_pRagDoll) ReportRagDoll(slot, *mesh.m_pRagDoll);
             }
         ReportBodies();
+        ReportJoints();
     }
     return 0;
 }

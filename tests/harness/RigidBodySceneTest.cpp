@@ -38,6 +38,15 @@ const std::map<std::string, Point>& WorldFileCrates() {
     return crates;
 }
 
+// The report's body lines of the crates above by name; a line that does not
+// read whole is left out (and so missing). The room's other bodies have scenes
+// of their own.
+std::map<std::string, Body> Bodies(const std::string& out) {
+    std::map<std::string, Body> bodies = test::ReportedBodies(out);
+    std::erase_if(bodies, [](const auto& body) { return !WorldFileCrates().count(body.first); });
+    return bodies;
+}
+
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
                                      "--seed", "1", "--report"};
@@ -63,7 +72,7 @@ TEST(RigidBodyScene, TheCratesSleepWhereTheWorldFilePutsThem) {
     test::SampleDataCopy copy;
     const test::HarnessOutcome o = test::RunHarness(SceneArgs(copy, {"--seconds", "1"}));
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::map<std::string, Body> bodies = test::ReportedBodies(o.out);
+    const std::map<std::string, Body> bodies = Bodies(o.out);
     EXPECT_EQ(bodies.size(), WorldFileCrates().size()) << o.out;
     for (const auto& [name, at] : WorldFileCrates()) {
         auto it = bodies.find(name);
@@ -93,7 +102,7 @@ TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
         std::chrono::minutes(10));
     ASSERT_EQ(toppled.status, 0) << toppled.err;
 
-    const std::map<std::string, Body> bodies = test::ReportedBodies(toppled.out);
+    const std::map<std::string, Body> bodies = Bodies(toppled.out);
     ASSERT_EQ(bodies.size(), WorldFileCrates().size()) << toppled.out;
     for (const auto& [name, body] : bodies) {
         EXPECT_EQ(body.asleep, 1) << name;

@@ -3,6 +3,8 @@
 // body, and deleted objects taking their joints with them.
 #include "tests/physics/JointTestSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 using jointtest::JointScene;
@@ -126,6 +128,45 @@ TEST(JointWorld, AfterALoadRebuildsTheBodiesThePassMakesEveryJointAgain) {
     int used = 0;
     for (const ERigidBodyJoint& j : RigidBodyJointsMgr.m_Joints) used += j.m_bUsed ? 1 : 0;
     EXPECT_EQ(used, 2);
+}
+
+TEST(JointWorld, AChainHungFromAHookHoldsTogetherWhileItSwings) {
+    JointScene scene;
+    scene.Sockets("upper", "socket top 0 0 16\nsocket bottom 0 0 -16\n");
+    scene.Sockets("lower", "socket top 0 0 16\n");
+    scene.Sockets("hook", "socket eye 0 0 -10\n");
+    HOBJECT hook = JointScene::AddHook("hook", {0, 300, 0});
+    // The lower crate hangs from the upper one, its anchor on the upper one's,
+    // held aside.
+    HOBJECT upper = AddJoinedCrate("upper", "hook", {0, 274, 0});
+    RigidBodyPhysicsParams params = physicstest::BoxParams(8.0f);
+    params.jointSwitch = 1;
+    std::snprintf(params.szJointToObject, sizeof params.szJointToObject, "upper");
+    std::snprintf(params.szJointMySocket, sizeof params.szJointMySocket, "top");
+    std::snprintf(params.szJointObjectSocket, sizeof params.szJointObjectSocket, "bottom");
+    HOBJECT lower = JointScene::AddBodyObject("lower", {-16, -16, -16}, {16, 16, 16},
+                                              {16 * std::sin(0.5f), 258 - 16 * std::cos(0.5f), 0}, params, {1, 1, 1},
+                                              ERotation(0, 0, 0.5f));
+    ASSERT_TRUE(hook && upper && lower && JointScene::GiveBody(upper) && JointScene::GiveBody(lower));
+    EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 1);
+    // The joined crate ranks below its partner, the hung one does not.
+    EXPECT_EQ(BodyOf(upper)->m_uJointLevel, 0u);
+    EXPECT_EQ(BodyOf(lower)->m_uJointLevel, 1u);
+    BodyOf(upper)->WakeUp();
+    BodyOf(lower)->WakeUp();
+
+    const double start = BodyOf(lower)->m_State.x[0];
+    double farthest = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        RigidBodySimulation.StepFrame();
+        double a[3], b[3];
+        RigidBodyJointsMgr.CurrentAnchors(*JointOf(lower, upper), a, b);
+        ASSERT_LT(rb::Distance(a, b), 2.0) << "frame " << frame;
+        RigidBodyJointsMgr.CurrentAnchors(*JointOf(upper, hook), a, b);
+        ASSERT_LT(rb::Distance(a, b), 2.0) << "frame " << frame;
+        farthest = std::max(farthest, std::fabs(BodyOf(lower)->m_State.x[0] - start));
+    }
+    EXPECT_GT(farthest, 4.0) << "it swings";
 }
 
 TEST(JointWorld, ADeletedObjectLeavesNoJointBehind) {

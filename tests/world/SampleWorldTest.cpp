@@ -26,7 +26,8 @@ protected:
         for (const char* folder :
              {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special"})
             ASSERT_TRUE(plat::MakeFolder(folder));
-        const char* meshes[] = {"floor", "ceiling", "walls", "crate", "ramp", "steps", "door", "gamestartpoint"};
+        const char* meshes[] = {"floor", "ceiling", "walls", "crate", "ramp", "steps", "door", "gamestartpoint",
+                                "lamp", "hook"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
@@ -63,13 +64,14 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
     ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
     EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
-    // The room, its three crates and the stack of three beside the start; the
-    // crates' bodies (and their hidden box objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 13);
+    // The room, its three crates and the stack of three beside the start, the
+    // lamp and the chained crates on their two hooks and the crate below them;
+    // the bodies (and their hidden box objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 19);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 18);
+    EXPECT_EQ(Engine.GetObjectCount(), 24);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {

@@ -206,6 +206,15 @@ std::vector<WorldMesh> WorldMeshes() {
     door.Box({0, 0, -4}, {128, 224, 4}, 128, 0);
     out.push_back(Made("meshes/testroom/door.x", door, {Textured("drzwi.tga")}));
 
+    // A lamp shade hung by its top socket, its origin at its centre as a
+    // rigid body keeps it, and the small hook under the ceiling it hangs from.
+    MeshBuilder lamp;
+    lamp.Box({-12, -20, -12}, {12, 20, 12}, 32, 0);
+    out.push_back(Made("meshes/testroom/lamp.x", lamp, {Textured("drzwi.tga")}));
+    MeshBuilder hook;
+    hook.Box({-4, -8, -4}, {4, 8, 4}, 16, 0);
+    out.push_back(Made("meshes/testroom/hook.x", hook, {Textured("sciana_b.tga")}));
+
     // Where the player starts; hidden in the game.
     MeshBuilder start;
     start.Box({-8, 0, -8}, {8, 16, 8}, 16, 0);
