@@ -390,15 +390,22 @@ private:
         return true;
     }
 
+    // The skinned mesh of the object of that name; null, with the error set
+    // for the switch, when there is none.
+    ESkinMesh* SkinnedObject(const std::string& name, const char* option) {
+        HOBJECT h = Engine.FindObject(name.c_str());
+        if (!h || h->m_nType != OT_SKINMESH || !h->pObject) {
+            m_error = std::string(option) + ": no skinned object is named " + name;
+            return nullptr;
+        }
+        return static_cast<ESkinMesh*>(h->pObject);
+    }
+
     // False, with the error set, when the name is no skinned object's or its
     // rag doll cannot be built.
     bool DropNow(const RigidRagDoll& drop) {
-        HOBJECT h = Engine.FindObject(drop.name.c_str());
-        if (!h || h->m_nType != OT_SKINMESH || !h->pObject) {
-            m_error = "--ragdoll: no skinned object is named " + drop.name;
-            return false;
-        }
-        auto* mesh = static_cast<ESkinMesh*>(h->pObject);
+        ESkinMesh* mesh = SkinnedObject(drop.name, "--ragdoll");
+        if (!mesh) return false;
         mesh->StartRigidBodyRagDoll(nullptr);
         if (!mesh->m_pRigidBodyRagDoll || mesh->m_iLayerMode[0] != LAYER_RIGID_RAGDOLL) {
             m_error = "--ragdoll: the rigid-body rag doll of " + drop.name + " could not be built (see the console)";
@@ -408,12 +415,8 @@ private:
     }
 
     bool KillNow(const Kill& kill) {
-        HOBJECT h = Engine.FindObject(kill.name.c_str());
-        if (!h || h->m_nType != OT_SKINMESH || !h->pObject) {
-            m_error = "--kill: no skinned object is named " + kill.name;
-            return false;
-        }
-        auto* mesh = static_cast<ESkinMesh*>(h->pObject);
+        ESkinMesh* mesh = SkinnedObject(kill.name, "--kill");
+        if (!mesh) return false;
         strSkinMeshNode* node = nullptr;
         if (!kill.bone.empty() && (!mesh->FindNode(kill.bone.c_str(), &node) || !node)) {
             m_error = "--kill: " + kill.name + " has no bone named " + kill.bone;
