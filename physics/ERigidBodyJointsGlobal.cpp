@@ -118,42 +118,52 @@ bool ERigidBodyJointsMgr::SolveJointGroup(unsigned n, ERigidBodyJoint* joints[])
 
     for (unsigned r = 0; r < n; ++r) {
         ERigidBodyJoint& j = *joints[r];
-        double nr[3], J[3], minusJ[3];
+        double nr[3];
         rb::Normalize(nr, j.m_vDirection);
-        rb::Scale(J, nr, j.m_dImpulse);
-        rb::Scale(minusJ, J, -1);
         ERigidBodyPhysics *a = nullptr, *b = nullptr;
         JointBodies(j, &a, &b);
-        PushBody(a, j.m_vPoint, J);
-        PushBody(b, j.m_vPoint, minusJ);
+        PushPair(a, b, j.m_vPoint, nr, j.m_dImpulse);
     }
     return true;
 }
 
+namespace {
+
+// Two joints' directions and the bodies each holds, with their sides' signs.
+struct JointCouple {
+    double nr[3] = {}, nc[3] = {};
+    SignedBody rows[2] = {}, cols[2] = {};
+    int nRows = 0, nCols = 0;
+
+    JointCouple(const ERigidBodyJoint& first, const ERigidBodyJoint& second) {
+        rb::Normalize(nr, first.m_vDirection);
+        rb::Normalize(nc, second.m_vDirection);
+        nRows = JointSides(first, rows);
+        nCols = JointSides(second, cols);
+    }
+};
+
+}   // namespace
+
 double ERigidBodyJointsMgr::CouplingCoefficient(const ERigidBodyJoint* first, const ERigidBodyJoint* second) {
     if (!first || !second) return 0;
-    double nr[3], nc[3];
-    rb::Normalize(nr, first->m_vDirection);
-    rb::Normalize(nc, second->m_vDirection);
-    SignedBody rowSides[2], colSides[2];
-    const int rows = JointSides(*first, rowSides);
-    const int cols = JointSides(*second, colSides);
+    const JointCouple c(*first, *second);
     double sum = 0;
     // Through every body the two joints share, with the signs of the sides on
     // which each joint holds it.
-    for (int i = 0; i < rows; ++i) {
-        for (int k = 0; k < cols; ++k) {
-            if (rowSides[i].body != colSides[k].body) continue;
-            const ERigidBodyState& s = rowSides[i].body->m_State;
+    for (int i = 0; i < c.nRows; ++i) {
+        for (int k = 0; k < c.nCols; ++k) {
+            if (c.rows[i].body != c.cols[k].body) continue;
+            const ERigidBodyState& s = c.rows[i].body->m_State;
             double rr[3], rc[3], rcn[3], turned[3], back[3], term[3];
             rb::Sub(rr, first->m_vPoint, s.x);
             rb::Sub(rc, second->m_vPoint, s.x);
-            rb::Cross(rcn, rc, nc);
+            rb::Cross(rcn, rc, c.nc);
             rb::MulMatVec(turned, s.Iinv, rcn);
             rb::Cross(back, turned, rr);
-            rb::Scale(term, nc, 1.0 / s.mass);
+            rb::Scale(term, c.nc, 1.0 / s.mass);
             rb::Add(term, term, back);
-            sum += rowSides[i].sign * colSides[k].sign * rb::Dot(nr, term);
+            sum += c.rows[i].sign * c.cols[k].sign * rb::Dot(c.nr, term);
         }
     }
     return sum;
@@ -161,22 +171,17 @@ double ERigidBodyJointsMgr::CouplingCoefficient(const ERigidBodyJoint* first, co
 
 double ERigidBodyJointsMgr::CouplingCoefficientDirect(const ERigidBodyJoint* first, const ERigidBodyJoint* second) {
     if (!first || !second) return 0;
-    double nr[3], nc[3];
-    rb::Normalize(nr, first->m_vDirection);
-    rb::Normalize(nc, second->m_vDirection);
-    SignedBody rowSides[2], colSides[2];
-    const int rows = JointSides(*first, rowSides);
-    const int cols = JointSides(*second, colSides);
+    const JointCouple c(*first, *second);
     // A unit impulse of the second joint goes to copies of its bodies; the
     // first joint's relative velocity is read before and after.
     double change = 0;
-    for (int i = 0; i < rows; ++i) {
-        ERigidBodyState copy = rowSides[i].body->m_State;
+    for (int i = 0; i < c.nRows; ++i) {
+        ERigidBodyState copy = c.rows[i].body->m_State;
         double before[3], after[3], impulse[3], r[3], torque[3];
         RigidBodyPointVelocity(copy, first->m_vPoint, before);
-        for (int k = 0; k < cols; ++k) {
-            if (colSides[k].body != rowSides[i].body) continue;
-            rb::Scale(impulse, nc, colSides[k].sign);
+        for (int k = 0; k < c.nCols; ++k) {
+            if (c.cols[k].body != c.rows[i].body) continue;
+            rb::Scale(impulse, c.nc, c.cols[k].sign);
             rb::Sub(r, second->m_vPoint, copy.x);
             rb::Add(copy.P, copy.P, impulse);
             rb::Cross(torque, r, impulse);
@@ -187,7 +192,7 @@ double ERigidBodyJointsMgr::CouplingCoefficientDirect(const ERigidBodyJoint* fir
         RigidBodyPointVelocity(copy, first->m_vPoint, after);
         double delta[3];
         rb::Sub(delta, after, before);
-        change += rowSides[i].sign * rb::Dot(nr, delta);
+        change += c.rows[i].sign * rb::Dot(c.nr, delta);
     }
     return change;
 }

@@ -127,6 +127,14 @@ void PushBody(ERigidBodyPhysics* body, const double point[3], const double impul
     rb::MulMatVec(s.omega, s.Iinv, s.L);
 }
 
+void PushPair(ERigidBodyPhysics* a, ERigidBodyPhysics* b, const double point[3], const double n[3], double impulse) {
+    double J[3], minusJ[3];
+    rb::Scale(J, n, impulse);
+    rb::Scale(minusJ, J, -1);
+    PushBody(a, point, J);
+    PushBody(b, point, minusJ);
+}
+
 // The velocity of the body at a world point; a missing body is at rest.
 void PointVelocity(const ERigidBodyPhysics* body, const double point[3], double out[3]) {
     if (body) RigidBodyPointVelocity(body->m_State, point, out);
@@ -463,60 +471,68 @@ bool ERigidBodyJointsMgr::ApplyJointImpulse(ERigidBodyJoint* joint) {
     const double response = ImpulseResponse(a, p, n) + ImpulseResponse(b, p, n);
     joint->m_dImpulse = response != 0 ? -approach / response : 0;
 
-    double J[3], minusJ[3];
-    rb::Scale(J, n, joint->m_dImpulse);
-    rb::Scale(minusJ, J, -1);
-    PushBody(a, p, J);
-    PushBody(b, p, minusJ);
+    PushPair(a, b, p, n, joint->m_dImpulse);
     return true;
 }
 
 // ---- operations the passes do not use -----------------------------------------
 
+namespace {
+
+// The joint's anchors as the distance operations see them: n the unit vector
+// from the second anchor to the first, their distance, and how fast they part
+// (the bodies' velocities at their own anchors; below zero they close).
+struct AnchorSeparation {
+    ERigidBodyPhysics* a = nullptr;
+    ERigidBodyPhysics* b = nullptr;
+    double n[3] = {};
+    double length = 0;
+    double parting = 0;
+};
+
+AnchorSeparation Separation(const ERigidBodyJoint& joint) {
+    AnchorSeparation s;
+    double d[3], uA[3], uB[3], relative[3];
+    rb::Sub(d, joint.m_vWorldAnchorA, joint.m_vWorldAnchorB);
+    s.length = rb::Length(d);
+    rb::Normalize(s.n, d);
+    JointBodies(joint, &s.a, &s.b);
+    PointVelocity(s.a, joint.m_vWorldAnchorA, uA);
+    PointVelocity(s.b, joint.m_vWorldAnchorB, uB);
+    rb::Sub(relative, uA, uB);
+    s.parting = rb::Dot(s.n, relative);
+    return s;
+}
+
+// k n to the first body at its anchor, -k n to the second at its; sleeping
+// bodies take nothing.
+void PushAnchors(const ERigidBodyJoint& joint, const AnchorSeparation& s, double k) {
+    double toA[3], toB[3];
+    rb::Scale(toA, s.n, k);
+    rb::Scale(toB, s.n, -k);
+    if (s.a) s.a->ApplyImpulse(joint.m_vWorldAnchorA, toA);
+    if (s.b) s.b->ApplyImpulse(joint.m_vWorldAnchorB, toB);
+}
+
+}   // namespace
+
 void ERigidBodyJointsMgr::ApplyDistanceLimit(ERigidBodyJoint* joint) {
     if (!joint || (joint->m_iKind != JT_POINT && joint->m_iKind != JT_MAX_DISTANCE)) return;
     if (joint->m_iKind == JT_POINT && joint->m_dValue < kShortestDistanceLimit) joint->m_dValue = kShortestDistanceLimit;
-    double d[3], n[3];
-    rb::Sub(d, joint->m_vWorldAnchorA, joint->m_vWorldAnchorB);
-    const double length = rb::Length(d);
+    const AnchorSeparation s = Separation(*joint);
     const double half = joint->m_dValue / 2;
-    if (length <= half) return;
+    if (s.length <= half || s.parting < 0) return;
     // The pull grows from nothing at half the limit to full strength at the limit.
     const double strength =
-        length < joint->m_dValue ? kDistanceLimitStrength * (length - half) / half : kDistanceLimitStrength;
-    rb::Normalize(n, d);
-    ERigidBodyPhysics *a = nullptr, *b = nullptr;
-    JointBodies(*joint, &a, &b);
-    double uA[3], uB[3], relative[3];
-    PointVelocity(a, joint->m_vWorldAnchorA, uA);
-    PointVelocity(b, joint->m_vWorldAnchorB, uB);
-    rb::Sub(relative, uA, uB);
-    if (rb::Dot(n, relative) < 0) return;   // already coming together
-    double toA[3], toB[3];
-    rb::Scale(toA, n, -strength);
-    rb::Scale(toB, n, strength);
-    if (a) a->ApplyImpulse(joint->m_vWorldAnchorA, toA);
-    if (b) b->ApplyImpulse(joint->m_vWorldAnchorB, toB);
+        s.length < joint->m_dValue ? kDistanceLimitStrength * (s.length - half) / half : kDistanceLimitStrength;
+    PushAnchors(*joint, s, -strength);
 }
 
 void ERigidBodyJointsMgr::ApplyMinimumDistance(ERigidBodyJoint* joint) {
     if (!joint || joint->m_iKind != JT_MIN_DISTANCE) return;
-    double d[3], n[3];
-    rb::Sub(d, joint->m_vWorldAnchorA, joint->m_vWorldAnchorB);
-    if (rb::Length(d) >= joint->m_dValue2) return;
-    rb::Normalize(n, d);
-    ERigidBodyPhysics *a = nullptr, *b = nullptr;
-    JointBodies(*joint, &a, &b);
-    double uA[3], uB[3], relative[3];
-    PointVelocity(a, joint->m_vWorldAnchorA, uA);
-    PointVelocity(b, joint->m_vWorldAnchorB, uB);
-    rb::Sub(relative, uA, uB);
-    if (rb::Dot(n, relative) >= 0) return;   // not coming together
-    double toA[3], toB[3];
-    rb::Scale(toA, n, kMinimumDistanceImpulse);
-    rb::Scale(toB, n, -kMinimumDistanceImpulse);
-    if (a) a->ApplyImpulse(joint->m_vWorldAnchorA, toA);
-    if (b) b->ApplyImpulse(joint->m_vWorldAnchorB, toB);
+    const AnchorSeparation s = Separation(*joint);
+    if (s.length >= joint->m_dValue2 || s.parting >= 0) return;
+    PushAnchors(*joint, s, kMinimumDistanceImpulse);
 }
 
 void ERigidBodyJointsMgr::StorePreviousPoints() {

@@ -148,6 +148,8 @@ namespace rbjoint {
 void JointBodies(const ERigidBodyJoint& joint, ERigidBodyPhysics** a, ERigidBodyPhysics** b);
 // The impulse at the point, on an awake or a sleeping body; null: nothing.
 void PushBody(ERigidBodyPhysics* body, const double point[3], const double impulse[3]);
+// impulse n at the point on the first body, -impulse n on the second.
+void PushPair(ERigidBodyPhysics* a, ERigidBodyPhysics* b, const double point[3], const double n[3], double impulse);
 // The body's velocity at a world point; zero for a null body.
 void PointVelocity(const ERigidBodyPhysics* body, const double point[3], double out[3]);
 // n . (n / m + (Iinv (r x n)) x r): the change of the body's point velocity

@@ -58,19 +58,11 @@ TEST(JointGlobal, AGroupOfOneGivesTheJointImpulseBoundedAtFifty) {
 }
 
 TEST(JointGlobal, AGroupOfOneMatchesTheSingleJointImpulse) {
-    JointScene scene;
-    scene.Sockets("crate", "socket side 16 4 0\n");
-    scene.Sockets("other", "socket side -16 -4 2\n");
-    ERigidBodyPhysics* a = scene.AddBody("crate", {0, 100, 0});
-    ERigidBodyPhysics* b = scene.AddBody("other", {40, 103, 5});
-    ASSERT_TRUE(a && b);
-    ASSERT_TRUE(RigidBodyJointsMgr.AddJoint(a->m_hObject, "side", b->m_hObject, "side", JT_POINT, 10, "side", "side"));
-    const double vA[3] = {5, -2, 1}, wA[3] = {0.3, -0.2, 0.5};
-    const double vB[3] = {-4, 1, 0}, wB[3] = {0, 0.7, -0.1};
-    SetMotion(*a, vA, wA);
-    SetMotion(*b, vB, wB);
-    ERigidBodyJoint& j = RigidBodyJointsMgr.m_Joints[0];
-    RigidBodyJointsMgr.UpdateJointPoints();
+    jointtest::TwoMovingBodies two;
+    ASSERT_NE(two.joint, nullptr);
+    ERigidBodyPhysics* a = two.a;
+    ERigidBodyPhysics* b = two.b;
+    ERigidBodyJoint& j = *two.joint;
     const ERigidBodyState startA = a->m_State, startB = b->m_State;
 
     RigidBodyJointsMgr.ApplyJointImpulse(&j);

@@ -100,24 +100,24 @@ TEST(JointSolve, TheImpulseStopsMotionAlongTheJointOnly) {
 }
 
 TEST(JointSolve, TwoJoinedBodiesStopApproachingAtTheirPoint) {
-    JointScene scene;
-    scene.Sockets("crate", "socket side 16 4 0\n");
-    scene.Sockets("other", "socket side -16 -4 2\n");
-    ERigidBodyPhysics* a = scene.AddBody("crate", {0, 100, 0});
-    ERigidBodyPhysics* b = scene.AddBody("other", {40, 103, 5});
-    ASSERT_TRUE(a && b);
-    ASSERT_TRUE(RigidBodyJointsMgr.AddJoint(a->m_hObject, "side", b->m_hObject, "side", JT_POINT, 10, "side", "side"));
-    const double vA[3] = {5, -2, 1}, wA[3] = {0.3, -0.2, 0.5};
-    const double vB[3] = {-4, 1, 0}, wB[3] = {0, 0.7, -0.1};
-    SetMotion(*a, vA, wA);
-    SetMotion(*b, vB, wB);
-    ERigidBodyJoint& j = RigidBodyJointsMgr.m_Joints[0];
-    RigidBodyJointsMgr.UpdateJointPoints();
-    ASSERT_GT(std::fabs(ApproachSpeed(j)), 1.0);
-    const double momentum = a->m_State.P[0] + b->m_State.P[0];
-    RigidBodyJointsMgr.ApplyJointImpulse(&j);
-    EXPECT_NEAR(ApproachSpeed(j), 0, 1e-9);
-    EXPECT_NEAR(a->m_State.P[0] + b->m_State.P[0], momentum, 1e-9);
+    jointtest::TwoMovingBodies two;
+    ASSERT_NE(two.joint, nullptr);
+    ASSERT_GT(std::fabs(ApproachSpeed(*two.joint)), 1.0);
+    const double momentum = two.a->m_State.P[0] + two.b->m_State.P[0];
+    RigidBodyJointsMgr.ApplyJointImpulse(two.joint);
+    EXPECT_NEAR(ApproachSpeed(*two.joint), 0, 1e-9);
+    EXPECT_NEAR(two.a->m_State.P[0] + two.b->m_State.P[0], momentum, 1e-9);
+}
+
+// A crate joined to a hook at its own centre with no sockets and no axes: the
+// joints have no direction and give no impulse, so a pass only damps and caps.
+ERigidBodyPhysics* CrateOnAHook(JointScene& scene, int joints) {
+    ERigidBodyPhysics* crate = scene.AddBody("crate", {0, 100, 0});
+    HOBJECT hook = JointScene::AddHook("hook", {0, 100, 0});
+    for (int k = 0; crate && k < joints; ++k)
+        if (!RigidBodyJointsMgr.AddJoint(crate->m_hObject, nullptr, hook, nullptr, JT_POINT, 10, nullptr, nullptr))
+            return nullptr;
+    return crate;
 }
 
 TEST(JointSolve, CornerDampingAndTheAngularCap) {
@@ -137,13 +137,9 @@ TEST(JointSolve, CornerDampingAndTheAngularCap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JointScene scene;
-        ERigidBodyPhysics* crate = scene.AddBody("crate", {0, 100, 0});
-        HOBJECT hook = JointScene::AddHook("hook", {0, 100, 0});
+        ERigidBodyPhysics* crate = CrateOnAHook(scene, c.joints);
         ASSERT_NE(crate, nullptr);
         crate->m_Params.jointValue = c.limit;
-        // No sockets, no axes: the joint has no direction and gives no impulse.
-        for (int k = 0; k < c.joints; ++k)
-            ASSERT_TRUE(RigidBodyJointsMgr.AddJoint(crate->m_hObject, nullptr, hook, nullptr, JT_POINT, 10, nullptr, nullptr));
         const double v[3] = {c.speed, 0, 0};
         SetMotion(*crate, v, kZero);
         RigidBodyJointsMgr.SolveJoints();
@@ -168,11 +164,9 @@ TEST(JointSolve, TheAngularSpeedIsCappedAtFiveAwakeOrAsleep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         JointScene scene;
-        ERigidBodyPhysics* crate = scene.AddBody("crate", {0, 100, 0});
-        HOBJECT hook = JointScene::AddHook("hook", {0, 100, 0});
+        ERigidBodyPhysics* crate = CrateOnAHook(scene, 1);
         ASSERT_NE(crate, nullptr);
         crate->m_Params.jointValue = 0;   // no damping, only the cap
-        ASSERT_TRUE(RigidBodyJointsMgr.AddJoint(crate->m_hObject, nullptr, hook, nullptr, JT_POINT, 10, nullptr, nullptr));
         const double v[3] = {1, 2, 3};
         const double w[3] = {0, c.spin * 0.6, c.spin * 0.8};
         SetMotion(*crate, v, w);

@@ -52,6 +52,31 @@ inline void SetMotion(ERigidBodyPhysics& body, const double v[3], const double o
     body.SetNewState(&s);
 }
 
+// Two crates joined side to side, each moving and turning its own way: the
+// joint point lies off both centres.
+struct TwoMovingBodies {
+    JointScene scene;
+    ERigidBodyPhysics* a = nullptr;
+    ERigidBodyPhysics* b = nullptr;
+    ERigidBodyJoint* joint = nullptr;
+
+    TwoMovingBodies() {
+        scene.Sockets("crate", "socket side 16 4 0\n");
+        scene.Sockets("other", "socket side -16 -4 2\n");
+        a = scene.AddBody("crate", {0, 100, 0});
+        b = scene.AddBody("other", {40, 103, 5});
+        if (!a || !b ||
+            !RigidBodyJointsMgr.AddJoint(a->m_hObject, "side", b->m_hObject, "side", JT_POINT, 10, "side", "side"))
+            return;
+        const double vA[3] = {5, -2, 1}, wA[3] = {0.3, -0.2, 0.5};
+        const double vB[3] = {-4, 1, 0}, wB[3] = {0, 0.7, -0.1};
+        SetMotion(*a, vA, wA);
+        SetMotion(*b, vB, wB);
+        joint = &RigidBodyJointsMgr.m_Joints[0];
+        RigidBodyJointsMgr.UpdateJointPoints();
+    }
+};
+
 inline double Gap(const ERigidBodyJoint& j) { return rb::Distance(j.m_vWorldAnchorA, j.m_vWorldAnchorB); }
 
 // The relative velocity of the joint's bodies at its point along its direction.

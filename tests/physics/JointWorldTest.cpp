@@ -33,6 +33,26 @@ const ERigidBodyJoint* JointOf(HOBJECT a, HOBJECT b) {
     return nullptr;
 }
 
+// A lamp on a hook without a body and a crate joined to a second crate, all
+// joined as the prepared world has them.
+struct HookAndChain {
+    JointScene scene;
+    HOBJECT hook = JointScene::AddHook("hook", {0, 200, 0});
+    HOBJECT lamp = AddJoinedCrate("lamp", "hook", {0, 150, 0});
+    HOBJECT first = AddJoinedCrate("first", "second", {100, 100, 0});
+    HOBJECT second = JointScene::AddCrate("second", {100, 200, 0});
+    bool ready = false;
+
+    HookAndChain() {
+        for (HOBJECT h : {hook, lamp, first, second})
+            if (!h) return;
+        for (HOBJECT h : {lamp, first, second})
+            if (!JointScene::GiveBody(h)) return;
+        RigidBodySimulation.AddMissingJoints();
+        ready = JointOf(lamp, hook) && JointOf(first, second);
+    }
+};
+
 TEST(JointWorld, AJointWaitsForItsPartnersBody) {
     for (bool partnerFirst : {false, true}) {
         SCOPED_TRACE(partnerFirst ? "partner first" : "joined crate first");
@@ -90,15 +110,10 @@ TEST(JointWorld, APartnerThatGetsItsBodyLateIsJoinedAgainWithIt) {
 }
 
 TEST(JointWorld, AfterALoadRebuildsTheBodiesThePassMakesEveryJointAgain) {
-    JointScene scene;
-    HOBJECT hook = JointScene::AddHook("hook", {0, 200, 0});
-    HOBJECT lamp = AddJoinedCrate("lamp", "hook", {0, 150, 0});
-    HOBJECT first = AddJoinedCrate("first", "second", {100, 100, 0});
-    HOBJECT second = JointScene::AddCrate("second", {100, 200, 0});
+    HookAndChain world;
+    ASSERT_TRUE(world.ready);
+    const HOBJECT hook = world.hook, lamp = world.lamp, first = world.first, second = world.second;
     HOBJECT objects[] = {lamp, first, second};
-    for (HOBJECT h : objects) ASSERT_TRUE(h && JointScene::GiveBody(h));
-    RigidBodySimulation.AddMissingJoints();
-    ASSERT_TRUE(JointOf(lamp, hook) && JointOf(first, second));
 
     // The lamp has swung aside when the game is saved.
     BodyOf(lamp)->m_State.x[0] = 12;
@@ -170,16 +185,11 @@ TEST(JointWorld, AChainHungFromAHookHoldsTogetherWhileItSwings) {
 }
 
 TEST(JointWorld, ADeletedObjectLeavesNoJointBehind) {
-    JointScene scene;
-    HOBJECT hook = JointScene::AddHook("hook", {0, 200, 0});
-    HOBJECT lamp = AddJoinedCrate("lamp", "hook", {0, 150, 0});
-    HOBJECT first = AddJoinedCrate("first", "second", {100, 100, 0});
-    HOBJECT second = JointScene::AddCrate("second", {100, 200, 0});
-    for (HOBJECT h : {lamp, first, second}) ASSERT_TRUE(h && JointScene::GiveBody(h));
-    RigidBodySimulation.AddMissingJoints();
+    HookAndChain world;
+    ASSERT_TRUE(world.ready);
+    const HOBJECT hook = world.hook, lamp = world.lamp, first = world.first, second = world.second;
     ERigidBodyPhysics* lampBody = BodyOf(lamp);
     ERigidBodyPhysics* firstBody = BodyOf(first);
-    ASSERT_TRUE(JointOf(lamp, hook) && JointOf(first, second));
 
     // The hook has no body: only the engine's deletion can free its joints.
     Engine.DeleteObject(hook);
