@@ -110,27 +110,6 @@ inline bool FindPlayer(const std::string& out, WorldPoint& p) {
     return std::sscanf(out.c_str(), "player %lf %lf %lf", &p.x, &p.y, &p.z) == 3;
 }
 
-// A rigid body of the report: where its moved object is and whether it sleeps.
-struct ReportedBody {
-    WorldPoint at;
-    int asleep = -1;
-};
-
-// The report's body lines by name; a line that does not read whole is left out
-// (and so missing).
-inline std::map<std::string, ReportedBody> ReportedBodies(const std::string& out) {
-    std::map<std::string, ReportedBody> bodies;
-    std::istringstream lines(out);
-    for (std::string text; std::getline(lines, text);) {
-        std::istringstream words(text);
-        std::string kind, name, key;
-        ReportedBody b;
-        words >> kind >> name >> b.at.x >> b.at.y >> b.at.z >> key >> b.asleep;
-        if (kind == "body" && words && key == "asleep") bodies[name] = b;
-    }
-    return bodies;
-}
-
 // The player's view at a body position: from its eye, 46 units above it,
 // straight along +Z, with the game's perspective (a vertical opening of
 // pi / 4 times the field-of-view factor 1.1, four thirds of it across).
