@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 EMeshMgr MeshMgr;
@@ -295,6 +296,9 @@ void EMeshMgr::ComputeBounds(strmesh* record) {
     // The mesh layout puts the position first, as three floats.
     const uint8_t* vertex = m.Vertices();
     const uint32_t stride = m.GetNumBytesPerVertex();
+    // The radius is the root of the largest squared length: the root keeps the
+    // order of what it is taken of, so one root gives the largest length.
+    float farthestSq = 0;
     for (uint32_t v = 0; v < m.GetNumVertices(); ++v, vertex += stride) {
         Vec3 p;
         std::memcpy(&p.x, vertex, 12);
@@ -304,8 +308,9 @@ void EMeshMgr::ComputeBounds(strmesh* record) {
             record->m_vMin = Minimize(record->m_vMin, p);
             record->m_vMax = Maximize(record->m_vMax, p);
         }
-        record->m_fRadius = std::max(record->m_fRadius, Length(p));
+        farthestSq = std::max(farthestSq, LengthSq(p));
     }
+    record->m_fRadius = std::sqrt(farthestSq);
 }
 
 void EMeshMgr::SortAttributes(strmesh* record) {

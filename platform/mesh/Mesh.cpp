@@ -44,15 +44,25 @@ bool Mesh::Fits(uint32_t numFaces, uint32_t numVertices, uint32_t options, const
     return (options & kMesh32Bit) || numVertices <= 65535;
 }
 
-std::unique_ptr<Mesh> Mesh::Create(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl) {
+std::unique_ptr<Mesh> Mesh::CreateUncleared(uint32_t numFaces, uint32_t numVertices, uint32_t options,
+                                             const VertexDecl& decl) {
     if (!Fits(numFaces, numVertices, options, decl)) return nullptr;
     std::unique_ptr<Mesh> mesh(new Mesh());
     mesh->m_Options = options;
     mesh->m_Decl = decl;
     mesh->m_NumVertices = numVertices;
-    mesh->m_Vertices.assign(size_t(numVertices) * decl.Stride(), 0);
-    mesh->m_Indices.assign(size_t(numFaces) * 3, 0);
-    mesh->m_Attributes.assign(numFaces, 0);
+    mesh->m_Vertices.resize(size_t(numVertices) * decl.Stride());
+    mesh->m_Indices.resize(size_t(numFaces) * 3);
+    mesh->m_Attributes.resize(numFaces);
+    return mesh;
+}
+
+std::unique_ptr<Mesh> Mesh::Create(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl) {
+    std::unique_ptr<Mesh> mesh = CreateUncleared(numFaces, numVertices, options, decl);
+    if (!mesh) return nullptr;
+    std::fill(mesh->m_Vertices.begin(), mesh->m_Vertices.end(), uint8_t(0));
+    std::fill(mesh->m_Indices.begin(), mesh->m_Indices.end(), 0u);
+    std::fill(mesh->m_Attributes.begin(), mesh->m_Attributes.end(), 0u);
     return mesh;
 }
 
@@ -64,8 +74,8 @@ bool Mesh::ChangeOptions(uint32_t options) {
     return true;
 }
 
-bool Mesh::Assign(std::vector<uint8_t> vertices, uint32_t numVertices, std::vector<uint32_t> indices,
-                  std::vector<uint32_t> attributes) {
+bool Mesh::Assign(MeshArray<uint8_t> vertices, uint32_t numVertices, MeshArray<uint32_t> indices,
+                  MeshArray<uint32_t> attributes) {
     if (vertices.size() != size_t(numVertices) * m_Decl.Stride() || indices.size() != attributes.size() * 3)
         return false;
     if (!Is32Bit() && numVertices > 65535) return false;
@@ -106,20 +116,26 @@ void Mesh::SetVec3(uint32_t vertex, DeclUsage usage, const Vec3& v, uint8_t usag
 bool Mesh::BuildAttributeTableIfGrouped() {
     m_AttribTable.clear();
     std::vector<AttributeRange> table;
-    uint32_t faces = GetNumFaces();
-    for (uint32_t f = 0; f < faces; ++f) {
-        if (table.empty() || table.back().AttribId != m_Attributes[f]) {
-            for (const AttributeRange& r : table)
-                if (r.AttribId == m_Attributes[f]) return false;
-            table.push_back({m_Attributes[f], f, 0, 0, 0});
-        }
-        table.back().FaceCount++;
+    const uint32_t faces = GetNumFaces();
+    const uint32_t* attributes = m_Attributes.data();
+    for (uint32_t f = 0; f < faces;) {
+        const uint32_t id = attributes[f];
+        for (const AttributeRange& r : table)
+            if (r.AttribId == id) return false;
+        uint32_t end = f + 1;
+        while (end < faces && attributes[end] == id) ++end;
+        table.push_back({id, f, end - f, 0, 0});
+        f = end;
     }
     for (AttributeRange& r : table) {
+        // The lowest and highest vertex of the range, in a loop simple enough
+        // to run several indices at a time.
+        const uint32_t* index = m_Indices.data() + size_t(r.FaceStart) * 3;
+        const size_t count = size_t(r.FaceCount) * 3;
         uint32_t lo = UINT32_MAX, hi = 0;
-        for (uint32_t i = r.FaceStart * 3; i < (r.FaceStart + r.FaceCount) * 3; ++i) {
-            lo = std::min(lo, m_Indices[i]);
-            hi = std::max(hi, m_Indices[i]);
+        for (size_t i = 0; i < count; ++i) {
+            lo = std::min(lo, index[i]);
+            hi = std::max(hi, index[i]);
         }
         r.VertexStart = lo;
         r.VertexCount = hi - lo + 1;
@@ -387,70 +403,89 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
 }
 } // namespace
 
+namespace {
+// Copies whole vertices into a new order: vertex n of dst is vertex order[n] of
+// src. The 64-byte layout of the static meshes is copied with a size the
+// compiler knows, which makes each copy a few wide moves instead of a call.
+void CopyVerticesInOrder(uint8_t* dst, const uint8_t* src, const uint32_t* order, uint32_t count, uint32_t stride) {
+    if (stride == 64) {
+        for (uint32_t n = 0; n < count; ++n) std::memcpy(dst + size_t(n) * 64, src + size_t(order[n]) * 64, 64);
+        return;
+    }
+    for (uint32_t n = 0; n < count; ++n) std::memcpy(dst + size_t(n) * stride, src + size_t(order[n]) * stride, stride);
+}
+} // namespace
+
 bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, std::vector<uint32_t>* faceRemap,
                            std::vector<uint32_t>* vertexRemap) {
-    uint32_t faces = GetNumFaces();
-    for (uint32_t i : m_Indices)
-        if (i >= m_NumVertices) return false;
-    std::vector<uint32_t> faceOrder(faces);
+    const uint32_t faces = GetNumFaces();
+    uint32_t highest = 0;
+    for (uint32_t i : m_Indices) highest = std::max(highest, i);
+    if (!m_Indices.empty() && highest >= m_NumVertices) return false;
+
+    MeshArray<uint32_t> faceOrder(faces);
     std::iota(faceOrder.begin(), faceOrder.end(), 0u);
-    if ((flags & (kOptAttrSort | kOptVertexCache)) && !std::is_sorted(m_Attributes.begin(), m_Attributes.end()))
+    const bool grouped = std::is_sorted(m_Attributes.begin(), m_Attributes.end());
+    if ((flags & (kOptAttrSort | kOptVertexCache)) && !grouped)
         std::stable_sort(faceOrder.begin(), faceOrder.end(),
                          [&](uint32_t a, uint32_t b) { return m_Attributes[a] < m_Attributes[b]; });
     if (flags & kOptVertexCache) {
         // Each attribute group is ordered on its own, with its vertices numbered
         // from 0 in order of first use so the work stays the group's size.
-        std::vector<uint32_t> localIndex, local, order, group;
+        MeshArray<uint32_t> localIndex, local, order;
         size_t k = 0;
         while (k < faceOrder.size()) {
             size_t end = k + 1;
             while (end < faceOrder.size() && m_Attributes[faceOrder[end]] == m_Attributes[faceOrder[k]]) ++end;
-            order.resize(end - k);
-            if (k == 0 && end == faceOrder.size()) {   // one group: the mesh's own numbering will do
-                OrderForVertexCache(m_Indices.data(), faces, m_NumVertices, order.data());
-            } else {
-                if (localIndex.empty()) localIndex.assign(m_NumVertices, UINT32_MAX);
-                local.clear();
-                uint32_t used = 0;
-                for (size_t j = k; j < end; ++j)
-                    for (int c = 0; c < 3; ++c) {
-                        uint32_t v = m_Indices[faceOrder[j] * 3 + c];
-                        if (localIndex[v] == UINT32_MAX) localIndex[v] = used++;
-                        local.push_back(localIndex[v]);
-                    }
-                for (size_t j = k; j < end; ++j)
-                    for (int c = 0; c < 3; ++c) localIndex[m_Indices[faceOrder[j] * 3 + c]] = UINT32_MAX;
-                OrderForVertexCache(local.data(), uint32_t(end - k), used, order.data());
+            const uint32_t count = uint32_t(end - k);
+            if (k == 0 && end == faceOrder.size() && grouped) {
+                // One group in the mesh's own face order: the mesh's numbering
+                // will do, and the order found is the face order itself.
+                OrderForVertexCache(m_Indices.data(), faces, m_NumVertices, faceOrder.data());
+                break;
             }
-            group.assign(faceOrder.begin() + long(k), faceOrder.begin() + long(end));
-            for (size_t j = 0; j < order.size(); ++j) faceOrder[k + j] = group[order[j]];
+            if (localIndex.empty()) localIndex.assign(m_NumVertices, UINT32_MAX);
+            local.resize(size_t(count) * 3);
+            uint32_t used = 0;
+            for (uint32_t j = 0; j < count; ++j)
+                for (int c = 0; c < 3; ++c) {
+                    const uint32_t v = m_Indices[size_t(faceOrder[k + j]) * 3 + c];
+                    if (localIndex[v] == UINT32_MAX) localIndex[v] = used++;
+                    local[size_t(j) * 3 + c] = localIndex[v];
+                }
+            for (uint32_t j = 0; j < count; ++j)
+                for (int c = 0; c < 3; ++c) localIndex[m_Indices[size_t(faceOrder[k + j]) * 3 + c]] = UINT32_MAX;
+            order.resize(count);
+            OrderForVertexCache(local.data(), count, used, order.data());
+            // order holds positions within the group; they become faces.
+            for (uint32_t j = 0; j < count; ++j) order[j] = faceOrder[k + order[j]];
+            std::copy(order.begin(), order.end(), faceOrder.begin() + long(k));
             k = end;
         }
     }
     // Vertices in order of first use; unused ones keep their order at the end.
-    std::vector<uint32_t> newIndexOf(m_NumVertices, UINT32_MAX), vertexOrder;
-    vertexOrder.reserve(m_NumVertices);
+    MeshArray<uint32_t> newIndexOf(m_NumVertices), vertexOrder(m_NumVertices);
+    std::fill(newIndexOf.begin(), newIndexOf.end(), UINT32_MAX);
+    uint32_t placed = 0;
     for (uint32_t f : faceOrder)
         for (int c = 0; c < 3; ++c) {
-            uint32_t v = m_Indices[f * 3 + c];
+            const uint32_t v = m_Indices[size_t(f) * 3 + c];
             if (newIndexOf[v] == UINT32_MAX) {
-                newIndexOf[v] = uint32_t(vertexOrder.size());
-                vertexOrder.push_back(v);
+                newIndexOf[v] = placed;
+                vertexOrder[placed++] = v;
             }
         }
-    for (uint32_t v = 0; v < m_NumVertices; ++v)
+    for (uint32_t v = 0; v < m_NumVertices && placed < m_NumVertices; ++v)
         if (newIndexOf[v] == UINT32_MAX) {
-            newIndexOf[v] = uint32_t(vertexOrder.size());
-            vertexOrder.push_back(v);
+            newIndexOf[v] = placed;
+            vertexOrder[placed++] = v;
         }
-    uint32_t stride = m_Decl.Stride();
-    std::vector<uint8_t> vertices(m_Vertices.size());
-    for (uint32_t n = 0; n < m_NumVertices; ++n)
-        std::memcpy(vertices.data() + size_t(n) * stride, Vertex(vertexOrder[n]), stride);
-    std::vector<uint32_t> indices(m_Indices.size()), attributes(faces);
+    MeshArray<uint8_t> vertices(m_Vertices.size());
+    CopyVerticesInOrder(vertices.data(), m_Vertices.data(), vertexOrder.data(), m_NumVertices, m_Decl.Stride());
+    MeshArray<uint32_t> indices(m_Indices.size()), attributes(faces);
     for (uint32_t n = 0; n < faces; ++n) {
-        uint32_t f = faceOrder[n];
-        for (int c = 0; c < 3; ++c) indices[n * 3 + c] = newIndexOf[m_Indices[f * 3 + c]];
+        const uint32_t f = faceOrder[n];
+        for (int c = 0; c < 3; ++c) indices[size_t(n) * 3 + c] = newIndexOf[m_Indices[size_t(f) * 3 + c]];
         attributes[n] = m_Attributes[f];
     }
     m_Vertices.swap(vertices);
@@ -458,8 +493,8 @@ bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, 
     m_Attributes.swap(attributes);
     BuildAttributeTableIfGrouped();
     if (adjacencyOut) GenerateAdjacency(0.0f, *adjacencyOut);
-    if (faceRemap) *faceRemap = faceOrder;
-    if (vertexRemap) *vertexRemap = vertexOrder;
+    if (faceRemap) faceRemap->assign(faceOrder.begin(), faceOrder.end());
+    if (vertexRemap) vertexRemap->assign(vertexOrder.begin(), vertexOrder.end());
     if (m_pGpu) CreateGpuBuffers();
     return true;
 }

@@ -16,10 +16,40 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace plat {
+
+// ---- arrays ----------------------------------------------------------------
+
+// An allocator whose elements start as whatever the memory held when a vector
+// grows by resize: every step that makes mesh arrays writes all of them, and
+// clearing megabytes first only to overwrite them was a good part of a load.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnclearedAllocator<U>;
+    };
+    UnclearedAllocator() = default;
+    template <class U>
+    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+// The arrays of a mesh and of the steps that make them.
+template <class T>
+using MeshArray = std::vector<T, UnclearedAllocator<T>>;
 
 // ---- vertex layouts --------------------------------------------------------
 
@@ -123,6 +153,10 @@ public:
     // vertices, a count is absurd (above 2^26) or the layout has no stride.
     static std::unique_ptr<Mesh> Create(uint32_t numFaces, uint32_t numVertices, uint32_t options,
                                         const VertexDecl& decl);
+    // The same with buffers left as the memory was, for a maker that writes
+    // every byte of them.
+    static std::unique_ptr<Mesh> CreateUncleared(uint32_t numFaces, uint32_t numVertices, uint32_t options,
+                                                 const VertexDecl& decl);
     ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -191,8 +225,8 @@ public:
     void DrawSubset(uint32_t attribId) const;
 
     // Replaces the whole buffer contents (counts must match the arrays).
-    bool Assign(std::vector<uint8_t> vertices, uint32_t numVertices, std::vector<uint32_t> indices,
-                std::vector<uint32_t> attributes);
+    bool Assign(MeshArray<uint8_t> vertices, uint32_t numVertices, MeshArray<uint32_t> indices,
+                MeshArray<uint32_t> attributes);
 
 private:
     Mesh() = default;
@@ -201,9 +235,9 @@ private:
     uint32_t m_Options = 0;
     VertexDecl m_Decl;
     uint32_t m_NumVertices = 0;
-    std::vector<uint8_t> m_Vertices;
-    std::vector<uint32_t> m_Indices;
-    std::vector<uint32_t> m_Attributes;
+    MeshArray<uint8_t> m_Vertices;
+    MeshArray<uint32_t> m_Indices;
+    MeshArray<uint32_t> m_Attributes;
     std::vector<AttributeRange> m_AttribTable;
     void* m_pGpu = nullptr;
     MeshGpuBackend* m_pGpuOwner = nullptr;
