@@ -327,14 +327,14 @@ bool EMeshMgr::BuildVideoMesh(int index) {
     strmesh* record = GetMesh(index);
     if (!record || !record->m_pSystemMesh) return false;
     record->m_pVideoMesh.reset();
-    std::unique_ptr<Mesh> video = record->m_pSystemMesh->CloneMesh(kMeshManaged, MeshVertexDecl());
-    if (!video) return false;
+    // The copy gets its tangent frames, and its faces grouped by attribute and
+    // ordered for the vertex cache, as it is made.
     TangentFrameOptions tangents;   // u to TANGENT, v to BINORMAL, from texture set 0
-    if (!ComputeTangentFrame(*video, tangents))
-        Console.PrintConcat2("D3DXComputeTangentFrameEx failed: ", record->name);
-    // One pass groups the faces by attribute and orders each group for the
-    // vertex cache; the system mesh it comes from is grouped already.
-    video->OptimizeInplace(kOptAttrSort | kOptVertexCache);
+    bool tangentsMade = false;
+    std::unique_ptr<Mesh> video =
+        CloneForDrawing(*record->m_pSystemMesh, kMeshManaged, MeshVertexDecl(), tangents, tangentsMade);
+    if (!video) return false;
+    if (!tangentsMade) Console.PrintConcat2("D3DXComputeTangentFrameEx failed: ", record->name);
 
     const std::vector<AttributeRange>& table = video->GetAttributeTable();
     size_t ranges = std::min(table.size(), size_t(strmesh::kMaxMaterials));

@@ -1,6 +1,7 @@
 // The mesh's buffers, layouts, clone, adjacency and point representatives, the
 // attribute table and the GPU seam.
 #include "platform/mesh/Mesh.h"
+#include "platform/mesh/MeshSteps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -344,7 +345,7 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
     for (uint32_t i = 0; i < faceCount * 3; ++i) live[indices[i]]++;
     std::vector<uint32_t> start(vertexCount + 1, 0);
     for (uint32_t v = 0; v < vertexCount; ++v) start[v + 1] = start[v] + live[v];
-    std::vector<uint32_t> facesOf(start[vertexCount]);
+    MeshArray<uint32_t> facesOf(start[vertexCount]);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t f = 0; f < faceCount; ++f)
@@ -354,8 +355,10 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
     std::vector<uint32_t> cachedAt(vertexCount, 0);
     uint32_t now = kVertexCacheSize + 1;
     std::vector<uint8_t> emitted(faceCount, 0);
-    std::vector<uint32_t> deadEnds;   // vertices of emitted faces, latest last
-    deadEnds.reserve(size_t(faceCount) * 3);
+    // Vertices of emitted faces, latest last: a plain array with its count,
+    // which the loop keeps in registers where a vector's ends would not be.
+    MeshArray<uint32_t> deadEnds(size_t(faceCount) * 3);
+    size_t deadEndCount = 0;
     uint32_t candidates[kVertexCacheSize * 8];
     uint32_t written = 0, nextInOrder = 0;
     uint32_t fan = faceCount ? indices[0] : UINT32_MAX;
@@ -368,7 +371,7 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
             order[written++] = f;
             for (int c = 0; c < 3; ++c) {
                 uint32_t v = indices[f * 3 + c];
-                deadEnds.push_back(v);
+                deadEnds[deadEndCount++] = v;
                 if (nCandidates < std::size(candidates)) candidates[nCandidates++] = v;
                 live[v]--;
                 if (now - cachedAt[v] > kVertexCacheSize) cachedAt[v] = now++;
@@ -389,9 +392,8 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
                 best = v;
             }
         }
-        while (best == UINT32_MAX && !deadEnds.empty()) {
-            uint32_t v = deadEnds.back();
-            deadEnds.pop_back();
+        while (best == UINT32_MAX && deadEndCount > 0) {
+            uint32_t v = deadEnds[--deadEndCount];
             if (live[v] > 0) best = v;
         }
         while (best == UINT32_MAX && nextInOrder < vertexCount) {
@@ -414,6 +416,111 @@ void CopyVerticesInOrder(uint8_t* dst, const uint8_t* src, const uint32_t* order
     }
     for (uint32_t n = 0; n < count; ++n) std::memcpy(dst + size_t(n) * stride, src + size_t(order[n]) * stride, stride);
 }
+
+// The order OptimizeInplace draws the faces in: faceOrder[i] is the face drawn
+// i-th. Every index must name one of the vertexCount vertices.
+void OrderFaces(const uint32_t* indices, const uint32_t* attributes, uint32_t faces, uint32_t vertexCount,
+                uint32_t flags, MeshArray<uint32_t>& faceOrder) {
+    faceOrder.resize(faces);
+    std::iota(faceOrder.begin(), faceOrder.end(), 0u);
+    const bool grouped = std::is_sorted(attributes, attributes + faces);
+    if ((flags & (kOptAttrSort | kOptVertexCache)) && !grouped)
+        std::stable_sort(faceOrder.begin(), faceOrder.end(),
+                         [&](uint32_t a, uint32_t b) { return attributes[a] < attributes[b]; });
+    if (!(flags & kOptVertexCache)) return;
+    // Each attribute group is ordered on its own, with its vertices numbered
+    // from 0 in order of first use so the work stays the group's size.
+    MeshArray<uint32_t> localIndex, local, order;
+    size_t k = 0;
+    while (k < faceOrder.size()) {
+        size_t end = k + 1;
+        while (end < faceOrder.size() && attributes[faceOrder[end]] == attributes[faceOrder[k]]) ++end;
+        const uint32_t count = uint32_t(end - k);
+        if (k == 0 && end == faceOrder.size() && grouped) {
+            // One group in the mesh's own face order: the mesh's numbering
+            // will do, and the order found is the face order itself.
+            OrderForVertexCache(indices, faces, vertexCount, faceOrder.data());
+            return;
+        }
+        if (localIndex.empty()) localIndex.assign(vertexCount, UINT32_MAX);
+        local.resize(size_t(count) * 3);
+        uint32_t used = 0;
+        for (uint32_t j = 0; j < count; ++j)
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = indices[size_t(faceOrder[k + j]) * 3 + c];
+                if (localIndex[v] == UINT32_MAX) localIndex[v] = used++;
+                local[size_t(j) * 3 + c] = localIndex[v];
+            }
+        for (uint32_t j = 0; j < count; ++j)
+            for (int c = 0; c < 3; ++c) localIndex[indices[size_t(faceOrder[k + j]) * 3 + c]] = UINT32_MAX;
+        order.resize(count);
+        OrderForVertexCache(local.data(), count, used, order.data());
+        // order holds positions within the group; they become faces.
+        for (uint32_t j = 0; j < count; ++j) order[j] = faceOrder[k + order[j]];
+        std::copy(order.begin(), order.end(), faceOrder.begin() + long(k));
+        k = end;
+    }
+}
+
+// Vertices in order of first use by the faces in faceOrder; unused ones keep
+// their order at the end. vertexOrder[n] is the old vertex that becomes n,
+// newIndexOf the other way round.
+void OrderVertices(const uint32_t* indices, const MeshArray<uint32_t>& faceOrder, uint32_t vertexCount,
+                   MeshArray<uint32_t>& newIndexOf, MeshArray<uint32_t>& vertexOrder) {
+    newIndexOf.resize(vertexCount);
+    vertexOrder.resize(vertexCount);
+    std::fill(newIndexOf.begin(), newIndexOf.end(), UINT32_MAX);
+    uint32_t placed = 0;
+    for (uint32_t f : faceOrder)
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t v = indices[size_t(f) * 3 + c];
+            if (newIndexOf[v] == UINT32_MAX) {
+                newIndexOf[v] = placed;
+                vertexOrder[placed++] = v;
+            }
+        }
+    for (uint32_t v = 0; v < vertexCount && placed < vertexCount; ++v)
+        if (newIndexOf[v] == UINT32_MAX) {
+            newIndexOf[v] = placed;
+            vertexOrder[placed++] = v;
+        }
+}
+
+// The faces in their new order with their vertices' new numbers. When the
+// faces come grouped by attribute, the attribute table of the result is made
+// on the way (what BuildAttributeTableIfGrouped would find); else `table` is
+// left empty and false is returned.
+bool ReorderFaces(const uint32_t* indices, const uint32_t* attributes, const MeshArray<uint32_t>& faceOrder,
+                  const MeshArray<uint32_t>& newIndexOf, uint32_t* outIndices, uint32_t* outAttributes,
+                  std::vector<AttributeRange>& table) {
+    table.clear();
+    bool grouped = true;
+    const uint32_t faces = uint32_t(faceOrder.size());
+    const uint32_t* newIndex = newIndexOf.data();
+    for (uint32_t first = 0; first < faces;) {
+        // One run of faces with the same attribute id, the lowest and highest
+        // vertex it uses found on the way.
+        const uint32_t id = attributes[faceOrder[first]];
+        uint32_t lo = UINT32_MAX, hi = 0, n = first;
+        for (; n < faces; ++n) {
+            const uint32_t f = faceOrder[n];
+            if (attributes[f] != id) break;
+            const uint32_t a = newIndex[indices[size_t(f) * 3]], b = newIndex[indices[size_t(f) * 3 + 1]],
+                           c = newIndex[indices[size_t(f) * 3 + 2]];
+            outIndices[size_t(n) * 3] = a;
+            outIndices[size_t(n) * 3 + 1] = b;
+            outIndices[size_t(n) * 3 + 2] = c;
+            outAttributes[n] = id;
+            lo = std::min(lo, std::min(a, std::min(b, c)));
+            hi = std::max(hi, std::max(a, std::max(b, c)));
+        }
+        for (const AttributeRange& r : table) grouped = grouped && r.AttribId != id;
+        table.push_back({id, first, n - first, lo, hi - lo + 1});
+        first = n;
+    }
+    if (!grouped) table.clear();
+    return grouped;
+}
 } // namespace
 
 bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, std::vector<uint32_t>* faceRemap,
@@ -423,80 +530,53 @@ bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, 
     for (uint32_t i : m_Indices) highest = std::max(highest, i);
     if (!m_Indices.empty() && highest >= m_NumVertices) return false;
 
-    MeshArray<uint32_t> faceOrder(faces);
-    std::iota(faceOrder.begin(), faceOrder.end(), 0u);
-    const bool grouped = std::is_sorted(m_Attributes.begin(), m_Attributes.end());
-    if ((flags & (kOptAttrSort | kOptVertexCache)) && !grouped)
-        std::stable_sort(faceOrder.begin(), faceOrder.end(),
-                         [&](uint32_t a, uint32_t b) { return m_Attributes[a] < m_Attributes[b]; });
-    if (flags & kOptVertexCache) {
-        // Each attribute group is ordered on its own, with its vertices numbered
-        // from 0 in order of first use so the work stays the group's size.
-        MeshArray<uint32_t> localIndex, local, order;
-        size_t k = 0;
-        while (k < faceOrder.size()) {
-            size_t end = k + 1;
-            while (end < faceOrder.size() && m_Attributes[faceOrder[end]] == m_Attributes[faceOrder[k]]) ++end;
-            const uint32_t count = uint32_t(end - k);
-            if (k == 0 && end == faceOrder.size() && grouped) {
-                // One group in the mesh's own face order: the mesh's numbering
-                // will do, and the order found is the face order itself.
-                OrderForVertexCache(m_Indices.data(), faces, m_NumVertices, faceOrder.data());
-                break;
-            }
-            if (localIndex.empty()) localIndex.assign(m_NumVertices, UINT32_MAX);
-            local.resize(size_t(count) * 3);
-            uint32_t used = 0;
-            for (uint32_t j = 0; j < count; ++j)
-                for (int c = 0; c < 3; ++c) {
-                    const uint32_t v = m_Indices[size_t(faceOrder[k + j]) * 3 + c];
-                    if (localIndex[v] == UINT32_MAX) localIndex[v] = used++;
-                    local[size_t(j) * 3 + c] = localIndex[v];
-                }
-            for (uint32_t j = 0; j < count; ++j)
-                for (int c = 0; c < 3; ++c) localIndex[m_Indices[size_t(faceOrder[k + j]) * 3 + c]] = UINT32_MAX;
-            order.resize(count);
-            OrderForVertexCache(local.data(), count, used, order.data());
-            // order holds positions within the group; they become faces.
-            for (uint32_t j = 0; j < count; ++j) order[j] = faceOrder[k + order[j]];
-            std::copy(order.begin(), order.end(), faceOrder.begin() + long(k));
-            k = end;
-        }
-    }
-    // Vertices in order of first use; unused ones keep their order at the end.
-    MeshArray<uint32_t> newIndexOf(m_NumVertices), vertexOrder(m_NumVertices);
-    std::fill(newIndexOf.begin(), newIndexOf.end(), UINT32_MAX);
-    uint32_t placed = 0;
-    for (uint32_t f : faceOrder)
-        for (int c = 0; c < 3; ++c) {
-            const uint32_t v = m_Indices[size_t(f) * 3 + c];
-            if (newIndexOf[v] == UINT32_MAX) {
-                newIndexOf[v] = placed;
-                vertexOrder[placed++] = v;
-            }
-        }
-    for (uint32_t v = 0; v < m_NumVertices && placed < m_NumVertices; ++v)
-        if (newIndexOf[v] == UINT32_MAX) {
-            newIndexOf[v] = placed;
-            vertexOrder[placed++] = v;
-        }
+    MeshArray<uint32_t> faceOrder, newIndexOf, vertexOrder;
+    OrderFaces(m_Indices.data(), m_Attributes.data(), faces, m_NumVertices, flags, faceOrder);
+    OrderVertices(m_Indices.data(), faceOrder, m_NumVertices, newIndexOf, vertexOrder);
     MeshArray<uint8_t> vertices(m_Vertices.size());
     CopyVerticesInOrder(vertices.data(), m_Vertices.data(), vertexOrder.data(), m_NumVertices, m_Decl.Stride());
     MeshArray<uint32_t> indices(m_Indices.size()), attributes(faces);
-    for (uint32_t n = 0; n < faces; ++n) {
-        const uint32_t f = faceOrder[n];
-        for (int c = 0; c < 3; ++c) indices[size_t(n) * 3 + c] = newIndexOf[m_Indices[size_t(f) * 3 + c]];
-        attributes[n] = m_Attributes[f];
-    }
+    ReorderFaces(m_Indices.data(), m_Attributes.data(), faceOrder, newIndexOf, indices.data(), attributes.data(),
+                 m_AttribTable);
     m_Vertices.swap(vertices);
     m_Indices.swap(indices);
     m_Attributes.swap(attributes);
-    BuildAttributeTableIfGrouped();
     if (adjacencyOut) GenerateAdjacency(0.0f, *adjacencyOut);
     if (faceRemap) faceRemap->assign(faceOrder.begin(), faceOrder.end());
     if (vertexRemap) vertexRemap->assign(vertexOrder.begin(), vertexOrder.end());
     if (m_pGpu) CreateGpuBuffers();
     return true;
+}
+
+std::unique_ptr<Mesh> CloneForDrawing(const Mesh& from, uint32_t options, const VertexDecl& decl,
+                                      const TangentFrameOptions& tangents, bool& tangentsMade) {
+    const uint32_t faces = from.GetNumFaces(), vertexCount = from.GetNumVertices();
+    const uint32_t* indices = from.Indices();
+    uint32_t highest = 0;
+    for (size_t i = 0; i < size_t(faces) * 3; ++i) highest = std::max(highest, indices[i]);
+    if (decl != from.GetDeclaration() || (faces > 0 && highest >= vertexCount)) {
+        // Another layout, or faces the order cannot take: the steps one by one.
+        std::unique_ptr<Mesh> out = from.CloneMesh(options, decl);
+        if (!out) return nullptr;
+        tangentsMade = ComputeTangentFrame(*out, tangents);
+        out->OptimizeInplace(kOptAttrSort | kOptVertexCache);
+        return out;
+    }
+    std::unique_ptr<Mesh> out = Mesh::CreateUncleared(faces, vertexCount, options, decl);
+    if (!out) return nullptr;
+    const uint32_t flags = kOptAttrSort | kOptVertexCache;
+    MeshArray<uint32_t> faceOrder, newIndexOf, vertexOrder;
+    OrderFaces(indices, from.Attributes(), faces, vertexCount, flags, faceOrder);
+    OrderVertices(indices, faceOrder, vertexCount, newIndexOf, vertexOrder);
+    CopyVerticesInOrder(out->Vertices(), from.Vertices(), vertexOrder.data(), vertexCount, decl.Stride());
+    std::vector<AttributeRange> table;
+    ReorderFaces(indices, from.Attributes(), faceOrder, newIndexOf, out->Indices(), out->Attributes(), table);
+    out->SetAttributeTable(std::move(table));
+    // The frames are summed over the faces of the source, in their order, as
+    // they would be on a plain copy before its faces were reordered: the sums,
+    // and so every bit of the frames, come out the same.
+    tangentsMade = ComputeTangentFrameFrom(from, *out, tangents, vertexOrder.data());
+    return out;
 }
 
 // ---- GPU copy ----------------------------------------------------------------

@@ -11,45 +11,23 @@
 // option bits below have the values the .x-era tools wrote.
 #pragma once
 
+#include "platform/Uncleared.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <string>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 namespace plat {
 
 // ---- arrays ----------------------------------------------------------------
 
-// An allocator whose elements start as whatever the memory held when a vector
-// grows by resize: every step that makes mesh arrays writes all of them, and
-// clearing megabytes first only to overwrite them was a good part of a load.
+// The arrays of a mesh and of the steps that make them: every step writes all
+// of what it makes, so they are not cleared when they grow.
 template <class T>
-struct UnclearedAllocator : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = UnclearedAllocator<U>;
-    };
-    UnclearedAllocator() = default;
-    template <class U>
-    UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-// The arrays of a mesh and of the steps that make them.
-template <class T>
-using MeshArray = std::vector<T, UnclearedAllocator<T>>;
+using MeshArray = UnclearedVector<T>;
 
 // ---- vertex layouts --------------------------------------------------------
 
@@ -295,6 +273,15 @@ struct TangentFrameOptions {
     uint8_t vIndex = 0;
 };
 bool ComputeTangentFrame(Mesh& mesh, const TangentFrameOptions& options);
+
+// The copy a mesh is drawn from, in the given options and layout: tangent
+// frames made (tangentsMade says whether the layout could take them), faces
+// grouped by attribute and ordered for the vertex cache, vertices in order of
+// first use. The very buffers CloneMesh, ComputeTangentFrame and
+// OptimizeInplace(kOptAttrSort | kOptVertexCache) give one after the other,
+// made with a single copy of the vertices. Null as CloneMesh would give it.
+std::unique_ptr<Mesh> CloneForDrawing(const Mesh& from, uint32_t options, const VertexDecl& decl,
+                                      const TangentFrameOptions& tangents, bool& tangentsMade);
 
 // The arc cosine of the tangent frames: the same on every system, whatever its
 // C library (here it equals the library's acosf for every float).

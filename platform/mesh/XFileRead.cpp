@@ -209,7 +209,10 @@ struct RawMesh {
     bool allTriangles = false;
     std::vector<uint32_t> polyStart, polyCount;
     MeshArray<uint32_t> corners;
-    const uint8_t* faceList = nullptr;                     // the triangles' list in the file, read in place
+    // Triangles in one binary list (the cache) are checked where they lie and
+    // copied out of it only when something needs them apart (TakeCorners).
+    const uint8_t* faceList = nullptr;
+    uint32_t lowestCorner = 0, highestCorner = 0;          // of the list
     bool hasNormals = false;
     uint32_t nNormals = 0;
     InPlaceList<float> normals;                            // 3 per normal
@@ -221,6 +224,7 @@ struct RawMesh {
     std::vector<uint32_t> colors;                          // ARGB per position
     std::vector<ExtendedMaterial> materials;
     MeshArray<uint32_t> polyMaterial;                      // empty: all 0
+    uint32_t lowestMaterial = 0, highestMaterial = 0;      // of polyMaterial
     std::vector<VertexElement> extraElements;
     uint32_t extraStride = 0;
     InPlaceList<uint32_t> extraData;                       // extraStride bytes per position
@@ -229,6 +233,16 @@ struct RawMesh {
     bool hasSkin = false;
 
     uint32_t CornerCount(uint32_t polygon) const { return allTriangles ? 3 : polyCount[polygon]; }
+    size_t CornerTotal() const { return faceList ? size_t(nPolygons) * 3 : corners.size(); }
+    void TakeCorners() {
+        if (!faceList || !corners.empty()) return;
+        corners.resize(size_t(nPolygons) * 3);
+        CopyTriangles(faceList, nPolygons, corners.data());
+    }
+    // The corners of a list of triangles, without the corner count before each.
+    static void CopyTriangles(const uint8_t* list, uint32_t count, uint32_t* corners) {
+        for (uint32_t f = 0; f < count; ++f) std::memcpy(corners + size_t(f) * 3, list + size_t(f) * 16 + 4, 12);
+    }
     uint32_t FirstCorner(uint32_t polygon) const { return allTriangles ? polygon * 3 : polyStart[polygon]; }
 };
 
@@ -325,6 +339,13 @@ private:
         const uint32_t named = std::min(nIndexes, polys);
         const uint32_t last = named > 0 ? raw.polyMaterial[named - 1] : 0;
         for (uint32_t i = named; i < polys; ++i) raw.polyMaterial[i] = last;
+        uint32_t lowest = UINT32_MAX, highest = 0;
+        for (uint32_t m : raw.polyMaterial) {
+            lowest = std::min(lowest, m);
+            highest = std::max(highest, m);
+        }
+        raw.lowestMaterial = lowest;
+        raw.highestMaterial = highest;
         for (const XNode& child : node.children) {
             if (raw.materials.size() >= nMaterials) break;
             const XNode* m = &child;
@@ -357,18 +378,20 @@ private:
         // faces; that list is already checked against the positions.
         if (raw.faceList && faces > 0) {
             const uint8_t* list = c.PeekInt32(size_t(faces) * 4);
-            if (list && std::memcmp(list, raw.faceList, size_t(faces) * 16) == 0 &&
-                (n >= raw.nPositions || HighestOf(raw.corners) < n)) {
+            if (list && std::memcmp(list, raw.faceList, size_t(faces) * 16) == 0 && raw.highestCorner < n) {
                 c.Skip(size_t(faces) * 4);
                 raw.normalCornersAreCorners = true;
                 raw.hasNormals = true;
                 return true;
             }
         }
-        raw.normalCorners.resize(raw.corners.size());
-        const bool allTriangles = raw.corners.size() == size_t(faces) * 3;
-        const uint32_t oneByOne =
-            allTriangles && faces > 0 && ReadTriangles(c, faces, n, raw.normalCorners.data()) ? 0 : faces;
+        raw.normalCorners.resize(raw.CornerTotal());
+        const bool allTriangles = raw.CornerTotal() == size_t(faces) * 3;
+        const uint8_t* list = nullptr;
+        uint32_t lowest = 0, highest = 0;
+        const bool inOneList = allTriangles && faces > 0 && CheckTriangles(c, faces, n, list, lowest, highest);
+        if (inOneList) RawMesh::CopyTriangles(list, faces, raw.normalCorners.data());
+        const uint32_t oneByOne = inOneList ? 0 : faces;
         for (uint32_t f = 0; f < oneByOne; ++f) {
             uint32_t k;
             if (!c.UInt(k)) return false;
@@ -461,44 +484,40 @@ private:
         return true;
     }
 
-    static uint32_t HighestOf(const MeshArray<uint32_t>& values) {
-        uint32_t highest = 0;
-        for (uint32_t v : values) highest = std::max(highest, v);
-        return highest;
-    }
-
     // A face list that is all triangles in one binary list, as the optimised
-    // cache stores it, is taken in one sweep into corners (3 per face). False,
-    // and nothing read (the corners written are to be dropped), when it is not,
-    // or names an index of `limit` or more.
-    static bool ReadTriangles(Cursor& c, uint32_t nFaces, uint32_t limit, uint32_t* corners) {
+    // cache stores it: true when it is, with every index below `limit`; then
+    // `list` points at it, the lowest and highest index are given, and it is
+    // passed. False, and nothing read, otherwise.
+    static bool CheckTriangles(Cursor& c, uint32_t nFaces, uint32_t limit, const uint8_t*& list, uint32_t& lowest,
+                               uint32_t& highest) {
         const uint8_t* p = c.PeekInt32(size_t(nFaces) * 4);
-        if (!p) return false;
-        // Checked and copied in one pass, without a branch per face.
-        uint32_t bad = 0;
+        if (!p || nFaces == 0) return false;
+        // Four numbers a face, the count first: the count lane is kept out of
+        // the lowest and highest by setting all its bits, or none, and must be
+        // 3. One pass without a branch per face.
+        typedef uint32_t Face __attribute__((vector_size(16)));
+        const Face countLane = {~0u, 0, 0, 0}, three = {3, 0, 0, 0};
+        Face wrong{}, low = ~Face{}, high{};
         for (uint32_t f = 0; f < nFaces; ++f) {
-            uint32_t face[4];
-            std::memcpy(face, p + size_t(f) * 16, 16);
-            bad |= uint32_t(face[0] != 3) | uint32_t(face[1] >= limit) | uint32_t(face[2] >= limit) |
-                   uint32_t(face[3] >= limit);
-            std::memcpy(corners + size_t(f) * 3, face + 1, 12);
+            Face face;
+            std::memcpy(&face, p + size_t(f) * 16, 16);
+            wrong |= (face ^ three) & countLane;
+            const Face forLow = face | countLane, forHigh = face & ~countLane;
+            low = forLow < low ? forLow : low;
+            high = forHigh > high ? forHigh : high;
         }
-        if (bad) return false;
+        lowest = std::min({low[1], low[2], low[3]});
+        highest = std::max({high[1], high[2], high[3]});
+        if ((wrong[0] | wrong[1] | wrong[2] | wrong[3]) != 0 || highest >= limit) return false;
+        list = p;
         c.Skip(size_t(nFaces) * 4);
         return true;
     }
 
     static bool ReadMeshTriangles(Cursor& c, uint32_t nFaces, uint32_t nVertices, RawMesh& raw) {
         if (nFaces == 0 || size_t(nFaces) * 3 > kMaxElements) return false;
-        const uint8_t* list = c.PeekInt32(size_t(nFaces) * 4);
-        if (!list) return false;
-        raw.corners.resize(size_t(nFaces) * 3);
-        if (!ReadTriangles(c, nFaces, nVertices, raw.corners.data())) {
-            raw.corners.clear();
-            return false;
-        }
+        if (!CheckTriangles(c, nFaces, nVertices, raw.faceList, raw.lowestCorner, raw.highestCorner)) return false;
         raw.allTriangles = true;
-        raw.faceList = list;
         return true;
     }
 
@@ -578,7 +597,8 @@ private:
         bool oneToOne = true;
         std::vector<uint32_t> srcOf, normalOf;
         MeshArray<uint32_t> cornerVertex;
-        if (raw.hasNormals) {
+        if (raw.hasNormals && !(raw.nNormals == nPos && raw.normalCornersAreCorners)) {
+            raw.TakeCorners();
             const bool sameCorners = raw.normalCornersAreCorners ||
                                      std::equal(raw.normalCorners.begin(), raw.normalCorners.end(),
                                                 raw.corners.begin(), raw.corners.end());
@@ -610,7 +630,9 @@ private:
             }
         }
         const uint32_t nVert = oneToOne ? nPos : uint32_t(srcOf.size());
+        // Triangles still in the file are copied straight into the mesh.
         const uint32_t* vertexOfCorner = oneToOne ? raw.corners.data() : cornerVertex.data();
+        const bool fromList = oneToOne && raw.faceList && raw.corners.empty();
         VertexDecl decl;
         decl.Append(DeclType::Float3, DeclUsage::Position);
         if (raw.hasNormals) decl.Append(DeclType::Float3, DeclUsage::Normal);
@@ -678,7 +700,9 @@ private:
         }
         uint32_t* idx = mesh->Indices();
         uint32_t* attr = mesh->Attributes();
-        if (raw.allTriangles) {
+        if (fromList) {
+            RawMesh::CopyTriangles(raw.faceList, triangles, idx);
+        } else if (raw.allTriangles) {
             std::memcpy(idx, vertexOfCorner, size_t(triangles) * 12);
         } else {
             uint32_t t = 0;
@@ -700,7 +724,13 @@ private:
             for (uint32_t f = 0; f < raw.nPolygons; ++f)
                 for (uint32_t k = 1; k + 1 < raw.polyCount[f]; ++k, ++t) attr[t] = raw.polyMaterial[f];
         }
-        mesh->BuildAttributeTableIfGrouped();
+        // One material over triangles whose corners were checked as they came:
+        // the table is known without another pass over the indices.
+        if (fromList && raw.lowestMaterial == raw.highestMaterial)
+            mesh->SetAttributeTable({{raw.polyMaterial.empty() ? 0u : raw.lowestMaterial, 0, triangles, raw.lowestCorner,
+                                      raw.highestCorner - raw.lowestCorner + 1}});
+        else
+            mesh->BuildAttributeTableIfGrouped();
         out.hadNormals = raw.hasNormals;
         out.materials = std::move(raw.materials);
         if (raw.hasSkin) {
@@ -856,7 +886,7 @@ bool ParseXFile(const uint8_t* data, size_t size, uint32_t meshOptions, XFileDat
 }
 
 bool LoadXFile(std::string_view name, uint32_t meshOptions, XFileData& out) {
-    std::vector<uint8_t> bytes;
+    UnclearedVector<uint8_t> bytes;
     if (!ReadWholeFile(name, bytes)) {
         LogLine(std::string(name) + ": cannot be read");
         return false;
@@ -940,7 +970,7 @@ bool LoadMeshFromX(std::string_view name, uint32_t options, std::unique_ptr<Mesh
                    std::vector<ExtendedMaterial>& materials, bool* hadNormals, const VertexDecl* layout) {
     mesh.reset();
     materials.clear();
-    std::vector<uint8_t> bytes;
+    UnclearedVector<uint8_t> bytes;
     if (!ReadWholeFile(name, bytes)) {
         LogLine(std::string(name) + ": cannot be read");
         return false;
