@@ -298,18 +298,22 @@ void EMeshMgr::ComputeBounds(strmesh* record) {
     const uint32_t stride = m.GetNumBytesPerVertex();
     // The radius is the root of the largest squared length: the root keeps the
     // order of what it is taken of, so one root gives the largest length.
-    float farthestSq = 0;
-    for (uint32_t v = 0; v < m.GetNumVertices(); ++v, vertex += stride) {
+    const uint32_t n = m.GetNumVertices();
+    if (n == 0) return;
+    Vec3 lo, hi;
+    std::memcpy(&lo.x, vertex, 12);
+    hi = lo;
+    float farthestSq = LengthSq(lo);
+    for (uint32_t v = 1; v < n; ++v) {
+        vertex += stride;
         Vec3 p;
         std::memcpy(&p.x, vertex, 12);
-        if (v == 0) {
-            record->m_vMin = record->m_vMax = p;
-        } else {
-            record->m_vMin = Minimize(record->m_vMin, p);
-            record->m_vMax = Maximize(record->m_vMax, p);
-        }
+        lo = Minimize(lo, p);
+        hi = Maximize(hi, p);
         farthestSq = std::max(farthestSq, LengthSq(p));
     }
+    record->m_vMin = lo;
+    record->m_vMax = hi;
     record->m_fRadius = std::sqrt(farthestSq);
 }
 

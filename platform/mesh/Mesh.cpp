@@ -338,8 +338,10 @@ constexpr uint32_t kVertexCacheSize = 16;
 // moves on to the vertex just used that still has faces and will most likely
 // still be cached when they are drawn; at a dead end it takes the most recent
 // vertex with faces left, else the next one in vertex order. `indices` uses
-// vertices 0..vertexCount-1; order[i] is the face drawn i-th.
-void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, uint32_t* order) {
+// vertices 0..vertexCount-1; emit(f) is called for each face, in the order
+// they are to be drawn.
+template <class Emit>
+void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, Emit&& emit) {
     // The faces of each vertex, in face order.
     std::vector<uint32_t> live(vertexCount, 0);
     for (uint32_t i = 0; i < faceCount * 3; ++i) live[indices[i]]++;
@@ -360,7 +362,7 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
     MeshArray<uint32_t> deadEnds(size_t(faceCount) * 3);
     size_t deadEndCount = 0;
     uint32_t candidates[kVertexCacheSize * 8];
-    uint32_t written = 0, nextInOrder = 0;
+    uint32_t nextInOrder = 0;
     uint32_t fan = faceCount ? indices[0] : UINT32_MAX;
     while (fan != UINT32_MAX) {
         uint32_t nCandidates = 0;
@@ -368,7 +370,7 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
             uint32_t f = facesOf[k];
             if (emitted[f]) continue;
             emitted[f] = 1;
-            order[written++] = f;
+            emit(f);
             for (int c = 0; c < 3; ++c) {
                 uint32_t v = indices[f * 3 + c];
                 deadEnds[deadEndCount++] = v;
@@ -439,7 +441,8 @@ void OrderFaces(const uint32_t* indices, const uint32_t* attributes, uint32_t fa
         if (k == 0 && end == faceOrder.size() && grouped) {
             // One group in the mesh's own face order: the mesh's numbering
             // will do, and the order found is the face order itself.
-            OrderForVertexCache(indices, faces, vertexCount, faceOrder.data());
+            uint32_t* next = faceOrder.data();
+            OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) { *next++ = f; });
             return;
         }
         if (localIndex.empty()) localIndex.assign(vertexCount, UINT32_MAX);
@@ -454,7 +457,8 @@ void OrderFaces(const uint32_t* indices, const uint32_t* attributes, uint32_t fa
         for (uint32_t j = 0; j < count; ++j)
             for (int c = 0; c < 3; ++c) localIndex[indices[size_t(faceOrder[k + j]) * 3 + c]] = UINT32_MAX;
         order.resize(count);
-        OrderForVertexCache(local.data(), count, used, order.data());
+        uint32_t* next = order.data();
+        OrderForVertexCache(local.data(), count, used, [&](uint32_t f) { *next++ = f; });
         // order holds positions within the group; they become faces.
         for (uint32_t j = 0; j < count; ++j) order[j] = faceOrder[k + order[j]];
         std::copy(order.begin(), order.end(), faceOrder.begin() + long(k));
@@ -521,6 +525,55 @@ bool ReorderFaces(const uint32_t* indices, const uint32_t* attributes, const Mes
     if (!grouped) table.clear();
     return grouped;
 }
+
+// Faces and vertices in the order OptimizeInplace gives them, the faces written
+// renumbered to outIndices and outAttributes, with the attribute table when the
+// faces come grouped.
+struct Arrangement {
+    MeshArray<uint32_t> faceOrder, newIndexOf, vertexOrder;
+    std::vector<AttributeRange> table;
+};
+void Arrange(const uint32_t* indices, const uint32_t* attributes, uint32_t faces, uint32_t vertexCount, uint32_t flags,
+             uint32_t* outIndices, uint32_t* outAttributes, Arrangement& a) {
+    const bool oneGroup = faces > 0 && std::all_of(attributes, attributes + faces,
+                                                   [first = attributes[0]](uint32_t id) { return id == first; });
+    if (!(flags & kOptVertexCache) || !oneGroup) {
+        OrderFaces(indices, attributes, faces, vertexCount, flags, a.faceOrder);
+        OrderVertices(indices, a.faceOrder, vertexCount, a.newIndexOf, a.vertexOrder);
+        ReorderFaces(indices, attributes, a.faceOrder, a.newIndexOf, outIndices, outAttributes, a.table);
+        return;
+    }
+    // One group: each face is written renumbered as the cache order draws
+    // it, the vertices numbered as they are first met, instead of going over
+    // the order again for each.
+    const uint32_t id = attributes[0];
+    a.faceOrder.resize(faces);
+    a.newIndexOf.resize(vertexCount);
+    a.vertexOrder.resize(vertexCount);
+    std::fill(a.newIndexOf.begin(), a.newIndexOf.end(), UINT32_MAX);
+    uint32_t drawn = 0, placed = 0;
+    uint32_t *faceOrder = a.faceOrder.data(), *newIndexOf = a.newIndexOf.data(), *vertexOrder = a.vertexOrder.data();
+    OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) {
+        faceOrder[drawn] = f;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t v = indices[size_t(f) * 3 + c];
+            uint32_t n = newIndexOf[v];
+            if (n == UINT32_MAX) {
+                n = newIndexOf[v] = placed;
+                vertexOrder[placed++] = v;
+            }
+            outIndices[size_t(drawn) * 3 + c] = n;
+        }
+        outAttributes[drawn++] = id;
+    });
+    // The faces use vertices 0 up to placed - 1, every one of them.
+    a.table = {{id, 0, faces, 0, placed}};
+    for (uint32_t v = 0; v < vertexCount && placed < vertexCount; ++v)
+        if (a.newIndexOf[v] == UINT32_MAX) {
+            a.newIndexOf[v] = placed;
+            a.vertexOrder[placed++] = v;
+        }
+}
 } // namespace
 
 bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, std::vector<uint32_t>* faceRemap,
@@ -530,20 +583,20 @@ bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, 
     for (uint32_t i : m_Indices) highest = std::max(highest, i);
     if (!m_Indices.empty() && highest >= m_NumVertices) return false;
 
-    MeshArray<uint32_t> faceOrder, newIndexOf, vertexOrder;
-    OrderFaces(m_Indices.data(), m_Attributes.data(), faces, m_NumVertices, flags, faceOrder);
-    OrderVertices(m_Indices.data(), faceOrder, m_NumVertices, newIndexOf, vertexOrder);
-    MeshArray<uint8_t> vertices(m_Vertices.size());
-    CopyVerticesInOrder(vertices.data(), m_Vertices.data(), vertexOrder.data(), m_NumVertices, m_Decl.Stride());
+    Arrangement arranged;
     MeshArray<uint32_t> indices(m_Indices.size()), attributes(faces);
-    ReorderFaces(m_Indices.data(), m_Attributes.data(), faceOrder, newIndexOf, indices.data(), attributes.data(),
-                 m_AttribTable);
+    Arrange(m_Indices.data(), m_Attributes.data(), faces, m_NumVertices, flags, indices.data(), attributes.data(),
+            arranged);
+    m_AttribTable = std::move(arranged.table);
+    MeshArray<uint8_t> vertices(m_Vertices.size());
+    CopyVerticesInOrder(vertices.data(), m_Vertices.data(), arranged.vertexOrder.data(), m_NumVertices,
+                        m_Decl.Stride());
     m_Vertices.swap(vertices);
     m_Indices.swap(indices);
     m_Attributes.swap(attributes);
     if (adjacencyOut) GenerateAdjacency(0.0f, *adjacencyOut);
-    if (faceRemap) faceRemap->assign(faceOrder.begin(), faceOrder.end());
-    if (vertexRemap) vertexRemap->assign(vertexOrder.begin(), vertexOrder.end());
+    if (faceRemap) faceRemap->assign(arranged.faceOrder.begin(), arranged.faceOrder.end());
+    if (vertexRemap) vertexRemap->assign(arranged.vertexOrder.begin(), arranged.vertexOrder.end());
     if (m_pGpu) CreateGpuBuffers();
     return true;
 }
@@ -564,18 +617,17 @@ std::unique_ptr<Mesh> CloneForDrawing(const Mesh& from, uint32_t options, const 
     }
     std::unique_ptr<Mesh> out = Mesh::CreateUncleared(faces, vertexCount, options, decl);
     if (!out) return nullptr;
-    const uint32_t flags = kOptAttrSort | kOptVertexCache;
-    MeshArray<uint32_t> faceOrder, newIndexOf, vertexOrder;
-    OrderFaces(indices, from.Attributes(), faces, vertexCount, flags, faceOrder);
-    OrderVertices(indices, faceOrder, vertexCount, newIndexOf, vertexOrder);
-    CopyVerticesInOrder(out->Vertices(), from.Vertices(), vertexOrder.data(), vertexCount, decl.Stride());
-    std::vector<AttributeRange> table;
-    ReorderFaces(indices, from.Attributes(), faceOrder, newIndexOf, out->Indices(), out->Attributes(), table);
-    out->SetAttributeTable(std::move(table));
+    Arrangement arranged;
+    Arrange(indices, from.Attributes(), faces, vertexCount, kOptAttrSort | kOptVertexCache, out->Indices(),
+            out->Attributes(), arranged);
+    out->SetAttributeTable(std::move(arranged.table));
     // The frames are summed over the faces of the source, in their order, as
     // they would be on a plain copy before its faces were reordered: the sums,
-    // and so every bit of the frames, come out the same.
-    tangentsMade = ComputeTangentFrameFrom(from, *out, tangents, vertexOrder.data());
+    // and so every bit of the frames, come out the same. The vertices are
+    // copied as the frames are written.
+    tangentsMade = CopyWithTangentFrames(from, *out, tangents, arranged.vertexOrder.data());
+    if (!tangentsMade)
+        CopyVerticesInOrder(out->Vertices(), from.Vertices(), arranged.vertexOrder.data(), vertexCount, decl.Stride());
     return out;
 }
 

@@ -7,11 +7,12 @@
 
 namespace plat {
 
-// Tangent frames as ComputeTangentFrame makes them for `from`, written into
-// `to`, which has the same layout: vertex v of `to` is vertex sumsOf[v] of
-// `from` (the same position, normal and texture coordinates). The caller has
-// checked that every index of `from` names one of its vertices.
-bool ComputeTangentFrameFrom(const Mesh& from, Mesh& to, const TangentFrameOptions& options, const uint32_t* sumsOf);
+// Copies vertex order[v] of `from` to vertex v of `to`, which has the same
+// layout and room for every vertex, with the tangent frames ComputeTangentFrame
+// makes for `from`. False, and nothing copied, when the layout cannot take
+// frames. The caller has checked that every index of `from` names one of its
+// vertices and that order names each of them once.
+bool CopyWithTangentFrames(const Mesh& from, Mesh& to, const TangentFrameOptions& options, const uint32_t* order);
 
 // Tangent frames are worked out several faces at a time, in as many lanes as
 // the processor offers; every width gives the same bits. These name the widths

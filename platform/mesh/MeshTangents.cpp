@@ -102,13 +102,15 @@ struct LaneInts<Float16> {
 
 #define LANES_INLINE inline __attribute__((always_inline))
 
+// The square root of every lane, four lanes at a time with the instruction
+// every x86-64 processor has, whatever the width of the vector.
 template <class F>
 LANES_INLINE void SqrtInPlace(F& x) {
 #if defined(__SSE2__)
-    __m128 half[sizeof(F) / 16];
-    std::memcpy(half, &x, sizeof x);
-    for (__m128& h : half) h = _mm_sqrt_ps(h);
-    std::memcpy(&x, half, sizeof x);
+    __m128 parts[sizeof(F) / 16];
+    std::memcpy(parts, &x, sizeof x);
+    for (__m128& part : parts) part = _mm_sqrt_ps(part);
+    std::memcpy(&x, parts, sizeof x);
 #else
     for (size_t i = 0; i < sizeof(F) / 4; ++i) x[i] = std::sqrt(x[i]);
 #endif
@@ -219,7 +221,15 @@ LANES_INLINE void AddFaceTangents(const TangentLayout& at, const uint8_t* base, 
             for (uint32_t c = 0; c < 3; ++c) {
                 const uint32_t v = idx[size_t(f) * 3 + c];
                 corner[k][c] = v;
-                at.Read(base, v, at.positionAt, at.positionFloats, px[c][k], py[c][k], pz[c][k]);
+                if (at.positionFloats == 3) {   // as nearly every layout has it
+                    float p[3];
+                    std::memcpy(p, base + size_t(v) * at.stride + at.positionAt, 12);
+                    px[c][k] = p[0];
+                    py[c][k] = p[1];
+                    pz[c][k] = p[2];
+                } else {
+                    at.Read(base, v, at.positionAt, at.positionFloats, px[c][k], py[c][k], pz[c][k]);
+                }
                 float uv[2];
                 std::memcpy(uv, base + size_t(v) * at.stride + at.texAt, 8);
                 tu[c][k] = uv[0];
@@ -267,19 +277,19 @@ LANES_INLINE void AddFaceTangents(const TangentLayout& at, const uint8_t* base, 
 }
 
 // Each vertex's sums made perpendicular to its normal and normalised, W
-// vertices at a time. Vertex v takes the sums of vertex sumsOf[v] (of v
-// itself without sumsOf).
+// vertices at a time, into the vertices at `base`. With `source`, vertex v is
+// first copied whole from vertex order[v] there, whose sums it takes.
 template <class F>
 LANES_INLINE void FinishTangents(const TangentLayout& at, uint8_t* base, uint32_t n, const TangentSums* sums,
-                                 const uint32_t* sumsOf) {
+                                 const uint8_t* source, const uint32_t* order) {
     constexpr uint32_t W = sizeof(F) / 4;
     for (uint32_t first = 0; first < n; first += W) {
         const uint32_t count = std::min(W, n - first);
         float nx[W], ny[W], nz[W], s[6][W];
         for (uint32_t k = 0; k < W; ++k) {
-            const uint32_t v = first + std::min(k, count - 1);
-            at.Read(base, v, at.normalAt, at.normalFloats, nx[k], ny[k], nz[k]);
-            const TangentSums& mine = sums[sumsOf ? sumsOf[v] : v];
+            const uint32_t v = first + std::min(k, count - 1), from = source ? order[v] : v;
+            at.Read(source ? source : base, from, at.normalAt, at.normalFloats, nx[k], ny[k], nz[k]);
+            const TangentSums& mine = sums[from];
             const float sum[6] = {mine.u.x, mine.u.y, mine.u.z, mine.v.x, mine.v.y, mine.v.z};
             for (int i = 0; i < 6; ++i) s[i][k] = sum[i];
         }
@@ -298,6 +308,11 @@ LANES_INLINE void FinishTangents(const TangentLayout& at, uint8_t* base, uint32_
         std::memcpy(b[0], &bx, sizeof(F)), std::memcpy(b[1], &by, sizeof(F)), std::memcpy(b[2], &bz, sizeof(F));
         for (uint32_t k = 0; k < count; ++k) {
             uint8_t* vertex = base + size_t(first + k) * at.stride;
+            if (source) {
+                const uint8_t* whole = source + size_t(order[first + k]) * at.stride;
+                if (at.stride == 64) std::memcpy(vertex, whole, 64);   // the static meshes' layout, in a few moves
+                else std::memcpy(vertex, whole, at.stride);
+            }
             const float tangent[3] = {t[0][k], t[1][k], t[2][k]}, binormal[3] = {b[0][k], b[1][k], b[2][k]};
             std::memcpy(vertex + at.uAt, tangent, 12);
             std::memcpy(vertex + at.vAt, binormal, 12);
@@ -306,21 +321,22 @@ LANES_INLINE void FinishTangents(const TangentLayout& at, uint8_t* base, uint32_
 }
 
 // The frames of the faces of `from` (faces read its vertices), written into
-// `to`, whose vertex v has the place, the normal and the faces of vertex
-// sumsOf[v] of `from` (the same vertex without sumsOf). Both have the layout.
+// `to`: in place when they are the same, else vertex v of `to` is first copied
+// whole from vertex order[v] of `from`. Both have the layout.
 struct TangentJob {
     TangentLayout layout;
     const uint8_t* from;
     uint8_t* to;
     const uint32_t* indices;
     uint32_t faces, fromVertices, toVertices;
-    const uint32_t* sumsOf;
+    const uint32_t* order;
 };
 
 template <class F>
 LANES_INLINE void RunTangentJob(const TangentJob& job, TangentSums* sums) {
     AddFaceTangents<F>(job.layout, job.from, job.indices, job.faces, sums);
-    FinishTangents<F>(job.layout, job.to, job.toVertices, sums, job.sumsOf);
+    const bool copying = job.to != job.from;
+    FinishTangents<F>(job.layout, job.to, job.toVertices, sums, copying ? job.from : nullptr, job.order);
 }
 
 void TangentFramesFourWide(const TangentJob& job, TangentSums* sums) { RunTangentJob<Float4>(job, sums); }
@@ -401,11 +417,11 @@ bool ComputeTangentFrameWith(Mesh& mesh, const TangentFrameOptions& o, uint32_t 
 
 bool ComputeTangentFrame(Mesh& mesh, const TangentFrameOptions& o) { return ComputeTangentFrameWith(mesh, o, 16); }
 
-bool ComputeTangentFrameFrom(const Mesh& from, Mesh& to, const TangentFrameOptions& o, const uint32_t* sumsOf) {
+bool CopyWithTangentFrames(const Mesh& from, Mesh& to, const TangentFrameOptions& o, const uint32_t* order) {
     TangentLayout at{};
     if (!PlaceTangents(to, o, at)) return false;
     TangentFrames({at, from.Vertices(), to.Vertices(), from.Indices(), from.GetNumFaces(), from.GetNumVertices(),
-                   to.GetNumVertices(), sumsOf});
+                   to.GetNumVertices(), order});
     return true;
 }
 
