@@ -263,14 +263,25 @@ LANES_INLINE void AddFaceTangents(const TangentLayout& at, const uint8_t* base, 
             std::memcpy(faceV[c], &dPdv[c], sizeof(F));
         }
         std::memcpy(dets, &det, sizeof det);
+        // A vertex's six sums are taken as four and two: the same products and
+        // sums, a few at a time.
+        typedef float Float2 __attribute__((vector_size(8)));
+        static_assert(sizeof(TangentSums) == 24);
         for (uint32_t k = 0; k < count; ++k) {
             if (std::fabs(dets[k]) < 1e-20f) continue;   // no texture gradient on this face
-            const Vec3 u{faceU[0][k], faceU[1][k], faceU[2][k]}, v{faceV[0][k], faceV[1][k], faceV[2][k]};
+            const Float4 head = {faceU[0][k], faceU[1][k], faceU[2][k], faceV[0][k]};
+            const Float2 tail = {faceV[1][k], faceV[2][k]};
             for (int c = 0; c < 3; ++c) {
                 const float angle = angles[c][k];
-                TangentSums& s = sums[corner[k][c]];
-                s.u += u * angle;
-                s.v += v * angle;
+                uint8_t* s = reinterpret_cast<uint8_t*>(&sums[corner[k][c]]);
+                Float4 sumHead;
+                Float2 sumTail;
+                std::memcpy(&sumHead, s, 16);
+                std::memcpy(&sumTail, s + 16, 8);
+                sumHead += head * angle;
+                sumTail += tail * angle;
+                std::memcpy(s, &sumHead, 16);
+                std::memcpy(s + 16, &sumTail, 8);
             }
         }
     }
