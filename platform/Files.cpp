@@ -94,7 +94,9 @@ FILE* OpenFile(std::string_view name, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
-bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) {
+namespace {
+template <class Bytes>
+bool ReadWholeFileInto(std::string_view name, Bytes& out) {
     out.clear();
     FILE* f = OpenFile(name, "rb");
     if (!f) return false;
@@ -115,6 +117,10 @@ bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) {
     std::fclose(f);
     return ok;
 }
+} // namespace
+
+bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) { return ReadWholeFileInto(name, out); }
+bool ReadWholeFile(std::string_view name, UnclearedVector<uint8_t>& out) { return ReadWholeFileInto(name, out); }
 
 bool WriteWholeFile(std::string_view name, const void* data, size_t size) {
     FILE* f = OpenFile(name, "wb");
