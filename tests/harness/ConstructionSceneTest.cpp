@@ -21,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 test::HarnessOutcome RunScene(test::SampleDataCopy& copy, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
-                                     "--seed", "1", "--report"};
-    args.insert(args.end(), more.begin(), more.end());
-    return test::RunHarness(args, std::chrono::minutes(10));
+    return test::RunHarness(test::SampleRoomArgs(copy.Root().string(), more), std::chrono::minutes(10));
 }
 
 // Two seconds of strafing right, ten seconds in all.

@@ -69,10 +69,7 @@ Report Read(const std::string& out) {
 }
 
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
-                                     "--seed", "1", "--report"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return test::SampleRoomArgs(copy.Root().string(), more);
 }
 
 TEST(JointScene, LeftAloneTheJoinedBodiesSleepWhereTheWorldFileHangsThem) {

@@ -46,10 +46,7 @@ std::map<std::string, Body> Bodies(const std::string& out) {
 }
 
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
-                                     "--seed", "1", "--report"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return test::SampleRoomArgs(copy.Root().string(), more);
 }
 
 // Where the stack's upper two crates stood, in the picture: the near face

@@ -43,10 +43,8 @@ bool FindSoldier(const std::string& out, Point& min, Point& max, int& mode) {
 }
 
 std::vector<std::string> Args(const test::SampleDataCopy& copy, const fs::path& shot, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
-                                     "--seed", "1", "--seconds", "8", "--shot", shot.string(), "--report"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    more.insert(more.begin(), {"--seconds", "8", "--shot", shot.string()});
+    return test::SampleRoomArgs(copy.Root().string(), more);
 }
 
 TEST(RigidRagDollScene, TheDroppedSoldiersPartsSleepOnTheFloorWhereHeStood) {

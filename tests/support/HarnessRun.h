@@ -36,6 +36,16 @@ inline HarnessOutcome RunHarness(const std::vector<std::string>& args,
     return o;
 }
 
+// The arguments of a seeded run in the sample room of the data tree at
+// `root`, stepped at fifty frames a second and reporting at its end,
+// followed by `more`.
+inline std::vector<std::string> SampleRoomArgs(const std::string& root, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"--data", root, "--world", "worlds\\test.w", "--step", "0.02",
+                                     "--seed", "1", "--report"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 inline uint32_t Le32(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
            uint32_t(uint8_t(s[at + 3])) << 24;
