@@ -60,6 +60,13 @@ void ERigidBodyRagDoll::Update() {
     if (m_bBuilt && moving) RefreshCollisionRegion();
 
     if (!m_bUpdating) return;
+    // While the rag doll leads the skeleton its parts settle as one: a part the
+    // simulation found still for a moment (resting on another part that is
+    // about to tip over, say) is set going again while any part moves, or its
+    // joints would let go of it and leave it hanging in the air.
+    if (moving)
+        for (int part = 0; part < kNumParts; ++part)
+            if (ERigidBodyPhysics* body = Body(part); body && !body->IsAwake()) body->WakeUpSilent();
     WritePose();
     if (m_dSleepTimer > kUpdatingTime) {
         for (int part = 0; part < kNumParts; ++part)

@@ -64,6 +64,9 @@ TEST(RigidRagDollScene, TheDroppedSoldiersPartsSleepOnTheFloorWhereHeStood) {
         EXPECT_EQ(it->second.asleep, 1);
         // A part is ten units thick: lying on the floor its centre is five above it.
         EXPECT_GE(it->second.at.y, 4.0) << "not below the floor";
+        // Lying on the floor or on another part, never left hanging where a
+        // joint let go of it.
+        EXPECT_LT(it->second.at.y, 30.0) << "he lies down";
         EXPECT_LT(std::hypot(it->second.at.x + 110, it->second.at.z - 440), 150) << "where the soldier stood";
     }
     EXPECT_EQ(test::ReportedBodies(standing.out).count("tulow"), 0u);
