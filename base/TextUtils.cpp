@@ -236,8 +236,8 @@ int TextToInt(const char* text) {
     return int(value);
 }
 
-float TextToReal(const char* text) {
-    if (!text) return 0.0f;
+double TextToDouble(const char* text) {
+    if (!text) return 0.0;
     while (IsBlank(*text) || *text == '\r' || *text == '\n') ++text;
     // Take the longest prefix of the accepted form (no hex, no "inf" or "nan"),
     // then let from_chars convert it: it ignores the locale, unlike strtod.
@@ -268,7 +268,7 @@ float TextToReal(const char* text) {
             }
         }
     }
-    if (digits == 0) return 0.0f;
+    if (digits == 0) return 0.0;
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
         bool negative = false;
@@ -286,9 +286,14 @@ float TextToReal(const char* text) {
     double value = 0.0;
     auto result = std::from_chars(number.data(), number.data() + number.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
-        if (magnitude <= 0) return 0.0f;   // too small: underflow
-        return number[0] == '-' ? -FLT_MAX : FLT_MAX;
+        if (magnitude <= 0) return 0.0;   // too small: underflow
+        return number[0] == '-' ? -DBL_MAX : DBL_MAX;
     }
+    return value;
+}
+
+float TextToReal(const char* text) {
+    const double value = TextToDouble(text);
     if (value > FLT_MAX) return FLT_MAX;
     if (value < -FLT_MAX) return -FLT_MAX;
     return float(value);

@@ -85,6 +85,8 @@ const char* GetWord(const char* line, int n);
 // Out-of-range values saturate.
 int TextToInt(const char* text);
 float TextToReal(const char* text);
+// TextToReal at double precision, saturating at the double range.
+double TextToDouble(const char* text);
 
 // Three reals from the first three words of the text into out->x, y, z; a null
 // or empty text or a null output leaves the output unchanged.

@@ -362,6 +362,9 @@ void EEngine::DeleteObject(HOBJECT h) {
     if (type == OT_MESH && h->pPhysicsBody) {
         RigidBodySimulation.RemoveObject(h->pPhysicsBody);
     }
+    // An object without a body may hold joined bodies at its sockets: no joint
+    // may keep a handle of a deleted object.
+    RigidBodySimulation.RemoveObjectJoints(h);
     h->pPhysicsBody = h->pPhysicsBody2 = nullptr;
     FreeText(h->pPendingLinkObject);
     FreeText(h->pPendingLinkSocket);

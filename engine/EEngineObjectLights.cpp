@@ -177,6 +177,7 @@ void EEngineObject::UpdateLights() {
     if (forced) m_bRefresh = 1;
     const float frameTime = Engine.GetFrameTime();
     const int end = std::min<int>(std::max(g_nLightSlotsEnd, g_nSkinSlotsEnd), kSpriteSlotsFirst);
+    bool prepared = false;
     for (int i = 0; i < end; ++i) {
         HOBJECT h = &Engine.m_Objects[i];
         if (!h->m_bUsed || (h->m_nFlags & OF_FROZEN)) continue;
@@ -191,7 +192,10 @@ void EEngineObject::UpdateLights() {
         } else if (h->m_nType != OT_SPRITE) {
             TestObjectVisibility(h);
         }
-        if (!h->m_bPrepared) PrepareObjectForWorld(h);
+        if (!h->m_bPrepared) {
+            PrepareObjectForWorld(h);
+            prepared = true;
+        }
         if (h->m_nType == OT_SKINMESH && h->m_bVisible && LightControlOn(h) && timerOut && forced)
             ForNamedLights(h, [&](HOBJECT l) { RebuildLitList(l); });
         if (h->m_nType == OT_MESH && h->m_bVisible && !wasVisible && LightControlOn(h))
@@ -199,6 +203,9 @@ void EEngineObject::UpdateLights() {
         if (h->m_nType == OT_PROJECTOR && h->m_bVisible && !wasVisible) h->m_bProjectorDrawn = 0;
         if (timerOut) h->m_fLightUpdateTimer = kLightUpdatePeriod;
     }
+    // Bodies joined to objects that got no body of their own are joined now
+    // that every object of this pass has had its chance to get one.
+    if (prepared) RigidBodySimulation.AddMissingJoints();
 }
 
 // ---- Lit lists ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 EMeshMgr MeshMgr;
@@ -295,17 +296,25 @@ void EMeshMgr::ComputeBounds(strmesh* record) {
     // The mesh layout puts the position first, as three floats.
     const uint8_t* vertex = m.Vertices();
     const uint32_t stride = m.GetNumBytesPerVertex();
-    for (uint32_t v = 0; v < m.GetNumVertices(); ++v, vertex += stride) {
+    // The radius is the root of the largest squared length: the root keeps the
+    // order of what it is taken of, so one root gives the largest length.
+    const uint32_t n = m.GetNumVertices();
+    if (n == 0) return;
+    Vec3 lo, hi;
+    std::memcpy(&lo.x, vertex, 12);
+    hi = lo;
+    float farthestSq = LengthSq(lo);
+    for (uint32_t v = 1; v < n; ++v) {
+        vertex += stride;
         Vec3 p;
         std::memcpy(&p.x, vertex, 12);
-        if (v == 0) {
-            record->m_vMin = record->m_vMax = p;
-        } else {
-            record->m_vMin = Minimize(record->m_vMin, p);
-            record->m_vMax = Maximize(record->m_vMax, p);
-        }
-        record->m_fRadius = std::max(record->m_fRadius, Length(p));
+        lo = Minimize(lo, p);
+        hi = Maximize(hi, p);
+        farthestSq = std::max(farthestSq, LengthSq(p));
     }
+    record->m_vMin = lo;
+    record->m_vMax = hi;
+    record->m_fRadius = std::sqrt(farthestSq);
 }
 
 void EMeshMgr::SortAttributes(strmesh* record) {
@@ -322,14 +331,14 @@ bool EMeshMgr::BuildVideoMesh(int index) {
     strmesh* record = GetMesh(index);
     if (!record || !record->m_pSystemMesh) return false;
     record->m_pVideoMesh.reset();
-    std::unique_ptr<Mesh> video = record->m_pSystemMesh->CloneMesh(kMeshManaged, MeshVertexDecl());
-    if (!video) return false;
+    // The copy gets its tangent frames, and its faces grouped by attribute and
+    // ordered for the vertex cache, as it is made.
     TangentFrameOptions tangents;   // u to TANGENT, v to BINORMAL, from texture set 0
-    if (!ComputeTangentFrame(*video, tangents))
-        Console.PrintConcat2("D3DXComputeTangentFrameEx failed: ", record->name);
-    // One pass groups the faces by attribute and orders each group for the
-    // vertex cache; the system mesh it comes from is grouped already.
-    video->OptimizeInplace(kOptAttrSort | kOptVertexCache);
+    bool tangentsMade = false;
+    std::unique_ptr<Mesh> video =
+        CloneForDrawing(*record->m_pSystemMesh, kMeshManaged, MeshVertexDecl(), tangents, tangentsMade);
+    if (!video) return false;
+    if (!tangentsMade) Console.PrintConcat2("D3DXComputeTangentFrameEx failed: ", record->name);
 
     const std::vector<AttributeRange>& table = video->GetAttributeTable();
     size_t ranges = std::min(table.size(), size_t(strmesh::kMaxMaterials));

@@ -1,7 +1,7 @@
 // Building a body for a mesh object: the hidden construction object made from
 // a shape prefab scaled to the object, its vertices as the body's particles,
 // the inertia tensor, sounds and finder; putting the body at rest where the
-// object stands; and releasing it all again. Box bodies only so far.
+// object stands; and releasing it all again.
 #include "physics/ERigidBodyPhysics.h"
 
 #include "audio/SoundMgr.h"
@@ -26,6 +26,8 @@ constexpr int32_t kTypeCylinder = 2;
 constexpr int32_t kTypeSphere = 3;
 constexpr int32_t kTypePrefab = 4;
 constexpr const char* kBoxPrefab = "prefabs\\special\\rigidbody_box.x";
+constexpr const char* kCylinderPrefab = "prefabs\\special\\rigidbody_cylinder.x";
+constexpr const char* kSpherePrefab = "prefabs\\special\\rigidbody_sphere.x";
 
 // Grenades (sphere-built) and thrown items (box-built) slide differently.
 constexpr float kSphereFriction = 0.62f;
@@ -72,13 +74,12 @@ bool CreateConstructionObject(ERigidBodyPhysics& body, const Vec3& position, con
     return true;
 }
 
-// One particle per vertex of the construction mesh, at the vertex times the
-// size, and the mesh's faces over them. Welding equal vertices needs the
-// prefab's entry in the inertia files, which are not read yet: until they are,
-// a prefab without one is the rule, not a fault, and is not reported.
+// The particles and faces from the construction mesh, at its vertices times
+// the size. Through the prefab's inertia entry equal vertices become one
+// particle shared by every face that uses them; without a fitting entry each
+// vertex is a particle of its own.
 bool TakeParticlesAndFaces(ERigidBodyPhysics& body, const double size[3]) {
     const char* prefab = body.m_Params.szConstructionPrefab;
-    RigidBodyParametersMgr.GetParameters(prefab);
     const MeshCollisionRecord* record = CollisionMgr.GetRecord(body.m_hConstructionObj);
     const uint32_t numVertices = record ? uint32_t(record->m_vLocalVertices.size()) : 0;
     const uint32_t numFaces = record ? uint32_t(record->m_Indices.size() / 3) : 0;
@@ -95,26 +96,72 @@ bool TakeParticlesAndFaces(ERigidBodyPhysics& body, const double size[3]) {
             return false;
         }
 
-    body.m_iNumParticles = numVertices;
-    body.m_pParticles = new RigidBodyParticle[numVertices];
-    for (uint32_t i = 0; i < numVertices; ++i) {
-        const Vec3& v = record->m_vLocalVertices[i];
+    InertiaParameters* entry = nullptr;
+    if (!RigidBodyParametersMgr.GetParameters(prefab, &entry) || !entry) {
+        entry = nullptr;
+        Console.PrintConcat2("ERROR in ERigidBodyPhysics: nie znalazlem parametrow fizyki dla prefaba: ", prefab);
+    } else if (!entry->MapsFit(numVertices)) {
+        // A file written before the prefab was edited: welding through it would
+        // read past its maps. This body takes the vertices as they are; the
+        // file is made again from the prefab as it is now, for the next ones.
+        Console.PrintConcat2("ERigidBodyPhysics: the vertex maps of the inertia file do not fit the construction "
+                             "prefab; its vertices are taken unwelded and the file is made again: ",
+                             prefab);
+        entry = nullptr;
+        RigidBodyParametersMgr.RefreshParameters(prefab, nullptr);
+    }
+    body.m_pInertiaParameters = entry;
+
+    auto vertex = [&](uint32_t old) { return record->m_vLocalVertices[old]; };
+    body.m_iNumParticles = entry ? uint32_t(entry->m_MapNewVerticesToOld.size()) : numVertices;
+    body.m_pParticles = new RigidBodyParticle[body.m_iNumParticles];
+    for (uint32_t i = 0; i < body.m_iNumParticles; ++i) {
+        const Vec3 v = vertex(entry ? entry->m_MapNewVerticesToOld[i] : i);
         rb::Set(body.m_pParticles[i].body, size[0] * double(v.x), size[1] * double(v.y), size[2] * double(v.z));
     }
     body.m_iNumFaces = numFaces;
     body.m_pFaces = new uint32_t[size_t(numFaces) * 3];
-    for (size_t i = 0; i < size_t(numFaces) * 3; ++i) body.m_pFaces[i] = record->m_Indices[i];
+    for (size_t i = 0; i < size_t(numFaces) * 3; ++i) {
+        const uint32_t index = record->m_Indices[i];
+        body.m_pFaces[i] = entry ? entry->m_MapOldVerticesToNew[index] : index;
+    }
     return true;
 }
 
-// A solid box of the body's size and mass.
-void SetBoxInertia(ERigidBodyState& state, double mass, const double size[3]) {
+// The tensor of a solid of the body's shape, size and mass: a box, a cylinder
+// standing along y, or an ellipsoid filling the size; a construction prefab's
+// comes from its inertia file, which holds it for a mass of 1.
+void SetInertia(ERigidBodyState& state, int32_t type, double m, const double size[3], const char* prefab) {
     for (int i = 0; i < 9; ++i) state.Ibody[i] = state.Ibodyinv[i] = state.Iinv[i] = 0;
-    const double sx2 = size[0] * size[0], sy2 = size[1] * size[1], sz2 = size[2] * size[2];
-    state.Ibody[0] = mass * (sy2 + sz2) / 12;
-    state.Ibody[4] = mass * (sx2 + sz2) / 12;
-    state.Ibody[8] = mass * (sx2 + sy2) / 12;
-    for (int i = 0; i < 9; i += 4) state.Ibodyinv[i] = 1 / state.Ibody[i];
+    if (type == kTypePrefab) {
+        if (!RigidBodyParametersMgr.GetInertiaTensor(prefab, state.Ibody, state.Ibodyinv)) {
+            Console.PrintConcat2("ERROR in ERigidBodyPhysics: nie znalazlem Inertia Tensor dla prefaba: ", prefab);
+            return;
+        }
+        for (int i = 0; i < 9; ++i) {
+            state.Ibody[i] *= m;
+            state.Ibodyinv[i] /= m;
+        }
+        return;
+    }
+    const double sx = size[0], sy = size[1], sz = size[2];
+    double* I = state.Ibody;
+    if (type == kTypeBox) {
+        I[0] = m * (sy * sy + sz * sz) / 12;
+        I[4] = m * (sx * sx + sz * sz) / 12;
+        I[8] = m * (sx * sx + sy * sy) / 12;
+    } else if (type == kTypeCylinder) {
+        // Its height is the size along y and its diameter the size along x.
+        const double h = sy, r = sx / 2;
+        I[0] = I[8] = m * ((h * h / 3 + r * r) / 4);
+        I[4] = m * r * r / 2;
+    } else {
+        const double hx = sx / 2, hy = sy / 2, hz = sz / 2;
+        I[0] = m * (hy * hy + hz * hz) / 5;
+        I[4] = m * (hx * hx + hz * hz) / 5;
+        I[8] = m * (hx * hx + hy * hy) / 5;
+    }
+    for (int i = 0; i < 9; i += 4) state.Ibodyinv[i] = 1 / I[i];
 }
 
 void SetUpCollisionOptions(ERigidBodyPhysics& body) {
@@ -164,6 +211,7 @@ void FreeConstruction(ERigidBodyPhysics& body) {
     body.m_pFinder = nullptr;
     if (body.m_hConstructionObj) Engine.DeleteObject(body.m_hConstructionObj);
     body.m_hConstructionObj = nullptr;
+    body.m_pInertiaParameters = nullptr;
 }
 
 // The report's lines for one inward face.
@@ -244,13 +292,10 @@ bool ERigidBodyPhysics::Create(HOBJECT object) {
         m_Params.reactAfterExplosion = 0;
         Engine.SetRigidBodyParams(object, &m_Params);
     }
-    if (m_Params.bodyKind == kTypeNone) return false;
-    if (m_Params.bodyKind != kTypeBox) {
-        const bool known = m_Params.bodyKind == kTypeCylinder || m_Params.bodyKind == kTypeSphere ||
-                           m_Params.bodyKind == kTypePrefab;
-        Console.PrintConcat2(known ? "ERigidBodyPhysics: only box bodies are built so far; no body for "
-                                   : "ERigidBodyPhysics: unknown body type; no body for ",
-                             object->m_szName);
+    const int32_t type = m_Params.bodyKind;
+    if (type == kTypeNone) return false;
+    if (type < kTypeBox || type > kTypePrefab) {
+        Console.PrintConcat2("ERigidBodyPhysics: unknown body type; no body for ", object->m_szName);
         return false;
     }
     // v = P / mass: a mass that is not a positive number would make every
@@ -278,14 +323,23 @@ bool ERigidBodyPhysics::Create(HOBJECT object) {
     Engine.GetObjectRotation(object, &rotation);
     Engine.GetObjectScale(object, &m_vScale.x, &m_vScale.y, &m_vScale.z);
 
-    CopyPrefabName(m_Params, kBoxPrefab);
-    const double size[3] = {double(m_vScale.x) * (double(mesh->m_vMax.x) - double(mesh->m_vMin.x)),
-                            double(m_vScale.y) * (double(mesh->m_vMax.y) - double(mesh->m_vMin.y)),
-                            double(m_vScale.z) * (double(mesh->m_vMax.z) - double(mesh->m_vMin.z))};
+    // A shape is its prefab stretched over the object's model box; a
+    // construction prefab is used at its own size, whatever the object's scale.
+    double size[3] = {1, 1, 1};
+    if (type != kTypePrefab) {
+        CopyPrefabName(m_Params, type == kTypeBox ? kBoxPrefab : type == kTypeCylinder ? kCylinderPrefab : kSpherePrefab);
+        size[0] = double(m_vScale.x) * (double(mesh->m_vMax.x) - double(mesh->m_vMin.x));
+        size[1] = double(m_vScale.y) * (double(mesh->m_vMax.y) - double(mesh->m_vMin.y));
+        size[2] = double(m_vScale.z) * (double(mesh->m_vMax.z) - double(mesh->m_vMin.z));
+        // A flat model (a sheet, a sign) would have no moment about two axes
+        // and an infinite inverse: it is taken one unit thick.
+        for (double& extent : size)
+            if (extent == 0 || !std::isfinite(extent)) extent = 1;
+    }
     if (!CreateConstructionObject(*this, position, rotation, size) || !TakeParticlesAndFaces(*this, size))
         return refuse();
     m_State.mass = double(m_Params.generalValue);
-    SetBoxInertia(m_State, m_State.mass, size);
+    SetInertia(m_State, type, m_State.mass, size, m_Params.szConstructionPrefab);
     SetUpCollisionOptions(*this);
     CreateSounds(*this);
 

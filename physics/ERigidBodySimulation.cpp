@@ -4,6 +4,7 @@
 
 #include "base/CallNotes.h"
 #include "base/Console.h"
+#include "base/TextUtils.h"
 #include "base/GameSettings.h"
 #include "engine/EEngine.h"
 #include "physics/ERigidBodyJointsMgr.h"
@@ -13,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/Random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -158,14 +160,62 @@ void* ERigidBodySimulation::AddObject(HOBJECT object) {
     }
     object->pPhysicsBody2 = nullptr;
 
+    // A partner still waiting for its body would be taken for a fixed point:
+    // the joint waits for the partner's AddObject, or, for a partner that gets
+    // no body, for AddMissingJoints once the world is prepared.
     if (params.jointSwitch) {
-        // The joint's strength is fixed: the world file's joint value is not used.
-        if (HOBJECT partner = Engine.FindObject(params.szJointToObject, false)) {
-            RigidBodyJointsMgr.AddJoint(object, params.szJointMySocket, partner, params.szJointObjectSocket,
-                                        JT_POINT, 10.0, params.szJointMySocket, params.szJointObjectSocket);
-        }
+        HOBJECT partner = Engine.FindObject(params.szJointToObject, false);
+        ERigidBodySlot* partnerSlot = nullptr;
+        if (partner && GetSlot(partner, &partnerSlot)) JoinToPartner(object, params);
+        else if (partner) slot->bJointPending = 1;
     }
+    JoinWaitingBodies(object);
     return slot;
+}
+
+bool ERigidBodySimulation::JoinToPartner(HOBJECT object, const RigidBodyPhysicsParams& params) {
+    HOBJECT partner = Engine.FindObject(params.szJointToObject, false);
+    if (!partner) return false;
+    // The joint's strength is fixed: the world file's joint value is not used.
+    if (!RigidBodyJointsMgr.AddJoint(object, params.szJointMySocket, partner, params.szJointObjectSocket, JT_POINT,
+                                     10.0, params.szJointMySocket, params.szJointObjectSocket))
+        return false;
+    // A joint between two bodies only stops their anchors moving apart; what
+    // gravity does to them between the passes adds up. One level above its
+    // partner, the joined body is brought back onto the partner's anchor at
+    // every pass, so a chain hung from a hook stays one.
+    ERigidBodyPhysics* body = nullptr;
+    ERigidBodyPhysics* partnerBody = nullptr;
+    if (GetPhysics(object, &body) && GetPhysics(partner, &partnerBody) && body && partnerBody)
+        body->SetJointLevel(int(std::min<uint32_t>(partnerBody->m_uJointLevel + 1, ERigidBodyJointsMgr::kMaxResolvedLevel)));
+    return true;
+}
+
+void ERigidBodySimulation::JoinWaitingBodies(HOBJECT partner) {
+    for (uint32_t i = 0; i < m_iNumSlots; ++i) {
+        ERigidBodySlot& slot = m_Slots[i];
+        if (!slot.bUsed || !slot.pBody || !slot.pBody->m_hObject || slot.pBody->m_hObject == partner) continue;
+        const ERigidBodyPhysics& body = *slot.pBody;
+        if (!body.m_Params.jointSwitch || CompareNoCase(body.m_Params.szJointToObject, partner->m_szName) != 0)
+            continue;
+        if (Engine.FindObject(body.m_Params.szJointToObject, false) != partner) continue;
+        // A joint made while the partner had no body holds to a fixed point:
+        // it is made again with the partner's body.
+        RigidBodyJointsMgr.RemoveJoint(body.m_hObject, partner);
+        JoinToPartner(body.m_hObject, body.m_Params);
+        slot.bJointPending = 0;
+    }
+}
+
+int ERigidBodySimulation::AddMissingJoints() {
+    int made = 0;
+    for (uint32_t i = 0; i < m_iNumSlots; ++i) {
+        ERigidBodySlot& slot = m_Slots[i];
+        if (!slot.bUsed || !slot.pBody || !slot.bJointPending) continue;
+        slot.bJointPending = 0;
+        if (JoinToPartner(slot.pBody->m_hObject, slot.pBody->m_Params)) ++made;
+    }
+    return made;
 }
 
 void ERigidBodySimulation::RemoveObject(void* slotHandle) {
@@ -295,6 +345,10 @@ void ERigidBodySimulation::ApplyImpulseFloat(HOBJECT object, const Vec3* point, 
 namespace {
 
 void SolveJointsResolvingPositions() {
+    if (RigidBodyJointsMgr.m_bGlobalSolve) {
+        RigidBodyJointsMgr.SolveJointsGlobal();
+        return;
+    }
     RigidBodyJointsMgr.m_bResolvePositions = true;
     RigidBodyJointsMgr.SolveJoints();
     RigidBodyJointsMgr.m_bResolvePositions = false;
@@ -378,7 +432,7 @@ bool ERigidBodySimulation::CheckSleep(uint32_t slotIndex) {
         // A joint carried along a path keeps its body going however long it takes.
         for (int j = 0; j < ERigidBodyPhysics::kMaxJoints && body->m_pJoints[j]; ++j) {
             const ERigidBodyJoint* joint = body->m_pJoints[j];
-            if (IsBezierMoving(joint->m_hObjA) || IsBezierMoving(joint->m_hObjB)) return true;
+            if (IsBezierMoving(joint->m_hObjectA) || IsBezierMoving(joint->m_hObjectB)) return true;
         }
         if (body->m_dAwakeTime > kJoinedAwakeLimit) {
             body->Sleep();

@@ -24,6 +24,7 @@ struct ERigidBodySlot {
     uint8_t bDone = 0;          // the body reached the end of the current frame
     int32_t iLastResult = 0;    // code of the body's last step (ERigidBodySimulation::StepResult)
     ERigidBodyState History[4] = {};   // the state at the start of this pass and the three before, newest first
+    uint8_t bJointPending = 0;  // the body's joint waits for AddMissingJoints
     ERigidBodyPhysics* pBody = nullptr;   // owned
 };
 
@@ -62,6 +63,14 @@ public:
     // The caller nulls the object's physics handle.
     void RemoveObject(void* slotHandle);
     void RemoveObjectJoints(HOBJECT object);
+    // Makes the joints that AddObject left waiting for a partner that has no
+    // body: run once the world's objects are prepared, and after a saved-game
+    // load has rebuilt the bodies. The count made.
+    int AddMissingJoints();
+    // The joint the object's parameters ask for; false when none was made.
+    bool JoinToPartner(HOBJECT object, const RigidBodyPhysicsParams& params);
+    // Joins every body whose parameters name this object, now that it has a body.
+    void JoinWaitingBodies(HOBJECT partner);
     bool GetPhysics(HOBJECT object, ERigidBodyPhysics** out);
     bool GetSlot(HOBJECT object, ERigidBodySlot** out);
     void SetJointLevel(HOBJECT object, int level);

@@ -94,7 +94,9 @@ FILE* OpenFile(std::string_view name, const char* mode) {
     return std::fopen(path.c_str(), mode);
 }
 
-bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) {
+namespace {
+template <class Bytes>
+bool ReadWholeFileInto(std::string_view name, Bytes& out) {
     out.clear();
     FILE* f = OpenFile(name, "rb");
     if (!f) return false;
@@ -115,12 +117,31 @@ bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) {
     std::fclose(f);
     return ok;
 }
+} // namespace
+
+bool ReadWholeFile(std::string_view name, std::vector<uint8_t>& out) { return ReadWholeFileInto(name, out); }
+bool ReadWholeFile(std::string_view name, UnclearedVector<uint8_t>& out) { return ReadWholeFileInto(name, out); }
 
 bool WriteWholeFile(std::string_view name, const void* data, size_t size) {
     FILE* f = OpenFile(name, "wb");
     if (!f) return false;
     bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;   // an empty file may come with no buffer
     ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
+    const std::string path = ResolvePath(name);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    const std::string temporary = path + std::string(kAtomicTemporarySuffix);
+    FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temporary.c_str());
     return ok;
 }
 

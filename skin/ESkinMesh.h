@@ -31,7 +31,6 @@ struct IntersectResult;
 struct SkinMeshHit;
 class ECharacterRagDoll;
 class ERigidBodyRagDoll;
-struct ERigidBodyState;
 
 // Palette pointers in a part record: a part with more attribute groups than
 // this refuses the instance.
@@ -244,8 +243,9 @@ public:
     void RagDollHit(const SkinMeshHit* hit, const Vec3* direction);
     void AddRagDollVelocity(const Vec3* velocity);
     void PushRagDoll(const Vec3* direction);
-    // Not called by the game: the rigid-body rag doll.
-    void StartRigidBodyRagDoll(const ERigidBodyState* initialState);
+    // Not called by the game: the rigid-body rag doll, given the shot that
+    // killed the character (or null).
+    void StartRigidBodyRagDoll(const IntersectResult* killingShot);
     void SwingDeadArms();
     // Turns the IK targets of the node, its following siblings and all their
     // descendants about the pivot.

@@ -121,12 +121,12 @@ void ESkinMesh::PushRagDoll(const Vec3* direction) {
     m_pRagDoll->Push(&d);
 }
 
-void ESkinMesh::StartRigidBodyRagDoll(const ERigidBodyState* initialState) {
+void ESkinMesh::StartRigidBodyRagDoll(const IntersectResult* killingShot) {
     if (!m_bCreated) return;
     const Vec3 start = m_pBones[BONE_ROOT] ? WorldPosition(m_pBones[BONE_ROOT]) : m_vPosition;
     auto* ragDoll = new ERigidBodyRagDoll;
-    ragDoll->m_pSkinMesh = this;
-    if (!ragDoll->Create(&start, initialState)) {
+    ragDoll->m_pOwner = this;
+    if (!ragDoll->Create(&start, killingShot)) {
         delete ragDoll;
         return;
     }

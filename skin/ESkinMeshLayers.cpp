@@ -229,8 +229,10 @@ void ESkinMesh::SampleLayer(int layerIndex) {
 
 void ESkinMesh::UpdateNodeMatrices() {
     if (!m_pNodes || m_iNumNodes == 0) return;
-    // The particle rag doll has already put the root in world space.
-    if (m_iLayerMode[0] != LAYER_PARTICLE_RAGDOLL) m_pNodes[0].mCombined = m_pNodes[0].mLocal * m_mWorld;
+    // Under either rag doll the inverse kinematics has already put the root in
+    // world space.
+    if (m_iLayerMode[0] != LAYER_PARTICLE_RAGDOLL && m_iLayerMode[0] != LAYER_RIGID_RAGDOLL)
+        m_pNodes[0].mCombined = m_pNodes[0].mLocal * m_mWorld;
     // Parents precede their children in the table, so one pass suffices; a
     // node without a parent before it hangs from the world like the root.
     for (uint32_t i = 1; i < m_iNumNodes; ++i) {

@@ -60,9 +60,12 @@ void ESkinMesh::Update() {
     case LAYER_RIGID_RAGDOLL:
         if (m_pRigidBodyRagDoll) {
             m_pRigidBodyRagDoll->Update();
-            if (m_pRigidBodyRagDoll->m_bActive) {
+            if (m_pRigidBodyRagDoll->m_bUpdating) {
                 for (uint32_t i = 0; i < m_iNumNodes; ++i) m_pNodes[i].vIKTarget = m_pNodes[i].vRagDollTarget;
                 InverseKinematics();
+                // The bone palettes follow, or the body would be drawn
+                // standing while only its rigid parts (the helmet) fell.
+                UpdateNodeMatrices();
             }
         }
         m_dDeathTime += dt;

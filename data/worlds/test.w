@@ -169,3 +169,105 @@ ypos 0.000000
 zpos 520.000000
 rotation_angles 0.000000 -90.000000 0.000000
 flags 21
+
+mesh meshes\testroom\barrel.x
+name barrel
+xpos 100.000000
+ypos 28.000000
+zpos 390.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 2 12.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\ball.x
+name ball
+xpos 160.000000
+ypos 16.000000
+zpos 390.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 3 3.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\bracket.x
+name bracket
+xpos 220.000000
+ypos 20.000000
+zpos 390.000000
+rotation_angles 0.000000 30.000000 0.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 4 4.000000 1
+rigid_body_physics_construction_prefab_filename prefabs\object_physics\bracket_object_physics.x
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\hook.x
+name lamp_hook
+xpos 102.000000
+ypos 376.000000
+zpos 285.000000
+flags 13
+ambient_light_idx 0
+
+mesh meshes\testroom\lamp.x
+name hanging_lamp
+xpos 110.452365
+ypos 109.873844
+zpos 285.000000
+rotation_angles 0.000000 0.000000 25.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 2.000000 1
+rigid_body_physics_joint_general 1 1.000000
+rigid_body_physics_joint_to_object lamp_hook
+rigid_body_physics_joint_my_socket top
+rigid_body_physics_joint_object_socket lamp_eye
+
+mesh meshes\testroom\hook.x
+name chain_hook
+xpos 110.000000
+ypos 376.000000
+zpos 240.000000
+flags 13
+ambient_light_idx 0
+
+mesh meshes\testroom\crate.x
+name chain_crate1
+xpos 101.717791
+ypos 169.090374
+zpos 240.000000
+rotation_angles 0.000000 0.000000 -15.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+rigid_body_physics_joint_general 1 1.000000
+rigid_body_physics_joint_to_object chain_hook
+rigid_body_physics_joint_my_socket top
+rigid_body_physics_joint_object_socket chain_eye
+
+mesh meshes\testroom\crate.x
+name chain_crate2
+xpos 104.380226
+ypos 108.110583
+zpos 240.000000
+rotation_angles 0.000000 0.000000 20.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+rigid_body_physics_joint_general 1 1.000000
+rigid_body_physics_joint_to_object chain_crate1
+rigid_body_physics_joint_my_socket top
+rigid_body_physics_joint_object_socket bottom
+
+mesh meshes\testroom\crate.x
+name bumper
+xpos 110.000000
+ypos 32.000000
+zpos 240.000000
+flags 29
+ambient_light_idx 1
+rigid_body_physics_general 1 8.000000 1
+rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav

@@ -1,6 +1,7 @@
 // The mesh's buffers, layouts, clone, adjacency and point representatives, the
 // attribute table and the GPU seam.
 #include "platform/mesh/Mesh.h"
+#include "platform/mesh/MeshSteps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,15 +45,25 @@ bool Mesh::Fits(uint32_t numFaces, uint32_t numVertices, uint32_t options, const
     return (options & kMesh32Bit) || numVertices <= 65535;
 }
 
-std::unique_ptr<Mesh> Mesh::Create(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl) {
+std::unique_ptr<Mesh> Mesh::CreateUncleared(uint32_t numFaces, uint32_t numVertices, uint32_t options,
+                                             const VertexDecl& decl) {
     if (!Fits(numFaces, numVertices, options, decl)) return nullptr;
     std::unique_ptr<Mesh> mesh(new Mesh());
     mesh->m_Options = options;
     mesh->m_Decl = decl;
     mesh->m_NumVertices = numVertices;
-    mesh->m_Vertices.assign(size_t(numVertices) * decl.Stride(), 0);
-    mesh->m_Indices.assign(size_t(numFaces) * 3, 0);
-    mesh->m_Attributes.assign(numFaces, 0);
+    mesh->m_Vertices.resize(size_t(numVertices) * decl.Stride());
+    mesh->m_Indices.resize(size_t(numFaces) * 3);
+    mesh->m_Attributes.resize(numFaces);
+    return mesh;
+}
+
+std::unique_ptr<Mesh> Mesh::Create(uint32_t numFaces, uint32_t numVertices, uint32_t options, const VertexDecl& decl) {
+    std::unique_ptr<Mesh> mesh = CreateUncleared(numFaces, numVertices, options, decl);
+    if (!mesh) return nullptr;
+    std::fill(mesh->m_Vertices.begin(), mesh->m_Vertices.end(), uint8_t(0));
+    std::fill(mesh->m_Indices.begin(), mesh->m_Indices.end(), 0u);
+    std::fill(mesh->m_Attributes.begin(), mesh->m_Attributes.end(), 0u);
     return mesh;
 }
 
@@ -64,8 +75,8 @@ bool Mesh::ChangeOptions(uint32_t options) {
     return true;
 }
 
-bool Mesh::Assign(std::vector<uint8_t> vertices, uint32_t numVertices, std::vector<uint32_t> indices,
-                  std::vector<uint32_t> attributes) {
+bool Mesh::Assign(MeshArray<uint8_t> vertices, uint32_t numVertices, MeshArray<uint32_t> indices,
+                  MeshArray<uint32_t> attributes) {
     if (vertices.size() != size_t(numVertices) * m_Decl.Stride() || indices.size() != attributes.size() * 3)
         return false;
     if (!Is32Bit() && numVertices > 65535) return false;
@@ -106,20 +117,26 @@ void Mesh::SetVec3(uint32_t vertex, DeclUsage usage, const Vec3& v, uint8_t usag
 bool Mesh::BuildAttributeTableIfGrouped() {
     m_AttribTable.clear();
     std::vector<AttributeRange> table;
-    uint32_t faces = GetNumFaces();
-    for (uint32_t f = 0; f < faces; ++f) {
-        if (table.empty() || table.back().AttribId != m_Attributes[f]) {
-            for (const AttributeRange& r : table)
-                if (r.AttribId == m_Attributes[f]) return false;
-            table.push_back({m_Attributes[f], f, 0, 0, 0});
-        }
-        table.back().FaceCount++;
+    const uint32_t faces = GetNumFaces();
+    const uint32_t* attributes = m_Attributes.data();
+    for (uint32_t f = 0; f < faces;) {
+        const uint32_t id = attributes[f];
+        for (const AttributeRange& r : table)
+            if (r.AttribId == id) return false;
+        uint32_t end = f + 1;
+        while (end < faces && attributes[end] == id) ++end;
+        table.push_back({id, f, end - f, 0, 0});
+        f = end;
     }
     for (AttributeRange& r : table) {
+        // The lowest and highest vertex of the range, in a loop simple enough
+        // to run several indices at a time.
+        const uint32_t* index = m_Indices.data() + size_t(r.FaceStart) * 3;
+        const size_t count = size_t(r.FaceCount) * 3;
         uint32_t lo = UINT32_MAX, hi = 0;
-        for (uint32_t i = r.FaceStart * 3; i < (r.FaceStart + r.FaceCount) * 3; ++i) {
-            lo = std::min(lo, m_Indices[i]);
-            hi = std::max(hi, m_Indices[i]);
+        for (size_t i = 0; i < count; ++i) {
+            lo = std::min(lo, index[i]);
+            hi = std::max(hi, index[i]);
         }
         r.VertexStart = lo;
         r.VertexCount = hi - lo + 1;
@@ -321,14 +338,16 @@ constexpr uint32_t kVertexCacheSize = 16;
 // moves on to the vertex just used that still has faces and will most likely
 // still be cached when they are drawn; at a dead end it takes the most recent
 // vertex with faces left, else the next one in vertex order. `indices` uses
-// vertices 0..vertexCount-1; order[i] is the face drawn i-th.
-void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, uint32_t* order) {
+// vertices 0..vertexCount-1; emit(f) is called for each face, in the order
+// they are to be drawn.
+template <class Emit>
+void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, Emit&& emit) {
     // The faces of each vertex, in face order.
     std::vector<uint32_t> live(vertexCount, 0);
     for (uint32_t i = 0; i < faceCount * 3; ++i) live[indices[i]]++;
     std::vector<uint32_t> start(vertexCount + 1, 0);
     for (uint32_t v = 0; v < vertexCount; ++v) start[v + 1] = start[v] + live[v];
-    std::vector<uint32_t> facesOf(start[vertexCount]);
+    MeshArray<uint32_t> facesOf(start[vertexCount]);
     {
         std::vector<uint32_t> fill(start.begin(), start.end() - 1);
         for (uint32_t f = 0; f < faceCount; ++f)
@@ -338,10 +357,12 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
     std::vector<uint32_t> cachedAt(vertexCount, 0);
     uint32_t now = kVertexCacheSize + 1;
     std::vector<uint8_t> emitted(faceCount, 0);
-    std::vector<uint32_t> deadEnds;   // vertices of emitted faces, latest last
-    deadEnds.reserve(size_t(faceCount) * 3);
+    // Vertices of emitted faces, latest last: a plain array with its count,
+    // which the loop keeps in registers where a vector's ends would not be.
+    MeshArray<uint32_t> deadEnds(size_t(faceCount) * 3);
+    size_t deadEndCount = 0;
     uint32_t candidates[kVertexCacheSize * 8];
-    uint32_t written = 0, nextInOrder = 0;
+    uint32_t nextInOrder = 0;
     uint32_t fan = faceCount ? indices[0] : UINT32_MAX;
     while (fan != UINT32_MAX) {
         uint32_t nCandidates = 0;
@@ -349,10 +370,10 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
             uint32_t f = facesOf[k];
             if (emitted[f]) continue;
             emitted[f] = 1;
-            order[written++] = f;
+            emit(f);
             for (int c = 0; c < 3; ++c) {
                 uint32_t v = indices[f * 3 + c];
-                deadEnds.push_back(v);
+                deadEnds[deadEndCount++] = v;
                 if (nCandidates < std::size(candidates)) candidates[nCandidates++] = v;
                 live[v]--;
                 if (now - cachedAt[v] > kVertexCacheSize) cachedAt[v] = now++;
@@ -373,9 +394,8 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
                 best = v;
             }
         }
-        while (best == UINT32_MAX && !deadEnds.empty()) {
-            uint32_t v = deadEnds.back();
-            deadEnds.pop_back();
+        while (best == UINT32_MAX && deadEndCount > 0) {
+            uint32_t v = deadEnds[--deadEndCount];
             if (live[v] > 0) best = v;
         }
         while (best == UINT32_MAX && nextInOrder < vertexCount) {
@@ -387,81 +407,228 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
 }
 } // namespace
 
-bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, std::vector<uint32_t>* faceRemap,
-                           std::vector<uint32_t>* vertexRemap) {
-    uint32_t faces = GetNumFaces();
-    for (uint32_t i : m_Indices)
-        if (i >= m_NumVertices) return false;
-    std::vector<uint32_t> faceOrder(faces);
-    std::iota(faceOrder.begin(), faceOrder.end(), 0u);
-    if ((flags & (kOptAttrSort | kOptVertexCache)) && !std::is_sorted(m_Attributes.begin(), m_Attributes.end()))
-        std::stable_sort(faceOrder.begin(), faceOrder.end(),
-                         [&](uint32_t a, uint32_t b) { return m_Attributes[a] < m_Attributes[b]; });
-    if (flags & kOptVertexCache) {
-        // Each attribute group is ordered on its own, with its vertices numbered
-        // from 0 in order of first use so the work stays the group's size.
-        std::vector<uint32_t> localIndex, local, order, group;
-        size_t k = 0;
-        while (k < faceOrder.size()) {
-            size_t end = k + 1;
-            while (end < faceOrder.size() && m_Attributes[faceOrder[end]] == m_Attributes[faceOrder[k]]) ++end;
-            order.resize(end - k);
-            if (k == 0 && end == faceOrder.size()) {   // one group: the mesh's own numbering will do
-                OrderForVertexCache(m_Indices.data(), faces, m_NumVertices, order.data());
-            } else {
-                if (localIndex.empty()) localIndex.assign(m_NumVertices, UINT32_MAX);
-                local.clear();
-                uint32_t used = 0;
-                for (size_t j = k; j < end; ++j)
-                    for (int c = 0; c < 3; ++c) {
-                        uint32_t v = m_Indices[faceOrder[j] * 3 + c];
-                        if (localIndex[v] == UINT32_MAX) localIndex[v] = used++;
-                        local.push_back(localIndex[v]);
-                    }
-                for (size_t j = k; j < end; ++j)
-                    for (int c = 0; c < 3; ++c) localIndex[m_Indices[faceOrder[j] * 3 + c]] = UINT32_MAX;
-                OrderForVertexCache(local.data(), uint32_t(end - k), used, order.data());
-            }
-            group.assign(faceOrder.begin() + long(k), faceOrder.begin() + long(end));
-            for (size_t j = 0; j < order.size(); ++j) faceOrder[k + j] = group[order[j]];
-            k = end;
-        }
+namespace {
+// Copies whole vertices into a new order: vertex n of dst is vertex order[n] of
+// src. The 64-byte layout of the static meshes is copied with a size the
+// compiler knows, which makes each copy a few wide moves instead of a call.
+void CopyVerticesInOrder(uint8_t* dst, const uint8_t* src, const uint32_t* order, uint32_t count, uint32_t stride) {
+    if (stride == 64) {
+        for (uint32_t n = 0; n < count; ++n) std::memcpy(dst + size_t(n) * 64, src + size_t(order[n]) * 64, 64);
+        return;
     }
-    // Vertices in order of first use; unused ones keep their order at the end.
-    std::vector<uint32_t> newIndexOf(m_NumVertices, UINT32_MAX), vertexOrder;
-    vertexOrder.reserve(m_NumVertices);
+    for (uint32_t n = 0; n < count; ++n) std::memcpy(dst + size_t(n) * stride, src + size_t(order[n]) * stride, stride);
+}
+
+// The order OptimizeInplace draws the faces in: faceOrder[i] is the face drawn
+// i-th. Every index must name one of the vertexCount vertices.
+void OrderFaces(const uint32_t* indices, const uint32_t* attributes, uint32_t faces, uint32_t vertexCount,
+                uint32_t flags, MeshArray<uint32_t>& faceOrder) {
+    faceOrder.resize(faces);
+    std::iota(faceOrder.begin(), faceOrder.end(), 0u);
+    const bool grouped = std::is_sorted(attributes, attributes + faces);
+    if ((flags & (kOptAttrSort | kOptVertexCache)) && !grouped)
+        std::stable_sort(faceOrder.begin(), faceOrder.end(),
+                         [&](uint32_t a, uint32_t b) { return attributes[a] < attributes[b]; });
+    if (!(flags & kOptVertexCache)) return;
+    // Each attribute group is ordered on its own, with its vertices numbered
+    // from 0 in order of first use so the work stays the group's size.
+    MeshArray<uint32_t> localIndex, local, order;
+    size_t k = 0;
+    while (k < faceOrder.size()) {
+        size_t end = k + 1;
+        while (end < faceOrder.size() && attributes[faceOrder[end]] == attributes[faceOrder[k]]) ++end;
+        const uint32_t count = uint32_t(end - k);
+        if (k == 0 && end == faceOrder.size() && grouped) {
+            // One group in the mesh's own face order: the mesh's numbering
+            // will do, and the order found is the face order itself.
+            uint32_t* next = faceOrder.data();
+            OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) { *next++ = f; });
+            return;
+        }
+        if (localIndex.empty()) localIndex.assign(vertexCount, UINT32_MAX);
+        local.resize(size_t(count) * 3);
+        uint32_t used = 0;
+        for (uint32_t j = 0; j < count; ++j)
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v = indices[size_t(faceOrder[k + j]) * 3 + c];
+                if (localIndex[v] == UINT32_MAX) localIndex[v] = used++;
+                local[size_t(j) * 3 + c] = localIndex[v];
+            }
+        for (uint32_t j = 0; j < count; ++j)
+            for (int c = 0; c < 3; ++c) localIndex[indices[size_t(faceOrder[k + j]) * 3 + c]] = UINT32_MAX;
+        order.resize(count);
+        uint32_t* next = order.data();
+        OrderForVertexCache(local.data(), count, used, [&](uint32_t f) { *next++ = f; });
+        // order holds positions within the group; they become faces.
+        for (uint32_t j = 0; j < count; ++j) order[j] = faceOrder[k + order[j]];
+        std::copy(order.begin(), order.end(), faceOrder.begin() + long(k));
+        k = end;
+    }
+}
+
+// Vertices in order of first use by the faces in faceOrder; unused ones keep
+// their order at the end. vertexOrder[n] is the old vertex that becomes n,
+// newIndexOf the other way round.
+void OrderVertices(const uint32_t* indices, const MeshArray<uint32_t>& faceOrder, uint32_t vertexCount,
+                   MeshArray<uint32_t>& newIndexOf, MeshArray<uint32_t>& vertexOrder) {
+    newIndexOf.resize(vertexCount);
+    vertexOrder.resize(vertexCount);
+    std::fill(newIndexOf.begin(), newIndexOf.end(), UINT32_MAX);
+    uint32_t placed = 0;
     for (uint32_t f : faceOrder)
         for (int c = 0; c < 3; ++c) {
-            uint32_t v = m_Indices[f * 3 + c];
+            const uint32_t v = indices[size_t(f) * 3 + c];
             if (newIndexOf[v] == UINT32_MAX) {
-                newIndexOf[v] = uint32_t(vertexOrder.size());
-                vertexOrder.push_back(v);
+                newIndexOf[v] = placed;
+                vertexOrder[placed++] = v;
             }
         }
-    for (uint32_t v = 0; v < m_NumVertices; ++v)
+    for (uint32_t v = 0; v < vertexCount && placed < vertexCount; ++v)
         if (newIndexOf[v] == UINT32_MAX) {
-            newIndexOf[v] = uint32_t(vertexOrder.size());
-            vertexOrder.push_back(v);
+            newIndexOf[v] = placed;
+            vertexOrder[placed++] = v;
         }
-    uint32_t stride = m_Decl.Stride();
-    std::vector<uint8_t> vertices(m_Vertices.size());
-    for (uint32_t n = 0; n < m_NumVertices; ++n)
-        std::memcpy(vertices.data() + size_t(n) * stride, Vertex(vertexOrder[n]), stride);
-    std::vector<uint32_t> indices(m_Indices.size()), attributes(faces);
-    for (uint32_t n = 0; n < faces; ++n) {
-        uint32_t f = faceOrder[n];
-        for (int c = 0; c < 3; ++c) indices[n * 3 + c] = newIndexOf[m_Indices[f * 3 + c]];
-        attributes[n] = m_Attributes[f];
+}
+
+// The faces in their new order with their vertices' new numbers. When the
+// faces come grouped by attribute, the attribute table of the result is made
+// on the way (what BuildAttributeTableIfGrouped would find); else `table` is
+// left empty and false is returned.
+bool ReorderFaces(const uint32_t* indices, const uint32_t* attributes, const MeshArray<uint32_t>& faceOrder,
+                  const MeshArray<uint32_t>& newIndexOf, uint32_t* outIndices, uint32_t* outAttributes,
+                  std::vector<AttributeRange>& table) {
+    table.clear();
+    bool grouped = true;
+    const uint32_t faces = uint32_t(faceOrder.size());
+    const uint32_t* newIndex = newIndexOf.data();
+    for (uint32_t first = 0; first < faces;) {
+        // One run of faces with the same attribute id, the lowest and highest
+        // vertex it uses found on the way.
+        const uint32_t id = attributes[faceOrder[first]];
+        uint32_t lo = UINT32_MAX, hi = 0, n = first;
+        for (; n < faces; ++n) {
+            const uint32_t f = faceOrder[n];
+            if (attributes[f] != id) break;
+            const uint32_t a = newIndex[indices[size_t(f) * 3]], b = newIndex[indices[size_t(f) * 3 + 1]],
+                           c = newIndex[indices[size_t(f) * 3 + 2]];
+            outIndices[size_t(n) * 3] = a;
+            outIndices[size_t(n) * 3 + 1] = b;
+            outIndices[size_t(n) * 3 + 2] = c;
+            outAttributes[n] = id;
+            lo = std::min(lo, std::min(a, std::min(b, c)));
+            hi = std::max(hi, std::max(a, std::max(b, c)));
+        }
+        for (const AttributeRange& r : table) grouped = grouped && r.AttribId != id;
+        table.push_back({id, first, n - first, lo, hi - lo + 1});
+        first = n;
     }
+    if (!grouped) table.clear();
+    return grouped;
+}
+
+// Faces and vertices in the order OptimizeInplace gives them, the faces written
+// renumbered to outIndices and outAttributes, with the attribute table when the
+// faces come grouped.
+struct Arrangement {
+    MeshArray<uint32_t> faceOrder, newIndexOf, vertexOrder;
+    std::vector<AttributeRange> table;
+};
+void Arrange(const uint32_t* indices, const uint32_t* attributes, uint32_t faces, uint32_t vertexCount, uint32_t flags,
+             uint32_t* outIndices, uint32_t* outAttributes, Arrangement& a) {
+    const bool oneGroup = faces > 0 && std::all_of(attributes, attributes + faces,
+                                                   [first = attributes[0]](uint32_t id) { return id == first; });
+    if (!(flags & kOptVertexCache) || !oneGroup) {
+        OrderFaces(indices, attributes, faces, vertexCount, flags, a.faceOrder);
+        OrderVertices(indices, a.faceOrder, vertexCount, a.newIndexOf, a.vertexOrder);
+        ReorderFaces(indices, attributes, a.faceOrder, a.newIndexOf, outIndices, outAttributes, a.table);
+        return;
+    }
+    // One group: each face is written renumbered as the cache order draws
+    // it, the vertices numbered as they are first met, instead of going over
+    // the order again for each.
+    const uint32_t id = attributes[0];
+    a.faceOrder.resize(faces);
+    a.newIndexOf.resize(vertexCount);
+    a.vertexOrder.resize(vertexCount);
+    std::fill(a.newIndexOf.begin(), a.newIndexOf.end(), UINT32_MAX);
+    uint32_t drawn = 0, placed = 0;
+    uint32_t *faceOrder = a.faceOrder.data(), *newIndexOf = a.newIndexOf.data(), *vertexOrder = a.vertexOrder.data();
+    OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) {
+        faceOrder[drawn] = f;
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t v = indices[size_t(f) * 3 + c];
+            uint32_t n = newIndexOf[v];
+            if (n == UINT32_MAX) {
+                n = newIndexOf[v] = placed;
+                vertexOrder[placed++] = v;
+            }
+            outIndices[size_t(drawn) * 3 + c] = n;
+        }
+        outAttributes[drawn++] = id;
+    });
+    // The faces use vertices 0 up to placed - 1, every one of them.
+    a.table = {{id, 0, faces, 0, placed}};
+    for (uint32_t v = 0; v < vertexCount && placed < vertexCount; ++v)
+        if (a.newIndexOf[v] == UINT32_MAX) {
+            a.newIndexOf[v] = placed;
+            a.vertexOrder[placed++] = v;
+        }
+}
+} // namespace
+
+bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, std::vector<uint32_t>* faceRemap,
+                           std::vector<uint32_t>* vertexRemap) {
+    const uint32_t faces = GetNumFaces();
+    uint32_t highest = 0;
+    for (uint32_t i : m_Indices) highest = std::max(highest, i);
+    if (!m_Indices.empty() && highest >= m_NumVertices) return false;
+
+    Arrangement arranged;
+    MeshArray<uint32_t> indices(m_Indices.size()), attributes(faces);
+    Arrange(m_Indices.data(), m_Attributes.data(), faces, m_NumVertices, flags, indices.data(), attributes.data(),
+            arranged);
+    m_AttribTable = std::move(arranged.table);
+    MeshArray<uint8_t> vertices(m_Vertices.size());
+    CopyVerticesInOrder(vertices.data(), m_Vertices.data(), arranged.vertexOrder.data(), m_NumVertices,
+                        m_Decl.Stride());
     m_Vertices.swap(vertices);
     m_Indices.swap(indices);
     m_Attributes.swap(attributes);
-    BuildAttributeTableIfGrouped();
     if (adjacencyOut) GenerateAdjacency(0.0f, *adjacencyOut);
-    if (faceRemap) *faceRemap = faceOrder;
-    if (vertexRemap) *vertexRemap = vertexOrder;
+    if (faceRemap) faceRemap->assign(arranged.faceOrder.begin(), arranged.faceOrder.end());
+    if (vertexRemap) vertexRemap->assign(arranged.vertexOrder.begin(), arranged.vertexOrder.end());
     if (m_pGpu) CreateGpuBuffers();
     return true;
+}
+
+std::unique_ptr<Mesh> CloneForDrawing(const Mesh& from, uint32_t options, const VertexDecl& decl,
+                                      const TangentFrameOptions& tangents, bool& tangentsMade) {
+    const uint32_t faces = from.GetNumFaces(), vertexCount = from.GetNumVertices();
+    const uint32_t* indices = from.Indices();
+    uint32_t highest = 0;
+    for (size_t i = 0; i < size_t(faces) * 3; ++i) highest = std::max(highest, indices[i]);
+    if (decl != from.GetDeclaration() || (faces > 0 && highest >= vertexCount)) {
+        // Another layout, or faces the order cannot take: the steps one by one.
+        std::unique_ptr<Mesh> out = from.CloneMesh(options, decl);
+        if (!out) return nullptr;
+        tangentsMade = ComputeTangentFrame(*out, tangents);
+        out->OptimizeInplace(kOptAttrSort | kOptVertexCache);
+        return out;
+    }
+    std::unique_ptr<Mesh> out = Mesh::CreateUncleared(faces, vertexCount, options, decl);
+    if (!out) return nullptr;
+    Arrangement arranged;
+    Arrange(indices, from.Attributes(), faces, vertexCount, kOptAttrSort | kOptVertexCache, out->Indices(),
+            out->Attributes(), arranged);
+    out->SetAttributeTable(std::move(arranged.table));
+    // The frames are summed over the faces of the source, in their order, as
+    // they would be on a plain copy before its faces were reordered: the sums,
+    // and so every bit of the frames, come out the same. The vertices are
+    // copied as the frames are written.
+    tangentsMade = CopyWithTangentFrames(from, *out, tangents, arranged.vertexOrder.data());
+    if (!tangentsMade)
+        CopyVerticesInOrder(out->Vertices(), from.Vertices(), arranged.vertexOrder.data(), vertexCount, decl.Stride());
+    return out;
 }
 
 // ---- GPU copy ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 // option bits below have the values the .x-era tools wrote.
 #pragma once
 
+#include "platform/Uncleared.h"
 #include "platform/gfx/GfxTypes.h"
 #include "platform/math/Math.h"
 
@@ -20,6 +21,13 @@
 #include <vector>
 
 namespace plat {
+
+// ---- arrays ----------------------------------------------------------------
+
+// The arrays of a mesh and of the steps that make them: every step writes all
+// of what it makes, so they are not cleared when they grow.
+template <class T>
+using MeshArray = UnclearedVector<T>;
 
 // ---- vertex layouts --------------------------------------------------------
 
@@ -123,6 +131,10 @@ public:
     // vertices, a count is absurd (above 2^26) or the layout has no stride.
     static std::unique_ptr<Mesh> Create(uint32_t numFaces, uint32_t numVertices, uint32_t options,
                                         const VertexDecl& decl);
+    // The same with buffers left as the memory was, for a maker that writes
+    // every byte of them.
+    static std::unique_ptr<Mesh> CreateUncleared(uint32_t numFaces, uint32_t numVertices, uint32_t options,
+                                                 const VertexDecl& decl);
     ~Mesh();
     Mesh(const Mesh&) = delete;
     Mesh& operator=(const Mesh&) = delete;
@@ -191,8 +203,8 @@ public:
     void DrawSubset(uint32_t attribId) const;
 
     // Replaces the whole buffer contents (counts must match the arrays).
-    bool Assign(std::vector<uint8_t> vertices, uint32_t numVertices, std::vector<uint32_t> indices,
-                std::vector<uint32_t> attributes);
+    bool Assign(MeshArray<uint8_t> vertices, uint32_t numVertices, MeshArray<uint32_t> indices,
+                MeshArray<uint32_t> attributes);
 
 private:
     Mesh() = default;
@@ -201,9 +213,9 @@ private:
     uint32_t m_Options = 0;
     VertexDecl m_Decl;
     uint32_t m_NumVertices = 0;
-    std::vector<uint8_t> m_Vertices;
-    std::vector<uint32_t> m_Indices;
-    std::vector<uint32_t> m_Attributes;
+    MeshArray<uint8_t> m_Vertices;
+    MeshArray<uint32_t> m_Indices;
+    MeshArray<uint32_t> m_Attributes;
     std::vector<AttributeRange> m_AttribTable;
     void* m_pGpu = nullptr;
     MeshGpuBackend* m_pGpuOwner = nullptr;
@@ -261,6 +273,15 @@ struct TangentFrameOptions {
     uint8_t vIndex = 0;
 };
 bool ComputeTangentFrame(Mesh& mesh, const TangentFrameOptions& options);
+
+// The copy a mesh is drawn from, in the given options and layout: tangent
+// frames made (tangentsMade says whether the layout could take them), faces
+// grouped by attribute and ordered for the vertex cache, vertices in order of
+// first use. The very buffers CloneMesh, ComputeTangentFrame and
+// OptimizeInplace(kOptAttrSort | kOptVertexCache) give one after the other,
+// made with a single copy of the vertices. Null as CloneMesh would give it.
+std::unique_ptr<Mesh> CloneForDrawing(const Mesh& from, uint32_t options, const VertexDecl& decl,
+                                      const TangentFrameOptions& tangents, bool& tangentsMade);
 
 // The arc cosine of the tangent frames: the same on every system, whatever its
 // C library (here it equals the library's acosf for every float).

@@ -92,9 +92,9 @@ bool SplitBowties(Mesh& mesh, const uint32_t* adjacency) {
         adjacency = own.data();
     }
     uint32_t stride = mesh.GetNumBytesPerVertex(), faces = mesh.GetNumFaces(), count = mesh.GetNumVertices();
-    std::vector<uint32_t> indices(mesh.Indices(), mesh.Indices() + size_t(faces) * 3);
+    MeshArray<uint32_t> indices(mesh.Indices(), mesh.Indices() + size_t(faces) * 3);
     FacesOfVertices facesOf(indices.data(), faces, count);
-    std::vector<uint8_t> vertices;
+    MeshArray<uint8_t> vertices;
     std::vector<uint32_t> parent, fanOf;
     uint32_t added = 0;
     for (uint32_t v = 0; v < count; ++v) {
@@ -114,7 +114,7 @@ bool SplitBowties(Mesh& mesh, const uint32_t* adjacency) {
     }
     if (!added) return true;
     vertices.insert(vertices.begin(), mesh.Vertices(), mesh.Vertices() + size_t(count) * stride);
-    std::vector<uint32_t> attributes(mesh.Attributes(), mesh.Attributes() + faces);
+    MeshArray<uint32_t> attributes(mesh.Attributes(), mesh.Attributes() + faces);
     return mesh.Assign(std::move(vertices), count + added, std::move(indices), std::move(attributes));
 }
 
@@ -125,9 +125,9 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* adjacencyIn,
     out.reset();
     if (!IndicesInRange(in, errors)) return false;
     uint32_t stride = in.GetNumBytesPerVertex();
-    std::vector<uint8_t> vertices(in.Vertices(), in.Vertices() + size_t(in.GetNumVertices()) * stride);
+    MeshArray<uint8_t> vertices(in.Vertices(), in.Vertices() + size_t(in.GetNumVertices()) * stride);
     uint32_t numVertices = in.GetNumVertices();
-    std::vector<uint32_t> indices, attributes;
+    MeshArray<uint32_t> indices, attributes;
     uint32_t dropped = 0;
     for (uint32_t f = 0; f < in.GetNumFaces(); ++f) {
         const uint32_t* c = in.Indices() + f * 3;
@@ -180,7 +180,7 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* adjacencyIn,
         }
     }
 
-    std::unique_ptr<Mesh> work = Mesh::Create(faces, numVertices, in.GetOptions() | kMesh32Bit, in.GetDeclaration());
+    std::unique_ptr<Mesh> work = Mesh::CreateUncleared(faces, numVertices, in.GetOptions() | kMesh32Bit, in.GetDeclaration());
     if (!work || !work->Assign(vertices, numVertices, indices, attributes)) {
         AddError(errors, "mesh too large");
         return false;
@@ -202,7 +202,7 @@ bool CleanMesh(uint32_t cleanKinds, const Mesh& in, const uint32_t* adjacencyIn,
     vertices.assign(work->Vertices(), work->Vertices() + size_t(numVertices) * stride);
     indices.assign(work->Indices(), work->Indices() + size_t(faces) * 3);
 
-    out = Mesh::Create(faces, numVertices, in.GetOptions(), in.GetDeclaration());
+    out = Mesh::CreateUncleared(faces, numVertices, in.GetOptions(), in.GetDeclaration());
     if (!out || !out->Assign(std::move(vertices), numVertices, std::move(indices), std::move(attributes))) {
         out.reset();
         AddError(errors, "the cleaned mesh needs more vertices than 16-bit indices reach");
@@ -287,17 +287,17 @@ bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons, cons
         while (mergedInto[mergedInto[v]] != mergedInto[v]) mergedInto[v] = mergedInto[mergedInto[v]];
     // Compact: merged-away vertices leave, the rest keep their order.
     std::vector<uint32_t> newIndex(n, UINT32_MAX);
-    std::vector<uint8_t> vertices;
+    MeshArray<uint8_t> vertices;
     uint32_t kept = 0;
     for (uint32_t v = 0; v < n; ++v) {
         if (mergedInto[v] != v) continue;
         newIndex[v] = kept++;
         vertices.insert(vertices.end(), mesh.Vertex(v), mesh.Vertex(v) + stride);
     }
-    std::vector<uint32_t> indices(mesh.Indices(), mesh.Indices() + size_t(mesh.GetNumFaces()) * 3);
+    MeshArray<uint32_t> indices(mesh.Indices(), mesh.Indices() + size_t(mesh.GetNumFaces()) * 3);
     for (uint32_t& i : indices)
         if (i < n) i = newIndex[mergedInto[i]];
-    std::vector<uint32_t> attributes(mesh.Attributes(), mesh.Attributes() + mesh.GetNumFaces());
+    MeshArray<uint32_t> attributes(mesh.Attributes(), mesh.Attributes() + mesh.GetNumFaces());
     if (!mesh.Assign(std::move(vertices), kept, std::move(indices), std::move(attributes))) return false;
     // Only vertices at one point merge when positions must match exactly, and
     // the lowest of them stays: the adjacency by position holds as it was.
@@ -314,9 +314,9 @@ bool WeldVertices(Mesh& mesh, uint32_t flags, const WeldEpsilons* epsilons, cons
     std::unique_ptr<Mesh> wide = mesh.CloneMesh(mesh.GetOptions() | kMesh32Bit, mesh.GetDeclaration());
     if (!wide || !SplitBowties(*wide, adjacency)) return false;
     if (wide->GetNumVertices() == mesh.GetNumVertices()) return true;
-    return mesh.Assign(std::vector<uint8_t>(wide->Vertices(), wide->Vertices() + size_t(wide->GetNumVertices()) * stride),
-                       wide->GetNumVertices(), std::vector<uint32_t>(wide->Indices(), wide->Indices() + size_t(wide->GetNumFaces()) * 3),
-                       std::vector<uint32_t>(wide->Attributes(), wide->Attributes() + wide->GetNumFaces()));
+    return mesh.Assign(MeshArray<uint8_t>(wide->Vertices(), wide->Vertices() + size_t(wide->GetNumVertices()) * stride),
+                       wide->GetNumVertices(), MeshArray<uint32_t>(wide->Indices(), wide->Indices() + size_t(wide->GetNumFaces()) * 3),
+                       MeshArray<uint32_t>(wide->Attributes(), wide->Attributes() + wide->GetNumFaces()));
 }
 
 // ---- validity --------------------------------------------------------------

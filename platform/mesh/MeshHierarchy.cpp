@@ -93,7 +93,7 @@ Result LoadMeshHierarchyFromX(std::string_view name, uint32_t options, AllocateH
                               std::unique_ptr<AnimationController>* controller) {
     if (controller) controller->reset();
     if (root) *root = nullptr;
-    std::vector<uint8_t> bytes;
+    UnclearedVector<uint8_t> bytes;
     if (!ReadWholeFile(name, bytes)) {
         LogLine(std::string(name) + ": cannot be read");
         return Result::Fail;

@@ -1,5 +1,6 @@
 // Vertex normals and tangent frames computed in place.
 #include "platform/mesh/Mesh.h"
+#include "platform/mesh/MeshSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,137 +67,311 @@ float AcosOf(float x) {
 
 namespace {
 
-// Four floats worked on together. Every operation is the single IEEE one the
-// plain vector code does, lane by lane (no fused or approximate steps), so four
-// faces or vertices at a time give the very bits one at a time gives.
-struct Lanes {
+// ---- lanes -------------------------------------------------------------------
+//
+// Several faces or vertices are worked on together, one per lane of a vector
+// of the compiler's generic kind. Every operation is the single IEEE one the
+// plain vector code does, lane by lane (nothing approximate, and nothing fused:
+// this file is built with contraction off, as the copies for wider vectors
+// could otherwise fuse products into sums), so any number of lanes gives the
+// very bits one at a time gives. Four lanes run everywhere; copies of the same
+// code run eight where the processor has AVX2 and sixteen where it has AVX-512.
+// The helpers take and give vectors through references only: a wide vector
+// passed by value would change the calling convention between the copies.
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+typedef int32_t Int8 __attribute__((vector_size(32)));
+typedef float Float16 __attribute__((vector_size(64)));
+typedef int32_t Int16 __attribute__((vector_size(64)));
+template <class F>
+struct LaneInts;
+template <>
+struct LaneInts<Float4> {
+    using type = Int4;
+};
+template <>
+struct LaneInts<Float8> {
+    using type = Int8;
+};
+template <>
+struct LaneInts<Float16> {
+    using type = Int16;
+};
+
+#define LANES_INLINE inline __attribute__((always_inline))
+
+// The square root of every lane, four lanes at a time with the instruction
+// every x86-64 processor has, whatever the width of the vector.
+template <class F>
+LANES_INLINE void SqrtInPlace(F& x) {
 #if defined(__SSE2__)
-    __m128 v;
-    static Lanes Of(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
-    static Lanes All(float a) { return {_mm_set1_ps(a)}; }
-    void Store(float* out) const { _mm_storeu_ps(out, v); }
-    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
-    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
-    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
-    friend Lanes operator/(Lanes a, Lanes b) { return {_mm_div_ps(a.v, b.v)}; }
-    friend Lanes operator-(Lanes a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
-    friend Lanes Sqrt(Lanes a) { return {_mm_sqrt_ps(a.v)}; }
-    // a where len > 0 (false for NaN), else zero.
-    friend Lanes WherePositive(Lanes len, Lanes a) { return {_mm_and_ps(_mm_cmpgt_ps(len.v, _mm_setzero_ps()), a.v)}; }
-    // a limited to -1..1 as std::clamp does it (NaN stays NaN).
-    friend Lanes ClampUnit(Lanes a) {
-        const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f);
-        __m128 below = _mm_cmplt_ps(a.v, lo), above = _mm_cmplt_ps(hi, a.v);
-        __m128 r = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, a.v));
-        return {_mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, r))};
-    }
-    friend Lanes Acos(Lanes x);
+    __m128 parts[sizeof(F) / 16];
+    std::memcpy(parts, &x, sizeof x);
+    for (__m128& part : parts) part = _mm_sqrt_ps(part);
+    std::memcpy(&x, parts, sizeof x);
 #else
-    float v[4];
-    static Lanes Of(float a, float b, float c, float d) { return {{a, b, c, d}}; }
-    static Lanes All(float a) { return {{a, a, a, a}}; }
-    void Store(float* out) const { std::memcpy(out, v, 16); }
-    template <class Op> static Lanes Map(Lanes a, Lanes b, Op op) {
-        return {{op(a.v[0], b.v[0]), op(a.v[1], b.v[1]), op(a.v[2], b.v[2]), op(a.v[3], b.v[3])}};
-    }
-    friend Lanes operator+(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x + y; }); }
-    friend Lanes operator-(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x - y; }); }
-    friend Lanes operator*(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x * y; }); }
-    friend Lanes operator/(Lanes a, Lanes b) { return Map(a, b, [](float x, float y) { return x / y; }); }
-    friend Lanes operator-(Lanes a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
-    friend Lanes Sqrt(Lanes a) { return {{std::sqrt(a.v[0]), std::sqrt(a.v[1]), std::sqrt(a.v[2]), std::sqrt(a.v[3])}}; }
-    friend Lanes WherePositive(Lanes len, Lanes a) {
-        return Map(len, a, [](float l, float x) { return l > 0 ? x : 0.0f; });
-    }
-    friend Lanes ClampUnit(Lanes a) {
-        return {{std::clamp(a.v[0], -1.0f, 1.0f), std::clamp(a.v[1], -1.0f, 1.0f), std::clamp(a.v[2], -1.0f, 1.0f),
-                 std::clamp(a.v[3], -1.0f, 1.0f)}};
-    }
-    friend Lanes Acos(Lanes x) { return {{AcosOf(x.v[0]), AcosOf(x.v[1]), AcosOf(x.v[2]), AcosOf(x.v[3])}}; }
+    for (size_t i = 0; i < sizeof(F) / 4; ++i) x[i] = std::sqrt(x[i]);
 #endif
-};
+}
 
-#if defined(__SSE2__)
-// AcosOf four at a time: every lane takes all the paths and keeps its own.
-Lanes Acos(Lanes xl) {
+// a / |a| for three lanes of coordinates; zero where the length is not
+// positive (or is NaN).
+template <class F>
+LANES_INLINE void NormalizeInPlace(F& x, F& y, F& z) {
+    F len = x * x + y * y + z * z;
+    SqrtInPlace(len);
+    const auto positive = len > 0.0f;
+    const F zero{};
+    x = positive ? x / len : zero;
+    y = positive ? y / len : zero;
+    z = positive ? z / len : zero;
+}
+
+// AcosOf in every lane, of x limited to -1..1 as std::clamp does it (NaN stays
+// NaN): every lane takes all the paths and keeps its own.
+template <class F>
+LANES_INLINE void ClampedAcosInPlace(F& x) {
     using namespace acos_detail;
-    const __m128 x = xl.v, one = _mm_set1_ps(1.0f);
-    const __m128i hx = _mm_castps_si128(x), ix = _mm_and_si128(hx, _mm_set1_epi32(0x7fffffff));
-    auto select = [](__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); };
-    auto maskOf = [](__m128i m) { return _mm_castsi128_ps(m); };
-    const __m128 isNeg = maskOf(_mm_srai_epi32(hx, 31));
-    const __m128 isSmall = maskOf(_mm_cmplt_epi32(ix, _mm_set1_epi32(0x3f000000)));
-    const __m128 isTiny = maskOf(_mm_cmplt_epi32(ix, _mm_set1_epi32(0x32800001)));
-    const __m128 isOne = maskOf(_mm_cmpeq_epi32(ix, _mm_set1_epi32(0x3f800000)));
-    const __m128 isOut = maskOf(_mm_cmpgt_epi32(ix, _mm_set1_epi32(0x3f800000)));
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 zSmall = _mm_mul_ps(x, x);
-    const __m128 zNeg = _mm_mul_ps(_mm_add_ps(one, x), half), zPos = _mm_mul_ps(_mm_sub_ps(one, x), half);
-    const __m128 z = select(isSmall, zSmall, select(isNeg, zNeg, zPos));
-    auto k = [](float c) { return _mm_set1_ps(c); };
-    auto mul = [](__m128 a, __m128 b) { return _mm_mul_ps(a, b); };
-    auto add = [](__m128 a, __m128 b) { return _mm_add_ps(a, b); };
+    using I = typename LaneInts<F>::type;
+    x = x < -1.0f ? F{} - 1.0f : x;
+    x = 1.0f < x ? F{} + 1.0f : x;
+    const I hx = (I)x, ix = hx & 0x7fffffff;
+    const I isNeg = hx >> 31;
+    const I isSmall = ix < 0x3f000000, isTiny = ix < 0x32800001, isOne = ix == 0x3f800000, isOut = ix > 0x3f800000;
+    const F zSmall = x * x;
+    const F zNeg = (1.0f + x) * 0.5f, zPos = (1.0f - x) * 0.5f;
+    const F z = isSmall ? zSmall : (isNeg ? zNeg : zPos);
     // The same nesting as the one-at-a-time form, innermost first.
-    __m128 p = add(k(pS4), mul(z, k(pS5)));
-    p = add(k(pS3), mul(z, p));
-    p = add(k(pS2), mul(z, p));
-    p = add(k(pS1), mul(z, p));
-    p = mul(z, add(k(pS0), mul(z, p)));
-    __m128 q = add(k(qS3), mul(z, k(qS4)));
-    q = add(k(qS2), mul(z, q));
-    q = add(k(qS1), mul(z, q));
-    q = add(one, mul(z, q));
-    const __m128 r = _mm_div_ps(p, q);
-    const __m128 s = _mm_sqrt_ps(z);
+    F p = pS4 + z * pS5;
+    p = pS3 + z * p;
+    p = pS2 + z * p;
+    p = pS1 + z * p;
+    p = z * (pS0 + z * p);
+    F q = qS3 + z * qS4;
+    q = qS2 + z * q;
+    q = qS1 + z * q;
+    q = 1.0f + z * q;
+    const F r = p / q;
+    F s = z;
+    SqrtInPlace(s);
     // |x| < 0.5
-    const __m128 small = _mm_sub_ps(k(pio2_hi), _mm_sub_ps(x, _mm_sub_ps(k(pio2_lo), mul(x, r))));
-    const __m128 tiny = add(k(pio2_hi), k(pio2_lo));
+    const F small = pio2_hi - (x - (pio2_lo - x * r));
+    const F tiny = F{} + (pio2_hi + pio2_lo);
     // x < -0.5
-    const __m128 neg = _mm_sub_ps(k(pi), mul(k(2.0f), add(s, _mm_sub_ps(mul(r, s), k(pio2_lo)))));
+    const F neg = pi - 2.0f * (s + (r * s - pio2_lo));
     // x > 0.5
-    const __m128 df = _mm_and_ps(s, maskOf(_mm_set1_epi32(int32_t(0xfffff000u))));
-    const __m128 c = _mm_div_ps(_mm_sub_ps(z, mul(df, df)), add(s, df));
-    const __m128 pos = mul(k(2.0f), add(df, add(mul(r, s), c)));
+    const F df = (F)((I)s & int32_t(0xfffff000u));
+    const F c = (z - df * df) / (s + df);
+    const F pos = 2.0f * (df + (r * s + c));
     // |x| == 1, |x| > 1 or NaN
-    const __m128 atOne = select(isNeg, add(k(pi), mul(k(2.0f), k(pio2_lo))), _mm_setzero_ps());
-    const __m128 outside = _mm_div_ps(_mm_sub_ps(x, x), _mm_sub_ps(x, x));
-    __m128 result = select(isSmall, select(isTiny, tiny, small), select(isNeg, neg, pos));
-    result = select(isOut, outside, result);
-    return {select(isOne, atOne, result)};
+    const F atOne = isNeg ? F{} + (pi + 2.0f * pio2_lo) : F{};
+    const F outside = (x - x) / (x - x);
+    F result = isSmall ? (isTiny ? tiny : small) : (isNeg ? neg : pos);
+    result = isOut ? outside : result;
+    x = isOne ? atOne : result;
 }
-#endif
 
-// Four 3-vectors, one per lane, with the operations of Vec3 in the same order.
-struct Vec3Lanes {
-    Lanes x, y, z;
-    friend Vec3Lanes operator-(const Vec3Lanes& a, const Vec3Lanes& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-    friend Vec3Lanes operator-(const Vec3Lanes& a) { return {-a.x, -a.y, -a.z}; }
-    friend Vec3Lanes operator*(const Vec3Lanes& a, Lanes s) { return {a.x * s, a.y * s, a.z * s}; }
-    friend Lanes Dot(const Vec3Lanes& a, const Vec3Lanes& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-    friend Vec3Lanes Normalize(const Vec3Lanes& a) {
-        Lanes len = Sqrt(Dot(a, a));
-        return {WherePositive(len, a.x / len), WherePositive(len, a.y / len), WherePositive(len, a.z / len)};
-    }
-    // The four vectors, lane k to out[k].
-    void Store(Vec3 (&out)[4]) const {
-        float xs[4], ys[4], zs[4];
-        x.Store(xs);
-        y.Store(ys);
-        z.Store(zs);
-        for (int k = 0; k < 4; ++k) out[k] = {xs[k], ys[k], zs[k]};
-    }
-};
-
-Vec3Lanes Gather(const Vec3 (&v)[4]) {
-    return {Lanes::Of(v[0].x, v[1].x, v[2].x, v[3].x), Lanes::Of(v[0].y, v[1].y, v[2].y, v[3].y),
-            Lanes::Of(v[0].z, v[1].z, v[2].z, v[3].z)};
-}
+// ---- tangent frames ----------------------------------------------------------
 
 // What a vertex gathers from its faces: the directions of growing u and v,
 // each weighted by the face's angle at the vertex.
 struct TangentSums {
     Vec3 u, v;
 };
+// Where the elements of a vertex lie; a vector element reads as its first
+// three floats (zeros where it has fewer or is missing).
+struct TangentLayout {
+    uint32_t stride;
+    uint32_t positionAt, positionFloats;
+    uint32_t normalAt, normalFloats;
+    uint32_t texAt, uAt, vAt;
+
+    LANES_INLINE void Read(const uint8_t* base, uint32_t v, uint32_t at, uint32_t floats, float& x, float& y,
+                           float& z) const {
+        float f[3] = {};
+        const uint8_t* src = base + size_t(v) * stride + at;
+        if (floats == 3) std::memcpy(f, src, 12);
+        else if (floats > 0) std::memcpy(f, src, size_t(floats) * 4);
+        x = f[0];
+        y = f[1];
+        z = f[2];
+    }
+};
+
+template <class F>
+LANES_INLINE void LoadLanes(F& out, const float* from) {
+    std::memcpy(&out, from, sizeof out);
+}
+
+// The faces' contributions, W faces at a time: the arithmetic of each face in
+// its own lane, then its corners added to their vertices' sums one face after
+// another, in face order, as a face-by-face loop would add them.
+template <class F>
+LANES_INLINE void AddFaceTangents(const TangentLayout& at, const uint8_t* base, const uint32_t* idx, uint32_t faces,
+                                  TangentSums* sums) {
+    constexpr uint32_t W = sizeof(F) / 4;
+    for (uint32_t first = 0; first < faces; first += W) {
+        const uint32_t count = std::min(W, faces - first);
+        uint32_t corner[W][3];
+        float px[3][W], py[3][W], pz[3][W], tu[3][W], tv[3][W];
+        for (uint32_t k = 0; k < W; ++k) {
+            const uint32_t f = first + std::min(k, count - 1);   // a short batch repeats its last face
+            for (uint32_t c = 0; c < 3; ++c) {
+                const uint32_t v = idx[size_t(f) * 3 + c];
+                corner[k][c] = v;
+                if (at.positionFloats == 3) {   // as nearly every layout has it
+                    float p[3];
+                    std::memcpy(p, base + size_t(v) * at.stride + at.positionAt, 12);
+                    px[c][k] = p[0];
+                    py[c][k] = p[1];
+                    pz[c][k] = p[2];
+                } else {
+                    at.Read(base, v, at.positionAt, at.positionFloats, px[c][k], py[c][k], pz[c][k]);
+                }
+                float uv[2];
+                std::memcpy(uv, base + size_t(v) * at.stride + at.texAt, 8);
+                tu[c][k] = uv[0];
+                tv[c][k] = uv[1];
+            }
+        }
+        F p0x, p0y, p0z, p1x, p1y, p1z, p2x, p2y, p2z, u0, u1, u2, w0, w1, w2;
+        LoadLanes(p0x, px[0]), LoadLanes(p0y, py[0]), LoadLanes(p0z, pz[0]);
+        LoadLanes(p1x, px[1]), LoadLanes(p1y, py[1]), LoadLanes(p1z, pz[1]);
+        LoadLanes(p2x, px[2]), LoadLanes(p2y, py[2]), LoadLanes(p2z, pz[2]);
+        LoadLanes(u0, tu[0]), LoadLanes(u1, tu[1]), LoadLanes(u2, tu[2]);
+        LoadLanes(w0, tv[0]), LoadLanes(w1, tv[1]), LoadLanes(w2, tv[2]);
+        const F e1x = p1x - p0x, e1y = p1y - p0y, e1z = p1z - p0z;
+        const F e2x = p2x - p0x, e2y = p2y - p0y, e2z = p2z - p0z;
+        const F du1 = u1 - u0, dv1 = w1 - w0, du2 = u2 - u0, dv2 = w2 - w0;
+        const F det = du1 * dv2 - du2 * dv1;
+        const F r = 1.0f / det;
+        const F dPdu[3] = {(e1x * dv2 - e2x * dv1) * r, (e1y * dv2 - e2y * dv1) * r, (e1z * dv2 - e2z * dv1) * r};
+        const F dPdv[3] = {(e2x * du1 - e1x * du2) * r, (e2y * du1 - e1y * du2) * r, (e2z * du1 - e1z * du2) * r};
+        // Each edge's direction is made once and serves both its corners (turned
+        // round for the far one, which gives the very same numbers).
+        F ax[3] = {e1x, p2x - p1x, p0x - p2x}, ay[3] = {e1y, p2y - p1y, p0y - p2y}, az[3] = {e1z, p2z - p1z, p0z - p2z};
+        for (int c = 0; c < 3; ++c) NormalizeInPlace(ax[c], ay[c], az[c]);
+        float angles[3][W], dets[W], faceU[3][W], faceV[3][W];
+        for (int c = 0; c < 3; ++c) {
+            const int prev = (c + 2) % 3;
+            F cosine = ax[c] * -ax[prev] + ay[c] * -ay[prev] + az[c] * -az[prev];
+            ClampedAcosInPlace(cosine);
+            std::memcpy(angles[c], &cosine, sizeof cosine);
+            std::memcpy(faceU[c], &dPdu[c], sizeof(F));
+            std::memcpy(faceV[c], &dPdv[c], sizeof(F));
+        }
+        std::memcpy(dets, &det, sizeof det);
+        // A vertex's six sums are taken as four and two: the same products and
+        // sums, a few at a time.
+        typedef float Float2 __attribute__((vector_size(8)));
+        static_assert(sizeof(TangentSums) == 24);
+        for (uint32_t k = 0; k < count; ++k) {
+            if (std::fabs(dets[k]) < 1e-20f) continue;   // no texture gradient on this face
+            const Float4 head = {faceU[0][k], faceU[1][k], faceU[2][k], faceV[0][k]};
+            const Float2 tail = {faceV[1][k], faceV[2][k]};
+            for (int c = 0; c < 3; ++c) {
+                const float angle = angles[c][k];
+                uint8_t* s = reinterpret_cast<uint8_t*>(&sums[corner[k][c]]);
+                Float4 sumHead;
+                Float2 sumTail;
+                std::memcpy(&sumHead, s, 16);
+                std::memcpy(&sumTail, s + 16, 8);
+                sumHead += head * angle;
+                sumTail += tail * angle;
+                std::memcpy(s, &sumHead, 16);
+                std::memcpy(s + 16, &sumTail, 8);
+            }
+        }
+    }
+}
+
+// Each vertex's sums made perpendicular to its normal and normalised, W
+// vertices at a time, into the vertices at `base`. With `source`, vertex v is
+// first copied whole from vertex order[v] there, whose sums it takes.
+template <class F>
+LANES_INLINE void FinishTangents(const TangentLayout& at, uint8_t* base, uint32_t n, const TangentSums* sums,
+                                 const uint8_t* source, const uint32_t* order) {
+    constexpr uint32_t W = sizeof(F) / 4;
+    for (uint32_t first = 0; first < n; first += W) {
+        const uint32_t count = std::min(W, n - first);
+        float nx[W], ny[W], nz[W], s[6][W];
+        for (uint32_t k = 0; k < W; ++k) {
+            const uint32_t v = first + std::min(k, count - 1), from = source ? order[v] : v;
+            at.Read(source ? source : base, from, at.normalAt, at.normalFloats, nx[k], ny[k], nz[k]);
+            const TangentSums& mine = sums[from];
+            const float sum[6] = {mine.u.x, mine.u.y, mine.u.z, mine.v.x, mine.v.y, mine.v.z};
+            for (int i = 0; i < 6; ++i) s[i][k] = sum[i];
+        }
+        F ux, uy, uz, vx, vy, vz, mx, my, mz;
+        LoadLanes(mx, nx), LoadLanes(my, ny), LoadLanes(mz, nz);
+        LoadLanes(ux, s[0]), LoadLanes(uy, s[1]), LoadLanes(uz, s[2]);
+        LoadLanes(vx, s[3]), LoadLanes(vy, s[4]), LoadLanes(vz, s[5]);
+        NormalizeInPlace(mx, my, mz);
+        const F du = mx * ux + my * uy + mz * uz, dv = mx * vx + my * vy + mz * vz;
+        F tx = ux - mx * du, ty = uy - my * du, tz = uz - mz * du;
+        F bx = vx - mx * dv, by = vy - my * dv, bz = vz - mz * dv;
+        NormalizeInPlace(tx, ty, tz);
+        NormalizeInPlace(bx, by, bz);
+        float t[3][W], b[3][W];
+        std::memcpy(t[0], &tx, sizeof(F)), std::memcpy(t[1], &ty, sizeof(F)), std::memcpy(t[2], &tz, sizeof(F));
+        std::memcpy(b[0], &bx, sizeof(F)), std::memcpy(b[1], &by, sizeof(F)), std::memcpy(b[2], &bz, sizeof(F));
+        for (uint32_t k = 0; k < count; ++k) {
+            uint8_t* vertex = base + size_t(first + k) * at.stride;
+            if (source) {
+                const uint8_t* whole = source + size_t(order[first + k]) * at.stride;
+                if (at.stride == 64) std::memcpy(vertex, whole, 64);   // the static meshes' layout, in a few moves
+                else std::memcpy(vertex, whole, at.stride);
+            }
+            const float tangent[3] = {t[0][k], t[1][k], t[2][k]}, binormal[3] = {b[0][k], b[1][k], b[2][k]};
+            std::memcpy(vertex + at.uAt, tangent, 12);
+            std::memcpy(vertex + at.vAt, binormal, 12);
+        }
+    }
+}
+
+// The frames of the faces of `from` (faces read its vertices), written into
+// `to`: in place when they are the same, else vertex v of `to` is first copied
+// whole from vertex order[v] of `from`. Both have the layout.
+struct TangentJob {
+    TangentLayout layout;
+    const uint8_t* from;
+    uint8_t* to;
+    const uint32_t* indices;
+    uint32_t faces, fromVertices, toVertices;
+    const uint32_t* order;
+};
+
+template <class F>
+LANES_INLINE void RunTangentJob(const TangentJob& job, TangentSums* sums) {
+    AddFaceTangents<F>(job.layout, job.from, job.indices, job.faces, sums);
+    const bool copying = job.to != job.from;
+    FinishTangents<F>(job.layout, job.to, job.toVertices, sums, copying ? job.from : nullptr, job.order);
+}
+
+void TangentFramesFourWide(const TangentJob& job, TangentSums* sums) { RunTangentJob<Float4>(job, sums); }
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void TangentFramesEightWide(const TangentJob& job, TangentSums* sums) {
+    RunTangentJob<Float8>(job, sums);
+}
+__attribute__((target("avx512f"))) void TangentFramesSixteenWide(const TangentJob& job, TangentSums* sums) {
+    RunTangentJob<Float16>(job, sums);
+}
+#endif
+
+// The widest copy the processor runs, up to `widest` lanes.
+void TangentFrames(const TangentJob& job, uint32_t widest = 16) {
+    std::vector<TangentSums> sums(job.fromVertices);
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool sixteenWide = __builtin_cpu_supports("avx512f");
+    static const bool eightWide = __builtin_cpu_supports("avx2");
+    if (sixteenWide && widest >= 16) return TangentFramesSixteenWide(job, sums.data());
+    if (eightWide && widest >= 8) return TangentFramesEightWide(job, sums.data());
+#endif
+    TangentFramesFourWide(job, sums.data());
+}
+
 } // namespace
 
 bool ComputeNormals(Mesh& mesh) {
@@ -215,109 +390,63 @@ bool ComputeNormals(Mesh& mesh) {
     return true;
 }
 
-bool ComputeTangentFrame(Mesh& mesh, const TangentFrameOptions& o) {
+namespace {
+// The layout's places for the frames; false when it cannot take them.
+bool PlaceTangents(const Mesh& mesh, const TangentFrameOptions& o, TangentLayout& at) {
     const VertexDecl& decl = mesh.GetDeclaration();
     const VertexElement* tex = decl.Find(DeclUsage::TexCoord, o.texIn);
     if (!tex || (tex->type != DeclType::Float2 && tex->type != DeclType::Float3 && tex->type != DeclType::Float4))
         return false;
     if (!HasFloat3(mesh, o.uUsage, o.uIndex) || !HasFloat3(mesh, o.vUsage, o.vIndex)) return false;
+    // The elements are read and written in place, at offsets found once.
+    auto place = [&](DeclUsage usage, uint32_t& offset, uint32_t& floats) {
+        const VertexElement* e = decl.Find(usage);
+        offset = e ? e->offset : 0u;
+        floats = e ? std::min(3u, DeclTypeFloats(e->type)) : 0u;
+    };
+    at.stride = mesh.GetNumBytesPerVertex();
+    place(DeclUsage::Position, at.positionAt, at.positionFloats);
+    place(DeclUsage::Normal, at.normalAt, at.normalFloats);
+    at.texAt = tex->offset;
+    at.uAt = decl.Find(o.uUsage, o.uIndex)->offset;
+    at.vAt = decl.Find(o.vUsage, o.vIndex)->offset;
+    return true;
+}
+
+bool ComputeTangentFrameWith(Mesh& mesh, const TangentFrameOptions& o, uint32_t widest) {
+    TangentLayout at{};
+    if (!PlaceTangents(mesh, o, at)) return false;
     const uint32_t n = mesh.GetNumVertices(), faces = mesh.GetNumFaces();
     const uint32_t* idx = mesh.Indices();
-    for (uint32_t i = 0; i < faces * 3; ++i)
-        if (idx[i] >= n) return false;
-    // The elements are read and written in place, at offsets found once. A
-    // vector element reads as its first three floats (zeros where it has fewer
-    // or is missing).
-    const uint32_t stride = mesh.GetNumBytesPerVertex(), texAt = tex->offset;
-    const uint32_t uAt = decl.Find(o.uUsage, o.uIndex)->offset, vAt = decl.Find(o.vUsage, o.vIndex)->offset;
-    uint8_t* base = mesh.Vertices();
-    auto vec3Reader = [&](const VertexElement* e) {
-        return [at = e ? e->offset : 0u, floats = e ? std::min(3u, DeclTypeFloats(e->type)) : 0u, base,
-                stride](uint32_t v) {
-            Vec3 out{};
-            const uint8_t* src = base + size_t(v) * stride + at;
-            if (floats == 3) std::memcpy(&out.x, src, 12);
-            else if (floats > 0) std::memcpy(&out.x, src, size_t(floats) * 4);
-            return out;
-        };
-    };
-    auto position = vec3Reader(decl.Find(DeclUsage::Position));
-    auto vertexNormal = vec3Reader(decl.Find(DeclUsage::Normal));
-
-    // Faces four at a time: the arithmetic of each face in its own lane, then
-    // its corners added to their vertices' sums one face after another, in face
-    // order, as a face-by-face loop would add them.
-    std::vector<TangentSums> sums(n);
-    for (uint32_t first = 0; first < faces; first += 4) {
-        const uint32_t count = std::min(4u, faces - first);
-        uint32_t corner[4][3];
-        Vec3 p[3][4];
-        float u[3][4], w[3][4];
-        for (uint32_t k = 0; k < 4; ++k) {
-            const uint32_t f = first + std::min(k, count - 1);   // a short batch repeats its last face
-            for (int c = 0; c < 3; ++c) {
-                const uint32_t v = idx[f * 3 + uint32_t(c)];
-                corner[k][c] = v;
-                p[c][k] = position(v);
-                float uv[2];
-                std::memcpy(uv, base + size_t(v) * stride + texAt, 8);
-                u[c][k] = uv[0];
-                w[c][k] = uv[1];
-            }
-        }
-        const Vec3Lanes p0 = Gather(p[0]), p1 = Gather(p[1]), p2 = Gather(p[2]);
-        const Lanes u0 = Lanes::Of(u[0][0], u[0][1], u[0][2], u[0][3]), u1 = Lanes::Of(u[1][0], u[1][1], u[1][2], u[1][3]),
-                    u2 = Lanes::Of(u[2][0], u[2][1], u[2][2], u[2][3]);
-        const Lanes w0 = Lanes::Of(w[0][0], w[0][1], w[0][2], w[0][3]), w1 = Lanes::Of(w[1][0], w[1][1], w[1][2], w[1][3]),
-                    w2 = Lanes::Of(w[2][0], w[2][1], w[2][2], w[2][3]);
-        const Vec3Lanes e1 = p1 - p0, e2 = p2 - p0;
-        const Lanes du1 = u1 - u0, dv1 = w1 - w0, du2 = u2 - u0, dv2 = w2 - w0;
-        const Lanes det = du1 * dv2 - du2 * dv1;
-        const Lanes r = Lanes::All(1.0f) / det;
-        const Vec3Lanes dPdu = {(e1.x * dv2 - e2.x * dv1) * r, (e1.y * dv2 - e2.y * dv1) * r, (e1.z * dv2 - e2.z * dv1) * r};
-        const Vec3Lanes dPdv = {(e2.x * du1 - e1.x * du2) * r, (e2.y * du1 - e1.y * du2) * r, (e2.z * du1 - e1.z * du2) * r};
-        // Each edge's direction is made once and serves both its corners (turned
-        // round for the far one, which gives the very same numbers).
-        const Vec3Lanes along[3] = {Normalize(e1), Normalize(p2 - p1), Normalize(p0 - p2)};
-        float angles[3][4], dets[4];
-        for (int c = 0; c < 3; ++c) Acos(ClampUnit(Dot(along[c], -along[(c + 2) % 3]))).Store(angles[c]);
-        det.Store(dets);
-        Vec3 faceU[4], faceV[4];
-        dPdu.Store(faceU);
-        dPdv.Store(faceV);
-        for (uint32_t k = 0; k < count; ++k) {
-            if (std::fabs(dets[k]) < 1e-20f) continue;   // no texture gradient on this face
-            for (int c = 0; c < 3; ++c) {
-                const float angle = angles[c][k];
-                TangentSums& s = sums[corner[k][c]];
-                s.u += faceU[k] * angle;
-                s.v += faceV[k] * angle;
-            }
-        }
-    }
-    // Vertices four at a time: each sum made perpendicular to the vertex normal
-    // and normalised.
-    for (uint32_t first = 0; first < n; first += 4) {
-        const uint32_t count = std::min(4u, n - first);
-        Vec3 normal[4], su[4], sv[4];
-        for (uint32_t k = 0; k < 4; ++k) {
-            const uint32_t v = first + std::min(k, count - 1);
-            normal[k] = vertexNormal(v);
-            su[k] = sums[v].u;
-            sv[k] = sums[v].v;
-        }
-        const Vec3Lanes unit = Normalize(Gather(normal)), uSum = Gather(su), vSum = Gather(sv);
-        const Vec3Lanes tangent = Normalize(uSum - unit * Dot(unit, uSum));
-        const Vec3Lanes binormal = Normalize(vSum - unit * Dot(unit, vSum));
-        Vec3 t[4], b[4];
-        tangent.Store(t);
-        binormal.Store(b);
-        for (uint32_t k = 0; k < count; ++k) {
-            std::memcpy(base + size_t(first + k) * stride + uAt, &t[k].x, 12);
-            std::memcpy(base + size_t(first + k) * stride + vAt, &b[k].x, 12);
-        }
-    }
+    uint32_t highest = 0;
+    for (size_t i = 0; i < size_t(faces) * 3; ++i) highest = std::max(highest, idx[i]);
+    if (faces > 0 && highest >= n) return false;
+    TangentFrames({at, mesh.Vertices(), mesh.Vertices(), idx, faces, n, n, nullptr}, widest);
     return true;
+}
+} // namespace
+
+bool ComputeTangentFrame(Mesh& mesh, const TangentFrameOptions& o) { return ComputeTangentFrameWith(mesh, o, 16); }
+
+bool CopyWithTangentFrames(const Mesh& from, Mesh& to, const TangentFrameOptions& o, const uint32_t* order) {
+    TangentLayout at{};
+    if (!PlaceTangents(to, o, at)) return false;
+    TangentFrames({at, from.Vertices(), to.Vertices(), from.Indices(), from.GetNumFaces(), from.GetNumVertices(),
+                   to.GetNumVertices(), order});
+    return true;
+}
+
+std::vector<uint32_t> TangentLaneWidths() {
+    std::vector<uint32_t> widths{4};
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx2")) widths.push_back(8);
+    if (__builtin_cpu_supports("avx512f")) widths.push_back(16);
+#endif
+    return widths;
+}
+
+bool ComputeTangentFrameInLanes(Mesh& mesh, const TangentFrameOptions& options, uint32_t lanes) {
+    return ComputeTangentFrameWith(mesh, options, lanes);
 }
 
 } // namespace plat

@@ -56,6 +56,26 @@ public:
             if (!Float(out[i])) return false;
         return true;
     }
+    // The next n numbers in place when they are all 32-bit floats still in the
+    // file's bytes: `at` points at them (to be read with memcpy) and they are
+    // passed. `at` is null when they are not, and nothing is read. False when
+    // one of them is not a finite float.
+    bool FloatsInPlace(size_t n, const uint8_t*& at) {
+        at = nullptr;
+        if (m_Kind != XNumbers::Kind::Float32 || m_InRun < n || n == 0) return true;
+        // A float is finite unless its exponent bits are all set; the test runs
+        // over the bits so that it takes several numbers at a time.
+        uint32_t infinite = 0;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, m_pBytes + i * 4, 4);
+            infinite |= uint32_t((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        if (infinite) return Fail("a number is not a finite float");
+        at = m_pBytes;
+        Advance(n, 4);
+        return true;
+    }
     // The next n numbers when they are all 32-bit integers still in the file's
     // bytes (to be read with memcpy), else null. Skip(n) passes them.
     const uint8_t* PeekInt32(size_t n) const {
@@ -159,30 +179,71 @@ bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
-struct DeclExtra {
-    VertexElement element;   // offset within the per-vertex block of the DeclData
-    std::vector<uint8_t> data;   // per position
+// A list of 32-bit numbers of one record: read in place from the file's bytes
+// when a binary list holds them all (the optimised cache), else copied out.
+template <class T>
+struct InPlaceList {
+    static_assert(sizeof(T) == 4);
+    const uint8_t* inFile = nullptr;
+    MeshArray<T> own;
+    const uint8_t* Bytes() const { return inFile ? inFile : reinterpret_cast<const uint8_t*>(own.data()); }
 };
+
+bool ReadFloatList(Cursor& c, size_t n, InPlaceList<float>& out) {
+    out.inFile = nullptr;
+    out.own.clear();
+    if (n == 0) return true;
+    if (!c.FloatsInPlace(n, out.inFile)) return false;
+    if (out.inFile) return true;
+    out.own.resize(n);
+    return c.Floats(out.own.data(), int(n));
+}
 
 // A mesh as its templates give it, before vertices are split and triangulated.
 struct RawMesh {
-    std::vector<Vec3> positions;
-    std::vector<uint32_t> polyStart, polyCount, corners;   // polygons
+    uint32_t nPositions = 0;
+    InPlaceList<float> positions;                          // 3 per position
+    uint32_t nPolygons = 0;
+    // With every polygon a triangle, polygon f has corners 3f..3f+2 and the
+    // two per-polygon lists stay empty.
+    bool allTriangles = false;
+    std::vector<uint32_t> polyStart, polyCount;
+    MeshArray<uint32_t> corners;
+    // Triangles in one binary list (the cache) are checked where they lie and
+    // copied out of it only when something needs them apart (TakeCorners).
+    const uint8_t* faceList = nullptr;
+    uint32_t lowestCorner = 0, highestCorner = 0;          // of the list
     bool hasNormals = false;
-    std::vector<Vec3> normals;
-    std::vector<uint32_t> normalCorners;                   // per corner, as corners
+    uint32_t nNormals = 0;
+    InPlaceList<float> normals;                            // 3 per normal
+    MeshArray<uint32_t> normalCorners;                     // per corner, as corners
+    bool normalCornersAreCorners = false;                  // then normalCorners is left empty
     int texSets = 0;
-    std::vector<float> tex[2];                             // 2 per position
+    InPlaceList<float> tex[2];                             // 2 per position
     bool hasColors = false;
     std::vector<uint32_t> colors;                          // ARGB per position
     std::vector<ExtendedMaterial> materials;
-    std::vector<uint32_t> polyMaterial;
+    MeshArray<uint32_t> polyMaterial;                      // empty: all 0
+    uint32_t lowestMaterial = 0, highestMaterial = 0;      // of polyMaterial
     std::vector<VertexElement> extraElements;
     uint32_t extraStride = 0;
-    std::vector<uint32_t> extraData;                       // extraStride bytes per position
+    InPlaceList<uint32_t> extraData;                       // extraStride bytes per position
     std::vector<SkinInfo::Bone> bones;
     uint32_t headerMaxVertex = 0, headerMaxFace = 0;
     bool hasSkin = false;
+
+    uint32_t CornerCount(uint32_t polygon) const { return allTriangles ? 3 : polyCount[polygon]; }
+    size_t CornerTotal() const { return faceList ? size_t(nPolygons) * 3 : corners.size(); }
+    void TakeCorners() {
+        if (!faceList || !corners.empty()) return;
+        corners.resize(size_t(nPolygons) * 3);
+        CopyTriangles(faceList, nPolygons, corners.data());
+    }
+    // The corners of a list of triangles, without the corner count before each.
+    static void CopyTriangles(const uint8_t* list, uint32_t count, uint32_t* corners) {
+        for (uint32_t f = 0; f < count; ++f) std::memcpy(corners + size_t(f) * 3, list + size_t(f) * 16 + 4, 12);
+    }
+    uint32_t FirstCorner(uint32_t polygon) const { return allTriangles ? polygon * 3 : polyStart[polygon]; }
 };
 
 class Interpreter {
@@ -253,16 +314,38 @@ private:
         Cursor c(node, m_pError);
         uint32_t nMaterials, nIndexes;
         if (!c.Count(nMaterials, 0, kMaxMaterials) || !c.Count(nIndexes, 1)) return false;
-        uint32_t polys = uint32_t(raw.polyCount.size());
-        raw.polyMaterial.assign(polys, 0);
-        for (uint32_t i = 0; i < nIndexes; ++i) {
-            uint32_t m;
-            if (!c.UInt(m)) return false;
-            if (m >= nMaterials) return c.Fail("a face names a material the list does not have");
-            if (i < polys) raw.polyMaterial[i] = m;
+        const uint32_t polys = raw.nPolygons;
+        raw.polyMaterial.resize(polys);
+        if (const uint8_t* list = c.PeekInt32(nIndexes)) {
+            // A binary list is checked and taken in one sweep each.
+            uint32_t highest = 0;
+            for (uint32_t i = 0; i < nIndexes; ++i) {
+                uint32_t m;
+                std::memcpy(&m, list + size_t(i) * 4, 4);
+                highest = std::max(highest, m);
+            }
+            if (highest >= nMaterials) return c.Fail("a face names a material the list does not have");
+            if (polys > 0) std::memcpy(raw.polyMaterial.data(), list, size_t(std::min(nIndexes, polys)) * 4);
+            c.Skip(nIndexes);
+        } else {
+            for (uint32_t i = 0; i < nIndexes; ++i) {
+                uint32_t m;
+                if (!c.UInt(m)) return false;
+                if (m >= nMaterials) return c.Fail("a face names a material the list does not have");
+                if (i < polys) raw.polyMaterial[i] = m;
+            }
         }
         // Faces the list does not reach keep the last material named.
-        for (uint32_t i = nIndexes; i < polys && nIndexes > 0; ++i) raw.polyMaterial[i] = raw.polyMaterial[nIndexes - 1];
+        const uint32_t named = std::min(nIndexes, polys);
+        const uint32_t last = named > 0 ? raw.polyMaterial[named - 1] : 0;
+        for (uint32_t i = named; i < polys; ++i) raw.polyMaterial[i] = last;
+        uint32_t lowest = UINT32_MAX, highest = 0;
+        for (uint32_t m : raw.polyMaterial) {
+            lowest = std::min(lowest, m);
+            highest = std::max(highest, m);
+        }
+        raw.lowestMaterial = lowest;
+        raw.highestMaterial = highest;
         for (const XNode& child : node.children) {
             if (raw.materials.size() >= nMaterials) break;
             const XNode* m = &child;
@@ -284,21 +367,36 @@ private:
         Cursor c(node, m_pError);
         uint32_t n;
         if (!c.Count(n, 3)) return false;
-        raw.normals.resize(n);
-        static_assert(sizeof(Vec3) == 12);
-        if (n && !c.Floats(&raw.normals[0].x, int(n * 3))) return false;
+        raw.nNormals = n;
+        if (!ReadFloatList(c, size_t(n) * 3, raw.normals)) return false;
         uint32_t faces;
         if (!c.Count(faces, 1)) return false;
-        if (faces != raw.polyCount.size()) return c.Fail("normal faces do not match the mesh faces");
-        raw.normalCorners.resize(raw.corners.size());
-        const bool allTriangles = raw.corners.size() == size_t(faces) * 3;
-        const uint32_t oneByOne =
-            allTriangles && faces > 0 && ReadTriangles(c, faces, n, raw.normalCorners.data()) ? 0 : faces;
+        if (faces != raw.nPolygons) return c.Fail("normal faces do not match the mesh faces");
+        raw.normalCornersAreCorners = false;
+        raw.normalCorners.clear();
+        // The cache writes the normals' faces as the very list of the mesh's
+        // faces; that list is already checked against the positions.
+        if (raw.faceList && faces > 0) {
+            const uint8_t* list = c.PeekInt32(size_t(faces) * 4);
+            if (list && std::memcmp(list, raw.faceList, size_t(faces) * 16) == 0 && raw.highestCorner < n) {
+                c.Skip(size_t(faces) * 4);
+                raw.normalCornersAreCorners = true;
+                raw.hasNormals = true;
+                return true;
+            }
+        }
+        raw.normalCorners.resize(raw.CornerTotal());
+        const bool allTriangles = raw.CornerTotal() == size_t(faces) * 3;
+        const uint8_t* list = nullptr;
+        uint32_t lowest = 0, highest = 0;
+        const bool inOneList = allTriangles && faces > 0 && CheckTriangles(c, faces, n, list, lowest, highest);
+        if (inOneList) RawMesh::CopyTriangles(list, faces, raw.normalCorners.data());
+        const uint32_t oneByOne = inOneList ? 0 : faces;
         for (uint32_t f = 0; f < oneByOne; ++f) {
             uint32_t k;
             if (!c.UInt(k)) return false;
-            if (k != raw.polyCount[f]) return c.Fail("a normal face has another corner count than its face");
-            uint32_t* corners = &raw.normalCorners[raw.polyStart[f]];
+            if (k != raw.CornerCount(f)) return c.Fail("a normal face has another corner count than its face");
+            uint32_t* corners = &raw.normalCorners[raw.FirstCorner(f)];
             if (!c.UInts(corners, k)) return false;
             for (uint32_t i = 0; i < k; ++i)
                 if (corners[i] >= n) return c.Fail("a normal index is out of range");
@@ -312,10 +410,8 @@ private:
         Cursor c(node, m_pError);
         uint32_t n;
         if (!c.Count(n, 2)) return false;
-        if (n != raw.positions.size()) return c.Fail("texture coordinates do not match the vertices");
-        std::vector<float>& t = raw.tex[raw.texSets];
-        t.resize(size_t(n) * 2);
-        if (n && !c.Floats(t.data(), int(n * 2))) return false;
+        if (n != raw.nPositions) return c.Fail("texture coordinates do not match the vertices");
+        if (!ReadFloatList(c, size_t(n) * 2, raw.tex[raw.texSets])) return false;
         raw.texSets++;
         return true;
     }
@@ -324,12 +420,12 @@ private:
         Cursor c(node, m_pError);
         uint32_t n;
         if (!c.Count(n, 5)) return false;
-        raw.colors.assign(raw.positions.size(), 0xFFFFFFFFu);
+        raw.colors.assign(raw.nPositions, 0xFFFFFFFFu);
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t idx;
             float rgba[4];
             if (!c.UInt(idx) || !c.Floats(rgba, 4)) return false;
-            if (idx >= raw.positions.size()) return c.Fail("a colour names a vertex out of range");
+            if (idx >= raw.nPositions) return c.Fail("a colour names a vertex out of range");
             auto byte = [](float f) { return uint32_t(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
             raw.colors[idx] = byte(rgba[3]) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
         }
@@ -353,12 +449,18 @@ private:
         }
         uint32_t words;
         if (!c.Count(words, 1)) return false;
-        if (uint64_t(words) * 4 != uint64_t(stride) * raw.positions.size())
+        if (uint64_t(words) * 4 != uint64_t(stride) * raw.nPositions)
             return c.Fail("the data does not match the vertices");
         raw.extraElements = elements;
         raw.extraStride = stride;
-        raw.extraData.resize(words);
-        return words == 0 || c.UInts(raw.extraData.data(), words);
+        raw.extraData.inFile = c.PeekInt32(words);
+        raw.extraData.own.clear();
+        if (raw.extraData.inFile) {
+            c.Skip(words);
+            return true;
+        }
+        raw.extraData.own.resize(words);
+        return words == 0 || c.UInts(raw.extraData.own.data(), words);
     }
 
     bool ReadSkinWeights(const XNode& node, RawMesh& raw) {
@@ -372,7 +474,7 @@ private:
         bone.weights.resize(n);
         for (uint32_t& v : bone.vertices) {
             if (!c.UInt(v)) return false;
-            if (v >= raw.positions.size()) return c.Fail("a weight names a vertex out of range");
+            if (v >= raw.nPositions) return c.Fail("a weight names a vertex out of range");
         }
         for (float& w : bone.weights)
             if (!c.Float(w)) return false;
@@ -383,31 +485,39 @@ private:
     }
 
     // A face list that is all triangles in one binary list, as the optimised
-    // cache stores it, is taken in one sweep into corners (3 per face). False,
-    // and nothing read, when it is not, or names an index of `limit` or more.
-    static bool ReadTriangles(Cursor& c, uint32_t nFaces, uint32_t limit, uint32_t* corners) {
+    // cache stores it: true when it is, with every index below `limit`; then
+    // `list` points at it, the lowest and highest index are given, and it is
+    // passed. False, and nothing read, otherwise.
+    static bool CheckTriangles(Cursor& c, uint32_t nFaces, uint32_t limit, const uint8_t*& list, uint32_t& lowest,
+                               uint32_t& highest) {
         const uint8_t* p = c.PeekInt32(size_t(nFaces) * 4);
-        if (!p) return false;
-        uint32_t face[4];
+        if (!p || nFaces == 0) return false;
+        // Four numbers a face, the count first: the count lane is kept out of
+        // the lowest and highest by setting all its bits, or none, and must be
+        // 3. One pass without a branch per face.
+        typedef uint32_t Face __attribute__((vector_size(16)));
+        const Face countLane = {~0u, 0, 0, 0}, three = {3, 0, 0, 0};
+        Face wrong{}, low = ~Face{}, high{};
         for (uint32_t f = 0; f < nFaces; ++f) {
-            std::memcpy(face, p + size_t(f) * 16, 16);
-            if (face[0] != 3 || face[1] >= limit || face[2] >= limit || face[3] >= limit) return false;
+            Face face;
+            std::memcpy(&face, p + size_t(f) * 16, 16);
+            wrong |= (face ^ three) & countLane;
+            const Face forLow = face | countLane, forHigh = face & ~countLane;
+            low = forLow < low ? forLow : low;
+            high = forHigh > high ? forHigh : high;
         }
-        for (uint32_t f = 0; f < nFaces; ++f) std::memcpy(corners + size_t(f) * 3, p + size_t(f) * 16 + 4, 12);
+        lowest = std::min({low[1], low[2], low[3]});
+        highest = std::max({high[1], high[2], high[3]});
+        if ((wrong[0] | wrong[1] | wrong[2] | wrong[3]) != 0 || highest >= limit) return false;
+        list = p;
         c.Skip(size_t(nFaces) * 4);
         return true;
     }
 
     static bool ReadMeshTriangles(Cursor& c, uint32_t nFaces, uint32_t nVertices, RawMesh& raw) {
-        if (nFaces == 0 || size_t(nFaces) * 3 > kMaxElements || !c.PeekInt32(size_t(nFaces) * 4)) return false;
-        raw.corners.resize(size_t(nFaces) * 3);
-        if (!ReadTriangles(c, nFaces, nVertices, raw.corners.data())) {
-            raw.corners.clear();
-            return false;
-        }
-        raw.polyStart.resize(nFaces);
-        raw.polyCount.assign(nFaces, 3);
-        for (uint32_t f = 0; f < nFaces; ++f) raw.polyStart[f] = f * 3;
+        if (nFaces == 0 || size_t(nFaces) * 3 > kMaxElements) return false;
+        if (!CheckTriangles(c, nFaces, nVertices, raw.faceList, raw.lowestCorner, raw.highestCorner)) return false;
+        raw.allTriangles = true;
         return true;
     }
 
@@ -417,28 +527,29 @@ private:
         Cursor c(node, m_pError);
         uint32_t nVertices;
         if (!c.Count(nVertices, 3)) return false;
-        raw.positions.resize(nVertices);
-        if (nVertices && !c.Floats(&raw.positions[0].x, int(nVertices * 3))) return false;
+        raw.nPositions = nVertices;
+        if (!ReadFloatList(c, size_t(nVertices) * 3, raw.positions)) return false;
         uint32_t nFaces;
         if (!c.Count(nFaces, 1)) return false;
-        raw.polyStart.reserve(nFaces);
-        raw.polyCount.reserve(nFaces);
-        raw.corners.reserve(size_t(nFaces) * 3);
-        const uint32_t oneByOne = ReadMeshTriangles(c, nFaces, nVertices, raw) ? 0 : nFaces;
-        for (uint32_t f = 0; f < oneByOne; ++f) {
-            uint32_t k;
-            if (!c.Count(k, 1, kMaxPolygonCorners)) return false;
-            if (k < 3) return c.Fail("a face has fewer than three corners");
-            size_t first = raw.corners.size();
-            if (first + k > kMaxElements) return c.Fail("too many face corners");
-            raw.polyStart.push_back(uint32_t(first));
-            raw.polyCount.push_back(k);
-            raw.corners.resize(first + k);
-            if (!c.UInts(&raw.corners[first], k)) return false;
-            for (uint32_t i = 0; i < k; ++i)
-                if (raw.corners[first + i] >= nVertices) return c.Fail("a face names a vertex out of range");
+        raw.nPolygons = nFaces;
+        if (!ReadMeshTriangles(c, nFaces, nVertices, raw)) {
+            raw.polyStart.reserve(nFaces);
+            raw.polyCount.reserve(nFaces);
+            raw.corners.reserve(size_t(nFaces) * 3);
+            for (uint32_t f = 0; f < nFaces; ++f) {
+                uint32_t k;
+                if (!c.Count(k, 1, kMaxPolygonCorners)) return false;
+                if (k < 3) return c.Fail("a face has fewer than three corners");
+                size_t first = raw.corners.size();
+                if (first + k > kMaxElements) return c.Fail("too many face corners");
+                raw.polyStart.push_back(uint32_t(first));
+                raw.polyCount.push_back(k);
+                raw.corners.resize(first + k);
+                if (!c.UInts(&raw.corners[first], k)) return false;
+                for (uint32_t i = 0; i < k; ++i)
+                    if (raw.corners[first + i] >= nVertices) return c.Fail("a face names a vertex out of range");
+            }
         }
-        raw.polyMaterial.assign(nFaces, 0);
         for (const XNode& child : node.children) {
             if (child.isReference) continue;
             bool ok = true;
@@ -459,18 +570,45 @@ private:
         return Build(raw, out);
     }
 
+    // One part of a vertex taken from a list per position (or per normal).
+    struct VertexPart {
+        const uint8_t* from;
+        uint32_t fromStride, to, bytes;
+        bool perNormal;
+    };
+    // Copies the usual sizes with sizes known to the compiler: a few moves
+    // rather than a call each.
+    static void CopyPart(uint8_t* to, const uint8_t* from, uint32_t bytes) {
+        switch (bytes) {
+        case 4: std::memcpy(to, from, 4); break;
+        case 8: std::memcpy(to, from, 8); break;
+        case 12: std::memcpy(to, from, 12); break;
+        case 16: std::memcpy(to, from, 16); break;
+        default: std::memcpy(to, from, bytes); break;
+        }
+    }
+
     // Vertices: one per position, plus one more for every further normal a
     // position meets; polygons become fans of triangles.
     bool Build(RawMesh& raw, XMeshContainer& out) {
-        uint32_t nPos = uint32_t(raw.positions.size());
-        std::vector<uint32_t> srcOf(nPos), normalOf(nPos, UINT32_MAX);
-        for (uint32_t i = 0; i < nPos; ++i) srcOf[i] = i;
-        std::vector<uint32_t> cornerVertex(raw.corners);
-        if (raw.hasNormals) {
-            bool direct = raw.normals.size() == nPos && raw.normalCorners == raw.corners;
-            if (direct) {
-                for (uint32_t i = 0; i < nPos; ++i) normalOf[i] = i;
-            } else {
+        const uint32_t nPos = raw.nPositions;
+        // Vertex v is position v (with normal v) unless a position meets more
+        // than one normal; then srcOf and normalOf say what each vertex takes.
+        bool oneToOne = true;
+        std::vector<uint32_t> srcOf, normalOf;
+        MeshArray<uint32_t> cornerVertex;
+        if (raw.hasNormals && !(raw.nNormals == nPos && raw.normalCornersAreCorners)) {
+            raw.TakeCorners();
+            const bool sameCorners = raw.normalCornersAreCorners ||
+                                     std::equal(raw.normalCorners.begin(), raw.normalCorners.end(),
+                                                raw.corners.begin(), raw.corners.end());
+            if (!(raw.nNormals == nPos && sameCorners)) {
+                if (raw.normalCornersAreCorners) raw.normalCorners = raw.corners;
+                oneToOne = false;
+                srcOf.resize(nPos);
+                for (uint32_t i = 0; i < nPos; ++i) srcOf[i] = i;
+                normalOf.assign(nPos, UINT32_MAX);
+                cornerVertex = raw.corners;
                 // (position, normal) -> its split vertex: one lookup per corner,
                 // however often a position splits.
                 std::unordered_map<uint64_t, uint32_t> extra;
@@ -491,7 +629,10 @@ private:
                 }
             }
         }
-        uint32_t nVert = uint32_t(srcOf.size());
+        const uint32_t nVert = oneToOne ? nPos : uint32_t(srcOf.size());
+        // Triangles still in the file are copied straight into the mesh.
+        const uint32_t* vertexOfCorner = oneToOne ? raw.corners.data() : cornerVertex.data();
+        const bool fromList = oneToOne && raw.faceList && raw.corners.empty();
         VertexDecl decl;
         decl.Append(DeclType::Float3, DeclUsage::Position);
         if (raw.hasNormals) decl.Append(DeclType::Float3, DeclUsage::Normal);
@@ -507,57 +648,98 @@ private:
             if (there && there->type != e.type) inLayout = false;
         }
         uint32_t triangles = 0;
-        for (uint32_t k : raw.polyCount) triangles += k - 2;
+        if (raw.allTriangles) triangles = raw.nPolygons;
+        else
+            for (uint32_t k : raw.polyCount) triangles += k - 2;
         uint32_t options = m_Options;
         if (!(options & kMesh32Bit) && nVert > 65535)
             return Fail(m_pError, "Mesh: more than 65535 vertices need 32-bit indices");
-        std::unique_ptr<Mesh> mesh = Mesh::Create(triangles, nVert, options, inLayout ? *m_pLayout : decl);
+        std::unique_ptr<Mesh> mesh = Mesh::CreateUncleared(triangles, nVert, options, inLayout ? *m_pLayout : decl);
         if (!mesh) return Fail(m_pError, "Mesh: too large");
-        // Where each part of a vertex goes, found once (nowhere when the layout
-        // has no place for it).
+
+        // What each vertex takes, and where it goes, found once (nothing where
+        // the layout has no place for it). Later parts write over earlier ones
+        // where they meet, as the elements are listed.
         const VertexDecl& d = mesh->GetDeclaration();
-        struct Copy {
-            uint32_t from, to, bytes;
+        const uint32_t stride = d.Stride();
+        std::vector<VertexPart> parts;
+        auto take = [&](DeclUsage usage, uint8_t index, const uint8_t* from, uint32_t fromStride, uint32_t offset,
+                        uint32_t bytes, bool perNormal) {
+            const VertexElement* at = d.Find(usage, index);
+            if (at) parts.push_back({from + offset, fromStride, at->offset, bytes, perNormal});
         };
-        auto target = [&](DeclUsage usage, uint8_t index) -> const VertexElement* { return d.Find(usage, index); };
-        const VertexElement* positionAt = target(DeclUsage::Position, 0);
-        const VertexElement* normalAt = raw.hasNormals ? target(DeclUsage::Normal, 0) : nullptr;
-        const VertexElement* texAt[2] = {};
-        for (int t = 0; t < raw.texSets; ++t) texAt[t] = target(DeclUsage::TexCoord, uint8_t(t));
-        const VertexElement* colorAt = raw.hasColors ? target(DeclUsage::Color, 0) : nullptr;
-        std::vector<Copy> extras;
-        for (const VertexElement& src : raw.extraElements) {
-            const VertexElement* dst = d.Find(src.usage, src.usageIndex);
-            if (dst && dst->type == src.type) extras.push_back({src.offset, dst->offset, DeclTypeSize(src.type)});
-        }
-        const uint8_t* extraBytes = reinterpret_cast<const uint8_t*>(raw.extraData.data());
-        for (uint32_t v = 0; v < nVert; ++v) {
-            uint32_t s = srcOf[v];
-            uint8_t* out = mesh->Vertex(v);
-            if (positionAt) std::memcpy(out + positionAt->offset, &raw.positions[s], 12);
-            if (normalAt && normalOf[v] != UINT32_MAX) std::memcpy(out + normalAt->offset, &raw.normals[normalOf[v]], 12);
+        if (nVert > 0) {
+            take(DeclUsage::Position, 0, raw.positions.Bytes(), 12, 0, 12, false);
+            if (raw.hasNormals) take(DeclUsage::Normal, 0, raw.normals.Bytes(), 12, 0, 12, true);
             for (int t = 0; t < raw.texSets; ++t)
-                if (texAt[t]) std::memcpy(out + texAt[t]->offset, &raw.tex[t][size_t(s) * 2], 8);
-            if (colorAt) std::memcpy(out + colorAt->offset, &raw.colors[s], 4);
-            for (const Copy& e : extras)
-                std::memcpy(out + e.to, extraBytes + size_t(s) * raw.extraStride + e.from, e.bytes);
+                take(DeclUsage::TexCoord, uint8_t(t), raw.tex[t].Bytes(), 8, 0, 8, false);
+            if (raw.hasColors)
+                take(DeclUsage::Color, 0, reinterpret_cast<const uint8_t*>(raw.colors.data()), 4, 0, 4, false);
+            for (const VertexElement& src : raw.extraElements) {
+                const VertexElement* dst = d.Find(src.usage, src.usageIndex);
+                if (dst && dst->type == src.type)
+                    parts.push_back({raw.extraData.Bytes() + src.offset, raw.extraStride, dst->offset,
+                                     DeclTypeSize(src.type), false});
+            }
+        }
+        // Bytes no part writes stay zero, as in any new mesh; a vertex without
+        // a normal (a position no face uses) keeps a zero one.
+        std::vector<uint8_t> written(stride, 0);
+        for (const VertexPart& p : parts)
+            if (!p.perNormal || oneToOne) std::fill_n(written.begin() + p.to, std::min(p.bytes, stride - p.to), uint8_t(1));
+        if (std::find(written.begin(), written.end(), uint8_t(0)) != written.end())
+            std::memset(mesh->Vertices(), 0, size_t(nVert) * stride);
+        uint8_t* vertex = mesh->Vertices();
+        for (uint32_t v = 0; v < nVert; ++v, vertex += stride) {
+            const uint32_t s = oneToOne ? v : srcOf[v];
+            const uint32_t nrm = oneToOne ? v : normalOf[v];
+            for (const VertexPart& p : parts) {
+                const uint32_t from = p.perNormal ? nrm : s;
+                if (from != UINT32_MAX) CopyPart(vertex + p.to, p.from + size_t(from) * p.fromStride, p.bytes);
+            }
         }
         uint32_t* idx = mesh->Indices();
         uint32_t* attr = mesh->Attributes();
-        uint32_t t = 0;
-        for (size_t f = 0; f < raw.polyCount.size(); ++f) {
-            uint32_t s = raw.polyStart[f];
-            for (uint32_t k = 1; k + 1 < raw.polyCount[f]; ++k, ++t) {
-                idx[t * 3] = cornerVertex[s];
-                idx[t * 3 + 1] = cornerVertex[s + k];
-                idx[t * 3 + 2] = cornerVertex[s + k + 1];
-                attr[t] = raw.polyMaterial[f];
+        if (fromList) {
+            RawMesh::CopyTriangles(raw.faceList, triangles, idx);
+        } else if (raw.allTriangles) {
+            std::memcpy(idx, vertexOfCorner, size_t(triangles) * 12);
+        } else {
+            uint32_t t = 0;
+            for (uint32_t f = 0; f < raw.nPolygons; ++f) {
+                const uint32_t s = raw.polyStart[f];
+                for (uint32_t k = 1; k + 1 < raw.polyCount[f]; ++k, ++t) {
+                    idx[t * 3] = vertexOfCorner[s];
+                    idx[t * 3 + 1] = vertexOfCorner[s + k];
+                    idx[t * 3 + 2] = vertexOfCorner[s + k + 1];
+                }
             }
         }
-        mesh->BuildAttributeTableIfGrouped();
+        if (raw.polyMaterial.empty()) {
+            std::fill_n(attr, triangles, 0u);
+        } else if (raw.allTriangles) {
+            std::memcpy(attr, raw.polyMaterial.data(), size_t(triangles) * 4);
+        } else {
+            uint32_t t = 0;
+            for (uint32_t f = 0; f < raw.nPolygons; ++f)
+                for (uint32_t k = 1; k + 1 < raw.polyCount[f]; ++k, ++t) attr[t] = raw.polyMaterial[f];
+        }
+        // One material over triangles whose corners were checked as they came:
+        // the table is known without another pass over the indices.
+        if (fromList && raw.lowestMaterial == raw.highestMaterial)
+            mesh->SetAttributeTable({{raw.polyMaterial.empty() ? 0u : raw.lowestMaterial, 0, triangles, raw.lowestCorner,
+                                      raw.highestCorner - raw.lowestCorner + 1}});
+        else
+            mesh->BuildAttributeTableIfGrouped();
         out.hadNormals = raw.hasNormals;
         out.materials = std::move(raw.materials);
-        if (raw.hasSkin && !BuildSkin(raw, srcOf, *mesh, out)) return false;
+        if (raw.hasSkin) {
+            if (oneToOne) {
+                srcOf.resize(nPos);
+                for (uint32_t i = 0; i < nPos; ++i) srcOf[i] = i;
+            }
+            if (!BuildSkin(raw, srcOf, *mesh, out)) return false;
+        }
         out.mesh = std::move(mesh);
         return true;
     }
@@ -567,7 +749,7 @@ private:
     // weights are counted before they are spread.
     bool BuildSkin(const RawMesh& raw, const std::vector<uint32_t>& srcOf, const Mesh& mesh, XMeshContainer& out) {
         uint32_t nVert = mesh.GetNumVertices();
-        std::vector<std::vector<uint32_t>> vertsOfPos(raw.positions.size());
+        std::vector<std::vector<uint32_t>> vertsOfPos(raw.nPositions);
         for (uint32_t v = 0; v < nVert; ++v) vertsOfPos[srcOf[v]].push_back(v);
         uint64_t spread = 0;
         for (const SkinInfo::Bone& src : raw.bones)
@@ -704,7 +886,7 @@ bool ParseXFile(const uint8_t* data, size_t size, uint32_t meshOptions, XFileDat
 }
 
 bool LoadXFile(std::string_view name, uint32_t meshOptions, XFileData& out) {
-    std::vector<uint8_t> bytes;
+    UnclearedVector<uint8_t> bytes;
     if (!ReadWholeFile(name, bytes)) {
         LogLine(std::string(name) + ": cannot be read");
         return false;
@@ -788,7 +970,7 @@ bool LoadMeshFromX(std::string_view name, uint32_t options, std::unique_ptr<Mesh
                    std::vector<ExtendedMaterial>& materials, bool* hadNormals, const VertexDecl* layout) {
     mesh.reset();
     materials.clear();
-    std::vector<uint8_t> bytes;
+    UnclearedVector<uint8_t> bytes;
     if (!ReadWholeFile(name, bytes)) {
         LogLine(std::string(name) + ": cannot be read");
         return false;

@@ -138,6 +138,18 @@ TEST(TextUtils, NumbersFromText) {
     for (const RealCase& c : reals) EXPECT_FLOAT_EQ(TextToReal(c.text), c.expected) << c.text;
     EXPECT_EQ(TextToInt(nullptr), 0);
     EXPECT_EQ(TextToReal(nullptr), 0.0f);
+
+    // The double reader keeps what a float would lose and saturates only at
+    // the double range.
+    struct DoubleCase {
+        const char* text;
+        double expected;
+    } doubles[] = {
+        {"0.166666666667", 0.166666666667}, {" -6.000000000001x", -6.000000000001}, {"1e39", 1e39},
+        {"1e999", DBL_MAX}, {"-1e999", -DBL_MAX}, {"1e-999", 0.0}, {"nan", 0.0}, {"", 0.0},
+    };
+    for (const DoubleCase& c : doubles) EXPECT_EQ(TextToDouble(c.text), c.expected) << c.text;
+    EXPECT_EQ(TextToDouble(nullptr), 0.0);
 }
 
 TEST(TextUtils, ParseVectorTakesThreeWords) {

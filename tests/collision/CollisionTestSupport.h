@@ -212,18 +212,22 @@ public:
     // file (or a bare frame), its bones standing where the fixture puts them,
     // its box and radius around the hit spheres, its entries refreshed.
     HOBJECT AddSkin(const Vec3& position, const char* skeleton = "collision/skeleton.txt", uint32_t flags = OF_COLLIDE) {
-        std::vector<SkeletonNode> nodes;
-        const char* model = "models\\soldier.x";
         if (!skeleton) {
             if (!Exists("models/soldier.x")) Write("models/soldier.x", "xof 0303txt 0032\nFrame Bip01 { }\n");
-        } else {
-            nodes = ReadSkeleton(skeleton);
-            model = "models\\skeleton\\skeleton.x";
-            if (!Exists("models/skeleton/skeleton.x")) {
-                Write("models/skeleton/skeleton.x", "xof 0303txt 0032\n" + SkeletonFrames(nodes, -1));
-                Write("models/skeleton/physics.txt", SkeletonPhysics(nodes));
-            }
+            return PlaceSkin("models\\soldier.x", {}, position, flags);
         }
+        const std::vector<SkeletonNode> nodes = ReadSkeleton(skeleton);
+        if (!Exists("models/skeleton/skeleton.x")) {
+            Write("models/skeleton/skeleton.x", "xof 0303txt 0032\n" + SkeletonFrames(nodes, -1));
+            Write("models/skeleton/physics.txt", SkeletonPhysics(nodes));
+        }
+        return PlaceSkin("models\\skeleton\\skeleton.x", nodes, position, flags);
+    }
+    // A skinned mesh of a model file at `position`, its bones standing where
+    // `bones` puts them around the position, its box and radius around the
+    // hit spheres, its entries refreshed.
+    static HOBJECT PlaceSkin(const char* model, const std::vector<SkeletonNode>& bones, const Vec3& position,
+                             uint32_t flags) {
         ObjectDesc d;
         d.type = OT_SKINMESH;
         std::snprintf(d.fileName, sizeof d.fileName, "%s", model);
@@ -231,9 +235,8 @@ public:
         d.position = position;
         HOBJECT h = Engine.AddObject(&d);
         if (!h) return nullptr;
-        // The bones stand as the skeleton's bind pose places them around the position.
         ESkinMesh* skin = SkinOf(h);
-        for (const SkeletonNode& n : nodes) {
+        for (const SkeletonNode& n : bones) {
             strSkinMeshNode* node = nullptr;
             if (skin->FindNode(n.name.c_str(), &node)) node->mCombined = MatrixTranslation(position + n.position);
         }

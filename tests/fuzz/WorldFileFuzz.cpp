@@ -43,6 +43,11 @@ constexpr KeptMesh kKeptMeshes[] = {
     {"meshes\\testroom\\steps.x", "meshes/testroom/steps.x"},
     {"meshes\\testroom\\door.x", "meshes/testroom/door.x"},
     {"meshes\\testroom\\gamestartpoint.x", "meshes/testroom/gamestartpoint.x"},
+    {"meshes\\testroom\\barrel.x", "meshes/testroom/barrel.x"},
+    {"meshes\\testroom\\ball.x", "meshes/testroom/ball.x"},
+    {"meshes\\testroom\\bracket.x", "meshes/testroom/bracket.x"},
+    {"meshes\\testroom\\hook.x", "meshes/testroom/hook.x"},
+    {"meshes\\testroom\\lamp.x", "meshes/testroom/lamp.x"},
     {"meshes\\testroom\\visibility_blocker.x", "meshes/testroom/crate.x"},
 };
 
@@ -52,7 +57,16 @@ bool Kept(const strmesh* record) {
     return false;
 }
 
+// What the sample room's bodies are built from and joined by: the prefabs of
+// their shapes and the sockets of their meshes.
+constexpr const char* kBodyFiles[] = {
+    "prefabs/special/rigidbody_box.x", "prefabs/special/rigidbody_cylinder.x", "prefabs/special/rigidbody_sphere.x",
+    "prefabs/object_physics/bracket_object_physics.x", "scripts/mesh_sockets/testroom_crate.txt",
+    "scripts/mesh_sockets/testroom_hook.txt", "scripts/mesh_sockets/testroom_lamp.txt",
+};
+
 bool LoadKeptMeshes(const fuzz::Input& input) {
+    for (const char* file : kBodyFiles) input.CopyFromSampleData(file);
     for (const KeptMesh& kept : kKeptMeshes) {
         const std::string bytes = test::ReadWholeFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + kept.sample);
         std::string relative = kept.name;

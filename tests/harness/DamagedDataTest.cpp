@@ -55,6 +55,8 @@ bool HasExtension(const std::string& name, std::string_view extension) {
     return fs::path(name).extension() == extension;
 }
 bool StartsWith(const std::string& name, std::string_view start) { return name.rfind(start, 0) == 0; }
+// The construction prefabs' inertia, which the game keeps beside its mesh cache.
+bool IsInertiaFile(const std::string& name) { return StartsWith(name, "!opt/rigid_body_physics_parameters/"); }
 
 const std::vector<FileKind>& Kinds() {
     static const std::vector<FileKind> kinds{
@@ -66,7 +68,7 @@ const std::vector<FileKind>& Kinds() {
         {"FontDescriptions",
          [](const std::string& n) { return StartsWith(n, "misc/fonts/") && HasExtension(n, ".txt"); }},
         {"Meshes", [](const std::string& n) { return HasExtension(n, ".x") && !StartsWith(n, "!opt/"); }},
-        {"MeshCache", [](const std::string& n) { return StartsWith(n, "!opt/"); }, true},
+        {"MeshCache", [](const std::string& n) { return StartsWith(n, "!opt/") && !IsInertiaFile(n); }, true},
         {"Targa", [](const std::string& n) { return HasExtension(n, ".tga"); }},
         {"Bitmaps", [](const std::string& n) { return HasExtension(n, ".bmp"); }},
         {"Waves", [](const std::string& n) { return HasExtension(n, ".wav"); }},
@@ -83,6 +85,7 @@ const std::vector<FileKind>& Kinds() {
          [](const std::string& n) {
              return StartsWith(n, "models/") && n.find("/death/") != std::string::npos && HasExtension(n, ".txt");
          }},
+        {"InertiaFiles", IsInertiaFile, true},
     };
     return kinds;
 }

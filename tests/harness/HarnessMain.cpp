@@ -1,7 +1,8 @@
 // zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
 //              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
-//              [--report] [--ready-frames N]
+//              [--ragdoll FRAME:NAME]... [--report] [--ready-frames N]
+//              [--global-joints]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), starts the world (closing the menu the settings may have opened
 // instead), runs until it is ready (giving up after --ready-frames frames,
@@ -14,9 +15,11 @@
 // run after that one (0: at it), kills each named skinned object once FRAME
 // frames have run after that one (as the characters' kill does: struck through
 // BONE by a shot from the camera, or without a bone thrown forward and up),
-// saves the last frame as a bitmap and reports
-// on the way out: the player, the objects, and a line per skinned model,
-// skinned object, rag doll and rigid body.
+// drops each skinned object named by --ragdoll as its rigid-body rag doll
+// once FRAME frames have run after that one, saves the last frame as a bitmap
+// and reports on the way out: the player, the objects, and a line per skinned
+// model, skinned object, rag doll, rigid body and joint. With --global-joints the
+// frame step solves the joints as one system instead of joint by joint.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -30,6 +33,7 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "physics/ERigidBodyJointsMgr.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
@@ -91,6 +95,13 @@ struct Kill {
     bool done = false;
 };
 
+// A skinned object dropped as its rigid-body rag doll.
+struct RigidRagDoll {
+    long frame = 0;   // frames run after the first ready frame
+    std::string name;
+    bool done = false;
+};
+
 struct Options {
     std::string data;
     std::string world;   // empty: the settings' start world
@@ -102,9 +113,11 @@ struct Options {
     std::vector<Hold> holds;
     std::vector<ConsoleLine> consoleLines;
     std::vector<Kill> kills;
+    std::vector<RigidRagDoll> ragDolls;
     bool seeded = false;
     uint32_t seed = 0;
     bool report = false;
+    bool globalJoints = false;
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -135,6 +148,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
         std::string_view v;
         if (arg == "--report") {
             o.report = true;
+        } else if (arg == "--global-joints") {
+            o.globalJoints = true;
         } else if (arg == "--data") {
             if (!value(v)) return false;
             o.data = v;
@@ -239,6 +254,20 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             kill.name = name;
             kill.bone = bone;
             o.kills.push_back(kill);
+        } else if (arg == "--ragdoll") {
+            if (!value(v)) return false;
+            const size_t colon = v.find(':');
+            RigidRagDoll drop;
+            const char* last = colon == std::string_view::npos ? v.data() : v.data() + colon;
+            auto [end, ec] = std::from_chars(v.data(), last, drop.frame);
+            if (colon == std::string_view::npos || ec != std::errc() || end != last || drop.frame < 0 ||
+                drop.frame > 1000000 || colon + 1 >= v.size()) {
+                error = "--ragdoll needs FRAME:NAME (a frame from 0 to 1000000, an object's name), not " +
+                        std::string(v);
+                return false;
+            }
+            drop.name = v.substr(colon + 1);
+            o.ragDolls.push_back(drop);
         } else {
             error = "unknown argument " + std::string(arg);
             return false;
@@ -344,24 +373,50 @@ private:
         }
     }
 
-    // False, with the error set, when a kill names no skinned object or a bone
-    // its skeleton lacks, or the body cannot fall.
+    // The kills and rigid-body drops whose frame has come. False, with the
+    // error set, when one names no skinned object or a bone its skeleton
+    // lacks, or the body cannot fall.
     bool RunDueKills() {
         for (Kill& kill : m_o.kills) {
             if (kill.done || m_framesAfterReady < kill.frame) continue;
             kill.done = true;
             if (!KillNow(kill)) return false;
         }
+        for (RigidRagDoll& drop : m_o.ragDolls) {
+            if (drop.done || m_framesAfterReady < drop.frame) continue;
+            drop.done = true;
+            if (!DropNow(drop)) return false;
+        }
+        return true;
+    }
+
+    // The skinned mesh of the object of that name; null, with the error set
+    // for the switch, when there is none.
+    ESkinMesh* SkinnedObject(const std::string& name, const char* option) {
+        HOBJECT h = Engine.FindObject(name.c_str());
+        if (!h || h->m_nType != OT_SKINMESH || !h->pObject) {
+            m_error = std::string(option) + ": no skinned object is named " + name;
+            return nullptr;
+        }
+        return static_cast<ESkinMesh*>(h->pObject);
+    }
+
+    // False, with the error set, when the name is no skinned object's or its
+    // rag doll cannot be built.
+    bool DropNow(const RigidRagDoll& drop) {
+        ESkinMesh* mesh = SkinnedObject(drop.name, "--ragdoll");
+        if (!mesh) return false;
+        mesh->StartRigidBodyRagDoll(nullptr);
+        if (!mesh->m_pRigidBodyRagDoll || mesh->m_iLayerMode[0] != LAYER_RIGID_RAGDOLL) {
+            m_error = "--ragdoll: the rigid-body rag doll of " + drop.name + " could not be built (see the console)";
+            return false;
+        }
         return true;
     }
 
     bool KillNow(const Kill& kill) {
-        HOBJECT h = Engine.FindObject(kill.name.c_str());
-        if (!h || h->m_nType != OT_SKINMESH || !h->pObject) {
-            m_error = "--kill: no skinned object is named " + kill.name;
-            return false;
-        }
-        auto* mesh = static_cast<ESkinMesh*>(h->pObject);
+        ESkinMesh* mesh = SkinnedObject(kill.name, "--kill");
+        if (!mesh) return false;
         strSkinMeshNode* node = nullptr;
         if (!kill.bone.empty() && (!mesh->FindNode(kill.bone.c_str(), &node) || !node)) {
             m_error = "--kill: " + kill.name + " has no bone named " + kill.bone;
@@ -488,6 +543,19 @@ void ReportBodies() {
     }
 }
 
+// Each joint's two objects and how far apart its anchors are.
+void ReportJoints() {
+    for (const ERigidBodyJoint& joint : RigidBodyJointsMgr.m_Joints) {
+        if (!joint.m_bUsed) continue;
+        double a[3], b[3];
+        RigidBodyJointsMgr.CurrentAnchors(joint, a, b);
+        const double gap = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                     (a[2] - b[2]) * (a[2] - b[2]));
+        auto name = [](HOBJECT h) { return h && h->m_szName[0] ? h->m_szName : "-"; };
+        std::printf("joint %s %s gap %g\n", name(joint.m_hObjectA), name(joint.m_hObjectB), gap);
+    }
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -498,6 +566,7 @@ int RunWorld(Options& o) {
     // The settings may open the menu instead of a world; the harness runs the
     // world it was given, as a player would by leaving the menu for the game.
     Menu.Off();
+    RigidBodyJointsMgr.m_bGlobalSolve = o.globalJoints;
     Engine.StartWorld(world.c_str());
 
     Run run(o);
@@ -528,6 +597,7 @@ int RunWorld(Options& o) {
                 if (mesh.m_pRagDoll) ReportRagDoll(slot, *mesh.m_pRagDoll);
             }
         ReportBodies();
+        ReportJoints();
     }
     return 0;
 }

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,7 @@ using test::View;
 
 double Horizontal(const Point& a, const Point& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
-struct Body {
-    Point at;
-    int asleep = -1;
-};
+using Body = test::ReportedBody;
 
 // The crates' centres as worlds\test.w places them: 64 units a side, so a
 // crate on the floor has its centre 32 above it.
@@ -41,26 +37,16 @@ const std::map<std::string, Point>& WorldFileCrates() {
     return crates;
 }
 
-// The report's body lines by name; a line that does not read whole is left out
-// (and so missing).
+// The report's body lines of the crates by name (the room's other bodies have
+// scenes of their own).
 std::map<std::string, Body> Bodies(const std::string& out) {
-    std::map<std::string, Body> bodies;
-    std::istringstream lines(out);
-    for (std::string text; std::getline(lines, text);) {
-        std::istringstream words(text);
-        std::string kind, name, key;
-        Body b;
-        words >> kind >> name >> b.at.x >> b.at.y >> b.at.z >> key >> b.asleep;
-        if (kind == "body" && words && key == "asleep") bodies[name] = b;
-    }
+    std::map<std::string, Body> bodies = test::ReportedBodies(out);
+    std::erase_if(bodies, [](const auto& body) { return !WorldFileCrates().count(body.first); });
     return bodies;
 }
 
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
-    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
-                                     "--seed", "1", "--report"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
+    return test::SampleRoomArgs(copy.Root().string(), more);
 }
 
 // Where the stack's upper two crates stood, in the picture: the near face

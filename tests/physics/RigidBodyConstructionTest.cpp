@@ -1,20 +1,79 @@
-// Building box bodies for mesh objects: the construction object from the box
-// prefab scaled to the object, particles, faces, the box tensor, the rules of
-// thrown items and grenades, refusals, the face-orientation report, release.
+// Building bodies for mesh objects: the construction object from a shape
+// prefab scaled to the object or from the object's own construction prefab,
+// particles, faces, the tensors, the rules of thrown items and grenades,
+// refusals, the face-orientation report, release.
 #include "collision/ECollisionMgr.h"
+#include "physics/RigidBodyParametersMgr.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/physics/InertiaShapes.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 #include <cmath>
 #include <ostream>
 #include <limits>
 #include <set>
+#include <tuple>
 
 namespace {
 
 using physicstest::BoxParams;
 using physicstest::PhysicsScene;
 
+constexpr const char* kCylinderPrefab = "prefabs\\special\\rigidbody_cylinder.x";
+constexpr const char* kSpherePrefab = "prefabs\\special\\rigidbody_sphere.x";
+
+// A closed model whose faces are turned so that (b - a) x (c - a) points away
+// from the origin inside it (outwards, as the prefabs wind them), or towards
+// it when `inward`.
+coltest::Model& MakeClosed(const std::string& name, const std::vector<Vec3>& vertices,
+                           std::vector<coltest::Face> faces, bool inward = false) {
+    for (coltest::Face& f : faces) {
+        const Vec3 a = vertices[f[0]], b = vertices[f[1]], c = vertices[f[2]];
+        if ((Dot(Cross(b - a, c - a), a + b + c) > 0) == inward) std::swap(f[1], f[2]);
+    }
+    coltest::Model& model = coltest::MakeModel(name, vertices, faces);
+    PhysicsScene::Install(name.c_str());
+    return model;
+}
+
+// A six-sided prism of height 1 and diameter 1 standing along y.
+void MakeCylinderPrefab(bool inward = false) {
+    std::vector<Vec3> v;
+    for (float y : {-0.5f, 0.5f})
+        for (int k = 0; k < 6; ++k)
+            v.push_back({0.5f * std::cos(float(k) * 1.0471976f), y, 0.5f * std::sin(float(k) * 1.0471976f)});
+    std::vector<coltest::Face> faces;
+    for (uint32_t k = 0; k < 6; ++k) {
+        const uint32_t n = (k + 1) % 6;
+        faces.push_back({k, n, n + 6});
+        faces.push_back({k, n + 6, k + 6});
+        if (k >= 1 && k <= 4) {
+            faces.push_back({0, k, k + 1});
+            faces.push_back({6, k + 6, k + 7});
+        }
+    }
+    MakeClosed(kCylinderPrefab, v, faces, inward);
+}
+
+// An octahedron of diameter 1: the roundest sphere of six points.
+void MakeSpherePrefab() {
+    const std::vector<Vec3> v = {{0.5f, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0}, {0, -0.5f, 0}, {0, 0, 0.5f}, {0, 0, -0.5f}};
+    std::vector<coltest::Face> faces;
+    for (uint32_t x : {0u, 1u})
+        for (uint32_t y : {2u, 3u})
+            for (uint32_t z : {4u, 5u}) faces.push_back({x, y, z});
+    MakeClosed(kSpherePrefab, v, faces);
+}
+
+// A cube from -half to half whose six sides have four corners of their own:
+// 24 vertices at 8 places.
+void MakeSplitCube(const std::string& name, float half = 0.5f, bool inward = false) {
+    const inertiatest::TriangleList box = inertiatest::SplitFaceBox({-half, -half, -half}, {half, half, half});
+    std::vector<coltest::Face> faces;
+    for (size_t i = 0; i + 2 < box.indices.size(); i += 3)
+        faces.push_back({box.indices[i], box.indices[i + 1], box.indices[i + 2]});
+    MakeClosed(name, box.vertices, faces, inward);
+}
 
 class RigidBodyConstructionTest : public ::testing::Test {
 protected:
@@ -50,7 +109,7 @@ TEST_F(RigidBodyConstructionTest, AScaledBoxGetsItsSizeTensorParticlesAndConstru
     EXPECT_DOUBLE_EQ(s.Ibodyinv[0], 1 / s.Ibody[0]);
     EXPECT_EQ(s.mass, 8.0);
 
-    // The prefab's eight corners times s, unwelded, and its twelve faces.
+    // The prefab's eight corners times s, and its twelve faces.
     ASSERT_EQ(body.m_iNumParticles, 8u);
     EXPECT_EQ(body.m_iNumFaces, 12u);
     for (uint32_t i = 0; i < body.m_iNumParticles; ++i) {
@@ -140,24 +199,199 @@ TEST_F(RigidBodyConstructionTest, AThrownItemIsABoxThatGivesNoCollisionGeometry)
     EXPECT_EQ(Flags(shape), 140u & ~OF_COLLIDE);
 }
 
-TEST_F(RigidBodyConstructionTest, AGrenadeBecomesASphereWhichIsNotBuiltYet) {
+TEST_F(RigidBodyConstructionTest, AGrenadeBecomesASphereBodyAndItsObjectIsToldSo) {
+    MakeSpherePrefab();
     RigidBodyPhysicsParams params = BoxParams();
     params.bodyKind = 4;
     params.bAsSphere = 1;
     const HOBJECT grenade = AddCrate("grenade", params);
-    const int objects = Engine.GetObjectCount();
     ERigidBodyPhysics body;
-    EXPECT_FALSE(body.Create(grenade));
-    EXPECT_EQ(PhysicsScene::Line(0), "ERigidBodyPhysics: only box bodies are built so far; no body for grenade");
+    ASSERT_TRUE(body.Create(grenade));
 
     RigidBodyPhysicsParams own;
     Engine.GetRigidBodyParams(grenade, &own);
-    EXPECT_EQ(own.bodyKind, 3);
-    EXPECT_EQ(own.frictionCoef, 0.62f);
-    EXPECT_EQ(own.generalSwitch, 0);
-    EXPECT_EQ(Engine.GetObjectCount(), objects);
-    EXPECT_NE(Flags(grenade) & OF_COLLIDE, 0u);
+    for (const RigidBodyPhysicsParams* p : {&body.m_Params, &own}) {
+        EXPECT_EQ(p->bodyKind, 3);
+        EXPECT_EQ(p->frictionCoef, 0.62f);
+        EXPECT_EQ(p->generalSwitch, 0);
+        EXPECT_EQ(p->reactAfterBulletHit, 1);
+    }
+    EXPECT_STREQ(body.m_Params.szConstructionPrefab, kSpherePrefab);
+    EXPECT_EQ(body.m_iNumParticles, 6u);
+    // A sphere gives its geometry to others, unlike a thrown box.
+    HOBJECT shape = nullptr;
+    body.GetConstructionObject(&shape);
+    EXPECT_EQ(Flags(shape), 140u);
 }
+
+// Each shape is its prefab stretched over the object's scaled model box, with
+// the tensor of a solid of that shape; a model flat along an axis is taken one
+// unit thick there.
+struct ShapeCase {
+    const char* what;
+    int32_t type;
+    const char* prefab;
+    Vec3 min, max, scale;
+    float mass;
+    double size[3];
+    double inertia[3];
+};
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.what; }
+
+class ShapeTest : public RigidBodyConstructionTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ShapeTest, TheBodyHasTheShapesSizeParticlesAndTensor) {
+    const ShapeCase c = GetParam();
+    MakeCylinderPrefab();
+    MakeSpherePrefab();
+    RigidBodyPhysicsParams params = BoxParams(c.mass);
+    params.bodyKind = c.type;
+    const HOBJECT object = PhysicsScene::AddBodyObject("thing", c.min, c.max, {40, 30, 20}, params, c.scale);
+    ASSERT_TRUE(object);
+    ERigidBodyPhysics body;
+    ASSERT_TRUE(body.Create(object));
+
+    EXPECT_STREQ(body.m_Params.szConstructionPrefab, c.prefab);
+    HOBJECT shape = nullptr;
+    body.GetConstructionObject(&shape);
+    ASSERT_TRUE(shape);
+    float s[3];
+    Engine.GetObjectScale(shape, &s[0], &s[1], &s[2]);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(s[i], float(c.size[i])) << "axis " << i;
+
+    // Every particle is a vertex of the prefab times the size, each vertex once.
+    const MeshCollisionRecord* record = CollisionMgr.GetRecord(shape);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(body.m_iNumParticles, record->m_vLocalVertices.size());
+    std::set<uint32_t> matched;
+    for (uint32_t i = 0; i < body.m_iNumParticles; ++i) {
+        const double* p = body.m_pParticles[i].body;
+        for (uint32_t v = 0; v < record->m_vLocalVertices.size(); ++v) {
+            const Vec3& q = record->m_vLocalVertices[v];
+            if (std::fabs(p[0] - c.size[0] * q.x) < 1e-4 && std::fabs(p[1] - c.size[1] * q.y) < 1e-4 &&
+                std::fabs(p[2] - c.size[2] * q.z) < 1e-4)
+                matched.insert(v);
+        }
+    }
+    EXPECT_EQ(matched.size(), record->m_vLocalVertices.size());
+
+    const ERigidBodyState& st = body.m_State;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(st.Ibody[i * 4], c.inertia[i], 1e-9) << "axis " << i;
+        EXPECT_DOUBLE_EQ(st.Ibodyinv[i * 4], 1 / c.inertia[i]) << "axis " << i;
+    }
+    for (int i : {1, 2, 3, 5, 6, 7}) {
+        EXPECT_EQ(st.Ibody[i], 0.0);
+        EXPECT_EQ(st.Ibodyinv[i], 0.0);
+    }
+    EXPECT_FALSE(scene.ConsoleSaid("DZIWNA SPRAWA"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ShapeTest,
+    ::testing::Values(
+        // s = (2, 1, 1) x (16, 16, 16); m (sy^2 + sz^2) / 12 and so on.
+        ShapeCase{"box", 1, physicstest::kBoxPrefab, {-8, 0, -8}, {8, 16, 8}, {2, 1, 1}, 8, {32, 16, 16},
+                  {8 * (256.0 + 256) / 12, 8 * (1024.0 + 256) / 12, 8 * (1024.0 + 256) / 12}},
+        // h = 28, r = 10: m (h^2 / 12 + r^2 / 4) about x and z, m r^2 / 2 about y.
+        ShapeCase{"cylinder", 2, kCylinderPrefab, {-5, -14, -5}, {5, 14, 5}, {2, 1, 2}, 12, {20, 28, 20},
+                  {12 * (784.0 / 12 + 100.0 / 4), 12 * 100.0 / 2, 12 * (784.0 / 12 + 100.0 / 4)}},
+        // Semi-axes (8, 16, 24): m (b^2 + c^2) / 5 and so on.
+        ShapeCase{"ellipsoid", 3, kSpherePrefab, {-8, -8, -8}, {8, 8, 8}, {1, 2, 3}, 3, {16, 32, 48},
+                  {3 * (256.0 + 576) / 5, 3 * (64.0 + 576) / 5, 3 * (64.0 + 256) / 5}},
+        ShapeCase{"flat box", 1, physicstest::kBoxPrefab, {-8, 0, -8}, {8, 0, 8}, {1, 1, 1}, 6, {16, 1, 16},
+                  {6 * (1.0 + 256) / 12, 6 * (256.0 + 256) / 12, 6 * (256.0 + 1) / 12}}));
+
+constexpr const char* kBlockPrefab = "prefabs\\object_physics\\block_object_physics.x";
+
+// A construction prefab keeps its own size whatever the object's scale; its
+// split corners are welded through its inertia file into one particle each,
+// and its tensor is the file's, for the body's mass.
+TEST_F(RigidBodyConstructionTest, AConstructionPrefabIsUsedAtItsOwnSizeWeldedWithItsFilesTensor) {
+    MakeSplitCube(kBlockPrefab, 1);
+    RigidBodyPhysicsParams params = BoxParams(6);
+    params.bodyKind = 4;
+    std::snprintf(params.szConstructionPrefab, sizeof params.szConstructionPrefab, "%s", kBlockPrefab);
+    const HOBJECT block = AddCrate("block", params, {3, 3, 3});
+    ERigidBodyPhysics body;
+    ASSERT_TRUE(body.Create(block));
+    EXPECT_FALSE(scene.ConsoleSaid("ERROR")) << scene.ConsoleText();
+
+    HOBJECT shape = nullptr;
+    body.GetConstructionObject(&shape);
+    float s[3];
+    Engine.GetObjectScale(shape, &s[0], &s[1], &s[2]);
+    EXPECT_EQ(s[0], 1.0f);
+    EXPECT_EQ(s[2], 1.0f);
+    EXPECT_EQ(body.m_vScale, (Vec3{3, 3, 3}));
+
+    ASSERT_EQ(body.m_iNumParticles, 8u);
+    std::set<std::tuple<bool, bool, bool>> corners;
+    for (uint32_t i = 0; i < 8; ++i) {
+        const double* p = body.m_pParticles[i].body;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(std::fabs(p[k]), 1.0) << "particle " << i;
+        corners.insert({p[0] > 0, p[1] > 0, p[2] > 0});
+    }
+    EXPECT_EQ(corners.size(), 8u);
+    ASSERT_EQ(body.m_iNumFaces, 12u);
+    for (uint32_t i = 0; i < 36; ++i) EXPECT_LT(body.m_pFaces[i], 8u);
+
+    // A solid cube of side 2 and mass 6: 6 x 2^2 / 6 about each axis, as far
+    // as the file's sampling gets it; the inverse stays the tensor's inverse.
+    const ERigidBodyState& st = body.m_State;
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(st.Ibody[i * 4], 4.0, 0.15) << "axis " << i;
+    for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_NEAR(st.Ibody[i], 0.0, 0.1) << "entry " << i;
+    double product[9];
+    rb::MulMat(product, st.Ibody, st.Ibodyinv);
+    for (int i = 0; i < 9; ++i) EXPECT_NEAR(product[i], i % 4 == 0 ? 1.0 : 0.0, 1e-6) << "entry " << i;
+}
+
+// A file written for an earlier version of the prefab has maps that do not fit
+// its mesh: the body takes the mesh's vertices unwelded rather than reading
+// past the maps, and says so; the file is made again, so the next body of the
+// prefab is welded.
+struct StaleCase {
+    const char* what;
+    void (*spoil)(InertiaParameters&);
+};
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.what; }
+
+class StaleMapTest : public RigidBodyConstructionTest, public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleMapTest, TheMeshsOwnVerticesAreTaken) {
+    MakeSplitCube(kBlockPrefab, 1);
+    InertiaParameters* entry = nullptr;
+    ASSERT_TRUE(RigidBodyParametersMgr.GetParameters(kBlockPrefab, &entry));
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->m_MapOldVerticesToNew.size(), 24u);
+    GetParam().spoil(*entry);
+
+    RigidBodyPhysicsParams params = BoxParams(6);
+    params.bodyKind = 4;
+    std::snprintf(params.szConstructionPrefab, sizeof params.szConstructionPrefab, "%s", kBlockPrefab);
+    ERigidBodyPhysics body;
+    ASSERT_TRUE(body.Create(AddCrate("block", params)));
+    EXPECT_TRUE(scene.ConsoleSaid("ERigidBodyPhysics: the vertex maps of the inertia file do not fit the "
+                                  "construction prefab; its vertices are taken unwelded and the file is made "
+                                  "again: " +
+                                  std::string(kBlockPrefab)));
+    ASSERT_EQ(body.m_iNumParticles, 24u);
+    for (uint32_t i = 0; i < body.m_iNumFaces * 3; ++i) EXPECT_LT(body.m_pFaces[i], 24u);
+
+    ERigidBodyPhysics next;
+    ASSERT_TRUE(next.Create(AddCrate("next", params)));
+    EXPECT_EQ(next.m_iNumParticles, 8u);
+    EXPECT_EQ(scene.ConsoleCount("do not fit"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spoilt, StaleMapTest,
+    ::testing::Values(
+        StaleCase{"fewer mesh vertices", [](InertiaParameters& e) { e.m_MapOldVerticesToNew.pop_back(); }},
+        StaleCase{"more mesh vertices", [](InertiaParameters& e) { e.m_MapOldVerticesToNew.push_back(0); }},
+        StaleCase{"a vertex welded past the distinct ones", [](InertiaParameters& e) { e.m_MapOldVerticesToNew[5] = 8; }},
+        StaleCase{"a distinct vertex past the mesh", [](InertiaParameters& e) { e.m_MapNewVerticesToOld[3] = 24; }},
+        StaleCase{"no distinct vertices", [](InertiaParameters& e) { e.m_MapNewVerticesToOld.clear(); }}));
 
 TEST_F(RigidBodyConstructionTest, JoinedBodiesTakeNoCollisionGeometry) {
     RigidBodyPhysicsParams params = BoxParams();
@@ -179,6 +413,7 @@ struct RefusalCase {
     float mass;
     bool editor;
     const char* line;   // null: refused without a line
+    const char* prefab = "";
 };
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.what; }
 
@@ -188,6 +423,7 @@ TEST_P(RefusalTest, TheObjectIsLeftAsItWas) {
     const RefusalCase c = GetParam();
     RigidBodyPhysicsParams params = BoxParams(c.mass);
     params.bodyKind = c.type;
+    std::snprintf(params.szConstructionPrefab, sizeof params.szConstructionPrefab, "%s", c.prefab);
     const HOBJECT crate = AddCrate("crate", params);
     GameSettings.m_bEditorMode = c.editor;
     const int objects = Engine.GetObjectCount();
@@ -209,9 +445,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"no body asked for", 0, 8, false, nullptr},
         RefusalCase{"editor mode", 1, 8, true, nullptr},
-        RefusalCase{"cylinder", 2, 8, false, "ERigidBodyPhysics: only box bodies are built so far; no body for crate"},
-        RefusalCase{"construction prefab", 4, 8, false,
-                    "ERigidBodyPhysics: only box bodies are built so far; no body for crate"},
+        RefusalCase{"missing construction prefab", 4, 8, false,
+                    "construction prefab failed: prefabs\\object_physics\\missing.x",
+                    "prefabs\\object_physics\\missing.x"},
+        RefusalCase{"no construction prefab named", 4, 8, false, "construction prefab failed: "},
         RefusalCase{"unknown type", 9, 8, false, "ERigidBodyPhysics: unknown body type; no body for crate"},
         RefusalCase{"mass zero", 1, 0, false, "ERigidBodyPhysics: mass must be above 0; no body for crate"},
         RefusalCase{"mass negative", 1, -2, false, "ERigidBodyPhysics: mass must be above 0; no body for crate"},
@@ -255,25 +492,56 @@ TEST_F(RigidBodyConstructionTest, ABodyWithoutAFinderIsRefused) {
     for (CollisionFinder* f : taken) CollisionMgr.RemoveFinder(f);
 }
 
-TEST_F(RigidBodyConstructionTest, InwardFacesAreReportedAndOutwardOnesAreNot) {
-    const HOBJECT crate = AddCrate("crate", BoxParams());
-    {
-        ERigidBodyPhysics body;
-        ASSERT_TRUE(body.Create(crate));
-        EXPECT_FALSE(scene.ConsoleSaid("DZIWNA SPRAWA"));
-    }
+// A prefab turned inside out has every face reported, with a line naming the
+// kind of construction for boxes and construction prefabs; the body is built
+// all the same.
+struct InwardCase {
+    const char* what;
+    int32_t type;
+    uint32_t faces;
+    const char* kindLine;   // null: no such line
+};
+void PrintTo(const InwardCase& c, std::ostream* os) { *os << c.what; }
+
+class InwardTest : public RigidBodyConstructionTest, public ::testing::WithParamInterface<InwardCase> {};
+
+TEST_P(InwardTest, EveryInwardFaceIsReported) {
+    const InwardCase c = GetParam();
     MeshMgr.DeleteAll();
     PhysicsScene::MakeBoxPrefab(/*inward=*/true);
-    const HOBJECT second = AddCrate("second", BoxParams());
+    MakeCylinderPrefab(/*inward=*/true);
+    MakeSplitCube("prefabs\\object_physics\\inside_out.x", 8, /*inward=*/true);
+    RigidBodyPhysicsParams params = BoxParams();
+    params.bodyKind = c.type;
+    std::snprintf(params.szConstructionPrefab, sizeof params.szConstructionPrefab, "prefabs\\object_physics\\inside_out.x");
+    const HOBJECT crate = AddCrate("crate", params);
     ERigidBodyPhysics body;
-    ASSERT_TRUE(body.Create(second));
+    ASSERT_TRUE(body.Create(crate));
+    EXPECT_TRUE(body.IsConstructed());
     EXPECT_EQ(scene.ConsoleCount("ERROR: #xxx DZIWNA SPRAWA... normal vABCN NIE wskazuje na zewnatrz obiektu "
                                  "m_hConstructionObj......"),
-              12u);
-    EXPECT_EQ(scene.ConsoleCount("   BOX physics"), 12u);
-    EXPECT_TRUE(scene.ConsoleSaid("object_name: physics_for_second"));
-    EXPECT_TRUE(scene.ConsoleSaid("nr_face: 11"));
-    EXPECT_TRUE(body.IsConstructed());   // reported, built all the same
+              c.faces);
+    EXPECT_EQ(scene.ConsoleCount("object_name: physics_for_crate"), c.faces);
+    EXPECT_TRUE(scene.ConsoleSaid("nr_face: " + std::to_string(c.faces - 1)));
+    for (const char* line : {"   BOX physics", "   Physics Construction Taken From Prefab:"})
+        EXPECT_EQ(scene.ConsoleCount(line), c.kindLine && std::string(line) == c.kindLine ? c.faces : 0u) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InwardTest,
+                         ::testing::Values(InwardCase{"box", 1, 12, "   BOX physics"},
+                                           InwardCase{"cylinder", 2, 20, nullptr},
+                                           InwardCase{"construction prefab", 4, 12,
+                                                      "   Physics Construction Taken From Prefab:"}));
+
+TEST_F(RigidBodyConstructionTest, OutwardFacesAreNotReported) {
+    MakeCylinderPrefab();
+    for (int32_t type : {1, 2}) {
+        RigidBodyPhysicsParams params = BoxParams();
+        params.bodyKind = type;
+        ERigidBodyPhysics body;
+        ASSERT_TRUE(body.Create(AddCrate(type == 1 ? "box" : "cylinder", params)));
+    }
+    EXPECT_FALSE(scene.ConsoleSaid("DZIWNA SPRAWA"));
 }
 
 TEST_F(RigidBodyConstructionTest, InitPutsAMovedBodyBackToRestWhereItsObjectStands) {

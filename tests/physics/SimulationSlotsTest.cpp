@@ -3,6 +3,7 @@
 #include "tests/physics/SimulationSupport.h"
 
 #include "physics/ERigidBodyJointsMgr.h"
+#include "physics/RigidBodyParametersMgr.h"
 #include "platform/Clock.h"
 
 #include <cstdio>
@@ -181,11 +182,9 @@ TEST(SimulationSlots, InitClearsTheWorldSeedsTheGeneratorFromTheClockAndLoadsThe
     SimScene scene;
     ASSERT_NE(BareSlot(), nullptr);
     plat::SetPerfSecondsSource([] { return -12.3456; });
-    {
-        CallWatch watch;
-        EXPECT_TRUE(RigidBodySimulation.Init());
-        EXPECT_EQ(CallWatch::Count("RigidBodyParametersMgr::Init"), 1);
-    }
+    scene.Write("!opt/rigid_body_physics_parameters/prefabs_crate.txt", "mesh_filename prefabs\\crate.x\n");
+    EXPECT_TRUE(RigidBodySimulation.Init());
+    EXPECT_EQ(RigidBodyParametersMgr.GetNumFiles(), 1);
     EXPECT_TRUE(RigidBodySimulation.m_bInitialised);
     EXPECT_EQ(RigidBodySimulation.m_iNumSlots, 0u);
     // The whole part of 100 times the absolute time.
@@ -194,7 +193,7 @@ TEST(SimulationSlots, InitClearsTheWorldSeedsTheGeneratorFromTheClockAndLoadsThe
     EXPECT_EQ(drawn, plat::Random());
 }
 
-TEST(SimulationSlots, AJoinSwitchAsksForAJointOnlyWhenItsPartnerIsFound) {
+TEST(SimulationSlots, AJoinSwitchJoinsTheBodyOnlyWhenItsPartnerIsFound) {
     SimScene scene;
     HOBJECT partner = scene.AddBlock("beam", {100, 0, 0}, {120, 20, 20});
     HOBJECT crate = scene.AddCrate("crate", {0, 100, 0});
@@ -206,14 +205,18 @@ TEST(SimulationSlots, AJoinSwitchAsksForAJointOnlyWhenItsPartnerIsFound) {
     Engine.SetRigidBodyParams(crate, &params);
     ASSERT_NE(partner, nullptr);
 
-    CallWatch watch;
     EXPECT_NE(SimScene::GiveBody(crate), nullptr);
     // A partner that is not there leaves the body unjoined.
     HOBJECT lonely = scene.AddCrate("lonely", {300, 100, 0});
     std::snprintf(params.szJointToObject, sizeof params.szJointToObject, "nobody");
     Engine.SetRigidBodyParams(lonely, &params);
     EXPECT_NE(SimScene::GiveBody(lonely), nullptr);
-    EXPECT_EQ(CallWatch::Count("ERigidBodyJointsMgr::AddJoint"), 1);
+    // The beam has no body: the joint waits for the pass after preparation.
+    EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 1);
+    EXPECT_TRUE(RigidBodyJointsMgr.HasJoint(crate, partner));
+    // The world file's joint value is the body's damping limit, not the joint's.
+    EXPECT_EQ(RigidBodyJointsMgr.m_Joints[0].m_dValue, 10.0);
+    EXPECT_EQ(RigidBodyJointsMgr.m_Joints[1].m_bUsed, false);
 }
 
 }  // namespace

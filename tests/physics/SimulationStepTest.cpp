@@ -108,8 +108,8 @@ TEST(SimulationStep, SleepRules) {
         ObjectSlot mover, partner;
         mover.m_Bezier.stateFlags[1] = c.pathMoving ? 1 : 0;
         ERigidBodyJoint joint;
-        joint.m_hObjA = &partner;
-        joint.m_hObjB = &mover;
+        joint.m_hObjectA = &partner;
+        joint.m_hObjectB = &mover;
         if (c.joined) {
             body->m_Params.jointSwitch = 1;
             body->m_pJoints[0] = &joint;

@@ -95,6 +95,26 @@ TEST(Files, OperationsGoThroughTheResolver) {
     EXPECT_EQ(plat::OpenFile("save", "rb"), nullptr);  // a folder is no file
 }
 
+TEST(Files, AnAtomicWriteReplacesTheWholeFileOrNothing) {
+    test::TempTree tree;
+    tree.Write("Cache/Entry.txt", "old content, longer than the new one");
+    EXPECT_TRUE(plat::WriteFileAtomic("cache\\entry.txt", "new", 3));
+    EXPECT_EQ(tree.Read("Cache/Entry.txt"), "new");
+    EXPECT_TRUE(plat::WriteFileAtomic("cache\\fresh.txt", "", 0));
+    EXPECT_TRUE(tree.Exists("Cache/fresh.txt"));
+    // No temporary stays behind on success.
+    for (const plat::DirEntry& e : plat::ScanFolder("cache\\*.*"))
+        EXPECT_FALSE(e.name.ends_with(plat::kAtomicTemporarySuffix)) << e.name;
+
+    // A missing folder or a folder in the file's place: refused, nothing left.
+    EXPECT_FALSE(plat::WriteFileAtomic("missing\\entry.txt", "x", 1));
+    EXPECT_FALSE(plat::FileExists("missing"));
+    ASSERT_TRUE(plat::MakeFolder("cache\\taken"));
+    EXPECT_FALSE(plat::WriteFileAtomic("cache\\taken", "x", 1));
+    EXPECT_TRUE(plat::IsFolder("cache\\taken"));
+    EXPECT_EQ(plat::ScanFolder("cache\\*.tmp").size(), 0u);
+}
+
 TEST(Files, WildcardTable) {
     struct Case {
         const char* pattern;

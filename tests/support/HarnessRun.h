@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ inline HarnessOutcome RunHarness(const std::vector<std::string>& args,
     o.err = run.Errors();
     EXPECT_EQ(run.SanitizerReport(), "") << "zorv-harness run with " << args.size() << " arguments";
     return o;
+}
+
+// The arguments of a seeded run in the sample room of the data tree at
+// `root`, stepped at fifty frames a second and reporting at its end,
+// followed by `more`.
+inline std::vector<std::string> SampleRoomArgs(const std::string& root, const std::vector<std::string>& more) {
+    std::vector<std::string> args = {"--data", root, "--world", "worlds\\test.w", "--step", "0.02",
+                                     "--seed", "1", "--report"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
 }
 
 inline uint32_t Le32(const std::string& s, size_t at) {
@@ -81,6 +93,27 @@ struct Picture {
 struct WorldPoint {
     double x = 0, y = 0, z = 0;
 };
+
+// A rigid body's report line: where its moved object is and whether it sleeps.
+struct ReportedBody {
+    WorldPoint at;
+    int asleep = -1;
+};
+
+// The report's body lines by name; a line that does not read whole is left
+// out (and so missing).
+inline std::map<std::string, ReportedBody> ReportedBodies(const std::string& out) {
+    std::map<std::string, ReportedBody> bodies;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string kind, name, key;
+        ReportedBody b;
+        words >> kind >> name >> b.at.x >> b.at.y >> b.at.z >> key >> b.asleep;
+        if (kind == "body" && words && key == "asleep") bodies[name] = b;
+    }
+    return bodies;
+}
 
 // The report's player position; false when there is none.
 inline bool FindPlayer(const std::string& out, WorldPoint& p) {

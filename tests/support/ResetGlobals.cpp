@@ -40,6 +40,7 @@
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
+#include "physics/RigidBodyParametersMgr.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Random.h"
@@ -66,6 +67,7 @@ void ResetAllGlobals() {
     // The rigid bodies first: each releases its construction object and its
     // finder, which the object table and the collision manager still hold.
     RigidBodySimulation.Reset();
+    RigidBodyParametersMgr.Reset();
 
     // The object table.
     Engine.Reset();

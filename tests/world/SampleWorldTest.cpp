@@ -24,16 +24,20 @@ class SampleWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* folder :
-             {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special"})
+             {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special",
+              "prefabs/object_physics"})
             ASSERT_TRUE(plat::MakeFolder(folder));
-        const char* meshes[] = {"floor", "ceiling", "walls", "crate", "ramp", "steps", "door", "gamestartpoint"};
+        const char* meshes[] = {"floor", "ceiling", "walls",  "crate", "ramp",    "steps", "door",
+                                "gamestartpoint", "barrel", "ball", "bracket", "lamp", "hook"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
         }
         ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/test.w", "worlds/test.w"));
-        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/prefabs/special/rigidbody_box.x",
-                                   "prefabs/special/rigidbody_box.x"));
+        for (const char* prefab : {"prefabs/special/rigidbody_box.x", "prefabs/special/rigidbody_cylinder.x",
+                                   "prefabs/special/rigidbody_sphere.x",
+                                   "prefabs/object_physics/bracket_object_physics.x"})
+            ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + prefab, prefab)) << prefab;
         // The soldiers' model folder, whole.
         const std::filesystem::path soldier = std::filesystem::path(ZORV_SOURCE_DATA_DIR) / "models" / "zolnierz";
         for (const auto& entry : std::filesystem::recursive_directory_iterator(soldier)) {
@@ -63,13 +67,15 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
     ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
     EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
-    // The room, its three crates and the stack of three beside the start; the
-    // crates' bodies (and their hidden box objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 13);
+    // The room, its three crates, the stack of three beside the start, a
+    // barrel, a ball and a bracket, the lamp and the chained crates on their
+    // two hooks and the crate below them; the bodies (and their hidden
+    // construction objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 22);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 18);
+    EXPECT_EQ(Engine.GetObjectCount(), 27);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -108,6 +114,30 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
         EXPECT_EQ(body.generalSwitch, 1) << name;
         EXPECT_FLOAT_EQ(body.collisionSoundValue, 1200.0f) << name;
         EXPECT_STREQ(body.szCollisionSound, "sounds\\physics\\stuk_skrzyni.wav") << name;
+    }
+
+    // In front of the start and to the right, standing on the floor: a barrel
+    // built as a cylinder, a ball as a sphere and a bracket of its own
+    // construction prefab.
+    struct Loose {
+        const char* name;
+        int32_t kind;
+        const char* prefab;
+    };
+    for (const Loose& loose : {Loose{"barrel", 2, ""}, Loose{"ball", 3, ""},
+                               Loose{"bracket", 4, "prefabs\\object_physics\\bracket_object_physics.x"}}) {
+        HOBJECT h = WorldTree::Find(loose.name);
+        ASSERT_NE(h, nullptr) << loose.name;
+        EXPECT_NEAR(WorldTree::MeshOf(h)->m_vWorldMin.y, 0.0f, 0.01f) << loose.name;
+        EXPECT_GE(h->m_vPosition.x, 80.0f) << loose.name;
+        EXPECT_LE(h->m_vPosition.x, 260.0f) << loose.name;
+        EXPECT_GE(h->m_vPosition.z, 330.0f) << loose.name;
+        EXPECT_LE(h->m_vPosition.z, 420.0f) << loose.name;
+        RigidBodyPhysicsParams body;
+        Engine.GetRigidBodyParams(h, &body);
+        EXPECT_EQ(body.bodyKind, loose.kind) << loose.name;
+        EXPECT_GT(body.generalValue, 0.0f) << loose.name;
+        EXPECT_STREQ(body.szConstructionPrefab, loose.prefab) << loose.name;
     }
 
     // The door opens by its action.
@@ -159,41 +189,73 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     EXPECT_EQ(WorldTree::Find("zolnierz2")->m_nFlags, 21u);
 }
 
-// The box every box body is built of: its corners are the body's collision
-// points and its faces the ones other bodies strike, so it must be a closed
-// cube of side 1 about the origin, its 8 corners shared by 12 faces wound
-// clockwise seen from outside, as the engine culls them and the body's
-// construction checks them.
-TEST_F(SampleWorld, TheRigidBodyBoxIsAClosedUnitCubeWoundOutwards) {
-    ObjectDesc d;
-    d.type = OT_MESH;
-    std::snprintf(d.fileName, sizeof d.fileName, "prefabs\\special\\rigidbody_box.x");
-    ASSERT_NE(Engine.AddObject(&d), nullptr);
-    strmesh* record = MeshMgr.FindMesh("prefabs\\special\\rigidbody_box.x");
-    ASSERT_TRUE(record && record->m_pSystemMesh);
-    const plat::Mesh& box = *record->m_pSystemMesh;
-    ASSERT_EQ(box.GetNumVertices(), 8u);
-    ASSERT_EQ(box.GetNumFaces(), 12u);
-    std::set<std::tuple<int, int, int>> corners;
-    for (uint32_t v = 0; v < 8; ++v) {
-        const Vec3 p = box.Position(v);
-        for (float c : {p.x, p.y, p.z}) EXPECT_FLOAT_EQ(std::fabs(c), 0.5f) << v;
-        corners.insert({p.x > 0, p.y > 0, p.z > 0});
-    }
-    EXPECT_EQ(corners.size(), 8u) << "every corner once";
-    // Wound outwards: (B - A) x (C - A) points away from the centre. Closed
-    // and consistent: every edge is run once each way, by two faces.
-    std::map<std::pair<uint32_t, uint32_t>, int> edges;
-    for (uint32_t f = 0; f < 12; ++f) {
-        const uint32_t* i = box.Indices() + f * 3;
-        const Vec3 a = box.Position(i[0]), b = box.Position(i[1]), c = box.Position(i[2]);
-        EXPECT_GT(Dot(Cross(b - a, c - a), (a + b + c) * (1.0f / 3.0f)), 0.0f) << "face " << f;
-        for (int e = 0; e < 3; ++e) ++edges[{i[e], i[(e + 1) % 3]}];
-    }
-    EXPECT_EQ(edges.size(), 36u);
-    for (const auto& [edge, count] : edges) {
-        EXPECT_EQ(count, 1) << edge.first << "-" << edge.second;
-        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+// The prefabs bodies are built of: their vertices are the bodies' collision
+// points and their faces the ones other bodies strike, so each must be closed
+// (every edge run once each way, by two faces), wound clockwise seen from
+// outside as the engine culls them and the construction checks them (a
+// positive volume, and for the convex shapes every face turned away from the
+// centre), with every vertex at a place of its own. The shapes are scaled to
+// the objects they move, so they fill the box from -0.5 to 0.5; the bracket is
+// used at its own size.
+struct PrefabCase {
+    const char* file;
+    uint32_t vertices, faces;
+    Vec3 min, max;
+    bool convex;
+    float volume;
+};
+
+TEST_F(SampleWorld, TheBodyPrefabsAreClosedAndWoundOutwards) {
+    const PrefabCase cases[] = {
+        {"prefabs\\special\\rigidbody_box.x", 8, 12, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true, 1.0f},
+        // Twelve sides round a circle of radius 0.5: 6 x 0.5^2 x sin(30 degrees) across, 1 high.
+        {"prefabs\\special\\rigidbody_cylinder.x", 26, 48, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true, 0.75f},
+        {"prefabs\\special\\rigidbody_sphere.x", 42, 80, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true, 0.0f},
+        // Plates 48 x 8 x 24 and 8 x 32 x 24.
+        {"prefabs\\object_physics\\bracket_object_physics.x", 12, 20, {-24, -20, -12}, {24, 20, 12}, false,
+         48 * 8 * 24 + 8 * 32 * 24},
+    };
+    for (const PrefabCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        ObjectDesc d;
+        d.type = OT_MESH;
+        std::snprintf(d.fileName, sizeof d.fileName, "%s", c.file);
+        ASSERT_NE(Engine.AddObject(&d), nullptr);
+        strmesh* record = MeshMgr.FindMesh(c.file);
+        ASSERT_TRUE(record && record->m_pSystemMesh);
+        const plat::Mesh& mesh = *record->m_pSystemMesh;
+        ASSERT_EQ(mesh.GetNumVertices(), c.vertices);
+        ASSERT_EQ(mesh.GetNumFaces(), c.faces);
+        std::set<std::tuple<float, float, float>> places;
+        Vec3 lo = mesh.Position(0), hi = lo;
+        for (uint32_t v = 0; v < c.vertices; ++v) {
+            const Vec3 p = mesh.Position(v);
+            places.insert({p.x, p.y, p.z});
+            lo = Minimize(lo, p);
+            hi = Maximize(hi, p);
+        }
+        EXPECT_EQ(places.size(), size_t(c.vertices)) << "every vertex at a place of its own";
+        for (const auto& [got, want] : {std::pair{lo, c.min}, std::pair{hi, c.max}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-5f);
+            EXPECT_NEAR(got.y, want.y, 1e-5f);
+            EXPECT_NEAR(got.z, want.z, 1e-5f);
+        }
+        std::map<std::pair<uint32_t, uint32_t>, int> edges;
+        double volume = 0;
+        for (uint32_t f = 0; f < c.faces; ++f) {
+            const uint32_t* i = mesh.Indices() + f * 3;
+            const Vec3 a = mesh.Position(i[0]), b = mesh.Position(i[1]), e = mesh.Position(i[2]);
+            if (c.convex) EXPECT_GT(Dot(Cross(b - a, e - a), (a + b + e) * (1.0f / 3.0f)), 0.0f) << "face " << f;
+            volume += double(Dot(a, Cross(b - a, e - a))) / 6;
+            for (int k = 0; k < 3; ++k) ++edges[{i[k], i[(k + 1) % 3]}];
+        }
+        if (c.volume > 0) EXPECT_NEAR(volume, double(c.volume), 1e-3 * double(c.volume));
+        else EXPECT_GT(volume, 0.0);
+        EXPECT_EQ(edges.size(), size_t(c.faces) * 3);
+        for (const auto& [edge, count] : edges) {
+            EXPECT_EQ(count, 1) << edge.first << "-" << edge.second;
+            EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
+        }
     }
 }
 

@@ -75,6 +75,66 @@ float DoorHeight(int x, int y, int size) {
     return 0.0f;
 }
 
+// A point on a circle of this radius about y, at the given share of a turn.
+Vec3 OnCircle(float radius, float turn, float y) {
+    const float a = turn * 2.0f * 3.14159265f;
+    return {radius * std::cos(a), y, radius * std::sin(a)};
+}
+
+// A steel drum 40 across and 56 high, standing along y, with sixteen staves.
+MeshBuilder Barrel() {
+    constexpr int kSides = 16;
+    constexpr float kRadius = 20, kHalfHeight = 28;
+    MeshBuilder b;
+    for (int i = 0; i < kSides; ++i) {
+        const float t0 = float(i) / kSides, t1 = float(i + 1) / kSides;
+        const Vec3 side[4] = {OnCircle(kRadius, t0, -kHalfHeight), OnCircle(kRadius, t1, -kHalfHeight),
+                              OnCircle(kRadius, t1, kHalfHeight), OnCircle(kRadius, t0, kHalfHeight)};
+        const float uv[4][2] = {{t0 * 4, 1}, {t1 * 4, 1}, {t1 * 4, 0}, {t0 * 4, 0}};
+        b.Quad(side, uv, Normalize(OnCircle(1, (t0 + t1) / 2, 0)), 0);
+        for (float y : {-kHalfHeight, kHalfHeight}) {
+            const Vec3 cap[3] = {{0, y, 0}, OnCircle(kRadius, t0, y), OnCircle(kRadius, t1, y)};
+            float capUV[3][2];
+            for (int c = 0; c < 3; ++c) capUV[c][0] = cap[c].x / 40 + 0.5f, capUV[c][1] = cap[c].z / 40 + 0.5f;
+            b.Triangle(cap, capUV, {0, y > 0 ? 1.0f : -1.0f, 0}, 0);
+        }
+    }
+    return b;
+}
+
+// A ball 32 across, twelve segments round y and eight bands from pole to pole.
+MeshBuilder Ball() {
+    constexpr int kSegments = 12, kBands = 8;
+    constexpr float kRadius = 16;
+    auto at = [&](int band, int segment) {
+        const float latitude = -1.5707963f + 3.14159265f * float(band) / kBands;
+        return OnCircle(kRadius * std::cos(latitude), float(segment) / kSegments, kRadius * std::sin(latitude));
+    };
+    MeshBuilder b;
+    for (int j = 0; j < kBands; ++j)
+        for (int i = 0; i < kSegments; ++i) {
+            const Vec3 c[4] = {at(j, i), at(j, i + 1), at(j + 1, i + 1), at(j + 1, i)};
+            const float u0 = float(i) / kSegments, u1 = float(i + 1) / kSegments;
+            const float v0 = float(j) / kBands, v1 = float(j + 1) / kBands;
+            const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            const Vec3 normal = Normalize(c[0] + c[1] + c[2] + c[3]);
+            // The bands next to the poles close into triangles.
+            if (j == 0) b.Triangle({c[0], c[2], c[3]}, {{u0, v0}, {u1, v1}, {u0, v1}}, normal, 0);
+            else if (j == kBands - 1) b.Triangle({c[0], c[1], c[2]}, {{u0, v0}, {u1, v0}, {u1, v1}}, normal, 0);
+            else b.Quad(c, uv, normal, 0);
+        }
+    return b;
+}
+
+// An angle bracket: an L of two steel plates 8 thick, 48 long, 40 high and 24
+// deep, the shape of its body's construction prefab.
+MeshBuilder Bracket() {
+    MeshBuilder b;
+    b.Box({-24, -20, -12}, {24, -12, 12}, 32, 0);
+    b.Box({-24, -12, -12}, {-16, 20, 12}, 32, 0);
+    return b;
+}
+
 }  // namespace
 
 // --- MeshBuilder ---
@@ -206,10 +266,25 @@ std::vector<WorldMesh> WorldMeshes() {
     door.Box({0, 0, -4}, {128, 224, 4}, 128, 0);
     out.push_back(Made("meshes/testroom/door.x", door, {Textured("drzwi.tga")}));
 
+    // A lamp shade hung by its top socket, its origin at its centre as a
+    // rigid body keeps it, and the small hook under the ceiling it hangs from.
+    MeshBuilder lamp;
+    lamp.Box({-12, -20, -12}, {12, 20, 12}, 32, 0);
+    out.push_back(Made("meshes/testroom/lamp.x", lamp, {Textured("drzwi.tga")}));
+    MeshBuilder hook;
+    hook.Box({-4, -8, -4}, {4, 8, 4}, 16, 0);
+    out.push_back(Made("meshes/testroom/hook.x", hook, {Textured("sciana_b.tga")}));
+
     // Where the player starts; hidden in the game.
     MeshBuilder start;
     start.Box({-8, 0, -8}, {8, 16, 8}, 16, 0);
     out.push_back(Made("meshes/testroom/gamestartpoint.x", start, {Textured("sciana_b.tga")}));
+
+    // The loose things that roll and tip: like the crate, each has its origin
+    // at the centre of its box, where its body keeps its position.
+    out.push_back(Made("meshes/testroom/barrel.x", Barrel(), {Textured("drzwi.tga")}));
+    out.push_back(Made("meshes/testroom/ball.x", Ball(), {Textured("skrzynia.tga")}));
+    out.push_back(Made("meshes/testroom/bracket.x", Bracket(), {Textured("drzwi.tga")}));
     return out;
 }
 

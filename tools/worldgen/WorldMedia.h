@@ -1,6 +1,6 @@
 // The sample world's media, made in code: the test room's meshes (floor, walls,
-// ceiling, crate, ramp, steps, door, start marker) with their materials and
-// texture names, and the textures and normal maps they use.
+// ceiling, crate, ramp, steps, door, start marker, barrel, ball, bracket) with
+// their materials and texture names, and the textures and normal maps they use.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"

@@ -1,5 +1,6 @@
 // Mesh operations: clean, weld, validity, adjacency and point representatives,
 // attribute sort and vertex-cache order, normals, tangent frames, the GPU seam.
+#include "platform/mesh/MeshSteps.h"
 #include "tests/platform/mesh/MeshTestSupport.h"
 #include "tests/support/MeshShapes.h"
 
@@ -320,15 +321,74 @@ TEST(MeshOps, TangentFramesEqualThePlainComputationBitForBit) {
     // counts that leave a short last batch.
     const std::string sliver = "xof 0303txt 0032 Mesh { 6; 0;0;0;, 1;0;0;, 0;1;0;, 0;1;0;, 2;2;2;, 5;5;5;; 3;"
                                " 3;0,1,2;, 3;0,2,3;, 3;1,4,2;; MeshTextureCoords { 6; 0;0;, 1;0;, 0;1;, 0;1;, 1;1;, 0;0;; } }";
+    // Every width of lanes this processor runs is checked, the widest (which
+    // ComputeTangentFrame takes) among them.
+    const std::vector<uint32_t> widths = TangentLaneWidths();
+    ASSERT_EQ(widths.front(), 4u);
     for (const std::string& text : {test::SphereX(9, 17), test::SphereX(32, 64), sliver}) {
         auto loaded = meshtest::LoadText(text);
         ASSERT_TRUE(loaded.mesh) << loaded.error;
-        auto batched = loaded.mesh->CloneMesh(kMeshSystemMem, d);
         auto plain = loaded.mesh->CloneMesh(kMeshSystemMem, d);
-        ASSERT_TRUE(ComputeTangentFrame(*batched, TangentFrameOptions{}));
         PlainTangentFrame(*plain);
-        meshtest::ExpectSameBuffers(*batched, *plain);
+        auto widest = loaded.mesh->CloneMesh(kMeshSystemMem, d);
+        ASSERT_TRUE(ComputeTangentFrame(*widest, TangentFrameOptions{}));
+        meshtest::ExpectSameBuffers(*widest, *plain);
+        for (uint32_t lanes : widths) {
+            SCOPED_TRACE(lanes);
+            auto batched = loaded.mesh->CloneMesh(kMeshSystemMem, d);
+            ASSERT_TRUE(ComputeTangentFrameInLanes(*batched, TangentFrameOptions{}, lanes));
+            meshtest::ExpectSameBuffers(*batched, *plain);
+        }
     }
+}
+
+TEST(MeshOps, TheDrawingCopyIsTheCloneWithTangentsInCacheOrder) {
+    // What CloneForDrawing makes in one go must be what the three steps make
+    // one after the other: a sphere in one material, one whose faces come with
+    // three materials interleaved, one with a vertex no face uses, a layout
+    // without the tangent outputs and a layout other than the source's.
+    const VertexDecl d = TangentLayout();
+    auto sphere = meshtest::LoadText(test::SphereX(12, 23));
+    ASSERT_TRUE(sphere.mesh) << sphere.error;
+    auto mixed = sphere.mesh->CloneMesh(kMeshSystemMem, d);
+    for (uint32_t f = 0; f < mixed->GetNumFaces(); ++f) mixed->Attributes()[f] = (f * 7 / 5) % 3;
+    auto unused = meshtest::LoadText("xof 0303txt 0032 Mesh { 5; 0;0;0;, 1;0;0;, 0;1;0;, 9;9;9;, 1;1;0;; 2;"
+                                     " 3;0,2,1;, 3;1,2,4;; MeshNormals { 1; 0;0;-1;; 2; 3;0,0,0;, 3;0,0,0;; }"
+                                     " MeshTextureCoords { 5; 0;0;, 1;0;, 0;1;, 5;5;, 1;1;; } }");
+    ASSERT_TRUE(unused.mesh) << unused.error;
+    VertexDecl wider = d;
+    wider.Append(DeclType::Float2, DeclUsage::TexCoord, 1);
+    struct Case {
+        const char* name;
+        std::unique_ptr<Mesh> from;
+        VertexDecl layout;
+        bool tangents;
+    } cases[] = {
+        {"one material", sphere.mesh->CloneMesh(kMeshSystemMem, d), d, true},
+        {"materials interleaved", std::move(mixed), d, true},
+        {"a vertex no face uses", unused.mesh->CloneMesh(kMeshSystemMem, d), d, true},
+        {"no tangent outputs", sphere.mesh->CloneMesh(kMeshSystemMem, sphere.mesh->GetDeclaration()),
+         sphere.mesh->GetDeclaration(), false},
+        {"another layout", sphere.mesh->CloneMesh(kMeshSystemMem, d), wider, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.from);
+        auto steps = c.from->CloneMesh(kMeshManaged, c.layout);
+        ASSERT_TRUE(steps);
+        EXPECT_EQ(ComputeTangentFrame(*steps, TangentFrameOptions{}), c.tangents);
+        ASSERT_TRUE(steps->OptimizeInplace(kOptAttrSort | kOptVertexCache));
+        bool tangentsMade = !c.tangents;
+        auto drawing = CloneForDrawing(*c.from, kMeshManaged, c.layout, TangentFrameOptions{}, tangentsMade);
+        ASSERT_TRUE(drawing);
+        EXPECT_EQ(tangentsMade, c.tangents);
+        EXPECT_EQ(drawing->GetOptions(), kMeshManaged);
+        meshtest::ExpectSameBuffers(*drawing, *steps);
+    }
+    // A copy the options cannot hold is refused, as CloneMesh refuses it.
+    auto big = Mesh::Create(1, 70000, kMeshSystemMem | kMesh32Bit, d);
+    bool tangentsMade = true;
+    EXPECT_FALSE(CloneForDrawing(*big, kMeshManaged, d, TangentFrameOptions{}, tangentsMade));
 }
 
 TEST(MeshOps, TheTangentArcCosineIsTheLibrarysBitForBit) {

@@ -468,6 +468,18 @@ TEST(XFile, BinaryListsReadAsTheirTextGivesThem) {
          binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}},
                 {{false, {4}}, {true, up}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 9}}}),
          ""},
+        // Normals given by the very list of the faces, as the cache writes them,
+        // but fewer than the positions: the faces' check does not cover them.
+        {"fewer normals on the faces' own list",
+         binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}},
+                {{false, {3}}, {true, std::vector<uint32_t>(up.begin(), up.begin() + 9)},
+                 {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}}),
+         ""},
+        {"fewer normals on the faces' own list, all named",
+         binary({{false, {4}}, {true, square}, {false, {2, 3, 0, 1, 2, 3, 0, 2, 1}}},
+                {{false, {3}}, {true, std::vector<uint32_t>(up.begin(), up.begin() + 9)},
+                 {false, {2, 3, 0, 1, 2, 3, 0, 2, 1}}}),
+         squareText + " 2; 3;0,1,2;, 3;0,2,1;; MeshNormals { 3; 0;0;-1;, 0;0;-1;, 0;0;-1;; 2; 3;0,1,2;, 3;0,2,1;; } }"},
         {"a position that is no number",
          binary({{false, {4}}, {true, {f(0), f(0), f(0), f(0), f(1), f(0), f(1), f(NAN), f(0), f(1), f(0), f(0)}},
                  {false, {2, 3, 0, 1, 2, 3, 0, 2, 3}}},
@@ -487,6 +499,75 @@ TEST(XFile, BinaryListsReadAsTheirTextGivesThem) {
         ASSERT_TRUE(got.mesh) << got.error;
         meshtest::ExpectSameBuffers(*want.mesh, *got.mesh);
         EXPECT_EQ(want.hadNormals, got.hadNormals);
+    }
+}
+
+TEST(XFile, ABinaryMaterialListReadsAsItsText) {
+    // Two triangles and a material list held in one binary list of integers,
+    // as the cache writes it, against the same list as text.
+    auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+    auto binary = [&](const std::vector<uint32_t>& list, int materials) {
+        std::string s = "xof 0303bin 0032";
+        auto u16 = [&](uint16_t v) { s.append(reinterpret_cast<const char*>(&v), 2); };
+        auto u32 = [&](uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+        auto open = [&](const char* type) {
+            u16(1);
+            u32(uint32_t(std::strlen(type)));
+            s += type;
+            u16(10);
+        };
+        auto numbers = [&](bool floats, const std::vector<uint32_t>& values) {
+            u16(floats ? 7 : 6);
+            u32(uint32_t(values.size()));
+            for (uint32_t v : values) u32(v);
+        };
+        open("Mesh");
+        numbers(false, {4});
+        numbers(true, {f(0), f(0), f(0), f(0), f(1), f(0), f(1), f(1), f(0), f(1), f(0), f(0)});
+        numbers(false, {2, 3, 0, 1, 2, 3, 0, 2, 3});
+        open("MeshMaterialList");
+        numbers(false, list);
+        for (int m = 0; m < materials; ++m) {
+            open("Material");
+            numbers(true, {f(1), f(1), f(1), f(1), f(float(m)), f(0), f(0), f(0), f(0), f(0), f(0)});
+            u16(11);
+        }
+        u16(11);
+        u16(11);
+        return s;
+    };
+    auto text = [](const std::string& list, int materials) {
+        std::string s = "xof 0303txt 0032 Mesh { 4; 0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;; 2; 3;0,1,2;, 3;0,2,3;;"
+                        " MeshMaterialList { " + list;
+        for (int m = 0; m < materials; ++m)
+            s += " Material { 1;1;1;1;; " + std::to_string(m) + "; 0;0;0;; 0;0;0;; }";
+        return s + " } }";
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> list;
+        std::string listText;   // empty: refused
+    } cases[] = {
+        {"one id a face", {2, 2, 1, 0}, "2; 2; 1, 0;;"},
+        {"one material for all", {2, 2, 1, 1}, "2; 2; 1, 1;;"},
+        {"fewer ids than faces", {2, 1, 1}, "2; 1; 1;;"},
+        {"more ids than faces", {2, 3, 1, 0, 1}, "2; 3; 1, 0, 1;;"},
+        {"no ids", {2, 0}, "2; 0; ;"},
+        {"an id past the materials", {2, 2, 0, 2}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto got = LoadText(binary(c.list, int(c.list[0])));
+        if (c.listText.empty()) {
+            EXPECT_FALSE(got.mesh);
+            EXPECT_NE(got.error.find("a face names a material the list does not have"), std::string::npos) << got.error;
+            continue;
+        }
+        auto want = LoadText(text(c.listText, int(c.list[0])));
+        ASSERT_TRUE(want.mesh) << want.error;
+        ASSERT_TRUE(got.mesh) << got.error;
+        meshtest::ExpectSameBuffers(*want.mesh, *got.mesh);
+        EXPECT_EQ(want.materials, got.materials);
     }
 }
 
