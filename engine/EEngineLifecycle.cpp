@@ -205,8 +205,7 @@ void EEngine::PreRender() {
         Camera.SetOrientation(&look);
         m_bCameraForced = true;
         if (GameSettings.Debug > 2) {
-            float actionTime = 0;
-            std::memcpy(&actionTime, m_hCameraAt->m_ActionState + 4, sizeof actionTime);
+            const float actionTime = m_hCameraAt->m_Action.timeSinceStart;
             char line[256];
             std::snprintf(line, sizeof line, "%s->%s: %f", m_hCameraFrom->m_szName, m_hCameraAt->m_szName,
                           double(actionTime));

@@ -26,12 +26,6 @@
 
 namespace {
 
-// Bytes of the slot's action state that the object pass reads.
-constexpr int kGiveActionPending = 0;   // the action is passed on after a delay
-constexpr int kActionUsed = 14;         // the action has run at least once
-constexpr int kMoveOffset = 16;         // 3 floats: the action's current move offset
-constexpr int kShooterOn = 72;          // int: the object shoots
-
 constexpr float kDegrees = 0.017453292f;
 
 // The used slots of one type range, clipped to its end counter.
@@ -64,18 +58,6 @@ void ForEachSlot(F&& f) {
 }
 
 bool IsLightSlot(HOBJECT h) { return h->m_nType == OT_LIGHT || h->m_nType == OT_PROJECTOR; }
-
-int32_t ActionInt(HOBJECT h, int offset) {
-    int32_t v = 0;
-    std::memcpy(&v, h->m_ActionState + offset, sizeof v);
-    return v;
-}
-
-Vec3 ActionMoveOffset(HOBJECT h) {
-    Vec3 v;
-    std::memcpy(&v, h->m_ActionState + kMoveOffset, sizeof v);
-    return v;
-}
 
 Vec3 PositionOf(HOBJECT h) {
     Vec3 p;
@@ -123,16 +105,15 @@ void FollowSocket(HOBJECT h) {
     Vec3 at;
     ERotation socket;
     if (!Engine.GetSocketPosition(parent, h->m_szParentSocket, &at, &socket)) return;
-    at += ActionMoveOffset(h);
+    at += h->m_Action.moveOffset;
     if (!h->m_bUseBaseRotation) {
         Engine.SetObjectPosition(h, &at, true);
         return;
     }
     ERotation r = h->m_BaseRotation;
     r.Multiply(socket.quaternion);
-    if (h->m_ActionState[kActionUsed]) {
-        float angles[3];
-        h->GetActionAngles(angles);
+    if (h->m_Action.used) {
+        const float* angles = h->m_Action.angles;
         const Vec3 forward = r.forward, right = r.right, up = r.up;
         if (angles[0] != 0) r.RotateAxisAngle(forward, angles[0] * kDegrees);
         if (angles[1] != 0) r.RotateAxisAngle(right, angles[1] * kDegrees);
@@ -258,16 +239,16 @@ void EEngineObject::UpdateObject(HOBJECT h) {
     if (h->pObjectSound) UpdateObjectSound(h);
     if (h->pLightBlinking) UpdateBlinking(h);
     if (h->m_bLaserOn) UpdateLaser(h);
-    if (ActionInt(h, kShooterOn)) UpdateShooter(h);
+    if (h->m_Action.shooterOn) UpdateShooter(h);
     if ((h->m_nFlags2 & OF2_GROUND_LIT) && Engine.m_bWorldReady) UpdateGroundLight(h);
     if (h->m_nType == OT_SKINMESH && h->pObject) static_cast<ESkinMesh*>(h->pObject)->Update();
     if (IsLightSlot(h)) UpdateLightObject(h);
     if (KillIfPlayerClose(h)) return;
     if (GameSettings.m_bGameActive && h->pActionParams && frame > kActionsFrame) {
-        if (h->m_ActionState[kGiveActionPending] || h->m_ActionState[ObjectSlot::kActionRunning])
+        if (h->m_Action.giveActionPending || h->m_Action.running)
             UpdateActionMovement(h);
         UpdateContactTriggers(h);
-        if (h->m_ActionState[kActionUsed] && h->pActionParams->respawnCharacterName[0]) UpdateRespawner(h);
+        if (h->m_Action.used && h->pActionParams->respawnCharacterName[0]) UpdateRespawner(h);
     }
     if (h->m_nType == OT_PROJECTOR && h->pObject) static_cast<EProjector*>(h->pObject)->UpdateIdle();
     h->m_bVisibleLastFrame = (h->m_nFlags & OF_VISIBLE) ? 1 : 0;

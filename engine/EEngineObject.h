@@ -94,21 +94,40 @@ public:
     void PrepareObjectForWorld(HOBJECT object);
     // --- end lights ---
 
-    // --- actions, deaths, shooters, lasers, sounds, respawners, camera positions ---
-    // (EEngineObjectActionsStandIn.cpp: steps of their own, doing the least for now)
+    // --- scripted actions (EEngineObjectActions.cpp) ---
+    // Single player runs the action at once; multiplayer checks the same
+    // conditions and sends the request, and every peer runs it on arrival.
+    void TriggerAction(HOBJECT h, bool byPlayer);
+    void TriggerActionByName(const char* name);
+    // The conditions, then the action's effects in their fixed order; the
+    // movement to the other state follows frame by frame.
     void RunAction(HOBJECT h, bool byPlayer);
-    // The use key or a platform: in single player the object's action runs
-    // at once (the multiplayer request comes with the session's own work).
-    void TriggerAction(HOBJECT h, bool byPlayer) { if (h) RunAction(h, byPlayer); }
+    // 0: no usable action; 1: usable now; 2: present but running or its
+    // conditions fail (0 instead when the action hides its use hint then).
+    int GetActionAvailability(HOBJECT h);
+    // Player contact, partner contact and a door's auto-close.
+    void UpdateContactTriggers(HOBJECT h);
+
+    // --- action movement, doors, scripted camera positions (EEngineObjectActionMovement.cpp) ---
+    // The delayed pass-on, the slide, the turns and the door, frame by frame.
+    void UpdateActionMovement(HOBJECT h);
+    // One axis of the turn towards `target` (or back to 0 from the
+    // destination); `moving` is set while the axis is not yet at its end.
+    void RotateActionAxis(HOBJECT h, float target, float& angle, bool& moving);
+    // A door starts its swing away from the player, knob first; its step
+    // returns true while the knob or the door is still on its way.
+    void StartDoor(HOBJECT h);
+    bool UpdateDoor(HOBJECT h);
+    void StartCameraPositioning(HOBJECT h);
+    void UpdateCameraPositioning();
+
+    // --- deaths, shooters, lasers, sounds, respawners ---
+    // (EEngineObjectActionsStandIn.cpp: steps of their own, doing the least for now)
     void HandleDeath(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2);
     void UpdateObjectSound(HOBJECT h);
     void UpdateLaser(HOBJECT h);
     void UpdateShooter(HOBJECT h);
-    void UpdateActionMovement(HOBJECT h);
-    // Player contact, partner contact and a door's auto-close.
-    void UpdateContactTriggers(HOBJECT h);
     void UpdateRespawner(HOBJECT h);
-    void UpdateCameraPositioning();
     bool HasRespawnerData();
     void ReadRespawnerData();
     void BuildRespawnerData();

@@ -200,8 +200,8 @@ float EMesh::LargestScale() const { return std::max(m_vScale.x, std::max(m_vScal
 
 void EMesh::UpdateTransform() {
     if (m_hObject) m_vPosition = m_hObject->m_vPosition;
-    float angles[3] = {0, 0, 0};
-    if (m_hObject) m_hObject->GetActionAngles(angles);
+    static constexpr float kNoAngles[3] = {0, 0, 0};
+    const float* angles = m_hObject ? m_hObject->m_Action.angles : kNoAngles;
     if (angles[0] != 0 || angles[1] != 0 || angles[2] != 0) {
         ERotation r;
         r.SetQuaternion(m_qBaseOrientation);

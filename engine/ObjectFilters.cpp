@@ -24,7 +24,7 @@ bool FilterExcludePlayer(HOBJECT c, HOBJECT) {
 
 bool FilterClosedDoors(HOBJECT c, HOBJECT) {
     if (!c || !c->pActionParams || !c->pActionParams->IntAt(ActionParams::kDoor)) return false;
-    return !c->m_ActionState[ObjectSlot::kActionRunning] && !c->m_ActionState[ObjectSlot::kAtDestination];
+    return !c->m_Action.running && !c->m_Action.atDestination;
 }
 
 bool FilterStaticWorld(HOBJECT c, HOBJECT user) {

@@ -11,16 +11,18 @@
 
 struct ObjectSlot;
 
-// How the camera frames an object while its action runs.
+// A scripted camera position: while an action makes the camera look from
+// another object, the field of view, the roll and the game's time scale move
+// to these values (rates per second; a rate of 0 jumps at once).
 struct CameraPositioningParams {
     uint8_t on = 0;
-    float targetZoom = 1.1f;
-    float zoomSpeed = 0;
+    float targetFov = 1.1f;          // field-of-view factor
+    float fovRate = 0;
     float timeScale = 1.0f;
-    float blurTarget = 0;
-    float blurSpeed = 0;
-    float depthOfFieldSize = 6.0f;
-    uint8_t lastSwitch = 0;
+    float targetRoll = 0;            // radians
+    float rollRate = 0;
+    float depthOfFieldSize = 6.0f;   // the post-processing's circle-of-confusion size
+    uint8_t unused = 0;              // read from the world file, used by nothing
     uint8_t motionBlur = 0;
 };
 static_assert(sizeof(CameraPositioningParams) == 32);
@@ -46,7 +48,7 @@ struct ActionParams {
     int32_t cameraPositionOn = 0;
     char cameraPositionMesh[32] = "";
     float moving[5] = {};                 // direction x, y, z, speed, distance
-    float rotation[4] = {};               // three angles (radians), speed
+    float rotation[4] = {};               // target angles about the forward, up and right axes, speed (degrees)
     char giveActionToMesh[32] = "";
     float giveActionDelay = 0;
     int32_t switchMovingOnAction = 0;
@@ -54,8 +56,8 @@ struct ActionParams {
     char targetName[32] = "";
     char setIfPickedUp[32] = "";
     char setIfOnTarget[32] = "";
-    int32_t startWhenLookedAt = 0;
-    int32_t runOnlyOnce = 0;
+    int32_t contactTrigger = 0;
+    int32_t singleUse = 0;
     char respawnCharacterName[32] = "";
     float respawnSeconds = 0;
     int32_t respawnCount = 1;

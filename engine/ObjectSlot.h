@@ -109,13 +109,52 @@ struct BezierMovingState {
     float value5 = 0;
 };
 
+// The running state of an object's scripted action, its door, its respawner
+// and its shooter (slot offsets 196 to 283). Saved with the slot in this
+// order and width.
+struct ActionState {
+    uint8_t giveActionPending = 0;   // the action is passed on to another object after a delay
+    uint8_t cameraPositioningUsed = 0;   // the action made the camera look from another object
+    // Set while the object's action is running its effects, so that an action
+    // passed back to it at once is refused instead of recursing. Never saved:
+    // it is clear whenever a game can be saved.
+    uint8_t runInProgress = 0;
+    uint8_t pad0 = 0;
+    float timeSinceStart = 0;        // seconds since the action started
+    float giveActionTimer = 0;       // seconds since the delayed pass-on was armed
+    uint8_t running = 0;             // the action's movement is under way
+    uint8_t atDestination = 0;       // the object is in its destination state (a door is open)
+    uint8_t used = 0;                // the action has run at least once
+    uint8_t pad1 = 0;
+    Vec3 moveOffset{};               // translation from the base position
+    float moveProgress = 0;          // distance travelled along the move direction
+    float angles[3] = {};            // degrees about the forward, right and up axes
+    float doorTarget = 0;            // signed opening angle of this swing, degrees
+    float doorAngle = 0;
+    float knobAngle = 0;
+    uint8_t knobMoving = 0;
+    uint8_t pad2[3] = {};
+    float autoCloseTimer = 0;        // seconds an open door has stood still
+    int32_t respawnCount = 0;
+    float respawnTimer = 0;
+    int32_t shooterOn = 0;
+    float shooterTimer = 0;
+    float shooterTimer2 = 0;
+    int32_t shotsLeft = 0;
+};
+static_assert(sizeof(ActionState) == 88);
+static_assert(offsetof(ActionState, timeSinceStart) == 4 && offsetof(ActionState, giveActionTimer) == 8 &&
+              offsetof(ActionState, running) == 12 && offsetof(ActionState, moveOffset) == 16 &&
+              offsetof(ActionState, moveProgress) == 28 && offsetof(ActionState, angles) == 32 &&
+              offsetof(ActionState, doorTarget) == 44 && offsetof(ActionState, knobMoving) == 56 &&
+              offsetof(ActionState, autoCloseTimer) == 60 && offsetof(ActionState, respawnCount) == 64 &&
+              offsetof(ActionState, shooterOn) == 72 && offsetof(ActionState, shotsLeft) == 84);
+
 // One engine object. All fields are zero (identity orientations) after a clear.
 struct ObjectSlot {
     static constexpr int kNameBytes = 64;
     static constexpr int kFileBytes = 128;
     static constexpr int kFXNameBytes = 64;
-    static constexpr int kActionRunning = 12;   // m_ActionState bytes (record offsets 208, 209)
-    static constexpr int kAtDestination = 13;
 
     uint8_t m_bUsed = 0;
     int32_t m_nIndex = 0;
@@ -156,12 +195,7 @@ struct ObjectSlot {
     uint8_t m_bLightCounted = 0;
     uint8_t m_bPrepared = 0;
     ActionParams* pActionParams = nullptr;
-    uint8_t m_ActionState[88] = {};      // running state of the object's action (record offsets 196-283)
-    // The running action's three rotation angles in degrees, about the forward,
-    // right and up axes: action-state bytes 32..43 (record offsets 228-239).
-    static constexpr int kActionAnglesOffset = 32;
-    void GetActionAngles(float out[3]) const { std::memcpy(out, m_ActionState + kActionAnglesOffset, 12); }
-    void SetActionAngles(const float in[3]) { std::memcpy(m_ActionState + kActionAnglesOffset, in, 12); }
+    ActionState m_Action;                // running state of the object's action (record offsets 196-283)
     DeathParams* pDeathParams = nullptr;
     void* pVideoMesh = nullptr;
     void* pShadowMesh = nullptr;
@@ -274,7 +308,7 @@ static_assert(sizeof(LightBlinking) == 28 && sizeof(ActionParams) == 3780 && siz
 static_assert(sizeof(ObjectSlot::m_szName) == 64 && sizeof(ObjectSlot::m_szFileName) == 128 &&
               sizeof(ObjectSlot::m_szLightmapTexture) == 128 && sizeof(ObjectSlot::m_szAnimation) == 64 &&
               sizeof(ObjectSlot::m_szParentSocket) == 64 && sizeof(ObjectSlot::m_szParentObject) == 64);
-static_assert(sizeof(ObjectSlot::m_ActionState) == 88 && sizeof(ObjectSlot::m_vLaser) == 24 &&
+static_assert(sizeof(ObjectSlot::m_Action) == 88 && sizeof(ObjectSlot::m_vLaser) == 24 &&
               sizeof(ObjectSlot::m_BlinkState) == 8);
 static_assert(sizeof(ObjectSlot::m_Rotation) == ERotation::kBytes && sizeof(ObjectSlot::m_vPosition) == 12);
 static_assert(std::size(ObjectSlot{}.m_LitObjects) == MAX_LIT_OBJECTS);

@@ -2,6 +2,8 @@
 // scale, the rigid-body parameter record's saved bytes.
 #include "tests/engine/MeshEngineSupport.h"
 
+#include <algorithm>
+
 using namespace plat;
 using meshtest::BoxX;
 using meshtest::MeshTree;
@@ -102,7 +104,7 @@ TEST(EMesh, TransformPlacesTheBoxAndItsCorners) {
 
     // A running action's angles turn the base orientation about its own axes.
     const float angles[3] = {0, 0, 90};
-    p.slot.SetActionAngles(angles);
+    std::copy(angles, angles + 3, p.slot.m_Action.angles);
     p.mesh.UpdateTransform();
     ERotation twice(kPi, 0, 0);
     EXPECT_TRUE(Near(MatrixRotationQuaternion(p.mesh.m_qOrientation), twice.matrix));

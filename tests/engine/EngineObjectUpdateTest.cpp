@@ -274,8 +274,7 @@ TEST(ObjectPass, ASocketLinkedObjectFollowsItsParentsSocket) {
     std::strcpy(child->m_szParentSocket, "TIP");
     child->m_bUseBaseRotation = 1;
     child->m_bVisible = 1;   // in view (its parent is not)
-    const Vec3 offset{1, 2, 3};
-    std::memcpy(child->m_ActionState + 16, &offset, sizeof offset);
+    child->m_Action.moveOffset = {1, 2, 3};
     EngineObject.UpdateObjects();
     EXPECT_EQ(child->m_vPosition, (Vec3{111, 22, 33}));
     EXPECT_NEAR(child->m_Rotation.forward.x, 1.0f, 1e-5f);   // base (none) then the socket's turn
@@ -310,13 +309,12 @@ TEST(ObjectStep, StepsRunInOrderAndActionsOnlyInGameplayAfterFrame150) {
     HOBJECT h = ObjectTree::AddAt(OT_MESH, {});
     Engine.SetObjectSound(h, "hum.wav", 100, "");
     h->m_bLaserOn = 1;
-    const int32_t shooterOn = 1;
-    std::memcpy(h->m_ActionState + 72, &shooterOn, sizeof shooterOn);
+    h->m_Action.shooterOn = 1;
     ActionParams action = EnabledAction();
     std::strcpy(action.respawnCharacterName, "guard");
     Engine.SetActionParams(h, &action);
-    h->m_ActionState[ObjectSlot::kActionRunning] = 1;
-    h->m_ActionState[14] = 1;   // used once
+    h->m_Action.running = 1;
+    h->m_Action.used = 1;
 
     const char* order[] = {"EEngineObject::UpdateObjectSound", "EEngineObject::UpdateLaser",
                            "EEngineObject::UpdateShooter",     "EEngineObject::UpdateActionMovement",

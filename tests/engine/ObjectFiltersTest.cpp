@@ -56,9 +56,9 @@ Scene Build() {
     Engine.SetObjectFlags2(s.h[kGroundLit], OF2_GROUND_LIT, OF2_GROUND_LIT);
     s.h[kClosedDoor] = WithAction(mesh(), &ActionParams::door);
     s.h[kOpenDoor] = WithAction(mesh(), &ActionParams::door);
-    s.h[kOpenDoor]->m_ActionState[ObjectSlot::kAtDestination] = 1;
+    s.h[kOpenDoor]->m_Action.atDestination = 1;
     s.h[kRunningDoor] = WithAction(mesh(), &ActionParams::door);
-    s.h[kRunningDoor]->m_ActionState[ObjectSlot::kActionRunning] = 1;
+    s.h[kRunningDoor]->m_Action.running = 1;
     s.h[kKilled] = mesh();
     s.h[kKilled]->m_bKilled = 1;
     return s;

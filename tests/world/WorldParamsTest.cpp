@@ -78,7 +78,7 @@ TEST(WorldParams, EveryActionKey) {
         {"action_target_name t", {F(targetName, "t")}},
         {"action_set_if_pickedup p", {F(setIfPickedUp, "p")}},
         {"action_set_if_ontarget o", {F(setIfOnTarget, "o")}},
-        {"action_general_2 1 1", {F(startWhenLookedAt, 1), F(runOnlyOnce, 1)}},
+        {"action_general_2 1 1", {F(contactTrigger, 1), F(singleUse, 1)}},
         {"action_respawn_character_name enemy", {F(respawnCharacterName, "enemy")}},
         {"action_respawn_character_phase0 attack", {F(respawnPhase0, "attack"), F(respawnPhase1, "estimate")}},
         {"action_respawn_character_phase1 hide", {F(respawnPhase1, "hide")}},
@@ -143,10 +143,10 @@ TEST(WorldParams, EveryActionKey) {
         {"action_control_blackout 1", {F(controlBlackout, 1)}},
         {"action_switch_blinking 1", {F(switchBlinking, 1)}},
         {"action_camera_positioning 1 2 3 4 5 6 7 1",
-         {F(camera.on, 1), F(camera.targetZoom, 2), F(camera.zoomSpeed, 3), F(camera.timeScale, 4),
-          F(camera.blurTarget, 5), F(camera.blurSpeed, 6), F(camera.depthOfFieldSize, 7), F(camera.lastSwitch, 1),
+         {F(camera.on, 1), F(camera.targetFov, 2), F(camera.fovRate, 3), F(camera.timeScale, 4),
+          F(camera.targetRoll, 5), F(camera.rollRate, 6), F(camera.depthOfFieldSize, 7), F(camera.unused, 1),
           F(camera.motionBlur, 0)}},
-        {"action_camera1_positioning_motion_blur 1", {F(camera.motionBlur, 1), F(camera.targetZoom, 1.1)}},
+        {"action_camera1_positioning_motion_blur 1", {F(camera.motionBlur, 1), F(camera.targetFov, 1.1)}},
         {"action_kill_character boss", {F(killCharacter, "boss")}},
         {"action_teleport_object_here box", {F(teleportObjectHere, "box")}},
         {"action_teleport_with_my_rotation 1", {F(teleportWithMyRotation, 1)}},
@@ -246,7 +246,7 @@ TEST(WorldParams, DefaultsOfFreshRecords) {
     EXPECT_FLOAT_EQ(a.knobSpeed, 45.0f);
     EXPECT_EQ(a.shootBase, 10);
     EXPECT_EQ(a.shootRandom, 5);
-    EXPECT_FLOAT_EQ(a.camera.targetZoom, 1.1f);
+    EXPECT_FLOAT_EQ(a.camera.targetFov, 1.1f);
     EXPECT_FLOAT_EQ(a.camera.timeScale, 1.0f);
     EXPECT_FLOAT_EQ(a.camera.depthOfFieldSize, 6.0f);
     const DeathParams d;
