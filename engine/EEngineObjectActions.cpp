@@ -52,7 +52,8 @@ Verdict CheckConditions(HOBJECT h, bool byPlayer, bool report) {
     if (a->singleUse && h->m_Action.used) return Verdict::None;
     if (h->m_Action.running) return Verdict::Refused;
     if (Named(a->ifSet) && !GameAI.IsVariableSet(a->ifSet)) {
-        if (report && Debugging()) Console.PrintConcat3("Jest ActionIf ", a->ifSet, " a zmienna nie ustawiona, wychodze!");
+        if (report && Debugging())
+            Console.PrintConcat3("Jest ActionIf ", a->ifSet, " a zmienna nie ustawiona, wychodze!");
         return Verdict::Refused;
     }
     if (Named(a->actionIfNotSet) && GameAI.IsVariableSet(a->actionIfNotSet)) {
@@ -247,6 +248,20 @@ void WorldAndScriptEffects(HOBJECT h, const ActionParams& a, bool fromDestinatio
     if (Named(a.activateAiAction)) GameAI.ActivateAction(a.activateAiAction);
 }
 
+// The named object's path lets it through blocker nodes, or stops it there.
+void SetPassingBlockers(const char* name, bool pass) {
+    if (!Named(name)) return;
+    if (HOBJECT other = Engine.FindObject(name)) {
+        const char* done = pass ? "Wlaczam PassingThroughBlockers dla " : "Wylaczam PassingThroughBlockers dla ";
+        if (Debugging()) Console.PrintConcat2(done, name);
+        Engine.SetBezierOption3(other, pass);
+    } else {
+        const char* wanted =
+            pass ? "Chce wlaczyc PassingThroughBlockers dla " : "Chce wylaczyc PassingThroughBlockers dla ";
+        Console.PrintConcat3(wanted, name, " ale nie ma obiektu!");
+    }
+}
+
 // Respawns, a character's death or phase, the object's path sped up or slowed
 // down, and objects let through blockers or stopped by them.
 void CharactersAndPaths(EEngineObject& self, HOBJECT h, const ActionParams& a, bool byPlayer) {
@@ -269,24 +284,8 @@ void CharactersAndPaths(EEngineObject& self, HOBJECT h, const ActionParams& a, b
         else
             Engine.SlowDownBezierMoving(h, kBezierSpeedChange);
     }
-    if (Named(a.allowPassingBlockers)) {
-        if (HOBJECT other = Engine.FindObject(a.allowPassingBlockers)) {
-            if (Debugging()) Console.PrintConcat2("Wlaczam PassingThroughBlockers dla ", a.allowPassingBlockers);
-            Engine.SetBezierOption3(other, true);
-        } else {
-            Console.PrintConcat3("Chce wlaczyc PassingThroughBlockers dla ", a.allowPassingBlockers,
-                                 " ale nie ma obiektu!");
-        }
-    }
-    if (Named(a.forbidPassingBlockers)) {
-        if (HOBJECT other = Engine.FindObject(a.forbidPassingBlockers)) {
-            if (Debugging()) Console.PrintConcat2("Wylaczam PassingThroughBlockers dla ", a.forbidPassingBlockers);
-            Engine.SetBezierOption3(other, false);
-        } else {
-            Console.PrintConcat3("Chce wylaczyc PassingThroughBlockers dla ", a.forbidPassingBlockers,
-                                 " ale nie ma obiektu!");
-        }
-    }
+    SetPassingBlockers(a.allowPassingBlockers, true);
+    SetPassingBlockers(a.forbidPassingBlockers, false);
     if (Named(a.setPhaseFor)) {
         if (Debugging()) Console.PrintConcat4("Wymuszam postaci ", a.setPhaseFor, " faze o nazwie ", a.phaseName);
         PostacMgr.SetFazaByName(a.setPhaseFor, a.phaseName, 0);
