@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -83,28 +84,22 @@ double YawOf(const Vec3& forward) {
 
 // --- the effects, in the order an action performs them ---
 
-// The HUD's green and red points of other objects.
-void SwitchHudPoints(const ActionParams& a) {
-    if (Named(a.switchGreenPointFor)) {
-        if (HOBJECT other = Engine.FindObject(a.switchGreenPointFor)) {
-            if (Debugging())
-                Console.PrintConcat4("Przelaczam green point dla ", a.switchGreenPointFor, " w pozycje ",
-                                     other->m_bGreenPoint ? "OFF." : "ON.");
-            other->m_bGreenPoint = other->m_bGreenPoint ? 0 : 1;
-        } else {
-            Console.PrintConcat3("Przelaczanie green point dla ", a.switchGreenPointFor, " FAILED - nie ma obiektu!");
-        }
+// The HUD's green or red point of another object. A green point that finds no
+// object is always reported; a red one only while debugging.
+void SwitchHudPoint(const char* name, uint8_t ObjectSlot::*point, const char* colour, bool alwaysReport) {
+    if (!Named(name)) return;
+    HOBJECT other = Engine.FindObject(name);
+    if (!other) {
+        if (alwaysReport || Debugging())
+            Console.PrintConcat4("Przelaczanie ", colour, name, " FAILED - nie ma obiektu!");
+        return;
     }
-    if (Named(a.switchRedPointFor)) {
-        if (HOBJECT other = Engine.FindObject(a.switchRedPointFor)) {
-            if (Debugging())
-                Console.PrintConcat4("Przelaczam red point dla ", a.switchRedPointFor, " w pozycje ",
-                                     other->m_bRedPoint ? "OFF." : "ON.");
-            other->m_bRedPoint = other->m_bRedPoint ? 0 : 1;
-        } else if (Debugging()) {
-            Console.PrintConcat3("Przelaczanie red point dla ", a.switchRedPointFor, " FAILED - nie ma obiektu!");
-        }
+    uint8_t& on = other->*point;
+    if (Debugging()) {
+        const std::string switching = std::string("Przelaczam ") + colour;
+        Console.PrintConcat4(switching.c_str(), name, " w pozycje ", on ? "OFF." : "ON.");
     }
+    on = on ? 0 : 1;
 }
 
 // Damage to the player, this light and its blinking, the direction pointer,
@@ -373,7 +368,8 @@ void EEngineObject::RunAction(HOBJECT h, bool byPlayer) {
 
     if (Debugging()) Console.PrintConcat2(h->m_szName, " w srodku, uruchamiam akcje");
     s.timeSinceStart = 0;
-    SwitchHudPoints(a);
+    SwitchHudPoint(a.switchGreenPointFor, &ObjectSlot::m_bGreenPoint, "green point dla ", true);
+    SwitchHudPoint(a.switchRedPointFor, &ObjectSlot::m_bRedPoint, "red point dla ", false);
     SelfAndPlayerEffects(*this, h, a);
     BringOthersHere(h, a);
     StartShooter(h, a);
