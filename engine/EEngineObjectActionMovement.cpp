@@ -156,6 +156,14 @@ void EEngineObject::StartDoor(HOBJECT h) {
     if (target == 0) Console.PrintConcat2(h->m_szName, ": action_door with an opening angle of 0, the door stays shut");
     if (a.knob) s.knobMoving = 1;
     s.autoCloseTimer = 0;
+    // The knob follows the door only when both its object and its socket are
+    // there; the modder hears once a swing when they are not.
+    if (a.knobObject[0]) {
+        if (!Engine.FindObject(a.knobObject))
+            Console.PrintConcat4(h->m_szName, ": no knob object ", a.knobObject, " in the world");
+        else if (!Engine.GetSocketPosition(h, a.knobSocket, nullptr, nullptr))
+            Console.PrintConcat4(h->m_szName, ": no socket ", a.knobSocket, " for the knob");
+    }
 }
 
 bool EEngineObject::UpdateDoor(HOBJECT h) {
@@ -249,6 +257,7 @@ void EEngineObject::UpdateCameraPositioning() {
     // drawing flag follows only when the frame is drawn, a frame late.
     if (!Engine.m_hCameraFrom || !Engine.m_hCameraAt) {
         GameSettings.m_fCurrentFOV = GameSettings.FOV;
+        Camera.SetupCamera();   // the player's view is drawn unzoomed from this frame on
         GameSettings.GlobalTimeSpeed = kNormalTimeScale;
         m_fRoll = 0;
         PostProcess.SetCoCSize(kNormalCoCSize);

@@ -365,6 +365,31 @@ TEST(Door, TheStartChoosesTheSideOnlyWhenAskedAndOnlyFromRest) {
     EXPECT_EQ(s.autoCloseTimer, 7.0f);
 }
 
+TEST(Door, AKnobThatIsNotThereIsSaidAtTheStartAndTheDoorStillSwings) {
+    struct Case {
+        const char* object;
+        const char* socket;
+        const char* line;
+    } cases[] = {
+        {"brak", "klamka", "door1: no knob object brak in the world"},
+        {"klamka", "brak", "door1: no socket brak for the knob"},
+        {"klamka", "klamka", nullptr},
+    };
+    for (const Case& c : cases) {
+        DoorTree tree;
+        HOBJECT door = tree.door;
+        std::strcpy(door->pActionParams->knobObject, c.object);
+        std::strcpy(door->pActionParams->knobSocket, c.socket);
+        Trigger(door);
+        StepsToEnd(door);
+        EXPECT_EQ(door->m_Action.atDestination, 1) << c.object << " " << c.socket;
+        EXPECT_EQ(Printed("door1: no "), c.line ? 1 : 0) << c.object << " " << c.socket;
+        if (c.line) EXPECT_EQ(Printed(c.line), 1);
+        // A knob that cannot follow the door is left where it was.
+        EXPECT_EQ(tree.knob->m_vPosition == Vec3{}, c.line != nullptr) << c.object << " " << c.socket;
+    }
+}
+
 // The game's own settings that a scripted camera position changes.
 void SetBaseView() {
     GameSettings.FOV = 1.1f;
@@ -495,6 +520,7 @@ TEST(CameraPositioning, EverythingIsResetInTheFrameTheForcedViewEnds) {
     EXPECT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);
     EXPECT_EQ(EngineObject.GetCameraRoll(), 0.0f);
     EXPECT_EQ(GameSettings.m_fCurrentFOV, 1.1f);
+    EXPECT_FLOAT_EQ(Camera.m_mProjection.m[1][1], 1.0f / std::tan(kPi / 4 * 1.1f / 2));
     EXPECT_EQ(PostProcess.m_fCoCSize, 6.0f);
     EXPECT_EQ(Panel.m_fCameraReturn, 1.0f);
     EXPECT_EQ(EngineObject.m_bCameraPositioning, 0);
