@@ -104,7 +104,7 @@ flags 13
 
 mesh meshes\testroom\door.x
 name door1
-xpos 64.000000
+xpos 80.000000
 zpos 764.000000
 flags 13
 action_general_opt 1 1
@@ -282,7 +282,7 @@ rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
 
 mesh meshes\testroom\klamka.x
 name klamka
-xpos -48.000000
+xpos -64.000000
 ypos 100.000000
 zpos 760.000000
 flags 129

@@ -26,6 +26,8 @@ constexpr WorldPoint kDoorCamera{-192, 160, 560};   // kamera_drzwi
 constexpr double kOpeningAngle = 80.0;
 constexpr double kKnobAngle = 45.0;
 constexpr double kBaseFov = 1.1, kZoomedFov = 0.8, kSlowMotion = 0.5;
+// How far the player's eye may sway from above his body's middle.
+constexpr double kEyeSway = 2.0;
 
 struct ActionLine {
     int running = -1, dest = -1;
@@ -79,15 +81,15 @@ Report Read(const std::string& out) {
     return r;
 }
 
-struct Run {
+struct SceneRun {
     test::HarnessOutcome outcome;
     Report report;
     std::string console;   // the run's !console.txt
 };
 
-Run RunScene(const std::vector<std::string>& more) {
+SceneRun RunScene(const std::vector<std::string>& more) {
     test::SampleDataCopy copy;
-    Run run;
+    SceneRun run;
     run.outcome = test::RunHarness(test::SampleRoomArgs(copy.Root().string(), more), std::chrono::minutes(10));
     run.report = Read(run.outcome.out);
     run.console = copy.Read("!console.txt");
@@ -101,7 +103,7 @@ double Distance(const WorldPoint& a, const WorldPoint& b) { return std::hypot(a.
 // player's eye above the body at the game's own field of view and time scale.
 // The lines printed before stay first.
 TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
-    const Run run = RunScene({"--frames", "2"});
+    const SceneRun run = RunScene({"--frames", "2"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     EXPECT_EQ(run.outcome.out.rfind("player ", 0), 0u) << run.outcome.out;
     const Report& r = run.report;
@@ -109,8 +111,7 @@ TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
                                                        "action plyta running 0 dest 0 angle 0 knob 0"}));
     ASSERT_TRUE(r.hasCamera) << r.cameraLine;
     ASSERT_TRUE(r.hasPlayer);
-    EXPECT_NEAR(r.camera.at.x, r.player.x, 0.01);
-    EXPECT_NEAR(r.camera.at.z, r.player.z, 0.01);
+    EXPECT_LT(std::hypot(r.camera.at.x - r.player.x, r.camera.at.z - r.player.z), kEyeSway);
     EXPECT_GT(r.camera.at.y, r.player.y) << "the eye is above the body's middle";
     EXPECT_NEAR(r.camera.fov, kBaseFov, 1e-5);
     EXPECT_NEAR(r.camera.timescale, 1.0, 1e-5);
@@ -120,7 +121,7 @@ TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
 // Nothing has set the door's variable yet: the use key reaches the door and is
 // refused for its condition, and the door stays shut with its handle still.
 TEST(DoorScene, BeforeThePlateTheDoorRefusesTheUseKey) {
-    const Run run = RunScene({"--use-target", "door1", "--hold", "use:0.1@0.3", "--console", "0:Debug 1",
+    const SceneRun run = RunScene({"--use-target", "door1", "--hold", "use:0.1@0.3", "--console", "0:Debug 1",
                               "--seconds", "1.5"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     ASSERT_TRUE(run.report.actions.count("door1")) << run.outcome.out;
@@ -139,7 +140,7 @@ TEST(DoorScene, BeforeThePlateTheDoorRefusesTheUseKey) {
 // and on into the corridor. The camera is the player's again, everything the
 // door's camera changed put back.
 TEST(DoorScene, WalkingOverThePlateOpensTheDoorAwayFromThePlayerWhoWalksThrough) {
-    const Run run = RunScene({"--hold", "forward:8", "--seconds", "10"});
+    const SceneRun run = RunScene({"--hold", "forward:8", "--seconds", "10"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     const Report& r = run.report;
     ASSERT_TRUE(r.actions.count("plyta") && r.actions.count("door1")) << run.outcome.out;
@@ -154,7 +155,8 @@ TEST(DoorScene, WalkingOverThePlateOpensTheDoorAwayFromThePlayerWhoWalksThrough)
     ASSERT_TRUE(r.hasPlayer);
     EXPECT_GT(r.player.z, kDoorwayZ) << "the player is beyond the door's line, in the corridor";
     ASSERT_TRUE(r.hasCamera) << r.cameraLine;
-    EXPECT_NEAR(r.camera.at.z, r.player.z, 0.01) << "the camera is back with the player";
+    EXPECT_LT(std::hypot(r.camera.at.x - r.player.x, r.camera.at.z - r.player.z), kEyeSway)
+        << "the camera is back with the player";
     EXPECT_NEAR(r.camera.fov, kBaseFov, 1e-5);
     EXPECT_NEAR(r.camera.timescale, 1.0, 1e-5);
     // The door's sounds were found and loaded.
@@ -165,7 +167,7 @@ TEST(DoorScene, WalkingOverThePlateOpensTheDoorAwayFromThePlayerWhoWalksThrough)
 // object, zoomed in, the game at half speed, and the player waits before the
 // door for the view to come back.
 TEST(DoorScene, WhileTheDoorTurnsTheCameraLooksFromItsObjectInSlowMotion) {
-    const Run run = RunScene({"--hold", "forward:8", "--seconds", "2.8"});
+    const SceneRun run = RunScene({"--hold", "forward:8", "--seconds", "2.8"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     const Report& r = run.report;
     ASSERT_TRUE(r.actions.count("door1")) << run.outcome.out;

@@ -159,8 +159,8 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     const ActionParams& opens = *door->pActionParams;
     EXPECT_EQ(opens.door, 1);
     EXPECT_FLOAT_EQ(opens.doorAutoClose, 15.0f);
-    EXPECT_NEAR(WorldTree::MeshOf(door)->m_vWorldMin.x, -64.0f, 0.01f) << "the leaf closes the doorway";
-    EXPECT_NEAR(WorldTree::MeshOf(door)->m_vWorldMax.x, 64.0f, 0.01f);
+    EXPECT_NEAR(WorldTree::MeshOf(door)->m_vWorldMin.x, -80.0f, 0.01f) << "the leaf closes the doorway";
+    EXPECT_NEAR(WorldTree::MeshOf(door)->m_vWorldMax.x, 80.0f, 0.01f);
     EXPECT_STREQ(opens.ifSet, "zasilanie");
     EXPECT_STREQ(plate->pActionParams->defaultSet, opens.ifSet);
     EXPECT_EQ(WorldTree::Find(plate->pActionParams->giveActionToMesh), door);
@@ -322,7 +322,7 @@ TEST_F(SampleWorld, OpenedFromTheRoomTheDoorSwingsIntoTheCorridorClearOfTheWay) 
     EXPECT_GT(leaf.m_vWorldMin.z, 756.0f) << "no part of it turned into the room";
     EXPECT_GT(leaf.m_vWorldMax.z, 880.0f) << "it stands in the corridor";
     EXPECT_GT(leaf.m_vWorldMin.x, 16.0f) << "clear of the player's body walking along x = 0";
-    EXPECT_LT(leaf.m_vWorldMax.x, 64.01f) << "within the corridor's wall";
+    EXPECT_LT(leaf.m_vWorldMax.x, 80.01f) << "within the corridor's wall";
     Vec3 socket{};
     ASSERT_TRUE(Engine.GetSocketPosition(door, door->pActionParams->knobSocket, &socket, nullptr));
     EXPECT_LT(Length(handle->m_vPosition - socket), 0.01f);

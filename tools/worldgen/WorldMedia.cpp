@@ -285,7 +285,7 @@ std::vector<WorldMesh> WorldMeshes() {
     // the hinge's side of the doorway. Its handle sits on the socket "klamka"
     // near the free edge (scripts\mesh_sockets\door.txt).
     MeshBuilder door;
-    door.Box({-2 * dw, 0, -8}, {0, dh, 0}, 128, 0);
+    door.Box({-2 * dw, 0, -8}, {0, dh, 0}, 2 * dw, 0);
     out.push_back(Made("meshes/testroom/door.x", door, {Textured("drzwi.tga")}));
 
     // The door handle: a spindle through the leaf along z with a lever on

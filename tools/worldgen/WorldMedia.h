@@ -20,7 +20,7 @@ constexpr float kRoomHalfLength = 768.0f;   // z from -768 to 768
 constexpr float kRoomHeight = 384.0f;
 // The doorway in the far wall (z = kRoomHalfLength), centred on x = 0, which the
 // door closes, and the corridor behind it, as wide and high as the doorway.
-constexpr float kDoorwayHalfWidth = 64.0f;
+constexpr float kDoorwayHalfWidth = 80.0f;
 constexpr float kDoorwayHeight = 224.0f;
 constexpr float kCorridorEnd = 1024.0f;   // z of the corridor's end wall
 
