@@ -278,12 +278,12 @@ std::vector<WorldMesh> WorldMeshes() {
     out.push_back(Made("meshes/testroom/steps.x", steps, {Textured("sciana_b.tga")}));
 
     // The door turns about its hinge at the local origin, on the back edge of
-    // its hinged side, the leaf reaching to its left (-x) seen from its front
-    // (-z). The door code turns a door about the downward vertical by a
-    // negative angle when it is opened from its front, so this leaf swings
-    // away to +z, and with the hinge on its back face no part of it passes
-    // the hinge's side of the doorway. Its handle sits on the socket "klamka"
-    // near the free edge (scripts\mesh_sockets\door.txt).
+    // its hinged side, the leaf reaching to -x: to the left of someone facing
+    // it from its front (-z). The door code turns a door about the downward
+    // vertical by a negative angle when it is opened from its front, so this
+    // leaf swings away to +z, and with the hinge on its back face no part of
+    // it passes the hinge's side of the doorway. Its handle sits on the socket
+    // "klamka" near the free edge (scripts\mesh_sockets\door.txt).
     MeshBuilder door;
     door.Box({-2 * dw, 0, -8}, {0, dh, 0}, 2 * dw, 0);
     out.push_back(Made("meshes/testroom/door.x", door, {Textured("drzwi.tga")}));
