@@ -303,9 +303,9 @@ action_give_action_to___delay 0.500000
 
 mesh meshes\testroom\gamestartpoint.x
 name kamera_drzwi
-xpos -192.000000
-ypos 160.000000
-zpos 560.000000
+xpos -40.000000
+ypos 370.000000
+zpos 620.000000
 flags 128
 invisible_in_game 1
 

@@ -2,7 +2,7 @@
 // lines: the door is powered by the pressure plate halfway to it, so the use
 // key alone does nothing; walking over the plate sets the variable and passes
 // the plate's action on to the door, which turns its handle and swings open
-// away from the player, the camera looking at it from a corner of the room in
+// away from the player, the camera looking at it from under the ceiling in
 // slow motion meanwhile; then the player walks on into the corridor behind it.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
@@ -22,7 +22,7 @@ using test::WorldPoint;
 
 // Where worlds\test.w places what the tests look at.
 constexpr double kDoorwayZ = 768.0;             // the far wall, where the corridor begins
-constexpr WorldPoint kDoorCamera{-192, 160, 560};   // kamera_drzwi
+constexpr WorldPoint kDoorCamera{-40, 370, 620};    // kamera_drzwi, under the ceiling
 constexpr double kOpeningAngle = 80.0;
 constexpr double kKnobAngle = 45.0;
 constexpr double kBaseFov = 1.1, kZoomedFov = 0.8, kSlowMotion = 0.5;
