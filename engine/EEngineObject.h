@@ -124,6 +124,9 @@ public:
     // --- deaths, shooters, lasers, sounds, respawners ---
     // (EEngineObjectActionsStandIn.cpp: steps of their own, doing the least for now)
     void HandleDeath(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2);
+    // The voice line of an action, and one character made by a respawner.
+    void PlayVoice(HOBJECT h);
+    void RespawnCharacter(HOBJECT h);
     void UpdateObjectSound(HOBJECT h);
     void UpdateLaser(HOBJECT h);
     void UpdateShooter(HOBJECT h);

@@ -1,7 +1,7 @@
 // Stand-ins doing the least for the object steps that have work of their own
-// still to come: deaths, shooters, lasers, object sounds and respawners. Each
-// names its call for anyone watching; a death marks the object killed so it
-// is not handled twice.
+// still to come: deaths, voices, shooters, lasers, object sounds and
+// respawners. Each names its call for anyone watching; a death marks the
+// object killed so it is not handled twice.
 #include "engine/EEngineObject.h"
 
 #include "base/CallNotes.h"
@@ -12,6 +12,8 @@ void EEngineObject::HandleDeath(HOBJECT h, const IntersectResult* /*hit*/, const
     h->m_bKilled = 1;
 }
 
+void EEngineObject::PlayVoice(HOBJECT) { NoteCall("EEngineObject::PlayVoice"); }
+void EEngineObject::RespawnCharacter(HOBJECT) { NoteCall("EEngineObject::RespawnCharacter"); }
 void EEngineObject::UpdateObjectSound(HOBJECT) { NoteCall("EEngineObject::UpdateObjectSound"); }
 void EEngineObject::UpdateLaser(HOBJECT) { NoteCall("EEngineObject::UpdateLaser"); }
 void EEngineObject::UpdateShooter(HOBJECT) { NoteCall("EEngineObject::UpdateShooter"); }

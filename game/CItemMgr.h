@@ -6,9 +6,10 @@
 #include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"
 
-// An item kind of "scripts\items.txt". For now only the two damage values the
-// player's hit code reads; the descriptions come with the items' own work.
+// An item kind of "scripts\items.txt". For now only its name and the two damage
+// values the player's hit code reads; the rest comes with the items' own work.
 struct ItemDescription {
+    char Name[64] = "";
     float Hit = 0.0f;         // damage to a player (multiplayer)
     float Enemy_Hit = 0.0f;   // damage to a character or, in single player, to the player
 };
@@ -38,6 +39,18 @@ public:
     void Render() { NoteCall("CItemMgr::Render"); }
 
     char m_szLastRequested[kMaxName] = "";
+
+    // The description of that name, ignoring case; null for none. Nothing reads
+    // "scripts\items.txt" yet, so the table holds only what was put in it.
+    static constexpr int kMaxDescriptions = 64;
+    ItemDescription* FindDescription(const char* name) {
+        if (!name || !*name) return nullptr;
+        for (int i = 0; i < m_nDescriptions && i < kMaxDescriptions; ++i)
+            if (CompareNoCase(m_Descriptions[i].Name, name) == 0) return &m_Descriptions[i];
+        return nullptr;
+    }
+    ItemDescription m_Descriptions[kMaxDescriptions];
+    int m_nDescriptions = 0;
 
     // The player picks up the item lying as this world object (nothing yet).
     void PickUp(HOBJECT) { NoteCall("CItemMgr::PickUp"); }

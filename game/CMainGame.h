@@ -71,6 +71,9 @@ public:
 
     // --- screens that replace play (level end, chapter choice, end game) ---
     void MultiLevelEnd();
+    // Ends the level and leads to the named world. Until the level-end screen
+    // is built it only keeps the name.
+    void LevelEnd(const char* world);
     void EndGame();
     void UpdateLevelEnd() { NoteCall("CMainGame::UpdateLevelEnd"); }
     void UpdateChapterChoice() { NoteCall("CMainGame::UpdateChapterChoice"); }

@@ -3,6 +3,8 @@
 // opening one raises its flag, and stepping and drawing it do nothing.
 #include "game/CMainGame.h"
 
+#include "base/CallNotes.h"
+#include "base/TextUtils.h"
 #include "world/GameAI.h"
 
 namespace {
@@ -10,6 +12,11 @@ constexpr float kCreditsStart = 768.0f;   // the credits start just below the sc
 }
 
 void CMainGame::MultiLevelEnd() { m_bLevelEndActive = true; }
+
+void CMainGame::LevelEnd(const char* world) {
+    NoteCall("CMainGame::LevelEnd");
+    CopyText(m_szNextWorld, sizeof m_szNextWorld, world ? world : "");
+}
 
 void CMainGame::EndGame() {
     GameAI.UnsetVariable("end_game");

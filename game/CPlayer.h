@@ -163,7 +163,7 @@ public:
 
     // --- ladders, use and pickup detection: their own work is still to come;
     // until then there is no ladder, no use target and no pickup target ---
-    void DrabinaStart(HOBJECT /*ladder*/) {}
+    void DrabinaStart(HOBJECT /*ladder*/) { NoteCall("CPlayer::DrabinaStart"); }
     void UpdateActionDetection() {}
     void UpdatePickupDetection() {}
     void DrabinaHandleInput() {}

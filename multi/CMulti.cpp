@@ -29,3 +29,14 @@ void CMulti::SendGrenadeExplosion(uint8_t thrower, int32_t throwerId, const char
     CopyText(m_LastGrenadeExplosion.effect, sizeof m_LastGrenadeExplosion.effect, effect);
     m_LastGrenadeExplosion.position = position;
 }
+
+void CMulti::SendObjectAction(HOBJECT object, bool byPlayer) {
+    NoteCall("CMulti::SendObjectAction");
+    m_hLastObjectAction = object;
+    m_bLastObjectActionByPlayer = byPlayer;
+}
+
+void CMulti::SendPlayerTeleport(const Vec3& position) {
+    NoteCall("CMulti::SendPlayerTeleport");
+    m_vLastPlayerTeleport = position;
+}

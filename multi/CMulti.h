@@ -72,6 +72,16 @@ public:
     };
     HOBJECT m_hLastObjectDeath = nullptr;
     GrenadeExplosion m_LastGrenadeExplosion;
+    // An object's action asked for by this player (every peer runs it when the
+    // message arrives), and the server moving the other players to a place.
+    // No session yet: each keeps what it was given.
+    void SendObjectAction(HOBJECT object, bool byPlayer);
+    void SendPlayerTeleport(const Vec3& position);
+    HOBJECT m_hLastObjectAction = nullptr;
+    bool m_bLastObjectActionByPlayer = false;
+    Vec3 m_vLastPlayerTeleport{};
+    // The match has not started yet: object actions wait for it.
+    bool IsMatchWaiting() const { return !m_bGameStarted; }
     // The colour of a player's name by its colour index (white outside the table).
     uint32_t GetNameColor(int32_t index) const {
         return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;

@@ -20,6 +20,7 @@ void Panel::Reset() {
     m_bLetterbox = m_bSniperScope = m_bZoomScope = false;
     m_fCameraReturn = 0;
     m_nCameraBlend = 0;
+    m_bBlackout = false;
     std::fill(std::begin(m_vRedPoints), std::end(m_vRedPoints), Vec3{});
     m_nRedPoints = 0;
     std::fill(std::begin(m_vGreenPoints), std::end(m_vGreenPoints), Vec3{});

@@ -37,6 +37,7 @@ public:
     bool m_bZoomScope = false;
     float m_fCameraReturn = 0;   // 1: the camera returns to the player after a forced view
     int m_nCameraBlend = 0;      // set to 3 whenever the engine forces the camera
+    bool m_bBlackout = false;    // the screen is blacked out (set by scripted actions)
     // The red and green points of the HUD, refilled by the object pass every
     // frame in slot order.
     static constexpr int kMaxPoints = 9;

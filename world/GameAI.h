@@ -55,6 +55,8 @@ public:
     void SetVariable(const char* name, void* setter = nullptr);
     void UnsetVariable(const char* name, void* unsetter = nullptr);
     void DeleteVariables() { m_nVariables = 0; }
+    // Evaluates the current level's script actions of that name: no scripts yet.
+    void ActivateAction(const char* /*name*/) { NoteCall("GameAI::ActivateAction"); }
 
     strai* m_pCurrentLevel = nullptr;
     bool m_bEnabled = false;   // the level scripts run (the game switches them on at world frame 151)
