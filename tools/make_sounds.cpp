@@ -191,6 +191,73 @@ std::vector<float> Special(int rate) {
     return s;
 }
 
+// A latch: a sharp metal click ringing briefly, for the door handle.
+float LatchClick(double t) {
+    if (t < 0) return 0.0f;
+    const double ring = std::sin(2.0 * kPi * 2300.0 * t) + 0.6 * std::sin(2.0 * kPi * 3700.0 * t);
+    return static_cast<float>(0.35 * ring * std::exp(-t * 70.0)) +
+           (t < 0.004 ? 0.5f * Noise() * static_cast<float>(1.0 - t / 0.004) : 0.0f);
+}
+
+// A hinge creaking: a rough tone whose pitch wanders as the leaf turns, its
+// roughness from pulses of noise at the tone's own rate.
+struct Creak {
+    double phase = 0.0;
+    LowPass grit;
+    float operator()(double hz, int rate) {
+        phase += 2.0 * kPi * hz / rate;
+        const float pulse = static_cast<float>(std::pow(0.5 + 0.5 * std::sin(phase), 6.0));
+        return pulse * (0.5f + 0.6f * grit(Noise(), 0.55f)) - 0.08f;
+    }
+};
+
+// The door opening: the handle's latch, then the hinge creaking for a second
+// and a half as the leaf swings, rising in pitch and fading.
+std::vector<float> DoorOpening(int rate) {
+    const size_t n = static_cast<size_t>(rate * 2.2);
+    std::vector<float> s(n);
+    Creak creak;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        const double swing = t - 0.5;   // the leaf starts once the handle is down
+        float hinge = 0.0f;
+        if (swing > 0 && swing < 1.6) {
+            const double hz = 38.0 + 30.0 * swing + 9.0 * std::sin(2.0 * kPi * 1.3 * swing);
+            const float env = static_cast<float>(std::min(1.0, swing / 0.15) * std::exp(-swing * 1.1));
+            hinge = 0.45f * env * creak(hz, rate);
+        }
+        s[i] = std::clamp(LatchClick(t) + hinge, -0.95f, 0.95f);
+    }
+    return s;
+}
+
+// The door closing: a short creak falling in pitch, the leaf striking its
+// frame with a heavy low thud, and the latch snapping home with it.
+std::vector<float> DoorClosing(int rate) {
+    const size_t n = static_cast<size_t>(rate * 1.6);
+    std::vector<float> s(n);
+    Creak creak;
+    LowPass body;
+    constexpr double kStrike = 0.7;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        float hinge = 0.0f;
+        if (t < kStrike) {
+            const float env = static_cast<float>(std::min(1.0, t / 0.1) * (1.0 - t / kStrike));
+            hinge = 0.35f * env * creak(60.0 - 25.0 * t, rate);
+        }
+        const double after = t - kStrike;
+        float slam = 0.0f;
+        if (after >= 0) {
+            const float thud = static_cast<float>(std::sin(2.0 * kPi * 70.0 * after) * std::exp(-after * 9.0));
+            const float rattle = static_cast<float>(std::exp(-after * 25.0)) * body(Noise(), 0.75f);
+            slam = 0.8f * thud + 0.9f * rattle;
+        }
+        s[i] = std::clamp(hinge + slam + LatchClick(after - 0.01), -0.95f, 0.95f);
+    }
+    return s;
+}
+
 // A stereo wind that loops without a seam: the last second is faded into the first.
 std::vector<float> WindLoop(int rate) {
     const size_t n = static_cast<size_t>(rate * 6.0), fade = static_cast<size_t>(rate);
@@ -257,5 +324,8 @@ int main(int argc, char** argv) {
     ok &= Save("sounds\\pickup\\ammo.wav", mono8, AmmoPickup(mono8.rate));
     ok &= Save("sounds\\ambient\\wind_loop.wav", stereo44, WindLoop(stereo44.rate));
     ok &= Save("sounds\\physics\\stuk_skrzyni.wav", mono22, CrateKnock(mono22.rate));
+    // Made last, so the generator's sequence leaves the sounds above as they were.
+    ok &= Save("sounds\\doors\\drzwi_otwarcie.wav", mono22, DoorOpening(mono22.rate));
+    ok &= Save("sounds\\doors\\drzwi_zamkniecie.wav", mono22, DoorClosing(mono22.rate));
     return ok ? 0 : 1;
 }

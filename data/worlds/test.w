@@ -104,12 +104,20 @@ flags 13
 
 mesh meshes\testroom\door.x
 name door1
-xpos -64.000000
-zpos 760.000000
+xpos 80.000000
+zpos 764.000000
 flags 13
 action_general_opt 1 1
-action_door 1 1 80.000000 80.000000 5.000000
+action_ifset zasilanie
+action_door 1 1 80.000000 80.000000 15.000000
+action_knob_general 1 45.000000 45.000000
+action_knob_object klamka
+action_knob_socket klamka
+action_sounds_activate sounds\doors\drzwi_otwarcie.wav
+action_sounds_deactivate sounds\doors\drzwi_zamkniecie.wav
 action_sounds_range 600.000000
+action_camera_position_mesh 1 kamera_drzwi
+action_camera_positioning 1 0.800000 0.500000 0.500000 0.000000 0.000000 6.000000 0
 action_console_print Drzwi otwarte
 
 mesh meshes\testroom\gamestartpoint.x
@@ -271,3 +279,37 @@ flags 29
 ambient_light_idx 1
 rigid_body_physics_general 1 8.000000 1
 rigid_body_physics_collision_sound 1200.000000 sounds\physics\stuk_skrzyni.wav
+
+mesh meshes\testroom\klamka.x
+name klamka
+xpos -64.000000
+ypos 100.000000
+zpos 760.000000
+flags 129
+
+mesh meshes\testroom\plate.x
+name plyta
+xpos 0.000000
+ypos 0.000000
+zpos 500.000000
+flags 13
+ambient_light_idx 1
+action_general_opt 1 1
+action_general_2 1 1
+action_moving 0.000000 -1.000000 0.000000 4.000000 2.000000
+action_default_set zasilanie
+action_give_action_to___mesh door1
+action_give_action_to___delay 0.500000
+
+mesh meshes\testroom\gamestartpoint.x
+name kamera_drzwi
+xpos -40.000000
+ypos 370.000000
+zpos 620.000000
+flags 128
+invisible_in_game 1
+
+mesh meshes\testroom\corridor.x
+name korytarz
+flags 13
+ambient_light_idx 0

@@ -30,7 +30,10 @@ using Outcome = test::HarnessOutcome;
 // A copy of data/ to run on, and runs of the harness with captured output.
 class Harness : public ::testing::Test {
 protected:
-    static test::HarnessOutcome Run(const std::vector<std::string>& args) { return test::RunHarness(args); }
+    static test::HarnessOutcome Run(const std::vector<std::string>& args,
+                                    std::chrono::minutes limit = std::chrono::minutes(4)) {
+        return test::RunHarness(args, limit);
+    }
 
     std::string Data() const { return m_copy.Root().string(); }
     test::SampleDataCopy m_copy;
@@ -161,9 +164,11 @@ TEST_F(Harness, RunsTheNamedWorldWhateverTheSettingsSayAndGivesUpWhenNoneIsReady
 }
 
 // The sample game on its own data: the player stands at the start point facing
-// the door wall 520 units ahead. Two seconds of running would carry it 620
-// units, so it must end stopped by the door, not short of it or through it.
-TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
+// the door 520 units ahead. Running, he crosses the pressure plate halfway,
+// which opens the door (the camera looks at it meanwhile and he waits), and
+// runs on through the doorway into the corridor behind it until its end wall
+// stops him: not short of it and not through it.
+TEST_F(Harness, ThePlayerWalksThroughTheDoorThePlateOpensUntilTheCorridorsEndStopsHim) {
     auto position = [](const std::string& out, float& x, float& y, float& z) {
         return std::sscanf(out.c_str(), "player %f %f %f", &x, &y, &z) == 3;
     };
@@ -171,8 +176,9 @@ TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
     // A fixed step, so a loaded machine's slow frames cannot shorten the walk.
     Outcome start = Run({"--data", Data(), "--step", "0.02", "--frames", "1", "--shot", before.string(), "--report"});
     ASSERT_EQ(start.status, 0) << start.err;
-    Outcome walk = Run({"--data", Data(), "--step", "0.02", "--hold", "forward:2", "--seconds", "3", "--shot",
-                        after.string(), "--report"});
+    Outcome walk = Run({"--data", Data(), "--step", "0.02", "--hold", "forward:6", "--seconds", "6.5", "--shot",
+                        after.string(), "--report"},
+                       std::chrono::minutes(10));
     ASSERT_EQ(walk.status, 0) << walk.err;
 
     float x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
@@ -180,13 +186,13 @@ TEST_F(Harness, ThePlayerWalksForwardUntilTheWallStopsIt) {
     ASSERT_TRUE(position(walk.out, x1, y1, z1)) << walk.out;
     EXPECT_NEAR(z0, 240.0f, 1.0f) << "the player stands at the start point";
     EXPECT_NEAR(y0, 59.0f, 2.0f) << "on the floor";
-    constexpr float kDoorFace = 756.0f, kBodyHalf = 16.0f;
-    EXPECT_GT(z1, kDoorFace - kBodyHalf - 24.0f) << "it ran until the door";
-    EXPECT_LE(z1, kDoorFace - kBodyHalf + 0.5f) << "the door stopped it";
+    constexpr float kCorridorEnd = 1024.0f, kBodyHalf = 16.0f;
+    EXPECT_GT(z1, kCorridorEnd - kBodyHalf - 24.0f) << "it ran until the corridor's end";
+    EXPECT_LE(z1, kCorridorEnd - kBodyHalf + 0.5f) << "the end wall stopped it";
     EXPECT_NEAR(y1, y0, 2.0f);
-    EXPECT_LT(std::abs(x1 - x0), 64.0f) << "it kept its heading";
+    EXPECT_LT(std::abs(x1 - x0), 32.0f) << "it kept its heading through the doorway";
 
-    // What it sees has changed: the door is near now.
+    // What it sees has changed: the corridor's end wall is near now.
     std::string a = ReadWholeFile(before), b = ReadWholeFile(after);
     ASSERT_GT(a.size(), 54u);
     ASSERT_EQ(a.size(), b.size());
@@ -264,6 +270,10 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", Data(), "--console", "x:Health 50"}, "--console needs FRAME:COMMAND"},
         {{"--data", Data(), "--console", "3:"}, "--console needs FRAME:COMMAND"},
         {{"--data", Data(), "--console", "3:" + std::string(200, 'x')}, "--console needs FRAME:COMMAND"},
+        {{"--data", Data(), "--use-target", ""}, "--use-target needs an object's name"},
+        {{"--data", Data(), "--use-target", std::string(64, 'x')}, "--use-target needs an object's name"},
+        {{"--data", Data(), "--world", "worlds\\test.w", "--use-target", "nobody"},
+         "--use-target: no object is named nobody"},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},
         {{"--data", Data(), "--world", "..\\..\\outside.w"}, "the world could not be loaded"},
     };

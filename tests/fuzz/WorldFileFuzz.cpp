@@ -42,6 +42,9 @@ constexpr KeptMesh kKeptMeshes[] = {
     {"meshes\\testroom\\ramp.x", "meshes/testroom/ramp.x"},
     {"meshes\\testroom\\steps.x", "meshes/testroom/steps.x"},
     {"meshes\\testroom\\door.x", "meshes/testroom/door.x"},
+    {"meshes\\testroom\\klamka.x", "meshes/testroom/klamka.x"},
+    {"meshes\\testroom\\plate.x", "meshes/testroom/plate.x"},
+    {"meshes\\testroom\\corridor.x", "meshes/testroom/corridor.x"},
     {"meshes\\testroom\\gamestartpoint.x", "meshes/testroom/gamestartpoint.x"},
     {"meshes\\testroom\\barrel.x", "meshes/testroom/barrel.x"},
     {"meshes\\testroom\\ball.x", "meshes/testroom/ball.x"},
@@ -58,11 +61,13 @@ bool Kept(const strmesh* record) {
 }
 
 // What the sample room's bodies are built from and joined by: the prefabs of
-// their shapes and the sockets of their meshes.
+// their shapes and the sockets of their meshes; and the door's sockets, where
+// its action puts its handle.
 constexpr const char* kBodyFiles[] = {
     "prefabs/special/rigidbody_box.x", "prefabs/special/rigidbody_cylinder.x", "prefabs/special/rigidbody_sphere.x",
     "prefabs/object_physics/bracket_object_physics.x", "scripts/mesh_sockets/testroom_crate.txt",
     "scripts/mesh_sockets/testroom_hook.txt", "scripts/mesh_sockets/testroom_lamp.txt",
+    "scripts/mesh_sockets/door.txt",
 };
 
 bool LoadKeptMeshes(const fuzz::Input& input) {

@@ -2,7 +2,7 @@
 //              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
 //              [--ragdoll FRAME:NAME]... [--report] [--ready-frames N]
-//              [--global-joints]
+//              [--global-joints] [--use-target NAME]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), starts the world (closing the menu the settings may have opened
 // instead), runs until it is ready (giving up after --ready-frames frames,
@@ -19,7 +19,13 @@
 // once FRAME frames have run after that one, saves the last frame as a bitmap
 // and reports on the way out: the player, the objects, and a line per skinned
 // model, skinned object, rag doll, rigid body and joint. With --global-joints the
-// frame step solves the joints as one system instead of joint by joint.
+// frame step solves the joints as one system instead of joint by joint. With
+// --use-target the named object is what the player's use key works on, from
+// the first ready frame (the crosshair's probe will choose it in the game).
+// The report also has a line per object with an action (whether it runs, is
+// at its destination, its door or largest turning angle and its knob angle)
+// and one for the camera (where it is, its field-of-view factor and the game's
+// time scale).
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -118,6 +124,7 @@ struct Options {
     uint32_t seed = 0;
     bool report = false;
     bool globalJoints = false;
+    std::string useTarget;   // empty: the use key works on nothing the harness chose
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -150,6 +157,13 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             o.report = true;
         } else if (arg == "--global-joints") {
             o.globalJoints = true;
+        } else if (arg == "--use-target") {
+            if (!value(v)) return false;
+            if (v.empty() || v.size() >= size_t(ObjectSlot::kNameBytes)) {
+                error = "--use-target needs an object's name of 1 to 63 characters";
+                return false;
+            }
+            o.useTarget = v;
         } else if (arg == "--data") {
             if (!value(v)) return false;
             o.data = v;
@@ -315,6 +329,7 @@ public:
                 h.down = false;
                 h.done = true;
             }
+        if (!AimUseTarget()) return false;
         PressDueHolds();
         RunDueConsoleLines();
         if (!RunDueKills()) return false;
@@ -332,6 +347,7 @@ private:
             m_ready = true;
             m_lastFrame = Engine.m_nFrame;
             if (m_o.seeded) plat::SeedRandom(m_o.seed);
+            if (!AimUseTarget()) return false;
             PressDueHolds();
             RunDueConsoleLines();
             if (!RunDueKills()) return false;
@@ -353,6 +369,20 @@ private:
             m_error = "the world did not become ready in time";
             return false;
         }
+        return true;
+    }
+
+    // Points the player's use key at the named object before every frame, as
+    // the crosshair's probe would. False, with the error set, when no object
+    // has that name.
+    bool AimUseTarget() {
+        if (m_o.useTarget.empty()) return true;
+        HOBJECT h = Engine.FindObject(m_o.useTarget.c_str());
+        if (!h) {
+            m_error = "--use-target: no object is named " + m_o.useTarget;
+            return false;
+        }
+        Player.m_hUseTarget = h;
         return true;
     }
 
@@ -556,6 +586,24 @@ void ReportJoints() {
     }
 }
 
+// Each object with an action: whether it runs and is at its destination, how
+// far it has turned (a door's opening angle, else the largest of its three
+// turning angles, signed) and its knob's angle, in degrees.
+void ReportActions() {
+    for (const ObjectSlot& slot : Engine.m_Objects) {
+        if (!slot.m_bUsed || !slot.pActionParams) continue;
+        const ActionState& a = slot.m_Action;
+        float angle = a.doorAngle;
+        if (!slot.pActionParams->door) {
+            angle = 0;
+            for (float turned : a.angles)
+                if (std::fabs(turned) > std::fabs(angle)) angle = turned;
+        }
+        std::printf("action %s running %d dest %d angle %g knob %g\n", slot.m_szName[0] ? slot.m_szName : "-",
+                    int(a.running), int(a.atDestination), double(angle), double(a.knobAngle));
+    }
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -598,6 +646,10 @@ int RunWorld(Options& o) {
             }
         ReportBodies();
         ReportJoints();
+        ReportActions();
+        std::printf("camera %g %g %g fov %g timescale %g\n", double(Camera.m_vPosition.x),
+                    double(Camera.m_vPosition.y), double(Camera.m_vPosition.z), double(GameSettings.m_fCurrentFOV),
+                    double(GameSettings.GlobalTimeSpeed));
     }
     return 0;
 }

@@ -2,8 +2,11 @@
 // world switch with its meshes made by tools/make_world_meshes.
 #include "tests/world/WorldTestSupport.h"
 
+#include "collision/ECollisionMgr.h"
 #include "engine/EMeshMgr.h"
+#include "engine/EEngineObject.h"
 #include "engine/EProjector.h"
+#include "game/CPlayer.h"
 #include "platform/Files.h"
 
 #include <gtest/gtest.h>
@@ -25,15 +28,19 @@ protected:
     void SetUp() override {
         for (const char* folder :
              {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special",
-              "prefabs/object_physics"})
+              "prefabs/object_physics", "scripts", "scripts/mesh_sockets"})
             ASSERT_TRUE(plat::MakeFolder(folder));
-        const char* meshes[] = {"floor", "ceiling", "walls",  "crate", "ramp",    "steps", "door",
-                                "gamestartpoint", "barrel", "ball", "bracket", "lamp", "hook"};
+        const char* meshes[] = {"floor",  "ceiling",  "walls", "crate",          "ramp",   "steps",
+                                "door",   "klamka",   "plate", "corridor",       "barrel", "ball",
+                                "bracket", "lamp",    "hook",  "gamestartpoint"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
         }
         ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/test.w", "worlds/test.w"));
+        // The door's sockets, read when the engine starts.
+        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/scripts/mesh_sockets/door.txt",
+                                   "scripts/mesh_sockets/door.txt"));
         for (const char* prefab : {"prefabs/special/rigidbody_box.x", "prefabs/special/rigidbody_cylinder.x",
                                    "prefabs/special/rigidbody_sphere.x",
                                    "prefabs/object_physics/bracket_object_physics.x"})
@@ -69,13 +76,14 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
     // The room, its three crates, the stack of three beside the start, a
     // barrel, a ball and a bracket, the lamp and the chained crates on their
-    // two hooks and the crate below them; the bodies (and their hidden
-    // construction objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 22);
+    // two hooks and the crate below them, the door with its handle, the
+    // pressure plate, the door's camera and the corridor behind the door; the
+    // bodies (and their hidden construction objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 26);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 27);
+    EXPECT_EQ(Engine.GetObjectCount(), 31);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -140,12 +148,48 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
         EXPECT_STREQ(body.szConstructionPrefab, loose.prefab) << loose.name;
     }
 
-    // The door opens by its action.
-    HOBJECT door = WorldTree::Find("door1");
-    ASSERT_NE(door, nullptr);
-    ASSERT_NE(door->pActionParams, nullptr);
-    EXPECT_EQ(door->pActionParams->door, 1);
-    EXPECT_FLOAT_EQ(door->pActionParams->doorAutoClose, 5.0f);
+    // The door in the doorway of the far wall opens by its action, closing
+    // itself after a while, once the pressure plate on the way to it has set
+    // the variable it asks for and passed its action on to it. What the two
+    // name is in the world: the handle stands on the door's socket, where the
+    // door puts it, and the camera the door looks from is hidden.
+    HOBJECT door = WorldTree::Find("door1"), plate = WorldTree::Find("plyta");
+    ASSERT_TRUE(door && door->pActionParams);
+    ASSERT_TRUE(plate && plate->pActionParams);
+    const ActionParams& opens = *door->pActionParams;
+    EXPECT_EQ(opens.door, 1);
+    EXPECT_FLOAT_EQ(opens.doorAutoClose, 15.0f);
+    EXPECT_NEAR(WorldTree::MeshOf(door)->m_vWorldMin.x, -80.0f, 0.01f) << "the leaf closes the doorway";
+    EXPECT_NEAR(WorldTree::MeshOf(door)->m_vWorldMax.x, 80.0f, 0.01f);
+    EXPECT_STREQ(opens.ifSet, "zasilanie");
+    EXPECT_STREQ(plate->pActionParams->defaultSet, opens.ifSet);
+    EXPECT_EQ(WorldTree::Find(plate->pActionParams->giveActionToMesh), door);
+    HOBJECT handle = WorldTree::Find(opens.knobObject), view = WorldTree::Find(opens.cameraPositionMesh);
+    ASSERT_NE(handle, nullptr) << opens.knobObject;
+    ASSERT_NE(view, nullptr) << opens.cameraPositionMesh;
+    Vec3 socket{};
+    ASSERT_TRUE(Engine.GetSocketPosition(door, opens.knobSocket, &socket, nullptr)) << opens.knobSocket;
+    EXPECT_LT(Length(socket - handle->m_vPosition), 0.01f) << "the handle stands on its socket";
+    EXPECT_EQ(handle->m_nFlags & OF_COLLIDE, 0u) << "the handle does not stop the player";
+    EXPECT_EQ(view->m_nFlags & OF_VISIBLE, 0u);
+
+    // The player's straight walk from the start point to the door crosses the
+    // plate's box at the height of his body's middle, which is what touching
+    // it means, and stays within its range while inside the box; the posts
+    // beside the plate stand clear of his body.
+    const EMesh& plateMesh = *WorldTree::MeshOf(plate);
+    constexpr float kBodyMiddle = 59.0f, kBodyHalfWidth = 16.0f;
+    const Vec3 walkFrom{0, kBodyMiddle, 240}, walkTo{0, kBodyMiddle, 740};
+    EXPECT_TRUE(plateMesh.SegmentTouchesBox(&walkFrom, &walkTo));
+    for (float z : {plateMesh.m_vWorldMin.z, plateMesh.m_vWorldMax.z})
+        EXPECT_LT(Length(Vec3{0, kBodyMiddle, z} - plate->m_vPosition), plate->m_fRange) << z;
+    const MeshCollisionRecord* plateCollision = CollisionMgr.GetRecord(plate);
+    ASSERT_NE(plateCollision, nullptr);
+    for (uint32_t face = 0; face < plateCollision->m_faces; ++face) {
+        const Vec3 &lo = plateCollision->m_vFaceWorldMin[face], &hi = plateCollision->m_vFaceWorldMax[face];
+        const bool besideTheWalk = lo.x >= kBodyHalfWidth || hi.x <= -kBodyHalfWidth;
+        EXPECT_TRUE(besideTheWalk || hi.y <= 18.0f) << "face " << face << " stands higher than a step in the way";
+    }
 
     // The player starts at the marker, which the game does not show.
     HOBJECT start = WorldTree::Find("game_start_point");
@@ -257,6 +301,32 @@ TEST_F(SampleWorld, TheBodyPrefabsAreClosedAndWoundOutwards) {
             EXPECT_EQ(edges.count({edge.second, edge.first}), 1u) << edge.first << "-" << edge.second;
         }
     }
+}
+
+// Opened as a player coming from the start point opens it, the door swings
+// away from him into the corridor, on the hinge's side: its leaf stands clear
+// of his way through the doorway and inside the corridor's wall, and its
+// handle goes round with it on its socket.
+TEST_F(SampleWorld, OpenedFromTheRoomTheDoorSwingsIntoTheCorridorClearOfTheWay) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    HOBJECT door = WorldTree::Find("door1"), handle = WorldTree::Find("klamka");
+    ASSERT_TRUE(door && door->pActionParams && handle);
+    Player.m_vPosition = Vec3{0, 59, 600};
+    EngineObject.StartDoor(door);
+    door->m_Action.running = 1;
+    EngineObject.m_fFrameTime = 0.02f;
+    for (int frame = 0; frame < 500 && door->m_Action.running; ++frame) EngineObject.UpdateActionMovement(door);
+    ASSERT_EQ(door->m_Action.atDestination, 1) << "the door opened";
+
+    const EMesh& leaf = *WorldTree::MeshOf(door);
+    EXPECT_GT(leaf.m_vWorldMin.z, 756.0f) << "no part of it turned into the room";
+    EXPECT_GT(leaf.m_vWorldMax.z, 880.0f) << "it stands in the corridor";
+    EXPECT_GT(leaf.m_vWorldMin.x, 16.0f) << "clear of the player's body walking along x = 0";
+    EXPECT_LT(leaf.m_vWorldMax.x, 80.01f) << "within the corridor's wall";
+    Vec3 socket{};
+    ASSERT_TRUE(Engine.GetSocketPosition(door, door->pActionParams->knobSocket, &socket, nullptr));
+    EXPECT_LT(Length(handle->m_vPosition - socket), 0.01f);
+    EXPECT_GT(handle->m_vPosition.z, 850.0f);
 }
 
 TEST_F(SampleWorld, SwitchingToItAgainGivesTheSameWorld) {

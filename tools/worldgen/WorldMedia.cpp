@@ -226,13 +226,29 @@ std::vector<WorldMesh> WorldMeshes() {
     ceiling.AxisQuad(1, h, {-w, h, -l}, {w, h, l}, false, 256, 0);
     out.push_back(Made("meshes/testroom/ceiling.x", ceiling, {Textured("sufit.tga")}));
 
-    // The walls face into the room.
+    // The walls face into the room; the far one is open at the doorway, a
+    // piece on either side of it and one over it.
+    const float dw = kDoorwayHalfWidth, dh = kDoorwayHeight, end = kCorridorEnd;
     MeshBuilder walls;
     walls.AxisQuad(0, -w, {-w, 0, -l}, {-w, h, l}, true, 128, 0);
     walls.AxisQuad(0, w, {w, 0, -l}, {w, h, l}, false, 128, 0);
     walls.AxisQuad(2, -l, {-w, 0, -l}, {w, h, -l}, true, 128, 0);
-    walls.AxisQuad(2, l, {-w, 0, l}, {w, h, l}, false, 128, 0);
+    walls.AxisQuad(2, l, {-w, 0, l}, {-dw, h, l}, false, 128, 0);
+    walls.AxisQuad(2, l, {dw, 0, l}, {w, h, l}, false, 128, 0);
+    walls.AxisQuad(2, l, {-dw, dh, l}, {dw, h, l}, false, 128, 0);
     out.push_back(Made("meshes/testroom/walls.x", walls, {Textured("sciana.tga")}));
+
+    // The short corridor behind the doorway, closed at its end, seen from
+    // inside: floor, side walls, end wall and ceiling, in world units like the
+    // room's own meshes.
+    MeshBuilder corridor;
+    corridor.AxisQuad(1, 0, {-dw, 0, l}, {dw, 0, end}, true, 128, 0);
+    corridor.AxisQuad(0, -dw, {-dw, 0, l}, {-dw, dh, end}, true, 128, 1);
+    corridor.AxisQuad(0, dw, {dw, 0, l}, {dw, dh, end}, false, 128, 1);
+    corridor.AxisQuad(2, end, {-dw, 0, end}, {dw, dh, end}, false, 128, 1);
+    corridor.AxisQuad(1, dh, {-dw, dh, l}, {dw, dh, end}, false, 256, 2);
+    out.push_back(Made("meshes/testroom/corridor.x", corridor,
+                       {Textured("posadzka.tga"), Textured("sciana.tga"), Textured("sufit.tga")}));
 
     // The crate's origin is its centre, where a rigid body keeps its position;
     // its texture is laid as on a crate standing on its origin.
@@ -261,10 +277,36 @@ std::vector<WorldMesh> WorldMeshes() {
     for (int i = 0; i < 4; ++i) steps.Box({-80, float(i * 32), float(i * 48)}, {80, float((i + 1) * 32), 192}, 64, 0);
     out.push_back(Made("meshes/testroom/steps.x", steps, {Textured("sciana_b.tga")}));
 
-    // The door turns about its hinge at the local origin.
+    // The door turns about its hinge at the local origin, on the back edge of
+    // its hinged side, the leaf reaching to -x: to the left of someone facing
+    // it from its front (-z). The door code turns a door about the downward
+    // vertical by a negative angle when it is opened from its front, so this
+    // leaf swings away to +z, and with the hinge on its back face no part of
+    // it passes the hinge's side of the doorway. Its handle sits on the socket
+    // "klamka" near the free edge (scripts\mesh_sockets\door.txt).
     MeshBuilder door;
-    door.Box({0, 0, -4}, {128, 224, 4}, 128, 0);
+    door.Box({-2 * dw, 0, -8}, {0, dh, 0}, 2 * dw, 0);
     out.push_back(Made("meshes/testroom/door.x", door, {Textured("drzwi.tga")}));
+
+    // The door handle: a spindle through the leaf along z with a lever on
+    // each face pointing toward the hinge (+x); it turns about the spindle.
+    MeshBuilder handle;
+    handle.Box({-2, -2, -8}, {2, 2, 8}, 16, 0);
+    handle.Box({-2, -2, -12}, {24, 2, -8}, 16, 0);
+    handle.Box({-2, -2, 8}, {24, 2, 12}, 16, 0);
+    out.push_back(Made("meshes/testroom/klamka.x", handle, {Textured("sciana_b.tga")}));
+
+    // A pressure plate 96 units square and 4 thick on the floor, between two
+    // posts 80 high at its sides. The posts stand clear of the walk across
+    // the plate; they make the plate's box reach up past the middle of the
+    // player's body, which crosses it on its way.
+    MeshBuilder plate;
+    plate.Box({-48, 0, -48}, {48, 4, 48}, 96, 0);
+    for (float side : {-1.0f, 1.0f}) {
+        const float inner = side * 52, outer = side * 60;
+        plate.Box({std::min(inner, outer), 0, -4}, {std::max(inner, outer), 80, 4}, 32, 1);
+    }
+    out.push_back(Made("meshes/testroom/plate.x", plate, {Textured("drzwi.tga"), Textured("sciana_b.tga")}));
 
     // A lamp shade hung by its top socket, its origin at its centre as a
     // rigid body keeps it, and the small hook under the ceiling it hangs from.

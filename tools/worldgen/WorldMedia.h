@@ -1,5 +1,6 @@
-// The sample world's media, made in code: the test room's meshes (floor, walls,
-// ceiling, crate, ramp, steps, door, start marker, barrel, ball, bracket) with
+// The sample world's media, made in code: the test room's meshes (floor, walls
+// with a doorway, ceiling, crate, ramp, steps, door and its handle, pressure
+// plate, the corridor behind the door, start marker, barrel, ball, bracket) with
 // their materials and texture names, and the textures and normal maps they use.
 #pragma once
 #include "platform/math/Math.h"
@@ -17,6 +18,11 @@ namespace worldgen {
 constexpr float kRoomHalfWidth = 512.0f;    // x from -512 to 512
 constexpr float kRoomHalfLength = 768.0f;   // z from -768 to 768
 constexpr float kRoomHeight = 384.0f;
+// The doorway in the far wall (z = kRoomHalfLength), centred on x = 0, which the
+// door closes, and the corridor behind it, as wide and high as the doorway.
+constexpr float kDoorwayHalfWidth = 80.0f;
+constexpr float kDoorwayHeight = 224.0f;
+constexpr float kCorridorEnd = 1024.0f;   // z of the corridor's end wall
 
 // A mesh built face by face: every quad or triangle is wound clockwise seen
 // from the side its normal points to, the way the engine culls.
