@@ -107,7 +107,7 @@ TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     EXPECT_EQ(run.outcome.out.rfind("player ", 0), 0u) << run.outcome.out;
     const Report& r = run.report;
-    EXPECT_EQ(r.actionLines, (std::vector<std::string>{"action door1 running 0 dest 0 angle 0 knob 0",
+    ASSERT_EQ(r.actionLines, (std::vector<std::string>{"action door1 running 0 dest 0 angle 0 knob 0",
                                                        "action plyta running 0 dest 0 angle 0 knob 0"}));
     ASSERT_TRUE(r.hasCamera) << r.cameraLine;
     ASSERT_TRUE(r.hasPlayer);
@@ -122,7 +122,7 @@ TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
 // refused for its condition, and the door stays shut with its handle still.
 TEST(DoorScene, BeforeThePlateTheDoorRefusesTheUseKey) {
     const SceneRun run = RunScene({"--use-target", "door1", "--hold", "use:0.1@0.3", "--console", "0:Debug 1",
-                              "--seconds", "1.5"});
+                                   "--seconds", "1.5"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     ASSERT_TRUE(run.report.actions.count("door1")) << run.outcome.out;
     const ActionLine& door = run.report.actions.at("door1");
@@ -134,7 +134,7 @@ TEST(DoorScene, BeforeThePlateTheDoorRefusesTheUseKey) {
         << run.console;
 }
 
-// The walk of the run: over the plate, which sinks and stays down,
+// The walk to the door and beyond: over the plate, which sinks and stays down,
 // through the doorway once the door has swung open away from the player (he
 // came from -z, so the door turns the negative way) with its handle turned,
 // and on into the corridor. The camera is the player's again, everything the

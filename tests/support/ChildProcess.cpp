@@ -62,7 +62,13 @@ EnvChanges SanitizedChildEnvironment() {
         {"ALSOFT_DRIVERS", "null"},
         // The built programs run with the leak check on, as the test programs
         // do; the suppressions name only libraries that keep blocks of their own.
-        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0"},
+        // The checker is not told of the thread-local blocks the C library hands
+        // out to shared libraries as they run: its own list of them can name a
+        // block that is no longer there, and scanning that at exit crashes the
+        // checker whenever the address is unmapped by then, as the layout of a
+        // run decides. Those blocks stay heap blocks reached from their
+        // threads, so nothing they hold shows as a leak.
+        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"},
         {"LSAN_OPTIONS", std::string("suppressions=") + ZORV_LSAN_SUPPRESSIONS + ":print_suppressions=0"},
         {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"},
     };
