@@ -122,7 +122,7 @@ public:
     void UpdateCameraPositioning();
 
     // --- deaths, shooters, lasers, sounds, respawners ---
-    // (EEngineObjectActionsStandIn.cpp: steps of their own, doing the least for now)
+    // (EEngineObjectLifeStandIn.cpp: steps of their own, doing the least for now)
     void HandleDeath(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2);
     // The voice line of an action, and one character made by a respawner.
     void PlayVoice(HOBJECT h);
