@@ -12,9 +12,11 @@
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 struct RigidBodyPhysicsParams;   // engine/EMesh.h
+struct IntersectResult;          // collision/EIntersectSegment.h
 struct path_generation;
 
 // One past the highest used slot of each range. Loops over a type's objects run
@@ -212,8 +214,20 @@ public:
     void OnResetDevice();
     void RunObjectAction(HOBJECT h, bool flag);
     void RunObjectActionByName(const char* name, bool flag);
-    // Screenshots are written with the graphics device; until it exists this
-    // only counts the request.
+    // --- saved games, hits, explosions, screenshots ---
+    // The engine's block of a saved game: every world object in slot order
+    // with its records, then the direction pointer (engine/EEngineSave.cpp).
+    void Save(FILE* stream);
+    // Reads the block and makes the live world match it; false, with a console
+    // line and the world unchanged, when the block is damaged or cut short.
+    bool Load(FILE* stream);
+    // A bullet's damage to an object with death parameters (kind 0 or 1 picks
+    // the hurt switch); true when the object died (engine/EEngineHits.cpp).
+    bool HandleBulletHit(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2, float damage, int kind);
+    // Pushes and damages the objects within 640 units of the centre.
+    void HandleExplosion(const Vec3* centre, float power);
+    // The back buffer into the first free "zq_screenNNNN.bmp" of the data
+    // tree (engine/EEngineScreenshot.cpp).
     void SaveScreenshot();
 
     // --- table ---

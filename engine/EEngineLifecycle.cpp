@@ -336,11 +336,6 @@ void EEngine::RunObjectActionByName(const char* name, bool flag) {
     RunObjectAction(h, flag);
 }
 
-void EEngine::SaveScreenshot() {
-    NoteCall("EEngine::SaveScreenshot");
-    ++m_nScreenshots;
-}
-
 // --- world switch ---
 
 void EEngine::StartWorld(const char* fileName) {

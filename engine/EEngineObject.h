@@ -121,15 +121,21 @@ public:
     void StartCameraPositioning(HOBJECT h);
     void UpdateCameraPositioning();
 
-    // --- deaths, shooters, lasers, sounds, respawners ---
-    // (EEngineObjectLifeStandIn.cpp: steps of their own, doing the least for now)
+    // --- deaths (EEngineObjectDeath.cpp) ---
     void HandleDeath(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2);
-    // The voice line of an action, and one character made by a respawner.
-    void PlayVoice(HOBJECT h);
-    void RespawnCharacter(HOBJECT h);
-    void UpdateObjectSound(HOBJECT h);
-    void UpdateLaser(HOBJECT h);
+
+    // --- shooters and laser tripwires (EEngineObjectShooters.cpp) ---
     void UpdateShooter(HOBJECT h);
+    void UpdateLaser(HOBJECT h);
+
+    // --- object sounds and voice lines (EEngineObjectSounds.cpp) ---
+    void UpdateObjectSound(HOBJECT h);
+    // The voice line of an action, with its subtitle.
+    void PlayVoice(HOBJECT h);
+
+    // --- respawners and their cache file (EEngineObjectRespawners.cpp) ---
+    // One character made by a respawner.
+    void RespawnCharacter(HOBJECT h);
     void UpdateRespawner(HOBJECT h);
     bool HasRespawnerData();
     void ReadRespawnerData();
