@@ -1,7 +1,9 @@
 // CPostacMgr: the characters of the level (people and creatures) with their
 // table of 256 entries. A stand-in doing the least until the characters are
-// built: the table stays empty, so no name finds a character, nothing is killed,
-// moved or respawned, and the debug drawing draws nothing.
+// built: the table stays empty unless something fills it, so no name finds a
+// character, nothing is killed or moved, a respawn request is only kept (the
+// last one and how many came) and makes nobody, and the debug drawing draws
+// nothing.
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
@@ -48,16 +50,26 @@ public:
         NoteCall("CPostacMgr::PartnerRunTo");
     }
     void PrecacheDescription(const char* /*description*/) { NoteCall("CPostacMgr::PrecacheDescription"); }
-    CPostac* RespawnCharacter(const char* /*description*/, const Vec3* /*position*/, const ERotation* /*rotation*/,
-                              const char* /*startPhase*/, HOBJECT /*respawner*/) {
-        return nullptr;
-    }
+    // A character of the description at a respawner; none is made yet.
+    CPostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
+                              const char* startPhase, HOBJECT respawner);
     // Characters and their path points as lines, while their debug switch is on.
     void RenderDebug() { NoteCall("CPostacMgr::RenderDebug"); }
     // The character in use whose main engine object is the given one; none yet.
     CPostac* FindCharacterByObject(HOBJECT) { return nullptr; }
 
     CPostac m_Characters[kMaxCharacters];
+
+    // The respawn requests received: how many, and what the last one asked for.
+    struct RespawnRequest {
+        char description[CPostac::kNameBytes] = "";
+        Vec3 position{};
+        ERotation rotation;
+        char startPhase[CPostac::kNameBytes] = "";
+        HOBJECT respawner = nullptr;
+    };
+    int32_t m_nRespawnRequests = 0;
+    RespawnRequest m_LastRespawn;
 
     // The player died: every living character with a description goes to its
     // description's `smierc_gracza` phase (its `default_faza` when that is

@@ -1,0 +1,352 @@
+// Respawners: the characters they ask for, their timing after each death, the
+// stop variable and the action after the last one; and the per-world ".gen"
+// cache of their paths and places, written and read back over the navigation
+// graph's table.
+#include "characters/CPathMgr.h"
+#include "characters/CPostacMgr.h"
+#include "platform/Random.h"
+#include "tests/engine/EngineObjectTestSupport.h"
+#include "world/GameAI.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using objtest::EnabledAction;
+using objtest::ObjectTree;
+
+void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
+#define SET(field, text) Copy(field, sizeof field, text)
+
+std::vector<std::string> ConsoleLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < Console.kLines; ++i)
+        if (std::string line = Console.GetLine(i); !line.empty()) lines.push_back(line);
+    return lines;
+}
+
+bool HasLine(const std::string& line) {
+    const std::vector<std::string> lines = ConsoleLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool HasLineStartingWith(const std::string& start) {
+    for (const std::string& line : ConsoleLines())
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+// A respawner: a named mesh whose enabled action names a character.
+HOBJECT AddRespawner(const char* name, const Vec3& at, int respawns = 1, float delay = 0) {
+    HOBJECT h = ObjectTree::AddAt(OT_MESH, at);
+    Engine.SetObjectName(h, name);
+    ActionParams a = EnabledAction();
+    SET(a.respawnCharacterName, "guard");
+    a.respawnCount = respawns;
+    a.respawnSeconds = delay;
+    Engine.SetActionParams(h, &a);
+    return h;
+}
+
+// A path of the navigation graph with its places (id, position).
+CPath* AddPath(int32_t id0, int32_t id1, int32_t id2, std::initializer_list<std::pair<int32_t, Vec3>> places) {
+    CPath& path = PathMgr.m_Paths[PathMgr.m_nPaths++];
+    path.m_nId[0] = id0;
+    path.m_nId[1] = id1;
+    path.m_nId[2] = id2;
+    for (const auto& [id, position] : places) path.m_Places[path.m_nPlaces++] = CPathPlace{id, position};
+    return &path;
+}
+
+// A world on disk, so its cache can be written beside it.
+struct CacheWorld : ObjectTree {
+    CacheWorld() {
+        Write("worlds/test.w", "");
+        SET(Engine.m_szCurrentWorld, "worlds\\test.w");
+    }
+};
+
+// --- the cache file ---------------------------------------------------------
+
+TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
+    CacheWorld world;
+    CPath* near = AddPath(1, 2, 3, {{7, {10, 0, 0}}, {8, {990, 0, 0}}});
+    CPath* far = AddPath(4, 5, 6, {{9, {1000, 0, 5}}});
+    HOBJECT a = AddRespawner("spawner_a", {0, 0, 0});
+    ObjectTree::AddAt(OT_MESH, {500, 0, 0});   // no action: not a respawner
+    HOBJECT b = AddRespawner("spawner_b", {1000, 0, 0});
+    EXPECT_FALSE(EngineObject.HasRespawnerData());
+
+    EngineObject.BuildRespawnerData();
+    EXPECT_EQ(a->pRespawnPath, near);
+    EXPECT_EQ(a->pRespawnPlace, &near->m_Places[0]);
+    EXPECT_EQ(b->pRespawnPath, far);
+    EXPECT_EQ(b->pRespawnPlace, &far->m_Places[0]);
+    EngineObject.WriteRespawnerData();
+    EXPECT_EQ(world.Read("worlds/test.w.gen"), "spawner_a\n1\n2\n3\n7\nspawner_b\n4\n5\n6\n9\n");
+    EXPECT_FALSE(world.Exists("worlds/test.w.gen.tmp"));
+    EXPECT_TRUE(EngineObject.HasRespawnerData());
+
+    // The next visit reads what the first one found.
+    for (HOBJECT h : {a, b}) h->pRespawnPath = h->pRespawnPlace = nullptr;
+    test::Calls().clear();
+    EngineObject.ReadRespawnerData();
+    EXPECT_EQ(a->pRespawnPath, near);
+    EXPECT_EQ(a->pRespawnPlace, &near->m_Places[0]);
+    EXPECT_EQ(b->pRespawnPath, far);
+    EXPECT_EQ(b->pRespawnPlace, &far->m_Places[0]);
+    EXPECT_EQ(test::CallCount("CPostacMgr::PrecacheDescription"), 2);
+    EXPECT_TRUE(HasLineStartingWith("RespawnerDataLoad time: "));
+
+    // A respawner taken out of the world since is reported, and the record
+    // after it is still read.
+    Engine.DeleteObject(a);
+    b->pRespawnPath = b->pRespawnPlace = nullptr;
+    EngineObject.ReadRespawnerData();
+    EXPECT_TRUE(HasLine("Nie znalazlem respawnera spawner_a"));
+    EXPECT_EQ(b->pRespawnPath, far);
+    EXPECT_EQ(b->pRespawnPlace, &far->m_Places[0]);
+}
+
+TEST(RespawnerCache, RecordsNamingAMissingPathOrPlaceAreReportedAndTheRestRead) {
+    CacheWorld world;
+    CPath* path = AddPath(4, 5, 6, {{9, {0, 0, 0}}, {10, {0, 0, 0}}});
+    HOBJECT badPath = AddRespawner("bad_path", {});
+    HOBJECT badPlace = AddRespawner("bad_place", {});
+    HOBJECT good = AddRespawner("good", {});
+    badPlace->pRespawnPath = path;   // what an earlier read left is cleared
+    // Numbers are read as the text readers read them: blanks before, anything
+    // after; lines may end in CR LF.
+    world.Write("worlds/test.w.gen",
+                "bad_path\n4\n5\n7\n9\n"
+                "BAD_PLACE\r\n4\r\n5\r\n6\r\n11\r\n"
+                "\n0\n0\n0\n0\n"
+                "good\n 4\n5 six\n+6\n10\n");
+    EngineObject.ReadRespawnerData();
+
+    EXPECT_TRUE(HasLine("bad_path ma zapisany zly path respawnu!"));
+    EXPECT_EQ(badPath->pRespawnPath, nullptr);
+    EXPECT_TRUE(HasLine("bad_place ma zapisany zly place respawnu!"));
+    EXPECT_EQ(badPlace->pRespawnPath, nullptr);
+    EXPECT_EQ(badPlace->pRespawnPlace, nullptr);
+    EXPECT_EQ(good->pRespawnPath, path);
+    EXPECT_EQ(good->pRespawnPlace, &path->m_Places[1]);
+    // A record without a name names nobody and says nothing.
+    EXPECT_FALSE(HasLine("Nie znalazlem respawnera "));
+}
+
+TEST(RespawnerCache, ARecordCutShortAtTheEndIsNotUsed) {
+    CacheWorld world;
+    CPath* path = AddPath(1, 2, 3, {{7, {}}});
+    // What the missing lines would read as, were the cut record used anyway.
+    AddPath(4, 5, 0, {{0, {}}});
+    HOBJECT whole = AddRespawner("whole", {});
+    HOBJECT cut = AddRespawner("cut", {});
+    world.Write("worlds/test.w.gen", "whole\n1\n2\n3\n7\ncut\n4\n5\n");
+    EngineObject.ReadRespawnerData();
+    EXPECT_EQ(whole->pRespawnPath, path);
+    EXPECT_EQ(cut->pRespawnPath, nullptr);
+    EXPECT_EQ(cut->pRespawnPlace, nullptr);
+    EXPECT_TRUE(HasLineStartingWith("RespawnerDataLoad time: "));
+}
+
+TEST(RespawnerCache, RespawnersWithoutPathOrPlaceAreSkippedAndAnEmptyCacheIsDeleted) {
+    CacheWorld world;
+    CPath* path = AddPath(1, 2, 3, {{7, {}}});
+    HOBJECT noPath = AddRespawner("no_path", {});
+    HOBJECT noPlace = AddRespawner("no_place", {});
+    noPlace->pRespawnPath = path;
+    world.Write("worlds/test.w.gen", "old\n1\n2\n3\n7\n");
+    EngineObject.WriteRespawnerData();
+    EXPECT_TRUE(HasLine("no_path nie skeszowal sciezek!"));
+    EXPECT_TRUE(HasLine("no_placenie ma skeszowanego miejsca!"));
+    EXPECT_FALSE(world.Exists("worlds/test.w.gen"));
+    EXPECT_FALSE(EngineObject.HasRespawnerData());
+
+    // With one of them whole, only its record is written.
+    noPath->pRespawnPath = path;
+    noPath->pRespawnPlace = &path->m_Places[0];
+    EngineObject.WriteRespawnerData();
+    EXPECT_EQ(world.Read("worlds/test.w.gen"), "no_path\n1\n2\n3\n7\n");
+}
+
+TEST(RespawnerCache, AWorldNameLeavingTheDataTreeIsRefused) {
+    CacheWorld world;
+    AddPath(1, 2, 3, {{7, {}}});
+    AddRespawner("spawner", {});
+    EngineObject.BuildRespawnerData();
+    SET(Engine.m_szCurrentWorld, "..\\outside.w");
+    EXPECT_FALSE(EngineObject.HasRespawnerData());
+    EXPECT_TRUE(HasLine("Refused file name outside the data tree: ..\\outside.w.gen"));
+    EngineObject.WriteRespawnerData();
+    EngineObject.ReadRespawnerData();
+    const std::string parent = std::filesystem::path(world.Root()).parent_path().string();
+    EXPECT_FALSE(std::filesystem::exists(parent + "/outside.w.gen"));
+    EXPECT_THAT(world.Read("!error.txt"),
+                testing::EndsWith("\nFailed to save respawner data!\nFailed to load respawner data!\n"));
+}
+
+// --- respawning ---------------------------------------------------------------
+
+TEST(Respawner, TheCharacterComesAtTheRespawnerWithAPhaseChosenByTheGenerator) {
+    ObjectTree tree;
+    HOBJECT h = AddRespawner("spawner", {10, 20, 30});
+    ActionParams a = Engine.GetActionParams(h);
+    SET(a.respawnPhase0, "atak");
+    SET(a.respawnPhase1, "czekaj");
+    Engine.SetActionParams(h, &a);
+    const ERotation west(Vec3{-1, 0, 0});
+    Engine.SetObjectRotation(h, &west);
+    // An odd number picks the first phase, an even one the second.
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        plat::SeedRandom(seed);
+        const bool odd = plat::Random() & 1;
+        plat::SeedRandom(seed);
+        EngineObject.RespawnCharacter(h);
+        EXPECT_STREQ(PostacMgr.m_LastRespawn.startPhase, odd ? "atak" : "czekaj") << seed;
+    }
+    EXPECT_EQ(PostacMgr.m_nRespawnRequests, 4);
+    EXPECT_EQ(h->m_Action.respawnCount, 4);
+    EXPECT_STREQ(PostacMgr.m_LastRespawn.description, "guard");
+    EXPECT_EQ(PostacMgr.m_LastRespawn.position, (Vec3{10, 20, 30}));
+    EXPECT_NEAR(PostacMgr.m_LastRespawn.rotation.forward.x, -1.0f, 1e-5f);
+    EXPECT_EQ(PostacMgr.m_LastRespawn.respawner, h);
+}
+
+TEST(Respawner, WithoutACharacterNameNothingIsMade) {
+    ObjectTree tree;
+    HOBJECT unnamed = ObjectTree::AddAt(OT_MESH, {});
+    const ActionParams a = EnabledAction();
+    Engine.SetActionParams(unnamed, &a);
+    // No action at all: not even the line.
+    HOBJECT bare = ObjectTree::AddAt(OT_MESH, {});
+    EngineObject.RespawnCharacter(unnamed);
+    EngineObject.RespawnCharacter(bare);
+    const std::vector<std::string> lines = ConsoleLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "EEngineObject::RespawnCharacter nie ma name!"), 1);
+    EXPECT_EQ(unnamed->m_Action.respawnCount, 0);
+    EXPECT_EQ(PostacMgr.m_nRespawnRequests, 0);
+}
+
+// The respawner's own character walking about or dead.
+void SetAlive(bool alive) {
+    CPostac& c = PostacMgr.m_Characters[3];
+    c.m_bActive = true;
+    c.m_bDead = !alive;
+    SET(c.m_szRespawnerName, "SPAWNER");   // names compare without regard to case
+}
+
+struct RespawnScene : ObjectTree {
+    HOBJECT respawner = nullptr;
+    HOBJECT gate = nullptr;
+
+    RespawnScene(int respawns, float delay) {
+        respawner = AddRespawner("spawner", {}, respawns, delay);
+        ActionParams a = Engine.GetActionParams(respawner);
+        SET(a.respawnActionAfterLast, "gate");
+        Engine.SetActionParams(respawner, &a);
+        gate = ObjectTree::AddAt(OT_MESH, {});
+        Engine.SetObjectName(gate, "gate");
+        ActionParams opens = EnabledAction();
+        SET(opens.defaultSet, "gate_open");
+        Engine.SetActionParams(gate, &opens);
+        EngineObject.m_fFrameTime = 0.5f;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) EngineObject.UpdateRespawner(respawner);
+    }
+    int Requests() const { return PostacMgr.m_nRespawnRequests; }
+};
+
+TEST(Respawner, EachCharacterComesTheDelayAfterThePreviousDiedAndTheLastActionRunsOnce) {
+    RespawnScene scene(3, 10);
+    // The action makes the first one.
+    EngineObject.RunAction(scene.respawner, false);
+    EXPECT_EQ(scene.Requests(), 1);
+    SetAlive(true);
+
+    struct Stage {
+        const char* what;
+        bool alive;        // the character's state during these frames
+        int frames;        // frames of 0.5 s
+        int requests;      // characters asked for after them
+        bool gateOpen;
+    };
+    const Stage stages[] = {
+        {"the first lives on", true, 60, 1, false},
+        // The wait starts on the first frame with it dead: 10 s is 20 frames more.
+        {"the first died", false, 20, 1, false},
+        {"ten seconds later", false, 1, 2, false},
+        {"the second lives on", true, 30, 2, false},
+        {"the second died", false, 20, 2, false},
+        {"ten seconds later", false, 1, 3, false},
+        {"the third lives on", true, 5, 3, false},
+        {"the third died", false, 20, 3, false},
+        {"ten seconds later the after-last action", false, 1, 3, true},
+    };
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        SetAlive(stage.alive);
+        scene.Frames(stage.frames);
+        EXPECT_EQ(scene.Requests(), stage.requests);
+        EXPECT_EQ(GameAI.IsVariableSet("gate_open"), stage.gateOpen);
+    }
+    EXPECT_EQ(scene.respawner->m_Action.respawnCount, 4);
+    // Done for good: the after-last action does not come again.
+    GameAI.UnsetVariable("gate_open");
+    scene.Frames(200);
+    EXPECT_EQ(scene.Requests(), 3);
+    EXPECT_FALSE(GameAI.IsVariableSet("gate_open"));
+}
+
+TEST(Respawner, ASetStopVariableBlocksEveryFurtherRespawn) {
+    RespawnScene scene(3, 1);
+    ActionParams a = Engine.GetActionParams(scene.respawner);
+    SET(a.respawnDoNotIf, "alarm");
+    Engine.SetActionParams(scene.respawner, &a);
+    EngineObject.RunAction(scene.respawner, false);
+    GameAI.SetVariable("alarm");
+    scene.Frames(100);
+    EXPECT_EQ(scene.Requests(), 1);
+    EXPECT_FALSE(GameAI.IsVariableSet("gate_open"));
+    // Unset, the respawner goes on where it stopped: the wait starts, and
+    // after one second of it the next one comes.
+    GameAI.UnsetVariable("alarm");
+    scene.Frames(2);
+    EXPECT_EQ(scene.Requests(), 1);
+    scene.Frames(1);
+    EXPECT_EQ(scene.Requests(), 2);
+}
+
+TEST(Respawner, WithoutADelayTheNextComesOnTheFirstFrameAfterThePreviousDied) {
+    for (float delay : {0.0f, -2.0f}) {
+        SCOPED_TRACE(delay);
+        RespawnScene scene(2, delay);
+        EngineObject.RunAction(scene.respawner, false);
+        SetAlive(true);
+        scene.Frames(10);
+        EXPECT_EQ(scene.Requests(), 1);
+        SetAlive(false);
+        scene.Frames(1);
+        EXPECT_EQ(scene.Requests(), 2);
+        SetAlive(true);
+        scene.Frames(10);
+        SetAlive(false);
+        scene.Frames(1);
+        EXPECT_TRUE(GameAI.IsVariableSet("gate_open"));
+        EXPECT_EQ(scene.respawner->m_Action.respawnCount, 3);
+        scene.Frames(10);
+        EXPECT_EQ(scene.Requests(), 2);
+    }
+}
+
+}  // namespace
