@@ -390,11 +390,17 @@ std::vector<float> SpokenLine(int rate) {
             const double buzz = phase < 0.12 ? 1.0 : -0.12 / 0.88;   // a narrow pulse with no lasting offset
             const double envelope = std::min(1.0, local / 0.03) * std::min(1.0, (syllable.seconds - local) / 0.05);
             const double voiced = first(buzz, syllable.f1, 90.0, rate) + 0.6 * second(buzz, syllable.f2, 120.0, rate);
-            const double consonant = local < 0.04 ? 0.25 * breath(Noise(), 0.2f) * (1.0 - local / 0.04) : 0.0;
-            s.push_back(static_cast<float>(std::clamp(envelope * voiced * 3.0 + consonant, -0.95, 0.95)));
+            const double consonant = local < 0.04 ? 0.1 * breath(Noise(), 0.2f) * (1.0 - local / 0.04) : 0.0;
+            s.push_back(static_cast<float>(envelope * voiced + consonant));
         }
         start += syllable.seconds;
     }
+    // The formants' gain depends on their frequencies: the loudest moment is
+    // brought to a level that leaves headroom.
+    float peak = 0.0f;
+    for (float v : s) peak = std::max(peak, std::fabs(v));
+    if (peak > 0.0f)
+        for (float& v : s) v *= 0.8f / peak;
     return s;
 }
 

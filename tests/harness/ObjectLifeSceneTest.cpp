@@ -103,29 +103,27 @@ std::unique_ptr<SceneRun> RunScene(const std::vector<std::string>& more) {
     return run;
 }
 
+// Two runs, each made once for all the tests that read it (ctest runs every
+// test in a process of its own, so each makes only what it reads): the
+// world's first frames, and the walk of three seconds through the beam with
+// the screenshot key pressed at the start, watched for eight.
 class ObjectLifeScene : public ::testing::Test {
 protected:
-    // Two runs for the whole suite: the world's first frames, and the walk
-    // of three seconds through the beam with the screenshot key pressed at
-    // the start, watched for eight.
-    static void SetUpTestSuite() {
-        s_start = RunScene({"--frames", "2"});
-        s_walk = RunScene({"--hold", "forward:3", "--hold", "screenshot:0.1", "--seconds", "8"});
+    static const SceneRun& Start() {
+        static const std::unique_ptr<SceneRun> run = RunScene({"--frames", "2"});
+        return *run;
     }
-    static void TearDownTestSuite() {
-        s_start.reset();
-        s_walk.reset();
+    static const SceneRun& Walk() {
+        static const std::unique_ptr<SceneRun> run =
+            RunScene({"--hold", "forward:3", "--hold", "screenshot:0.1", "--seconds", "8"});
+        return *run;
     }
-
-    static std::unique_ptr<SceneRun> s_start, s_walk;
 };
-
-std::unique_ptr<SceneRun> ObjectLifeScene::s_start, ObjectLifeScene::s_walk;
 
 // At the start the new objects stand alive at their hit points, each with its
 // line, the broken cask is nowhere yet and the respawner has not run.
 TEST_F(ObjectLifeScene, AtTheStartTheNewObjectsStandAliveAndTheRespawnerWaits) {
-    const SceneRun& run = *s_start;
+    const SceneRun& run = Start();
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     const Report& r = run.report;
     EXPECT_TRUE(r.badLines.empty()) << r.badLines.front();
@@ -148,13 +146,14 @@ TEST_F(ObjectLifeScene, AtTheStartTheNewObjectsStandAliveAndTheRespawnerWaits) {
 // killed), the broken cask stands in the cask's place, and the respawner
 // counted its two respawns and the run of its after-last action, once.
 TEST_F(ObjectLifeScene, WalkingThroughTheBeamSetsOffTheChainFromTheTripwireToTheGenerator) {
-    const SceneRun& run = *s_walk;
+    const SceneRun& run = Walk();
+    const SceneRun& start = Start();
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
-    ASSERT_EQ(s_start->outcome.status, 0) << s_start->outcome.err;
+    ASSERT_EQ(start.outcome.status, 0) << start.outcome.err;
     const Report& r = run.report;
     EXPECT_TRUE(r.badLines.empty()) << r.badLines.front();
-    ASSERT_TRUE(r.hasHealth && s_start->report.hasHealth) << run.outcome.out;
-    EXPECT_EQ(r.health, s_start->report.health - kBeamDamage);
+    ASSERT_TRUE(r.hasHealth && start.report.hasHealth) << run.outcome.out;
+    EXPECT_EQ(r.health, start.report.health - kBeamDamage);
     for (const char* name : {"laser_emiter", "beczka"}) {
         if (r.objects.count(name)) EXPECT_EQ(r.objects.at(name).killed, 1) << name << " is still alive";
     }
@@ -172,7 +171,7 @@ TEST_F(ObjectLifeScene, WalkingThroughTheBeamSetsOffTheChainFromTheTripwireToThe
 // the first name, in the data tree the game runs on, as large as the window
 // and showing the room, not one flat colour.
 TEST_F(ObjectLifeScene, TheScreenshotKeySavesTheFrameIntoTheDataTree) {
-    const SceneRun& run = *s_walk;
+    const SceneRun& run = Walk();
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     EXPECT_EQ(run.screenshots, (std::set<std::string>{"zq_screen0000.bmp"}));
     const test::Picture picture = test::Picture::FromBmp(run.firstScreenshot);
