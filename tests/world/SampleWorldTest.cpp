@@ -33,9 +33,9 @@ protected:
              {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special",
               "prefabs/object_physics", "scripts", "scripts/mesh_sockets"})
             ASSERT_TRUE(plat::MakeFolder(folder));
-        const char* meshes[] = {"floor",   "ceiling", "walls",  "crate",          "ramp",      "steps",
-                                "door",    "klamka",  "plate",  "corridor",       "barrel",    "ball",
-                                "bracket", "lamp",    "hook",   "gamestartpoint", "laser",     "beczka",
+        const char* meshes[] = {"floor",   "ceiling", "walls", "crate",          "ramp",   "steps",
+                                "door",    "klamka",  "plate", "corridor",       "barrel", "ball",
+                                "bracket", "lamp",    "hook",  "gamestartpoint", "laser",  "beczka",
                                 "beczka_rozbita",     "generator"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
