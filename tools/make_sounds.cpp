@@ -1,4 +1,4 @@
-// Synthesises the sample sound effects into a data tree:
+// Synthesises the sample sound effects and the sample voice line into a data tree:
 //   make_sounds [DATA_FOLDER]     (default: $ZORV_DATA, else the current folder)
 // Every sound is made from oscillators, noise and envelopes, so the tree needs
 // no recorded media.
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,129 @@ std::vector<float> WindLoop(int rate) {
     return s;
 }
 
+// The laser tripwire burning out: a whine falling from 2 kHz to 150 Hz over
+// half a second through crackling sparks, then a dull pop.
+std::vector<float> LaserBurnOut(int rate) {
+    const size_t n = static_cast<size_t>(rate * 0.8);
+    std::vector<float> s(n);
+    double phase = 0.0;
+    LowPass pop;
+    constexpr double kFall = 0.5;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        float whine = 0.0f, sparks = 0.0f;
+        if (t < kFall) {
+            phase += 2.0 * kPi * (2000.0 * std::pow(150.0 / 2000.0, t / kFall)) / rate;
+            whine = static_cast<float>(0.35 * std::sin(phase) * (1.0 - t / kFall));
+            // Sparks: noise let through in short irregular bursts.
+            const bool burst = std::sin(2.0 * kPi * 37.0 * t) * std::sin(2.0 * kPi * 11.0 * t) > 0.3;
+            sparks = burst ? 0.3f * Noise() : 0.0f;
+        }
+        const double after = t - kFall;
+        const float thump = after >= 0 ? static_cast<float>(std::exp(-after * 20.0)) * pop(Noise(), 0.85f) * 2.5f : 0.0f;
+        s[i] = std::clamp(whine + sparks + thump, -0.95f, 0.95f);
+    }
+    return s;
+}
+
+// A cask bursting: a sharp crack of splitting wood, then its staves knocking
+// on the floor one after another, each quieter.
+std::vector<float> CaskBurst(int rate) {
+    const size_t n = static_cast<size_t>(rate * 1.1);
+    std::vector<float> s(n, 0.0f);
+    LowPass crack;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        s[i] = static_cast<float>(std::exp(-t * 40.0)) * crack(Noise(), 0.3f) * 1.2f;
+    }
+    const double knocks[] = {0.18, 0.31, 0.47, 0.66};
+    for (size_t k = 0; k < std::size(knocks); ++k) {
+        const double loud = 0.6 / double(k + 1), hz = 190.0 + 35.0 * double(k);
+        for (size_t i = static_cast<size_t>(knocks[k] * rate); i < n; ++i) {
+            const double t = double(i) / rate - knocks[k];
+            s[i] += static_cast<float>(loud * std::sin(2.0 * kPi * hz * t) * std::exp(-t * 30.0));
+        }
+    }
+    for (float& v : s) v = std::clamp(v, -0.95f, 0.95f);
+    return s;
+}
+
+// A generator's hum that loops without a seam: a 50 Hz tone with its
+// harmonics and a beat once a second, every part a whole number of cycles in
+// the two seconds the file lasts.
+std::vector<float> GeneratorHum(int rate) {
+    const size_t n = static_cast<size_t>(rate * 2.0);
+    std::vector<float> s(n);
+    const struct {
+        double hz;
+        double level;
+    } parts[] = {{50.0, 0.30}, {100.0, 0.22}, {150.0, 0.12}, {200.0, 0.08}, {300.0, 0.05}, {1200.0, 0.015}};
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        double v = 0.0;
+        for (const auto& p : parts) v += p.level * std::sin(2.0 * kPi * p.hz * t);
+        const double beat = 0.85 + 0.15 * std::sin(2.0 * kPi * 1.0 * t);
+        s[i] = static_cast<float>(std::clamp(v * beat, -0.95, 0.95));
+    }
+    return s;
+}
+
+// A two-pole resonator: one formant of a vowel.
+struct Resonator {
+    double y1 = 0.0, y2 = 0.0;
+    double operator()(double in, double hz, double width, int rate) {
+        const double r = std::exp(-kPi * width / rate);
+        const double y = (1.0 - r) * in + 2.0 * r * std::cos(2.0 * kPi * hz / rate) * y1 - r * r * y2;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+// A man saying a short line: syllables of a voiced buzz whose pitch falls
+// through the line, shaped into vowels by two formants, each opened by a
+// breath of a consonant; a pause in the middle.
+std::vector<float> SpokenLine(int rate) {
+    struct Syllable {
+        double f1, f2;    // formants, Hz; 0: a pause
+        double seconds;
+    };
+    const Syllable line[] = {{730, 1090, 0.20}, {270, 2290, 0.15}, {570, 840, 0.24}, {0, 0, 0.14},
+                             {530, 1840, 0.17}, {300, 870, 0.20}, {660, 1700, 0.16}, {730, 1090, 0.30}};
+    double total = 0.0;
+    for (const Syllable& syllable : line) total += syllable.seconds;
+    std::vector<float> s;
+    s.reserve(static_cast<size_t>(rate * total) + 1);
+    Resonator first, second;
+    LowPass breath;
+    double phase = 0.0, start = 0.0;
+    for (const Syllable& syllable : line) {
+        const size_t count = static_cast<size_t>(rate * syllable.seconds);
+        for (size_t i = 0; i < count; ++i) {
+            const double local = double(i) / rate, t = start + local;
+            if (syllable.f1 <= 0) {
+                s.push_back(0.0f);
+                continue;
+            }
+            phase += (125.0 - 30.0 * t / total + 4.0 * std::sin(2.0 * kPi * 5.0 * t)) / rate;
+            phase -= std::floor(phase);
+            const double buzz = phase < 0.12 ? 1.0 : -0.12 / 0.88;   // a narrow pulse with no lasting offset
+            const double envelope = std::min(1.0, local / 0.03) * std::min(1.0, (syllable.seconds - local) / 0.05);
+            const double voiced = first(buzz, syllable.f1, 90.0, rate) + 0.6 * second(buzz, syllable.f2, 120.0, rate);
+            const double consonant = local < 0.04 ? 0.1 * breath(Noise(), 0.2f) * (1.0 - local / 0.04) : 0.0;
+            s.push_back(static_cast<float>(envelope * voiced + consonant));
+        }
+        start += syllable.seconds;
+    }
+    // The formants' gain depends on their frequencies: the loudest moment is
+    // brought to a level that leaves headroom.
+    float peak = 0.0f;
+    for (float v : s) peak = std::max(peak, std::fabs(v));
+    if (peak > 0.0f)
+        for (float& v : s) v *= 0.8f / peak;
+    return s;
+}
+
 bool Save(const char* name, const Voice& v, const std::vector<float>& samples) {
     std::vector<uint8_t> pcm = plat::FloatToPcm(samples.data(), samples.size(), v.bits);
     plat::WaveFormat format = plat::PcmFormat(v.channels, v.rate, v.bits);
@@ -327,5 +451,11 @@ int main(int argc, char** argv) {
     // Made last, so the generator's sequence leaves the sounds above as they were.
     ok &= Save("sounds\\doors\\drzwi_otwarcie.wav", mono22, DoorOpening(mono22.rate));
     ok &= Save("sounds\\doors\\drzwi_zamkniecie.wav", mono22, DoorClosing(mono22.rate));
+    // The things that live and die on the way to the door, again after the
+    // others. Sounds placed in the world are mono, as 3D sounds must be.
+    ok &= Save("sounds\\objects\\laser_zgon.wav", mono22, LaserBurnOut(mono22.rate));
+    ok &= Save("sounds\\objects\\beczka_peka.wav", mono22, CaskBurst(mono22.rate));
+    ok &= Save("sounds\\objects\\generator_szum.wav", mono22, GeneratorHum(mono22.rate));
+    ok &= Save("voices\\Rusko\\plyta_zasilanie.wav", mono22, SpokenLine(mono22.rate));
     return ok ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // make_world_meshes OUTDIR: builds the sample world's meshes (the test room's
 // floor, walls, ceiling, crate, ramp, steps, door and its handle, pressure
-// plate, corridor, start marker, barrel, ball and bracket) and writes them as
-// binary .x files into OUTDIR/meshes/testroom.
+// plate, corridor, start marker, barrel, ball, bracket, laser emitter, cask,
+// broken cask and generator) and writes them as binary .x files into
+// OUTDIR/meshes/testroom.
 // The build runs it into data/.
 #include "platform/mesh/XFile.h"
 #include "tools/datafile/DataFile.h"

@@ -300,6 +300,7 @@ action_moving 0.000000 -1.000000 0.000000 4.000000 2.000000
 action_default_set zasilanie
 action_give_action_to___mesh door1
 action_give_action_to___delay 0.500000
+action_voice_rusko plyta_zasilanie
 
 mesh meshes\testroom\gamestartpoint.x
 name kamera_drzwi
@@ -313,3 +314,56 @@ mesh meshes\testroom\corridor.x
 name korytarz
 flags 13
 ambient_light_idx 0
+
+mesh meshes\testroom\laser.x
+name laser_emiter
+xpos -512.000000
+ypos 60.000000
+zpos 340.000000
+rotation_angles 0.000000 90.000000 0.000000
+flags 13
+ambient_light_idx 1
+land_mine 1
+death_params_1 1    0 0 0 1 1 1 1 1 1 1.000000
+death_params_DestroyObjectName beczka
+death_params_SetWhenDead alarm
+death_params_SoundName sounds\objects\laser_zgon.wav
+death_params_DestroyOtherPause 0.500000
+
+mesh meshes\testroom\beczka.x
+name beczka
+xpos -470.000000
+ypos 0.000000
+zpos 400.000000
+flags 13
+ambient_light_idx 1
+death_params_1 1    1 0 0 0 1 1 1 1 1 1.000000
+death_params_ActivateObjectName spawner
+death_params_SoundName sounds\objects\beczka_peka.wav
+death_params_CreateMeshOnDeath meshes\testroom\beczka_rozbita.x
+death_params_created_mesh_name beczka_rozbita
+
+mesh prefabs\special\action.x
+name spawner
+xpos -380.000000
+ypos 0.000000
+zpos 660.000000
+flags 128
+invisible_in_game 1
+action_general_opt 1 0
+action_respawn_character_name zolnierz_respawn
+action_respawn_params 1.000000 2 0.000000 0.000000 0.000000
+action_respawn_character_action_after_last_respawn generator
+
+mesh meshes\testroom\generator.x
+name generator
+xpos -440.000000
+ypos 0.000000
+zpos 660.000000
+rotation_angles 0.000000 90.000000 0.000000
+flags 13
+ambient_light_idx 1
+sound_for_mesh 300.000000 sounds\objects\generator_szum.wav
+sound_for_mes_ifset generator_on
+action_general_opt 1 0
+action_default_set generator_on

@@ -98,17 +98,19 @@ SceneRun RunScene(const std::vector<std::string>& more) {
 
 double Distance(const WorldPoint& a, const WorldPoint& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-// Where the world starts: one line per object with an action, the plate's and
-// the door's, both at rest; the camera line after them, the camera in the
-// player's eye above the body at the game's own field of view and time scale.
-// The lines printed before stay first.
+// Where the world starts: one line per object with an action, the door's, the
+// plate's, the respawner's and the generator's, all at rest; the camera line
+// after them, the camera in the player's eye above the body at the game's own
+// field of view and time scale. The lines printed before stay first.
 TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
     const SceneRun run = RunScene({"--frames", "2"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     EXPECT_EQ(run.outcome.out.rfind("player ", 0), 0u) << run.outcome.out;
     const Report& r = run.report;
     ASSERT_EQ(r.actionLines, (std::vector<std::string>{"action door1 running 0 dest 0 angle 0 knob 0",
-                                                       "action plyta running 0 dest 0 angle 0 knob 0"}));
+                                                       "action plyta running 0 dest 0 angle 0 knob 0",
+                                                       "action spawner running 0 dest 0 angle 0 knob 0",
+                                                       "action generator running 0 dest 0 angle 0 knob 0"}));
     ASSERT_TRUE(r.hasCamera) << r.cameraLine;
     ASSERT_TRUE(r.hasPlayer);
     EXPECT_LT(std::hypot(r.camera.at.x - r.player.x, r.camera.at.z - r.player.z), kEyeSway);

@@ -23,9 +23,12 @@
 // --use-target the named object is what the player's use key works on, from
 // the first ready frame (the crosshair's probe will choose it in the game).
 // The report also has a line per object with an action (whether it runs, is
-// at its destination, its door or largest turning angle and its knob angle)
-// and one for the camera (where it is, its field-of-view factor and the game's
-// time scale).
+// at its destination, its door or largest turning angle and its knob angle),
+// one for the camera (where it is, its field-of-view factor and the game's
+// time scale), one per named object of the world (whether it was killed and
+// its hit points; an object deleted at its death has none) and one per
+// respawner (how many times it has respawned, its run after the last respawn
+// counted too).
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -604,6 +607,24 @@ void ReportActions() {
     }
 }
 
+// Each named object of the world (what the world file made, and what replaced
+// its dead): whether it was killed and its hit points. The objects the game
+// makes for itself (the player's body, the bodies' construction objects) are
+// left out.
+void ReportObjects() {
+    for (const ObjectSlot& slot : Engine.m_Objects)
+        if (slot.m_bUsed && slot.m_bWorldObject && slot.m_szName[0])
+            std::printf("object %s killed %d hp %g\n", slot.m_szName, int(slot.m_bKilled), double(slot.m_fHP));
+}
+
+// Each object whose action names a character to respawn, and its count.
+void ReportRespawners() {
+    for (const ObjectSlot& slot : Engine.m_Objects)
+        if (slot.m_bUsed && slot.pActionParams && slot.pActionParams->respawnCharacterName[0])
+            std::printf("respawner %s count %d\n", slot.m_szName[0] ? slot.m_szName : "-",
+                        int(slot.m_Action.respawnCount));
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -650,6 +671,8 @@ int RunWorld(Options& o) {
         std::printf("camera %g %g %g fov %g timescale %g\n", double(Camera.m_vPosition.x),
                     double(Camera.m_vPosition.y), double(Camera.m_vPosition.z), double(GameSettings.m_fCurrentFOV),
                     double(GameSettings.GlobalTimeSpeed));
+        ReportObjects();
+        ReportRespawners();
     }
     return 0;
 }

@@ -3,9 +3,11 @@
 #include "tests/world/WorldTestSupport.h"
 
 #include "collision/ECollisionMgr.h"
+#include "collision/EIntersectSegment.h"
 #include "engine/EMeshMgr.h"
 #include "engine/EEngineObject.h"
 #include "engine/EProjector.h"
+#include "engine/ObjectFilters.h"
 #include "game/CPlayer.h"
 #include "platform/Files.h"
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -30,19 +33,20 @@ protected:
              {"meshes", "meshes/testroom", "worlds", "models", "models/zolnierz", "prefabs", "prefabs/special",
               "prefabs/object_physics", "scripts", "scripts/mesh_sockets"})
             ASSERT_TRUE(plat::MakeFolder(folder));
-        const char* meshes[] = {"floor",  "ceiling",  "walls", "crate",          "ramp",   "steps",
-                                "door",   "klamka",   "plate", "corridor",       "barrel", "ball",
-                                "bracket", "lamp",    "hook",  "gamestartpoint"};
+        const char* meshes[] = {"floor",   "ceiling", "walls", "crate",          "ramp",   "steps",
+                                "door",    "klamka",  "plate", "corridor",       "barrel", "ball",
+                                "bracket", "lamp",    "hook",  "gamestartpoint", "laser",  "beczka",
+                                "beczka_rozbita",     "generator"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
         }
         ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/test.w", "worlds/test.w"));
-        // The door's sockets, read when the engine starts.
-        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/scripts/mesh_sockets/door.txt",
-                                   "scripts/mesh_sockets/door.txt"));
+        // The door's and the laser emitter's sockets, read when the engine starts.
+        for (const char* sockets : {"scripts/mesh_sockets/door.txt", "scripts/mesh_sockets/testroom_laser.txt"})
+            ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + sockets, sockets)) << sockets;
         for (const char* prefab : {"prefabs/special/rigidbody_box.x", "prefabs/special/rigidbody_cylinder.x",
-                                   "prefabs/special/rigidbody_sphere.x",
+                                   "prefabs/special/rigidbody_sphere.x", "prefabs/special/action.x",
                                    "prefabs/object_physics/bracket_object_physics.x"})
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + prefab, prefab)) << prefab;
         // The soldiers' model folder, whole.
@@ -77,13 +81,14 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // The room, its three crates, the stack of three beside the start, a
     // barrel, a ball and a bracket, the lamp and the chained crates on their
     // two hooks and the crate below them, the door with its handle, the
-    // pressure plate, the door's camera and the corridor behind the door; the
-    // bodies (and their hidden construction objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 26);
+    // pressure plate, the door's camera and the corridor behind the door, the
+    // laser emitter, the cask, the respawner and the generator; the bodies
+    // (and their hidden construction objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 30);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 31);
+    EXPECT_EQ(Engine.GetObjectCount(), 35);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -327,6 +332,112 @@ TEST_F(SampleWorld, OpenedFromTheRoomTheDoorSwingsIntoTheCorridorClearOfTheWay) 
     ASSERT_TRUE(Engine.GetSocketPosition(door, door->pActionParams->knobSocket, &socket, nullptr));
     EXPECT_LT(Length(handle->m_vPosition - socket), 0.01f);
     EXPECT_GT(handle->m_vPosition.z, 850.0f);
+}
+
+// On the way from the start point to the door, a laser tripwire: its beam
+// leaves the emitter on the left wall straight across the room at the height
+// of the player's body, and his walk meets it past the start and before the
+// plate; nothing static cuts it short of his way and no loose body lies in it,
+// so only he sets it off. Its death takes the cask with it after a pause; the
+// cask's death leaves the broken cask, which loads, and starts the respawner,
+// whose run after its last respawn is the generator's action, which sets the
+// variable the generator's hum waits for. The plate speaks a line whose
+// subtitle is among the shipped text keys.
+TEST_F(SampleWorld, OnTheWayToTheDoorATripwireSetsOffAChainEndingInTheGeneratorsHum) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    HOBJECT emitter = WorldTree::Find("laser_emiter");
+    ASSERT_TRUE(emitter && emitter->pDeathParams);
+    EXPECT_EQ(emitter->m_bLandMine, 1) << "the key that switches the tripwire on";
+    EXPECT_FLOAT_EQ(emitter->m_fHP, 1.0f);
+    const DeathParams& burnsOut = *emitter->pDeathParams;
+    EXPECT_EQ(burnsOut.enabled, 1);
+    EXPECT_EQ(burnsOut.deleteAtDeath, 1);
+    EXPECT_EQ(burnsOut.playDeathSound, 1);
+    EXPECT_STREQ(burnsOut.soundName, "sounds\\objects\\laser_zgon.wav");
+    EXPECT_STREQ(burnsOut.setWhenDead, "alarm");
+    EXPECT_EQ(burnsOut.killOtherOn, 1);
+    EXPECT_STREQ(burnsOut.destroyObjectName, "beczka");
+    EXPECT_FLOAT_EQ(burnsOut.destroyOtherPause, 0.5f);
+
+    // The beam, from the emitter's socket along its forward axis.
+    constexpr float kBodyMiddle = 59.0f, kBodyHalfWidth = 16.0f, kStartZ = 240.0f, kBeamLength = 4096.0f;
+    HOBJECT plate = WorldTree::Find("plyta");
+    ASSERT_TRUE(plate && plate->pActionParams);
+    Vec3 from{};
+    ASSERT_TRUE(Engine.GetSocketPosition(emitter, "laser", &from, nullptr));
+    const Vec3 along = emitter->m_Rotation.forward;
+    EXPECT_GT(along.x, 0.999f) << "straight across the room";
+    EXPECT_NEAR(from.y, kBodyMiddle, 10.0f);
+    EXPECT_LT(from.x, -kBodyHalfWidth);
+    EXPECT_GT(from.z, kStartZ + kBodyHalfWidth) << "the player does not start in it";
+    EXPECT_LT(from.z, WorldTree::MeshOf(plate)->m_vWorldMin.z - kBodyHalfWidth) << "he meets it before the plate";
+    const Vec3 to = from + along * kBeamLength;
+    IntersectQuery query;
+    query.m_pStart = &from;
+    query.m_pEnd = &to;
+    query.m_pFilter = FilterStaticMeshes;
+    query.m_hUser = emitter;
+    query.m_bTestHidden = 1;
+    IntersectResult cut;
+    ASSERT_TRUE(IntersectSegment.Intersect(&query, &cut) && cut.m_bHit) << "the room ends the beam";
+    EXPECT_GT(cut.m_vPoint.x, kBodyHalfWidth)
+        << "cut short of the player's way by " << (cut.m_hObject ? cut.m_hObject->m_szName : "-");
+    for (int i = 0; i < kMaxObjects; ++i) {
+        HOBJECT h = Engine.GetObject(i);
+        if (!h->m_bUsed || h->m_nType != OT_MESH) continue;
+        RigidBodyPhysicsParams body;
+        Engine.GetRigidBodyParams(h, &body);
+        if (body.bodyKind != 0)
+            EXPECT_FALSE(WorldTree::MeshOf(h)->SegmentTouchesBox(&from, &cut.m_vPoint)) << h->m_szName << " lies in it";
+    }
+
+    // The cask bursts into its broken self and starts the respawner.
+    HOBJECT cask = WorldTree::Find(burnsOut.destroyObjectName);
+    ASSERT_TRUE(cask && cask->pDeathParams);
+    const DeathParams& bursts = *cask->pDeathParams;
+    EXPECT_EQ(bursts.enabled, 1);
+    EXPECT_EQ(bursts.deleteAtDeath, 1);
+    EXPECT_STREQ(bursts.createMeshOnDeath, "meshes\\testroom\\beczka_rozbita.x");
+    EXPECT_STREQ(bursts.createdMeshName, "beczka_rozbita");
+    EXPECT_EQ(bursts.passActionOn, 1);
+    HOBJECT spawner = WorldTree::Find(bursts.activateObjectName);
+    ASSERT_TRUE(spawner && spawner->pActionParams) << bursts.activateObjectName;
+    EXPECT_EQ(spawner->m_nFlags & OF_VISIBLE, 0u);
+
+    // The respawner: two characters a second apart, then the generator.
+    const ActionParams& respawns = *spawner->pActionParams;
+    EXPECT_EQ(respawns.enabled, 1);
+    EXPECT_STREQ(respawns.respawnCharacterName, "zolnierz_respawn");
+    EXPECT_EQ(respawns.respawnCount, 2);
+    EXPECT_FLOAT_EQ(respawns.respawnSeconds, 1.0f);
+    EXPECT_STREQ(respawns.respawnDoNotIf, "");
+    HOBJECT generator = WorldTree::Find(respawns.respawnActionAfterLast);
+    ASSERT_TRUE(generator && generator->pActionParams) << respawns.respawnActionAfterLast;
+    EXPECT_EQ(generator->pActionParams->enabled, 1);
+    EXPECT_EQ(generator->pActionParams->playerCanStart, 0) << "only the respawner starts it";
+    char file[ObjectSound::kFileBytes] = "", variable[ObjectSound::kVariableBytes] = "";
+    float range = 0;
+    Engine.GetObjectSound(generator, file, sizeof file, &range, variable, sizeof variable);
+    EXPECT_STREQ(file, "sounds\\objects\\generator_szum.wav");
+    EXPECT_FLOAT_EQ(range, 300.0f);
+    EXPECT_STRNE(variable, "");
+    EXPECT_STREQ(variable, generator->pActionParams->defaultSet);
+
+    // The plate's line and its subtitle.
+    EXPECT_STREQ(plate->pActionParams->voiceRusko, "plyta_zasilanie");
+    std::ifstream keys(std::string(ZORV_SOURCE_DATA_DIR) + "/scripts/text_keys.txt");
+    bool subtitled = false;
+    for (std::string line; std::getline(keys, line);)
+        subtitled |= line.rfind(">plyta_zasilanie ", 0) == 0 && line.size() > 20;
+    EXPECT_TRUE(subtitled);
+
+    // The broken cask is a mesh the engine loads.
+    ObjectDesc broken;
+    broken.type = OT_MESH;
+    std::snprintf(broken.fileName, sizeof broken.fileName, "%s", bursts.createMeshOnDeath);
+    HOBJECT made = Engine.AddObject(&broken);
+    ASSERT_NE(made, nullptr);
+    EXPECT_GT(WorldTree::MeshOf(made)->GetNumFaces(), 0u);
 }
 
 TEST_F(SampleWorld, SwitchingToItAgainGivesTheSameWorld) {

@@ -135,6 +135,113 @@ MeshBuilder Bracket() {
     return b;
 }
 
+// A laser tripwire's emitter: a housing 20 square and 10 deep whose back lies
+// on the wall at the local origin, and a lens 6 square standing 4 out of its
+// front along +z, the way the object faces and its beam leaves. The beam's
+// socket "laser" (scripts\mesh_sockets\testroom_laser.txt) is just in front
+// of the lens, so the beam does not start inside the housing.
+MeshBuilder LaserEmitter() {
+    MeshBuilder b;
+    b.Box({-10, -10, 0}, {10, 10, 10}, 32, 0);
+    b.Box({-3, -3, 10}, {3, 3, 14}, 16, 1);
+    return b;
+}
+
+// A wooden cask standing on its origin, 48 high, its sixteen staves bulging
+// from a radius of 16 at the heads to 20 at the middle, in four bands.
+constexpr int kCaskStaves = 16, kCaskBands = 4;
+constexpr float kCaskHeight = 48, kCaskHead = 16, kCaskBulge = 4;
+
+float CaskRadius(float y) { return kCaskHead + kCaskBulge * std::sin(3.14159265f * y / kCaskHeight); }
+
+// One stave's band from height y0 to y1, seen from outside, and from inside
+// too when the cask is broken open.
+void CaskBand(MeshBuilder& b, int stave, float y0, float y1, bool inside) {
+    const float t0 = float(stave) / kCaskStaves, t1 = float(stave + 1) / kCaskStaves;
+    const Vec3 side[4] = {OnCircle(CaskRadius(y0), t0, y0), OnCircle(CaskRadius(y0), t1, y0),
+                          OnCircle(CaskRadius(y1), t1, y1), OnCircle(CaskRadius(y1), t0, y1)};
+    const float v0 = 1 - y0 / kCaskHeight, v1 = 1 - y1 / kCaskHeight;
+    const float uv[4][2] = {{t0 * 4, v0}, {t1 * 4, v0}, {t1 * 4, v1}, {t0 * 4, v1}};
+    const Vec3 out = Normalize(OnCircle(1, (t0 + t1) / 2, 0));
+    b.Quad(side, uv, out, 0);
+    if (inside) b.Quad(side, uv, -out, 0);
+}
+
+// A round head of the cask at height y, facing up or down.
+void CaskHead(MeshBuilder& b, float y, bool up) {
+    const float r = CaskRadius(y);
+    for (int i = 0; i < kCaskStaves; ++i) {
+        const float t0 = float(i) / kCaskStaves, t1 = float(i + 1) / kCaskStaves;
+        const Vec3 cap[3] = {{0, y, 0}, OnCircle(r, t0, y), OnCircle(r, t1, y)};
+        float uv[3][2];
+        for (int c = 0; c < 3; ++c) uv[c][0] = cap[c].x / 40 + 0.5f, uv[c][1] = cap[c].z / 40 + 0.5f;
+        b.Triangle(cap, uv, {0, up ? 1.0f : -1.0f, 0}, 0);
+    }
+}
+
+MeshBuilder Cask() {
+    MeshBuilder b;
+    for (int i = 0; i < kCaskStaves; ++i)
+        for (int j = 0; j < kCaskBands; ++j)
+            CaskBand(b, i, kCaskHeight * float(j) / kCaskBands, kCaskHeight * float(j + 1) / kCaskBands, false);
+    CaskHead(b, 0, false);
+    CaskHead(b, kCaskHeight, true);
+    return b;
+}
+
+// The cask after it burst: its bottom head with the staves standing to ragged
+// heights (10 to 30, open at the top, so their insides show), and three
+// staves lying loose on the floor around it.
+MeshBuilder BrokenCask() {
+    MeshBuilder b;
+    for (int i = 0; i < kCaskStaves; ++i) {
+        const float top = 10.0f + float((i * 7) % 5) * 5.0f;
+        CaskBand(b, i, 0, top / 2, true);
+        CaskBand(b, i, top / 2, top, true);
+    }
+    CaskHead(b, 0, false);
+    CaskHead(b, 0.5f, true);   // the head's top face, seen through the open cask
+    b.Box({24, 0, -6}, {30, 3, 40}, 32, 0);
+    b.Box({-44, 0, -30}, {-8, 3, -24}, 32, 0);
+    b.Box({-34, 0, 12}, {-28, 3, 46}, 32, 0);
+    return b;
+}
+
+// A point on a circle of this radius about the x axis, at the given share of
+// a turn, centred at height y.
+Vec3 AroundX(float radius, float turn, float x, float y) {
+    const float a = turn * 2.0f * 3.14159265f;
+    return {x, y + radius * std::cos(a), radius * std::sin(a)};
+}
+
+// A generator set facing +z: a plinth 96 by 64, the engine block on it, four
+// cooling fins on top and a drum of twelve sides lying along x at its end.
+MeshBuilder Generator() {
+    MeshBuilder b;
+    b.Box({-48, 0, -32}, {48, 8, 32}, 64, 1);
+    b.Box({-44, 8, -24}, {20, 64, 24}, 64, 0);
+    for (int i = 0; i < 4; ++i) {
+        const float x = -38.0f + 16.0f * float(i);
+        b.Box({x, 64, -20}, {x + 4, 72, 20}, 32, 0);
+    }
+    constexpr int kSides = 12;
+    constexpr float kDrumRadius = 18, kDrumY = 36, kDrumFrom = 20, kDrumTo = 44;
+    for (int i = 0; i < kSides; ++i) {
+        const float t0 = float(i) / kSides, t1 = float(i + 1) / kSides;
+        const Vec3 side[4] = {AroundX(kDrumRadius, t0, kDrumFrom, kDrumY), AroundX(kDrumRadius, t1, kDrumFrom, kDrumY),
+                              AroundX(kDrumRadius, t1, kDrumTo, kDrumY), AroundX(kDrumRadius, t0, kDrumTo, kDrumY)};
+        const float uv[4][2] = {{t0 * 2, 0}, {t1 * 2, 0}, {t1 * 2, 0.5f}, {t0 * 2, 0.5f}};
+        const Vec3 middle = AroundX(1, (t0 + t1) / 2, 0, 0);
+        b.Quad(side, uv, Normalize(middle), 0);
+        const Vec3 end[3] = {{kDrumTo, kDrumY, 0}, AroundX(kDrumRadius, t0, kDrumTo, kDrumY),
+                             AroundX(kDrumRadius, t1, kDrumTo, kDrumY)};
+        float endUV[3][2];
+        for (int c = 0; c < 3; ++c) endUV[c][0] = end[c].z / 40 + 0.5f, endUV[c][1] = (end[c].y - kDrumY) / 40 + 0.5f;
+        b.Triangle(end, endUV, {1, 0, 0}, 0);
+    }
+    return b;
+}
+
 }  // namespace
 
 // --- MeshBuilder ---
@@ -327,6 +434,15 @@ std::vector<WorldMesh> WorldMeshes() {
     out.push_back(Made("meshes/testroom/barrel.x", Barrel(), {Textured("drzwi.tga")}));
     out.push_back(Made("meshes/testroom/ball.x", Ball(), {Textured("skrzynia.tga")}));
     out.push_back(Made("meshes/testroom/bracket.x", Bracket(), {Textured("drzwi.tga")}));
+
+    // What lives and dies on the way to the door: the laser tripwire's
+    // emitter, the cask it takes with it and what is left of the cask, and
+    // the generator that hums once the respawner is done.
+    out.push_back(Made("meshes/testroom/laser.x", LaserEmitter(), {Textured("drzwi.tga"), Textured("sciana_b.tga")}));
+    out.push_back(Made("meshes/testroom/beczka.x", Cask(), {Textured("skrzynia.tga")}));
+    out.push_back(
+        Made("meshes/testroom/beczka_rozbita.x", BrokenCask(), {Textured("skrzynia.tga")}));
+    out.push_back(Made("meshes/testroom/generator.x", Generator(), {Textured("drzwi.tga"), Textured("sciana_b.tga")}));
     return out;
 }
 

@@ -1,7 +1,8 @@
 // The sample world's media, made in code: the test room's meshes (floor, walls
 // with a doorway, ceiling, crate, ramp, steps, door and its handle, pressure
-// plate, the corridor behind the door, start marker, barrel, ball, bracket) with
-// their materials and texture names, and the textures and normal maps they use.
+// plate, the corridor behind the door, start marker, barrel, ball, bracket, the
+// laser emitter, the cask and the cask broken, the generator) with their
+// materials and texture names, and the textures and normal maps they use.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"
