@@ -52,6 +52,8 @@ public:
                               const char* /*startPhase*/, HOBJECT /*respawner*/) {
         return nullptr;
     }
+    // The characters' damage from an explosion: no characters yet.
+    void HandleExplosion(const Vec3* /*centre*/, float /*power*/) { NoteCall("CPostacMgr::HandleExplosion"); }
     // Characters and their path points as lines, while their debug switch is on.
     void RenderDebug() { NoteCall("CPostacMgr::RenderDebug"); }
     // The character in use whose main engine object is the given one; none yet.
