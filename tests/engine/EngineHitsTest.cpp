@@ -2,7 +2,6 @@
 // what an accepted hit does, the damage and the delayed deaths of an explosion
 // by distance, its push of loose bodies in single player, and the threshold
 // that takes another object along.
-#include "characters/CPostacMgr.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodySimulation.h"
 #include "tests/engine/EngineObjectTestSupport.h"
@@ -10,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
