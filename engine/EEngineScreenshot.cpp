@@ -2,7 +2,6 @@
 // bitmap under the first free "zq_screenNNNN.bmp" of the data tree.
 #include "engine/EEngine.h"
 
-#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
@@ -25,7 +24,6 @@ bool FreeScreenshotName(char (&name)[32]) {
 }  // namespace
 
 void EEngine::SaveScreenshot() {
-    NoteCall("EEngine::SaveScreenshot");
     ++m_nScreenshots;
     if (!g_pD3DInterface) return;
     char name[32];
