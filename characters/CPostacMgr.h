@@ -53,6 +53,8 @@ public:
     // A character of the description at a respawner; none is made yet.
     CPostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                               const char* startPhase, HOBJECT respawner);
+    // The characters' damage from an explosion: no characters yet.
+    void HandleExplosion(const Vec3* /*centre*/, float /*power*/) { NoteCall("CPostacMgr::HandleExplosion"); }
     // Characters and their path points as lines, while their debug switch is on.
     void RenderDebug() { NoteCall("CPostacMgr::RenderDebug"); }
     // The character in use whose main engine object is the given one; none yet.

@@ -359,6 +359,13 @@ void CMainGame::SprawdzLicznik() {
     }
 }
 
+void CMainGame::OnExplosion(const Vec3* centre, float power) {
+    if (!centre) return;
+    Player.OnExplosion(*centre, power);
+    PostacMgr.HandleExplosion(centre, power);
+    Player.ShakeScreen(*centre);
+}
+
 // --- helpers for the world's set-up ---
 
 void CMainGame::DeleteSelfDeleteObjects() {

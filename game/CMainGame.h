@@ -63,6 +63,9 @@ public:
     void PrecacheSoundDir(const char* pattern, const char* folder);
     void CzytajSciezkiPostaci();          // the characters' navigation graphs
     void DeleteSelfDeleteObjects();
+    // The game's share of an explosion, after the engine objects took theirs:
+    // the player's damage, the characters', and the player's view shakes.
+    void OnExplosion(const Vec3* centre, float power);
     // Signed angle between two directions seen from above, -pi/2..pi/2.
     static float SignedAngleXZ(const Vec3& a, const Vec3& b);
 

@@ -12,7 +12,7 @@ bool SaveSurfaceToBmp(Device& device, Surface* surface, std::string_view fileNam
     // A8R8G8B8 words in memory are the bytes B, G, R, A the encoder takes.
     std::vector<uint8_t> out;
     if (!EncodeBmp(reinterpret_cast<const uint8_t*>(argb.data()), w, h, w * 4, 24, out)) return false;
-    return WriteWholeFile(fileName, out.data(), out.size());
+    return WriteFileAtomic(fileName, out.data(), out.size());
 }
 
 } // namespace plat::gfx

@@ -276,7 +276,8 @@ private:
     std::unique_ptr<Probe> m_probe;
 };
 
-// Writes a surface as a 24-bit Windows bitmap through the path resolver.
+// Writes a surface as a 24-bit Windows bitmap through the path resolver and the
+// atomic file writer, so a reader never finds half a picture.
 bool SaveSurfaceToBmp(Device& device, Surface* surface, std::string_view fileName);
 
 } // namespace plat::gfx
