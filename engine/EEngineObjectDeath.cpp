@@ -99,8 +99,7 @@ void StopMoving(HOBJECT h) {
 }
 
 // Another object's action and the level script hear of the death.
-void HandOn(HOBJECT h, const DeathParams& d) {
-    (void)h;
+void HandOn(const DeathParams& d) {
     if (d.passActionOn && Named(d.activateObjectName)) {
         char name[sizeof d.activateObjectName + 1];
         CopyField(name, d.activateObjectName, sizeof d.activateObjectName);
@@ -210,7 +209,7 @@ void EEngineObject::HandleDeath(HOBJECT h, const IntersectResult* hit, const Int
         CopyField(name, d.destroyObjectName, sizeof d.destroyObjectName);
         other = Engine.FindObject(name);
     }
-    HandOn(h, d);
+    HandOn(d);
     LeaveReplacement(h, d);
     TeleportHere(h, d);
 
