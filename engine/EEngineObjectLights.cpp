@@ -3,6 +3,7 @@
 // ground below them, blinking and the world-entry preparation of objects.
 #include "engine/EEngineObject.h"
 
+#include "audio/SoundMgr.h"
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
@@ -316,6 +317,9 @@ void EEngineObject::OnObjectMoved(HOBJECT object) {
     object->m_bGroundTestDone = 0;
     // A moving platform: the player standing on it must collide with where it is now.
     if (object == Player.m_hPlatform) Player.ForceCollisionRefresh();
+    // A humming machine carried along is heard where it is now.
+    if (object->pObjectSound && object->pObjectSound->handle)
+        SoundMgr.SetSoundPosition(object->pObjectSound->handle, &object->m_vPosition);
     if (!object->m_bVisible || (object->m_nFlags & OF_NOT_LIT) || (object->m_nFlags2 & OF2_GROUND_LIT)) return;
     const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
     auto forListingProjectors = [&](auto f) {

@@ -6,12 +6,27 @@
 #include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"
 
-// An item kind of "scripts\items.txt". For now only its name and the two damage
-// values the player's hit code reads; the rest comes with the items' own work.
+struct strFXDesc;
+
+// An item kind of "scripts\items.txt". For now only its name, the two damage
+// values the player's hit code reads and what a shooting world object reads;
+// the rest comes with the items' own work.
 struct ItemDescription {
+    static constexpr int kMaxVariants = 8;
+    static constexpr int kSoundBytes = 256;
+
     char Name[64] = "";
     float Hit = 0.0f;         // damage to a player (multiplayer)
     float Enemy_Hit = 0.0f;   // damage to a character or, in single player, to the player
+    bool Rocket_Launcher = false;   // firing launches a rocket
+    // Sounds of others firing it, one at random; else the one shot sound.
+    char Shoot_Sound_Enemy[kMaxVariants][kSoundBytes] = {};
+    int Shoot_Sound_Enemy_Count = 0;
+    char Shoot_Sound[kSoundBytes] = "";
+    // Muzzle effects of others firing it, one at random.
+    const strFXDesc* Enemy_Shoot_FX[kMaxVariants] = {};
+    int Enemy_Shoot_FX_Count = 0;
+    float Shoot_Delay = 0.0f;       // seconds between two shots
 };
 
 class CItemMgr {

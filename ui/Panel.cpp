@@ -3,8 +3,10 @@
 
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
+#include "base/TextUtils.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 class Panel Panel;
@@ -28,4 +30,26 @@ void Panel::Reset() {
     m_bMissionLost = false;
     m_fFade = 0.0f;
     m_HudColor = kColorFirstHero;
+    for (char* line : m_szSubtitle) line[0] = 0;
+}
+
+void Panel::ShowSubtitle(const char* text) {
+    NoteCall("Panel::ShowSubtitle");
+    if (!text || !*text) return;
+    char lines[3][kSubtitleBytes] = {};
+    CopyText(lines[0], sizeof lines[0], text);
+    // Line 1 up to the first '*', line 2 up to the next, line 3 the rest.
+    for (int i = 0; i < 2; ++i) {
+        char* star = std::strchr(lines[i], '*');
+        if (!star) break;
+        *star = 0;
+        CopyText(lines[i + 1], sizeof lines[i + 1], star + 1);
+    }
+    SetSubtitleLines(lines[0], lines[1], lines[2]);
+}
+
+void Panel::SetSubtitleLines(const char* line1, const char* line2, const char* line3) {
+    NoteCall("Panel::SetSubtitleLines");
+    const char* given[3] = {line1, line2, line3};
+    for (int i = 0; i < 3; ++i) CopyText(m_szSubtitle[i], sizeof m_szSubtitle[i], given[i]);
 }

@@ -52,6 +52,14 @@ public:
     // Blood on the screen from the side of the source (does nothing yet).
     void AddScreenBlood(const Vec3* /*source*/) { NoteCall("Panel::AddScreenBlood"); }
     uint32_t m_HudColor = kColorFirstHero;   // texts of the HUD and the end-of-demo screen
+
+    // Subtitles: up to three lines. ShowSubtitle splits its text at its first
+    // two '*'; three nulls to SetSubtitleLines clear them. The lines are kept
+    // (nothing is drawn until the HUD is built).
+    static constexpr int kSubtitleBytes = 256;
+    void ShowSubtitle(const char* text);
+    void SetSubtitleLines(const char* line1, const char* line2, const char* line3);
+    char m_szSubtitle[3][kSubtitleBytes] = {};
     // Frames of the multiplayer waiting screen: the player list of game mode 1
     // and the taller one of the team modes. Never created yet: they draw nothing.
     ERect m_ConnectionList;

@@ -173,7 +173,12 @@ constexpr ObjectKey kObjectKeys[] = {
          WordInto(line, 2, "bush_sound", file, sizeof file, true);
          Engine.SetBushSound(h, file, range);
      }},
-    {"land_mine", kMesh, [](HOBJECT h, const char* line) { h->m_bLandMine = WholeAt(line, 1) ? 1 : 0; }},
+    // A land mine is a laser tripwire: its beam is switched on with it.
+    {"land_mine", kMesh,
+     [](HOBJECT h, const char* line) {
+         h->m_bLandMine = WholeAt(line, 1) ? 1 : 0;
+         h->m_bLaserOn = h->m_bLandMine;
+     }},
     {"green_point", kMesh, [](HOBJECT h, const char* line) { h->m_bGreenPoint = WholeAt(line, 1) ? 1 : 0; }},
     {"red_point", kMesh, [](HOBJECT h, const char* line) { h->m_bRedPoint = WholeAt(line, 1) ? 1 : 0; }},
     {"mesh_link_by_socket", kMesh,

@@ -66,9 +66,12 @@ inline ActionParams EnabledAction() {
     return a;
 }
 
+// Death parameters switched on; the object stays in its slot after its death,
+// so a test can look at what the death left.
 inline DeathParams EnabledDeath() {
     DeathParams d;
     d.enabled = 1;
+    d.deleteAtDeath = 0;
     return d;
 }
 

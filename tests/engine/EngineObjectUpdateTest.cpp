@@ -310,6 +310,7 @@ TEST(ObjectStep, StepsRunInOrderAndActionsOnlyInGameplayAfterFrame150) {
     Engine.SetObjectSound(h, "hum.wav", 100, "");
     h->m_bLaserOn = 1;
     h->m_Action.shooterOn = 1;
+    h->m_Action.shooterTimer = 100;   // waiting for its next shot, it stays on
     ActionParams action = EnabledAction();
     std::strcpy(action.respawnCharacterName, "guard");
     Engine.SetActionParams(h, &action);

@@ -3,8 +3,8 @@
 // the object table first (its objects point into meshes, sounds and effects),
 // then the game and the engine components, then what holds device resources
 // (textures, effects, fonts), the device itself, the shell and the foundation
-// last. What keeps no state at all (the file scrambler, and the stand-ins CFX,
-// ELaserMgr, Opady, BezierMgr, HeroChatter) has nothing to reset.
+// last. What keeps no state at all (the file scrambler, and the stand-ins
+// Opady, BezierMgr, HeroChatter) has nothing to reset.
 #include "tests/support/ResetGlobals.h"
 
 #include "app/CmdMgr.h"
@@ -45,7 +45,9 @@
 #include "platform/Input.h"
 #include "platform/Random.h"
 #include "platform/VideoMemory.h"
+#include "render/CFX.h"
 #include "render/EFont.h"
+#include "render/ELaserMgr.h"
 #include "render/ELensFlare.h"
 #include "render/EPostProcess.h"
 #include "render/ERenderer.h"
@@ -95,6 +97,8 @@ void ResetAllGlobals() {
     FocusMgr.Reset();
     CollisionMgr.Reset();
     IntersectSegment.Reset();
+    FX.Reset();
+    LaserMgr.Reset();
     g_FXSegmentHit = FXSegmentHitParams{};   // a plain record of a query's options
     MeshSocketsMgr.Shutdown();
     SkinMeshMgr.DeleteAllSkinMeshes();

@@ -192,6 +192,8 @@ TEST(WorldReader, VisibilityAndKindKeys) {
     EXPECT_EQ(b->m_nFlags & OF_VISIBLE, OF_VISIBLE);
     EXPECT_EQ(b->m_nKind, 0u);
     EXPECT_EQ(b->m_bLandMine, 1);
+    EXPECT_EQ(b->m_bLaserOn, 1);   // a land mine is a laser tripwire
+    EXPECT_EQ(a->m_bLaserOn, 0);
     EXPECT_EQ(b->m_bGreenPoint, 1);
     EXPECT_EQ(b->m_bRedPoint, 1);
 }
