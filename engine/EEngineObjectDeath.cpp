@@ -204,10 +204,12 @@ void EEngineObject::HandleDeath(HOBJECT h, const IntersectResult* hit, const Int
     StopMoving(h);
 
     HOBJECT other = nullptr;
+    PESEL otherPesel;
     if (d.killOtherOn && Named(d.destroyObjectName)) {
         char name[sizeof d.destroyObjectName + 1];
         CopyField(name, d.destroyObjectName, sizeof d.destroyObjectName);
         other = Engine.FindObject(name);
+        if (other) otherPesel = other->m_Pesel;
     }
     HandOn(d);
     LeaveReplacement(h, d);
@@ -223,8 +225,9 @@ void EEngineObject::HandleDeath(HOBJECT h, const IntersectResult* hit, const Int
             Engine.DeleteObject(h);
     }
 
-    // What ran above may have deleted the other object already.
-    if (!other || !other->m_bUsed || other == h) return;
+    // What ran above may have deleted the other object already, and its slot
+    // may since hold a new object (the replacement mesh itself).
+    if (!other || !other->m_bUsed || other == h || !(other->m_Pesel == otherPesel)) return;
     if (d.destroyOtherPause != 0) {
         if (Debugging()) Console.PrintConcat2("Wlaczam oczekiwanie na smierc dla ", other->m_szName);
         other->m_fKillCountdown = d.destroyOtherPause;
