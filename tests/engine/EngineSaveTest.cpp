@@ -396,6 +396,62 @@ TEST(EngineSave, AnObjectThatCannotBeMadeAgainIsReportedAndTheNextOneStillLoads)
     EXPECT_EQ(next->m_vPosition.z, 0.0f);
 }
 
+TEST(EngineSave, ADoorTurnsToItsSavedAngleAndTheDirectionPointerComesBack) {
+    SaveTree tree;
+    HOBJECT door = SaveTree::AddWorld(OT_MESH, "drzwi", {0, 0, 0});
+    ActionParams a;
+    a.enabled = 1;
+    a.door = 1;
+    Engine.SetActionParams(door, &a);
+    door->m_BaseRotation = ERotation{};
+    door->m_Action.doorAngle = 90.0f;
+    EngineObject.m_nDirectionPointer = 12;
+    EngineObject.m_vDirectionPointer = {1, 2, 3};
+    const Bytes saved = SaveWorld();
+
+    door->m_Action.doorAngle = 0;
+    const ERotation shut{};
+    Engine.SetObjectRotation(door, &shut);
+    EngineObject.m_nDirectionPointer = 0;
+    EngineObject.m_vDirectionPointer = {};
+    ASSERT_TRUE(LoadWorld(saved));
+    // Turned by 90 degrees about (0, -1, 0): its forward axis is now -x.
+    EXPECT_NEAR(door->m_Rotation.forward.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(door->m_Rotation.forward.z, 0.0f, 1e-5f);
+    EXPECT_EQ(door->m_Action.doorAngle, 90.0f);
+    EXPECT_EQ(EngineObject.m_nDirectionPointer, 12);
+    EXPECT_EQ(EngineObject.m_vDirectionPointer.z, 3.0f);
+}
+
+TEST(EngineSave, ASecondSavedObjectOfOnePeselIsReported) {
+    SaveTree tree;
+    SaveTree::AddWorld(OT_MESH, "skrzynia", {0, 0, 0});
+    const Bytes once = SaveWorld();
+    ASSERT_EQ(once.size(), kPlainMeshBlock);
+    const size_t objectBytes = kPlainMeshBlock - 17;
+    Bytes twice(once.begin(), once.begin() + long(objectBytes));
+    twice.insert(twice.end(), once.begin(), once.end());
+    ASSERT_TRUE(LoadWorld(twice));
+    EXPECT_TRUE(ConsoleHas("Juz jest obiekt PESEL! \"skrzynia\""));
+    EXPECT_EQ(Engine.GetObjectCount(), 1);
+    EXPECT_EQ(Difference(SaveWorld(), once), "same");
+}
+
+TEST(EngineSave, ASkinnedMeshWhoseModelIsNotLoadedCannotBeSteppedOverAndIsRefused) {
+    SaveTree tree;
+    HOBJECT soldier = SaveTree::AddWorld(OT_SKINMESH, "soldier", {0, 0, 0});
+    HOBJECT crate = SaveTree::AddWorld(OT_MESH, "crate", {0, 0, 0});
+    ASSERT_TRUE(soldier && crate);
+    const Bytes saved = SaveWorld();
+    // Its only instance gone, the model is released: nothing tells the size
+    // of its saved block.
+    Engine.DeleteObject(soldier);
+    const Bytes without = SaveWorld();
+    EXPECT_FALSE(LoadWorld(saved));
+    EXPECT_TRUE(RecentLinesHave("Engine.Load: saved game refused at object 2")) << "at the soldier";
+    EXPECT_EQ(Difference(SaveWorld(), without), "same");
+}
+
 TEST(EngineSave, FixedTextsComeBackEndedWhateverTheSaveHolds) {
     SaveTree tree;
     HOBJECT h = SaveTree::AddWorld(OT_MESH, "skrzynia", {0, 0, 0});
