@@ -5,11 +5,8 @@
 // refused with the world left as it was.
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
-#include "engine/EMesh.h"
-#include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Bytes.h"
-#include "platform/Files.h"
 #include "skin/ESkinMesh.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
