@@ -140,6 +140,7 @@ public:
     explicit BlockScan(FILE* stream) : m_pStream(stream) {}
 
     bool Read(SavedBlock& block) {
+        m_pBlock = &block;
         for (;;) {
             uint8_t marker = 0;
             if (!ReadBytes(m_pStream, &marker, 1)) return Refuse("the block ends before its end mark");
@@ -260,16 +261,21 @@ private:
         if (o.physicsBlock[0] > 1) return Refuse("a mesh's physics block has a present byte other than 0 or 1");
         if (o.physicsBlock[0] == 1 && !Take(ERigidBodySimulation::kSaveContentBytes, o.physicsBlock))
             return Refuse("it ends inside a mesh's physics block");
+        // The body checks its block as its loader will, so that a block it
+        // would refuse is refused here, before any object has changed.
+        if (!ERigidBodySimulation::CheckSavedBlock(o.physicsBlock.data(), o.physicsBlock.size(), o.slot.m_szName))
+            return Refuse("a mesh's physics block is damaged");
         return true;
     }
 
-    // The skinned mesh's block, whose size the model's node count gives: the
-    // live object's, or else that of the model already loaded for the file.
+    // The skinned mesh's block, whose size the node count of the instance it
+    // will be read into gives; checked against that instance as its loader
+    // will check it.
     bool ReadSkinBlock(SavedObject& o) {
-        uint32_t nodes = 0;
-        if (!NodeCount(o.slot, &nodes))
+        SkinTarget target;
+        if (!TargetOf(o.slot, &target))
             return Refuse("the node count of a skinned mesh's block cannot be known (its model is not loaded)");
-        const size_t size = kSkinFixedBytes + kSkinNodeBytes * size_t(nodes) + 4;
+        const size_t size = kSkinFixedBytes + kSkinNodeBytes * size_t(target.nodes) + 4;
         if (!Take(size, o.skinBlock)) return Refuse("it ends inside a skinned mesh's block");
         const uint32_t ragDoll = plat::LoadU32(o.skinBlock.data() + size - 4);
         if (ragDoll > 1) return Refuse("a skinned mesh's rag doll word is neither 0 nor 1");
@@ -278,18 +284,39 @@ private:
             if (!ECharacterRagDoll::ReadBlock(m_pStream, ragDollBlock)) return Refuse("a rag doll's block is damaged");
             o.skinBlock.insert(o.skinBlock.end(), ragDollBlock.begin(), ragDollBlock.end());
         }
+        if (!ESkinMesh::CheckSavedBlock(o.skinBlock.data(), o.skinBlock.size(), target.nodes, target.created))
+            return Refuse("a skinned mesh's block is damaged");
         return true;
     }
 
-    static bool NodeCount(const ObjectSlot& s, uint32_t* nodes) {
+    // What the loader's instance will be: its node count and created flag.
+    struct SkinTarget {
+        uint32_t nodes = 0;
+        bool created = false;
+    };
+
+    // The live skinned mesh matched by PESEL; else the instance the load
+    // makes again, of the model of the first saved object of that PESEL (the
+    // later ones are laid over it) as the skinned-mesh manager holds it.
+    bool TargetOf(const ObjectSlot& s, SkinTarget* target) const {
         HOBJECT live = Engine.FindObjectByPesel(s.m_Pesel.time, s.m_Pesel.random, s.m_Pesel.index);
         if (ESkinMesh* skin = live ? SkinOf(live) : nullptr) {
-            *nodes = skin->m_pNodes ? skin->m_iNumNodes : 0;
+            target->nodes = skin->m_pNodes ? skin->m_iNumNodes : 0;
+            target->created = skin->m_bCreated;
             return true;
         }
+        const char* model = s.m_szFileName;
+        for (const auto& earlier : m_pBlock->objects)
+            if (earlier->slot.m_Pesel == s.m_Pesel && earlier->slot.m_nType == s.m_nType) {
+                model = earlier->slot.m_szFileName;
+                break;
+            }
         for (const ESkinMeshBase* base : SkinMeshMgr.m_tSkinMeshes)
-            if (base && base->m_bCreated && CompareNoCase(base->m_szPath, s.m_szFileName) == 0) {
-                *nodes = uint32_t(base->m_iNumFrames);
+            if (base && base->m_bCreated && CompareNoCase(base->m_szPath, model) == 0) {
+                // An instance that cannot be created is not made again, and
+                // its block is not read into anything.
+                target->nodes = uint32_t(base->m_iNumFrames);
+                target->created = true;
                 return true;
             }
         return false;
@@ -313,6 +340,7 @@ private:
     }
 
     FILE* m_pStream;
+    const SavedBlock* m_pBlock = nullptr;   // the objects read so far
     int m_nObject = 0;
 };
 

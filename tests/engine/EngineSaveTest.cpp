@@ -88,6 +88,24 @@ void PutF32(Bytes& b, size_t at, float f) {
     std::memcpy(&bits, &f, 4);
     PutU32(b, at, bits);
 }
+void PutF64(Bytes& b, size_t at, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    PutU32(b, at, uint32_t(bits));
+    PutU32(b, at + 4, uint32_t(bits >> 32));
+}
+
+// Copies a folder of the sample data into the test tree: "" or what failed.
+std::string CopySampleFolder(const std::filesystem::path& root, const char* folder) {
+    const std::filesystem::path data(ZORV_SOURCE_DATA_DIR);
+    const std::filesystem::path to = root / folder;
+    std::error_code ec;
+    std::filesystem::create_directories(to, ec);
+    if (!ec)
+        std::filesystem::copy(data / folder, to,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
+    return ec ? std::string(folder) + ": " + ec.message() : std::string();
+}
 
 void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
 #define SET(field, text) Copy(field, sizeof field, text)
@@ -473,22 +491,41 @@ TEST(EngineSave, FixedTextsComeBackEndedWhateverTheSaveHolds) {
 
 TEST(EngineSave, ADamagedOrShortBlockIsRefusedWithTheWorldUnchanged) {
     SaveTree tree;
+    // The sample soldier, whose death folder gives it a rag doll.
+    ASSERT_EQ(CopySampleFolder(tree.Root(), "models"), "");
     HOBJECT crate = SaveTree::AddBody("crate", {0, 100, 0});
     HOBJECT lamp = SaveTree::AddWorld(OT_LIGHT, "lamp", {0, 100, 0}, "");
-    HOBJECT soldier = SaveTree::AddWorld(OT_SKINMESH, "soldier", {200, 0, 0});
+    HOBJECT soldier = SaveTree::AddWorld(OT_SKINMESH, "soldier", {200, 0, 0}, "models\\zolnierz\\zolnierz.x");
     ASSERT_TRUE(crate && lamp && soldier && crate->pPhysicsBody);
+    ASSERT_TRUE(static_cast<ESkinMesh*>(soldier->pObject)->m_pRagDoll) << test::EngineTree::Line(0);
     const Bytes good = SaveWorld();
-    // In slot order: the crate with its body's whole block, the soldier, the lamp.
+    // In slot order: the crate with its body's whole block, the soldier with
+    // its rag doll's block, the lamp.
     const size_t physics = kPhysicsPresent;
     const size_t soldierMark = physics + 1 + ERigidBodySimulation::kSaveContentBytes + 1;
     ASSERT_EQ(good[soldierMark], 1) << "the soldier follows the crate";
     const size_t soldierSkin = soldierMark + 1 + 2592 + 4 + 116 + 12 + 5 + 1;
     const size_t soldierNodes = static_cast<ESkinMesh*>(soldier->pObject)->m_iNumNodes;
     const size_t ragDollWord = soldierSkin + 652 + 301 * soldierNodes;
-    const size_t lampMark = ragDollWord + 4;
+    ASSERT_EQ(U32At(good, ragDollWord), 1u) << "the rag doll's block follows";
+    // The rag doll's fixed part, then its particles, distance constraints and
+    // self-collision constraints, each list behind its count.
+    const size_t ragDoll = ragDollWord + 4;
+    const size_t particles = ragDoll + 291;
+    const size_t distances = particles + 4 + 128 * size_t(U32At(good, particles));
+    const size_t selfCollisions = distances + 4 + 136 * size_t(U32At(good, distances));
+    ASSERT_GT(U32At(good, distances), 0u);
+    const size_t lampMark = selfCollisions + 4 + 136 * size_t(U32At(good, selfCollisions));
     ASSERT_EQ(good[lampMark], 1) << "the lamp follows the soldier";
     const size_t lampSlot = lampMark + 1;
     ASSERT_EQ(good.size(), lampSlot + 2592 + 4 + 116 + 12 + 5 + 1 + 1 + 16);
+
+    // The world goes on after the save, so that whatever a refused load took
+    // over of the objects before the damage would show.
+    SaveTree::Step(10);
+    Engine.SetObjectName(crate, "moved");
+    const Bytes before = SaveWorld();
+    ASSERT_NE(Difference(before, good), "same");
 
     const int objects = Engine.GetObjectCount();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -521,6 +558,18 @@ TEST(EngineSave, ADamagedOrShortBlockIsRefusedWithTheWorldUnchanged) {
         {"a scale that is not a number", [&](Bytes& b) { PutF32(b, kScale + 4, nan); }},
         {"a rag doll word of 2", [&](Bytes& b) { PutU32(b, ragDollWord, 2); }},
         {"a direction pointer that is not a number", [&](Bytes& b) { PutF32(b, b.size() - 4, nan); }},
+        // Damage inside the blocks whose owners read them: the body's, the
+        // skinned mesh's and its rag doll's.
+        {"a body's clock that is not a number", [&](Bytes& b) { PutF64(b, physics + 2, nan); }},
+        {"a body without mass", [&](Bytes& b) { PutF64(b, physics + 10, 0.0); }},
+        {"an unknown last step code", [&](Bytes& b) { PutU32(b, physics + 1 + 4268, 3); }},
+        {"a skinned mesh's aim that is not a number", [&](Bytes& b) { PutF64(b, soldierSkin + 4, nan); }},
+        {"an unknown layer mode", [&](Bytes& b) { PutU32(b, soldierSkin + 634, 8); }},
+        {"a node's matrix that is not a number", [&](Bytes& b) { PutF32(b, soldierSkin + 652 + 301 + 133, nan); }},
+        {"a skinned block of an instance never created", [&](Bytes& b) { b[soldierSkin + 512] = 0; }},
+        {"a rag doll's clock that is not a number", [&](Bytes& b) { PutF32(b, ragDoll + 228, nan); }},
+        {"a rag doll particle's position that is not a number", [&](Bytes& b) { PutF32(b, particles + 4 + 64, nan); }},
+        {"a rag doll's rest length that is not a number", [&](Bytes& b) { PutF32(b, distances + 4 + 128, nan); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -528,9 +577,12 @@ TEST(EngineSave, ADamagedOrShortBlockIsRefusedWithTheWorldUnchanged) {
         c.damage(damaged);
         EXPECT_FALSE(LoadWorld(damaged));
         EXPECT_TRUE(RecentLinesHave("Engine.Load: saved game refused")) << test::EngineTree::Line(0);
-        EXPECT_EQ(Difference(SaveWorld(), good), "same") << "the world is as it was";
+        EXPECT_EQ(Difference(SaveWorld(), before), "same") << "the world is as it was";
         EXPECT_EQ(Engine.GetObjectCount(), objects);
     }
+    // Undamaged, the same block is taken.
+    ASSERT_TRUE(LoadWorld(good));
+    EXPECT_EQ(Difference(SaveWorld(), good), "same");
 }
 
 // The sample world, with its meshes made by the tools, its bodies on the
@@ -538,17 +590,8 @@ TEST(EngineSave, ADamagedOrShortBlockIsRefusedWithTheWorldUnchanged) {
 class SampleWorldSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path data(ZORV_SOURCE_DATA_DIR);
-        for (const char* folder : {"meshes", "models", "prefabs", "scripts/mesh_sockets", "worlds"}) {
-            std::error_code ec;
-            const std::filesystem::path to = std::filesystem::path(tree.Root()) / folder;
-            std::filesystem::create_directories(to, ec);
-            ASSERT_FALSE(ec) << folder << ": " << ec.message();
-            std::filesystem::copy(data / folder, to,
-                                  std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
-                                  ec);
-            ASSERT_FALSE(ec) << folder << ": " << ec.message();
-        }
+        for (const char* folder : {"meshes", "models", "prefabs", "scripts/mesh_sockets", "worlds"})
+            ASSERT_EQ(CopySampleFolder(tree.Root(), folder), "");
         Engine.Init(nullptr);
     }
 
