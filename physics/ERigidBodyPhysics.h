@@ -85,6 +85,9 @@ public:
     bool LoadGame(FILE* stream);
     void WriteSaveBlock(plat::ByteWriter& out) const;
     bool ReadSaveBlock(plat::ByteReader& in);
+    // The checks ReadSaveBlock makes before it takes anything over, on their
+    // own: false, with the same console line, for a block it would refuse.
+    static bool CheckSaveBlock(plat::ByteReader& in);
 
     // --- collision detection (ERigidBodyCollision.cpp) ---
     void GatherCollisionTriangles(const ERigidBodyState* from, const ERigidBodyState* to, bool reset);

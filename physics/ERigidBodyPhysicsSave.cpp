@@ -48,32 +48,9 @@ struct SaveBlock {
     }
 };
 
-}   // namespace
-
-void ERigidBodyPhysics::WriteSaveBlock(plat::ByteWriter& out) const {
-    out.WriteU8(m_bConstructed);
-    m_State.Write(out);
-    out.WriteU8(m_bAwake);
-    out.WriteF64(m_dAwakeTime);
-    out.WriteI32(m_iStepCounter);
-    uint8_t params[RigidBodyPhysicsParams::kBytes];
-    m_Params.ToBytes(params);
-    out.WriteBytes(params, sizeof params);
-    out.WriteU8(m_bWaitingForSilence);
-    out.WriteF64(m_dSilenceTimer);
-    out.WriteF64(m_dLastAttenuation[0]);
-    out.WriteF64(m_dLastAttenuation[1]);
-    out.WriteF64(m_dSoundPositionTimer);
-    out.WriteU8(m_bRagDollPart);
-    out.WriteF64s(m_vLocalBoxMin, 3);
-    out.WriteF64s(m_vLocalBoxMax, 3);
-    plat::WriteVector(out, m_vGatherMin);
-    plat::WriteVector(out, m_vGatherMax);
-    plat::WriteVector(out, m_vScale);
-}
-
-bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
-    SaveBlock block;
+// Reads the block apart from any body and checks it: false, with a console
+// line, for a block cut short or holding values no body can take.
+bool ParseSaveBlock(plat::ByteReader& in, SaveBlock& block) {
     block.constructed = in.ReadU8();
     block.state.Read(in);
     block.awake = in.ReadU8();
@@ -100,6 +77,41 @@ bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
         Console.Print("ERigidBodyPhysics::LoadGame: body block damaged, refused");
         return false;
     }
+    return true;
+}
+
+}   // namespace
+
+void ERigidBodyPhysics::WriteSaveBlock(plat::ByteWriter& out) const {
+    out.WriteU8(m_bConstructed);
+    m_State.Write(out);
+    out.WriteU8(m_bAwake);
+    out.WriteF64(m_dAwakeTime);
+    out.WriteI32(m_iStepCounter);
+    uint8_t params[RigidBodyPhysicsParams::kBytes];
+    m_Params.ToBytes(params);
+    out.WriteBytes(params, sizeof params);
+    out.WriteU8(m_bWaitingForSilence);
+    out.WriteF64(m_dSilenceTimer);
+    out.WriteF64(m_dLastAttenuation[0]);
+    out.WriteF64(m_dLastAttenuation[1]);
+    out.WriteF64(m_dSoundPositionTimer);
+    out.WriteU8(m_bRagDollPart);
+    out.WriteF64s(m_vLocalBoxMin, 3);
+    out.WriteF64s(m_vLocalBoxMax, 3);
+    plat::WriteVector(out, m_vGatherMin);
+    plat::WriteVector(out, m_vGatherMax);
+    plat::WriteVector(out, m_vScale);
+}
+
+bool ERigidBodyPhysics::CheckSaveBlock(plat::ByteReader& in) {
+    SaveBlock block;
+    return ParseSaveBlock(in, block);
+}
+
+bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
+    SaveBlock block;
+    if (!ParseSaveBlock(in, block)) return false;
 
     // The finder and the exclusions are made again around the loaded state by
     // the next collision query.

@@ -88,6 +88,10 @@ public:
     // False when the block was refused or skipped; the stream stays aligned
     // whenever its bytes were there to read.
     bool LoadGame(HOBJECT object, FILE* stream);
+    // Whether LoadGame would take one whole block (its present byte and what
+    // that byte says follows): the checks LoadGame makes before it takes
+    // anything over, with their console lines, touching no body.
+    static bool CheckSavedBlock(const uint8_t* bytes, size_t size, const char* objectName);
 
     // --- contacts and response (ERigidBodyResponse.cpp) ---
     int32_t ResolveContacts(uint32_t slotIndex, const ERigidBodyState* lastFree);

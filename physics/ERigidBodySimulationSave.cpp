@@ -24,10 +24,27 @@ bool IsKnownResult(int32_t code) {
            code == ERigidBodySimulation::kTouchedNoImpulse;
 }
 
-void RefuseBlock(HOBJECT object, const char* why) {
+void RefuseBlock(const char* objectName, const char* why) {
     char line[256];
-    std::snprintf(line, sizeof line, "saved physics of <%s> refused: %s", object->m_szName, why);
+    std::snprintf(line, sizeof line, "saved physics of <%s> refused: %s", objectName, why);
     Console.Print(line);
+}
+
+// The checks of a body's block that come before anything of it is taken
+// over: the loader runs them, and so does a saved game's first reading,
+// which must refuse a damaged block before any object has changed.
+bool CheckContent(const uint8_t* content, const char* objectName) {
+    const int32_t lastResult = int32_t(plat::LoadU32(content + kLastResultOffset));
+    if (!IsKnownResult(lastResult)) {
+        RefuseBlock(objectName, "its last step code is unknown");
+        return false;
+    }
+    ByteReader body(content, ERigidBodySimulation::kSaveContentBytes);
+    if (!ERigidBodyPhysics::CheckSaveBlock(body)) {
+        RefuseBlock(objectName, "the body's block is damaged");
+        return false;
+    }
+    return true;
 }
 
 }   // namespace
@@ -56,7 +73,7 @@ bool ERigidBodySimulation::LoadGame(HOBJECT object, FILE* stream) {
     if (!object || !stream) return false;
     uint8_t present = 0;
     if (std::fread(&present, 1, 1, stream) != 1) {
-        RefuseBlock(object, "the saved game ends before it");
+        RefuseBlock(object->m_szName, "the saved game ends before it");
         return false;
     }
     if (present == 0) return true;
@@ -71,32 +88,45 @@ bool ERigidBodySimulation::LoadGame(HOBJECT object, FILE* stream) {
         Console.Print(line);
         Console.Print("fizyka dla niego nie jest zainicjowana i");
         Console.Print("nie mam dokad zapisac tych parametrow!");
-        if (!complete) RefuseBlock(object, "the saved game ends inside it");
+        if (!complete) RefuseBlock(object->m_szName, "the saved game ends inside it");
         return false;
     }
     if (!complete) {
-        RefuseBlock(object, "the saved game ends inside it");
+        RefuseBlock(object->m_szName, "the saved game ends inside it");
         return false;
     }
     if (present != 1) {
-        RefuseBlock(object, "its present byte is damaged");
+        RefuseBlock(object->m_szName, "its present byte is damaged");
         return false;
     }
     // Checked before anything is taken over, so a refused block leaves the
     // body as it was.
-    const int32_t lastResult = int32_t(plat::LoadU32(content + kLastResultOffset));
-    if (!IsKnownResult(lastResult)) {
-        RefuseBlock(object, "its last step code is unknown");
-        return false;
-    }
+    if (!CheckContent(content, object->m_szName)) return false;
     ByteReader in(content, sizeof content);
     if (!slot->pBody->ReadSaveBlock(in)) {
-        RefuseBlock(object, "the body's block is damaged");
+        RefuseBlock(object->m_szName, "the body's block is damaged");
         return false;
     }
     in.Seek(kHistoryOffset);
     for (ERigidBodyState& state : slot->History) state.Read(in);
-    slot->iLastResult = lastResult;
+    slot->iLastResult = int32_t(plat::LoadU32(content + kLastResultOffset));
     slot->pBody->UpdateEngineObject();
     return true;
+}
+
+bool ERigidBodySimulation::CheckSavedBlock(const uint8_t* bytes, size_t size, const char* objectName) {
+    if (!bytes || size == 0) {
+        RefuseBlock(objectName, "the saved game ends before it");
+        return false;
+    }
+    if (bytes[0] > 1) {
+        RefuseBlock(objectName, "its present byte is damaged");
+        return false;
+    }
+    const size_t whole = bytes[0] == 1 ? 1 + kSaveContentBytes : 1;
+    if (size != whole) {
+        RefuseBlock(objectName, size < whole ? "the saved game ends inside it" : "it is longer than its present byte says");
+        return false;
+    }
+    return bytes[0] == 0 || CheckContent(bytes + 1, objectName);
 }

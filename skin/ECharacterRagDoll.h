@@ -222,6 +222,12 @@ public:
     // negative or beyond the rest of the stream. The skinned mesh steps over a
     // block that it has no rag doll for with it.
     static bool ReadBlock(FILE* stream, std::vector<uint8_t>& bytes);
+    // Whether Load would take a block ReadBlock read: every value checked as
+    // Load checks it, nothing stored; false with a console line.
+    static bool CheckBlock(const uint8_t* bytes, size_t size);
+    // Load over a block already read whole; a refused block leaves the rag
+    // doll as it was.
+    bool LoadBlock(const uint8_t* bytes, size_t size);
 
     // --- Fitting the particles to the skeleton (ECharacterRagDollFit.cpp) ---
     // Places every named particle around the bones of the current pose, then

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -110,6 +111,36 @@ struct Reader : SavedBlockReader {
     int32_t Count() { return in.ReadI32(); }
 };
 
+// The whole block: the fixed part, then the particles, the distance
+// constraints and the self-collision constraints behind their counts. Records
+// the model files do not define, and every record while checking, are read
+// into scratch and so passed over.
+void WalkBlock(ECharacterRagDoll& doll, Reader& r) {
+    VisitFixedPart(doll, r);
+    ZParticle scratchParticle;
+    char name[kNameBytes], other[kNameBytes];
+    for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
+        r.Name(name);
+        ZParticle* p = r.store ? doll.FindParticle(name) : nullptr;
+        VisitParticle(p ? *p : scratchParticle, r);
+    }
+    float scratch[2];
+    for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
+        r.Name(name);
+        r.Name(other);
+        strDistanceConstraint* c = r.store ? doll.FindDistanceConstraint(name, other) : nullptr;
+        r.Length(c ? c->fRestLength : scratch[0]);
+        r.Length(c ? c->fRestLength2 : scratch[1]);
+    }
+    for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
+        r.Name(name);
+        r.Name(other);
+        strSelfCollisionConstraint* c = r.store ? doll.FindSelfCollisionConstraint(name, other) : nullptr;
+        r.Length(c ? c->fLimit : scratch[0]);
+        r.Length(c ? c->fLimit2 : scratch[1]);
+    }
+}
+
 } // namespace
 
 bool ECharacterRagDoll::Save(FILE* stream) const {
@@ -175,45 +206,23 @@ bool ECharacterRagDoll::ReadBlock(FILE* stream, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-bool ECharacterRagDoll::Load(FILE* stream) {
-    std::vector<uint8_t> bytes;
-    if (!ReadBlock(stream, bytes)) return false;
-
-    // Records of particles and constraints the model files do not define are
-    // read into scratch and so passed over.
-    auto walk = [this](Reader& r) {
-        VisitFixedPart(*this, r);
-        ZParticle scratchParticle;
-        char name[kNameBytes], other[kNameBytes];
-        for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
-            r.Name(name);
-            ZParticle* p = r.store ? FindParticle(name) : nullptr;
-            VisitParticle(p ? *p : scratchParticle, r);
-        }
-        float scratch[2];
-        for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
-            r.Name(name);
-            r.Name(other);
-            strDistanceConstraint* c = r.store ? FindDistanceConstraint(name, other) : nullptr;
-            r.Length(c ? c->fRestLength : scratch[0]);
-            r.Length(c ? c->fRestLength2 : scratch[1]);
-        }
-        for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
-            r.Name(name);
-            r.Name(other);
-            strSelfCollisionConstraint* c = r.store ? FindSelfCollisionConstraint(name, other) : nullptr;
-            r.Length(c ? c->fLimit : scratch[0]);
-            r.Length(c ? c->fLimit2 : scratch[1]);
-        }
-    };
-    Reader check{{plat::ByteReader(bytes)}};
-    walk(check);
+bool ECharacterRagDoll::CheckBlock(const uint8_t* bytes, size_t size) {
+    // Nothing is stored while checking: the walk needs a rag doll only for
+    // the places its fields would go.
+    auto scratch = std::make_unique<ECharacterRagDoll>();
+    Reader check{{plat::ByteReader(bytes, size)}};
+    WalkBlock(*scratch, check);
     if (!check.in.Ok() || check.in.Remaining() != 0 || !check.finite) {
         Refuse("a rag doll's block of the saved game is damaged");
         return false;
     }
-    Reader store{{plat::ByteReader(bytes), true}};
-    walk(store);
+    return true;
+}
+
+bool ECharacterRagDoll::LoadBlock(const uint8_t* bytes, size_t size) {
+    if (!CheckBlock(bytes, size)) return false;
+    Reader store{{plat::ByteReader(bytes, size), true}};
+    WalkBlock(*this, store);
 
     // The next gathering makes a new finder around wherever the body lies now.
     CollisionMgr.RemoveFinder(m_pCollisionFinder);
@@ -221,4 +230,9 @@ bool ECharacterRagDoll::Load(FILE* stream) {
     RefreshDistanceTable();
     RefreshSelfCollisionTable();
     return true;
+}
+
+bool ECharacterRagDoll::Load(FILE* stream) {
+    std::vector<uint8_t> bytes;
+    return ReadBlock(stream, bytes) && LoadBlock(bytes.data(), bytes.size());
 }

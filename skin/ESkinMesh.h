@@ -209,6 +209,11 @@ public:
     bool SaveGame(FILE* stream) const;
     // False when the stream ran short or the block is refused.
     bool LoadGame(FILE* stream);
+    // Whether LoadGame would take one whole block (the mesh's part, the rag
+    // doll word and any rag doll's block) into an instance of this many nodes
+    // and this created flag: the checks LoadGame makes before it stores
+    // anything, with their console lines, touching no instance.
+    static bool CheckSavedBlock(const uint8_t* bytes, size_t size, uint32_t nodes, bool created);
 
     // --- Procedural aim and the flinch of a hit (ESkinMeshAim.cpp) ---
     // The pitch pair turns Bip01_Spine1 about its own X axis, the yaw pair

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -18,10 +19,11 @@ namespace {
 constexpr size_t kFixedBytes = 652;
 constexpr size_t kNodeBytes = 301;
 
-// One list of the block's fields in stored order, walked by the writer and the
-// reader alike, so the two cannot drift apart.
+// The block's fields in stored order, the fixed part and then each node's:
+// one list walked by the writer, the checker and the reader alike, so they
+// cannot drift apart.
 template <class Mesh, class Visitor>
-void VisitBlock(Mesh& m, Visitor& v) {
+void VisitFixedPart(Mesh& m, Visitor& v) {
     v.F32(m.m_fLastFrameTime);
     // Aim, recoil and the dead body's touches.
     v.F64(m.m_dAimX);
@@ -77,27 +79,34 @@ void VisitBlock(Mesh& m, Visitor& v) {
     for (auto& mode : m.m_iLayerMode) v.Mode(mode);
     v.U8(m.m_bDrawInEditor);
     v.U8(m.m_bShowSpheres);
+}
+
+template <class Node, class Visitor>
+void VisitNode(Node& node, Visitor& v) {
+    v.Vector(node.vRagDollTarget);
+    v.Vector(node.vIKTarget);
+    v.Vector(node.vRagDollTwist);
+    v.Vector(node.vBindPole);
+    v.I32(node.iRagDollAxis);
+    v.U8(node.bKeepBindPose);
+    v.Vector(node.vBlendFromT);
+    v.Quaternion(node.qBlendFromR);
+    v.Vector(node.vBlendFromS);
+    v.Vector(node.vBlendToT);
+    v.Quaternion(node.qBlendToR);
+    v.Vector(node.vBlendToS);
+    v.Matrix(node.mLocal);
+    v.Matrix(node.mCombined);
+    v.Vector(node.vCurT);
+    v.Quaternion(node.qCurR);
+    v.Vector(node.vCurS);
+}
+
+template <class Mesh, class Visitor>
+void VisitBlock(Mesh& m, Visitor& v) {
+    VisitFixedPart(m, v);
     // Every node in table order; the model gives their count.
-    for (uint32_t i = 0; m.m_pNodes && i < m.m_iNumNodes; ++i) {
-        auto& node = m.m_pNodes[i];
-        v.Vector(node.vRagDollTarget);
-        v.Vector(node.vIKTarget);
-        v.Vector(node.vRagDollTwist);
-        v.Vector(node.vBindPole);
-        v.I32(node.iRagDollAxis);
-        v.U8(node.bKeepBindPose);
-        v.Vector(node.vBlendFromT);
-        v.Quaternion(node.qBlendFromR);
-        v.Vector(node.vBlendFromS);
-        v.Vector(node.vBlendToT);
-        v.Quaternion(node.qBlendToR);
-        v.Vector(node.vBlendToS);
-        v.Matrix(node.mLocal);
-        v.Matrix(node.mCombined);
-        v.Vector(node.vCurT);
-        v.Quaternion(node.qCurR);
-        v.Vector(node.vCurS);
-    }
+    for (uint32_t i = 0; m.m_pNodes && i < m.m_iNumNodes; ++i) VisitNode(m.m_pNodes[i], v);
 }
 
 struct BlockWriter : SavedBlockWriter {
@@ -123,11 +132,12 @@ struct BlockWriter : SavedBlockWriter {
 // Reads the block's bytes field by field (see SavedBlockFields.h).
 struct BlockReader : SavedBlockReader {
     bool modesKnown = true;    // every layer mode is one the layers know
+    bool created = false;      // the created flag of the instance the block is for
     bool createdMatches = true;
 
     // The flag says whether the instance holds its model, which a saved block
     // cannot give it: the block must come from an instance in the same state.
-    void Created(bool& created) { createdMatches = createdMatches && in.ReadBool() == created; }
+    void Created(bool&) { createdMatches = createdMatches && in.ReadBool() == created; }
     void Mode(int32_t& mode) {
         const int32_t value = in.ReadI32();
         modesKnown = modesKnown && value >= LAYER_OFF && value <= LAYER_PARTICLE_RAGDOLL;
@@ -174,38 +184,67 @@ bool ESkinMesh::SaveGame(FILE* stream) const {
     return !withRagDoll || m_pRagDoll->Save(stream);
 }
 
-bool ESkinMesh::LoadGame(FILE* stream) {
-    if (!stream) return false;
-    // The whole block first: nothing of it is taken unless all of it is there.
-    std::vector<uint8_t> bytes(kFixedBytes + kNodeBytes * (m_pNodes ? m_iNumNodes : 0));
-    int32_t ragDollWord = 0;
-    if (!ReadBytes(stream, bytes.data(), int(bytes.size())) || !ReadInt(stream, &ragDollWord)) {
+bool ESkinMesh::CheckSavedBlock(const uint8_t* bytes, size_t size, uint32_t nodes, bool created) {
+    const size_t meshBytes = kFixedBytes + kNodeBytes * size_t(nodes);
+    if (!bytes || size < meshBytes + 4) {
         Refuse("the saved game ends inside a skinned mesh's block");
         return false;
     }
-    BlockReader check{{plat::ByteReader(bytes)}};
-    VisitBlock(*this, check);
-    if (!check.in.Ok() || !check.finite || !check.modesKnown || !check.createdMatches ||
-        (ragDollWord != 0 && ragDollWord != 1)) {
+    // Nothing is stored while checking: the walk needs an instance and a node
+    // only for the places their fields would go.
+    auto scratchMesh = std::make_unique<ESkinMesh>();
+    strSkinMeshNode scratchNode;
+    BlockReader check{{plat::ByteReader(bytes, meshBytes)}};
+    check.created = created;
+    VisitFixedPart(*scratchMesh, check);
+    for (uint32_t i = 0; i < nodes; ++i) VisitNode(scratchNode, check);
+    const uint32_t ragDollWord = plat::LoadU32(bytes + meshBytes);
+    if (!check.in.Ok() || !check.finite || !check.modesKnown || !check.createdMatches || ragDollWord > 1) {
         Refuse("a skinned mesh's block of the saved game is damaged or belongs to another mesh");
         return false;
     }
-    // The rag doll's block comes before anything of the mesh's is stored, so
-    // a refused one leaves both as they were. A block this mesh has no rag
-    // doll for is stepped over, so the blocks after it stay in place.
-    if (ragDollWord == 1) {
-        if (m_pRagDoll) {
-            if (!m_pRagDoll->Load(stream)) {
-                Refuse("the rag doll's block of a skinned mesh could not be read");
-                return false;
-            }
-        } else {
-            std::vector<uint8_t> skipped;
-            if (!ECharacterRagDoll::ReadBlock(stream, skipped)) return false;
-        }
+    // The rag doll's block is checked whether or not the instance has a rag
+    // doll to take it: whoever reads the block first cannot always know.
+    const uint8_t* ragDoll = bytes + meshBytes + 4;
+    const size_t ragDollBytes = size - meshBytes - 4;
+    if (ragDollWord == 0 && ragDollBytes != 0) {
+        Refuse("a skinned mesh's block of the saved game runs on past its end");
+        return false;
     }
+    if (ragDollWord == 1 && !ECharacterRagDoll::CheckBlock(ragDoll, ragDollBytes)) {
+        Refuse("the rag doll's block of a skinned mesh could not be read");
+        return false;
+    }
+    return true;
+}
 
-    BlockReader store{{plat::ByteReader(bytes), true}};
+bool ESkinMesh::LoadGame(FILE* stream) {
+    if (!stream) return false;
+    // The whole block first: nothing of it is taken unless all of it is there
+    // and passes the checks.
+    const uint32_t nodes = m_pNodes ? m_iNumNodes : 0;
+    const size_t meshBytes = kFixedBytes + kNodeBytes * size_t(nodes);
+    std::vector<uint8_t> bytes(meshBytes + 4);
+    if (!ReadBytes(stream, bytes.data(), int(bytes.size()))) {
+        Refuse("the saved game ends inside a skinned mesh's block");
+        return false;
+    }
+    if (plat::LoadU32(bytes.data() + meshBytes) == 1) {
+        std::vector<uint8_t> ragDoll;
+        if (!ECharacterRagDoll::ReadBlock(stream, ragDoll)) {
+            Refuse("the rag doll's block of a skinned mesh could not be read");
+            return false;
+        }
+        bytes.insert(bytes.end(), ragDoll.begin(), ragDoll.end());
+    }
+    if (!CheckSavedBlock(bytes.data(), bytes.size(), nodes, m_bCreated)) return false;
+
+    // A rag doll's block this mesh has no rag doll for was read all the same,
+    // so the blocks after it stay in place.
+    if (m_pRagDoll && bytes.size() > meshBytes + 4 &&
+        !m_pRagDoll->LoadBlock(bytes.data() + meshBytes + 4, bytes.size() - meshBytes - 4))
+        return false;
+    BlockReader store{{plat::ByteReader(bytes.data(), meshBytes), true}};
     VisitBlock(*this, store);
     return true;
 }

@@ -6,6 +6,8 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <cstdio>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,53 @@ TEST(SimulationSave, AStreamEndingInsideTheBlockIsRefused) {
         EXPECT_NE(SimScene::Line(0).find("ends"), std::string::npos) << SimScene::Line(0);
         EXPECT_EQ(slot->History[0].time, 0.5);
     }
+}
+
+// The check a saved game's first reading runs over a whole block in memory:
+// it refuses what the loader refuses and takes what it takes, without a body.
+TEST(SimulationSave, TheCheckOfAWholeBlockGivesTheLoadersVerdict) {
+    const auto putF64 = [](std::string& b, size_t at, double d) {
+        std::vector<uint8_t> bytes;
+        plat::ByteWriter(bytes).WriteF64(d);
+        b.replace(at, bytes.size(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> change;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a body's block as saved", [](std::string&) {}, true},
+        {"an object without a body", [](std::string& b) { b.assign(1, '\0'); }, true},
+        {"a present byte of 2", [](std::string& b) { b[0] = 2; }, false},
+        {"a last code of 3", [](std::string& b) { b.replace(4269, 4, std::string("\3\0\0\0", 4)); }, false},
+        {"a clock that is not a number",
+         [&](std::string& b) { putF64(b, 2, std::numeric_limits<double>::quiet_NaN()); }, false},
+        {"a body without mass", [&](std::string& b) { putF64(b, 10, 0.0); }, false},
+        {"one byte short", [](std::string& b) { b.pop_back(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimScene scene;
+        HOBJECT crate = nullptr;
+        ERigidBodySlot* slot = Prepared(scene, &crate);
+        ASSERT_NE(slot, nullptr);
+        std::string bytes = Saved(crate);
+        c.change(bytes);
+        EXPECT_EQ(ERigidBodySimulation::CheckSavedBlock(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                       "crate"),
+                  c.taken);
+        if (!c.taken) EXPECT_NE(SimScene::Line(0).find("saved physics of <crate> refused"), std::string::npos);
+        FILE* f = test::StreamWith(bytes);
+        EXPECT_EQ(RigidBodySimulation.LoadGame(crate, f), c.taken);
+        std::fclose(f);
+    }
+
+    // A block is one whole block: bytes past what its present byte says are
+    // not part of it.
+    const std::string absentAndMore("\0Z", 2);
+    EXPECT_FALSE(ERigidBodySimulation::CheckSavedBlock(reinterpret_cast<const uint8_t*>(absentAndMore.data()),
+                                                       absentAndMore.size(), "crate"));
 }
 
 }  // namespace

@@ -288,6 +288,59 @@ TEST_F(SkinSave, ARagDollsBlockWhoseCountsDoNotFitIsRefused) {
     }
 }
 
+// The check a saved game's first reading runs over a whole block in memory,
+// before the instance it is for may even exist: given only the instance's
+// node count and created flag it takes what the loader takes and refuses what
+// it refuses. A rag doll's block is checked inside as well, also for an
+// instance that would only step over it.
+TEST_F(SkinSave, TheCheckOfAWholeBlockGivesTheLoadersVerdictFromTheNodeCountAndCreatedFlag) {
+    Rig source(anims);
+    FillDistinctState(source);
+    const Bytes plain = Saved(source.mesh);
+    auto withRagDoll = [&](const Bytes& ragDoll) {
+        Bytes b = plain;
+        PutU32(b, kBlock - 4, 1);
+        b.insert(b.end(), ragDoll.begin(), ragDoll.end());
+        return b;
+    };
+    Bytes ragDollNotANumber = RagDollBlock(2, 1, 3);
+    PutF32(ragDollNotANumber, 228, std::nanf(""));   // its clock
+    Bytes aimNotANumber = plain;
+    PutF64(aimNotANumber, 4, std::nan(""));
+    struct Case {
+        const char* what;
+        Bytes block;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"as saved", plain, true},
+        {"with a rag doll's block", withRagDoll(RagDollBlock(2, 1, 3)), true},
+        {"aim not a number", aimNotANumber, false},
+        {"a rag doll's clock not a number", withRagDoll(ragDollNotANumber), false},
+    };
+    const uint32_t nodes = NUM_NODES;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ESkinMesh::CheckSavedBlock(c.block.data(), c.block.size(), nodes, false), c.taken);
+        Rig target(anims);
+        target.mesh.PlayAnimationNow("walk", true);
+        target.Frame(0.125f);
+        const Bytes before = Saved(target.mesh);
+        EXPECT_EQ(Load(target.mesh, c.block), c.taken);
+        if (!c.taken) EXPECT_EQ(Saved(target.mesh), before);
+    }
+    EXPECT_TRUE(tree.ConsoleSaid("ERROR in RagDoll: a rag doll's block of the saved game is damaged"));
+
+    // The block belongs to an instance of its own node count and created flag.
+    EXPECT_FALSE(ESkinMesh::CheckSavedBlock(plain.data(), plain.size(), nodes - 1, false));
+    EXPECT_FALSE(ESkinMesh::CheckSavedBlock(plain.data(), plain.size(), nodes + 1, false));
+    EXPECT_FALSE(ESkinMesh::CheckSavedBlock(plain.data(), plain.size(), nodes, true));
+    // Bytes past the word 0 are not the block's.
+    Bytes longer = plain;
+    longer.push_back(0);
+    EXPECT_FALSE(ESkinMesh::CheckSavedBlock(longer.data(), longer.size(), nodes, false));
+}
+
 TEST_F(SkinSave, ABlockCutShortIsRefusedAndChangesNothing) {
     Rig source(anims);
     FillDistinctState(source);

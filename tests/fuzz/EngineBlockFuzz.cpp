@@ -1,0 +1,69 @@
+// The engine's block of a saved game, read as the game loads it onto a small
+// world: the sample room's floor, a crate with a box body, a crate without
+// one and a lamp, with the PESELs the seeds were written for. Whatever the
+// block holds, it is refused whole or laid over the world; the world then
+// runs a few frames and is saved again.
+#include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
+#include "engine/EMesh.h"
+#include "engine/EMeshMgr.h"
+#include "engine/ObjectFlags.h"
+#include "physics/ERigidBodySimulation.h"
+#include "platform/Files.h"
+#include "render/ERenderer.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+HOBJECT Place(int32_t type, const char* file, const char* name, const Vec3& at, uint32_t peselIndex) {
+    HOBJECT h = Engine.AddObjectFromFile(type, file, OF_DEFAULT, 0, &at, nullptr);
+    if (!h) return nullptr;
+    Engine.SetObjectName(h, name);
+    h->m_bWorldObject = 1;
+    h->m_Pesel = PESEL{1, 1, peselIndex};
+    return h;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input input;
+    input.Write("save/fuzz.sav", data, size);
+    for (const char* file : {"prefabs/special/rigidbody_box.x", "meshes/testroom/crate.x", "meshes/testroom/floor.x"})
+        input.CopyFromSampleData(file);
+
+    RigidBodySimulation.Init();
+    Place(OT_MESH, "meshes\\testroom\\floor.x", "floor", {0, 0, 0}, 0);
+    HOBJECT crate = Place(OT_MESH, "meshes\\testroom\\crate.x", "crate1", {-200, 32, 275}, 1);
+    Place(OT_MESH, "meshes\\testroom\\crate.x", "crate2", {0, 32, 0}, 2);
+    Place(OT_LIGHT, "", "lamp1", {0, 100, 0}, 2560);
+    if (crate) {
+        // As "rigid_body_physics_general 1 8 1" gives it in a world file.
+        RigidBodyPhysicsParams params;
+        params.bodyKind = 1;
+        params.generalValue = 8.0f;
+        Engine.SetRigidBodyParams(crate, &params);
+        crate->pPhysicsBody = RigidBodySimulation.AddObject(crate);
+    }
+    if (FILE* f = plat::OpenFile("save\\fuzz.sav", "rb")) {
+        Engine.Load(f);
+        std::fclose(f);
+    }
+    Engine.m_fFrameTime = 1.0f / 60.0f;
+    for (int frame = 0; frame < 3; ++frame) RigidBodySimulation.Update();
+    if (FILE* out = plat::OpenFile("save\\again.sav", "wb")) {
+        Engine.Save(out);
+        std::fclose(out);
+    }
+
+    RigidBodySimulation.Clear();
+    Engine.Reset();
+    MeshMgr.DeleteAll();
+    Renderer.DeleteAllTextures();
+    EngineObject.Reset();
+    return 0;
+}
