@@ -375,6 +375,9 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
                 uint32_t v = indices[f * 3 + c];
                 deadEnds[deadEndCount++] = v;
                 if (nCandidates < std::size(candidates)) candidates[nCandidates++] = v;
+                // The next fan goes round one of these vertices: its list of
+                // faces is fetched from memory while this fan is still drawn.
+                __builtin_prefetch(&facesOf[start[v]]);
                 live[v]--;
                 if (now - cachedAt[v] > kVertexCacheSize) cachedAt[v] = now++;
             }

@@ -294,8 +294,17 @@ template <class F>
 LANES_INLINE void FinishTangents(const TangentLayout& at, uint8_t* base, uint32_t n, const TangentSums* sums,
                                  const uint8_t* source, const uint32_t* order) {
     constexpr uint32_t W = sizeof(F) / 4;
+    // The copy reads its source vertices, and their sums, in the new order,
+    // which jumps about in memory: each is fetched some fifty vertices before
+    // its turn, so that the wait for it overlaps the work on the ones before.
+    constexpr uint32_t kAhead = 48;
     for (uint32_t first = 0; first < n; first += W) {
         const uint32_t count = std::min(W, n - first);
+        if (source)
+            for (uint32_t k = first + kAhead; k < std::min(n, first + kAhead + W); ++k) {
+                __builtin_prefetch(source + size_t(order[k]) * at.stride);
+                __builtin_prefetch(&sums[order[k]]);
+            }
         float nx[W], ny[W], nz[W], s[6][W];
         for (uint32_t k = 0; k < W; ++k) {
             const uint32_t v = first + std::min(k, count - 1), from = source ? order[v] : v;
