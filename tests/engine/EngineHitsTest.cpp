@@ -210,7 +210,9 @@ TEST(HitThreshold, ABlowBelowTheThresholdTakesTheNamedObjectAlong) {
         EXPECT_NEAR(barrel->m_fHP, 40, 1e-3);
         EXPECT_TRUE(lamp->m_bKilled);
         EXPECT_FALSE(barrel->m_bKilled);
-        EXPECT_EQ(NewestConsoleLine(), "beczka zabija lampa bo HP ponizej progu 50.000000");
+        // The reason comes first, then the named object's death says itself.
+        EXPECT_EQ(test::EngineTree::Line(1), "beczka zabija lampa bo HP ponizej progu 50.000000");
+        EXPECT_EQ(NewestConsoleLine(), "EEngineObject::HandleDeath lampa");
     }
 }
 
