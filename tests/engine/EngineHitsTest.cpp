@@ -19,8 +19,6 @@ using objtest::EnabledDeath;
 using objtest::ObjectTree;
 using test::CallCount;
 
-void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
-#define SET(field, text) Copy(field, sizeof field, text)
 
 // Death parameters with the hit points given; the object stays in the table
 // when it dies, so its state can be read afterwards.
@@ -145,7 +143,7 @@ TEST(BulletHit, AnAcceptedHitShowsItselfAndSetsAndUnsetsItsVariables) {
 
     // With the animation switch off the name alone starts nothing.
     h->pDeathParams->hitAnimationOn = 0;
-    Copy(h->m_szAnimation, sizeof h->m_szAnimation, "stoi");
+    SET(h->m_szAnimation, "stoi");
     Engine.HandleBulletHit(h, nullptr, nullptr, 30, 0);
     EXPECT_STREQ(h->m_szAnimation, "stoi");
 }

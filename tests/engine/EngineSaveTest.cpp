@@ -107,8 +107,6 @@ std::string CopySampleFolder(const std::filesystem::path& root, const char* fold
     return ec ? std::string(folder) + ": " + ec.message() : std::string();
 }
 
-void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
-#define SET(field, text) Copy(field, sizeof field, text)
 
 bool ConsoleHas(const std::string& text) { return worldtest::WorldTree::ConsoleHas(text); }
 // Among the last few console lines (a long line is wrapped over several).

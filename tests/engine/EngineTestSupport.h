@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/CallNotes.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"
@@ -27,6 +28,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// Fills a fixed text field of a record (name, variable, file), cut to fit.
+#define SET(field, text) CopyText(field, sizeof field, text)
 
 namespace test {
 

@@ -42,8 +42,6 @@ ActionParams PlayerAction() {
     return a;
 }
 
-void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
-#define SET(field, text) Copy(field, sizeof field, text)
 
 std::vector<std::string> ConsoleLines() {
     std::vector<std::string> lines;

@@ -19,8 +19,6 @@ using objtest::EnabledDeath;
 using objtest::ObjectTree;
 using test::CallCount;
 
-void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
-#define SET(field, text) Copy(field, sizeof field, text)
 
 HOBJECT AddNamed(const char* name, const Vec3& at, const DeathParams* death = nullptr) {
     HOBJECT h = ObjectTree::AddAt(OT_MESH, at);

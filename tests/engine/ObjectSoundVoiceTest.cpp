@@ -21,8 +21,6 @@ namespace {
 using objtest::EnabledAction;
 using objtest::ObjectTree;
 
-void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
-#define SET(field, text) Copy(field, sizeof field, text)
 
 // The object tree with a sound device playing into memory and short silent waves.
 class SoundTree : public ObjectTree {

@@ -24,8 +24,6 @@ namespace {
 using objtest::EnabledAction;
 using objtest::ObjectTree;
 
-void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
-#define SET(field, text) Copy(field, sizeof field, text)
 
 std::vector<std::string> ConsoleLines() {
     std::vector<std::string> lines;

@@ -22,8 +22,6 @@ using objtest::EnabledDeath;
 using objtest::ObjectTree;
 using test::CallCount;
 
-void Copy(char* to, size_t size, const char* text) { std::snprintf(to, size, "%s", text); }
-#define SET(field, text) Copy(field, sizeof field, text)
 
 // Both exact in binary, so the interval is a whole number of frames.
 constexpr float kInterval = 0.5f;
