@@ -73,9 +73,6 @@ EProjector* ProjectorOf(HOBJECT h) {
     return h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
 }
 ELight* LightOf(HOBJECT h) { return h->m_nType == OT_LIGHT ? static_cast<ELight*>(h->pObject) : nullptr; }
-strSprites* SpriteOf(HOBJECT h) {
-    return h->m_nType == OT_SPRITE ? static_cast<strSprites*>(h->pSpriteRecord) : nullptr;
-}
 EMesh* MeshOf(HOBJECT h) { return h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr; }
 
 // Object, socket and animation names hold 63 characters.
@@ -263,17 +260,13 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         break;
     }
     case OT_SPRITE: {
-        strSprites* record = nullptr;
-        void* object = nullptr;
-        if (!SpriteMgr.AddSprite(h, desc->fileName, &record, &object) || !record || !object) {
+        SpriteMgr.AddSprite(h, desc);
+        if (!h->pSpriteRecord || !h->pObject) {
             TraceTechs("Engine detects sprite failed!");
-            if (record) SpriteMgr.RemoveSprite(record);
             ClearSlot(*h);
             h->m_nLightIndex = kNoLight;
             return nullptr;
         }
-        h->pSpriteRecord = record;
-        h->pObject = object;
         SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
         break;
     }
@@ -295,10 +288,6 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
     h->m_nKind = desc->kind;
     h->m_nFlags2 = desc->flags2;
     h->m_fDisappearRange = desc->disappearRange;
-    if (SpriteOf(h)) {
-        SpriteOf(h)->flags = h->m_nFlags;
-        SpriteOf(h)->flags2 = h->m_nFlags2;
-    }
     // The lit tables of lights and projectors are made by the lights when they
     // first fill them; most lights never need all of them.
 
@@ -330,10 +319,7 @@ void EEngine::ReleaseSlotRecords(HOBJECT h) {
     ReleaseObjectSound(h);
     delete h->pLightBlinking;
     h->pLightBlinking = nullptr;
-    if (h->pLiveFX) {
-        FX.RemoveFX(h->pLiveFX);
-        h->pLiveFX = nullptr;
-    }
+    RemoveLiveFX(h);
 }
 
 void EEngine::ReleaseObjectSound(HOBJECT h) {
@@ -405,7 +391,7 @@ void EEngine::DeleteObject(HOBJECT h) {
         delete light;
         break;
     }
-    case OT_SPRITE: SpriteMgr.RemoveSprite(static_cast<strSprites*>(h->pSpriteRecord)); break;
+    case OT_SPRITE: SpriteMgr.RemoveSprite(h); break;
     case OT_SKINMESH: {
         auto* skin = static_cast<ESkinMesh*>(h->pObject);
         skin->Destroy();
@@ -534,9 +520,9 @@ void EEngine::ApplyPosition(HOBJECT h) {
         projector->Recalculate();
     }
     if (ESkinMesh* skin = SkinOf(h)) skin->SetPosition(&p);
-    if (strSprites* sprite = SpriteOf(h)) sprite->position = p;
+    if (h->m_nType == OT_SPRITE) SpriteMgr.SetPosition(h, &p);
     if (ELight* light = LightOf(h)) light->SetPosition(p);
-    if (h->pLiveFX) FX.SetFXPosition(h->pLiveFX, p);
+    if (strFX* fx = LiveFX(h)) fx->position = fx->drawPosition = p;
     EngineObject.OnObjectMoved(h);
 }
 
@@ -549,7 +535,8 @@ void EEngine::ApplyRotation(HOBJECT h) {
         projector->Recalculate();
     }
     if (ESkinMesh* skin = SkinOf(h)) skin->SetRotation(&r);
-    if (strSprites* sprite = SpriteOf(h)) sprite->rotation = r;
+    if (h->m_nType == OT_SPRITE) SpriteMgr.SetRotation(h, &r);
+    if (strFX* fx = LiveFX(h)) fx->orientation = r;
     if (ELight* light = LightOf(h)) light->SetRotation(r);
 }
 
@@ -573,7 +560,7 @@ void EEngine::SetObjectPositionAndRotation(HOBJECT h, const Vec3* position, cons
 void EEngine::GetObjectPosition(HOBJECT h, Vec3* out) {
     if (!h || !out) return;
     if (ESkinMesh* skin = SkinOf(h)) h->m_vPosition = skin->m_vPosition;
-    if (strSprites* sprite = SpriteOf(h)) h->m_vPosition = sprite->position;
+    if (h->m_nType == OT_SPRITE) SpriteMgr.GetPosition(h, &h->m_vPosition);
     *out = h->m_vPosition;
 }
 
@@ -594,7 +581,10 @@ void EEngine::SetObjectScale(HOBJECT h, float x, float y, float z) {
     if (!h) return;
     if (EMesh* mesh = MeshOf(h)) mesh->SetScale(Vec3{x, y, z});
     if (ESkinMesh* skin = SkinOf(h)) { const Vec3 s{x, y, z}; skin->SetScale(&s); }
-    if (strSprites* sprite = SpriteOf(h)) sprite->scale = Vec3{x, y, z};
+    if (h->m_nType == OT_SPRITE) {
+        const Vec3 s{x, y, z};
+        SpriteMgr.SetScale(h, &s);
+    }
 }
 
 void EEngine::GetObjectScale(HOBJECT h, float* x, float* y, float* z) {
@@ -602,7 +592,7 @@ void EEngine::GetObjectScale(HOBJECT h, float* x, float* y, float* z) {
     Vec3 s{1, 1, 1};
     if (const EMesh* mesh = MeshOf(h)) s = mesh->m_vScale;
     if (ESkinMesh* skin = SkinOf(h)) s = skin->m_vScale;
-    if (strSprites* sprite = SpriteOf(h)) s = sprite->scale;
+    if (h->m_nType == OT_SPRITE) SpriteMgr.GetScale(h, &s);
     if (x) *x = s.x;
     if (y) *y = s.y;
     if (z) *z = s.z;
@@ -618,7 +608,7 @@ void EEngine::SetObjectFlags(HOBJECT h, uint32_t value, uint32_t mask) {
     h->m_bVisible = visible ? 1 : 0;
     if (EMesh* mesh = MeshOf(h); mesh && !(before & OF_COLLIDE) && (h->m_nFlags & OF_COLLIDE))
         mesh->UpdateTransform();
-    if (strSprites* sprite = SpriteOf(h)) sprite->flags = h->m_nFlags;
+    if (h->m_nType == OT_SPRITE) SpriteMgr.SetObjectFlags(h, h->m_nFlags);
     if (ELight* light = LightOf(h)) {
         h->m_bLightOn = visible ? 1 : 0;
         light->SwitchOn(visible);
@@ -633,7 +623,7 @@ void EEngine::GetObjectFlags(HOBJECT h, uint32_t* out) {
 void EEngine::SetObjectFlags2(HOBJECT h, uint32_t value, uint32_t mask) {
     if (!h) return;
     h->m_nFlags2 = (h->m_nFlags2 & ~mask) | (value & mask);
-    if (strSprites* sprite = SpriteOf(h)) sprite->flags2 = h->m_nFlags2;
+    if (h->m_nType == OT_SPRITE) SpriteMgr.SetSpriteFlags(h, h->m_nFlags2);
     IntersectSegment.Refresh(h);
 }
 
@@ -712,10 +702,9 @@ int EEngine::GetProjectorShadowMapSize(HOBJECT h) {
 }
 
 void EEngine::SetSpriteColor(HOBJECT h, float alpha, float red, float green, float blue) {
-    strSprites* sprite = h ? SpriteOf(h) : nullptr;
-    if (!sprite) return;
-    sprite->color = uint32_t(ToByte(alpha)) << 24 | uint32_t(ToByte(red)) << 16 | uint32_t(ToByte(green)) << 8 |
-                    ToByte(blue);
+    if (!h || h->m_nType != OT_SPRITE) return;
+    SpriteMgr.SetColor(h, uint32_t(ToByte(alpha)) << 24 | uint32_t(ToByte(red)) << 16 |
+                              uint32_t(ToByte(green)) << 8 | ToByte(blue));
 }
 
 // --- attached records ---
@@ -750,20 +739,33 @@ const char* EEngine::GetLightmapTexture(HOBJECT h) {
 
 void EEngine::SetObjectFX(HOBJECT h, const char* name) {
     if (!h) return;
-    if (h->pLiveFX) {
-        FX.RemoveFX(h->pLiveFX);
-        h->pLiveFX = nullptr;
-    }
+    RemoveLiveFX(h);
     if (!name || !*name) {
         FreeText(h->pFXName);
         return;
     }
     if (!h->pFXName) h->pFXName = new char[ObjectSlot::kFXNameBytes];
     CopyText(h->pFXName, ObjectSlot::kFXNameBytes, name);
-    if (MainGame.worldFrame >= kFXStartFrame) h->pLiveFX = FX.StartFX(h->pFXName, h->m_vPosition);
+    if (MainGame.worldFrame >= kFXStartFrame) {
+        strFX* fx = FX.AddFXByName(h->pFXName, &h->m_vPosition, nullptr);
+        // Record 0 is the sink of a start that did not happen.
+        h->pLiveFX = fx && fx->active ? fx : nullptr;
+    }
 }
 
 const char* EEngine::GetObjectFX(HOBJECT h) { return h ? h->pFXName : nullptr; }
+
+strFX* EEngine::LiveFX(HOBJECT h) {
+    strFX* fx = h ? h->pLiveFX : nullptr;
+    if (!fx || !fx->active || !h->pFXName || CompareNoCase(fx->name, h->pFXName) != 0) return nullptr;
+    return fx;
+}
+
+void EEngine::RemoveLiveFX(HOBJECT h) {
+    if (!h) return;
+    if (strFX* fx = LiveFX(h)) FX.RemoveFX(fx->slot);
+    h->pLiveFX = nullptr;
+}
 
 void EEngine::SetActionParams(HOBJECT h, const ActionParams* params) {
     if (!h) return;

@@ -98,6 +98,11 @@ public:
     const char* GetLightmapTexture(HOBJECT h);
     void SetObjectFX(HOBJECT h, const char* name);
     const char* GetObjectFX(HOBJECT h);
+    // The object's live effect while it still runs, else null: an effect that
+    // ended by itself has freed its record, which another effect may take.
+    strFX* LiveFX(HOBJECT h);
+    // Ends the object's live effect if it still runs and forgets it.
+    void RemoveLiveFX(HOBJECT h);
     void SetActionParams(HOBJECT h, const ActionParams* params);
     ActionParams GetActionParams(HOBJECT h);
     void SetLightBlinking(HOBJECT h, const LightBlinking* blinking);

@@ -111,7 +111,7 @@ void SelfAndPlayerEffects(EEngineObject& self, HOBJECT h, const ActionParams& a)
         h->m_bLightOn = h->m_bLightOn ? 0 : 1;
         if (auto* light = static_cast<ELight*>(h->pObject)) light->SwitchOn(h->m_bLightOn);
         // The light's own effect (a glow, a flame) goes dark with it.
-        if (h->pLiveFX) FX.SetFXColor(h->pLiveFX, h->m_bLightOn ? 0xFFFFFFFFu : 0u);
+        if (strFX* fx = Engine.LiveFX(h)) fx->packedColor = h->m_bLightOn ? 0xFFFFFFFFu : 0u;
     }
     if (a.switchBlinking && h->pLightBlinking) h->pLightBlinking->SetOn(!h->pLightBlinking->On());
     if (a.directionPointerOn) self.UpdateDirectionPointer(h);

@@ -62,10 +62,7 @@ void Silence(HOBJECT h) {
     }
     // A dead tripwire neither draws a new beam nor is crossed again.
     h->m_bLaserOn = 0;
-    if (h->pLiveFX) {
-        FX.RemoveFX(h->pLiveFX);
-        h->pLiveFX = nullptr;
-    }
+    Engine.RemoveLiveFX(h);
 }
 
 // The death effect, animation, sound, joints and screen shake.

@@ -358,10 +358,11 @@ void EEngineObject::UpdateBlinking(HOBJECT object) {
         const float top = std::max(b.Get(LightBlinking::kLow) + b.Get(LightBlinking::kLowRandom),
                                    b.Get(LightBlinking::kHigh) + b.Get(LightBlinking::kHighRandom));
         // A blink between two dark levels has nothing to scale the effect by.
-        if (object->pLiveFX && top > 0.0f) {
+        strFX* fx = Engine.LiveFX(object);
+        if (fx && top > 0.0f) {
             const float grey = std::clamp(object->m_fPower / top, 0.0f, 1.0f) * 255.0f;
             const uint32_t v = uint32_t(grey);
-            FX.SetFXColor(object->pLiveFX, v << 24 | v << 16 | v << 8 | v);
+            fx->packedColor = v << 24 | v << 16 | v << 8 | v;
         }
     }
     SetBlinkCountdown(object, countdown);

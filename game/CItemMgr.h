@@ -27,6 +27,12 @@ struct ItemDescription {
     const strFXDesc* Enemy_Shoot_FX[kMaxVariants] = {};
     int Enemy_Shoot_FX_Count = 0;
     float Shoot_Delay = 0.0f;       // seconds between two shots
+    // Impact effects by the hit surface's material (0 concrete, 1 metal, 2 wood,
+    // 3 sand, 4 snow, 5 water, 6 coal, 7 glass, 8 plastic), up to eight each;
+    // the first concrete one is the default.
+    static constexpr int kMaterials = 9;
+    const strFXDesc* Hit_FX[kMaterials][kMaxVariants] = {};
+    int Hit_FX_Count[kMaterials] = {};
 };
 
 class CItemMgr {

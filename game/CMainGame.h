@@ -12,6 +12,9 @@
 #include <cstdint>
 
 struct strSound;
+struct ItemDescription;
+struct IntersectResult;
+struct ObjectSlot;
 
 class CMainGame {
 public:
@@ -66,6 +69,14 @@ public:
     // The game's share of an explosion, after the engine objects took theirs:
     // the player's damage, the characters', and the player's view shakes.
     void OnExplosion(const Vec3* centre, float power);
+    // Who takes a flying bullet's hit (cutscene actors, characters, the player,
+    // other players, else the surface). Not built yet: it notes the call and
+    // says nobody took it.
+    bool BulletHit(const ItemDescription* /*weapon*/, const IntersectResult* /*hit*/, ObjectSlot* /*shooter*/,
+                   int /*hitCode*/) {
+        NoteCall("CMainGame::BulletHit");
+        return false;
+    }
     // Signed angle between two directions seen from above, -pi/2..pi/2.
     static float SignedAngleXZ(const Vec3& a, const Vec3& b);
 

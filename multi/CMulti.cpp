@@ -30,6 +30,14 @@ void CMulti::SendGrenadeExplosion(uint8_t thrower, int32_t throwerId, const char
     m_LastGrenadeExplosion.position = position;
 }
 
+void CMulti::SendEffect(uint8_t owner, int32_t effectId, const char* name, const Vec3& position) {
+    NoteCall("CMulti::SendEffect");
+    m_LastEffect.owner = owner;
+    m_LastEffect.effectId = effectId;
+    CopyText(m_LastEffect.name, sizeof m_LastEffect.name, name ? name : "");
+    m_LastEffect.position = position;
+}
+
 void CMulti::SendObjectAction(HOBJECT object, bool byPlayer) {
     NoteCall("CMulti::SendObjectAction");
     m_hLastObjectAction = object;

@@ -70,6 +70,16 @@ public:
         char effect[64] = "";
         Vec3 position{};
     };
+    // An effect started here that the other players start too (a rocket's
+    // impact). No session yet: the last one is kept.
+    void SendEffect(uint8_t owner, int32_t effectId, const char* name, const Vec3& position);
+    struct Effect {
+        uint8_t owner = 0;
+        int32_t effectId = 0;
+        char name[64] = "";
+        Vec3 position{};
+    };
+    Effect m_LastEffect;
     HOBJECT m_hLastObjectDeath = nullptr;
     GrenadeExplosion m_LastGrenadeExplosion;
     // An object's action asked for by this player (every peer runs it when the

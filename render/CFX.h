@@ -1,125 +1,292 @@
-// CFX: live effects and effect descriptions. A stand-in doing the least until
-// the effects are built: no effect is started and no description is read; the
-// starts only note themselves, and the last description handed over is kept
-// so that what a caller asked for can be read back.
+// CFX: the effects manager. It keeps the effect descriptions read from the
+// "afx" folder at every world entry, starts live effects from descriptions,
+// moves, fades, grows and expires them each frame, lets them start children
+// after a delay or periodically, lets tracers, rockets, grenades and blood
+// drops test the world, and batches and draws sprites and streaks.
+//
+// Where the code lives:
+//   CFXDescriptions.cpp  descriptions, effect files, blood-drop lists, "!FX.txt"
+//   CFXLive.cpp          starting and ending effects, world entry and exit
+//   CFXUpdate.cpp        the per-frame update of the live effects
+//   CFXDraw.cpp          sprite batches, streaks and their drawing
+//   CFXSegmentHit.cpp    the segment test other components borrow
 #pragma once
-#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct ItemDescription;
 
-// Effect types (`strFXDesc::type`).
-inline constexpr int32_t FX_NONE = 0;
-inline constexpr int32_t FX_SPRITE = 1;
-inline constexpr int32_t FX_MESH = 2;
-inline constexpr int32_t FX_TRACER = 3;   // a bullet tracer, made only by code
+// Effect types (`strFXDesc::type`, `strFX::type`).
+inline constexpr int32_t FX_NONE = 0;        // invisible carrier of children
+inline constexpr int32_t FX_SPRITE = 1;      // textured quad in the sprite batches
+inline constexpr int32_t FX_MESH = 2;        // an engine mesh object
+inline constexpr int32_t FX_TRACER = 3;      // a bullet tracer, made only by code
+inline constexpr int32_t FX_SPARK = 4;       // a point drawn as a streak along its motion
+inline constexpr int32_t FX_BLOODDROP = 5;   // a falling drop that stains the floor it lands on
 
-// One effect description: for now the fields that code filling a description
-// on its stack sets (the shooter's tracer), with the defaults of a new record.
+// Draw flags of a live effect (`strFX::drawFlags`): the description's object
+// flags, with these added.
+inline constexpr uint32_t FXDRAW_OWN_AXES = 0x2;       // use rotation or spinning
+inline constexpr uint32_t FXDRAW_LIGHT_SPRITE = 0x800; // no depth test, grows with distance
+// Blend flags (`strFX::blendFlags`).
+inline constexpr uint32_t FXBLEND_ADDITIVE = 0x1;
+inline constexpr uint32_t FXBLEND_MULTIPLY = 0x2;
+
+// One effect description.
 struct strFXDesc {
     static constexpr int kNameBytes = 256;
+    static constexpr int kChildren = 8;   // After and Every children each
 
-    char name[kNameBytes] = "";
-    int32_t type = FX_NONE;
-    Vec3 position{};
-    Vec3 scale{1, 1, 1};
-    bool move = false;
-    Vec3 velocity{};
-    ERotation orientation{};
-    bool useRotation = false;
-    float lifeTime = 1.0f;            // seconds; negative: never ends by time
-    float lifeTimeRandom = 0;
-    float gravity = 0;
-    const ItemDescription* weapon = nullptr;   // the weapon that fired a tracer
-    HOBJECT owner = nullptr;                   // the object that fired it, left out of its hit test
-    uint32_t objectFlags = 1;
+    char name[kNameBytes];
+    int32_t type;
+    char file[kNameBytes];        // texture of a sprite, mesh file of a mesh effect
+    Vec3 position;                // start position or offset
+    Vec3 positionRandom;
+    Vec3 scale;                   // sprite size (x width, y height) or mesh scale
+    Vec3 scaleRandom;
+    Vec3 color;                   // red, green, blue, 0..1
+    bool move;
+    Vec3 velocity;                // units per second
+    Vec3 velocityRandom;
+    ERotation orientation;
+    bool useRotation;
+    bool spinning;
+    float spinSpeed;              // degrees per second
+    float spinSpeedRandom;
+    float decelerateAfter;        // seconds
+    float deceleration;           // speed lost per second
+    float decelerateFor;          // seconds
+    float lifeTime;               // seconds; negative: never ends by time
+    float lifeTimeRandom;
+    float gravity;
+    float grow;                   // relative growth of the scale per second
+    float disappearDistance;      // 1 or less: the camera's far distance
+    float fadeInTime;
+    float hurtPlayer;             // health per second near the effect
+    float explosionPower;         // above 0.001: starting it sets off an explosion
+    bool fadeOut;
+    bool additive;
+    bool multiply;
+    bool lightSprite;
+    bool limited;                 // counted against the limit of live limited effects
+    bool brightTracer;
+    bool noHitTest;
+    int32_t hitCode;              // handed on with a tracer's hit
+    bool flat;                    // lies in the horizontal plane
+    const ItemDescription* weapon;   // the weapon that fired a tracer
+    HOBJECT owner;                // the object that fired it, left out of its hit test
+    uint32_t objectFlags;
+    uint32_t objectFlags2;
+    float afterTime[kChildren];
+    float afterRandom[kChildren];
+    char afterName[kChildren][kNameBytes];
+    const strFXDesc* afterDesc[kChildren];
+    float everyPeriod[kChildren];
+    float everyRandom[kChildren];
+    char everyName[kChildren][kNameBytes];
+    const strFXDesc* everyDesc[kChildren];
 
-    void Reset() {
-        const HOBJECT keptOwner = owner;
-        *this = strFXDesc{};
-        owner = keptOwner;
+    // The code defaults with no owner.
+    strFXDesc() {
+        owner = nullptr;
+        Reset();
     }
+    // Every field to its code default except the owner, which stays.
+    void Reset();
+    // Every field zero and the orientation the identity: what an entry of the
+    // cache holds before its file is read.
+    void Clear();
 };
 
-// One live effect: the fields a caller may write after a start.
+// One live effect. Fields marked (callers) may be written by other components
+// after a start returned the record; the rest belong to CFX.
 struct strFX {
-    char name[strFXDesc::kNameBytes] = "";
-    bool active = false;
-    HOBJECT meshObject = nullptr;   // the engine mesh of a mesh effect
-    Vec3 position{};
-    ERotation orientation{};
-    bool rocket = false;
-    const ItemDescription* weapon = nullptr;
-    HOBJECT owner = nullptr;
+    static constexpr int kChildren = strFXDesc::kChildren;
+    static constexpr int kSocketBytes = 64;
+
+    char name[strFXDesc::kNameBytes];
+    bool active;
+    HOBJECT meshObject;           // the engine mesh of a mesh effect
+    int32_t slot;                 // index in the live table; CFX::RemoveFX takes it
+    uint32_t frames;              // updates survived
+    HOBJECT attached;             // the object it was started on
+    char socket[kSocketBytes];    // socket on that object; empty for none (a copy)
+    bool follow;                  // follows the object (socket) each frame
+    int32_t type;
+    uint8_t ownerByte;            // multiplayer slot of whoever started it; 16 none (callers)
+    int32_t effectId;             // multiplayer id of a rocket; 0 none (callers)
+    Vec3 position;                // (callers)
+    Vec3 velocity;                // (callers)
+    Vec3 scale;
+    Vec3 color;
+    Vec3 forward, up, right;      // drawing axes
+    Vec3 history[3];              // positions at the last three updates, newest first
+    ERotation orientation;        // (callers)
+    bool useRotation;
+    bool replaceable;             // may be ended early to make room (each update)
+    float lifeFraction;           // life left / life time while replaceable
+    bool spinning;
+    float spinSpeed;              // radians per second
+    float spinAngle;              // radians, within -2 pi .. 2 pi
+    float lifeTime;               // seconds at start; negative never expires
+    float lifeLeft;
+    float gravity, grow, disappearDistance, fadeInTime;
+    bool move, fadeOut, additive, multiply, lightSprite, limited, noHitTest;
+    int32_t hitCode;
+    bool flat;
+    bool visible;                 // a sprite is drawn only while set
+    bool lightVisible;            // the last line-of-sight test of a light sprite
+    float hurtPlayer, explosionPower;
+    float decelerateAfter, deceleration, decelerateFor;
+    float lightCheckTimer;
+    int32_t texture;              // texture id of a sprite or blood drop, 0 none
+    uint32_t drawFlags;
+    uint32_t blendFlags;
+    uint32_t packedColor;         // as drawn, 0xAARRGGBB (callers: object blinking)
+    Vec3 size;                    // sprite width and height
+    Vec3 drawPosition;            // (callers)
+    float cameraDistance;
+    float range;
+    bool rocket, grenade;         // flies as a rocket or a grenade (callers)
+    bool brightTracer;
+    float wobblePhase[2];
+    float stroboTimer;
+    const ItemDescription* weapon;   // (callers)
+    HOBJECT owner;                   // left out of its hit tests (callers)
+    float everyPeriod[kChildren];
+    float everyRandom[kChildren];
+    const strFXDesc* everyDesc[kChildren];
+    float everyTimer[kChildren];
+    float afterTimer[kChildren];
+    const strFXDesc* afterDesc[kChildren];   // cleared once that child started
+
+    strFX() { Clear(); }
+    // Every field zero, the orientation the identity: a free record.
+    void Clear();
 };
 
 class CFX {
 public:
-    virtual ~CFX() = default;
-    // No start noted yet and no description kept.
-    void Reset() {
-        m_LastDesc = strFXDesc{};
-        m_nStarts = 0;
-    }
+    static constexpr int MAX_FX = 512;          // live records; record 0 is the sink
+    static constexpr int MAX_FXCACHE = 1024;    // cached descriptions
+    static constexpr int MAX_LIMITED = 80;      // live limited effects at once
+    static constexpr int kBloodNames = 32;
+    static constexpr int kBloodNameBytes = 64;  // 63 characters and the terminator
+    static constexpr int kGroups = 1024;        // sprite groups, one per texture id
+    static constexpr int kGroupItems = 127;     // sprites one group draws per frame
+    static constexpr int kMaxStreaks = 64;
+    static constexpr int kStreakVertices = 18;
 
-    strFX* StartFX(const char* /*name*/, const Vec3& /*position*/) { return nullptr; }
-    // Starts an effect from a description, attached to the object's socket when
-    // given. Nothing starts yet: the description is kept, and null comes back.
-    strFX* AddFX(const strFXDesc* desc, HOBJECT /*attach*/ = nullptr, const char* /*socket*/ = nullptr,
-                 bool /*follow*/ = false) {
-        NoteCall("CFX::AddFX");
-        if (!desc) return nullptr;
-        m_LastDesc = *desc;
-        ++m_nStarts;
-        return nullptr;
-    }
-    // The description of that name at a point (offset) and orientation, or on
-    // an object's socket. No description is read yet, so none is found.
-    strFX* AddFXByName(const char* /*name*/, const Vec3* /*position*/, const ERotation* /*orientation*/) {
-        NoteCall("CFX::AddFXByName");
-        return nullptr;
-    }
-    strFX* AddFXAttached(const char* /*name*/, HOBJECT /*attach*/, const char* /*socket*/, bool /*follow*/) {
-        NoteCall("CFX::AddFXAttached");
-        return nullptr;
-    }
-    // A copy of the description moved to the point and, when given, turned.
-    strFX* AddFXAt(const strFXDesc* desc, const Vec3* position, const ERotation* orientation) {
-        NoteCall("CFX::AddFXAt");
-        if (!desc) return nullptr;
-        m_LastDesc = *desc;
-        if (position) m_LastDesc.position += *position;
-        if (orientation) m_LastDesc.orientation = *orientation;
-        ++m_nStarts;
-        return nullptr;
-    }
-    void RemoveFX(strFX*) { NoteCall("CFX::RemoveFX"); }
-    void SetFXPosition(strFX*, const Vec3&) { NoteCall("CFX::SetFXPosition"); }
-    // The blinking of a light tints its effect.
-    void SetFXColor(strFX*, uint32_t /*argb*/) { NoteCall("CFX::SetFXColor"); }
-    void Render() { NoteCall("CFX::Render"); }
-    void UpdateSprites() { NoteCall("CFX::UpdateSprites"); }
+    // A streak vertex: position and colour (FVF 0x42).
+    struct StreakVertex {
+        float x, y, z;
+        uint32_t color;
+    };
+    // A sprite vertex: position, colour, texture coordinates (FVF 0x142).
+    struct SpriteVertex {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    static constexpr uint32_t kStreakFVF = 0x42;
+    static constexpr uint32_t kSpriteFVF = 0x142;
+
+    // The sprites of one texture id collected in a frame (group 0: no texture).
+    struct SpriteGroup {
+        int itemCount = 0;
+        int quadCount = 0;
+        strFX* items[kGroupItems + 1] = {};
+        plat::gfx::Ref<plat::gfx::VertexBuffer> buffer;   // made on first use, kept for the run
+        int blendKind = 3;   // 0 additive, 1 multiply, 2 normal, 3 none yet
+    };
+
+    CFX();
+    ~CFX();
+    CFX(const CFX&) = delete;
+    CFX& operator=(const CFX&) = delete;
+    // Back to the state of a fresh program: no descriptions, no live effects,
+    // no buffers (tests).
+    void Reset();
+
+    // --- descriptions (CFXDescriptions.cpp) ---
+    // The cached description of that name ignoring case; null for none or an
+    // empty name.
+    const strFXDesc* FindDescription(const char* name) const;
+    // Clears the cache, reads every "afx\*.afx", links children and reads the
+    // blood-drop lists.
+    void ReadAllDescriptions();
+    // One effect file into the first free cache entry.
+    void ReadDescription(const char* path);
+    void LinkChildDescriptions();
+    void ReadBloodDrops();
+    // "!FX.txt": the names of the live records, written when the table is full.
+    void WriteFXList();
+
+    // --- starting and ending (CFXLive.cpp) ---
+    // Starts one effect. Null for a null description; record 0, which holds
+    // nothing, when nothing started; else the new record.
+    strFX* AddFX(const strFXDesc* desc, HOBJECT attach = nullptr, const char* socket = nullptr,
+                 bool follow = false);
+    // The named description at an offset and orientation; null, with a
+    // console line, when no description has that name.
+    strFX* AddFXByName(const char* name, const Vec3* position, const ERotation* orientation);
+    strFX* AddFXAt(const strFXDesc* desc, const Vec3* position, const ERotation* orientation);
+    strFX* AddFXAttached(const char* name, HOBJECT attach, const char* socket, bool follow);
+    // Ends the effect in that slot (deleting its mesh object); a slot outside
+    // the table or a free one does nothing.
+    void RemoveFX(int slot);
+    void RemoveAllFX();
+    // World entry: descriptions read, live table cleared, streak buffer made.
+    void OnEnterWorld();
+    // World exit: streak buffer released, every live effect ended.
+    void OnExitWorld();
+    // Effects are not part of a saved game: both do nothing.
+    void Save(FILE*) {}
+    void Load(FILE*) {}
+    // Live records in use.
+    int CountLive() const;
 
     // Tests the segment a -> b against the world's objects, leaving out ignore1
     // (the player's body when null), ignore2, ladders and killed objects, and on
     // request effect meshes, characters and dead characters. Segments shorter
     // than 1 (sum of the axis distances) never hit. On a hit, a becomes the hit
-    // point and b the surface normal.
+    // point and b the surface normal. (CFXSegmentHit.cpp)
     bool FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore1, bool skipEffects, HOBJECT ignore2, bool skipCharacters,
                         bool skipDead);
-    // World entry and exit and the per-frame step of the live effects: none yet.
-    void OnEnterWorld() { NoteCall("CFX::OnEnterWorld"); }
-    void OnExitWorld() { NoteCall("CFX::OnExitWorld"); }
-    void Update() { NoteCall("CFX::Update"); }
 
-    // What the starts were given: the last description and how many starts
-    // from a description there were.
-    strFXDesc m_LastDesc;
-    int m_nStarts = 0;
+    // --- per frame (CFXUpdate.cpp) ---
+    void Update();
+
+    // --- drawing (CFXDraw.cpp) ---
+    // Collects the sprite effects into their groups and writes their quads.
+    void UpdateSprites();
+    // Streaks, then the sprite batches.
+    void Render();
+    // The streaks of the live sparks and tracers (end of Update).
+    void BuildStreaks();
+    void CreateStreakBuffer();
+    void ReleaseStreakBuffer();
+
+    // --- state ---
+    char m_BloodDrops[kBloodNames][kBloodNameBytes] = {};
+    int m_nBloodDrops = 0;
+    char m_BloodStains[kBloodNames][kBloodNameBytes] = {};
+    int m_nBloodStains = 0;
+    strFX m_FX[MAX_FX];
+    // Streaks.
+    plat::gfx::Ref<plat::gfx::VertexBuffer> m_pStreakVB;
+    int m_nStreaks = 0;
+    bool m_bStreaks = false;   // a spark or tracer lived this frame
+    SpriteGroup m_Groups[kGroups];
+    float m_fFrameTime = 0;
+    strFXDesc m_Cache[MAX_FXCACHE];
+    int m_nRendered = 0;       // updated this frame, less the sprites not drawn
+    int m_nLimited = 0;        // live limited effects
 };
 
-inline CFX FX;
+extern CFX FX;

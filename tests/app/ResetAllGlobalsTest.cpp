@@ -99,7 +99,7 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
              CollisionMgr.AddBoxFinder(&lo, &hi);
          },
          [] { return CollisionMgr.GetFinderCount() == 0; }},
-        {"SpriteMgr", [] { SpriteMgr.m_Sprites[0].used = true; }, [] { return !SpriteMgr.m_Sprites[0].used; }},
+        {"SpriteMgr", [] { SpriteMgr.m_bReady = true; }, [] { return !SpriteMgr.m_bReady; }},
         {"VisBlockers", [] { VisBlockers.m_nBlockers = 1; },
          [] { return VisBlockers.m_nBlockers == 0; }},
         {"PostProcess", [] { PostProcess.m_fCoCSize = 6; }, [] { return PostProcess.m_fCoCSize == 0; }},

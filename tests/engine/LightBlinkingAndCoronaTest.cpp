@@ -114,9 +114,10 @@ TEST(LightCorona, SpriteObjectsFollowTheirSettings) {
     EXPECT_EQ(s0->m_nFlags, 0x801u);
     EXPECT_EQ(s1->m_nFlags, 0x803u);
     EXPECT_EQ(s0->m_nFlags2, 0x401u);
-    auto* sprite = static_cast<strSprites*>(s0->pSpriteRecord);
+    const strSingleSprite* sprite = SpriteMgr::RecordOf(s0);
+    ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->position, at);
-    EXPECT_EQ(sprite->scale, (Vec3{32, 16, 32}));
+    EXPECT_EQ(sprite->size, (Vec3{32, 16, 32}));
     EXPECT_EQ(sprite->color, 0u);   // transparent black until the coronas are drawn
 
     // The coronas follow the light; switched off, the sprite goes.

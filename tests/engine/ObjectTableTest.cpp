@@ -4,6 +4,7 @@
 #include "engine/ELight.h"
 #include "engine/EProjector.h"
 #include "physics/ERigidBodySimulation.h"
+#include "render/CFX.h"
 #include "render/SpriteMgr.h"
 #include "tests/engine/EngineTestSupport.h"
 
@@ -193,7 +194,7 @@ TEST(ObjectTable, FlagWordsAreSetUnderTheirMask) {
     Engine.GetObjectKind(h, &kind);
     EXPECT_EQ(flags2, 0x30u);
     EXPECT_EQ(kind, KIND_INVISIBLE_IN_GAME);
-    EXPECT_EQ(static_cast<strSprites*>(h->pSpriteRecord)->flags2, 0x30u);   // the sprite gets its words
+    EXPECT_EQ(SpriteMgr::RecordOf(h)->spriteFlags, 0x30u);   // the sprite gets its words
 
     // Turning the collision bit on recomputes a mesh's transform; keeping it on does not.
     // The object is moved behind the engine's back, so only a recomputed
@@ -250,7 +251,7 @@ TEST(ObjectTable, LightAndProjectorSettings) {
 
     HOBJECT sprite = EngineTree::Add(OT_SPRITE);
     Engine.SetSpriteColor(sprite, 1.0f, 0.5f, 0.0f, 2.0f);
-    EXPECT_EQ(static_cast<strSprites*>(sprite->pSpriteRecord)->color, 0xFF7F00FFu);
+    EXPECT_EQ(SpriteMgr::RecordOf(sprite)->color, 0xFF7F00FFu);
 
     // Mesh-only and light-only setters ignore other types.
     HOBJECT mesh = EngineTree::Add(OT_MESH);
@@ -459,11 +460,17 @@ TEST(ObjectTable, DeleteCascadeReachesEachComponentInOrder) {
     test::EngineTree tree;
     HOBJECT mesh = test::EngineTree::Add(OT_MESH);
     Engine.SetObjectSound(mesh, "a.wav", 100, nullptr);
-    // Stand-ins for the handles the sound manager and the effects would have
-    // given; the body is a real one in its slot.
-    static int sound, effect;
+    // A stand-in for the handle the sound manager would have given; the
+    // effect is a live record of the effects' table, the body a real one in
+    // its slot.
+    static int sound;
     mesh->pObjectSound->handle = reinterpret_cast<strSound*>(&sound);
-    mesh->pLiveFX = reinterpret_cast<strFX*>(&effect);
+    Engine.SetObjectFX(mesh, "dym");   // before the world's frame 150: only named
+    strFX& effect = FX.m_FX[7];
+    effect.active = true;
+    effect.slot = 7;
+    CopyText(effect.name, sizeof effect.name, "dym");
+    mesh->pLiveFX = &effect;
     ERigidBodySlot* body = RigidBodySimulation.TakeSlot(new ERigidBodyPhysics);
     mesh->pPhysicsBody = body;
     test::Calls().clear();

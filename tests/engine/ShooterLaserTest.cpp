@@ -84,7 +84,7 @@ TEST(Shooter, TenAndFiveExtraFireTenToFourteenShotsAtTheIntervalThenStop) {
             EXPECT_EQ(frames[i] - frames[i - 1], int(kInterval / kFrame + 0.5f)) << i;
         // Stopped for good.
         EngineObject.UpdateShooter(h);
-        EXPECT_EQ(size_t(FX.m_nStarts), frames.size());
+        EXPECT_EQ(size_t(FX.CountLive()), frames.size());   // every tracer still flies
     }
     EXPECT_GT(counts.size(), 1u);   // the extra shots vary
 }
@@ -101,7 +101,8 @@ TEST(Shooter, ATracerFliesAtTheTargetFasterForAFastShooter) {
         HOBJECT h = AddTurret(c.name, "ColtM4", 1, 0);
         EngineObject.m_fFrameTime = kFrame;
         EngineObject.UpdateShooter(h);
-        const strFXDesc& tracer = FX.m_LastDesc;
+        ASSERT_EQ(FX.CountLive(), 1);
+        const strFX& tracer = FX.m_FX[1];   // record 0 is the sink
         EXPECT_EQ(tracer.type, FX_TRACER);
         EXPECT_EQ(tracer.position, (Vec3{0, 0, 0}));
         EXPECT_NEAR(tracer.velocity.z, c.speed, 1e-2f);
@@ -111,7 +112,6 @@ TEST(Shooter, ATracerFliesAtTheTargetFasterForAFastShooter) {
         EXPECT_TRUE(tracer.move);
         EXPECT_FALSE(tracer.useRotation);
         EXPECT_EQ(tracer.lifeTime, 5.0f);
-        EXPECT_EQ(tracer.objectFlags, 129u);
         EXPECT_EQ(tracer.weapon, weapon);
         EXPECT_EQ(tracer.owner, h);
         EXPECT_EQ(h->m_Action.shooterOn, 0);   // its one shot fired
@@ -135,7 +135,7 @@ TEST(Shooter, AShooterWhoseTargetIsGoneSwitchesOff) {
     EngineObject.m_fFrameTime = kFrame;
     EngineObject.UpdateShooter(h);
     EXPECT_EQ(h->m_Action.shooterOn, 0);
-    EXPECT_EQ(FX.m_nStarts, 0);
+    EXPECT_EQ(FX.CountLive(), 0);
 }
 
 // --- laser tripwires -----------------------------------------------------------
@@ -164,7 +164,7 @@ TEST(Laser, TheBeamRunsFromTheSocketUntilAWall) {
         EngineObject.UpdateLaser(tree.emitter);
         const int index = tree.emitter->m_nLaserIndex;
         ASSERT_LT(index, kNoLaser);
-        const ELaserMgr::Beam beam = LaserMgr.GetBeam(index);
+        const strLaser beam = LaserMgr.GetBeam(index);
         EXPECT_TRUE(beam.used);
         EXPECT_EQ(beam.colour, 0x600000u);
         EXPECT_NEAR(Length(beam.start - Vec3{0, 60, 0}), 0.0f, 1e-3f);

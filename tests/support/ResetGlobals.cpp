@@ -4,7 +4,7 @@
 // then the game and the engine components, then what holds device resources
 // (textures, effects, fonts), the device itself, the shell and the foundation
 // last. What keeps no state at all (the file scrambler, and the stand-ins
-// Opady, BezierMgr, HeroChatter) has nothing to reset.
+// BezierMgr, HeroChatter) has nothing to reset.
 #include "tests/support/ResetGlobals.h"
 
 #include "app/CmdMgr.h"
@@ -52,6 +52,7 @@
 #include "render/EPostProcess.h"
 #include "render/ERenderer.h"
 #include "render/ESkyProjector.h"
+#include "render/Opady.h"
 #include "render/SpriteMgr.h"
 #include "render/VisBlockers.h"
 #include "skin/ESkinMesh.h"
@@ -113,6 +114,7 @@ void ResetAllGlobals() {
     PostProcess.Reset();
     SkyProjector.Reset();
     LensFlare.Reset();
+    Opady.Reset();
     EFont.Release();
     Renderer.DeleteAllTextures();
     Renderer.Destroy();
