@@ -318,7 +318,7 @@ void CFX::BuildStreaks() {
     for (const strFX& fx : m_FX) {
         if (m_nStreaks == kMaxStreaks) break;
         if (!fx.active || (fx.type != FX_SPARK && fx.type != FX_TRACER) || fx.cameraDistance > fx.range) continue;
-        // A peer's tracer first shows once it has moved off the muzzle.
+        // In a network game a tracer waits for its second update before it shows.
         if (multiplayer && fx.type == FX_TRACER && fx.frames <= 1) continue;
         WriteStreak(vertices + m_nStreaks * kStreakVertices, fx);
         ++m_nStreaks;
