@@ -203,16 +203,18 @@ TEST_F(FXDrawTest, WhichSpritesAreDrawnAndTheRenderedCount) {
         const char* what;
         bool visible, light, lightVisible, limited;
         float distance, range;
-        bool drawn;
+        int quads, rendered;   // the rendered count starts at 7
     } cases[] = {
-        {"in range", true, false, false, false, 1000, 5000, true},
-        {"beyond its range", true, false, false, false, 1000, 900, false},
-        {"at its range", true, false, false, false, 900, 900, true},
-        {"hidden", false, false, false, false, 10, 5000, false},
-        {"limited at 1000 with a larger range", true, false, false, true, 1000, 5000, false},
-        {"limited at 950", true, false, false, true, 950, 5000, true},
-        {"light sprite out of sight", true, true, false, false, 10, 5000, false},
-        {"light sprite in sight", true, true, true, false, 10, 5000, true},
+        {"in range", true, false, false, false, 1000, 5000, 1, 7},
+        {"beyond its range", true, false, false, false, 1000, 900, 0, 6},
+        {"at its range", true, false, false, false, 900, 900, 1, 7},
+        {"hidden", false, false, false, false, 10, 5000, 0, 6},
+        {"limited at 1000 with a larger range", true, false, false, true, 1000, 5000, 0, 6},
+        {"limited at 950", true, false, false, true, 950, 5000, 1, 7},
+        // Collected within 960, then left out by its own range when written.
+        {"limited at 950 with a range of 900", true, false, false, true, 950, 900, 0, 7},
+        {"light sprite out of sight", true, true, false, false, 10, 5000, 0, 6},
+        {"light sprite in sight", true, true, true, false, 10, 5000, 1, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,8 +226,8 @@ TEST_F(FXDrawTest, WhichSpritesAreDrawnAndTheRenderedCount) {
         fx.range = c.range;
         FX.m_nRendered = 7;
         Frame();
-        EXPECT_EQ(FX.m_Groups[hole].quadCount, c.drawn ? 1 : 0);
-        EXPECT_EQ(FX.m_nRendered, c.drawn ? 7 : 6);
+        EXPECT_EQ(FX.m_Groups[hole].quadCount, c.quads);
+        EXPECT_EQ(FX.m_nRendered, c.rendered);
     }
 
     // Only sprites and blood drops are batched; a free record never is.
