@@ -128,7 +128,7 @@ void ELaserMgr::Update() { NoteCall("ELaserMgr::Update");
 }
 
 // Two crossed quads per beam, one standing and one lying along the side axis,
-// so the bar looks solid from every angle but straight along it.
+// so the bar has body seen from above as well as from the side.
 void ELaserMgr::BuildBeams() {
     if (!m_pBeamVB) return;
     m_nBeams = 0;

@@ -4,7 +4,13 @@
 // last word (a stream by its number), so tests read the state a draw used.
 #pragma once
 #include "platform/gfx/Recording.h"
+#include "platform/gfx/Resources.h"
+#include "render/ERenderer.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -38,6 +44,27 @@ inline DrawState StateAtDraw(const plat::gfx::CallLog& log, int draw) {
 inline std::string StateOf(const DrawState& state, const std::string& key) {
     auto it = state.find(key);
     return it == state.end() ? std::string() : it->second;
+}
+
+// What the record names a renderer texture by when its id is bound.
+inline std::string BoundTexture(int id) {
+    const strtexture* t = Renderer.GetTextureByID(unsigned(id));
+    return t && t->m_pTexture ? "texture#" + std::to_string(t->m_pTexture->Id()) : std::string("none");
+}
+
+// What the record says of a vertex buffer streamed from its start.
+inline std::string Streamed(const plat::gfx::VertexBuffer* buffer, uint32_t stride) {
+    return buffer ? "vb#" + std::to_string(buffer->Id()) + " 0 " + std::to_string(stride) : std::string("none");
+}
+
+struct StateValue {
+    const char* key;   // "RenderState SRCBLEND", "TextureStageState 0 COLOROP"
+    uint32_t value;
+};
+
+// Each key held its value at the draw.
+inline void ExpectStates(const DrawState& state, std::initializer_list<StateValue> values) {
+    for (const StateValue& v : values) EXPECT_EQ(StateOf(state, v.key), std::to_string(v.value)) << v.key;
 }
 
 }  // namespace rendertest

@@ -1,11 +1,12 @@
 // Laser beams: the slot table, the side axis of any beam, the two crossed
 // quads and their flicker, the dust along a beam (spacing, colour, the frame's
 // cap, squares facing the camera) and the additive drawing that leaves the
-// device's states as it found them.
+// device's states as it found them, and a beam drawn for real on OpenGL.
 #include "base/ERotation.h"
 #include "engine/Camera.h"
 #include "platform/Random.h"
 #include "render/ELaserMgr.h"
+#include "tests/platform/gfx/GfxFixture.h"
 #include "tests/platform/math/Near.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/RenderTestSupport.h"
@@ -360,35 +361,28 @@ TEST(Laser, DrawingAddsBeamsThenDustAndPutsTheStatesBack) {
     const DrawState dust = StateAtDraw(d.Calls(), 1);
     EXPECT_EQ(StateOf(beams, "Draw"), "DrawPrimitive TRIANGLELIST 0 8");
     EXPECT_EQ(StateOf(dust, "Draw"), "DrawPrimitive TRIANGLELIST 0 4");
-    const auto textureOf = [](int id) {
-        return "texture#" + std::to_string(Renderer.GetTextureByID(unsigned(id))->m_pTexture->Id());
-    };
-    EXPECT_EQ(StateOf(beams, "SetTexture 0"), textureOf(LaserMgr.m_nBeamTexture));
-    EXPECT_EQ(StateOf(dust, "SetTexture 0"), textureOf(LaserMgr.m_nDustTexture));
-    EXPECT_EQ(StateOf(beams, "SetStreamSource 0"), "vb#" + std::to_string(LaserMgr.m_pBeamVB->Id()) + " 0 24");
-    EXPECT_EQ(StateOf(dust, "SetStreamSource 0"), "vb#" + std::to_string(LaserMgr.m_pDustVB->Id()) + " 0 24");
-    const struct {
-        const char* key;
-        uint32_t value;
-    } drawn[] = {
-        {"RenderState CULLMODE", kCullNone},
-        {"RenderState ZENABLE", 1},
-        {"RenderState ZWRITEENABLE", 0},
-        {"RenderState ALPHABLENDENABLE", 1},
-        {"RenderState SRCBLEND", kBlendSrcColor},
-        {"RenderState DESTBLEND", kBlendOne},
-        {"RenderState BLENDOP", kBlendOpAdd},
-        {"RenderState ALPHATESTENABLE", 0},
-        {"RenderState ALPHAREF", 0},
-        {"RenderState ALPHAFUNC", kCmpGreaterEqual},
-        {"TextureStageState 0 COLOROP", kTopModulate},
-        {"TextureStageState 0 COLORARG1", kTaTexture},
-        {"TextureStageState 0 COLORARG2", kTaDiffuse},
-        {"TextureStageState 0 ALPHAOP", kTopModulate},
-        {"TextureStageState 0 ALPHAARG1", kTaTexture},
-        {"TextureStageState 0 ALPHAARG2", kTaDiffuse},
-    };
-    for (const auto& s : drawn) EXPECT_EQ(StateOf(beams, s.key), std::to_string(s.value)) << s.key;
+    EXPECT_EQ(StateOf(beams, "SetTexture 0"), BoundTexture(LaserMgr.m_nBeamTexture));
+    EXPECT_EQ(StateOf(dust, "SetTexture 0"), BoundTexture(LaserMgr.m_nDustTexture));
+    EXPECT_EQ(StateOf(beams, "SetStreamSource 0"), Streamed(LaserMgr.m_pBeamVB.Get(), 24));
+    EXPECT_EQ(StateOf(dust, "SetStreamSource 0"), Streamed(LaserMgr.m_pDustVB.Get(), 24));
+    ExpectStates(beams, {
+                            {"RenderState CULLMODE", kCullNone},
+                            {"RenderState ZENABLE", 1},
+                            {"RenderState ZWRITEENABLE", 0},
+                            {"RenderState ALPHABLENDENABLE", 1},
+                            {"RenderState SRCBLEND", kBlendSrcColor},
+                            {"RenderState DESTBLEND", kBlendOne},
+                            {"RenderState BLENDOP", kBlendOpAdd},
+                            {"RenderState ALPHATESTENABLE", 0},
+                            {"RenderState ALPHAREF", 0},
+                            {"RenderState ALPHAFUNC", kCmpGreaterEqual},
+                            {"TextureStageState 0 COLOROP", kTopModulate},
+                            {"TextureStageState 0 COLORARG1", kTaTexture},
+                            {"TextureStageState 0 COLORARG2", kTaDiffuse},
+                            {"TextureStageState 0 ALPHAOP", kTopModulate},
+                            {"TextureStageState 0 ALPHAARG1", kTaTexture},
+                            {"TextureStageState 0 ALPHAARG2", kTaDiffuse},
+                        });
     EXPECT_EQ(StateOf(beams, "SetFVF"), "0x142");
     EXPECT_EQ(StateOf(beams, "SetTransform"), "WORLD");
     const Matrix4 identity;
@@ -396,6 +390,51 @@ TEST(Laser, DrawingAddsBeamsThenDustAndPutsTheStatesBack) {
 
     for (const auto& s : before) EXPECT_EQ(d.GetRenderState(s.state), s.value) << RenderStateName(s.state);
     EXPECT_EQ(d.GetRenderState(RenderState::CullMode), kCullCCW);
+}
+
+// Share of the region's pixels for which the test holds.
+template <class Test>
+double Share(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1, Test test) {
+    int hits = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all)
+            if (test(gl.At(px, uint32_t(x), uint32_t(y)) & 0xFFFFFF)) ++hits;
+    return all ? double(hits) / all : 0.0;
+}
+
+TEST(LaserPicture, ARedBeamAcrossTheViewGlowsOnBlackAndNothingElseLightsUp) {
+    RenderTree tree;
+    gfxtest::GlDevice gl(160, 120);
+    REQUIRE_GL(gl);
+    g_pD3DInterface = gl.device.get();
+    tree.WriteTga("textures/spr_laser_bialy.tga");
+    tree.WriteTga("textures/spr_pylek_lasera_bialy.tga");
+    Renderer.Init();
+    LaserMgr.Init();
+    // The camera at the origin looking along +z; the beam crosses the whole
+    // view 10 units ahead at the height of the eye.
+    const Vec3 eye{0, 0, 0};
+    const ERotation ahead(Vec3{0, 0, 1});
+    Camera.SetPosition(&eye);
+    Camera.SetOrientation(&ahead);
+    Camera.SetupCamera();
+    LaserMgr.AddLaser({-40, 0, 10}, {40, 0, 10}, 0xFF0000);
+    LaserMgr.Update();
+
+    Device& d = *gl.device;
+    d.Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
+    d.BeginScene();
+    LaserMgr.Render();
+    d.EndScene();
+    const std::vector<uint32_t> px = gl.Read();
+    LaserMgr.Release();
+    g_pD3DInterface = nullptr;
+
+    const auto red = [](uint32_t c) { return (c >> 16) > 200 && ((c >> 8) & 0xFF) < 40 && (c & 0xFF) < 40; };
+    const auto black = [](uint32_t c) { return c == 0; };
+    EXPECT_GT(Share(gl, px, 0, 58, 160, 62, red), 0.9);   // the bar along the middle row
+    EXPECT_EQ(Share(gl, px, 0, 0, 160, 35, black), 1.0);
+    EXPECT_EQ(Share(gl, px, 0, 85, 160, 120, black), 1.0);
 }
 
 }  // namespace

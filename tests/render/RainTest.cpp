@@ -318,35 +318,28 @@ TEST(Rain, ItIsDrawnAdditivelyFromTheWorlds120thFrameAndPutsTheStatesBack) {
         const DrawState sheets = StateAtDraw(d.Calls(), 1);
         EXPECT_EQ(StateOf(drops, "Draw"), "DrawPrimitive TRIANGLELIST 0 1042");
         EXPECT_EQ(StateOf(sheets, "Draw"), "DrawPrimitive TRIANGLELIST 0 238");
-        const auto textureOf = [](int id) {
-            return "texture#" + std::to_string(Renderer.GetTextureByID(unsigned(id))->m_pTexture->Id());
-        };
-        EXPECT_EQ(StateOf(drops, "SetTexture 0"), textureOf(Opady.m_nDropTexture));
-        EXPECT_EQ(StateOf(sheets, "SetTexture 0"), textureOf(Opady.m_nSheetTexture));
-        EXPECT_EQ(StateOf(drops, "SetStreamSource 0"), "vb#" + std::to_string(Opady.m_pDropVB->Id()) + " 0 24");
-        EXPECT_EQ(StateOf(sheets, "SetStreamSource 0"), "vb#" + std::to_string(Opady.m_pSheetVB->Id()) + " 0 24");
-        const struct {
-            const char* key;
-            uint32_t value;
-        } drawn[] = {
-            {"RenderState LIGHTING", 0},
-            {"RenderState ALPHABLENDENABLE", 1},
-            {"RenderState SRCBLEND", kBlendSrcColor},
-            {"RenderState DESTBLEND", kBlendOne},
-            {"RenderState BLENDOP", kBlendOpAdd},
-            {"RenderState ALPHATESTENABLE", 0},
-            {"RenderState ALPHAREF", 0},
-            {"RenderState ALPHAFUNC", kCmpGreaterEqual},
-            {"RenderState CULLMODE", kCullNone},
-            {"RenderState ZWRITEENABLE", 0},
-            {"TextureStageState 0 COLOROP", kTopModulate},
-            {"TextureStageState 0 COLORARG1", kTaTexture},
-            {"TextureStageState 0 COLORARG2", kTaCurrent},
-            {"TextureStageState 0 ALPHAOP", kTopModulate},
-            {"TextureStageState 0 ALPHAARG1", kTaTexture},
-            {"TextureStageState 0 ALPHAARG2", kTaDiffuse},
-        };
-        for (const auto& s : drawn) EXPECT_EQ(StateOf(sheets, s.key), std::to_string(s.value)) << s.key;
+        EXPECT_EQ(StateOf(drops, "SetTexture 0"), BoundTexture(Opady.m_nDropTexture));
+        EXPECT_EQ(StateOf(sheets, "SetTexture 0"), BoundTexture(Opady.m_nSheetTexture));
+        EXPECT_EQ(StateOf(drops, "SetStreamSource 0"), Streamed(Opady.m_pDropVB.Get(), 24));
+        EXPECT_EQ(StateOf(sheets, "SetStreamSource 0"), Streamed(Opady.m_pSheetVB.Get(), 24));
+        ExpectStates(sheets, {
+                                 {"RenderState LIGHTING", 0},
+                                 {"RenderState ALPHABLENDENABLE", 1},
+                                 {"RenderState SRCBLEND", kBlendSrcColor},
+                                 {"RenderState DESTBLEND", kBlendOne},
+                                 {"RenderState BLENDOP", kBlendOpAdd},
+                                 {"RenderState ALPHATESTENABLE", 0},
+                                 {"RenderState ALPHAREF", 0},
+                                 {"RenderState ALPHAFUNC", kCmpGreaterEqual},
+                                 {"RenderState CULLMODE", kCullNone},
+                                 {"RenderState ZWRITEENABLE", 0},
+                                 {"TextureStageState 0 COLOROP", kTopModulate},
+                                 {"TextureStageState 0 COLORARG1", kTaTexture},
+                                 {"TextureStageState 0 COLORARG2", kTaCurrent},
+                                 {"TextureStageState 0 ALPHAOP", kTopModulate},
+                                 {"TextureStageState 0 ALPHAARG1", kTaTexture},
+                                 {"TextureStageState 0 ALPHAARG2", kTaDiffuse},
+                             });
         EXPECT_EQ(StateOf(drops, "SetFVF"), "0x142");
         EXPECT_EQ(StateOf(drops, "SetTransform"), "WORLD");
         for (const auto& s : before) EXPECT_EQ(d.GetRenderState(s.state), s.value) << RenderStateName(s.state);
