@@ -2,8 +2,70 @@
 #include "render/ELaserMgr.h"
 
 #include "base/CallNotes.h"
+#include "base/ERotation.h"
+#include "base/TextUtils.h"
+#include "engine/Camera.h"
+#include "engine/D3DMain.h"
+#include "render/ERenderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+using namespace plat::gfx;
 
 ELaserMgr LaserMgr;
+
+namespace {
+
+constexpr uint32_t kFvf = kFvfXyz | kFvfDiffuse | kFvfTex1;   // 0x142
+static_assert(sizeof(ELaserMgr::Vertex) == 24);
+constexpr uint32_t kBeamBufferBytes = 0x12000;   // every slot's 12 vertices
+constexpr uint32_t kDustBufferBytes = 0x90000;   // 4096 specks of 6 vertices
+static_assert(kBeamBufferBytes == ELaserMgr::kMaxLasers * ELaserMgr::kBeamVertices * sizeof(ELaserMgr::Vertex));
+static_assert(kDustBufferBytes == (ELaserMgr::kMaxDust + 1) * 6 * sizeof(ELaserMgr::Vertex));
+
+constexpr float kBeamHalfWidth = 0.4f;
+constexpr float kDustStep = 6.0f;   // units between specks along a beam
+
+// The flicker: a new alpha of 64..126 every frame.
+uint32_t FlickerAlpha() { return uint32_t(64 + RandomInt() % 63) << 24; }
+
+// The right axis of a beam looking from start to end. The orientation takes
+// another axis for a beam along world up, and keeps its start value for a
+// beam of no length, so the side always has width and is never NaN.
+Vec3 SideOf(const Vec3& start, const Vec3& end) {
+    ERotation look;
+    look.SetDirection(end - start);
+    return look.right;
+}
+
+// Dust glows brighter than its beam: each channel times 2.5, kept at full
+// strength rather than wrapping round to a dim value.
+uint32_t DustColour(uint32_t beam) {
+    uint32_t dust = 0;
+    for (int shift : {0, 8, 16}) {
+        const uint32_t channel = std::min<uint32_t>(((beam >> shift) & 0xFF) * 5 / 2, 0xFF);
+        dust |= channel << shift;
+    }
+    return dust;
+}
+
+// Within half a unit either way.
+float DustJitter() {
+    const float sign = (RandomInt() & 1) ? -1.0f : 1.0f;
+    return sign * float(RandomInt()) / 65536.0f;
+}
+
+bool CreateBuffer(uint32_t bytes, Ref<VertexBuffer>& out) {
+    out.Reset();
+    Device* d = g_pD3DInterface;
+    return d && Succeeded(d->CreateVertexBuffer(bytes, kUsageWriteOnly, kFvf, Pool::Managed, out)) && out;
+}
+
+ELaserMgr::Vertex At(const Vec3& p, uint32_t colour, float u, float v) { return {p.x, p.y, p.z, colour, u, v}; }
+
+}  // namespace
 
 ELaserMgr::ELaserMgr() { Reset(); }
 
@@ -18,24 +80,177 @@ void ELaserMgr::Reset() {
 int ELaserMgr::AddLaser(const Vec3& start, const Vec3& end, uint32_t colour, bool flag) { NoteCall("ELaserMgr::AddLaser");
     for (int i = 0; i < kMaxLasers; ++i) {
         if (m_Lasers[i].used) continue;
-        m_Lasers[i] = strLaser{true, i, colour, flag, start, end, {}};
+        m_Lasers[i] = strLaser{true, i, colour, flag, start, end, SideOf(start, end)};
         return i;
     }
     return kMaxLasers;
 }
+
 void ELaserMgr::SetLaser(int index, const Vec3& start, const Vec3& end) {
     if (index < 0 || index >= kMaxLasers) return;
-    m_Lasers[index].start = start;
-    m_Lasers[index].end = end;
+    strLaser& beam = m_Lasers[index];
+    beam.start = start;
+    beam.end = end;
+    beam.side = SideOf(start, end);
 }
+
 void ELaserMgr::RemoveLaser(int index) { NoteCall("ELaserMgr::RemoveLaser");
     if (index >= 0 && index < kMaxLasers) m_Lasers[index].used = false;
 }
+
 void ELaserMgr::RemoveAll() {
     for (strLaser& l : m_Lasers) l.used = false;
 }
-void ELaserMgr::Init() { NoteCall("ELaserMgr::Init");}
-void ELaserMgr::Release() { NoteCall("ELaserMgr::Release"); RemoveAll(); }
-void ELaserMgr::Update() { NoteCall("ELaserMgr::Update");}
-void ELaserMgr::Render() { NoteCall("ELaserMgr::Render");}
-bool ELaserMgr::AddDust(const Vec3&, uint32_t) { return true; }
+
+void ELaserMgr::Init() { NoteCall("ELaserMgr::Init");
+    for (int i = 0; i < kMaxLasers; ++i) {
+        m_Lasers[i].used = false;
+        m_Lasers[i].index = i;
+    }
+    m_nBeams = m_nDust = 0;
+    m_nBeamTexture = Renderer.GetTextureID("spr_laser_bialy.tga");
+    m_nDustTexture = Renderer.GetTextureID("spr_pylek_lasera_bialy.tga");
+    CreateBuffer(kBeamBufferBytes, m_pBeamVB);
+    CreateBuffer(kDustBufferBytes, m_pDustVB);
+}
+
+void ELaserMgr::Release() { NoteCall("ELaserMgr::Release");
+    RemoveAll();
+    m_pBeamVB.Reset();
+    m_pDustVB.Reset();
+    m_nBeams = m_nDust = 0;
+}
+
+void ELaserMgr::Update() { NoteCall("ELaserMgr::Update");
+    BuildBeams();
+    ScatterDust();
+    BuildDust();
+}
+
+// Two crossed quads per beam, one standing and one lying along the side axis,
+// so the bar has body seen from above as well as from the side.
+void ELaserMgr::BuildBeams() {
+    if (!m_pBeamVB) return;
+    m_nBeams = 0;
+    void* data = nullptr;
+    if (!Succeeded(m_pBeamVB->Lock(0, 0, &data, 0)) || !data) return;
+    Vertex* out = static_cast<Vertex*>(data);
+    const Vec3 y{0, kBeamHalfWidth, 0};
+    for (const strLaser& beam : m_Lasers) {
+        if (!beam.used) continue;
+        const uint32_t c = (beam.colour & 0xFFFFFF) | FlickerAlpha();
+        const Vec3& s = beam.start;
+        const Vec3& e = beam.end;
+        const Vec3 w = beam.side * kBeamHalfWidth;
+        const Vertex quads[kBeamVertices] = {
+            At(s + y, c, 0, 0), At(e + y, c, 0, 1), At(s - y, c, 1, 0),
+            At(s - y, c, 1, 0), At(e + y, c, 0, 1), At(e - y, c, 1, 1),
+            At(s + w, c, 1, 0), At(e + w, c, 1, 1), At(s - w, c, 0, 0),
+            At(s - w, c, 0, 0), At(e + w, c, 1, 1), At(e - w, c, 0, 1),
+        };
+        std::memcpy(out + m_nBeams * kBeamVertices, quads, sizeof quads);
+        ++m_nBeams;
+    }
+    m_pBeamVB->Unlock();
+}
+
+// A speck every few units along each beam, a little off the line and anywhere
+// within its step, so the haze shimmers.
+void ELaserMgr::ScatterDust() {
+    m_nDust = 0;
+    for (const strLaser& beam : m_Lasers) {
+        if (!beam.used) continue;
+        const Vec3 along = beam.end - beam.start;
+        const float length = Length(along);
+        const Vec3 direction = length > 0 ? along / length : along;
+        const uint32_t colour = DustColour(beam.colour);
+        for (float t = kDustStep; t < length; t += kDustStep) {
+            Vec3 jitter;
+            jitter.x = DustJitter();
+            jitter.y = DustJitter();
+            jitter.z = DustJitter();
+            const Vec3 speck = beam.start + direction * (t + RandomFloat(kDustStep)) + jitter;
+            if (AddDust(speck, colour)) break;
+        }
+    }
+}
+
+bool ELaserMgr::AddDust(const Vec3& position, uint32_t colour) {
+    if (m_nDust >= kMaxDust) return true;
+    m_DustPositions[m_nDust] = position;
+    m_DustColours[m_nDust] = colour;
+    ++m_nDust;
+    return false;
+}
+
+// Each speck a small square facing the camera, of a new size every frame.
+void ELaserMgr::BuildDust() {
+    if (!m_pDustVB || m_nDust <= 0) return;
+    void* data = nullptr;
+    if (!Succeeded(m_pDustVB->Lock(0, 0, &data, 0)) || !data) return;
+    Vertex* out = static_cast<Vertex*>(data);
+    ERotation view;
+    Camera.GetRotation(&view);
+    Vec3 right;
+    Camera.GetRight(&right);
+    const Vec3 up = view.up;
+    for (int i = 0; i < m_nDust; ++i) {
+        const Vec3& p = m_DustPositions[i];
+        const float h = RandomFloat(0.6f) + 0.2f;
+        const uint32_t c = m_DustColours[i] | FlickerAlpha();
+        const Vec3 q1 = p - up * h - right * h;
+        const Vec3 q2 = p - up * h + right * h;
+        const Vec3 q3 = p + up * h + right * h;
+        const Vec3 q4 = p + up * h - right * h;
+        const Vertex quad[6] = {
+            At(q1, c, 0, 0), At(q3, c, 1, 1), At(q4, c, 0, 1),
+            At(q1, c, 0, 0), At(q2, c, 1, 0), At(q3, c, 1, 1),
+        };
+        std::memcpy(out + i * 6, quad, sizeof quad);
+    }
+    m_pDustVB->Unlock();
+}
+
+void ELaserMgr::Render() { NoteCall("ELaserMgr::Render");
+    Device* d = g_pD3DInterface;
+    if (!d || !m_pBeamVB || m_nBeams <= 0) return;
+
+    // The beams glow over the scene: they add light, are hidden behind walls
+    // but never hide what lies behind them.
+    const RenderState kept[] = {RenderState::BlendOp,         RenderState::AlphaBlendEnable, RenderState::SrcBlend,
+                                RenderState::DestBlend,       RenderState::AlphaTestEnable,  RenderState::AlphaRef,
+                                RenderState::AlphaFunc,       RenderState::ZEnable,          RenderState::ZWriteEnable};
+    uint32_t saved[std::size(kept)];
+    for (size_t i = 0; i < std::size(kept); ++i) saved[i] = d->GetRenderState(kept[i]);
+
+    d->SetRenderState(RenderState::CullMode, kCullNone);
+    d->SetRenderState(RenderState::ZEnable, 1);
+    d->SetRenderState(RenderState::ZWriteEnable, 0);
+    d->SetTransform(TransformState::World, Matrix4{});
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    d->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
+    d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    d->SetRenderState(RenderState::SrcBlend, kBlendSrcColor);
+    d->SetRenderState(RenderState::DestBlend, kBlendOne);
+    d->SetRenderState(RenderState::BlendOp, kBlendOpAdd);
+    d->SetRenderState(RenderState::AlphaRef, 0);
+    d->SetRenderState(RenderState::AlphaTestEnable, 0);
+    d->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+
+    Renderer.SetTexture(0, unsigned(m_nBeamTexture));
+    d->SetStreamSource(0, m_pBeamVB.Get(), 0, sizeof(Vertex));
+    d->SetFVF(kFvf);
+    d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(m_nBeams) * 4);
+    if (m_pDustVB && m_nDust > 0) {
+        Renderer.SetTexture(0, unsigned(m_nDustTexture));
+        d->SetStreamSource(0, m_pDustVB.Get(), 0, sizeof(Vertex));
+        d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(m_nDust) * 2);
+    }
+
+    for (size_t i = 0; i < std::size(kept); ++i) d->SetRenderState(kept[i], saved[i]);
+    d->SetRenderState(RenderState::CullMode, kCullCCW);
+}

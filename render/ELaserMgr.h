@@ -58,6 +58,11 @@ public:
     int m_nDust = 0;
     int m_nDustTexture = 0;
     plat::gfx::Ref<plat::gfx::VertexBuffer> m_pDustVB;
+
+private:
+    void BuildBeams();    // every used slot into the beam buffer
+    void ScatterDust();   // the specks along every used slot
+    void BuildDust();     // the specks into the dust buffer, facing the camera
 };
 
 extern ELaserMgr LaserMgr;

@@ -49,6 +49,14 @@ public:
     Vec3 m_vSpread{4000.0f, 900.0f, 4000.0f};
     Vec3 m_vFall{0, -932.0f, 0};
     Vec3 m_vCamera{};
+
+private:
+    // A new place round the camera copy, its sheet flag and its ground.
+    void Respawn(int i, bool first);
+    float GroundBelow(const Element& e) const;
+    void Fall();          // every element by the frame's fall; re-spawns those out of place
+    void BuildDrops();    // drop quads, then into the drop buffer
+    void BuildSheets();   // sheet quads, then into the sheet buffer
 };
 
 extern class Opady Opady;
