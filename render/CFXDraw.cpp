@@ -282,7 +282,10 @@ void DrawSpriteBatches(Device& d, CFX::SpriteGroup (&groups)[CFX::kGroups]) {
 void CFX::UpdateSprites() {
     NoteCall("CFX::UpdateSprites");
     // Collect: every sprite and blood drop that is to be seen joins the group
-    // of its texture. The item counts were cleared by this frame's Update.
+    // of its texture. Update clears the groups too, but a frame may be drawn
+    // without one (the game paused with the menu shut): starting afresh keeps
+    // the same sprites from joining twice.
+    for (SpriteGroup& group : m_Groups) group.itemCount = 0;
     for (int slot = 1; slot < MAX_FX; ++slot) {
         strFX& fx = m_FX[slot];
         if (!fx.active || (fx.type != FX_SPRITE && fx.type != FX_BLOODDROP)) continue;

@@ -371,6 +371,14 @@ TEST_F(FXDrawTest, AGroupDrawsAtMost127SpritesAndKeepsItsBuffer) {
     EXPECT_EQ(g.quadCount, 1);
 }
 
+TEST_F(FXDrawTest, AFrameDrawnAgainWithoutAnUpdateBatchesEachSpriteOnce) {
+    for (int slot = 1; slot <= 3; ++slot) Sprite(slot, smoke, 100.0f * float(slot));
+    Frame();
+    FX.UpdateSprites();   // the game paused with the menu shut: no update between
+    EXPECT_EQ(FX.m_Groups[smoke].itemCount, 3);
+    EXPECT_EQ(FX.m_Groups[smoke].quadCount, 3);
+}
+
 TEST_F(FXDrawTest, AGroupBufferFromAGoneDeviceIsMadeAgain) {
     Sprite(1, smoke, 100);
     Frame();
