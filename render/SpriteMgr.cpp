@@ -150,7 +150,6 @@ void SpriteMgr::AddSprite(HOBJECT h, const ObjectDesc* desc) {
         m_pGroups = group;
         m_pByTexture[texture] = group;
     }
-    MakeBuffersFor(*group, desc->flags2);
 
     strSingleSprite* record = nullptr;
     for (strSingleSprite& r : group->records)
@@ -166,6 +165,7 @@ void SpriteMgr::AddSprite(HOBJECT h, const ObjectDesc* desc) {
         return;
     }
 
+    MakeBuffersFor(*group, desc->flags2);
     *record = strSingleSprite{};
     record->used = true;
     ++group->used;
