@@ -25,8 +25,8 @@ constexpr int kLineChars = 256;
 constexpr float kSizeUnit = 128.0f;
 constexpr float kGlowScale = 40.0f;      // the sun's glow is this much larger than its script size
 constexpr float kGlowDistance = 48.0f;   // and this much farther away
-// The widest the flare opens: where the sines of the sun's angles from the
-// view add up to this, the flare is gone.
+// The widest the flare opens: where the sun's sideways and vertical sines,
+// taken together as the root of their squares, reach this, it is gone.
 constexpr float kCone = 1.1309735f;
 constexpr float kSmallDenominator = 0.0001f;
 constexpr float kOcclusionPeriod = 0.1f;   // seconds between tests for something in front of the sun
