@@ -138,7 +138,7 @@ TEST(WorldSettings, LensFlareScriptName) {
     ASSERT_TRUE(tree.Load("flare.w", "lensflare_script scripts\\flare.txt extra\n"));
     EXPECT_STREQ(LensFlare.m_szScriptName, "scripts\\flare.txt");
     ASSERT_TRUE(tree.Load("noflare.w", "fog 0 1 1 0\n"));
-    EXPECT_STREQ(LensFlare.m_szScriptName, "scripts\\flare.txt");   // not named: kept
+    EXPECT_STREQ(LensFlare.m_szScriptName, "");   // not named: no flare in this world
     ASSERT_TRUE(tree.Load("longflare.w", "lensflare_script " + std::string(256, 'f') + "\n"));
     EXPECT_STREQ(LensFlare.m_szScriptName, "");
     EXPECT_TRUE(WorldTree::ConsoleHas("lensflare_script"));
