@@ -129,7 +129,7 @@ strFX* CFX::AddFX(const strFXDesc* desc, HOBJECT attach, const char* socket, boo
         WriteFXList();
         return sink;
     }
-    RemoveFX(slot);
+    if (m_FX[slot].active) RemoveFX(slot);   // replaced
 
     strFX& fx = m_FX[slot];
     fx.Clear();

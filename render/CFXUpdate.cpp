@@ -133,7 +133,8 @@ bool CFX::UpdateEffect(strFX& fx) {
         fx.right = fx.orientation.right;
     }
 
-    // Range: beyond it a replaceable effect ends, any other waits unchanged.
+    // Range: beyond it a replaceable effect ends; any other waits where it
+    // is, still ageing.
     const float far = FarDistance();
     fx.cameraDistance = Length(fx.drawPosition - CameraPosition());
     fx.range = fx.disappearDistance > 1 && fx.disappearDistance < far ? fx.disappearDistance : far;
@@ -142,7 +143,8 @@ bool CFX::UpdateEffect(strFX& fx) {
         if (after) fx.replaceable = false;
     if (fx.replaceable) fx.lifeFraction = fx.lifeLeft / fx.lifeTime;
     if (fx.cameraDistance > fx.range) {
-        if (fx.replaceable) RemoveFX(fx.slot);
+        if (!fx.replaceable) return true;
+        RemoveFX(fx.slot);
         return false;
     }
 

@@ -31,7 +31,7 @@ TEST(FXUpdate, AnEffectEndsWhenItsLifeIsOverButLivesAtLeastThreeUpdates) {
     }
 }
 
-TEST(FXUpdate, OutOfRangeAReplaceableEffectEndsAndAnyOtherWaitsFrozen) {
+TEST(FXUpdate, OutOfRangeAReplaceableEffectEndsAndAnyOtherWaitsFrozenButAges) {
     FXTree tree;
     strFXDesc d = Desc(FX_SPARK, -1.0f, "wieczny");
     d.move = true;
@@ -45,14 +45,23 @@ TEST(FXUpdate, OutOfRangeAReplaceableEffectEndsAndAnyOtherWaitsFrozen) {
     near.disappearDistance = 100;
     near.position = Vec3{0, 0, 150};   // within the far distance, beyond its own
     const strFX* close = FX.AddFX(&near);
+    strFXDesc tracer = d;   // a tracer is never replaceable
+    tracer.type = FX_TRACER;
+    tracer.lifeTime = 0.25f;
+    CopyText(tracer.name, sizeof tracer.name, "pocisk");
+    const strFX* bullet = FX.AddFX(&tracer);
 
     FXTree::Step(3);
     EXPECT_FALSE(mortal->active);
     EXPECT_FALSE(close->active);
     ASSERT_TRUE(forever->active);
     EXPECT_EQ(forever->position, (Vec3{0, 0, 20000}));
-    EXPECT_EQ(forever->frames, 0u);
-    EXPECT_EQ(FX.m_nRendered, 0);
+    EXPECT_EQ(forever->frames, 3u);
+    ASSERT_TRUE(bullet->active);
+    EXPECT_EQ(bullet->position, (Vec3{0, 0, 20000}));
+    EXPECT_EQ(FX.m_nRendered, 2);
+    FXTree::Step();
+    EXPECT_FALSE(bullet->active);   // its life ran out all the same
 }
 
 TEST(FXUpdate, FadesRunTheOtherWayForMultipliedSprites) {
