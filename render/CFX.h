@@ -291,6 +291,9 @@ public:
 private:
     // Record 0 cleared, for a start that started nothing (CFXLive.cpp).
     strFX* Sink();
+    // The named description; null for no name, and with a console line for a
+    // name no description has.
+    const strFXDesc* FindNamedOrSay(const char* name) const;
     // The slot a new effect takes: a free one, else the replaceable effect
     // nearest its end; 0 for none.
     int TakeSlot();

@@ -275,15 +275,17 @@ void CFX::SetUpByType(strFX& fx, const strFXDesc& desc) {
     }
 }
 
-strFX* CFX::AddFXByName(const char* name, const Vec3* position, const ERotation* orientation) {
-    NoteCall("CFX::AddFXByName");
+const strFXDesc* CFX::FindNamedOrSay(const char* name) const {
     if (!name || !*name) return nullptr;
     const strFXDesc* desc = FindDescription(name);
-    if (!desc) {
-        Console.PrintConcat3("Effect ", name, " not found");
-        return nullptr;
-    }
-    return AddFXAt(desc, position, orientation);
+    if (!desc) Console.PrintConcat3("Effect ", name, " not found");
+    return desc;
+}
+
+strFX* CFX::AddFXByName(const char* name, const Vec3* position, const ERotation* orientation) {
+    NoteCall("CFX::AddFXByName");
+    const strFXDesc* desc = FindNamedOrSay(name);
+    return desc ? AddFXAt(desc, position, orientation) : nullptr;
 }
 
 strFX* CFX::AddFXAt(const strFXDesc* desc, const Vec3* position, const ERotation* orientation) {
@@ -297,13 +299,8 @@ strFX* CFX::AddFXAt(const strFXDesc* desc, const Vec3* position, const ERotation
 
 strFX* CFX::AddFXAttached(const char* name, HOBJECT attach, const char* socket, bool follow) {
     NoteCall("CFX::AddFXAttached");
-    if (!name || !*name) return nullptr;
-    const strFXDesc* desc = FindDescription(name);
-    if (!desc) {
-        Console.PrintConcat3("Effect ", name, " not found");
-        return nullptr;
-    }
-    return AddFX(desc, attach, socket, follow);
+    const strFXDesc* desc = FindNamedOrSay(name);
+    return desc ? AddFX(desc, attach, socket, follow) : nullptr;
 }
 
 void CFX::RemoveFX(int slot) {

@@ -121,6 +121,36 @@ TEST(FXUpdate, DecelerationWaitsThenSlowsForItsTimeThenStops) {
     EXPECT_EQ(fx->deceleration, 0.0f);
 }
 
+TEST(FXUpdate, ALightSpriteIsSeenOnlyWithNothingBetweenItAndTheCamera) {
+    for (const bool wall : {false, true}) {
+        SCOPED_TRACE(wall);
+        FXTree tree;
+        if (wall) FXTree::AddAt(OT_MESH, {0, 0, 300});
+        strFXDesc d = Desc(FX_SPRITE);
+        d.lightSprite = true;
+        d.position = Vec3{0, 0, 600};
+        const strFX* fx = FX.AddFX(&d);
+        FXTree::Step();
+        EXPECT_EQ(fx->lightVisible, !wall);
+        // Looked at again after its distance / 6048 seconds.
+        EXPECT_NEAR(fx->lightCheckTimer, 600.0f / 6048.0f, 1e-6f);
+    }
+}
+
+TEST(FXUpdate, ASpinningSpriteTurnsAboutTheLineOfSight) {
+    FXTree tree;
+    strFXDesc d = Desc(FX_SPRITE);
+    d.spinning = true;
+    d.spinSpeed = 90;
+    d.position = Vec3{0, 0, 500};
+    const strFX* fx = FX.AddFX(&d);
+    FXTree::Step(4);   // half a second: a quarter turn
+    EXPECT_NEAR(fx->spinAngle, kPi / 4, 1e-5f);
+    ExpectNear(fx->forward, {0, 0, 1});
+    EXPECT_NEAR(fx->up.y, std::cos(kPi / 4), 1e-5f);
+    EXPECT_NEAR(std::fabs(fx->up.x), std::sin(kPi / 4), 1e-5f);
+}
+
 TEST(FXChildren, AfterChildrenStartOnceAndEveryChildrenAtTheirPeriodAtTheParentsPlace) {
     FXTree tree;
     strFXDesc after = Desc(FX_NONE, -1.0f, "po");
