@@ -316,6 +316,7 @@ private:
     bool GrenadeStep(strFX& fx);
     void Decelerate(strFX& fx);
     bool TracerStep(strFX& fx);
+    // True when the drop landed: it has ended then, and left its stain on a floor.
     bool BloodDropStep(strFX& fx);
     void SpinStep(strFX& fx);
     void LightVisibilityStep(strFX& fx);

@@ -98,7 +98,6 @@ int CFX::TakeSlot() {
     float best = 1.1f;
     for (int i = 1; i < MAX_FX; ++i) {
         const strFX& fx = m_FX[i];
-        if (!fx.active) return i;
         if (fx.replaceable && fx.lifeFraction < best) {
             best = fx.lifeFraction;
             chosen = i;

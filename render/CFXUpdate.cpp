@@ -167,10 +167,7 @@ bool CFX::UpdateEffect(strFX& fx) {
                 return false;
             }
         } else if (fx.type == FX_BLOODDROP) {
-            if (BloodDropStep(fx)) {
-                RemoveFX(fx.slot);
-                return false;
-            }
+            if (BloodDropStep(fx)) return false;
         } else {
             fx.velocity.y -= fx.gravity * dt;
             fx.position += fx.velocity * dt;
@@ -307,6 +304,8 @@ bool CFX::BloodDropStep(strFX& fx) {
     query.m_pFilter = FilterStaticWorld;
     IntersectResult hit;
     if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return false;
+    // The drop ends before its stain starts, which may take its record.
+    RemoveFX(fx.slot);
     if (Normalize(hit.m_vNormal).y < kStainFloorMinY || m_nBloodStains <= 0) return true;
 
     strFXDesc stain;
@@ -412,5 +411,8 @@ strFX* CFX::StartChild(const strFX& parent, const strFXDesc& child) {
     if (placed.move || !parent.attached) placed.position += parent.position;
     placed.orientation = parent.orientation;
     if (!parent.attached) return AddFX(&placed);
-    return AddFX(&placed, parent.attached, parent.socket[0] ? parent.socket : nullptr, parent.follow);
+    // The child may be given the parent's own record: keep what it hands on.
+    char socket[strFX::kSocketBytes];
+    CopyText(socket, sizeof socket, parent.socket);
+    return AddFX(&placed, parent.attached, socket[0] ? socket : nullptr, parent.follow);
 }

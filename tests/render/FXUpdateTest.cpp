@@ -249,9 +249,9 @@ TEST(FXBloodDrop, ADropStainsAFloorButNotASlopeOrWithoutStainTextures) {
         d.move = true;
         d.velocity = Vec3{0, -400, 0};
         d.position = Vec3{0, 0, 300};
-        const strFX* drop = FX.AddFX(&d);
+        FX.AddFX(&d);
         FXTree::Step(8);
-        EXPECT_FALSE(drop->active);   // landed
+        EXPECT_EQ(CountNamed("krew"), 0);   // landed
         const strFX* stain = nullptr;
         for (const strFX& fx : FX.m_FX)
             if (fx.active) stain = &fx;
@@ -268,6 +268,25 @@ TEST(FXBloodDrop, ADropStainsAFloorButNotASlopeOrWithoutStainTextures) {
         // Lying flat: the quad's face looks straight up or down.
         EXPECT_NEAR(std::fabs(stain->orientation.forward.y), 1.0f, 1e-5f);
     }
+}
+
+TEST(FXBloodDrop, ALandingDropMakesRoomForItsStainInAFullTable) {
+    FXTree tree;
+    FXTree::AddAt(OT_MESH, {0, -100, 300});
+    CopyText(FX.m_BloodStains[0], sizeof FX.m_BloodStains[0], "plama.tga");
+    FX.m_nBloodStains = 1;
+    strFXDesc d = Desc(FX_BLOODDROP, 10.0f, "krew");
+    d.move = true;
+    d.velocity = Vec3{0, -400, 0};
+    d.position = Vec3{0, 0, 300};
+    const strFX* drop = FX.AddFX(&d);
+    const strFXDesc forever = Desc(FX_NONE, -1.0f, "wieczny");
+    while (FX.CountLive() < CFX::MAX_FX - 1) FX.AddFX(&forever);
+    FXTree::Step(2);
+    EXPECT_EQ(drop->type, FX_SPRITE);   // the stain took the drop's record
+    EXPECT_TRUE(drop->active);
+    EXPECT_EQ(drop->lifeTime, 20.0f);
+    EXPECT_FALSE(ConsoleHas("MAX_FX exceeded!"));
 }
 
 TEST(FXTracer, ATracerThatHitsAWallEndsAndHandsTheHitToTheGame) {
