@@ -287,6 +287,44 @@ public:
     strFXDesc m_Cache[MAX_FXCACHE];
     int m_nRendered = 0;       // updated this frame, less the sprites not drawn
     int m_nLimited = 0;        // live limited effects
+
+private:
+    // Record 0 cleared, for a start that started nothing (CFXLive.cpp).
+    strFX* Sink();
+    // The named description; null for no name, and with a console line for a
+    // name no description has.
+    const strFXDesc* FindNamedOrSay(const char* name) const;
+    // The slot a new effect takes: a free one, else the replaceable effect
+    // nearest its end; 0 for none.
+    int TakeSlot();
+    // Set-up of a started effect by its type: texture, drawing flags or the
+    // engine mesh object.
+    void SetUpByType(strFX& fx, const strFXDesc& desc);
+    // The explosion an effect sets off as it starts.
+    void Explode(const strFX& fx);
+    // 0xAARRGGBB with the alpha byte taken from red, each byte cut to 0..255.
+    static uint32_t PackColor(const Vec3& color);
+    // |v| along the forward axis of (the look along v, then the turn): how a
+    // velocity or an offset is carried into another frame. Zero stays zero.
+    static Vec3 TurnedAlong(const Vec3& v, const Quat& turn);
+
+    // One effect's frame (CFXUpdate.cpp). False when it ended, or when its
+    // record now holds another effect (a child took its slot).
+    bool UpdateEffect(strFX& fx);
+    void FollowAttached(strFX& fx);
+    bool RocketStep(strFX& fx);
+    bool GrenadeStep(strFX& fx);
+    void Decelerate(strFX& fx);
+    bool TracerStep(strFX& fx);
+    // True when the drop landed: it has ended then, and left its stain on a floor.
+    bool BloodDropStep(strFX& fx);
+    void SpinStep(strFX& fx);
+    void LightVisibilityStep(strFX& fx);
+    void Fade(strFX& fx);
+    bool ChildrenAllowed(const strFX& fx) const;
+    // Starts the Every and After children that are due; false as UpdateEffect.
+    bool StartDueChildren(strFX& fx);
+    strFX* StartChild(const strFX& parent, const strFXDesc& child);
 };
 
 extern CFX FX;
