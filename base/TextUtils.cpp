@@ -324,6 +324,12 @@ int RandomInt() { return plat::Random(); }
 
 float RandomFloat(float x) { return x * float(RandomInt()) / 32768.0f; }
 
+float RandomSpread(float spread) {
+    if (!(spread > 0)) return 0;
+    const float sign = (RandomInt() & 1) ? -1.0f : 1.0f;
+    return sign * float(RandomInt() & 0xFFFF) * spread / 65536.0f;
+}
+
 const char* FormatTwoDigits(int value) {
     thread_local char buffer[16];
     if (value >= 0 && value <= 9) std::snprintf(buffer, sizeof buffer, "0%d", value);

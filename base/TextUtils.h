@@ -110,6 +110,11 @@ void TrimTrailingBlanks(char* text);  // never removes the first character
 
 int RandomInt();                  // 0..32767 from the program's one generator
 float RandomFloat(float x);       // x * r / 32768, in [0, x)
+// A random offset within half the spread either way: the sign from the low bit
+// of one draw (set: negative), the size from the low 16 bits of a second, as
+// spread * r / 65536. Nothing is drawn, and 0 comes back, for a spread that is
+// not above 0.
+float RandomSpread(float spread);
 const char* FormatTwoDigits(int value);   // "07", "12", "-3"; per-thread static buffer
 // A-Z and the nine Polish capitals of code page 1250 to their small letters.
 void ToLowerPolish(char* text);

@@ -15,7 +15,6 @@
 #include "game/CMainGame.h"
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
-#include "platform/Random.h"
 #include "skin/ESkinMesh.h"
 #include "ui/Panel.h"
 #include "world/BezierMgr.h"
@@ -302,10 +301,7 @@ void EEngineObject::OnExitWorld() {
 void EEngineObject::InvalidateLastCameraPosition() {
     NoteCall("EEngineObject::InvalidateLastCameraPosition");
     float axes[3];
-    for (float& axis : axes) {
-        const float sign = (plat::Random() & 1) ? -1.0f : 1.0f;
-        axis = sign * float(plat::Random() & 0xFFFF) * 99999.0f / 65536.0f * 64.0f;
-    }
+    for (float& axis : axes) axis = RandomSpread(99999.0f * 64.0f);
     m_vLastCameraPosition = Vec3{axes[0], axes[1], axes[2]};
 }
 

@@ -26,21 +26,9 @@ constexpr float kDegreesToRadians = kPi / 180.0f;
 constexpr uint32_t kMeshEffectFlags = OF_VISIBLE | OF_NOT_LIT;
 constexpr uint32_t kMeshEffectFlags2 = OF2_GROUND_LIT;
 
-// A random offset within half the spread either way: a sign from the low bit
-// of one draw, a fraction from a second.
-float Jitter(float spread) {
-    if (!(spread > 0)) return 0;
-    const float sign = (RandomInt() & 1) ? 1.0f : -1.0f;
-    const float r = float(RandomInt() & 0xFFFF);
-    return sign * r * spread / 65536.0f;
-}
-
+// The base with a random offset within half the spread either way, per axis.
 Vec3 Jitter(const Vec3& base, const Vec3& spread) {
-    Vec3 v = base;
-    v.x += Jitter(spread.x);
-    v.y += Jitter(spread.y);
-    v.z += Jitter(spread.z);
-    return v;
+    return base + Vec3{RandomSpread(spread.x), RandomSpread(spread.y), RandomSpread(spread.z)};
 }
 
 uint32_t ColourByte(float c) {

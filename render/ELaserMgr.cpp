@@ -51,12 +51,6 @@ uint32_t DustColour(uint32_t beam) {
     return dust;
 }
 
-// Within half a unit either way.
-float DustJitter() {
-    const float sign = (RandomInt() & 1) ? -1.0f : 1.0f;
-    return sign * float(RandomInt()) / 65536.0f;
-}
-
 bool CreateBuffer(uint32_t bytes, Ref<VertexBuffer>& out) {
     out.Reset();
     Device* d = g_pD3DInterface;
@@ -166,9 +160,9 @@ void ELaserMgr::ScatterDust() {
         const uint32_t colour = DustColour(beam.colour);
         for (float t = kDustStep; t < length; t += kDustStep) {
             Vec3 jitter;
-            jitter.x = DustJitter();
-            jitter.y = DustJitter();
-            jitter.z = DustJitter();
+            jitter.x = RandomSpread(1.0f);
+            jitter.y = RandomSpread(1.0f);
+            jitter.z = RandomSpread(1.0f);
             const Vec3 speck = beam.start + direction * (t + RandomFloat(kDustStep)) + jitter;
             if (AddDust(speck, colour)) break;
         }

@@ -44,13 +44,6 @@ constexpr float kSheetHalfWidth = 620.0f;
 constexpr float kSheetFadeStart = 512.0f;   // sheets nearer than this are black
 constexpr uint32_t kDropColour = 0xFFFFFFFF;
 
-// Within half the spread either way; nothing for no spread.
-float Jitter(float spread) {
-    if (!(spread > 0)) return 0;
-    const float sign = (RandomInt() & 1) ? -1.0f : 1.0f;
-    return sign * float(RandomInt() & 0xFFFF) * spread / 65536.0f;
-}
-
 bool CreateBuffer(uint32_t bytes, Ref<VertexBuffer>& out) {
     out.Reset();
     Device* d = g_pD3DInterface;
@@ -113,8 +106,8 @@ void Opady::Release() { NoteCall("Opady::Release");
 void Opady::Respawn(int i, bool first) {
     Element& e = m_Elements[i];
     Vec3 p;
-    p.x = Jitter(m_vSpread.x);
-    p.z = Jitter(m_vSpread.z);
+    p.x = RandomSpread(m_vSpread.x);
+    p.z = RandomSpread(m_vSpread.z);
     const float height = m_vSpread.y;
     p.y = height - RandomFloat(height) * 0.5f;
     if (first) p.y += RandomFloat(height) * 0.5f;
