@@ -2,7 +2,8 @@
 // with a doorway, ceiling, crate, ramp, steps, door and its handle, pressure
 // plate, the corridor behind the door, start marker, barrel, ball, bracket, the
 // laser emitter, the cask and the cask broken, the generator) with their
-// materials and texture names, and the textures and normal maps they use.
+// materials and texture names, and the textures and normal maps they use;
+// the outdoor courtyard's meshes and texture, and the effects' debris mesh.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"
@@ -67,5 +68,22 @@ std::vector<WorldMesh> WorldMeshes();
 
 // Every texture of the test room not already among the sample textures.
 std::vector<texgen::SampleTexture> WorldTextures();
+
+// The outdoor courtyard's measures (y up, the ground at y = 0): a yard of
+// 2048 by 2048 walled round, on paved ground reaching well past the walls.
+constexpr float kYardHalf = 1024.0f;
+constexpr float kYardWallHeight = 384.0f;
+constexpr float kYardWallThickness = 32.0f;
+constexpr float kGroundHalf = 2048.0f;
+// The oil drum that smokes: its origin is the middle of its lid.
+constexpr float kDrumRadius = 24.0f;
+constexpr float kDrumHeight = 72.0f;
+
+// Every mesh of the courtyard, into meshes/courtyard/.
+std::vector<WorldMesh> CourtyardMeshes();
+// The meshes effects make of their own (an explosion's debris), into meshes/fx/.
+std::vector<WorldMesh> EffectMeshes();
+// The courtyard's own textures (the cobbled ground and its normal map).
+std::vector<texgen::SampleTexture> CourtyardTextures();
 
 }  // namespace worldgen
