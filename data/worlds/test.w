@@ -370,9 +370,9 @@ action_default_set generator_on
 
 mesh meshes\testroom\crate.x
 name smoking_crate
-xpos -420.000000
+xpos 460.000000
 ypos 32.000000
-zpos -560.000000
+zpos -720.000000
 rotation_angles 0.000000 12.000000 0.000000
 flags 13
 ambient_light_idx 1
@@ -382,16 +382,16 @@ mesh meshes\testroom\lamp.x
 name sparking_lamp
 xpos 484.000000
 ypos 300.000000
-zpos -200.000000
+zpos -560.000000
 flags 13
 ambient_light_idx 1
 set_fx iskry
 
 mesh meshes\testroom\hook.x
 name bleeding_mark
-xpos -506.000000
+xpos 506.000000
 ypos 200.000000
-zpos -320.000000
+zpos -640.000000
 flags 13
 ambient_light_idx 1
 set_fx krew
