@@ -110,9 +110,10 @@ struct Region {
 Region Around(const test::View& view, const test::WorldPoint& a, const test::WorldPoint& b, double margin) {
     double ax = 0, ay = 0, bx = 0, by = 0;
     if (!view.Project(a, ax, ay) || !view.Project(b, bx, by)) return {};
-    const double w = view.width, h = view.height;
-    return {std::clamp((std::min(ax, bx) - margin) / w, 0.0, 1.0), std::clamp((std::min(ay, by) - margin) / h, 0.0, 1.0),
-            std::clamp((std::max(ax, bx) + margin) / w, 0.0, 1.0), std::clamp((std::max(ay, by) + margin) / h, 0.0, 1.0)};
+    auto across = [&](double x) { return std::clamp(x / view.width, 0.0, 1.0); };
+    auto down = [&](double y) { return std::clamp(y / view.height, 0.0, 1.0); };
+    return {across(std::min(ax, bx) - margin), down(std::min(ay, by) - margin), across(std::max(ax, bx) + margin),
+            down(std::max(ay, by) + margin)};
 }
 
 // Where the smoke rises: from the drum's lid up to 60 units above it, as wide

@@ -15,23 +15,6 @@ using texgen::Shade;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-plat::ExtendedMaterial Material(const char* texture) {
-    plat::ExtendedMaterial m;
-    m.MatD3D.Diffuse = {1, 1, 1, 1};
-    m.MatD3D.Ambient = {1, 1, 1, 1};
-    m.MatD3D.Specular = {0.2f, 0.2f, 0.2f, 1};
-    m.MatD3D.Power = 16;
-    m.TextureFilename = texture;
-    return m;
-}
-
-Vec3 Round(float radius, float turn, float y) {
-    const float a = turn * 2.0f * kPi;
-    return {radius * std::cos(a), y, radius * std::sin(a)};
-}
-
 // One wall of the yard as a slab: its inner face towards the yard, its outer
 // face, its top and its two ends, so it looks whole from either side.
 void WallSlab(MeshBuilder& b, const Vec3& lo, const Vec3& hi) { b.Box(lo, hi, 128, 0); }
@@ -43,12 +26,12 @@ MeshBuilder OilDrum() {
     MeshBuilder b;
     for (int i = 0; i < kSides; ++i) {
         const float t0 = float(i) / kSides, t1 = float(i + 1) / kSides;
-        const Vec3 side[4] = {Round(kDrumRadius, t0, -kDrumHeight), Round(kDrumRadius, t1, -kDrumHeight),
-                              Round(kDrumRadius, t1, 0), Round(kDrumRadius, t0, 0)};
+        const Vec3 side[4] = {OnCircle(kDrumRadius, t0, -kDrumHeight), OnCircle(kDrumRadius, t1, -kDrumHeight),
+                              OnCircle(kDrumRadius, t1, 0), OnCircle(kDrumRadius, t0, 0)};
         const float uv[4][2] = {{t0 * 4, 1}, {t1 * 4, 1}, {t1 * 4, 0}, {t0 * 4, 0}};
-        b.Quad(side, uv, Normalize(Round(1, (t0 + t1) / 2, 0)), 0);
+        b.Quad(side, uv, Normalize(OnCircle(1, (t0 + t1) / 2, 0)), 0);
         for (float y : {-kDrumHeight, 0.0f}) {
-            const Vec3 cap[3] = {{0, y, 0}, Round(kDrumRadius, t0, y), Round(kDrumRadius, t1, y)};
+            const Vec3 cap[3] = {{0, y, 0}, OnCircle(kDrumRadius, t0, y), OnCircle(kDrumRadius, t1, y)};
             float capUV[3][2];
             for (int c = 0; c < 3; ++c) capUV[c][0] = cap[c].x / 48 + 0.5f, capUV[c][1] = cap[c].z / 48 + 0.5f;
             b.Triangle(cap, capUV, {0, y < 0 ? -1.0f : 1.0f, 0}, 0);
@@ -58,10 +41,10 @@ MeshBuilder OilDrum() {
     for (float at : {-kDrumHeight * 0.3f, -kDrumHeight * 0.7f}) {
         for (int i = 0; i < kSides; ++i) {
             const float t0 = float(i) / kSides, t1 = float(i + 1) / kSides;
-            const Vec3 hoop[4] = {Round(kDrumRadius + 1.5f, t0, at - 2), Round(kDrumRadius + 1.5f, t1, at - 2),
-                                  Round(kDrumRadius + 1.5f, t1, at + 2), Round(kDrumRadius + 1.5f, t0, at + 2)};
+            const Vec3 hoop[4] = {OnCircle(kDrumRadius + 1.5f, t0, at - 2), OnCircle(kDrumRadius + 1.5f, t1, at - 2),
+                                  OnCircle(kDrumRadius + 1.5f, t1, at + 2), OnCircle(kDrumRadius + 1.5f, t0, at + 2)};
             const float uv[4][2] = {{t0, 0.9f}, {t1, 0.9f}, {t1, 1}, {t0, 1}};
-            b.Quad(hoop, uv, Normalize(Round(1, (t0 + t1) / 2, 0)), 0);
+            b.Quad(hoop, uv, Normalize(OnCircle(1, (t0 + t1) / 2, 0)), 0);
         }
     }
     return b;
@@ -118,7 +101,7 @@ std::vector<WorldMesh> CourtyardMeshes() {
 
     MeshBuilder ground;
     ground.AxisQuad(1, 0, {-g, 0, -g}, {g, 0, g}, true, 128, 0);
-    out.push_back(WorldMesh{"meshes/courtyard/ground.x", ground.Build(), {Material("bruk.tga")}});
+    out.push_back(WorldMesh{"meshes/courtyard/ground.x", ground.Build(), {Textured("bruk.tga")}});
 
     // Four slabs round the yard, the side walls running the whole length so
     // the corners close.
@@ -127,26 +110,26 @@ std::vector<WorldMesh> CourtyardMeshes() {
     WallSlab(walls, {-w - t, 0, -w - t}, {w + t, h, -w});
     WallSlab(walls, {-w - t, 0, -w}, {-w, h, w});
     WallSlab(walls, {w, 0, -w}, {w + t, h, w});
-    out.push_back(WorldMesh{"meshes/courtyard/walls.x", walls.Build(), {Material("sciana.tga")}});
+    out.push_back(WorldMesh{"meshes/courtyard/walls.x", walls.Build(), {Textured("sciana.tga")}});
 
     // A crate 80 units on a side standing on its origin.
     MeshBuilder crate;
     crate.Box({-40, 0, -40}, {40, 80, 40}, 80, 0);
-    out.push_back(WorldMesh{"meshes/courtyard/crate.x", crate.Build(), {Material("skrzynia.tga")}});
+    out.push_back(WorldMesh{"meshes/courtyard/crate.x", crate.Build(), {Textured("skrzynia.tga")}});
 
-    out.push_back(WorldMesh{"meshes/courtyard/drum.x", OilDrum().Build(), {Material("drzwi.tga")}});
+    out.push_back(WorldMesh{"meshes/courtyard/drum.x", OilDrum().Build(), {Textured("drzwi.tga")}});
 
     // What switches the rain on: any object named "Rain"; this one is a small
     // box hidden under the ground.
     MeshBuilder marker;
     marker.Box({-4, -4, -4}, {4, 4, 4}, 8, 0);
-    out.push_back(WorldMesh{"meshes/courtyard/rain_marker.x", marker.Build(), {Material("sciana_b.tga")}});
+    out.push_back(WorldMesh{"meshes/courtyard/rain_marker.x", marker.Build(), {Textured("sciana_b.tga")}});
     return out;
 }
 
 std::vector<WorldMesh> EffectMeshes() {
     std::vector<WorldMesh> out;
-    out.push_back(WorldMesh{"meshes/fx/odlamek.x", Debris().Build(), {Material("sciana_b.tga")}});
+    out.push_back(WorldMesh{"meshes/fx/odlamek.x", Debris().Build(), {Textured("sciana_b.tga")}});
     return out;
 }
 
@@ -162,16 +145,7 @@ std::vector<texgen::SampleTexture> CourtyardTextures() {
                        const int tone = Grain(stone, row, 14);
                        return Shade(0xFF77726Au, tone + int(height * 3.0f) + Grain(x, y, 5));
                    })});
-    out.push_back({"textures/bruk_normal.tga", Paint(kSize, [](int x, int y) {
-                       auto at = [](int px, int py) {
-                           return CobbleHeight((px + kSize) % kSize, (py + kSize) % kSize);
-                       };
-                       const float nx = (at(x - 1, y) - at(x + 1, y)) * 0.3f;
-                       const float ny = (at(x, y - 1) - at(x, y + 1)) * 0.3f;
-                       const Vec3 n = Normalize({nx, ny, 1.0f});
-                       auto pack = [](float v) { return uint32_t(std::lround((v * 0.5f + 0.5f) * 255.0f)); };
-                       return 0xFF000000u | pack(n.x) << 16 | pack(n.y) << 8 | pack(n.z);
-                   })});
+    out.push_back({"textures/bruk_normal.tga", NormalsFromHeight(kSize, 0.3f, CobbleHeight)});
     return out;
 }
 

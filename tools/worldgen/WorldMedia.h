@@ -10,6 +10,7 @@
 #include "platform/mesh/XFile.h"
 #include "tools/texgen/SampleTextures.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,14 @@ constexpr float kRoomHeight = 384.0f;
 constexpr float kDoorwayHalfWidth = 80.0f;
 constexpr float kDoorwayHeight = 224.0f;
 constexpr float kCorridorEnd = 1024.0f;   // z of the corridor's end wall
+
+// A plain white material with the texture named.
+plat::ExtendedMaterial Textured(const char* texture);
+// A point on a circle of this radius about y, at the given share of a turn.
+Vec3 OnCircle(float radius, float turn, float y);
+// Tangent-space normals from a height field that wraps at the edges (x right,
+// y down the picture, z out), packed as 0.5 n + 0.5.
+texgen::Picture NormalsFromHeight(int size, float strength, const std::function<float(int, int)>& height);
 
 // A mesh built face by face: every quad or triangle is wound clockwise seen
 // from the side its normal points to, the way the engine culls.
