@@ -48,17 +48,40 @@ std::vector<float> Ricochet(int rate, int variant) {
     return s;
 }
 
-std::vector<float> Explosion(int rate) {
-    const size_t n = static_cast<size_t>(rate * 2.2);
+// One blast's character: how long it rings on, how fast its body and its
+// crack die away, how dark and how loud its rumble is and how loud the crack.
+struct Blast {
+    double seconds;
+    double decay;
+    double crackDecay;
+    float darkness;   // low-pass amounts of the rumble's two stages
+    float depth;
+    float rumbleGain;
+    float crackGain;
+};
+
+// The first is the plain explosion; the others vary it so that explosions
+// one after another do not all sound the same: a sharper near one, a long
+// deep one, a short dull one and a far rolling one.
+constexpr Blast kBlasts[] = {
+    {2.2, 2.2, 30.0, 0.96f, 0.9f, 6.0f, 0.5f},
+    {1.6, 3.0, 45.0, 0.93f, 0.85f, 4.5f, 0.8f},
+    {2.8, 1.6, 22.0, 0.975f, 0.93f, 7.5f, 0.35f},
+    {1.4, 3.6, 60.0, 0.97f, 0.92f, 6.5f, 0.25f},
+    {3.0, 1.3, 18.0, 0.98f, 0.94f, 8.5f, 0.2f},
+};
+
+std::vector<float> Explosion(int rate, const Blast& blast) {
+    const size_t n = static_cast<size_t>(rate * blast.seconds);
     std::vector<float> s(n);
     LowPass body, rumble;
     for (size_t i = 0; i < n; ++i) {
         double t = double(i) / rate;
         float attack = static_cast<float>(std::min(1.0, t / 0.004));
-        float env = attack * static_cast<float>(std::exp(-t * 2.2));
-        float crack = static_cast<float>(std::exp(-t * 30.0)) * Noise();
-        float low = rumble(body(Noise(), 0.96f), 0.9f) * 6.0f;
-        s[i] = std::clamp(env * (0.5f * crack + low), -0.95f, 0.95f);
+        float env = attack * static_cast<float>(std::exp(-t * blast.decay));
+        float crack = static_cast<float>(std::exp(-t * blast.crackDecay)) * Noise();
+        float low = rumble(body(Noise(), blast.darkness), blast.depth) * blast.rumbleGain;
+        s[i] = std::clamp(env * (blast.crackGain * crack + low), -0.95f, 0.95f);
     }
     return s;
 }
@@ -424,7 +447,7 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "sounds\\weapons\\ryko%d.wav", i);
         ok &= Save(name, mono22, Ricochet(mono22.rate, i));
     }
-    ok &= Save("sounds\\weapons\\exp1.wav", mono44, Explosion(mono44.rate));
+    ok &= Save("sounds\\weapons\\exp1.wav", mono44, Explosion(mono44.rate, kBlasts[0]));
     ok &= Save("sounds\\hero\\serducho.wav", mono22, Heartbeat(mono22.rate));
     ok &= Save("sounds\\hero\\skok.wav", mono22, Jump(mono22.rate));
     // Footsteps by ground: equipment (cement, sand and the rest), metal, wood,
@@ -457,5 +480,11 @@ int main(int argc, char** argv) {
     ok &= Save("sounds\\objects\\beczka_peka.wav", mono22, CaskBurst(mono22.rate));
     ok &= Save("sounds\\objects\\generator_szum.wav", mono22, GeneratorHum(mono22.rate));
     ok &= Save("voices\\Rusko\\plyta_zasilanie.wav", mono22, SpokenLine(mono22.rate));
+    // The other explosions, one of which an effect's blast plays at random;
+    // made last again, so every file above stays as it was.
+    for (int i = 2; i <= 5; ++i) {
+        std::snprintf(name, sizeof name, "sounds\\weapons\\exp%d.wav", i);
+        ok &= Save(name, mono44, Explosion(mono44.rate, kBlasts[i - 1]));
+    }
     return ok ? 0 : 1;
 }

@@ -1,11 +1,16 @@
 // make_textures OUTDIR: draws the sample data tree's textures (a brick wall in
 // two tints with its normal map, the crosshair, the progress bar) into
-// OUTDIR/textures and OUTDIR/misc as Targa files. The build runs it into data/.
+// OUTDIR/textures and OUTDIR/misc, and the effects' textures (smoke, sparks,
+// fire, blood, the laser, rain and the sun flare) into OUTDIR/textures/fx, as
+// Targa files. The build runs it into data/.
 #include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
+#include "tools/texgen/EffectTextures.h"
 #include "tools/texgen/SampleTextures.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {
@@ -13,7 +18,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path root(argv[1]);
-    for (const texgen::SampleTexture& t : texgen::SampleTextures()) {
+    std::vector<texgen::SampleTexture> textures = texgen::SampleTextures();
+    for (texgen::SampleTexture& t : texgen::EffectTextures()) textures.push_back(std::move(t));
+    for (const texgen::SampleTexture& t : textures) {
         const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
         if (!datafile::WriteDataFile(root / t.path, bytes, "make_textures")) return 1;
         std::printf("make_textures: %s %dx%d\n", t.path.c_str(), t.picture.width, t.picture.height);

@@ -1,22 +1,28 @@
 // make_world_meshes OUTDIR: builds the sample world's meshes (the test room's
 // floor, walls, ceiling, crate, ramp, steps, door and its handle, pressure
 // plate, corridor, start marker, barrel, ball, bracket, laser emitter, cask,
-// broken cask and generator) and writes them as binary .x files into
-// OUTDIR/meshes/testroom.
+// broken cask and generator) into OUTDIR/meshes/testroom, the courtyard's
+// (ground, walls, crate, oil drum, rain marker) into OUTDIR/meshes/courtyard
+// and an explosion's debris into OUTDIR/meshes/fx, as binary .x files.
 // The build runs it into data/.
 #include "platform/mesh/XFile.h"
 #include "tools/datafile/DataFile.h"
 #include "tools/worldgen/WorldMedia.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: make_world_meshes OUTDIR  (writes OUTDIR/meshes/testroom/*.x)\n");
+        std::fprintf(stderr, "usage: make_world_meshes OUTDIR  (writes OUTDIR/meshes/testroom, courtyard and fx/*.x)\n");
         return 2;
     }
     const std::filesystem::path root(argv[1]);
-    for (const worldgen::WorldMesh& m : worldgen::WorldMeshes()) {
+    std::vector<worldgen::WorldMesh> meshes = worldgen::WorldMeshes();
+    for (auto* more : {&worldgen::CourtyardMeshes, &worldgen::EffectMeshes})
+        for (worldgen::WorldMesh& m : more()) meshes.push_back(std::move(m));
+    for (const worldgen::WorldMesh& m : meshes) {
         if (!m.mesh) {
             std::fprintf(stderr, "make_world_meshes: cannot build %s\n", m.path.c_str());
             return 1;

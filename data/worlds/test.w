@@ -367,3 +367,31 @@ sound_for_mesh 300.000000 sounds\objects\generator_szum.wav
 sound_for_mes_ifset generator_on
 action_general_opt 1 0
 action_default_set generator_on
+
+mesh meshes\testroom\crate.x
+name smoking_crate
+xpos 460.000000
+ypos 32.000000
+zpos -720.000000
+rotation_angles 0.000000 12.000000 0.000000
+flags 13
+ambient_light_idx 1
+set_fx dym
+
+mesh meshes\testroom\lamp.x
+name sparking_lamp
+xpos 484.000000
+ypos 300.000000
+zpos -560.000000
+flags 13
+ambient_light_idx 1
+set_fx iskry
+
+mesh meshes\testroom\hook.x
+name bleeding_mark
+xpos 506.000000
+ypos 200.000000
+zpos -640.000000
+flags 13
+ambient_light_idx 1
+set_fx krew

@@ -65,6 +65,8 @@ const std::vector<FileKind>& Kinds() {
         {"Worlds", [](const std::string& n) { return HasExtension(n, ".w"); }},
         {"Effects", [](const std::string& n) { return HasExtension(n, ".fx"); }},
         {"Scripts", [](const std::string& n) { return StartsWith(n, "scripts/") && HasExtension(n, ".txt"); }},
+        // The particle effects' descriptions, read at every world entry.
+        {"EffectDescriptions", [](const std::string& n) { return StartsWith(n, "afx/") && HasExtension(n, ".afx"); }},
         {"FontDescriptions",
          [](const std::string& n) { return StartsWith(n, "misc/fonts/") && HasExtension(n, ".txt"); }},
         {"Meshes", [](const std::string& n) { return HasExtension(n, ".x") && !StartsWith(n, "!opt/"); }},

@@ -28,7 +28,9 @@
 // time scale), one per named object of the world (whether it was killed and
 // its hit points; an object deleted at its death has none) and one per
 // respawner (how many times it has respawned, its run after the last respawn
-// counted too).
+// counted too), and one each for the live effects (how many are live, how many
+// were drawn in the last frame and how many limited ones live), the rain (the
+// drop and sheet quads it wrote last) and the sun flare (whether it shows).
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -51,6 +53,9 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "render/CFX.h"
+#include "render/ELensFlare.h"
+#include "render/Opady.h"
 #include "skin/ECharacterRagDoll.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
@@ -673,6 +678,9 @@ int RunWorld(Options& o) {
                     double(GameSettings.GlobalTimeSpeed));
         ReportObjects();
         ReportRespawners();
+        std::printf("fx live %d rendered %d limited %d\n", FX.CountLive(), FX.m_nRendered, FX.m_nLimited);
+        std::printf("rain drops %d sheets %d\n", Opady.m_nDropQuads, Opady.m_nSheetQuads);
+        std::printf("flare shown %d\n", int(LensFlare.m_bShown));
     }
     return 0;
 }

@@ -82,13 +82,15 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // barrel, a ball and a bracket, the lamp and the chained crates on their
     // two hooks and the crate below them, the door with its handle, the
     // pressure plate, the door's camera and the corridor behind the door, the
-    // laser emitter, the cask, the respawner and the generator; the bodies
-    // (and their hidden construction objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 30);
+    // laser emitter, the cask, the respawner and the generator, and the three
+    // that carry effects in the back of the room (a smoking crate, a sparking
+    // lamp, a bleeding mark); the bodies (and their hidden construction
+    // objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 33);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 1);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 35);
+    EXPECT_EQ(Engine.GetObjectCount(), 38);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {

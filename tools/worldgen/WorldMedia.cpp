@@ -19,34 +19,11 @@ namespace {
 float& Axis(Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 float AxisOf(const Vec3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-plat::ExtendedMaterial Textured(const char* texture) {
-    plat::ExtendedMaterial m;
-    m.MatD3D.Diffuse = {1, 1, 1, 1};
-    m.MatD3D.Ambient = {1, 1, 1, 1};
-    m.MatD3D.Specular = {0.2f, 0.2f, 0.2f, 1};
-    m.MatD3D.Power = 16;
-    m.TextureFilename = texture;
-    return m;
-}
-
 WorldMesh Made(const char* path, const MeshBuilder& b, std::vector<plat::ExtendedMaterial> materials) {
     return WorldMesh{path, b.Build(), std::move(materials)};
 }
 
 // --- texture helpers ---
-
-// Tangent-space normals from a height field that wraps at the edges (x right,
-// y down the picture, z out), packed as 0.5 n + 0.5.
-texgen::Picture NormalsFromHeight(int size, float strength, const std::function<float(int, int)>& height) {
-    auto h = [&](int x, int y) { return height((x + size) % size, (y + size) % size); };
-    return Paint(size, [&](int x, int y) {
-        const float nx = (h(x - 1, y) - h(x + 1, y)) * strength;
-        const float ny = (h(x, y - 1) - h(x, y + 1)) * strength;
-        const Vec3 n = Normalize({nx, ny, 1.0f});
-        auto pack = [](float v) { return uint32_t(std::lround((v * 0.5f + 0.5f) * 255.0f)); };
-        return 0xFF000000u | pack(n.x) << 16 | pack(n.y) << 8 | pack(n.z);
-    });
-}
 
 // Floor tiles of 32 texels with 2-texel joints.
 constexpr int kTile = 32, kJoint = 2;
@@ -73,12 +50,6 @@ float DoorHeight(int x, int y, int size) {
         return rivet ? 4.0f : 2.0f;
     }
     return 0.0f;
-}
-
-// A point on a circle of this radius about y, at the given share of a turn.
-Vec3 OnCircle(float radius, float turn, float y) {
-    const float a = turn * 2.0f * 3.14159265f;
-    return {radius * std::cos(a), y, radius * std::sin(a)};
 }
 
 // A steel drum 40 across and 56 high, standing along y, with sixteen staves.
@@ -243,6 +214,34 @@ MeshBuilder Generator() {
 }
 
 }  // namespace
+
+// --- shared helpers ---
+
+plat::ExtendedMaterial Textured(const char* texture) {
+    plat::ExtendedMaterial m;
+    m.MatD3D.Diffuse = {1, 1, 1, 1};
+    m.MatD3D.Ambient = {1, 1, 1, 1};
+    m.MatD3D.Specular = {0.2f, 0.2f, 0.2f, 1};
+    m.MatD3D.Power = 16;
+    m.TextureFilename = texture;
+    return m;
+}
+
+Vec3 OnCircle(float radius, float turn, float y) {
+    const float a = turn * 2.0f * 3.14159265f;
+    return {radius * std::cos(a), y, radius * std::sin(a)};
+}
+
+texgen::Picture NormalsFromHeight(int size, float strength, const std::function<float(int, int)>& height) {
+    auto h = [&](int x, int y) { return height((x + size) % size, (y + size) % size); };
+    return Paint(size, [&](int x, int y) {
+        const float nx = (h(x - 1, y) - h(x + 1, y)) * strength;
+        const float ny = (h(x, y - 1) - h(x, y + 1)) * strength;
+        const Vec3 n = Normalize({nx, ny, 1.0f});
+        auto pack = [](float v) { return uint32_t(std::lround((v * 0.5f + 0.5f) * 255.0f)); };
+        return 0xFF000000u | pack(n.x) << 16 | pack(n.y) << 8 | pack(n.z);
+    });
+}
 
 // --- MeshBuilder ---
 

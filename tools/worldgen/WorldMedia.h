@@ -2,13 +2,15 @@
 // with a doorway, ceiling, crate, ramp, steps, door and its handle, pressure
 // plate, the corridor behind the door, start marker, barrel, ball, bracket, the
 // laser emitter, the cask and the cask broken, the generator) with their
-// materials and texture names, and the textures and normal maps they use.
+// materials and texture names, and the textures and normal maps they use;
+// the outdoor courtyard's meshes and texture, and the effects' debris mesh.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"
 #include "platform/mesh/XFile.h"
 #include "tools/texgen/SampleTextures.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@ constexpr float kRoomHeight = 384.0f;
 constexpr float kDoorwayHalfWidth = 80.0f;
 constexpr float kDoorwayHeight = 224.0f;
 constexpr float kCorridorEnd = 1024.0f;   // z of the corridor's end wall
+
+// A plain white material with the texture named.
+plat::ExtendedMaterial Textured(const char* texture);
+// A point on a circle of this radius about y, at the given share of a turn.
+Vec3 OnCircle(float radius, float turn, float y);
+// Tangent-space normals from a height field that wraps at the edges (x right,
+// y down the picture, z out), packed as 0.5 n + 0.5.
+texgen::Picture NormalsFromHeight(int size, float strength, const std::function<float(int, int)>& height);
 
 // A mesh built face by face: every quad or triangle is wound clockwise seen
 // from the side its normal points to, the way the engine culls.
@@ -67,5 +77,22 @@ std::vector<WorldMesh> WorldMeshes();
 
 // Every texture of the test room not already among the sample textures.
 std::vector<texgen::SampleTexture> WorldTextures();
+
+// The outdoor courtyard's measures (y up, the ground at y = 0): a yard of
+// 2048 by 2048 walled round, on paved ground reaching well past the walls.
+constexpr float kYardHalf = 1024.0f;
+constexpr float kYardWallHeight = 384.0f;
+constexpr float kYardWallThickness = 32.0f;
+constexpr float kGroundHalf = 2048.0f;
+// The oil drum that smokes: its origin is the middle of its lid.
+constexpr float kDrumRadius = 24.0f;
+constexpr float kDrumHeight = 72.0f;
+
+// Every mesh of the courtyard, into meshes/courtyard/.
+std::vector<WorldMesh> CourtyardMeshes();
+// The meshes effects make of their own (an explosion's debris), into meshes/fx/.
+std::vector<WorldMesh> EffectMeshes();
+// The courtyard's own textures (the cobbled ground and its normal map).
+std::vector<texgen::SampleTexture> CourtyardTextures();
 
 }  // namespace worldgen
