@@ -10,6 +10,7 @@
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "multi/CMulti.h"
+#include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 
 #include <cmath>
@@ -47,45 +48,9 @@ int BlendKindOf(uint32_t blendFlags) {
     return kKindNormal;
 }
 
-// Render states and stage-0 states read before a drawing changes them and
-// written back after it.
-class SavedStates {
-public:
-    struct Entry {
-        bool stage0;
-        uint32_t id;
-    };
-    static constexpr int kMax = 12;
-
-    SavedStates(Device& d, std::initializer_list<Entry> entries) : m_device(d) {
-        for (const Entry& e : entries) {
-            if (m_count == kMax) break;
-            m_entries[m_count] = e;
-            m_values[m_count++] = e.stage0 ? Stage0(e.id) : d.GetRenderState(RenderState(e.id));
-        }
-    }
-    void Restore() const {
-        for (int i = 0; i < m_count; ++i) {
-            const Entry& e = m_entries[i];
-            if (e.stage0) m_device.SetTextureStageState(0, TextureStageState(e.id), m_values[i]);
-            else m_device.SetRenderState(RenderState(e.id), m_values[i]);
-        }
-    }
-
-private:
-    uint32_t Stage0(uint32_t id) const {
-        uint32_t v = 0;
-        m_device.GetTextureStageState(0, TextureStageState(id), &v);
-        return v;
-    }
-    Device& m_device;
-    Entry m_entries[kMax] = {};
-    uint32_t m_values[kMax] = {};
-    int m_count = 0;
-};
-
-constexpr SavedStates::Entry RS(RenderState s) { return {false, uint32_t(s)}; }
-constexpr SavedStates::Entry TSS(TextureStageState s) { return {true, uint32_t(s)}; }
+using plat::gfx::SavedStates;
+constexpr SavedStates::Entry RS(RenderState s) { return SavedStates::Of(s); }
+constexpr SavedStates::Entry TSS(TextureStageState s) { return SavedStates::Of(s); }
 
 // The group's buffer, made on first use. A buffer made on a device that has
 // since gone (a device recreated after a failed reset) is made again.

@@ -6,6 +6,7 @@
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
+#include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 
 #include <algorithm>
@@ -211,23 +212,19 @@ void ELaserMgr::Render() { NoteCall("ELaserMgr::Render");
 
     // The beams glow over the scene: they add light, are hidden behind walls
     // but never hide what lies behind them.
-    const RenderState kept[] = {RenderState::BlendOp,         RenderState::AlphaBlendEnable, RenderState::SrcBlend,
-                                RenderState::DestBlend,       RenderState::AlphaTestEnable,  RenderState::AlphaRef,
-                                RenderState::AlphaFunc,       RenderState::ZEnable,          RenderState::ZWriteEnable};
-    uint32_t saved[std::size(kept)];
-    for (size_t i = 0; i < std::size(kept); ++i) saved[i] = d->GetRenderState(kept[i]);
+    using S = SavedStates;
+    const SavedStates saved(*d, {S::Of(RenderState::BlendOp), S::Of(RenderState::AlphaBlendEnable),
+                                 S::Of(RenderState::SrcBlend), S::Of(RenderState::DestBlend),
+                                 S::Of(RenderState::AlphaTestEnable), S::Of(RenderState::AlphaRef),
+                                 S::Of(RenderState::AlphaFunc), S::Of(RenderState::ZEnable),
+                                 S::Of(RenderState::ZWriteEnable)});
 
     d->SetRenderState(RenderState::CullMode, kCullNone);
     d->SetRenderState(RenderState::ZEnable, 1);
     d->SetRenderState(RenderState::ZWriteEnable, 0);
     d->SetTransform(TransformState::World, Matrix4{});
     d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
-    d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-    d->SetTextureStageState(0, TextureStageState::ColorArg2, kTaDiffuse);
-    d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
-    d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    d->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    SetStageOps(*d, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
     d->SetRenderState(RenderState::SrcBlend, kBlendSrcColor);
     d->SetRenderState(RenderState::DestBlend, kBlendOne);
     d->SetRenderState(RenderState::BlendOp, kBlendOpAdd);
@@ -245,6 +242,6 @@ void ELaserMgr::Render() { NoteCall("ELaserMgr::Render");
         d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(m_nDust) * 2);
     }
 
-    for (size_t i = 0; i < std::size(kept); ++i) d->SetRenderState(kept[i], saved[i]);
+    saved.Restore();
     d->SetRenderState(RenderState::CullMode, kCullCCW);
 }

@@ -12,6 +12,7 @@
 #include "engine/EEngine.h"
 #include "engine/ObjectFilters.h"
 #include "game/CMainGame.h"
+#include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 
 #include <algorithm>
@@ -200,19 +201,14 @@ void Opady::Render() { NoteCall("Opady::Render");
     Device* d = g_pD3DInterface;
     if (!d || !m_bEnabled || MainGame.worldFrame <= 119) return;
 
-    const RenderState kept[] = {RenderState::BlendOp, RenderState::AlphaBlendEnable, RenderState::SrcBlend,
-                                RenderState::DestBlend, RenderState::Lighting};
-    uint32_t saved[std::size(kept)];
-    for (size_t i = 0; i < std::size(kept); ++i) saved[i] = d->GetRenderState(kept[i]);
+    using S = SavedStates;
+    const SavedStates saved(*d, {S::Of(RenderState::BlendOp), S::Of(RenderState::AlphaBlendEnable),
+                                 S::Of(RenderState::SrcBlend), S::Of(RenderState::DestBlend),
+                                 S::Of(RenderState::Lighting)});
 
     // Added light, drawn over the scene without hiding anything behind it.
     d->SetRenderState(RenderState::Lighting, 0);
-    d->SetTextureStageState(0, TextureStageState::ColorOp, kTopModulate);
-    d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-    d->SetTextureStageState(0, TextureStageState::ColorArg2, kTaCurrent);
-    d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
-    d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    d->SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    SetStageOps(*d, 0, kTopModulate, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse);
     d->SetRenderState(RenderState::AlphaBlendEnable, 1);
     d->SetRenderState(RenderState::SrcBlend, kBlendSrcColor);
     d->SetRenderState(RenderState::DestBlend, kBlendOne);
@@ -237,6 +233,6 @@ void Opady::Render() { NoteCall("Opady::Render");
         d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(layer.quads) * 2);
     }
 
-    for (size_t i = 0; i < std::size(kept); ++i) d->SetRenderState(kept[i], saved[i]);
+    saved.Restore();
     d->SetRenderState(RenderState::CullMode, kCullCCW);
 }

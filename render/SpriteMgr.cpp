@@ -7,6 +7,7 @@
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 
 #include <cmath>
@@ -59,21 +60,8 @@ void CopyAxes(strSingleSprite& r) {
     r.right = r.rotation.right;
 }
 
-// The render states the drawing changes and puts back.
-constexpr RenderState kSavedStates[] = {
-    RenderState::BlendOp,         RenderState::AlphaBlendEnable, RenderState::SrcBlend,
-    RenderState::DestBlend,       RenderState::AlphaTestEnable,  RenderState::AlphaRef,
-    RenderState::AlphaFunc,       RenderState::ZEnable,          RenderState::ZWriteEnable,
-};
-constexpr int kSavedCount = int(sizeof kSavedStates / sizeof kSavedStates[0]);
-
 void SetStage0(Device& d, uint32_t colorOp, uint32_t colorArg2, uint32_t alphaArg2) {
-    d.SetTextureStageState(0, TextureStageState::ColorOp, colorOp);
-    d.SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::ColorArg2, colorArg2);
-    d.SetTextureStageState(0, TextureStageState::AlphaOp, kTopModulate);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg1, kTaTexture);
-    d.SetTextureStageState(0, TextureStageState::AlphaArg2, alphaArg2);
+    SetStageOps(d, 0, colorOp, kTaTexture, colorArg2, kTopModulate, kTaTexture, alphaArg2);
 }
 
 void SetPassStates(Device& d, int pass) {
@@ -320,8 +308,12 @@ void SpriteMgr::Render() {
     Device* d = g_pD3DInterface;
     if (!m_bReady || !GameSettings.DrawSprites || !d) return;
 
-    uint32_t saved[kSavedCount];
-    for (int i = 0; i < kSavedCount; ++i) saved[i] = d->GetRenderState(kSavedStates[i]);
+    using S = SavedStates;
+    const SavedStates saved(*d, {S::Of(RenderState::BlendOp), S::Of(RenderState::AlphaBlendEnable),
+                                 S::Of(RenderState::SrcBlend), S::Of(RenderState::DestBlend),
+                                 S::Of(RenderState::AlphaTestEnable), S::Of(RenderState::AlphaRef),
+                                 S::Of(RenderState::AlphaFunc), S::Of(RenderState::ZEnable),
+                                 S::Of(RenderState::ZWriteEnable)});
     d->SetRenderState(RenderState::CullMode, kCullNone);
     d->SetRenderState(RenderState::ZWriteEnable, 0);
     bool depthTest = d->GetRenderState(RenderState::ZEnable) != 0;
@@ -348,6 +340,6 @@ void SpriteMgr::Render() {
         }
     }
 
-    for (int i = 0; i < kSavedCount; ++i) d->SetRenderState(kSavedStates[i], saved[i]);
+    saved.Restore();
     d->SetRenderState(RenderState::CullMode, kCullCCW);
 }

@@ -1,0 +1,38 @@
+// What a drawing changes of the device's states, read before it and written
+// back after it; and one call that sets a texture stage's colour and alpha
+// operations with their arguments.
+#pragma once
+#include "platform/gfx/Device.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace plat::gfx {
+
+class SavedStates {
+public:
+    // A render state, or a texture-stage state of stage 0.
+    struct Entry {
+        bool stage0;
+        uint32_t id;
+    };
+    static constexpr Entry Of(RenderState s) { return {false, uint32_t(s)}; }
+    static constexpr Entry Of(TextureStageState s) { return {true, uint32_t(s)}; }
+    static constexpr int kMax = 16;   // entries beyond these are not kept
+
+    SavedStates(Device& d, std::initializer_list<Entry> entries);
+    void Restore() const;
+
+private:
+    Device& m_device;
+    Entry m_entries[kMax] = {};
+    uint32_t m_values[kMax] = {};
+    int m_count = 0;
+};
+
+// The stage's colour operation and arguments, then its alpha operation and
+// arguments.
+void SetStageOps(Device& d, uint32_t stage, uint32_t colorOp, uint32_t colorArg1, uint32_t colorArg2,
+                 uint32_t alphaOp, uint32_t alphaArg1, uint32_t alphaArg2);
+
+} // namespace plat::gfx
