@@ -310,7 +310,12 @@ void BM_EffectsFrame(benchmark::State& state) {
     // the children and the replacement of short-lived effects settle.
     const Descriptions desc;
     const strFXDesc* kinds[4] = {&desc.smoke, &desc.fire, &desc.spark, &desc.blood};
-    for (int k = 0; k < 4 * kUsableSlots && LiveEffects() < kUsableSlots; ++k) FX.AddFX(kinds[k % 4]);
+    // Effects land and expire as the frames run: each measured frame starts
+    // from a full table again, topped up outside the timing.
+    auto topUp = [&] {
+        for (int k = 0; k < 4 * kUsableSlots && LiveEffects() < kUsableSlots; ++k) FX.AddFX(kinds[k % 4]);
+    };
+    topUp();
     const bool byHand = LiveEffects() == 0;
     if (byHand) FillByHand(desc);
 
@@ -333,12 +338,13 @@ void BM_EffectsFrame(benchmark::State& state) {
     double engineTotal = 0, bareTotal = 0;
     int64_t effects = 0, quads = 0;
     for (auto _ : state) {
+        if (!byHand) topUp();
         auto start = std::chrono::steady_clock::now();
         engineFrame();
         const double engine = SecondsSince(start);
         engineTotal += engine;
         state.SetIterationTime(engine);
-        effects += LiveEffects();
+        effects += LiveEffects();   // what the frame's update left of the full table
         const Written written = WrittenThisFrame();
         quads += written.Quads();
 
