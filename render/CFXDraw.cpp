@@ -203,11 +203,7 @@ void BindGroupTexture(Device& d, int id) {
 }
 
 void DrawSpriteBatches(Device& d, CFX::SpriteGroup (&groups)[CFX::kGroups]) {
-    const SavedStates saved(d, {RS(RenderState::BlendOp), RS(RenderState::AlphaBlendEnable),
-                                RS(RenderState::SrcBlend), RS(RenderState::DestBlend),
-                                RS(RenderState::AlphaTestEnable), RS(RenderState::AlphaRef),
-                                RS(RenderState::AlphaFunc), RS(RenderState::ZEnable),
-                                RS(RenderState::ZWriteEnable)});
+    const SavedStates saved = SaveBlendAndDepth(d);
     d.SetRenderState(RenderState::CullMode, kCullNone);
     d.SetRenderState(RenderState::ZWriteEnable, 0);
     d.SetTransform(TransformState::World, Matrix4{});

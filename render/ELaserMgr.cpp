@@ -212,25 +212,14 @@ void ELaserMgr::Render() { NoteCall("ELaserMgr::Render");
 
     // The beams glow over the scene: they add light, are hidden behind walls
     // but never hide what lies behind them.
-    using S = SavedStates;
-    const SavedStates saved(*d, {S::Of(RenderState::BlendOp), S::Of(RenderState::AlphaBlendEnable),
-                                 S::Of(RenderState::SrcBlend), S::Of(RenderState::DestBlend),
-                                 S::Of(RenderState::AlphaTestEnable), S::Of(RenderState::AlphaRef),
-                                 S::Of(RenderState::AlphaFunc), S::Of(RenderState::ZEnable),
-                                 S::Of(RenderState::ZWriteEnable)});
+    const SavedStates saved = SaveBlendAndDepth(*d);
 
     d->SetRenderState(RenderState::CullMode, kCullNone);
     d->SetRenderState(RenderState::ZEnable, 1);
     d->SetRenderState(RenderState::ZWriteEnable, 0);
     d->SetTransform(TransformState::World, Matrix4{});
-    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
     SetStageOps(*d, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
-    d->SetRenderState(RenderState::SrcBlend, kBlendSrcColor);
-    d->SetRenderState(RenderState::DestBlend, kBlendOne);
-    d->SetRenderState(RenderState::BlendOp, kBlendOpAdd);
-    d->SetRenderState(RenderState::AlphaRef, 0);
-    d->SetRenderState(RenderState::AlphaTestEnable, 0);
-    d->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+    SetAdditiveBlending(*d);
 
     Renderer.SetTexture(0, unsigned(m_nBeamTexture));
     d->SetStreamSource(0, m_pBeamVB.Get(), 0, sizeof(Vertex));

@@ -209,13 +209,7 @@ void Opady::Render() { NoteCall("Opady::Render");
     // Added light, drawn over the scene without hiding anything behind it.
     d->SetRenderState(RenderState::Lighting, 0);
     SetStageOps(*d, 0, kTopModulate, kTaTexture, kTaCurrent, kTopModulate, kTaTexture, kTaDiffuse);
-    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-    d->SetRenderState(RenderState::SrcBlend, kBlendSrcColor);
-    d->SetRenderState(RenderState::DestBlend, kBlendOne);
-    d->SetRenderState(RenderState::BlendOp, kBlendOpAdd);
-    d->SetRenderState(RenderState::AlphaRef, 0);
-    d->SetRenderState(RenderState::AlphaTestEnable, 0);
-    d->SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+    SetAdditiveBlending(*d);
     d->SetRenderState(RenderState::CullMode, kCullNone);
     d->SetRenderState(RenderState::ZWriteEnable, 0);
     d->SetTransform(TransformState::World, Matrix4{});

@@ -308,12 +308,7 @@ void SpriteMgr::Render() {
     Device* d = g_pD3DInterface;
     if (!m_bReady || !GameSettings.DrawSprites || !d) return;
 
-    using S = SavedStates;
-    const SavedStates saved(*d, {S::Of(RenderState::BlendOp), S::Of(RenderState::AlphaBlendEnable),
-                                 S::Of(RenderState::SrcBlend), S::Of(RenderState::DestBlend),
-                                 S::Of(RenderState::AlphaTestEnable), S::Of(RenderState::AlphaRef),
-                                 S::Of(RenderState::AlphaFunc), S::Of(RenderState::ZEnable),
-                                 S::Of(RenderState::ZWriteEnable)});
+    const SavedStates saved = SaveBlendAndDepth(*d);
     d->SetRenderState(RenderState::CullMode, kCullNone);
     d->SetRenderState(RenderState::ZWriteEnable, 0);
     bool depthTest = d->GetRenderState(RenderState::ZEnable) != 0;

@@ -22,6 +22,25 @@ void SavedStates::Restore() const {
     }
 }
 
+SavedStates SaveBlendAndDepth(Device& d) {
+    using S = SavedStates;
+    return SavedStates(d, {S::Of(RenderState::BlendOp), S::Of(RenderState::AlphaBlendEnable),
+                           S::Of(RenderState::SrcBlend), S::Of(RenderState::DestBlend),
+                           S::Of(RenderState::AlphaTestEnable), S::Of(RenderState::AlphaRef),
+                           S::Of(RenderState::AlphaFunc), S::Of(RenderState::ZEnable),
+                           S::Of(RenderState::ZWriteEnable)});
+}
+
+void SetAdditiveBlending(Device& d) {
+    d.SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d.SetRenderState(RenderState::SrcBlend, kBlendSrcColor);
+    d.SetRenderState(RenderState::DestBlend, kBlendOne);
+    d.SetRenderState(RenderState::BlendOp, kBlendOpAdd);
+    d.SetRenderState(RenderState::AlphaRef, 0);
+    d.SetRenderState(RenderState::AlphaTestEnable, 0);
+    d.SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+}
+
 void SetStageOps(Device& d, uint32_t stage, uint32_t colorOp, uint32_t colorArg1, uint32_t colorArg2,
                  uint32_t alphaOp, uint32_t alphaArg1, uint32_t alphaArg2) {
     d.SetTextureStageState(stage, TextureStageState::ColorOp, colorOp);

@@ -30,6 +30,15 @@ private:
     int m_count = 0;
 };
 
+// The states a blended drawing over the scene changes (sprites, effect
+// batches, laser beams): blend operation, blending and its factors, the alpha
+// test with its reference and function, depth test and depth writes.
+SavedStates SaveBlendAndDepth(Device& d);
+
+// Added light: blending on with source colour and one, the alpha test off
+// (reference 0, function greater-or-equal).
+void SetAdditiveBlending(Device& d);
+
 // The stage's colour operation and arguments, then its alpha operation and
 // arguments.
 void SetStageOps(Device& d, uint32_t stage, uint32_t colorOp, uint32_t colorArg1, uint32_t colorArg2,

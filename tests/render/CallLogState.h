@@ -13,23 +13,24 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace rendertest {
 
 using DrawState = std::map<std::string, std::string>;
 
-// The state at the draw (DrawPrimitive or DrawIndexedPrimitive) of that
-// number, counted from 0; empty when there are not that many draws.
-inline DrawState StateAtDraw(const plat::gfx::CallLog& log, int draw) {
+// The state at every draw (DrawPrimitive or DrawIndexedPrimitive) in order,
+// each with its call under "Draw"; `before` holds what was set before the
+// record starts.
+inline std::vector<DrawState> StatesAtDraws(const plat::gfx::CallLog& log, DrawState before = {}) {
     using plat::gfx::CallKind;
-    DrawState state;
-    int seen = 0;
+    std::vector<DrawState> draws;
+    DrawState state = std::move(before);
     for (const plat::gfx::Call& c : log.All()) {
         if (c.kind == CallKind::Draw || c.kind == CallKind::DrawIndexed) {
-            if (seen++ == draw) {
-                state["Draw"] = c.text;
-                return state;
-            }
+            draws.push_back(state);
+            draws.back()["Draw"] = c.text;
             continue;
         }
         // A stream is known by its buffer: "SetStreamSource 0" -> "vb#2 0 24".
@@ -37,7 +38,14 @@ inline DrawState StateAtDraw(const plat::gfx::CallLog& log, int draw) {
         if (cut == std::string::npos) continue;
         state[c.text.substr(0, cut)] = c.text.substr(cut + 1);
     }
-    return {};
+    return draws;
+}
+
+// The state at the draw of that number, counted from 0; empty when there are
+// not that many draws.
+inline DrawState StateAtDraw(const plat::gfx::CallLog& log, int draw) {
+    std::vector<DrawState> draws = StatesAtDraws(log);
+    return draw >= 0 && size_t(draw) < draws.size() ? draws[size_t(draw)] : DrawState{};
 }
 
 // The state value of a key ("RenderState ZENABLE"), "" when never set.

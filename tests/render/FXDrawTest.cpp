@@ -6,12 +6,14 @@
 #include "engine/Camera.h"
 #include "multi/CMulti.h"
 #include "render/CFX.h"
+#include "tests/render/CallLogState.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,17 +32,12 @@ struct SeenDraw {
 };
 
 // `state` holds what was set before the record starts.
-std::vector<SeenDraw> Draws(const CallLog& log, std::map<std::string, std::string> state = {}) {
+std::vector<SeenDraw> Draws(const CallLog& log, DrawState state = {}) {
     std::vector<SeenDraw> out;
-    for (const Call& c : log.All()) {
-        if (c.kind == CallKind::Draw) {
-            out.push_back({c.text, state});
-            continue;
-        }
-        // Most calls end in their value; a stream names its buffer, offset and stride.
-        size_t split = c.kind == CallKind::StreamSource ? c.text.find(' ', c.text.find(' ') + 1) : c.text.rfind(' ');
-        if (split == std::string::npos) continue;
-        state[c.text.substr(0, split)] = c.text.substr(split + 1);
+    for (DrawState& seen : StatesAtDraws(log, std::move(state))) {
+        std::string draw = seen["Draw"];
+        seen.erase("Draw");
+        out.push_back({std::move(draw), std::move(seen)});
     }
     return out;
 }
