@@ -103,8 +103,7 @@ void Env::SetBloomParams(float cone, float power) {
     PostProcess.SetBloomParams(cone, power);
 }
 void Env::GetBloomParams(float* cone, float* power) const {
-    Out(cone, PostProcess.m_fBloomCone);
-    Out(power, PostProcess.m_fBloomPower);
+    PostProcess.GetBloomParams(cone, power);
 }
 
 void Env::SetSkyLightProjector(int shadowMapSize, int orthoSize, int distance, float biasFactor) {

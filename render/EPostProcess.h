@@ -20,11 +20,15 @@ public:
     // frame; the depth passes draw into the depth target between Begin and
     // End. Without a target (as here) Begin says no and nothing is drawn.
     void UpdateFocus() { NoteCall("EPostProcess::UpdateFocus"); }
-    bool BeginDepthTarget() { return false; }
-    void EndDepthTarget() { NoteCall("EPostProcess::EndDepthTarget"); }
+    bool BeginDepth() { return false; }
+    void EndDepth() { NoteCall("EPostProcess::EndDepth"); }
     float m_fFocalRange = 1.0f;
     float m_fFocalDist = 0.0f;
     void SetBloomParams(float cone, float power) { m_fBloomCone = cone, m_fBloomPower = power; }
+    void GetBloomParams(float* cone, float* power) const {
+        if (cone) *cone = m_fBloomCone;
+        if (power) *power = m_fBloomPower;
+    }
     // The depth of field's circle-of-confusion size.
     void SetCoCSize(float size) { m_fCoCSize = size; }
     float m_fCoCSize = 0;

@@ -255,11 +255,31 @@ public:
     void RenderSkinMeshesAmbient();
     void RenderSkinMeshesAmbientTransparent();   // draws with the declaration the ambient pass left
 
-    // Passes not written yet, doing the least (drawing nothing) so that the
-    // frame runs them in their places: the sky light and projector passes.
-    void RenderSkyProjector() {}
-    void RenderSceneProjector(HOBJECT) {}
-    void RenderProjectorShadowMap(HOBJECT) {}
+    // Projectors: before the scene each stale shadow map is drawn from the
+    // projector (static meshes of its lit list, skinned meshes in view); in
+    // the scene each projector adds its light to the objects it lights.
+    void RenderProjectorShadowMap(HOBJECT projector);
+    void RenderProjectorSceneShadow(const Mat4& view, HOBJECT projector);
+    void RenderProjectorSkinMeshesShadow(const Mat4& view, HOBJECT projector);
+    void RenderSceneProjector(HOBJECT projector);
+    void RenderProjectorScene(const Mat4& view, HOBJECT projector);
+    void RenderProjectorSceneLinked(const Mat4& view, HOBJECT projector);
+    // True when a "specular" texture with a shown user was met.
+    bool RenderProjectorSkinMeshes(const Mat4& view, HOBJECT projector);
+    void RenderProjectorSkinMeshesSpecular(const Mat4& view, HOBJECT projector);
+
+    // The sky light: its shadow map (drawn after the sky projector moved),
+    // the stencil volumes of what moves, then the sun's light.
+    void RenderSkyProjector();
+    // True when a subset needing a pass of its own was left out.
+    bool RenderSkyProjectorSceneShadow(const Mat4& skyView);
+    void RenderSkyProjectorSceneShadowT(const Mat4& skyView);
+    void RenderSceneShadowsForSkyLight();
+    void RenderSkinMeshesShadowsForSkyLight();
+    void RenderSkyProjectorScene(const Mat4& view);
+    void RenderSkyProjectorSceneT(const Mat4& view);
+    // True when a texture of the other kind (transparent or not) had a drawable user.
+    bool RenderSkyProjectorSkinMeshes(const Mat4& view, bool bindMaterial, bool transparentPass);
 
     // The device declaration of the static-mesh vertex, made on the current
     // device when first needed (null without a device).

@@ -182,12 +182,12 @@ void ERenderer::RenderScene() {
         m_pCurrentTechnique = nullptr;
         RenderSkinMeshesBaseTransparent();
     }
-    if (GameSettings.m_bPostProcess && GameSettings.m_bDepthOfField && PostProcess.BeginDepthTarget()) {
+    if (GameSettings.m_bPostProcess && GameSettings.m_bDepthOfField && PostProcess.BeginDepth()) {
         m_pCurrentTechnique = nullptr;
         RenderSceneDepth();
         m_pCurrentTechnique = nullptr;
         RenderSkinMeshesDepth();
-        PostProcess.EndDepthTarget();
+        PostProcess.EndDepth();
     }
     if (counting) ClearCountedThisFrame();
 

@@ -19,6 +19,10 @@ public:
     void Update() { NoteCall("ESkyProjector::Update"); }
     void Destroy() { NoteCall("ESkyProjector::Destroy"); }
 
+    // How many times the shadow map was drawn since the program started (the
+    // harness reports it; nothing in the game reads it).
+    int m_nMapsDrawn = 0;
+
     int m_nShadowMapSize = 0;
     int m_nOrthoSize = 0;
     int m_nDistance = 0;
