@@ -231,13 +231,14 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         break;
     }
     case OT_PROJECTOR: {
-        auto* projector = new EProjector(desc->fileName[0] ? desc->fileName : kDefaultProjectorTexture, desc->fov);
-        if (!projector->Create(h)) {
+        // The projection is made from the slot's cone and range.
+        h->m_fCone = desc->fov;
+        auto* projector = new EProjector;
+        if (!projector->Create(h, desc->fileName[0] ? desc->fileName : kDefaultProjectorTexture)) {
             delete projector;
             return failed("Projector Nie Created! ");
         }
         h->pObject = projector;
-        h->m_fCone = desc->fov;
         h->m_bHasLitList = 1;
         h->m_bLightOn = 1;
         SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
@@ -516,7 +517,6 @@ void EEngine::ApplyPosition(HOBJECT h) {
     if (EMesh* mesh = MeshOf(h)) mesh->UpdateTransform();
     if (EProjector* projector = ProjectorOf(h)) {
         h->m_bProjectorDrawn = 0;
-        projector->SetPosition(p);
         projector->Recalculate();
     }
     if (ESkinMesh* skin = SkinOf(h)) skin->SetPosition(&p);
@@ -531,7 +531,6 @@ void EEngine::ApplyRotation(HOBJECT h) {
     if (EMesh* mesh = MeshOf(h)) mesh->SetRotation(r);
     if (EProjector* projector = ProjectorOf(h)) {
         h->m_bProjectorDrawn = 0;
-        projector->SetRotation(r);
         projector->Recalculate();
     }
     if (ESkinMesh* skin = SkinOf(h)) skin->SetRotation(&r);
@@ -675,7 +674,6 @@ void EEngine::SetProjectorCone(HOBJECT h, float cone) {
     EProjector* projector = h ? ProjectorOf(h) : nullptr;
     if (!projector) return;
     h->m_fCone = cone;
-    projector->m_fCone = cone;
     projector->Recalculate();
 }
 
@@ -692,8 +690,10 @@ void EEngine::GetProjectorTexture(HOBJECT h, char* out, int capacity) {
 void EEngine::SetProjectorShadowMapSize(HOBJECT h, int size) {
     EProjector* projector = h ? ProjectorOf(h) : nullptr;
     if (!projector) return;
+    // A new size reaches the map when it is next drawn: targets of the old
+    // size go now.
     for (int allowed = 16; allowed <= 2048; allowed *= 2)
-        if (size == allowed) projector->m_nShadowMapSize = size;
+        if (size == allowed) projector->SetShadowMapSize(size);
 }
 
 int EEngine::GetProjectorShadowMapSize(HOBJECT h) {

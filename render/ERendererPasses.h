@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+struct LightOptTable;
+struct LightOptSkinTable;
+
 namespace passes {
 
 using plat::effect::Effect;
@@ -48,6 +51,16 @@ EMesh* DrawableMeshSlot(HOBJECT h);
 // in the effect record.
 const char* LightTechniqueName(bool specular, bool env, bool det, bool transparent, bool translucent);
 EffectHandle LightTechnique(const efekt& fx, bool specular, bool env, bool det, bool transparent, bool translucent);
+
+// The light-counted byte and the per-frame light counter of an object drawn
+// by a light or projector pass (the lights debug view reads them).
+void CountLight(HOBJECT h);
+// With DebugLights on, the objects of a lit table's entries are counted afresh.
+void ClearLightCounted(const LightOptTable& table);
+void ClearLightCounted(const LightOptSkinTable& table);
+// Rows of the skinned lit table the skinned light passes take: opaque
+// textures with a normal map and skinned users.
+bool OpaqueSkinLightRow(const strtexture* t);
 
 // Clears every slot's polygon-counted byte, so the next pass counts again.
 void ClearCountedThisFrame();

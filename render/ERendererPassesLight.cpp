@@ -73,29 +73,6 @@ void SetVolumeParameters(const efekt& fx, HOBJECT light, float length) {
     fx.effect->SetFloat(fx.g_fFarClip, length);
 }
 
-// The light-counted byte and the per-frame light counter of an object drawn
-// by a light pass.
-void CountLight(HOBJECT h) {
-    if (!h || h->m_bLightCounted) return;
-    ++h->m_nLightPasses;
-    h->m_bLightCounted = 1;
-}
-
-HOBJECT OwnerOf(const ESkinMesh* skin) { return skin ? skin->m_hObject : nullptr; }
-HOBJECT OwnerOf(const EMesh* mesh) { return mesh ? mesh->m_hObject : nullptr; }
-
-// With DebugLights on, the objects of a table's entries are counted afresh.
-template <typename Table>
-void ClearLightCounted(const Table& table) {
-    for (int r = 0; r < std::min(table.rows, kLitRows); ++r)
-        for (int k = 0; k < std::min(table.row[r].count, kLitEntries); ++k) {
-            const auto& entry = table.row[r].entries[k];
-            HOBJECT o = nullptr;
-            if constexpr (requires { entry.mesh; }) o = OwnerOf(entry.mesh);
-            else o = OwnerOf(entry.skin);
-            if (o) o->m_bLightCounted = 0;
-        }
-}
 
 // Binds a row's texture maps for the light and chooses its technique.
 void BindLightMaterial(ERenderer& r, const efekt& fx, const strtexture* t) {
@@ -122,12 +99,6 @@ void BindLightMaterial(ERenderer& r, const efekt& fx, const strtexture* t) {
     r.SetTechnique(&e, LightTechnique(fx, specular, env, det, t->m_bTransparent, t->m_bTranslucent));
 }
 
-// Rows of the skinned table both skinned light passes take: opaque textures
-// with a normal map and skinned users.
-bool OpaqueSkinLightRow(const strtexture* t) {
-    return !t->m_bDoNotRender && t->m_pNormalMap && t->m_pSkinMeshUsers && !t->m_bTransparent &&
-           !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
-}
 
 // The "light" effect of a pass of a point light over static meshes or rigid
 // parts, its light values set with the power multiplier; null for no light,
@@ -147,6 +118,37 @@ efekt* BeginPointLightPass(HOBJECT light, const void* table) {
 } // namespace
 
 namespace passes {
+
+void CountLight(HOBJECT h) {
+    if (!h || h->m_bLightCounted) return;
+    ++h->m_nLightPasses;
+    h->m_bLightCounted = 1;
+}
+
+namespace {
+HOBJECT OwnerOf(const ESkinMesh* skin) { return skin ? skin->m_hObject : nullptr; }
+HOBJECT OwnerOf(const EMesh* mesh) { return mesh ? mesh->m_hObject : nullptr; }
+
+template <typename Table>
+void ClearLightCountedOf(const Table& table) {
+    for (int r = 0; r < std::min(table.rows, kLitRows); ++r)
+        for (int k = 0; k < std::min(table.row[r].count, kLitEntries); ++k) {
+            const auto& entry = table.row[r].entries[k];
+            HOBJECT o = nullptr;
+            if constexpr (requires { entry.mesh; }) o = OwnerOf(entry.mesh);
+            else o = OwnerOf(entry.skin);
+            if (o) o->m_bLightCounted = 0;
+        }
+}
+} // namespace
+
+void ClearLightCounted(const LightOptTable& table) { ClearLightCountedOf(table); }
+void ClearLightCounted(const LightOptSkinTable& table) { ClearLightCountedOf(table); }
+
+bool OpaqueSkinLightRow(const strtexture* t) {
+    return !t->m_bDoNotRender && t->m_pNormalMap && t->m_pSkinMeshUsers && !t->m_bTransparent &&
+           !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
+}
 
 const char* LightTechniqueName(bool specular, bool env, bool det, bool transparent, bool translucent) {
     return LightTechniqueOf(specular, env, det, transparent, translucent).name;

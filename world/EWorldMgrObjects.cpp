@@ -240,7 +240,7 @@ constexpr ObjectKey kObjectKeys[] = {
      [](HOBJECT h, const char* line) { Engine.SetProjectorShadowMapSize(h, int(WholeAt(line, 1))); }},
     {"texture_for_projector", kProjector,
      [](HOBJECT h, const char* line) {
-         // The projector holds 127 characters: a longer name is refused, not cut.
+         // The projector holds 255 characters: a longer name is refused, not cut.
          char name[EProjector::kTextureBytes];
          RestInto(line, "texture_for_projector", name, sizeof name, true);
          Engine.SetProjectorTexture(h, name);

@@ -1,0 +1,330 @@
+// The projector passes on the recording device: the shadow map drawn once and
+// again only after a move or after its targets went, what enters the map and
+// what only receives the light, the techniques by shader model, the count of
+// lights, targets that cannot be made, and the white texture of a projector
+// without its own.
+#include "engine/LightTables.h"
+#include "render/ERendererPasses.h"
+#include "skin/ESkinMesh.h"
+#include "tests/render/CallLogState.h"
+#include "tests/render/ProjectorTestSupport.h"
+#include "tests/render/SceneTestSupport.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace scenetest;
+using projectortest::PlaceProjector;
+namespace gfx = plat::gfx;
+
+constexpr const char* kScript =
+    "texture floor.tga\r\nnormal floor_n.tga\r\n"
+    "texture box.tga\r\nnormal floor_n.tga\r\n"
+    "texture shiny.tga\r\nnormal floor_n.tga\r\nspecular\r\n"
+    "texture glass.tga\r\nnormal floor_n.tga\r\ntransparent\r\n";
+
+class ProjectorPasses : public ::testing::Test {
+protected:
+    ProjectorPasses() : scene(device.device.get()) {
+        for (const char* t : {"floor.tga", "floor_n.tga", "box.tga", "shiny.tga", "glass.tga", "okno.tga"})
+            scene.tree.WriteTga(std::string("textures/") + t);
+        scene.tree.Write("scripts/textures.txt", kScript);
+        scene.tree.Write("fx/projector.fx", SourceDataFile("fx/projector.fx"));
+        scene.tree.Write("models/floor.x", QuadX(1000, "floor.tga"));
+        scene.tree.Write("models/shiny.x", QuadX(200, "shiny.tga"));
+        scene.tree.Write("models/glass.x", QuadX(200, "glass.tga"));
+        scene.tree.Write("models/box.x", BoxX({-100, -100, -100}, {100, 100, 100}));
+        scene.Start();
+        Scene::Look({0, 900, -1200}, {0, 0, 0});
+        GameSettings.m_iDepthStencilFormat = int32_t(device->GetPresentParams().autoDepthStencilFormat);
+    }
+    ~ProjectorPasses() override {
+        for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) projectortest::RemoveProjector(Engine.m_Objects[i]);
+        for (HOBJECT h : skins) *h = ObjectSlot{};
+        g_nLightSlotsEnd = kLightSlotsFirst;
+        g_nSkinSlotsEnd = kSkinSlotsFirst;
+        GameSettings.SetDefaults();
+    }
+
+    // A skinned model in view whose material 0 uses the texture.
+    HOBJECT Skin(int n, const char* texture) {
+        HOBJECT h = &Engine.m_Objects[kSkinSlotsFirst + n];
+        *h = ObjectSlot{};
+        h->m_bUsed = 1;
+        h->m_nIndex = kSkinSlotsFirst + n;
+        h->m_nType = OT_SKINMESH;
+        h->m_nFlags = OF_VISIBLE;
+        h->m_bVisible = 1;
+        skinMeshes[n].m_hObject = h;
+        h->pObject = &skinMeshes[n];
+        Renderer.CreateTextureForSkinMesh(texture, &skinMeshes[n], 0, false);
+        skins.push_back(h);
+        g_nSkinSlotsEnd = std::max(g_nSkinSlotsEnd, kSkinSlotsFirst + n + 1);
+        return h;
+    }
+
+    // A frame as the game draws it: the renderer's update, the shadow maps
+    // before the scene, then the scene.
+    void Frame() {
+        device->Calls().Clear();
+        scene.StartNotes();
+        Engine.m_fFrameTime = 0.02f;
+        Renderer.Update();
+        Renderer.PreRenderScene();
+        scene.Frame();
+    }
+    int NoteCount(const std::string& name) const {
+        return int(std::count_if(scene.notes.begin(), scene.notes.end(), [&](const Note& n) { return n.name == name; }));
+    }
+    bool Noted(const std::string& name) const { return NoteCount(name) > 0; }
+    // The notes after the pass's note up to the next pass.
+    std::vector<std::string> NotesIn(const std::string& pass) const {
+        std::vector<std::string> out;
+        bool in = false;
+        for (const Note& n : scene.notes) {
+            if (n.name.rfind("ERenderer::", 0) == 0) in = n.name == "ERenderer::" + pass;
+            else if (in) out.push_back(n.name);
+        }
+        return out;
+    }
+    int CountIn(const std::string& pass, const std::string& name) const {
+        const std::vector<std::string> notes = NotesIn(pass);
+        return int(std::count(notes.begin(), notes.end(), name));
+    }
+    size_t DrawsIn(const std::string& pass) const {
+        const std::vector<gfx::Call> calls = scene.CallsOf(pass);
+        return size_t(std::count_if(calls.begin(), calls.end(),
+                                    [](const gfx::Call& c) { return c.kind == gfx::CallKind::DrawIndexed; }));
+    }
+    efekt& Fx() const { return *EffectMgr.FindEffect("projector"); }
+    EProjector& Payload(int n) { return payloads[n]; }
+
+    RecordingDevice device;
+    Scene scene;
+    EProjector payloads[4];
+    ESkinMesh skinMeshes[6];
+    std::vector<HOBJECT> skins;
+};
+
+TEST_F(ProjectorPasses, EveryTechniqueIsInTheEffect) {
+    efekt& fx = Fx();
+    for (EffectHandle h : {fx.tech, fx.tech3, fx.techSpec, fx.techSpec3}) EXPECT_TRUE(h);
+    for (const char* name : {"RenderShadow", "RenderSkinMeshShadow", "RenderSkinMeshScene", "RenderSkinMeshScene3",
+                             "RenderSkinMeshSceneSpecular", "RenderSkinMeshSceneSpecular3"})
+        EXPECT_TRUE(gfx::Succeeded(fx.effect->ValidateTechnique(fx.effect->GetTechniqueByName(name)))) << name;
+    for (EffectHandle h : {fx.g_vLightDir, fx.g_vLightPos, fx.g_mProj, fx.g_mView, fx.g_LightPos, fx.g_fCosTheta,
+                           fx.SHADOW_EPSILON, fx.SMAP_SIZE, fx.g_txLight, fx.g_txShadow, fx.g_mViewToLightProj,
+                           fx.g_LightDiffuse, fx.g_LightRange, fx.g_LightPower, fx.g_CameraPosition, fx.g_mWorld,
+                           fx.g_mWorldView, fx.g_Texture, fx.g_Normal, fx.g_fNormalDensity, fx.g_SpecularCone,
+                           fx.g_SpecularPower, fx.mWorldMatrixArray, fx.CurNumBones})
+        EXPECT_TRUE(h);
+}
+
+TEST_F(ProjectorPasses, MapIsDrawnOnceAndAgainAfterAMoveOrAfterItsTargetsWent) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    HOBJECT box = scene.Place(1, "models\\box.x", {0, 100, 0});
+    ObjectSlot& p = PlaceProjector(0, Payload(0), "okno.tga", {floor, box});
+
+    Frame();
+    EXPECT_EQ(NoteCount("ERenderer::RenderProjectorShadowMap"), 1);
+    EXPECT_EQ(DrawsIn("RenderProjectorSceneShadow"), 2u);
+    EXPECT_EQ(p.m_bProjectorDrawn, 1);
+    ASSERT_TRUE(Payload(0).GetShadowTexture());
+    // Drawn into the map, cleared to nothing in front; the frame's target is back afterwards.
+    const std::string map = "texture#" + std::to_string(Payload(0).GetShadowTexture()->Id()) + ".0.0";
+    EXPECT_EQ(device->Calls().Texts({gfx::CallKind::RenderTarget}),
+              (std::vector<std::string>{"SetRenderTarget 0 " + map, "SetRenderTarget 0 backbuffer"}));
+    const std::vector<std::string> clears = device->Calls().Texts({gfx::CallKind::Clear});
+    EXPECT_NE(std::find(clears.begin(), clears.end(), "Clear 3 000000FF 1 0"), clears.end());
+    EXPECT_EQ(DrawsIn("RenderProjectorScene"), 2u);   // the light on both
+
+    // A second frame reads the map it has.
+    Frame();
+    EXPECT_EQ(NoteCount("ERenderer::RenderProjectorShadowMap"), 0);
+    EXPECT_EQ(DrawsIn("RenderProjectorScene"), 2u);
+
+    // The projector moves: its map is drawn again.
+    const Vec3 moved{50, 600, 0};
+    Engine.SetObjectPosition(&p, &moved, false);
+    Frame();
+    EXPECT_EQ(NoteCount("ERenderer::RenderProjectorShadowMap"), 1);
+    EXPECT_EQ(DrawsIn("RenderProjectorSceneShadow"), 2u);
+
+    // Out of view for 5 s its targets go; back in view it makes them and draws the map again.
+    p.m_bVisible = 0;
+    Engine.m_fFrameTime = 1.0f;
+    for (int second = 0; second < 5; ++second) Payload(0).UpdateIdle();
+    EXPECT_FALSE(Payload(0).HasRenderTargets());
+    p.m_bVisible = 1;
+    Frame();
+    EXPECT_EQ(NoteCount("ERenderer::RenderProjectorShadowMap"), 1);
+    EXPECT_EQ(DrawsIn("RenderProjectorSceneShadow"), 2u);
+    EXPECT_EQ(p.m_bProjectorDrawn, 1);
+    EXPECT_TRUE(Payload(0).HasRenderTargets());
+}
+
+TEST_F(ProjectorPasses, ObjectWithoutProjectorShadowIsLitButNotInTheMap) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    HOBJECT box = scene.Place(1, "models\\box.x", {0, 100, 0});
+    HOBJECT hidden = scene.Place(2, "models\\box.x", {300, 100, 0});
+    hidden->m_bVisible = 0;   // out of the camera's view: it still casts
+    struct Case {
+        bool noShadow;
+        size_t mapDraws;
+    };
+    for (const Case& c : {Case{false, 3}, Case{true, 2}}) {
+        SCOPED_TRACE(c.noShadow ? "flag2 0x2000000" : "casting");
+        box->m_nFlags2 = c.noShadow ? OF2_NO_PROJECTOR_SHADOW : 0;
+        ObjectSlot& p = PlaceProjector(0, Payload(0), "okno.tga", {floor, box, hidden});
+        Frame();
+        EXPECT_EQ(DrawsIn("RenderProjectorSceneShadow"), c.mapDraws);
+        EXPECT_EQ(DrawsIn("RenderProjectorScene"), 2u);   // the light: floor and box, in view
+        projectortest::RemoveProjector(p);
+    }
+}
+
+TEST_F(ProjectorPasses, TechniquesFollowTheShaderModel) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    HOBJECT shiny = scene.Place(1, "models\\shiny.x", {0, 10, 0});
+    HOBJECT glass = scene.Place(2, "models\\glass.x", {0, 20, 0});
+    HOBJECT model = Skin(0, "floor.tga");
+    PlaceProjector(0, Payload(0), "okno.tga", {floor, shiny, glass, model});
+    GameSettings.m_bVideoOption3 = true;   // specular highlights
+    struct Case {
+        bool shaderModel3, option6;
+        const char* plain;
+        const char* specular;
+        const char* skinned;
+    };
+    const Case cases[] = {
+        {true, true, "tech3", "techSpec3", "RenderSkinMeshScene3"},
+        {false, true, "tech", "techSpec", "RenderSkinMeshScene"},   // option 6 is cleared without model 3
+        {true, false, "tech", "techSpec", "RenderSkinMeshScene3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.plain) + " " + c.skinned);
+        GameSettings.m_bPixelShader30 = c.shaderModel3;
+        GameSettings.m_bVideoOption6 = c.option6;
+        Frame();
+        // The transparent texture is lit by the plain technique too.
+        const std::vector<std::string> statics = NotesIn("RenderProjectorScene");
+        EXPECT_EQ(std::count(statics.begin(), statics.end(), c.specular), 1);
+        EXPECT_GE(std::count(statics.begin(), statics.end(), c.plain), 1);
+        for (const std::string& technique : statics) EXPECT_TRUE(technique == c.plain || technique == c.specular) << technique;
+        EXPECT_EQ(DrawsIn("RenderProjectorScene"), 3u);
+        EXPECT_TRUE(Noted(c.skinned));
+        EXPECT_EQ(CountIn("RenderProjectorSkinMeshes", "ESkinMesh::Render"), 1);
+        if (!c.shaderModel3) EXPECT_FALSE(GameSettings.m_bVideoOption6);
+    }
+}
+
+TEST_F(ProjectorPasses, SkinnedModelsInViewEnterTheMapAndListedOnesAreLit) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    HOBJECT listed = Skin(0, "floor.tga");
+    HOBJECT specular = Skin(1, "shiny.tga");
+    Skin(2, "floor.tga");                           // in view, not on the list: in the map only
+    HOBJECT noShadow = Skin(3, "box.tga");
+    noShadow->m_nFlags2 = OF2_NO_PROJECTOR_SHADOW;  // lit, not in the map
+    HOBJECT glass = Skin(4, "glass.tga");           // transparent: neither
+    HOBJECT away = Skin(5, "floor.tga");
+    away->m_bVisible = 0;                           // out of view: neither
+    PlaceProjector(0, Payload(0), "okno.tga", {floor, listed, specular, noShadow, glass, away});
+    GameSettings.m_bPixelShader30 = true;
+    Frame();
+    EXPECT_EQ(CountIn("RenderProjectorSkinMeshesShadow", "ESkinMesh::Render"), 3);
+    EXPECT_EQ(CountIn("RenderProjectorSkinMeshes", "ESkinMesh::Render"), 2);   // listed and noShadow
+    // The specular texture has a pass of its own after the others.
+    EXPECT_TRUE(Noted("RenderSkinMeshSceneSpecular3"));
+    EXPECT_EQ(CountIn("RenderProjectorSkinMeshesSpecular", "ESkinMesh::Render"), 1);
+}
+
+TEST_F(ProjectorPasses, EachProjectorCountsAsOneLight) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    // Projectors need no approval as lights do.
+    PlaceProjector(0, Payload(0), "okno.tga", {floor});
+    PlaceProjector(1, Payload(1), "okno.tga", {floor}, {{300, 600, 0}});
+    ObjectSlot& off = PlaceProjector(2, Payload(2), "okno.tga", {floor}, {{-300, 600, 0}});
+    off.m_bLightOn = 0;
+    Frame();
+    EXPECT_EQ(GameSettings.m_nLightsRendered, 2);
+    EXPECT_EQ(NoteCount("ERenderer::RenderSceneProjector"), 2);
+
+    GameSettings.DrawProjectors = false;
+    Frame();
+    EXPECT_EQ(GameSettings.m_nLightsRendered, 0);
+}
+
+TEST_F(ProjectorPasses, TargetsThatCannotBeMadeSkipThePassesAndTheMapStaysStale) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    ObjectSlot& p = PlaceProjector(0, Payload(0), "okno.tga", {floor});
+    const int32_t usable = GameSettings.m_iDepthStencilFormat;
+    GameSettings.m_iDepthStencilFormat = int32_t(gfx::Format::A8R8G8B8);   // no depth surface can be made
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        Frame();
+        EXPECT_FALSE(Noted("ERenderer::RenderProjectorSceneShadow"));
+        EXPECT_EQ(p.m_bProjectorDrawn, 0);
+        EXPECT_TRUE(device->Calls().Texts({gfx::CallKind::RenderTarget}).empty());
+        const std::vector<std::string> clears = device->Calls().Texts({gfx::CallKind::Clear});
+        EXPECT_EQ(std::find(clears.begin(), clears.end(), "Clear 3 000000FF 1 0"), clears.end());
+        EXPECT_EQ(DrawsIn("RenderProjectorShadowMap"), 0u);
+        EXPECT_FALSE(Noted("ERenderer::RenderProjectorScene"));
+        EXPECT_EQ(GameSettings.m_nLightsRendered, 0);
+        EXPECT_TRUE(ConsoleHas("Nie uda\xB3o si\xEA stworzy\xE6 tekstury projektora projector0"));
+    }
+    // Once they can be made the map is drawn.
+    GameSettings.m_iDepthStencilFormat = usable;
+    Frame();
+    EXPECT_EQ(DrawsIn("RenderProjectorSceneShadow"), 1u);
+    EXPECT_EQ(p.m_bProjectorDrawn, 1);
+    EXPECT_EQ(GameSettings.m_nLightsRendered, 1);
+}
+
+TEST_F(ProjectorPasses, ProjectorWithoutTextureThrowsWhiteNotTheOneBefore) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    PlaceProjector(0, Payload(0), "okno.tga", {floor});
+    Frame();
+    gfx::BaseTexture* thrown = nullptr;
+    Fx().effect->GetTexture(Fx().g_txLight, &thrown);
+    ASSERT_NE(Payload(0).GetProjectedTexture(), nullptr);
+    EXPECT_EQ(thrown, Payload(0).GetProjectedTexture());
+
+    PlaceProjector(1, Payload(1), "brak.tga", {floor}, {{300, 600, 0}});
+    Frame();
+    Fx().effect->GetTexture(Fx().g_txLight, &thrown);
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_NE(thrown, Payload(0).GetProjectedTexture());
+    auto* white = static_cast<gfx::Texture*>(thrown);
+    gfx::LockedRect locked;
+    ASSERT_TRUE(gfx::Succeeded(white->LockRect(0, locked, nullptr, 0)));
+    for (uint32_t y = 0; y < white->LevelHeight(0); ++y)
+        for (uint32_t x = 0; x < white->LevelWidth(0); ++x)
+            EXPECT_EQ(static_cast<const uint32_t*>(locked.bits)[y * uint32_t(locked.pitch) / 4 + x], 0xFFFFFFFFu);
+    white->UnlockRect(0);
+}
+
+TEST_F(ProjectorPasses, CameraSpaceReachesTheProjectorsClipSpace) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    ObjectSlot& p = PlaceProjector(0, Payload(0), "okno.tga", {floor}, {{100, 500, -50}, {0.2f, -1, 0.3f}});
+    p.m_fPower = 3;
+    GameSettings.LightPowerMultiplier = 1.5f;
+    Frame();
+    Mat4 viewToLight;
+    Fx().effect->GetMatrix(Fx().g_mViewToLightProj, &viewToLight);
+    for (const Vec3& world : {Vec3{0, 0, 0}, Vec3{250, 0, -400}, Vec3{-120, 80, 60}}) {
+        const Vec4 expected = Transform(world, Payload(0).m_mView * Payload(0).m_mProjection);
+        const Vec4 got = Transform(Transform(world, Camera.m_mView), viewToLight);
+        EXPECT_NEAR(got.x, expected.x, 1e-2f);
+        EXPECT_NEAR(got.y, expected.y, 1e-2f);
+        EXPECT_NEAR(got.z, expected.z, 1e-2f);
+        EXPECT_NEAR(got.w, expected.w, 1e-2f);
+    }
+    float power = 0;
+    Fx().effect->GetFloat(Fx().g_LightPower, &power);
+    EXPECT_FLOAT_EQ(power, 4.5f);
+}
+
+} // namespace
