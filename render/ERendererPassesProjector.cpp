@@ -88,6 +88,14 @@ void SetMeshMatrices(const efekt& fx, const EMesh& mesh, const Mat4& view) {
     fx.effect->SetMatrix(fx.g_mWorldView, world * view);
 }
 
+// The same for a lit pass, with "g_mWorldViewProjection" made exactly as the
+// scene's first pass made it: the light is added only where the depth test
+// finds the very depth that pass wrote.
+void SetLitMeshMatrices(const efekt& fx, const EMesh& mesh, const Mat4& view) {
+    SetObjectMatrices(fx, mesh, false);
+    SetMeshMatrices(fx, mesh, view);
+}
+
 // Binds a static row's maps and chooses its technique. Transparency, detail
 // and reflections do not change a projector's technique.
 void BindProjectorMaterial(ERenderer& r, const efekt& fx, const strtexture* t) {
@@ -272,7 +280,7 @@ void ERenderer::RenderProjectorScene(const Mat4& view, HOBJECT h) {
                 BindProjectorMaterial(*this, *fx, t);
                 firstOfRow = false;
             }
-            SetMeshMatrices(*fx, *mesh, view);
+            SetLitMeshMatrices(*fx, *mesh, view);
             CountSubset(m_Stats, *mesh, entry.subset);
             CountObjectFaces(o, *mesh, m_Stats.m_nRenderedMeshPolygons);
             DrawSubset(e, *video, entry.subset);

@@ -2,10 +2,12 @@
 //
 // The shadow map is drawn from the projector: "RenderShadow" for static
 // meshes, "RenderSkinMeshShadow" for skinned models. It is an R32F target
-// cleared to 0, and every surface stores 1 - z/w of its depth in the
-// projector's projection, so 0 means nothing in front and a larger value a
-// surface nearer to the projector (1 - z/w falls off about as 1 / distance,
-// which keeps the precision near the projector where shadows are seen).
+// cleared to 0, and every surface stores the reciprocal of its depth along
+// the projector's axis, so 0 means nothing in front and a larger value a
+// surface nearer to the projector. The reciprocal keeps the precision near
+// the projector, where shadows are seen, and it is taken from the depth
+// itself: 1 - z/w would be the small difference of two values near 1, which
+// the rasteriser's interpolation over large triangles spoils.
 //
 // The light passes add the projector's light over the frame: the projected
 // texture g_txLight thrown along g_mViewToLightProj (camera space to the
@@ -21,6 +23,7 @@
 
 uniform mat4 g_mWorld;
 uniform mat4 g_mWorldView;
+uniform mat4 g_mWorldViewProjection;
 uniform mat4 g_mView;
 uniform mat4 g_mProj;
 uniform mat4 g_mViewToLightProj;
@@ -65,7 +68,7 @@ varying vec3 vNormal;
 varying vec3 vTangent;
 varying vec3 vBinormal;
 varying vec4 vLightClip;
-varying vec2 vDepth;
+varying float vDepth;
 
 #ifdef VERTEX
 // A point or direction (w = 0) moved by its bones into world space: the
@@ -85,16 +88,18 @@ vec3 Blend(vec4 point) {
 
 vec4 ShadowVS() {
     vec4 clip = vec4(inPosition, 1.0) * g_mWorldView * g_mProj;
-    vDepth = clip.zw;
+    vDepth = clip.w;
     return clip;
 }
 
 vec4 SkinShadowVS() {
     vec4 clip = vec4(Blend(vec4(inPosition, 1.0)), 1.0) * g_mView * g_mProj;
-    vDepth = clip.zw;
+    vDepth = clip.w;
     return clip;
 }
 
+// The light lands exactly on the depth the scene's first pass laid down: the
+// position goes through the same matrix as there.
 vec4 SceneVS() {
     vec4 view = vec4(inPosition, 1.0) * g_mWorldView;
     vViewPosition = view.xyz;
@@ -103,10 +108,11 @@ vec4 SceneVS() {
     vBinormal = (vec4(inBinormal, 0.0) * g_mWorldView).xyz;
     vTexCoord = inTexCoord0;
     vLightClip = view * g_mViewToLightProj;
-    return view * g_mProj;
+    return vec4(inPosition, 1.0) * g_mWorldViewProjection;
 }
 
-// Skinned vertices have no tangent frame: their own normal lights them.
+// Skinned vertices have no tangent frame: their own normal lights them. The
+// position goes through the camera as in the models' first pass.
 vec4 SkinSceneVS() {
     vec4 view = vec4(Blend(vec4(inPosition, 1.0)), 1.0) * g_mView;
     vViewPosition = view.xyz;
@@ -120,13 +126,17 @@ vec4 SkinSceneVS() {
 #endif
 
 #ifdef FRAGMENT
-// What the map stores: 1 - z/w, pushed back by the depth's change across one
-// map texel, so that a surface is not shadowed by its own samples falling
-// between the map's texels.
+// Nearness: the reciprocal of the depth along the projector's axis (at least
+// its near plane, 1).
+float Nearness(float depth) { return 1.0 / max(depth, 1.0); }
+
+// What the map stores: the nearness, pushed back by its change across one map
+// texel, so that a surface is not shadowed by its own samples falling between
+// the map's texels.
 vec4 ShadowPS() {
-    float depth = 1.0 - vDepth.x / vDepth.y;
-    float slope = max(abs(dFdx(depth)), abs(dFdy(depth)));
-    return vec4(max(depth - 2.0 * slope, 0.0), 0.0, 0.0, 1.0);
+    float nearness = Nearness(vDepth);
+    float slope = max(abs(dFdx(nearness)), abs(dFdy(nearness)));
+    return vec4(max(nearness - 2.0 * slope, 0.0), 0.0, 0.0, 1.0);
 }
 
 // The surface normal from the normal map (tangent space); without a tangent
@@ -139,15 +149,15 @@ vec3 SurfaceNormal(vec4 normalTexel) {
 }
 
 // 1 where nothing lies between the projector and the surface, 0 in shadow.
-float Unshadowed(vec2 uv, float depth) {
+float Unshadowed(vec2 uv, float nearness) {
 #ifdef SOFT
     float lit = 0.0;
     for (int y = -1; y <= 1; ++y)
         for (int x = -1; x <= 1; ++x)
-            lit += texture(g_txShadow, uv + vec2(x, y) / SMAP_SIZE).r <= depth + SHADOW_EPSILON ? 1.0 : 0.0;
+            lit += texture(g_txShadow, uv + vec2(x, y) / SMAP_SIZE).r <= nearness + SHADOW_EPSILON ? 1.0 : 0.0;
     return lit / 9.0;
 #else
-    return texture(g_txShadow, uv).r <= depth + SHADOW_EPSILON ? 1.0 : 0.0;
+    return texture(g_txShadow, uv).r <= nearness + SHADOW_EPSILON ? 1.0 : 0.0;
 #endif
 }
 
@@ -161,7 +171,7 @@ vec4 ScenePS() {
     vec3 direction = toLight / max(distance, 0.001);
     float inCone = smoothstep(g_fCosTheta, g_fCosTheta + 0.01, dot(-direction, normalize(g_vLightDir.xyz)));
     float reach = clamp(1.0 - distance / max(g_LightRange, 0.001), 0.0, 1.0);
-    float amount = inFront * inCone * reach * Unshadowed(uv, 1.0 - ndc.z);
+    float amount = inFront * inCone * reach * Unshadowed(uv, Nearness(vLightClip.w));
     vec3 thrown = texture(g_txLight, uv).rgb * g_LightDiffuse.rgb * amount;
 
     vec4 colour = texture(g_Texture, vTexCoord);

@@ -1,0 +1,127 @@
+// A projector over a floor, drawn for real on OpenGL (llvmpipe offscreen in
+// CI) through the renderer's frame: it looks straight down and throws a
+// window cross (four bright cells parted by dark bars) onto the floor, and a
+// tall box standing in one cell keeps the light off the floor behind it.
+// Checked by pixel statistics around projected points of the floor, with the
+// plain and with the softened techniques.
+#include "tests/platform/gfx/GfxFixture.h"
+#include "tests/render/ProjectorTestSupport.h"
+#include "tests/render/SceneTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using namespace scenetest;
+
+constexpr uint32_t kWidth = 320, kHeight = 240;
+
+// A 32-bit Targa picture (top-left origin) of a window cross: white cells,
+// black bars an eighth of the side wide through the middle.
+std::string CrossTga(int side) {
+    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int v : {side & 255, side >> 8, side & 255, side >> 8, 32, 8 | 0x20}) b.push_back(char(v));
+    const int barFrom = side / 2 - side / 16, barTo = side / 2 + side / 16;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool bar = (x >= barFrom && x < barTo) || (y >= barFrom && y < barTo);
+            const char level = bar ? char(0) : char(255);
+            b += {level, level, level, char(255)};
+        }
+    return b;
+}
+
+// The mean of red, green and blue in a 7 x 7 window around the floor point's pixel.
+double Brightness(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, Vec3 world) {
+    const Vec4 clip = Transform(world, Camera.m_mView * Camera.m_mProjection);
+    EXPECT_GT(clip.w, 0.0f);
+    const int cx = int((clip.x / clip.w * 0.5f + 0.5f) * kWidth);
+    const int cy = int((0.5f - clip.y / clip.w * 0.5f) * kHeight);
+    EXPECT_TRUE(cx >= 3 && cx < int(kWidth) - 3 && cy >= 3 && cy < int(kHeight) - 3) << cx << " " << cy;
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(cy - 3, 0); y <= std::min(cy + 3, int(kHeight) - 1); ++y)
+        for (int x = std::max(cx - 3, 0); x <= std::min(cx + 3, int(kWidth) - 1); ++x, ++n) {
+            const uint32_t c = gl.At(px, uint32_t(x), uint32_t(y));
+            sum += double((c >> 16) & 255) + double((c >> 8) & 255) + double(c & 255);
+        }
+    return n ? sum / (3.0 * n) : 0.0;
+}
+
+TEST(ProjectorPicture, CrossPatternOnTheFloorAndTheBoxShadowsItsCell) {
+    gfxtest::GlDevice gl(kWidth, kHeight);
+    REQUIRE_GL(gl);
+    Scene scene(gl.device.get());
+    scene.tree.WriteTga("textures/floor.tga", 4, 4, 0xFFFFFFFF);
+    scene.tree.WriteTga("textures/box.tga", 4, 4, 0xFFFFFFFF);
+    scene.tree.WriteTga("textures/flat_n.tga", 4, 4, 0xFF8080FF);   // the surface's own normal
+    scene.tree.Write("textures/okno.tga", CrossTga(64));
+    scene.tree.Write("scripts/textures.txt", "texture floor.tga\r\nnormal flat_n.tga\r\n"
+                                             "texture box.tga\r\nnormal flat_n.tga\r\n");
+    scene.tree.Write("fx/projector.fx", SourceDataFile("fx/projector.fx"));
+    scene.tree.Write("models/floor.x", QuadX(3000, "floor.tga"));
+    scene.tree.Write("models/box.x", BoxX({-50, 0, -50}, {50, 200, 50}));
+    scene.Start();
+    GameSettings.m_iDepthStencilFormat = int32_t(gl.device->GetPresentParams().autoDepthStencilFormat);
+
+    constexpr uint32_t kAmbient = 0x202020;
+    Env.SetAmbientColor(kAmbient, 0);
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    HOBJECT box = scene.Place(1, "models\\box.x", {-200, 0, -200});
+    floor->m_fCameraDistance = box->m_fCameraDistance = 1500;
+
+    // Straight down from 600 units with a quarter-turn cone: the cross's
+    // cells are centred 300 units out on the diagonals, its bars 150 wide.
+    EProjector payload;
+    projectortest::Placement at;
+    at.power = 2.5f;
+    ObjectSlot& projector = projectortest::PlaceProjector(0, payload, "okno.tga", {floor, box}, at);
+    Engine.SetProjectorShadowMapSize(&projector, 512);
+
+    Scene::Look({0, 1800, -1200}, {0, 0, 0}, float(kWidth) / kHeight);
+    struct Case {
+        const char* name;
+        bool shaderModel3;   // the softened "3" techniques
+    };
+    for (const Case& c : {Case{"plain", false}, Case{"softened", true}}) {
+        SCOPED_TRACE(c.name);
+        GameSettings.m_bPixelShader30 = c.shaderModel3;
+        GameSettings.m_bVideoOption6 = true;
+        projector.m_bProjectorDrawn = 0;
+        Renderer.Update();
+        Renderer.PreRenderScene();
+        scene.Frame();
+        const std::vector<uint32_t> px = gl.Read();
+        // ZORV_PROJECTOR_SHOT=PREFIX keeps each picture as PREFIX<case>.bmp.
+        if (const char* shot = std::getenv("ZORV_PROJECTOR_SHOT")) {
+            plat::gfx::Ref<plat::gfx::Surface> back;
+            gl.device->GetBackBuffer(0, back);
+            plat::gfx::SaveSurfaceToBmp(*gl.device, back.Get(), (std::string(shot) + c.name + ".bmp").c_str());
+        }
+
+        const double cell = Brightness(gl, px, {310, 0, -310});
+        const double farCell = Brightness(gl, px, {300, 0, 300});
+        const double bar = Brightness(gl, px, {0, 0, -310});
+        const double otherBar = Brightness(gl, px, {310, 0, 0});
+        const double shadow = Brightness(gl, px, {-310, 0, -310});   // the box's cell, behind it from the projector
+        const double outside = Brightness(gl, px, {0, 0, -750});     // beyond the cone
+        std::printf("%s: cell %.0f, far cell %.0f, bars %.0f %.0f, shadow %.0f, outside %.0f\n", c.name, cell,
+                    farCell, bar, otherBar, shadow, outside);
+
+        constexpr double kAmbientLevel = 0x20;
+        EXPECT_GT(cell, 200);
+        EXPECT_GT(farCell, 200);
+        EXPECT_NEAR(bar, kAmbientLevel, 10);
+        EXPECT_NEAR(otherBar, kAmbientLevel, 10);
+        EXPECT_NEAR(shadow, kAmbientLevel, 10);
+        EXPECT_NEAR(outside, kAmbientLevel, 4);
+    }
+
+    projectortest::RemoveProjector(projector);
+    g_nLightSlotsEnd = kLightSlotsFirst;
+    GameSettings.SetDefaults();
+}
+
+} // namespace
