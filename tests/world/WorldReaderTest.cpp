@@ -378,8 +378,9 @@ TEST(WorldReader, NamesLeavingTheDataTreeAreRefused) {
     ASSERT_NE(ok->pActionParams, nullptr);
     EXPECT_STREQ(ok->pActionParams->playMusic, "");
     EXPECT_STREQ(ok->pActionParams->startWorld, "worlds\\next.w");
-    // A refused name is an empty one, as for a name too long.
-    EXPECT_STREQ(static_cast<EProjector*>(FirstOfType(OT_PROJECTOR)->pObject)->m_szTexture, "");
+    // A refused name is an empty one, as for a name too long, and an empty
+    // name leaves the projector the texture it had.
+    EXPECT_STREQ(static_cast<EProjector*>(FirstOfType(OT_PROJECTOR)->pObject)->m_szTexture, "latarka.tga");
 }
 
 TEST(WorldReader, WorldNameItselfMustStayInTheTree) {
