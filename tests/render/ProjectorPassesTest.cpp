@@ -283,6 +283,22 @@ TEST_F(ProjectorPasses, TargetsThatCannotBeMadeSkipThePassesAndTheMapStaysStale)
     EXPECT_EQ(GameSettings.m_nLightsRendered, 1);
 }
 
+TEST_F(ProjectorPasses, DeviceLossLetsTheMapGoSoTheDeviceCanBeReset) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    ObjectSlot& p = PlaceProjector(0, Payload(0), "okno.tga", {floor});
+    Frame();
+    ASSERT_TRUE(Payload(0).HasRenderTargets());
+    // The loss as the focus manager meets it: the effects and the engine let
+    // their default-pool resources go.
+    EffectMgr.OnLostDevice();
+    Engine.LoseFocus();
+    EXPECT_EQ(device->Reset(device->GetPresentParams()), gfx::Result::Ok);
+    EffectMgr.OnResetDevice();
+    Frame();
+    EXPECT_EQ(DrawsIn("RenderProjectorSceneShadow"), 1u);
+    EXPECT_EQ(p.m_bProjectorDrawn, 1);
+}
+
 TEST_F(ProjectorPasses, ProjectorWithoutTextureThrowsWhiteNotTheOneBefore) {
     HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
     PlaceProjector(0, Payload(0), "okno.tga", {floor});
