@@ -73,7 +73,6 @@ void SetVolumeParameters(const efekt& fx, HOBJECT light, float length) {
     fx.effect->SetFloat(fx.g_fFarClip, length);
 }
 
-
 // Binds a row's texture maps for the light and chooses its technique.
 void BindLightMaterial(ERenderer& r, const efekt& fx, const strtexture* t) {
     Effect& e = *fx.effect;
@@ -98,7 +97,6 @@ void BindLightMaterial(ERenderer& r, const efekt& fx, const strtexture* t) {
             d->SetRenderState(gfx::RenderState::CullMode, t->m_b2Sided ? gfx::kCullNone : gfx::kCullCCW);
     r.SetTechnique(&e, LightTechnique(fx, specular, env, det, t->m_bTransparent, t->m_bTranslucent));
 }
-
 
 // The "light" effect of a pass of a point light over static meshes or rigid
 // parts, its light values set with the power multiplier; null for no light,
