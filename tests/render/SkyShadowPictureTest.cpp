@@ -48,6 +48,20 @@ TEST(SkyShadowPicture, TheSunLightsTheFloorAndTheBoxShadowsIt) {
     scene.tree.Write("models/floor.x", QuadX(3000, "floor.tga"));
     scene.tree.Write("models/box.x", BoxX({-100, -100, -100}, {100, 100, 100}));
     scene.Start();
+    // Every technique of the three effects compiles and links on the GL device,
+    // the skinned ones included.
+    for (const char* name : {"skyprojector", "skylight", "skinnedskylight"}) {
+        const efekt* fx = EffectMgr.FindEffect(name);
+        ASSERT_TRUE(fx && fx->effect) << name;
+        plat::effect::EffectDesc desc;
+        fx->effect->GetDesc(desc);
+        for (uint32_t i = 0; i < desc.techniques; ++i) {
+            const plat::effect::Handle technique = fx->effect->GetTechnique(i);
+            plat::effect::TechniqueDesc t;
+            fx->effect->GetTechniqueDesc(technique, t);
+            EXPECT_TRUE(plat::gfx::Succeeded(fx->effect->ValidateTechnique(technique))) << name << " " << t.name;
+        }
+    }
     GameSettings.m_iDepthStencilFormat = int32_t(plat::gfx::Format::D24S8);
 
     constexpr uint32_t kAmbient = 0x202020;
