@@ -130,10 +130,10 @@ void ERenderer::RenderSkyProjector() {
     e.SetVector(fx->g_LightPos, Vec4{sky.m_vEye.x, sky.m_vEye.y, sky.m_vEye.z, 0.0f});
     m_pCurrentTechnique = nullptr;
     e.SetMatrix(fx->g_mView, sky.m_mView);
-    int size = 0, orthoSize = 0, distance = 0;
+    int size = 0;
     float biasFactor = 0;
     sky.GetShadowMapSize(&size);
-    sky.GetParams(nullptr, &orthoSize, &distance, &biasFactor);
+    sky.GetParams(nullptr, nullptr, nullptr, &biasFactor);
     e.SetFloat(fx->SMAP_SIZE, float(size));
     e.SetFloat(fx->SMAP_SIZE1, size > 0 ? 1.0f / float(size) : 0.0f);
     e.SetFloat(fx->SHADOW_EPSILON, biasFactor * kShadowEpsilonPerFactor);
