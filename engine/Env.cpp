@@ -107,13 +107,10 @@ void Env::GetBloomParams(float* cone, float* power) const {
 }
 
 void Env::SetSkyLightProjector(int shadowMapSize, int orthoSize, int distance, float biasFactor) {
-    SkyProjector.SetParams(shadowMapSize, orthoSize, distance, biasFactor);
+    SkyProjector.SetParams(unsigned(shadowMapSize), orthoSize, distance, biasFactor);
 }
 void Env::GetSkyLightProjector(int* shadowMapSize, int* orthoSize, int* distance, float* biasFactor) const {
-    if (shadowMapSize) *shadowMapSize = SkyProjector.m_nShadowMapSize;
-    if (orthoSize) *orthoSize = SkyProjector.m_nOrthoSize;
-    if (distance) *distance = SkyProjector.m_nDistance;
-    Out(biasFactor, SkyProjector.m_fBiasFactor);
+    SkyProjector.GetParams(shadowMapSize, orthoSize, distance, biasFactor);
 }
 
 HOBJECT Env::CreateSky(const char* meshFile) {

@@ -6,13 +6,18 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
+#include "engine/D3DMain.h"
 #include "engine/Env.h"
+#include "platform/gfx/Device.h"
 #include "render/ELensFlare.h"
 #include "world/EWorldMgr.h"
 #include "world/WorldInternal.h"
 #include "world/WorldParams.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 
 using worldparams::ParseReal;
 using worldparams::ParseWhole;
@@ -20,6 +25,7 @@ using worldparams::ParseWhole;
 namespace {
 
 constexpr float kDegrees = kPi / 180.0f;
+constexpr int kSmallestSkyMap = 16;
 
 float RealAt(const char* line, int n) { return ParseReal(WorldMgr.GetWord(line, n)); }
 uint32_t WholeAt(const char* line, int n) { return ParseWhole(WorldMgr.GetWord(line, n)); }
@@ -37,6 +43,39 @@ int IndexedKey(const char* key, const char* prefix) {
     char head[32];
     CopyText(head, n + 1, key);
     return CompareNoCase(head, prefix) == 0 ? key[n] - '0' : -1;
+}
+
+// The sun's shadow-map settings of a line, all four replaced at once. A map
+// the device cannot make, or a size, distance or bias that is not above 0,
+// would leave the world without sun shadows or draw nonsense: such a line is
+// refused with a console line and the settings stay as they were.
+void SetSkyLightProjector(const char* line) {
+    const int size = int(WholeAt(line, 1));
+    const int ortho = int(WholeAt(line, 2));
+    const int distance = int(WholeAt(line, 3));
+    const float bias = RealAt(line, 4);
+    // Without a device nothing is drawn yet; the device refuses too big a map
+    // when it comes to making it.
+    int largest = std::numeric_limits<int>::max();
+    if (plat::gfx::Device* device = g_pD3DInterface) {
+        const plat::gfx::DeviceCaps caps = device->GetDeviceCaps();
+        largest = int(std::min<uint32_t>({caps.maxTextureWidth, caps.maxTextureHeight, uint32_t(largest)}));
+    }
+    const bool powerOfTwo = size > 0 && (size & (size - 1)) == 0;
+    if (powerOfTwo && size >= kSmallestSkyMap && size <= largest && ortho > 0 && distance > 0 && bias > 0.0f) {
+        Env.SetSkyLightProjector(size, ortho, distance, bias);
+        return;
+    }
+    int keptSize = 0, keptOrtho = 0, keptDistance = 0;
+    float keptBias = 0;
+    Env.GetSkyLightProjector(&keptSize, &keptOrtho, &keptDistance, &keptBias);
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "sky_light_projector %d %d %d %g refused (map size a power of two from %d to %d, sizes, distance "
+                  "and bias above 0): kept %d %d %d %g",
+                  size, ortho, distance, double(bias), kSmallestSkyMap, largest, keptSize, keptOrtho, keptDistance,
+                  double(keptBias));
+    Console.Print(text);
 }
 
 }  // namespace
@@ -114,14 +153,7 @@ bool EWorldMgr::HandleWorldKey(const char* key, const char* line, LoadState& st)
         // A name leaving the data tree leaves the sky as it was.
         if (worldload::DataNameOK(file)) Env.CreateSky(file);
     } else if (is("sky_light_projector")) {
-        int size = 0, ortho = 0, distance = 0;
-        float power = 0;
-        Env.GetSkyLightProjector(&size, &ortho, &distance, &power);
-        size = int(WholeAt(line, 1));
-        ortho = int(WholeAt(line, 2));
-        distance = int(WholeAt(line, 3));
-        power = RealAt(line, 4);
-        Env.SetSkyLightProjector(size, ortho, distance, power);
+        SetSkyLightProjector(line);
     } else if (is("bloom_params")) {
         Env.SetBloomParams(RealAt(line, 1), RealAt(line, 2));
     } else {
