@@ -387,6 +387,18 @@ TEST_F(PostProcessTest, AMissingTargetLeavesTheSceneOnTheBackBuffer) {
     }
 }
 
+TEST_F(PostProcessTest, WithoutPixelShader2NothingIsMadeAndTheSceneStaysDirect) {
+    Dev().Script()->pixelShaderVersion = gfx::ShaderVersion(1, 4);
+    Start();
+    EXPECT_FALSE(PostProcess.m_bCreated);
+    EXPECT_EQ(ConsoleCount("EPostProcess::Create error - PS 2.0 not supported!"), 1);
+    EXPECT_FALSE(PostProcess.m_pMainTex || PostProcess.m_pDecl);
+    Log().Clear();
+    Frame();
+    EXPECT_EQ(Log().Count(gfx::CallKind::RenderTarget), 0u);
+    EXPECT_EQ(Log().Count(gfx::CallKind::Draw), 0u);
+}
+
 TEST_F(PostProcessTest, AFailedRecreationAfterAResetIsRetriedOnceAndTheSceneStaysDirect) {
     Start();
     ASSERT_TRUE(PostProcess.m_bCreated);
