@@ -32,8 +32,8 @@ using plat::effect::Handle;
 
 namespace {
 
-// What a first clear of a redirected target fills it with: opaque white (no
-// depth of field lies behind the sky), the far plane, stencil 0.
+// What a first clear of a redirected target fills it with: opaque white (in
+// the depth target: fully blurred and farthest), the far plane, stencil 0.
 constexpr uint32_t kFirstClearColour = 0xFFFFFFFFu;
 
 // The depth-of-field sampling disc: offsets in pixels within a unit circle.
@@ -364,6 +364,12 @@ void EPostProcess::BeginScene() {
         return;
     }
     if (!m_bSceneCleared) FirstClear(d);
+    // The frame's own clear reached only the back buffer: the scene texture
+    // starts every frame from the same colour, so that where nothing is drawn
+    // (a world without a sky) the clear colour shows and not an older frame.
+    uint32_t background = 0;
+    Camera.GetBackgroundColor(&background);
+    d.Clear(kClearTarget, background, 1.0f, 0);
     m_bSceneRedirected = true;
 }
 
@@ -387,6 +393,9 @@ bool EPostProcess::BeginDepth() {
         FirstClear(d);
         m_bDepthCleared = true;
     }
+    // Where the depth passes draw nothing this frame lies nothing in focus:
+    // an object that moved away leaves no blur amount behind.
+    d.Clear(kClearTarget, kFirstClearColour, 1.0f, 0);
     return true;
 }
 

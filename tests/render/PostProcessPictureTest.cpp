@@ -121,6 +121,28 @@ TEST_F(PostProcessPicture, BloomBrightensTheDarkRingAroundABrightQuad) {
     EXPECT_GT(quadBloom, 250.0);            // the quad itself stays white
 }
 
+// A world without a sky: where the scene draws nothing, the frame's clear
+// colour shows through the post-processing, not what an earlier frame drew.
+TEST_F(PostProcessPicture, WhereNothingIsDrawnTheClearColourShowsNotAnOlderFrame) {
+    REQUIRE_GL(gl);
+    ASSERT_TRUE(Start());
+    GameSettings.m_bDepthOfField = false;
+    PostProcess.SetBloomParams(4.0f, 0.0f);
+    Camera.SetBackgroundColor(0xFF203080u);
+    gfx::Device& d = *gl.device;
+    const Region quad{130, 100, 190, 140};
+    std::vector<uint32_t> first = Frame([&] {
+        gfxtest::DrawList(d, gfxtest::ScreenRect(100, 75, 220, 165, 0xFFFFFFFFu), gfx::kFvfXyzRhw | gfx::kFvfDiffuse);
+    });
+    std::vector<uint32_t> second = Frame([] {});
+    EXPECT_GT(MeanOf(gl, first, quad), 250.0);
+    for (const std::vector<uint32_t>* px : {&first, &second}) {
+        const uint32_t corner = gl.At(*px, 10, 10);
+        EXPECT_TRUE(gfxtest::Near(corner, 0xFF203080u)) << std::hex << corner;
+    }
+    EXPECT_TRUE(gfxtest::Near(gl.At(second, 160, 120), 0xFF203080u)) << std::hex << gl.At(second, 160, 120);
+}
+
 TEST_F(PostProcessPicture, DepthOfFieldBlursAFarCheckerboardNotANearOne) {
     REQUIRE_GL(gl);
     ASSERT_TRUE(Start());

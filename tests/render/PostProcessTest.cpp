@@ -273,12 +273,14 @@ TEST_F(PostProcessTest, MotionBlurRunsAfterExplosionsHitsInSlowMotionAtDeathAndF
 
 TEST_F(PostProcessTest, ChainRunsBloomDepthOfFieldAndToScreenThroughItsTargets) {
     Start();
+    Camera.SetBackgroundColor(0x00203040);
     GameSettings.m_bDepthOfField = true;
     scene.StartNotes();
     Frame();
     const std::vector<std::string> events = Events();
     const std::vector<std::string> expected = {
         "Main", "Clear 7 FFFFFFFF 1 0",                      // the scene bracket, cleared the first time
+        "Clear 1 00203040 1 0",                              // and to the frame's clear colour every time
         "backbuffer",                                        // back at its end
         "Bloom3", "DownFilter", "draw", "Bloom0", "DownFilter", "draw", "Bloom1", "BrightPass", "draw",
         "Bloom0", "BloomHorizontal", "draw", "Bloom1", "BloomVertical", "draw",
@@ -314,6 +316,7 @@ TEST_F(PostProcessTest, ChainRunsBloomDepthOfFieldAndToScreenThroughItsTargets) 
     EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "FilterDoF"), 0);
     EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "StretchRect Target Bloom2"), 1);
     EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "Clear 7 FFFFFFFF 1 0"), 0);
+    EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "Clear 1 00203040 1 0"), 1);
     EXPECT_EQ(Dev().CurrentState().renderTarget.Get()->GetRole(), gfx::Surface::Role::BackBuffer);
 }
 
@@ -525,6 +528,9 @@ TEST_F(PostProcessTest, DepthPassesDrawIntoTheDepthTargetWithTheFocus) {
         for (size_t i = 0; i < depthNote; ++i)
             if (calls[i].kind == gfx::CallKind::RenderTarget) target = calls[i].text;
         EXPECT_EQ(target, "SetRenderTarget 0 " + NameOf(PostProcess.m_pDepthSurf.Get()));
+        // Its colour is cleared to "far and blurred" before the pass draws (the
+        // depth buffer keeps the base pass's depth).
+        EXPECT_EQ(calls[depthNote - 1].text, "Clear 1 FFFFFFFF 1 0");
         EXPECT_EQ(PostProcess.m_pSavedDepthTarget.Get(), nullptr);
         float range = 0, dist = 0;
         efekt* ambient = EffectMgr.FindEffect("ambient");
