@@ -91,7 +91,7 @@ void EPostProcess::Create() {
         m_pDecl.Reset();
         return;
     }
-    // A new world's targets are no retry after a device reset.
+    // Retries belong to device resets: a world's first targets get none.
     m_bMayRetryTargets = false;
     CreateTargets();
     if (!m_pTargetTex || !m_pTargetSurf || !m_pMotionBlurTex) return;

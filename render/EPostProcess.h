@@ -33,8 +33,8 @@ public:
     // Per frame: whether this frame blends with the previous one.
     void Update();
     // The scene's bracket: while every target exists (and the world has run its
-    // first frames) the scene is drawn into the scene texture, else straight
-    // into the back buffer.
+    // first frames) the scene is drawn into the scene texture, cleared to the
+    // frame's clear colour, else straight into the back buffer.
     void BeginScene();
     void EndScene();
     // The renderer's depth passes draw into the depth target between these;
@@ -122,6 +122,7 @@ private:
     bool Active() const;
     void LookUpHandles();
     void BuildQuad();
+    // The targets let go (without counting the video memory they free).
     void ReleaseTargetsQuietly();
     // One full-screen step into the target with the technique.
     void DrawStep(plat::gfx::Surface* target, plat::effect::Handle technique);
