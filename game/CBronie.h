@@ -28,6 +28,10 @@ public:
     void Update() { NoteCall("CBronie::Update"); }
 
     Weapon* m_pCurrentWeapon = nullptr;   // null: empty hands
+    // The weapons are in their reload state, from the start of a reload until
+    // it ends (the depth of field looks at the weapon meanwhile).
+    bool IsReloading() const { return m_bReloading; }
+    bool m_bReloading = false;
 
     // 0..1, raised while the player aims in; the mouse slows down by it.
     float m_fAimBlend = 0.0f;

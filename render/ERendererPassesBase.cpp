@@ -142,8 +142,7 @@ void ERenderer::RenderSceneDepth() {
     NoteCall("ERenderer::RenderSceneDepth");
     Effect& e = *fx->effect;
     UseMeshVertexDeclaration();
-    e.SetFloat("g_FocalRange", 1.0f / (PostProcess.m_fFocalRange != 0.0f ? PostProcess.m_fFocalRange : 1.0f));
-    e.SetFloat("g_FocalDist", PostProcess.m_fFocalDist);
+    PostProcess.SetFocusParams(&e);
     SetTechnique(&e, "SceneDepth");
     for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd && i < kSkinSlotsFirst; ++i) {
         HOBJECT h = &Engine.m_Objects[i];
@@ -173,8 +172,7 @@ void ERenderer::RenderSkinMeshesDepth() {
     }
     NoteCall("ERenderer::RenderSkinMeshesDepth");
     Effect& e = *fx->effect;
-    e.SetFloat("g_FocalRange", 1.0f / (PostProcess.m_fFocalRange != 0.0f ? PostProcess.m_fFocalRange : 1.0f));
-    e.SetFloat("g_FocalDist", PostProcess.m_fFocalDist);
+    PostProcess.SetFocusParams(&e);
     SetTechnique(&e, "RenderDepth");
     SetCameraParameters(*fx);
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {

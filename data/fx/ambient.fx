@@ -144,8 +144,11 @@ vec4 AmbientPS() {
 
 // Depth-of-field blur amount: how far the point lies from the focus.
 vec4 DepthPS() {
+    // Red: the blur amount, green: the depth (1 at 16384 units and beyond, as
+    // the target's first clear leaves it where nothing is drawn).
+    const float depthRange = 16384.0;
     float blur = clamp(abs(vViewDepth - g_FocalDist) * g_FocalRange, 0.0, 1.0);
-    return vec4(blur, blur, blur, 1.0);
+    return vec4(blur, clamp(vViewDepth / depthRange, 0.0, 1.0), 0.0, 1.0);
 }
 
 // Water: the water colour under two drifting normal-map reads, mirroring the

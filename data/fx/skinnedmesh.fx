@@ -150,8 +150,11 @@ vec4 StainPS() {
 }
 
 vec4 DepthPS() {
+    // Red: the blur amount, green: the depth (1 at 16384 units and beyond, as
+    // the target's first clear leaves it where nothing is drawn).
+    const float depthRange = 16384.0;
     float blur = clamp(abs(vViewDepth - g_FocalDist) * g_FocalRange, 0.0, 1.0);
-    return vec4(blur, blur, blur, 1.0);
+    return vec4(blur, clamp(vViewDepth / depthRange, 0.0, 1.0), 0.0, 1.0);
 }
 
 vec4 ShadowVolumePS() { return vec4(0.0); }

@@ -1011,6 +1011,11 @@ Result GlBackend::ReadSurface(Surface& s, std::vector<uint32_t>& argb) {
     // Formats without alpha read as opaque.
     if (d.format == Format::X8R8G8B8 || d.format == Format::R5G6B5 || d.format == Format::X1R5G5B5)
         for (uint32_t& p : argb) p |= 0xFF000000u;
+    // Float targets read the way they are sampled: the channels they lack as 1.
+    if (d.format == Format::R32F)
+        for (uint32_t& p : argb) p |= 0xFF00FFFFu;
+    if (d.format == Format::G16R16F)
+        for (uint32_t& p : argb) p |= 0xFF0000FFu;
     return Result::Ok;
 }
 

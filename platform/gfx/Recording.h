@@ -42,6 +42,7 @@ struct RecordingScript {
     bool systemMissing = false;                 // creating the system fails
     std::set<Format> refusedBackBuffers;        // CreateDevice refuses these
     std::set<Format> refusedDepthStencils;      // CheckDepthStencil and CreateDevice refuse these
+    std::set<Format> refusedRenderTargets;      // render-target textures of these formats run out of video memory
     bool refuseHardwareVertexProcessing = false;
     bool multiSample4 = true;
     std::deque<Result> createResults;           // answers of the next CreateDevice calls, before the formats

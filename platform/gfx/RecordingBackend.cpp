@@ -25,7 +25,11 @@ public:
         c.maxAnisotropy = 16;
         return c;
     }
-    Result CreateTexture(BaseTexture&) override { return Result::Ok; }
+    Result CreateTexture(BaseTexture& texture) override {
+        const bool target = texture.Usage() & kUsageRenderTarget;
+        return target && m_script.refusedRenderTargets.count(texture.GetFormat()) ? Result::OutOfVideoMemory
+                                                                                 : Result::Ok;
+    }
     void UploadLevel(BaseTexture&, uint32_t, uint32_t, const Rect&) override {}
     Result CreateSurface(Surface&) override { return Result::Ok; }
     Result CreateBuffer(Buffer&) override { return Result::Ok; }

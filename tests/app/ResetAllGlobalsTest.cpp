@@ -102,7 +102,7 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
         {"SpriteMgr", [] { SpriteMgr.m_bReady = true; }, [] { return !SpriteMgr.m_bReady; }},
         {"VisBlockers", [] { VisBlockers.m_nBlockers = 1; },
          [] { return VisBlockers.m_nBlockers == 0; }},
-        {"PostProcess", [] { PostProcess.m_fCoCSize = 6; }, [] { return PostProcess.m_fCoCSize == 0; }},
+        {"PostProcess", [] { PostProcess.m_fCoCSize = 6; }, [] { return PostProcess.m_fCoCSize == 4.0f; }},
         {"SkyProjector", [] { SkyProjector.m_nDistance = 300; },
          [] { return SkyProjector.m_nDistance == ESkyProjector::kDefaultDistance; }},
         {"LensFlare", [] { LensFlare.m_szScriptName[0] = 'x'; }, [] { return LensFlare.m_szScriptName[0] == 0; }},

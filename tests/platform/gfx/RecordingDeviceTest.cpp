@@ -229,6 +229,29 @@ TEST(RecordingDevice, FormatAnswersComeFromTheScript) {
     EXPECT_EQ(Graphics::CreateRecording(missing), nullptr);
 }
 
+TEST(RecordingDevice, RenderTargetsOfARefusedFormatRunOutOfVideoMemory) {
+    auto script = std::make_shared<RecordingScript>();
+    script->refusedRenderTargets = {Format::G16R16F};
+    Recorder r(script);
+    Device& d = *r.device;
+    struct Case {
+        Format format;
+        uint32_t usage;
+        Pool pool;
+        Result expected;
+    };
+    const Case cases[] = {
+        {Format::G16R16F, kUsageRenderTarget, Pool::Default, Result::OutOfVideoMemory},
+        {Format::R32F, kUsageRenderTarget, Pool::Default, Result::Ok},
+        {Format::G16R16F, 0, Pool::Managed, Result::Ok},   // a plain texture of the format is made
+    };
+    for (const Case& c : cases) {
+        Ref<Texture> t;
+        EXPECT_EQ(d.CreateTexture(16, 16, 1, c.usage, c.format, c.pool, t), c.expected) << FormatName(c.format);
+        EXPECT_EQ(bool(t), c.expected == Result::Ok);
+    }
+}
+
 TEST(RecordingDevice, CapsAndAdapterComeFromTheScript) {
     auto script = std::make_shared<RecordingScript>();
     script->pixelShaderVersion = ShaderVersion(2, 0);
