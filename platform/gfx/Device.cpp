@@ -214,7 +214,14 @@ Result Device::MakeBackBuffer() {
     return Result::Ok;
 }
 
-DeviceCaps Device::GetDeviceCaps() const { return m_backend->Caps(); }
+DeviceCaps Device::GetDeviceCaps() const {
+    // The device refuses textures above its own limit whatever the driver
+    // could take, so it never offers more than it will make.
+    DeviceCaps caps = m_backend->Caps();
+    caps.maxTextureWidth = std::min(caps.maxTextureWidth, kMaxTextureSize);
+    caps.maxTextureHeight = std::min(caps.maxTextureHeight, kMaxTextureSize);
+    return caps;
+}
 
 // ---- Loss and reset ---------------------------------------------------------------
 

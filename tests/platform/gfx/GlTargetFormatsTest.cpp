@@ -123,3 +123,20 @@ TEST(GlTargetFormats, StretchBetweenSizesFiltersLinearlyOrByPoint) {
 }
 
 } // namespace
+
+// A size the device reports as its largest is one it makes: the shadow maps
+// check a world's map size against the report and rely on the creation.
+TEST(GlTargetFormats, TheLargestReportedSizeIsOneTheDeviceMakes) {
+    GlDevice gl;
+    REQUIRE_GL(gl);
+    Device& d = *gl.device;
+    const DeviceCaps caps = d.GetDeviceCaps();
+    ASSERT_GT(caps.maxTextureWidth, 0u);
+    Ref<Texture> wide, tall, beyond;
+    EXPECT_EQ(d.CreateTexture(caps.maxTextureWidth, 4, 1, kUsageRenderTarget, Format::R32F, Pool::Default, wide),
+              Result::Ok);
+    EXPECT_EQ(d.CreateTexture(4, caps.maxTextureHeight, 1, kUsageRenderTarget, Format::R32F, Pool::Default, tall),
+              Result::Ok);
+    EXPECT_NE(d.CreateTexture(caps.maxTextureWidth * 2, 4, 1, kUsageRenderTarget, Format::R32F, Pool::Default, beyond),
+              Result::Ok);
+}
