@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace plat {
 
@@ -103,9 +106,21 @@ struct LaneInts<Float16> {
 #define LANES_INLINE inline __attribute__((always_inline))
 
 // The square root of every lane, four lanes at a time with the instruction
-// every x86-64 processor has, whatever the width of the vector.
+// every x86-64 processor has; the wider copies take all their lanes at once
+// (the same correctly rounded root). Those are left to the compiler to inline,
+// which it may only where the caller runs the same instructions.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void SqrtLanes(Float8& x) { x = (Float8)_mm256_sqrt_ps((__m256)x); }
+__attribute__((target("avx512f"))) void SqrtLanes(Float16& x) { x = (Float16)_mm512_sqrt_ps((__m512)x); }
+#endif
 template <class F>
 LANES_INLINE void SqrtInPlace(F& x) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(F) > 16) {
+        SqrtLanes(x);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     __m128 parts[sizeof(F) / 16];
     std::memcpy(parts, &x, sizeof x);

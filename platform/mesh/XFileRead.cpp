@@ -588,6 +588,39 @@ private:
         }
     }
 
+    // One part of every vertex from..from + count - 1 (vertex v takes element v
+    // of the part's list), with a size known to the compiler.
+    template <uint32_t Bytes>
+    static void CopyPartRun(const VertexPart& p, uint8_t* vertices, uint32_t stride, uint32_t from, uint32_t count) {
+        uint8_t* to = vertices + size_t(from) * stride + p.to;
+        const uint8_t* source = p.from + size_t(from) * p.fromStride;
+        for (uint32_t v = 0; v < count; ++v, to += stride, source += p.fromStride) std::memcpy(to, source, Bytes);
+    }
+    // Every part of vertices that take element v of each list: a few hundred
+    // vertices at a time, part after part, so that each part is one tight loop
+    // while the vertices being filled stay in the nearest cache.
+    static void CopyPartsInBlocks(const std::vector<VertexPart>& parts, uint8_t* vertices, uint32_t stride,
+                                  uint32_t nVert) {
+        constexpr uint32_t kBlock = 256;
+        for (uint32_t first = 0; first < nVert; first += kBlock) {
+            const uint32_t count = std::min(kBlock, nVert - first);
+            for (const VertexPart& p : parts) {
+                switch (p.bytes) {
+                case 4: CopyPartRun<4>(p, vertices, stride, first, count); break;
+                case 8: CopyPartRun<8>(p, vertices, stride, first, count); break;
+                case 12: CopyPartRun<12>(p, vertices, stride, first, count); break;
+                case 16: CopyPartRun<16>(p, vertices, stride, first, count); break;
+                default: {
+                    uint8_t* to = vertices + size_t(first) * stride + p.to;
+                    const uint8_t* source = p.from + size_t(first) * p.fromStride;
+                    for (uint32_t v = 0; v < count; ++v, to += stride, source += p.fromStride)
+                        std::memcpy(to, source, p.bytes);
+                }
+                }
+            }
+        }
+    }
+
     // Vertices: one per position, plus one more for every further normal a
     // position meets; polygons become fans of triangles.
     bool Build(RawMesh& raw, XMeshContainer& out) {
@@ -689,13 +722,17 @@ private:
             if (!p.perNormal || oneToOne) std::fill_n(written.begin() + p.to, std::min(p.bytes, stride - p.to), uint8_t(1));
         if (std::find(written.begin(), written.end(), uint8_t(0)) != written.end())
             std::memset(mesh->Vertices(), 0, size_t(nVert) * stride);
-        uint8_t* vertex = mesh->Vertices();
-        for (uint32_t v = 0; v < nVert; ++v, vertex += stride) {
-            const uint32_t s = oneToOne ? v : srcOf[v];
-            const uint32_t nrm = oneToOne ? v : normalOf[v];
-            for (const VertexPart& p : parts) {
-                const uint32_t from = p.perNormal ? nrm : s;
-                if (from != UINT32_MAX) CopyPart(vertex + p.to, p.from + size_t(from) * p.fromStride, p.bytes);
+        if (oneToOne) {
+            CopyPartsInBlocks(parts, mesh->Vertices(), stride, nVert);
+        } else {
+            uint8_t* vertex = mesh->Vertices();
+            for (uint32_t v = 0; v < nVert; ++v, vertex += stride) {
+                const uint32_t s = srcOf[v];
+                const uint32_t nrm = normalOf[v];
+                for (const VertexPart& p : parts) {
+                    const uint32_t from = p.perNormal ? nrm : s;
+                    if (from != UINT32_MAX) CopyPart(vertex + p.to, p.from + size_t(from) * p.fromStride, p.bytes);
+                }
             }
         }
         uint32_t* idx = mesh->Indices();
