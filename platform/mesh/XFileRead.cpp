@@ -18,6 +18,47 @@ namespace plat {
 
 namespace {
 
+// What one pass over a binary list of triangles finds: `wrong` is non-zero
+// where a face's count is not 3, `low` and `high` hold the lowest and highest
+// corner in each of the three corner lanes.
+typedef uint32_t FaceLanes __attribute__((vector_size(16)));
+struct TriangleListScan {
+    FaceLanes wrong, low, high;
+};
+
+// Four numbers a face, the count first: the count lane is kept out of the
+// lowest and highest by setting all its bits, or none, and must be 3. One pass
+// without a branch per face.
+inline __attribute__((always_inline)) void ScanTriangles(const uint8_t* list, uint32_t nFaces, TriangleListScan& scan) {
+    const FaceLanes countLane = {~0u, 0, 0, 0}, three = {3, 0, 0, 0};
+    FaceLanes wrong{}, low = ~FaceLanes{}, high{};
+    for (uint32_t f = 0; f < nFaces; ++f) {
+        FaceLanes face;
+        std::memcpy(&face, list + size_t(f) * 16, 16);
+        wrong |= (face ^ three) & countLane;
+        const FaceLanes forLow = face | countLane, forHigh = face & ~countLane;
+        low = forLow < low ? forLow : low;
+        high = forHigh > high ? forHigh : high;
+    }
+    scan = {wrong, low, high};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same where the processor compares unsigned lanes in one instruction
+// (the plain x86-64 set has to turn the sign bit round first).
+__attribute__((target("avx2"))) void ScanTrianglesAvx2(const uint8_t* list, uint32_t nFaces, TriangleListScan& scan) {
+    ScanTriangles(list, nFaces, scan);
+}
+#endif
+
+void ScanTriangleList(const uint8_t* list, uint32_t nFaces, TriangleListScan& scan) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return ScanTrianglesAvx2(list, nFaces, scan);
+#endif
+    ScanTriangles(list, nFaces, scan);
+}
+
 constexpr uint32_t kMaxElements = 1u << 24;   // vertices, faces or keys of one object
 constexpr uint32_t kMaxPolygonCorners = 1024;
 constexpr uint32_t kMaxMaterials = 65536;
@@ -492,23 +533,11 @@ private:
                                uint32_t& highest) {
         const uint8_t* p = c.PeekInt32(size_t(nFaces) * 4);
         if (!p || nFaces == 0) return false;
-        // Four numbers a face, the count first: the count lane is kept out of
-        // the lowest and highest by setting all its bits, or none, and must be
-        // 3. One pass without a branch per face.
-        typedef uint32_t Face __attribute__((vector_size(16)));
-        const Face countLane = {~0u, 0, 0, 0}, three = {3, 0, 0, 0};
-        Face wrong{}, low = ~Face{}, high{};
-        for (uint32_t f = 0; f < nFaces; ++f) {
-            Face face;
-            std::memcpy(&face, p + size_t(f) * 16, 16);
-            wrong |= (face ^ three) & countLane;
-            const Face forLow = face | countLane, forHigh = face & ~countLane;
-            low = forLow < low ? forLow : low;
-            high = forHigh > high ? forHigh : high;
-        }
-        lowest = std::min({low[1], low[2], low[3]});
-        highest = std::max({high[1], high[2], high[3]});
-        if ((wrong[0] | wrong[1] | wrong[2] | wrong[3]) != 0 || highest >= limit) return false;
+        TriangleListScan scan;
+        ScanTriangleList(p, nFaces, scan);
+        lowest = std::min({scan.low[1], scan.low[2], scan.low[3]});
+        highest = std::max({scan.high[1], scan.high[2], scan.high[3]});
+        if ((scan.wrong[0] | scan.wrong[1] | scan.wrong[2] | scan.wrong[3]) != 0 || highest >= limit) return false;
         list = p;
         c.Skip(size_t(nFaces) * 4);
         return true;
