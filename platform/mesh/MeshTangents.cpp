@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace plat {
 
@@ -103,9 +106,21 @@ struct LaneInts<Float16> {
 #define LANES_INLINE inline __attribute__((always_inline))
 
 // The square root of every lane, four lanes at a time with the instruction
-// every x86-64 processor has, whatever the width of the vector.
+// every x86-64 processor has; the wider copies take all their lanes at once
+// (the same correctly rounded root). Those are left to the compiler to inline,
+// which it may only where the caller runs the same instructions.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void SqrtLanes(Float8& x) { x = (Float8)_mm256_sqrt_ps((__m256)x); }
+__attribute__((target("avx512f"))) void SqrtLanes(Float16& x) { x = (Float16)_mm512_sqrt_ps((__m512)x); }
+#endif
 template <class F>
 LANES_INLINE void SqrtInPlace(F& x) {
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (sizeof(F) > 16) {
+        SqrtLanes(x);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     __m128 parts[sizeof(F) / 16];
     std::memcpy(parts, &x, sizeof x);
@@ -205,6 +220,108 @@ LANES_INLINE void LoadLanes(F& out, const float* from) {
     std::memcpy(&out, from, sizeof out);
 }
 
+typedef float Float2 __attribute__((vector_size(8)));
+
+// Four vectors of four floats turned round: lane j of the i-th result is lane
+// i of the j-th row (Transpose3 gives the first three of those).
+LANES_INLINE void Transpose3(const Float4 (&row)[4], Float4& a, Float4& b, Float4& c) {
+    const Float4 ab01 = __builtin_shufflevector(row[0], row[1], 0, 4, 1, 5);
+    const Float4 ab23 = __builtin_shufflevector(row[2], row[3], 0, 4, 1, 5);
+    const Float4 cd01 = __builtin_shufflevector(row[0], row[1], 2, 6, 3, 7);
+    const Float4 cd23 = __builtin_shufflevector(row[2], row[3], 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab01, ab23, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab01, ab23, 2, 3, 6, 7);
+    c = __builtin_shufflevector(cd01, cd23, 0, 1, 4, 5);
+}
+LANES_INLINE void Transpose4(const Float4 (&row)[4], Float4& a, Float4& b, Float4& c, Float4& d) {
+    Transpose3(row, a, b, c);
+    const Float4 cd01 = __builtin_shufflevector(row[0], row[1], 2, 6, 3, 7);
+    const Float4 cd23 = __builtin_shufflevector(row[2], row[3], 2, 6, 3, 7);
+    d = __builtin_shufflevector(cd01, cd23, 2, 3, 6, 7);
+}
+
+// Four lanes side by side as one vector of all their lanes, in order.
+template <class F>
+LANES_INLINE void JoinLanes(F& out, const Float4* parts) {
+    if constexpr (sizeof(F) == 16) {
+        out = parts[0];
+    } else if constexpr (sizeof(F) == 32) {
+        out = __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
+    } else {
+        const Float8 low = __builtin_shufflevector(parts[0], parts[1], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Float8 high = __builtin_shufflevector(parts[2], parts[3], 0, 1, 2, 3, 4, 5, 6, 7);
+        out = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+}
+
+// The corners of W faces from `first` (a short batch repeats its last face)
+// as lanes: for each corner the vertex each face names there, and its
+// position and texture coordinates. Each vertex's position is read as four
+// floats at once and its coordinates as two, and four vertices at a time are
+// turned into lanes by shuffles: writing single floats to memory and reading
+// them back as a vector would wait for every write to land first. The
+// position must be three floats with a fourth still inside the vertex.
+template <class F>
+LANES_INLINE void ShuffleCorners(const TangentLayout& at, const uint8_t* base, const uint32_t* idx, uint32_t first,
+                                 uint32_t count, uint32_t (&vertexOf)[3][sizeof(F) / 4], F (&x)[3], F (&y)[3],
+                                 F (&z)[3], F (&u)[3], F (&v)[3]) {
+    constexpr uint32_t W = sizeof(F) / 4;
+    for (uint32_t c = 0; c < 3; ++c) {
+        Float4 xs[W / 4], ys[W / 4], zs[W / 4], us[W / 4], vs[W / 4];
+        for (uint32_t g = 0; g < W / 4; ++g) {
+            Float4 row[4];
+            Float2 tex[4];
+            for (uint32_t j = 0; j < 4; ++j) {
+                const uint32_t k = g * 4 + j, f = first + std::min(k, count - 1);
+                const uint32_t vertex = idx[size_t(f) * 3 + c];
+                vertexOf[c][k] = vertex;
+                const uint8_t* at0 = base + size_t(vertex) * at.stride;
+                std::memcpy(&row[j], at0 + at.positionAt, 16);
+                std::memcpy(&tex[j], at0 + at.texAt, 8);
+            }
+            Transpose3(row, xs[g], ys[g], zs[g]);
+            const Float4 uv01 = __builtin_shufflevector(tex[0], tex[1], 0, 1, 2, 3);
+            const Float4 uv23 = __builtin_shufflevector(tex[2], tex[3], 0, 1, 2, 3);
+            us[g] = __builtin_shufflevector(uv01, uv23, 0, 2, 4, 6);
+            vs[g] = __builtin_shufflevector(uv01, uv23, 1, 3, 5, 7);
+        }
+        JoinLanes(x[c], xs), JoinLanes(y[c], ys), JoinLanes(z[c], zs), JoinLanes(u[c], us), JoinLanes(v[c], vs);
+    }
+}
+
+// The same, one float at a time, for any layout.
+template <class F>
+LANES_INLINE void ReadCorners(const TangentLayout& at, const uint8_t* base, const uint32_t* idx, uint32_t first,
+                              uint32_t count, uint32_t (&vertexOf)[3][sizeof(F) / 4], F (&x)[3], F (&y)[3],
+                              F (&z)[3], F (&u)[3], F (&v)[3]) {
+    constexpr uint32_t W = sizeof(F) / 4;
+    float px[3][W], py[3][W], pz[3][W], tu[3][W], tv[3][W];
+    for (uint32_t k = 0; k < W; ++k) {
+        const uint32_t f = first + std::min(k, count - 1);
+        for (uint32_t c = 0; c < 3; ++c) {
+            const uint32_t vertex = idx[size_t(f) * 3 + c];
+            vertexOf[c][k] = vertex;
+            if (at.positionFloats == 3) {   // as nearly every layout has it
+                float p[3];
+                std::memcpy(p, base + size_t(vertex) * at.stride + at.positionAt, 12);
+                px[c][k] = p[0];
+                py[c][k] = p[1];
+                pz[c][k] = p[2];
+            } else {
+                at.Read(base, vertex, at.positionAt, at.positionFloats, px[c][k], py[c][k], pz[c][k]);
+            }
+            float uv[2];
+            std::memcpy(uv, base + size_t(vertex) * at.stride + at.texAt, 8);
+            tu[c][k] = uv[0];
+            tv[c][k] = uv[1];
+        }
+    }
+    for (uint32_t c = 0; c < 3; ++c) {
+        LoadLanes(x[c], px[c]), LoadLanes(y[c], py[c]), LoadLanes(z[c], pz[c]);
+        LoadLanes(u[c], tu[c]), LoadLanes(v[c], tv[c]);
+    }
+}
+
 // The faces' contributions, W faces at a time: the arithmetic of each face in
 // its own lane, then its corners added to their vertices' sums one face after
 // another, in face order, as a face-by-face loop would add them.
@@ -212,36 +329,16 @@ template <class F>
 LANES_INLINE void AddFaceTangents(const TangentLayout& at, const uint8_t* base, const uint32_t* idx, uint32_t faces,
                                   TangentSums* sums) {
     constexpr uint32_t W = sizeof(F) / 4;
+    const bool shuffled = at.positionFloats == 3 && at.positionAt + 16 <= at.stride;
     for (uint32_t first = 0; first < faces; first += W) {
         const uint32_t count = std::min(W, faces - first);
-        uint32_t corner[W][3];
-        float px[3][W], py[3][W], pz[3][W], tu[3][W], tv[3][W];
-        for (uint32_t k = 0; k < W; ++k) {
-            const uint32_t f = first + std::min(k, count - 1);   // a short batch repeats its last face
-            for (uint32_t c = 0; c < 3; ++c) {
-                const uint32_t v = idx[size_t(f) * 3 + c];
-                corner[k][c] = v;
-                if (at.positionFloats == 3) {   // as nearly every layout has it
-                    float p[3];
-                    std::memcpy(p, base + size_t(v) * at.stride + at.positionAt, 12);
-                    px[c][k] = p[0];
-                    py[c][k] = p[1];
-                    pz[c][k] = p[2];
-                } else {
-                    at.Read(base, v, at.positionAt, at.positionFloats, px[c][k], py[c][k], pz[c][k]);
-                }
-                float uv[2];
-                std::memcpy(uv, base + size_t(v) * at.stride + at.texAt, 8);
-                tu[c][k] = uv[0];
-                tv[c][k] = uv[1];
-            }
-        }
-        F p0x, p0y, p0z, p1x, p1y, p1z, p2x, p2y, p2z, u0, u1, u2, w0, w1, w2;
-        LoadLanes(p0x, px[0]), LoadLanes(p0y, py[0]), LoadLanes(p0z, pz[0]);
-        LoadLanes(p1x, px[1]), LoadLanes(p1y, py[1]), LoadLanes(p1z, pz[1]);
-        LoadLanes(p2x, px[2]), LoadLanes(p2y, py[2]), LoadLanes(p2z, pz[2]);
-        LoadLanes(u0, tu[0]), LoadLanes(u1, tu[1]), LoadLanes(u2, tu[2]);
-        LoadLanes(w0, tv[0]), LoadLanes(w1, tv[1]), LoadLanes(w2, tv[2]);
+        uint32_t corner[3][W];
+        F px[3], py[3], pz[3], tu[3], tv[3];
+        if (shuffled) ShuffleCorners(at, base, idx, first, count, corner, px, py, pz, tu, tv);
+        else ReadCorners(at, base, idx, first, count, corner, px, py, pz, tu, tv);
+        const F &p0x = px[0], &p0y = py[0], &p0z = pz[0], &p1x = px[1], &p1y = py[1], &p1z = pz[1];
+        const F &p2x = px[2], &p2y = py[2], &p2z = pz[2];
+        const F &u0 = tu[0], &u1 = tu[1], &u2 = tu[2], &w0 = tv[0], &w1 = tv[1], &w2 = tv[2];
         const F e1x = p1x - p0x, e1y = p1y - p0y, e1z = p1z - p0z;
         const F e2x = p2x - p0x, e2y = p2y - p0y, e2z = p2z - p0z;
         const F du1 = u1 - u0, dv1 = w1 - w0, du2 = u2 - u0, dv2 = w2 - w0;
@@ -265,7 +362,6 @@ LANES_INLINE void AddFaceTangents(const TangentLayout& at, const uint8_t* base, 
         std::memcpy(dets, &det, sizeof det);
         // A vertex's six sums are taken as four and two: the same products and
         // sums, a few at a time.
-        typedef float Float2 __attribute__((vector_size(8)));
         static_assert(sizeof(TangentSums) == 24);
         for (uint32_t k = 0; k < count; ++k) {
             if (std::fabs(dets[k]) < 1e-20f) continue;   // no texture gradient on this face
@@ -273,7 +369,7 @@ LANES_INLINE void AddFaceTangents(const TangentLayout& at, const uint8_t* base, 
             const Float2 tail = {faceV[1][k], faceV[2][k]};
             for (int c = 0; c < 3; ++c) {
                 const float angle = angles[c][k];
-                uint8_t* s = reinterpret_cast<uint8_t*>(&sums[corner[k][c]]);
+                uint8_t* s = reinterpret_cast<uint8_t*>(&sums[corner[c][k]]);
                 Float4 sumHead;
                 Float2 sumTail;
                 std::memcpy(&sumHead, s, 16);
@@ -298,6 +394,7 @@ LANES_INLINE void FinishTangents(const TangentLayout& at, uint8_t* base, uint32_
     // which jumps about in memory: each is fetched some fifty vertices before
     // its turn, so that the wait for it overlaps the work on the ones before.
     constexpr uint32_t kAhead = 48;
+    const bool shuffled = at.normalFloats == 3 && at.normalAt + 16 <= at.stride;
     for (uint32_t first = 0; first < n; first += W) {
         const uint32_t count = std::min(W, n - first);
         if (source)
@@ -305,18 +402,44 @@ LANES_INLINE void FinishTangents(const TangentLayout& at, uint8_t* base, uint32_
                 __builtin_prefetch(source + size_t(order[k]) * at.stride);
                 __builtin_prefetch(&sums[order[k]]);
             }
-        float nx[W], ny[W], nz[W], s[6][W];
-        for (uint32_t k = 0; k < W; ++k) {
-            const uint32_t v = first + std::min(k, count - 1), from = source ? order[v] : v;
-            at.Read(source ? source : base, from, at.normalAt, at.normalFloats, nx[k], ny[k], nz[k]);
-            const TangentSums& mine = sums[from];
-            const float sum[6] = {mine.u.x, mine.u.y, mine.u.z, mine.v.x, mine.v.y, mine.v.z};
-            for (int i = 0; i < 6; ++i) s[i][k] = sum[i];
-        }
         F ux, uy, uz, vx, vy, vz, mx, my, mz;
-        LoadLanes(mx, nx), LoadLanes(my, ny), LoadLanes(mz, nz);
-        LoadLanes(ux, s[0]), LoadLanes(uy, s[1]), LoadLanes(uz, s[2]);
-        LoadLanes(vx, s[3]), LoadLanes(vy, s[4]), LoadLanes(vz, s[5]);
+        if (shuffled) {
+            // As the corners are read: four floats of a normal, four and two of
+            // the sums, four vertices at a time turned into lanes by shuffles.
+            Float4 xs[W / 4], ys[W / 4], zs[W / 4], s0[W / 4], s1[W / 4], s2[W / 4], s3[W / 4], s4[W / 4], s5[W / 4];
+            for (uint32_t g = 0; g < W / 4; ++g) {
+                Float4 normal[4], head[4];
+                Float2 tail[4];
+                for (uint32_t j = 0; j < 4; ++j) {
+                    const uint32_t v = first + std::min(g * 4 + j, count - 1), from = source ? order[v] : v;
+                    std::memcpy(&normal[j], (source ? source : base) + size_t(from) * at.stride + at.normalAt, 16);
+                    const uint8_t* sum = reinterpret_cast<const uint8_t*>(&sums[from]);
+                    std::memcpy(&head[j], sum, 16);
+                    std::memcpy(&tail[j], sum + 16, 8);
+                }
+                Transpose3(normal, xs[g], ys[g], zs[g]);
+                Transpose4(head, s0[g], s1[g], s2[g], s3[g]);
+                const Float4 t01 = __builtin_shufflevector(tail[0], tail[1], 0, 1, 2, 3);
+                const Float4 t23 = __builtin_shufflevector(tail[2], tail[3], 0, 1, 2, 3);
+                s4[g] = __builtin_shufflevector(t01, t23, 0, 2, 4, 6);
+                s5[g] = __builtin_shufflevector(t01, t23, 1, 3, 5, 7);
+            }
+            JoinLanes(mx, xs), JoinLanes(my, ys), JoinLanes(mz, zs);
+            JoinLanes(ux, s0), JoinLanes(uy, s1), JoinLanes(uz, s2);
+            JoinLanes(vx, s3), JoinLanes(vy, s4), JoinLanes(vz, s5);
+        } else {
+            float nx[W], ny[W], nz[W], s[6][W];
+            for (uint32_t k = 0; k < W; ++k) {
+                const uint32_t v = first + std::min(k, count - 1), from = source ? order[v] : v;
+                at.Read(source ? source : base, from, at.normalAt, at.normalFloats, nx[k], ny[k], nz[k]);
+                const TangentSums& mine = sums[from];
+                const float sum[6] = {mine.u.x, mine.u.y, mine.u.z, mine.v.x, mine.v.y, mine.v.z};
+                for (int i = 0; i < 6; ++i) s[i][k] = sum[i];
+            }
+            LoadLanes(mx, nx), LoadLanes(my, ny), LoadLanes(mz, nz);
+            LoadLanes(ux, s[0]), LoadLanes(uy, s[1]), LoadLanes(uz, s[2]);
+            LoadLanes(vx, s[3]), LoadLanes(vy, s[4]), LoadLanes(vz, s[5]);
+        }
         NormalizeInPlace(mx, my, mz);
         const F du = mx * ux + my * uy + mz * uz, dv = mx * vx + my * vy + mz * vz;
         F tx = ux - mx * du, ty = uy - my * du, tz = uz - mz * du;

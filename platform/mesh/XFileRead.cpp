@@ -18,6 +18,47 @@ namespace plat {
 
 namespace {
 
+// What one pass over a binary list of triangles finds: `wrong` is non-zero
+// where a face's count is not 3, `low` and `high` hold the lowest and highest
+// corner in each of the three corner lanes.
+typedef uint32_t FaceLanes __attribute__((vector_size(16)));
+struct TriangleListScan {
+    FaceLanes wrong, low, high;
+};
+
+// Four numbers a face, the count first: the count lane is kept out of the
+// lowest and highest by setting all its bits, or none, and must be 3. One pass
+// without a branch per face.
+inline __attribute__((always_inline)) void ScanTriangles(const uint8_t* list, uint32_t nFaces, TriangleListScan& scan) {
+    const FaceLanes countLane = {~0u, 0, 0, 0}, three = {3, 0, 0, 0};
+    FaceLanes wrong{}, low = ~FaceLanes{}, high{};
+    for (uint32_t f = 0; f < nFaces; ++f) {
+        FaceLanes face;
+        std::memcpy(&face, list + size_t(f) * 16, 16);
+        wrong |= (face ^ three) & countLane;
+        const FaceLanes forLow = face | countLane, forHigh = face & ~countLane;
+        low = forLow < low ? forLow : low;
+        high = forHigh > high ? forHigh : high;
+    }
+    scan = {wrong, low, high};
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same where the processor compares unsigned lanes in one instruction
+// (the plain x86-64 set has to turn the sign bit round first).
+__attribute__((target("avx2"))) void ScanTrianglesAvx2(const uint8_t* list, uint32_t nFaces, TriangleListScan& scan) {
+    ScanTriangles(list, nFaces, scan);
+}
+#endif
+
+void ScanTriangleList(const uint8_t* list, uint32_t nFaces, TriangleListScan& scan) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return ScanTrianglesAvx2(list, nFaces, scan);
+#endif
+    ScanTriangles(list, nFaces, scan);
+}
+
 constexpr uint32_t kMaxElements = 1u << 24;   // vertices, faces or keys of one object
 constexpr uint32_t kMaxPolygonCorners = 1024;
 constexpr uint32_t kMaxMaterials = 65536;
@@ -492,23 +533,11 @@ private:
                                uint32_t& highest) {
         const uint8_t* p = c.PeekInt32(size_t(nFaces) * 4);
         if (!p || nFaces == 0) return false;
-        // Four numbers a face, the count first: the count lane is kept out of
-        // the lowest and highest by setting all its bits, or none, and must be
-        // 3. One pass without a branch per face.
-        typedef uint32_t Face __attribute__((vector_size(16)));
-        const Face countLane = {~0u, 0, 0, 0}, three = {3, 0, 0, 0};
-        Face wrong{}, low = ~Face{}, high{};
-        for (uint32_t f = 0; f < nFaces; ++f) {
-            Face face;
-            std::memcpy(&face, p + size_t(f) * 16, 16);
-            wrong |= (face ^ three) & countLane;
-            const Face forLow = face | countLane, forHigh = face & ~countLane;
-            low = forLow < low ? forLow : low;
-            high = forHigh > high ? forHigh : high;
-        }
-        lowest = std::min({low[1], low[2], low[3]});
-        highest = std::max({high[1], high[2], high[3]});
-        if ((wrong[0] | wrong[1] | wrong[2] | wrong[3]) != 0 || highest >= limit) return false;
+        TriangleListScan scan;
+        ScanTriangleList(p, nFaces, scan);
+        lowest = std::min({scan.low[1], scan.low[2], scan.low[3]});
+        highest = std::max({scan.high[1], scan.high[2], scan.high[3]});
+        if ((scan.wrong[0] | scan.wrong[1] | scan.wrong[2] | scan.wrong[3]) != 0 || highest >= limit) return false;
         list = p;
         c.Skip(size_t(nFaces) * 4);
         return true;
@@ -585,6 +614,39 @@ private:
         case 12: std::memcpy(to, from, 12); break;
         case 16: std::memcpy(to, from, 16); break;
         default: std::memcpy(to, from, bytes); break;
+        }
+    }
+
+    // One part of every vertex from..from + count - 1 (vertex v takes element v
+    // of the part's list), with a size known to the compiler.
+    template <uint32_t Bytes>
+    static void CopyPartRun(const VertexPart& p, uint8_t* vertices, uint32_t stride, uint32_t from, uint32_t count) {
+        uint8_t* to = vertices + size_t(from) * stride + p.to;
+        const uint8_t* source = p.from + size_t(from) * p.fromStride;
+        for (uint32_t v = 0; v < count; ++v, to += stride, source += p.fromStride) std::memcpy(to, source, Bytes);
+    }
+    // Every part of vertices that take element v of each list: a few hundred
+    // vertices at a time, part after part, so that each part is one tight loop
+    // while the vertices being filled stay in the nearest cache.
+    static void CopyPartsInBlocks(const std::vector<VertexPart>& parts, uint8_t* vertices, uint32_t stride,
+                                  uint32_t nVert) {
+        constexpr uint32_t kBlock = 256;
+        for (uint32_t first = 0; first < nVert; first += kBlock) {
+            const uint32_t count = std::min(kBlock, nVert - first);
+            for (const VertexPart& p : parts) {
+                switch (p.bytes) {
+                case 4: CopyPartRun<4>(p, vertices, stride, first, count); break;
+                case 8: CopyPartRun<8>(p, vertices, stride, first, count); break;
+                case 12: CopyPartRun<12>(p, vertices, stride, first, count); break;
+                case 16: CopyPartRun<16>(p, vertices, stride, first, count); break;
+                default: {
+                    uint8_t* to = vertices + size_t(first) * stride + p.to;
+                    const uint8_t* source = p.from + size_t(first) * p.fromStride;
+                    for (uint32_t v = 0; v < count; ++v, to += stride, source += p.fromStride)
+                        std::memcpy(to, source, p.bytes);
+                }
+                }
+            }
         }
     }
 
@@ -689,13 +751,17 @@ private:
             if (!p.perNormal || oneToOne) std::fill_n(written.begin() + p.to, std::min(p.bytes, stride - p.to), uint8_t(1));
         if (std::find(written.begin(), written.end(), uint8_t(0)) != written.end())
             std::memset(mesh->Vertices(), 0, size_t(nVert) * stride);
-        uint8_t* vertex = mesh->Vertices();
-        for (uint32_t v = 0; v < nVert; ++v, vertex += stride) {
-            const uint32_t s = oneToOne ? v : srcOf[v];
-            const uint32_t nrm = oneToOne ? v : normalOf[v];
-            for (const VertexPart& p : parts) {
-                const uint32_t from = p.perNormal ? nrm : s;
-                if (from != UINT32_MAX) CopyPart(vertex + p.to, p.from + size_t(from) * p.fromStride, p.bytes);
+        if (oneToOne) {
+            CopyPartsInBlocks(parts, mesh->Vertices(), stride, nVert);
+        } else {
+            uint8_t* vertex = mesh->Vertices();
+            for (uint32_t v = 0; v < nVert; ++v, vertex += stride) {
+                const uint32_t s = srcOf[v];
+                const uint32_t nrm = normalOf[v];
+                for (const VertexPart& p : parts) {
+                    const uint32_t from = p.perNormal ? nrm : s;
+                    if (from != UINT32_MAX) CopyPart(vertex + p.to, p.from + size_t(from) * p.fromStride, p.bytes);
+                }
             }
         }
         uint32_t* idx = mesh->Indices();

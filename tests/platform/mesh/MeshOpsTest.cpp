@@ -315,7 +315,20 @@ void PlainTangentFrame(Mesh& mesh) {
 }
 
 TEST(MeshOps, TangentFramesEqualThePlainComputationBitForBit) {
-    const VertexDecl d = TangentLayout();
+    // The usual layout, whose positions and normals are read four floats at a
+    // time, and two where the position or the normal ends the vertex, so that
+    // a fourth float would lie past it and they are read one float at a time.
+    auto endingWith = [](DeclUsage last, DeclUsage beforeLast) {
+        VertexDecl d;
+        d.Append(DeclType::Float3, DeclUsage::Tangent);
+        d.Append(DeclType::Float3, DeclUsage::Binormal);
+        d.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+        d.Append(DeclType::Float3, beforeLast);
+        d.Append(DeclType::Float3, last);
+        return d;
+    };
+    const VertexDecl layouts[] = {TangentLayout(), endingWith(DeclUsage::Position, DeclUsage::Normal),
+                                  endingWith(DeclUsage::Normal, DeclUsage::Position)};
     // A sphere (poles where faces fold to slivers, seams), a face with no
     // texture gradient, a zero-length edge and a vertex no face uses; face
     // counts that leave a short last batch.
@@ -325,19 +338,24 @@ TEST(MeshOps, TangentFramesEqualThePlainComputationBitForBit) {
     // ComputeTangentFrame takes) among them.
     const std::vector<uint32_t> widths = TangentLaneWidths();
     ASSERT_EQ(widths.front(), 4u);
-    for (const std::string& text : {test::SphereX(9, 17), test::SphereX(32, 64), sliver}) {
-        auto loaded = meshtest::LoadText(text);
-        ASSERT_TRUE(loaded.mesh) << loaded.error;
-        auto plain = loaded.mesh->CloneMesh(kMeshSystemMem, d);
-        PlainTangentFrame(*plain);
-        auto widest = loaded.mesh->CloneMesh(kMeshSystemMem, d);
-        ASSERT_TRUE(ComputeTangentFrame(*widest, TangentFrameOptions{}));
-        meshtest::ExpectSameBuffers(*widest, *plain);
-        for (uint32_t lanes : widths) {
-            SCOPED_TRACE(lanes);
-            auto batched = loaded.mesh->CloneMesh(kMeshSystemMem, d);
-            ASSERT_TRUE(ComputeTangentFrameInLanes(*batched, TangentFrameOptions{}, lanes));
-            meshtest::ExpectSameBuffers(*batched, *plain);
+    for (const VertexDecl& d : layouts) {
+        SCOPED_TRACE(d.Elements().back().usage == DeclUsage::Position ? "position last"
+                     : d.Elements().back().usage == DeclUsage::Normal  ? "normal last"
+                                                                       : "usual layout");
+        for (const std::string& text : {test::SphereX(9, 17), test::SphereX(32, 64), sliver}) {
+            auto loaded = meshtest::LoadText(text);
+            ASSERT_TRUE(loaded.mesh) << loaded.error;
+            auto plain = loaded.mesh->CloneMesh(kMeshSystemMem, d);
+            PlainTangentFrame(*plain);
+            auto widest = loaded.mesh->CloneMesh(kMeshSystemMem, d);
+            ASSERT_TRUE(ComputeTangentFrame(*widest, TangentFrameOptions{}));
+            meshtest::ExpectSameBuffers(*widest, *plain);
+            for (uint32_t lanes : widths) {
+                SCOPED_TRACE(lanes);
+                auto batched = loaded.mesh->CloneMesh(kMeshSystemMem, d);
+                ASSERT_TRUE(ComputeTangentFrameInLanes(*batched, TangentFrameOptions{}, lanes));
+                meshtest::ExpectSameBuffers(*batched, *plain);
+            }
         }
     }
 }
@@ -346,7 +364,8 @@ TEST(MeshOps, TheDrawingCopyIsTheCloneWithTangentsInCacheOrder) {
     // What CloneForDrawing makes in one go must be what the three steps make
     // one after the other: a sphere in one material, one whose faces come with
     // three materials interleaved, one with a vertex no face uses, a layout
-    // without the tangent outputs and a layout other than the source's.
+    // without the tangent outputs, a layout other than the source's and one
+    // whose normal ends the vertex.
     const VertexDecl d = TangentLayout();
     auto sphere = meshtest::LoadText(test::SphereX(12, 23));
     ASSERT_TRUE(sphere.mesh) << sphere.error;
@@ -358,6 +377,12 @@ TEST(MeshOps, TheDrawingCopyIsTheCloneWithTangentsInCacheOrder) {
     ASSERT_TRUE(unused.mesh) << unused.error;
     VertexDecl wider = d;
     wider.Append(DeclType::Float2, DeclUsage::TexCoord, 1);
+    // The normal last, where it is read one float at a time.
+    VertexDecl normalLast;
+    for (DeclUsage u : {DeclUsage::Position, DeclUsage::Tangent, DeclUsage::Binormal})
+        normalLast.Append(DeclType::Float3, u);
+    normalLast.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    normalLast.Append(DeclType::Float3, DeclUsage::Normal);
     struct Case {
         const char* name;
         std::unique_ptr<Mesh> from;
@@ -370,6 +395,7 @@ TEST(MeshOps, TheDrawingCopyIsTheCloneWithTangentsInCacheOrder) {
         {"no tangent outputs", sphere.mesh->CloneMesh(kMeshSystemMem, sphere.mesh->GetDeclaration()),
          sphere.mesh->GetDeclaration(), false},
         {"another layout", sphere.mesh->CloneMesh(kMeshSystemMem, d), wider, true},
+        {"the normal last", sphere.mesh->CloneMesh(kMeshSystemMem, normalLast), normalLast, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
