@@ -138,11 +138,7 @@ bool EProjector::SetRenderTarget() {
         Console.PrintConcat2(kTargetsFailedLine, m_hObject ? m_hObject->m_szName : "");
         return false;
     }
-    device->GetViewport(m_SavedViewport);
-    device->GetRenderTarget(0, m_pSavedTarget);
-    device->GetDepthStencilSurface(m_pSavedDepth);
-    device->SetRenderTarget(0, m_pShadowTexture->GetSurfaceLevel(0).Get());
-    device->SetDepthStencilSurface(m_pShadowDepth.Get());
+    m_SavedTargets.Switch(*device, m_pShadowTexture->GetSurfaceLevel(0).Get(), m_pShadowDepth.Get());
     device->Clear(gfx::kClearTarget | gfx::kClearZBuffer, kMapClearColour, 1.0f, 0);
     TraceTechs("EProjector::SetRenderTarget exit");
     return true;
@@ -150,13 +146,7 @@ bool EProjector::SetRenderTarget() {
 
 void EProjector::RestoreRenderTarget() {
     TraceTechs("EProjector::RestoreRenderTarget");
-    if (gfx::Device* device = g_pD3DInterface) {
-        device->SetDepthStencilSurface(m_pSavedDepth.Get());
-        if (m_pSavedTarget) device->SetRenderTarget(0, m_pSavedTarget.Get());
-        device->SetViewport(m_SavedViewport);
-    }
-    m_pSavedDepth.Reset();
-    m_pSavedTarget.Reset();
+    if (gfx::Device* device = g_pD3DInterface) m_SavedTargets.Restore(*device);
     TraceTechs("EProjector::RestoreRenderTarget exit");
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 #include "engine/ObjectSlot.h"
 #include "platform/gfx/Resources.h"
+#include "platform/gfx/SavedStates.h"
 #include "platform/math/Math.h"
 
 class EProjector {
@@ -66,7 +67,5 @@ public:
 private:
     plat::gfx::Ref<plat::gfx::Texture> m_pShadowTexture;
     plat::gfx::Ref<plat::gfx::Surface> m_pShadowDepth;
-    plat::gfx::Ref<plat::gfx::Surface> m_pSavedTarget;
-    plat::gfx::Ref<plat::gfx::Surface> m_pSavedDepth;
-    plat::gfx::Viewport m_SavedViewport;
+    plat::gfx::SavedTargets m_SavedTargets;
 };

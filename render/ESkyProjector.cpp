@@ -31,9 +31,7 @@ constexpr uint32_t kMapClearColour = 0x000000FF;
 void ESkyProjector::Reset() {
     m_pShadowTexture.Reset();
     m_pShadowDepth.Reset();
-    m_pSavedTarget.Reset();
-    m_pSavedDepth.Reset();
-    m_SavedViewport = {};
+    m_SavedTargets = {};
     m_nMapsDrawn = 0;
     m_nShadowMapSize = kDefaultShadowMapSize;
     m_nOrthoSize = kDefaultOrthoSize;
@@ -188,14 +186,7 @@ bool ESkyProjector::SetRenderTarget() {
             return false;
         }
     }
-    device->GetViewport(m_SavedViewport);
-    device->GetRenderTarget(0, m_pSavedTarget);
-    {
-        gfx::Ref<gfx::Surface> level = m_pShadowTexture->GetSurfaceLevel(0);
-        device->SetRenderTarget(0, level.Get());   // also makes the viewport the whole map
-    }
-    device->GetDepthStencilSurface(m_pSavedDepth);
-    device->SetDepthStencilSurface(m_pShadowDepth.Get());
+    m_SavedTargets.Switch(*device, m_pShadowTexture->GetSurfaceLevel(0).Get(), m_pShadowDepth.Get());
     device->Clear(gfx::kClearTarget | gfx::kClearZBuffer, kMapClearColour, 1.0f, 0);
     TraceTechs("ESkyProjector::SetRenderTarget exit");
     return true;
@@ -205,14 +196,6 @@ void ESkyProjector::RestoreRenderTarget() {
     TraceTechs("ESkyProjector::RestoreRenderTarget");
     gfx::Device* device = g_pD3DInterface;
     if (!device) return;
-    if (m_pSavedDepth) {
-        device->SetDepthStencilSurface(m_pSavedDepth.Get());
-        m_pSavedDepth.Reset();
-    }
-    if (m_pSavedTarget) {
-        device->SetRenderTarget(0, m_pSavedTarget.Get());
-        m_pSavedTarget.Reset();
-    }
-    device->SetViewport(m_SavedViewport);
+    m_SavedTargets.Restore(*device);
     TraceTechs("ESkyProjector::RestoreRenderTarget exit");
 }

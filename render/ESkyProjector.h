@@ -4,6 +4,7 @@
 // kept; its render targets exist only while the map is in use.
 #pragma once
 #include "platform/gfx/Resources.h"
+#include "platform/gfx/SavedStates.h"
 #include "platform/math/Math.h"
 
 class ESkyProjector {
@@ -76,9 +77,7 @@ public:
 private:
     plat::gfx::Ref<plat::gfx::Texture> m_pShadowTexture;
     plat::gfx::Ref<plat::gfx::Surface> m_pShadowDepth;
-    plat::gfx::Ref<plat::gfx::Surface> m_pSavedTarget;
-    plat::gfx::Ref<plat::gfx::Surface> m_pSavedDepth;
-    plat::gfx::Viewport m_SavedViewport;
+    plat::gfx::SavedTargets m_SavedTargets;
 };
 
 inline ESkyProjector SkyProjector;

@@ -51,4 +51,20 @@ void SetStageOps(Device& d, uint32_t stage, uint32_t colorOp, uint32_t colorArg1
     d.SetTextureStageState(stage, TextureStageState::AlphaArg2, alphaArg2);
 }
 
+void SavedTargets::Switch(Device& d, Surface* target, Surface* depth) {
+    d.GetViewport(m_viewport);
+    d.GetRenderTarget(0, m_target);
+    d.GetDepthStencilSurface(m_depth);
+    d.SetRenderTarget(0, target);
+    d.SetDepthStencilSurface(depth);
+}
+
+void SavedTargets::Restore(Device& d) {
+    d.SetDepthStencilSurface(m_depth.Get());
+    if (m_target) d.SetRenderTarget(0, m_target.Get());
+    d.SetViewport(m_viewport);
+    m_depth.Reset();
+    m_target.Reset();
+}
+
 } // namespace plat::gfx

@@ -1,6 +1,7 @@
 // What a drawing changes of the device's states, read before it and written
-// back after it; and one call that sets a texture stage's colour and alpha
-// operations with their arguments.
+// back after it (render states, and the targets an off-screen map is drawn
+// into); and one call that sets a texture stage's colour and alpha operations
+// with their arguments.
 #pragma once
 #include "platform/gfx/Device.h"
 
@@ -28,6 +29,21 @@ private:
     Entry m_entries[kMax] = {};
     uint32_t m_values[kMax] = {};
     int m_count = 0;
+};
+
+// The render target, depth-stencil surface and viewport in force, kept while
+// a shadow map is drawn into surfaces of its own and put back afterwards.
+class SavedTargets {
+public:
+    // Keeps the current three, then makes the given surfaces current (setting
+    // the target also makes the viewport its whole surface).
+    void Switch(Device& d, Surface* target, Surface* depth);
+    // Puts the kept depth surface, target and viewport back and lets go of them.
+    void Restore(Device& d);
+
+private:
+    Ref<Surface> m_target, m_depth;
+    Viewport m_viewport;
 };
 
 // The states a blended drawing over the scene changes (sprites, effect
