@@ -104,7 +104,7 @@ ambient_light_idx 0
 
 mesh meshes\courtyard\murek.x
 name murek_bialy
-xpos 420.000000
+xpos 500.000000
 ypos 0.000000
 zpos 600.000000
 rotation_angles 0.000000 90.000000 0.000000
