@@ -169,7 +169,7 @@ ypos 370.000000
 zpos 650.000000
 rotation_angles 60.000000 -90.000000 0.000000
 range 600.000000
-power 2.500000
+power 3.500000
 cone 22.000000
 shadow_map_size 512
 texture_for_projector okno.tga

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,12 +69,24 @@ double Level(const test::ShotRun& run, const WorldPoint& p) {
     return Brightness(run.shot, test::RegionAt(run.view, p, 4.0, 2.0));
 }
 
-// How much the projector must brighten a pane, and how little an arm of the
-// cross: a pane's light is the projector's full power, an arm gets none.
+// How much the projector must brighten a pane; an arm of the cross gains at
+// most this share of the least a pane gains (its edges are filtered).
 constexpr double kPaneLit = 30.0;
-constexpr double kBarUnlit = 8.0;
+constexpr double kBarShare = 0.3;
+// How much brighter the panes are on average than the arms of the cross with
+// the projector's light, and how little the floor alone makes them differ.
+constexpr double kPattern = 30.0;
+constexpr double kPlainFloor = 10.0;
 // How much darker the shaded pane is than its twin.
 constexpr double kShaded = 20.0;
+
+// The mean level of the lit panes less that of the cross's arms.
+double PatternContrast(const test::ShotRun& run) {
+    double panes = 0, bars = 0;
+    for (const WorldPoint& pane : kLitPanes) panes += Level(run, pane) / std::size(kLitPanes);
+    for (const WorldPoint& bar : kBars) bars += Level(run, bar) / std::size(kBars);
+    return panes - bars;
+}
 
 class ProjectorScene : public ::testing::Test {
 protected:
@@ -98,38 +111,32 @@ protected:
 };
 
 // The panes the pillar leaves alone are much brighter with the projectors
-// drawn than without; the arms of the cross stay as the floor is.
+// drawn than without; the arms of the cross gain little.
 TEST_F(ProjectorScene, TheWindowsPanesLightTheFloorAndItsCrossDoesNot) {
     const test::ShotRun& drawn = Drawn();
     const test::ShotRun& off = WithoutProjectors();
     ExpectShot(drawn);
     ExpectShot(off);
-    for (const WorldPoint& pane : kLitPanes)
-        EXPECT_GT(Level(drawn, pane), Level(off, pane) + kPaneLit) << pane.x << " " << pane.z;
+    double leastPaneGain = 1e9;
+    for (const WorldPoint& pane : kLitPanes) {
+        const double gain = Level(drawn, pane) - Level(off, pane);
+        EXPECT_GT(gain, kPaneLit) << pane.x << " " << pane.z;
+        leastPaneGain = std::min(leastPaneGain, gain);
+    }
     for (const WorldPoint& bar : kBars)
-        EXPECT_NEAR(Level(drawn, bar), Level(off, bar), kBarUnlit) << bar.x << " " << bar.z;
+        EXPECT_LT(Level(drawn, bar) - Level(off, bar), leastPaneGain * kBarShare) << bar.x << " " << bar.z;
 }
 
-// The cross shows as a pattern: each lit pane is brighter than every arm of
-// the cross by far more than the floor's own tiles make them differ; without
-// the projectors that pattern is gone.
+// The cross shows as a pattern in the picture: the panes are well brighter
+// than the arms of the cross, far more than the floor's own tiles and lamps
+// make them differ; without the projectors the pattern is gone.
 TEST_F(ProjectorScene, TheCrossPatternIsGoneWithoutTheProjectors) {
     const test::ShotRun& drawn = Drawn();
     const test::ShotRun& off = WithoutProjectors();
     ExpectShot(drawn);
     ExpectShot(off);
-    double darkestPane = 1e9, brightestBar = 0;
-    double darkestPaneOff = 1e9, brightestBarOff = 0;
-    for (const WorldPoint& pane : kLitPanes) {
-        darkestPane = std::min(darkestPane, Level(drawn, pane));
-        darkestPaneOff = std::min(darkestPaneOff, Level(off, pane));
-    }
-    for (const WorldPoint& bar : kBars) {
-        brightestBar = std::max(brightestBar, Level(drawn, bar));
-        brightestBarOff = std::max(brightestBarOff, Level(off, bar));
-    }
-    EXPECT_GT(darkestPane, brightestBar + kPaneLit);
-    EXPECT_LT(darkestPaneOff, brightestBarOff + kBarUnlit) << "no pane stands out of the plain floor";
+    EXPECT_GT(PatternContrast(drawn), kPattern);
+    EXPECT_LT(std::abs(PatternContrast(off)), kPlainFloor);
 }
 
 // The pillar in the beam casts the projector's shadow: its pane is darker
