@@ -10,7 +10,7 @@ sky_light_power 1.400000
 sky_light_projector 2048 12000 8000 1.000000
 lens_flare_direction 15.000000 180.000000
 lensflare_script scripts\lensflare\slonce.txt
-bloom_params 0.500000 0.400000
+bloom_params 4.000000 0.500000
 
 mesh meshes\courtyard\ground.x
 name ground

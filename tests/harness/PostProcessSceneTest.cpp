@@ -54,7 +54,7 @@ Region FarBricks(const test::View& view) {
 // How much brighter the ring must be with the glow, and how much of the far
 // bricks' detail the blur must take at least.
 constexpr double kGlow = 6.0;
-constexpr double kBlurredShare = 0.8;
+constexpr double kBlurredShare = 0.85;
 
 class PostProcessScene : public ::testing::Test {
 protected:
