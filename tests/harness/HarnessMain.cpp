@@ -696,8 +696,9 @@ int RunWorld(Options& o) {
         h.code = binding[0] ? binding[0] : binding[1];
         if (h.code <= 0 || h.code > 258) return Fail(kExitFailed, "the action " + h.name + " has no key bound");
     }
-    // The start-up has read the stored options (save\\keys.cfg) by now and
-    // nothing reads them again while the game runs, so these hold for the run.
+    // The start-up has read the stored options (save\keys.cfg) by now and
+    // nothing reads them again while the game runs, so these hold for the run;
+    // the world, entered later, creates the post-processing with them.
     for (const Setting& s : o.settings) {
         if (s.flag) *s.flag = s.on;
         else *s.value = s.number;
