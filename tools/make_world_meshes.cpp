@@ -1,9 +1,10 @@
 // make_world_meshes OUTDIR: builds the sample world's meshes (the test room's
 // floor, walls, ceiling, crate, ramp, steps, door and its handle, pressure
 // plate, corridor, start marker, barrel, ball, bracket, laser emitter, cask,
-// broken cask and generator) into OUTDIR/meshes/testroom, the courtyard's
-// (ground, walls, crate, oil drum, rain marker) into OUTDIR/meshes/courtyard
-// and an explosion's debris into OUTDIR/meshes/fx, as binary .x files.
+// broken cask, generator and pillar) into OUTDIR/meshes/testroom, the
+// courtyard's (ground, walls, crate, oil drum, rain marker, free-standing
+// wall) into OUTDIR/meshes/courtyard and an explosion's debris into
+// OUTDIR/meshes/fx, as binary .x files.
 // The build runs it into data/.
 #include "platform/mesh/XFile.h"
 #include "tools/datafile/DataFile.h"

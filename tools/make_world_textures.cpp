@@ -1,7 +1,8 @@
 // make_world_textures OUTDIR: draws the sample world's own textures (floor
 // tiles, ceiling plaster, crate, door, each with its normal map where it has
-// relief, and the projector's spot) and the courtyard's cobbles with their
-// normal map into OUTDIR/textures as Targa files. The build runs it into data/.
+// relief, and the projector's spot) and the courtyard's cobbles and plaster
+// with their normal maps into OUTDIR/textures as Targa files. The build runs
+// it into data/.
 #include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
 #include "tools/worldgen/WorldMedia.h"

@@ -4,12 +4,13 @@ global_ambient_light1 6318192
 background_color 9414336
 farz 20000.000000
 use_sky_light 1
-sky_light_direction 15.000000 180.000000
+sky_light_direction 40.000000 140.000000
 sky_light_color 16773328
-sky_light_power 1.000000
+sky_light_power 1.400000
+sky_light_projector 2048 12000 8000 1.000000
 lens_flare_direction 15.000000 180.000000
 lensflare_script scripts\lensflare\slonce.txt
-bloom_params 0.500000 0.400000
+bloom_params 4.000000 0.500000
 
 mesh meshes\courtyard\ground.x
 name ground
@@ -92,3 +93,29 @@ zpos -600.000000
 rotation_angles 0.000000 0.000000 0.000000
 flags 128
 invisible_in_game 1
+
+mesh meshes\courtyard\murek.x
+name murek
+xpos 80.000000
+ypos 0.000000
+zpos 112.000000
+flags 13
+ambient_light_idx 0
+
+mesh meshes\courtyard\murek.x
+name murek_bialy
+xpos 500.000000
+ypos 0.000000
+zpos 600.000000
+rotation_angles 0.000000 90.000000 0.000000
+flags 13
+ambient_light_idx 0
+
+mesh meshes\courtyard\crate.x
+name crate5
+xpos -420.000000
+ypos 0.000000
+zpos 150.000000
+rotation_angles 0.000000 25.000000 0.000000
+flags 8205
+ambient_light_idx 1

@@ -162,6 +162,20 @@ texture_for_projector latarka.tga
 surface_distance 1.000000
 flags 1
 
+projector
+name okno
+xpos 214.000000
+ypos 370.000000
+zpos 650.000000
+rotation_angles 60.000000 -90.000000 0.000000
+range 600.000000
+power 3.500000
+cone 22.000000
+shadow_map_size 512
+texture_for_projector okno.tga
+surface_distance 1.000000
+flags 1
+
 skinmesh models\zolnierz\zolnierz.x
 name zolnierz1
 xpos -110.000000
@@ -395,3 +409,11 @@ zpos -640.000000
 flags 13
 ambient_light_idx 1
 set_fx krew
+
+mesh meshes\testroom\filar.x
+name filar
+xpos 120.000000
+ypos 0.000000
+zpos 670.000000
+flags 13
+ambient_light_idx 0

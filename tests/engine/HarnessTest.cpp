@@ -274,6 +274,12 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", Data(), "--use-target", std::string(64, 'x')}, "--use-target needs an object's name"},
         {{"--data", Data(), "--world", "worlds\\test.w", "--use-target", "nobody"},
          "--use-target: no object is named nobody"},
+        {{"--data", Data(), "--setting", "m_bBloom=1"}, "--setting needs NAME=VALUE"},
+        {{"--data", Data(), "--setting", "=1"}, "--setting needs NAME=VALUE"},
+        {{"--data", Data(), "--setting", "m_bPostProcess"}, "--setting m_bPostProcess needs 0 or 1"},
+        {{"--data", Data(), "--setting", "m_bDepthOfField=yes"}, "--setting m_bDepthOfField needs 0 or 1"},
+        {{"--data", Data(), "--setting", "m_fMotionBlur=1.5"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
+        {{"--data", Data(), "--setting", "m_fMotionBlur=-0.1"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},
         {{"--data", Data(), "--world", "..\\..\\outside.w"}, "the world could not be loaded"},
     };

@@ -22,6 +22,9 @@
 
 namespace {
 
+using test::Brightness;
+using test::Region;
+
 // The sample settings' window.
 constexpr uint32_t kWindowWidth = 640, kWindowHeight = 480;
 // Frames run after the world is ready, at fifty a second: long enough for the
@@ -100,40 +103,19 @@ std::unique_ptr<CourtyardRun> RunCourtyard(const std::vector<std::string>& conso
     return run;
 }
 
-// A region of the picture in fractions of its width and height.
-struct Region {
-    double left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// The box round two world points as the camera sees them, widened by a margin
-// in pixels; empty when either lies behind the camera.
-Region Around(const test::View& view, const test::WorldPoint& a, const test::WorldPoint& b, double margin) {
-    double ax = 0, ay = 0, bx = 0, by = 0;
-    if (!view.Project(a, ax, ay) || !view.Project(b, bx, by)) return {};
-    auto across = [&](double x) { return std::clamp(x / view.width, 0.0, 1.0); };
-    auto down = [&](double y) { return std::clamp(y / view.height, 0.0, 1.0); };
-    return {across(std::min(ax, bx) - margin), down(std::min(ay, by) - margin), across(std::max(ax, bx) + margin),
-            down(std::max(ay, by) + margin)};
-}
-
 // Where the smoke rises: from the drum's lid up to 60 units above it, as wide
 // as the drum.
 Region SmokeRegion(const test::View& view) {
     const test::WorldPoint low{kDrumLid.x - 24.0, kDrumLid.y + 8.0, kDrumLid.z};
     const test::WorldPoint high{kDrumLid.x + 24.0, kDrumLid.y + 60.0, kDrumLid.z};
-    return Around(view, low, high, 0.0);
+    return test::RegionAround(view, low, high, 0.0);
 }
 
 // Round the sun's place in the picture, where the flare's glow and halo lie.
 Region FlareRegion(const test::View& view) {
     const test::WorldPoint sun{view.eye.x, view.eye.y + 1000.0 * std::sin(kSunElevation),
                                view.eye.z + 1000.0 * std::cos(kSunElevation)};
-    return Around(view, sun, sun, 20.0);
-}
-
-double Brightness(const test::Picture& p, const Region& r) {
-    const std::vector<double> mean = p.Mean(r.left, r.top, r.right, r.bottom);
-    return (mean[0] + mean[1] + mean[2]) / 3.0;
+    return test::RegionAround(view, sun, sun, 20.0);
 }
 
 // How much darker a region must be without what draws into it: well above

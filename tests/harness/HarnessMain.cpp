@@ -1,10 +1,12 @@
 // zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
 //              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
-//              [--ragdoll FRAME:NAME]... [--report] [--ready-frames N]
-//              [--global-joints] [--use-target NAME]
+//              [--ragdoll FRAME:NAME]... [--setting NAME=VALUE]... [--report]
+//              [--ready-frames N] [--global-joints] [--use-target NAME]
 // Runs the program's own start-up headless (the start-up dialog answered with
-// Start), starts the world (closing the menu the settings may have opened
+// Start), sets the stored video options given by --setting that have no
+// console variable (m_bPostProcess and m_bDepthOfField 0 or 1, m_fMotionBlur
+// 0 to 1), starts the world (closing the menu the settings may have opened
 // instead), runs until it is ready (giving up after --ready-frames frames,
 // 2000 by default) and then N more frames and at least S seconds of game time
 // (with --step, every frame is DT seconds of game time whatever the machine's
@@ -30,7 +32,8 @@
 // respawner (how many times it has respawned, its run after the last respawn
 // counted too), and one each for the live effects (how many are live, how many
 // were drawn in the last frame and how many limited ones live), the rain (the
-// drop and sheet quads it wrote last) and the sun flare (whether it shows).
+// drop and sheet quads it wrote last), the sun flare (whether it shows) and
+// the sun's shadow map (how many times it was drawn).
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -55,6 +58,7 @@
 #include "platform/gfx/Device.h"
 #include "render/CFX.h"
 #include "render/ELensFlare.h"
+#include "render/ESkyProjector.h"
 #include "render/Opady.h"
 #include "skin/ECharacterRagDoll.h"
 #include "skin/ESkinMesh.h"
@@ -109,6 +113,14 @@ struct Kill {
     bool done = false;
 };
 
+// A stored option that has no console variable, set before the world starts.
+struct Setting {
+    bool* flag = nullptr;   // one of these two
+    float* value = nullptr;
+    bool on = false;
+    float number = 0.0f;
+};
+
 // A skinned object dropped as its rigid-body rag doll.
 struct RigidRagDoll {
     long frame = 0;   // frames run after the first ready frame
@@ -128,6 +140,7 @@ struct Options {
     std::vector<ConsoleLine> consoleLines;
     std::vector<Kill> kills;
     std::vector<RigidRagDoll> ragDolls;
+    std::vector<Setting> settings;
     bool seeded = false;
     uint32_t seed = 0;
     bool report = false;
@@ -147,6 +160,48 @@ bool ParseNumber(std::string_view text, double& out) {
     // The C locale's form whatever the user's locale.
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+// NAME=VALUE for --setting: the video options the menu stores that no console
+// variable reaches. Switches take 0 or 1; the motion-blur strength is the
+// controls page slider's 0 to 1.
+bool ParseSetting(std::string_view text, Setting& out, std::string& error) {
+    const size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    const std::string_view value = equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1);
+    struct Known {
+        const char* name;
+        bool* flag;
+        float* value;
+    };
+    const Known known[] = {
+        {"m_bPostProcess", &GameSettings.m_bPostProcess, nullptr},
+        {"m_bDepthOfField", &GameSettings.m_bDepthOfField, nullptr},
+        {"m_fMotionBlur", nullptr, &GameSettings.m_fMotionBlur},
+    };
+    for (const Known& k : known) {
+        if (name != k.name) continue;
+        if (k.flag) {
+            if (value != "0" && value != "1") {
+                error = "--setting " + std::string(name) + " needs 0 or 1, not \"" + std::string(value) + "\"";
+                return false;
+            }
+            out.flag = k.flag;
+            out.on = value == "1";
+            return true;
+        }
+        double number = 0;
+        if (!ParseNumber(value, number) || number < 0 || number > 1) {
+            error = "--setting " + std::string(name) + " needs a number from 0 to 1, not \"" + std::string(value) + "\"";
+            return false;
+        }
+        out.value = k.value;
+        out.number = float(number);
+        return true;
+    }
+    error = "--setting needs NAME=VALUE with NAME one of m_bPostProcess, m_bDepthOfField, m_fMotionBlur, not " +
+            std::string(text);
+    return false;
 }
 
 bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
@@ -276,6 +331,11 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             kill.name = name;
             kill.bone = bone;
             o.kills.push_back(kill);
+        } else if (arg == "--setting") {
+            if (!value(v)) return false;
+            Setting setting;
+            if (!ParseSetting(v, setting, error)) return false;
+            o.settings.push_back(setting);
         } else if (arg == "--ragdoll") {
             if (!value(v)) return false;
             const size_t colon = v.find(':');
@@ -636,6 +696,13 @@ int RunWorld(Options& o) {
         h.code = binding[0] ? binding[0] : binding[1];
         if (h.code <= 0 || h.code > 258) return Fail(kExitFailed, "the action " + h.name + " has no key bound");
     }
+    // The start-up has read the stored options (save\keys.cfg) by now and
+    // nothing reads them again while the game runs, so these hold for the run;
+    // the world, entered later, creates the post-processing with them.
+    for (const Setting& s : o.settings) {
+        if (s.flag) *s.flag = s.on;
+        else *s.value = s.number;
+    }
     std::string world = o.world.empty() ? std::string(GameSettings.runworld) : o.world;
     // The settings may open the menu instead of a world; the harness runs the
     // world it was given, as a player would by leaving the menu for the game.
@@ -681,6 +748,7 @@ int RunWorld(Options& o) {
         std::printf("fx live %d rendered %d limited %d\n", FX.CountLive(), FX.m_nRendered, FX.m_nLimited);
         std::printf("rain drops %d sheets %d\n", Opady.m_nDropQuads, Opady.m_nSheetQuads);
         std::printf("flare shown %d\n", int(LensFlare.m_bShown));
+        std::printf("skymaps %d\n", SkyProjector.m_nMapsDrawn);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // them: the captured output and the bitmaps it saves.
 #pragma once
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -140,6 +142,105 @@ struct View {
         return true;
     }
 };
+
+// A region of a picture in fractions of its width and height.
+struct Region {
+    double left = 0, top = 0, right = 0, bottom = 0;
+
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
+// The box round two world points as the view sees them, widened by a margin
+// in pixels; empty when either lies behind the eye.
+inline Region RegionAround(const View& view, const WorldPoint& a, const WorldPoint& b, double margin) {
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    if (!view.Project(a, ax, ay) || !view.Project(b, bx, by)) return {};
+    auto across = [&](double x) { return std::clamp(x / view.width, 0.0, 1.0); };
+    auto down = [&](double y) { return std::clamp(y / view.height, 0.0, 1.0); };
+    return {across(std::min(ax, bx) - margin), down(std::min(ay, by) - margin), across(std::max(ax, bx) + margin),
+            down(std::max(ay, by) + margin)};
+}
+
+// A box of half-width and half-height in pixels round the pixel a world
+// point falls on; empty behind the eye.
+inline Region RegionAt(const View& view, const WorldPoint& p, double halfWidth, double halfHeight) {
+    double x = 0, y = 0;
+    if (!view.Project(p, x, y)) return {};
+    auto across = [&](double v) { return std::clamp(v / view.width, 0.0, 1.0); };
+    auto down = [&](double v) { return std::clamp(v / view.height, 0.0, 1.0); };
+    return {across(x - halfWidth), down(y - halfHeight), across(x + halfWidth), down(y + halfHeight)};
+}
+
+// The mean of red, green and blue over a region.
+inline double Brightness(const Picture& p, const Region& r) {
+    const std::vector<double> mean = p.Mean(r.left, r.top, r.right, r.bottom);
+    return (mean[0] + mean[1] + mean[2]) / 3.0;
+}
+
+// How much detail a region holds: the mean difference of brightness between
+// each pixel and its right and lower neighbours. A blur lowers it; a smooth
+// glow laid over the region does not.
+inline double LocalContrast(const Picture& p, const Region& r) {
+    const auto x0 = uint32_t(r.left * p.width), x1 = uint32_t(r.right * p.width);
+    const auto y0 = uint32_t(r.top * p.height), y1 = uint32_t(r.bottom * p.height);
+    auto level = [&](uint32_t x, uint32_t y) {
+        int rgb[3];
+        p.At(x, y, rgb);
+        return (rgb[0] + rgb[1] + rgb[2]) / 3.0;
+    };
+    double sum = 0;
+    size_t n = 0;
+    for (uint32_t y = y0; y + 1 < y1; ++y)
+        for (uint32_t x = x0; x + 1 < x1; ++x, ++n)
+            sum += std::abs(level(x, y) - level(x + 1, y)) + std::abs(level(x, y) - level(x, y + 1));
+    return n ? sum / double(n) : 0.0;
+}
+
+// The value of a report line made of one kind and one number ("skymaps 2");
+// -1 when there is no such line.
+inline int ReportedCount(const std::string& out, const std::string& kind) {
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string first, more;
+        int value = 0;
+        words >> first >> value;
+        if (first == kind && words && !(words >> more)) return value;
+    }
+    return -1;
+}
+
+// A run that saves its last frame: the outcome, the picture and the view the
+// camera had, as the report's camera line gives it.
+struct ShotRun {
+    HarnessOutcome outcome;
+    Picture shot;
+    View view;
+    bool hasCamera = false;
+};
+
+// A seeded run of a world on a fresh copy of the sample tree, stepped at
+// fifty frames a second, saving its last frame and reporting, with `more`
+// arguments.
+inline std::unique_ptr<ShotRun> RunForShot(const std::string& world, const std::vector<std::string>& more) {
+    SampleDataCopy copy;
+    const std::string file = (copy.Scratch() / "shot.bmp").string();
+    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", world, "--step", "0.02",
+                                     "--seed", "1", "--shot", file, "--report"};
+    args.insert(args.end(), more.begin(), more.end());
+    auto run = std::make_unique<ShotRun>();
+    run->outcome = RunHarness(args);
+    run->shot = Picture::FromBmp(ReadWholeFile(file));
+    std::istringstream lines(run->outcome.out);
+    for (std::string text; std::getline(lines, text);) {
+        WorldPoint eye;
+        if (std::sscanf(text.c_str(), "camera %lf %lf %lf", &eye.x, &eye.y, &eye.z) == 3) {
+            run->view = View{eye, run->shot.width, run->shot.height};
+            run->hasCamera = true;
+        }
+    }
+    return run;
+}
 
 // The largest difference of one channel between two colours.
 inline double Distance(const std::vector<double>& a, const std::vector<double>& b) {

@@ -112,7 +112,9 @@ TEST(EffectTextures, ARainSheetAddsLittle) {
 // The courtyard's measures the world file relies on: the ground at y = 0
 // reaching past the walls, the walls 384 high round a yard of 2048, the oil
 // drum hanging below its origin (the middle of its lid, where the smoke
-// starts), and the explosion's debris round its own origin.
+// starts), the free-standing wall standing on its origin and centred on it
+// (the world file turns one copy of it across the other), and the explosion's
+// debris round its own origin.
 TEST(CourtyardMeshes, StandWhereTheWorldFilePutsThem) {
     std::map<std::string, std::pair<Vec3, Vec3>> boxes;
     auto bounds = [&](const std::vector<worldgen::WorldMesh>& meshes) {
@@ -145,6 +147,11 @@ TEST(CourtyardMeshes, StandWhereTheWorldFilePutsThem) {
     for (float v : {debris.second.x, debris.second.y, debris.second.z}) EXPECT_GT(v, 0.0f);
     EXPECT_TRUE(boxes.count("meshes/courtyard/rain_marker.x"));
     EXPECT_TRUE(boxes.count("meshes/courtyard/crate.x"));
+    const auto& lowWall = boxes.at("meshes/courtyard/murek.x");
+    EXPECT_EQ(lowWall.first.y, 0.0f);
+    EXPECT_EQ(lowWall.second.y, worldgen::kLowWallHeight);
+    EXPECT_EQ(lowWall.first.x, -lowWall.second.x);
+    EXPECT_EQ(lowWall.first.z, -lowWall.second.z);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The sample textures: what the game reads back from the Targa files, the brick
-// layout, unit normals and the crosshair's transparency.
+// layout, unit normals, the crosshair's transparency and the window's panes.
 #include "platform/image/Image.h"
 #include "tools/fontgen/Tga.h"
 #include "tools/texgen/SampleTextures.h"
@@ -50,7 +50,27 @@ TEST(SampleTextures, CrosshairHasClearCornersAndCentre) {
     EXPECT_EQ(c.At(0, 0) >> 24, 0u);
     EXPECT_EQ(c.At(16, 16) >> 24, 0u) << "a gap in the middle";
     EXPECT_EQ(c.At(16, 2) >> 24, 255u) << "an arm";
-    EXPECT_EQ(SampleTextures().size(), 5u);
+    EXPECT_EQ(SampleTextures().size(), 6u);
+}
+
+// The window a projector throws: bright panes, a dark frame and a dark cross
+// through the middle, the same mirrored either way (a projector may turn or
+// flip it), so the tests that find its pattern on a floor need not know how.
+TEST(SampleTextures, WindowHasBrightPanesBetweenADarkFrameAndCross) {
+    constexpr int kSize = 64;
+    const Picture w = WindowCross(kSize);
+    auto level = [&](int x, int y) { return w.At(x, y) & 0xFF; };
+    for (int pane : {kSize / 4, 3 * kSize / 4})
+        for (int other : {kSize / 4, 3 * kSize / 4}) EXPECT_GT(level(pane, other), 200u) << pane << "," << other;
+    EXPECT_LT(level(kSize / 2, kSize / 4), 40u) << "the upright bar";
+    EXPECT_LT(level(kSize / 4, kSize / 2), 40u) << "the crossbar";
+    EXPECT_LT(level(0, kSize / 4), 40u) << "the frame";
+    EXPECT_LT(level(kSize / 4, kSize - 1), 40u) << "the frame";
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            ASSERT_EQ(w.At(x, y), w.At(kSize - 1 - x, y)) << x << "," << y;
+            ASSERT_EQ(w.At(x, y), w.At(y, x)) << x << "," << y;
+        }
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
         const char* meshes[] = {"floor",   "ceiling", "walls", "crate",          "ramp",   "steps",
                                 "door",    "klamka",  "plate", "corridor",       "barrel", "ball",
                                 "bracket", "lamp",    "hook",  "gamestartpoint", "laser",  "beczka",
-                                "beczka_rozbita",     "generator"};
+                                "beczka_rozbita",     "generator", "filar"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
@@ -84,13 +84,14 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // pressure plate, the door's camera and the corridor behind the door, the
     // laser emitter, the cask, the respawner and the generator, and the three
     // that carry effects in the back of the room (a smoking crate, a sparking
-    // lamp, a bleeding mark); the bodies (and their hidden construction
-    // objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 33);
+    // lamp, a bleeding mark) and the pillar under the window projector; the
+    // bodies (and their hidden construction objects) come with the first
+    // frame.
+    EXPECT_EQ(Count(OT_MESH), 34);
     EXPECT_EQ(Count(OT_LIGHT), 2);
-    EXPECT_EQ(Count(OT_PROJECTOR), 1);
+    EXPECT_EQ(Count(OT_PROJECTOR), 2);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 38);
+    EXPECT_EQ(Engine.GetObjectCount(), 40);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -218,6 +219,21 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     ASSERT_NE(spot, nullptr);
     EXPECT_NEAR(spot->m_Rotation.forward.y, -1.0f, 1e-5f);
     EXPECT_STREQ(static_cast<EProjector*>(spot->pObject)->m_szTexture, "latarka.tga");
+    // A window thrown slanting onto the floor ahead of the start point, its
+    // axis landing there, and the top of a pillar inside its cone.
+    HOBJECT window = WorldTree::Find("okno");
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(static_cast<EProjector*>(window->pObject)->m_szTexture, "okno.tga");
+    const Vec3 along = window->m_Rotation.forward;
+    EXPECT_LT(along.y, -0.5f);
+    EXPECT_GT(along.y, -0.95f) << "slanting, not straight down";
+    const Vec3 onFloor = window->m_vPosition + along * (-window->m_vPosition.y / along.y);
+    EXPECT_GT(onFloor.z, start->m_vPosition.z + 300.0f);
+    EXPECT_LT(std::fabs(onFloor.x - start->m_vPosition.x), 32.0f);
+    HOBJECT pillar = WorldTree::Find("filar");
+    ASSERT_NE(pillar, nullptr);
+    const Vec3 pillarTop = Normalize(pillar->m_vPosition + Vec3{0, 190, 0} - window->m_vPosition);
+    EXPECT_GT(Dot(pillarTop, along), std::cos(window->m_fCone / 2.0f));
 
     // The world-wide settings: fog on, two ambient colours told apart.
     EXPECT_TRUE(Env.IsFogEnabled());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace texgen {
 
@@ -121,6 +122,22 @@ Picture ProgressBar(int width, int height) {
     return p;
 }
 
+Picture WindowCross(int size) {
+    Picture p(size, size);
+    const int frame = kWindowFrame * size / 64, half = kWindowCrossHalf * size / 64;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            // Distance from the middle lines in texels, the same on either side.
+            const int dx = std::abs(2 * x + 1 - size) / 2;
+            const int dy = std::abs(2 * y + 1 - size) / 2;
+            const bool edge = std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y)) < frame;
+            const bool bar = dx < half || dy < half;
+            p.Set(x, y, edge || bar ? 0xFF141210u : 0xFFF4F0E6u);
+        }
+    }
+    return p;
+}
+
 std::vector<SampleTexture> SampleTextures() {
     return {
         {"textures/sciana.tga", BrickWall(64, 0xFF8A3B26, 0xFFA8A29A)},
@@ -128,6 +145,7 @@ std::vector<SampleTexture> SampleTextures() {
         {"textures/sciana_normal.tga", BrickNormals(64)},
         {"misc/celownik.tga", Crosshair(32)},
         {"misc/hud_progress_bar.tga", ProgressBar(16, 8)},
+        {"textures/okno.tga", WindowCross(64)},
     };
 }
 

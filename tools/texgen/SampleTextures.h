@@ -1,5 +1,6 @@
 // The sample data tree's textures, drawn in code: a brick wall in two tints
-// with its normal map, the crosshair and the loading screen's progress bar.
+// with its normal map, the crosshair, the loading screen's progress bar and
+// the window a projector throws onto the test room's floor.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,12 @@ Picture BrickWall(int size, uint32_t brickArgb, uint32_t mortarArgb);
 Picture BrickNormals(int size);
 Picture Crosshair(int size);
 Picture ProgressBar(int width, int height);
+// A window as sunlight throws it: four bright panes between a dark frame and
+// a dark cross, symmetric about both middle lines, so it reads the same
+// whichever way a projector turns or flips it.
+constexpr int kWindowFrame = 4;      // texels of frame at each edge, of 64
+constexpr int kWindowCrossHalf = 5;  // half the cross bars' width, of 64
+Picture WindowCross(int size);
 
 std::vector<SampleTexture> SampleTextures();
 

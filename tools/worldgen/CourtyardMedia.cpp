@@ -1,7 +1,7 @@
 // The outdoor courtyard's meshes (the paved ground, the brick walls round the
-// yard, a crate, the oil drum that smokes and the rain marker), its cobble
-// texture with the normal map, and the effects' own mesh: the debris an
-// explosion throws.
+// yard, a crate, the oil drum that smokes, the rain marker and a free-standing
+// plastered wall), its cobble and plaster textures with their normal maps,
+// and the effects' own mesh: the debris an explosion throws.
 #include "tools/worldgen/WorldMedia.h"
 
 #include <algorithm>
@@ -93,6 +93,15 @@ float CobbleHeight(int x, int y) {
     return std::max(0.0f, (1.0f - d) * 4.0f);
 }
 
+// Rough plaster: broad shallow dips and bumps that wrap at the edges, from
+// two crossing waves and a fine grain.
+float PlasterHeight(int x, int y) {
+    constexpr float kTurn = 2.0f * 3.14159265f / 128.0f;
+    const float broad = std::sin(float(x) * kTurn * 3.0f + std::sin(float(y) * kTurn * 2.0f) * 1.5f) +
+                        std::cos(float(y) * kTurn * 4.0f + float(x) * kTurn);
+    return broad * 0.6f + float(Grain(x, y, 2)) * 0.25f;
+}
+
 }  // namespace
 
 std::vector<WorldMesh> CourtyardMeshes() {
@@ -124,6 +133,13 @@ std::vector<WorldMesh> CourtyardMeshes() {
     MeshBuilder marker;
     marker.Box({-4, -4, -4}, {4, 4, 4}, 8, 0);
     out.push_back(WorldMesh{"meshes/courtyard/rain_marker.x", marker.Build(), {Textured("sciana_b.tga")}});
+
+    // A whitewashed wall standing free in the yard, for the sun to light and
+    // to cast its shadow on the cobbles.
+    MeshBuilder lowWall;
+    lowWall.Box({-kLowWallHalfLength, 0, -kLowWallHalfThickness},
+                {kLowWallHalfLength, kLowWallHeight, kLowWallHalfThickness}, 128, 0);
+    out.push_back(WorldMesh{"meshes/courtyard/murek.x", lowWall.Build(), {Textured("tynk.tga")}});
     return out;
 }
 
@@ -146,6 +162,12 @@ std::vector<texgen::SampleTexture> CourtyardTextures() {
                        return Shade(0xFF77726Au, tone + int(height * 3.0f) + Grain(x, y, 5));
                    })});
     out.push_back({"textures/bruk_normal.tga", NormalsFromHeight(kSize, 0.3f, CobbleHeight)});
+    out.push_back({"textures/tynk.tga", Paint(kSize, [](int x, int y) {
+                       // Limewash over rough plaster: near white, a little
+                       // darker where the plaster dips.
+                       return Shade(0xFFE8E4DAu, int(PlasterHeight(x, y) * 4.0f) + Grain(x, y, 3));
+                   })});
+    out.push_back({"textures/tynk_normal.tga", NormalsFromHeight(kSize, 0.25f, PlasterHeight)});
     return out;
 }
 

@@ -442,6 +442,12 @@ std::vector<WorldMesh> WorldMeshes() {
     out.push_back(
         Made("meshes/testroom/beczka_rozbita.x", BrokenCask(), {Textured("skrzynia.tga")}));
     out.push_back(Made("meshes/testroom/generator.x", Generator(), {Textured("drzwi.tga"), Textured("sciana_b.tga")}));
+
+    // A brick pillar 24 across and 200 high standing on its origin, under the
+    // window the projector throws, so that it shades part of the pattern.
+    MeshBuilder pillar;
+    pillar.Box({-kPillarHalf, 0, -kPillarHalf}, {kPillarHalf, kPillarHeight, kPillarHalf}, 64, 0);
+    out.push_back(Made("meshes/testroom/filar.x", pillar, {Textured("sciana.tga")}));
     return out;
 }
 

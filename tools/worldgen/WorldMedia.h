@@ -26,6 +26,9 @@ constexpr float kRoomHeight = 384.0f;
 constexpr float kDoorwayHalfWidth = 80.0f;
 constexpr float kDoorwayHeight = 224.0f;
 constexpr float kCorridorEnd = 1024.0f;   // z of the corridor's end wall
+// The pillar in the window projector's beam: its half width and height.
+constexpr float kPillarHalf = 12.0f;
+constexpr float kPillarHeight = 200.0f;
 
 // A plain white material with the texture named.
 plat::ExtendedMaterial Textured(const char* texture);
@@ -87,12 +90,18 @@ constexpr float kGroundHalf = 2048.0f;
 // The oil drum that smokes: its origin is the middle of its lid.
 constexpr float kDrumRadius = 24.0f;
 constexpr float kDrumHeight = 72.0f;
+// The free-standing plastered wall, standing on its origin, centred on it,
+// running along x: its half length, height and half thickness.
+constexpr float kLowWallHalfLength = 120.0f;
+constexpr float kLowWallHeight = 240.0f;
+constexpr float kLowWallHalfThickness = 12.0f;
 
 // Every mesh of the courtyard, into meshes/courtyard/.
 std::vector<WorldMesh> CourtyardMeshes();
 // The meshes effects make of their own (an explosion's debris), into meshes/fx/.
 std::vector<WorldMesh> EffectMeshes();
-// The courtyard's own textures (the cobbled ground and its normal map).
+// The courtyard's own textures (the cobbled ground, the whitewashed plaster,
+// each with its normal map).
 std::vector<texgen::SampleTexture> CourtyardTextures();
 
 }  // namespace worldgen
