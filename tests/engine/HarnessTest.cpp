@@ -218,9 +218,10 @@ TEST_F(Harness, TheSkyShowsWhereNoGeometryCoversIt) {
 
     auto shoot = [&](const char* worldName, const char* file) {
         const fs::path shot = m_copy.Scratch() / file;
-        // A fixed step, so that both runs place the player alike.
-        Outcome o = Run({"--data", Data(), "--world", worldName, "--step", "0.02", "--frames", "2", "--shot",
-                         shot.string()});
+        // A fixed step, so that both runs place the player alike; without the
+        // post-processing, whose glow would lift the colours measured here.
+        Outcome o = Run({"--data", Data(), "--world", worldName, "--step", "0.02", "--frames", "2", "--setting",
+                         "m_bPostProcess=0", "--shot", shot.string()});
         EXPECT_EQ(o.status, 0) << o.err;
         return Picture::FromBmp(ReadWholeFile(shot));
     };
