@@ -280,6 +280,8 @@ public:
     void RenderSkyProjectorSceneT(const Mat4& view);
     // True when a texture of the other kind (transparent or not) had a drawable user.
     bool RenderSkyProjectorSkinMeshes(const Mat4& view, bool bindMaterial, bool transparentPass);
+    // What the opaque and the transparent sun passes share.
+    void RenderSunTextures(efekt& fx, const Mat4& view, bool transparent);
 
     // The device declaration of the static-mesh vertex, made on the current
     // device when first needed (null without a device).

@@ -331,18 +331,37 @@ void ERenderer::RenderSkyProjectorScene(const Mat4& view) {
     efekt* fx = FindPassEffect("skyprojector");
     if (!fx) return;
     NoteCall("ERenderer::RenderSkyProjectorScene");
-    Effect& e = *fx->effect;
+    RenderSunTextures(*fx, view, false);
+}
+
+void ERenderer::RenderSkyProjectorSceneT(const Mat4& view) {
+    if (!GameSettings.DrawTransparent) return;
+    efekt* fx = FindPassEffect("skyprojector");
+    if (!fx) return;
+    NoteCall("ERenderer::RenderSkyProjectorSceneT");
+    RenderSunTextures(*fx, view, true);
+}
+
+// The sun's light on the static users and rigid parts of the frame's opaque
+// or transparent textures. In the transparent pass an object whose sun
+// shadow is a stencil volume is left out, and marks that such casters exist.
+void ERenderer::RenderSunTextures(efekt& fx, const Mat4& view, bool transparent) {
+    Effect& e = *fx.effect;
     for (int i = 0; m_FrameAllTextures[i]; ++i) {
         const strtexture* t = m_FrameAllTextures[i];
-        if (!SunTexture(t) || t->m_bTransparent) continue;
+        if (!SunTexture(t) || t->m_bTransparent != transparent) continue;
         bool first = true;
         for (strlistameshy* n = t->m_pMeshUsers; n; n = n->next) {
             plat::Mesh* video = DrawableUser(n);
             if (!video || n->m_pMesh->m_nLightmapTexture || !SunLit(n->m_hObject)) continue;
+            if (transparent && (n->m_hObject->m_nFlags & OF_SKY_STENCIL)) {
+                m_bSkyStencilCasters = true;
+                continue;
+            }
             UseMeshVertexDeclaration();
-            SetSunObjectMatrices(*fx, *n->m_pMesh, view);
+            SetSunObjectMatrices(fx, *n->m_pMesh, view);
             if (first) {
-                BindSunMaterial(*this, *fx, t, false);
+                BindSunMaterial(*this, fx, t, transparent);
                 first = false;
             }
             CountSubset(m_Stats, *n->m_pMesh, n->m_iSubset);
@@ -355,50 +374,10 @@ void ERenderer::RenderSkyProjectorScene(const Mat4& view) {
             // Rigid parts are static-mesh vertices.
             UseMeshVertexDeclaration();
             if (first) {
-                BindSunMaterial(*this, *fx, t, false);
+                BindSunMaterial(*this, fx, t, transparent);
                 first = false;
             }
-            n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, fx);
-        }
-    }
-}
-
-void ERenderer::RenderSkyProjectorSceneT(const Mat4& view) {
-    if (!GameSettings.DrawTransparent) return;
-    efekt* fx = FindPassEffect("skyprojector");
-    if (!fx) return;
-    NoteCall("ERenderer::RenderSkyProjectorSceneT");
-    Effect& e = *fx->effect;
-    for (int i = 0; m_FrameAllTextures[i]; ++i) {
-        const strtexture* t = m_FrameAllTextures[i];
-        if (!SunTexture(t) || !t->m_bTransparent) continue;
-        bool first = true;
-        for (strlistameshy* n = t->m_pMeshUsers; n; n = n->next) {
-            plat::Mesh* video = DrawableUser(n);
-            if (!video || n->m_pMesh->m_nLightmapTexture || !SunLit(n->m_hObject)) continue;
-            if (n->m_hObject->m_nFlags & OF_SKY_STENCIL) {
-                m_bSkyStencilCasters = true;
-                continue;
-            }
-            UseMeshVertexDeclaration();
-            SetSunObjectMatrices(*fx, *n->m_pMesh, view);
-            if (first) {
-                BindSunMaterial(*this, *fx, t, true);
-                first = false;
-            }
-            CountSubset(m_Stats, *n->m_pMesh, n->m_iSubset);
-            DrawSubset(e, *video, n->m_iSubset);
-            CountObjectFaces(n->m_hObject, *n->m_pMesh, m_Stats.m_nRenderedMeshPolygons);
-        }
-        first = true;
-        for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next) {
-            if (!n->m_pSkinMesh || !n->m_bRigid || !SunLit(n->m_hObject)) continue;
-            UseMeshVertexDeclaration();
-            if (first) {
-                BindSunMaterial(*this, *fx, t, true);
-                first = false;
-            }
-            n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, fx);
+            n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, &fx);
         }
     }
 }

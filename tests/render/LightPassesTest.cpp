@@ -84,24 +84,9 @@ protected:
             if (c.kind == gfx::CallKind::Clear && c.text.rfind("Clear 4 ", 0) == 0) ++n;
         return n;
     }
-    int NoteCount(const std::string& name) const {
-        return int(std::count_if(scene.notes.begin(), scene.notes.end(), [&](const Note& n) { return n.name == name; }));
-    }
-    // The notes after the pass's note up to the next pass.
-    std::vector<std::string> NotesIn(const std::string& pass) const {
-        std::vector<std::string> out;
-        bool in = false;
-        for (const Note& n : scene.notes) {
-            if (n.name.rfind("ERenderer::", 0) == 0) in = n.name == "ERenderer::" + pass;
-            else if (in) out.push_back(n.name);
-        }
-        return out;
-    }
-    size_t DrawsIn(const std::string& pass) const {
-        const std::vector<gfx::Call> calls = scene.CallsOf(pass);
-        return size_t(std::count_if(calls.begin(), calls.end(),
-                                    [](const gfx::Call& c) { return c.kind == gfx::CallKind::DrawIndexed; }));
-    }
+    int NoteCount(const std::string& name) const { return scene.NoteCount(name); }
+    std::vector<std::string> NotesIn(const std::string& pass) const { return scene.NotesIn(pass); }
+    size_t DrawsIn(const std::string& pass) const { return scene.DrawsIn(pass); }
     // Shadow volumes drawn in the frame, read from the device: every draw of
     // the shadow pass is one pass of one volume's technique.
     int Volumes() const {

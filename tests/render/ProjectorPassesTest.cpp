@@ -76,29 +76,11 @@ protected:
         Renderer.PreRenderScene();
         scene.Frame();
     }
-    int NoteCount(const std::string& name) const {
-        return int(std::count_if(scene.notes.begin(), scene.notes.end(), [&](const Note& n) { return n.name == name; }));
-    }
+    int NoteCount(const std::string& name) const { return scene.NoteCount(name); }
     bool Noted(const std::string& name) const { return NoteCount(name) > 0; }
-    // The notes after the pass's note up to the next pass.
-    std::vector<std::string> NotesIn(const std::string& pass) const {
-        std::vector<std::string> out;
-        bool in = false;
-        for (const Note& n : scene.notes) {
-            if (n.name.rfind("ERenderer::", 0) == 0) in = n.name == "ERenderer::" + pass;
-            else if (in) out.push_back(n.name);
-        }
-        return out;
-    }
-    int CountIn(const std::string& pass, const std::string& name) const {
-        const std::vector<std::string> notes = NotesIn(pass);
-        return int(std::count(notes.begin(), notes.end(), name));
-    }
-    size_t DrawsIn(const std::string& pass) const {
-        const std::vector<gfx::Call> calls = scene.CallsOf(pass);
-        return size_t(std::count_if(calls.begin(), calls.end(),
-                                    [](const gfx::Call& c) { return c.kind == gfx::CallKind::DrawIndexed; }));
-    }
+    std::vector<std::string> NotesIn(const std::string& pass) const { return scene.NotesIn(pass); }
+    int CountIn(const std::string& pass, const std::string& name) const { return scene.CountIn(pass, name); }
+    size_t DrawsIn(const std::string& pass) const { return scene.DrawsIn(pass); }
     efekt& Fx() const { return *EffectMgr.FindEffect("projector"); }
     EProjector& Payload(int n) { return payloads[n]; }
 

@@ -15,6 +15,7 @@
 #include "engine/LightTables.h"
 #include "platform/mesh/DeviceMeshBackend.h"
 #include "tests/engine/MeshEngineSupport.h"
+#include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <algorithm>
@@ -207,6 +208,31 @@ public:
         return out;
     }
 
+    // How many times a note was made in the frame.
+    int NoteCount(const std::string& name) const {
+        return int(std::count_if(notes.begin(), notes.end(), [&](const Note& n) { return n.name == name; }));
+    }
+    // The notes after a renderer pass's note up to the next pass.
+    std::vector<std::string> NotesIn(const std::string& pass) const {
+        std::vector<std::string> out;
+        bool in = false;
+        for (const Note& n : notes) {
+            if (n.name.rfind("ERenderer::", 0) == 0) in = n.name == "ERenderer::" + pass;
+            else if (in) out.push_back(n.name);
+        }
+        return out;
+    }
+    int CountIn(const std::string& pass, const std::string& name) const {
+        const std::vector<std::string> in = NotesIn(pass);
+        return int(std::count(in.begin(), in.end(), name));
+    }
+    // Indexed draws the device saw during a renderer pass.
+    size_t DrawsIn(const std::string& pass) const {
+        const std::vector<plat::gfx::Call> calls = CallsOf(pass);
+        return size_t(std::count_if(calls.begin(), calls.end(),
+                                    [](const plat::gfx::Call& c) { return c.kind == plat::gfx::CallKind::DrawIndexed; }));
+    }
+
     RenderTree tree;
     std::vector<Note> notes;
 
@@ -218,5 +244,24 @@ private:
     std::vector<std::unique_ptr<EMesh>> m_meshes;
     std::vector<HOBJECT> m_placed;
 };
+
+// The mean of red, green and blue in a 7 x 7 window around the pixel where
+// the camera sees a world point, in a picture of width x height.
+inline double BrightnessAround(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, Vec3 world,
+                               uint32_t width, uint32_t height) {
+    const Vec4 clip = Transform(world, Camera.m_mView * Camera.m_mProjection);
+    EXPECT_GT(clip.w, 0.0f);
+    const int cx = int((clip.x / clip.w * 0.5f + 0.5f) * float(width));
+    const int cy = int((0.5f - clip.y / clip.w * 0.5f) * float(height));
+    EXPECT_TRUE(cx >= 3 && cx < int(width) - 3 && cy >= 3 && cy < int(height) - 3) << cx << " " << cy;
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(cy - 3, 0); y <= std::min(cy + 3, int(height) - 1); ++y)
+        for (int x = std::max(cx - 3, 0); x <= std::min(cx + 3, int(width) - 1); ++x, ++n) {
+            const uint32_t c = gl.At(px, uint32_t(x), uint32_t(y));
+            sum += double((c >> 16) & 255) + double((c >> 8) & 255) + double(c & 255);
+        }
+    return n ? sum / (3.0 * n) : 0.0;
+}
 
 } // namespace scenetest

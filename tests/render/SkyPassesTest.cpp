@@ -87,25 +87,9 @@ protected:
         return int(std::count_if(scene.notes.begin(), scene.notes.end(),
                                  [&](const Note& n) { return n.name == "ERenderer::" + pass; }));
     }
-    // The notes after the pass's note up to the next pass.
-    std::vector<std::string> NotesIn(const std::string& pass) const {
-        std::vector<std::string> out;
-        bool in = false;
-        for (const Note& n : scene.notes) {
-            if (n.name.rfind("ERenderer::", 0) == 0) in = n.name == "ERenderer::" + pass;
-            else if (in) out.push_back(n.name);
-        }
-        return out;
-    }
-    int CountIn(const std::string& pass, const std::string& note) const {
-        const auto notes = NotesIn(pass);
-        return int(std::count(notes.begin(), notes.end(), note));
-    }
-    size_t DrawsIn(const std::string& pass) const {
-        const std::vector<gfx::Call> calls = scene.CallsOf(pass);
-        return size_t(std::count_if(calls.begin(), calls.end(),
-                                    [](const gfx::Call& c) { return c.kind == gfx::CallKind::DrawIndexed; }));
-    }
+    std::vector<std::string> NotesIn(const std::string& pass) const { return scene.NotesIn(pass); }
+    int CountIn(const std::string& pass, const std::string& note) const { return scene.CountIn(pass, note); }
+    size_t DrawsIn(const std::string& pass) const { return scene.DrawsIn(pass); }
     efekt& Sky() const { return *EffectMgr.FindEffect("skyprojector"); }
 
     RecordingDevice device;

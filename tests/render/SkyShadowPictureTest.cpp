@@ -17,21 +17,9 @@ using namespace scenetest;
 
 constexpr uint32_t kWidth = 320, kHeight = 240;
 
-// The mean of red, green and blue in a 7 x 7 window around the floor point's pixel.
+// The mean brightness around a floor point's pixel in this test's picture.
 double Brightness(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, Vec3 world) {
-    const Vec4 clip = Transform(world, Camera.m_mView * Camera.m_mProjection);
-    EXPECT_GT(clip.w, 0.0f);
-    const int cx = int((clip.x / clip.w * 0.5f + 0.5f) * kWidth);
-    const int cy = int((0.5f - clip.y / clip.w * 0.5f) * kHeight);
-    EXPECT_TRUE(cx >= 3 && cx < int(kWidth) - 3 && cy >= 3 && cy < int(kHeight) - 3) << cx << " " << cy;
-    double sum = 0;
-    int n = 0;
-    for (int y = std::max(cy - 3, 0); y <= std::min(cy + 3, int(kHeight) - 1); ++y)
-        for (int x = std::max(cx - 3, 0); x <= std::min(cx + 3, int(kWidth) - 1); ++x, ++n) {
-            const uint32_t c = gl.At(px, uint32_t(x), uint32_t(y));
-            sum += double((c >> 16) & 255) + double((c >> 8) & 255) + double(c & 255);
-        }
-    return n ? sum / (3.0 * n) : 0.0;
+    return BrightnessAround(gl, px, world, kWidth, kHeight);
 }
 
 TEST(SkyShadowPicture, TheSunLightsTheFloorAndTheBoxShadowsIt) {
