@@ -7,8 +7,10 @@
 #include "base/TextUtils.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EMesh.h"
+#include "engine/LightTables.h"
 #include "render/ERenderer.h"
 
+#include <algorithm>
 #include <cstdint>
 
 struct LightOptTable;
@@ -61,6 +63,35 @@ void ClearLightCounted(const LightOptSkinTable& table);
 // Rows of the skinned lit table the skinned light passes take: opaque
 // textures with a normal map and skinned users.
 bool OpaqueSkinLightRow(const strtexture* t);
+
+// The object a skinned lit entry draws.
+HOBJECT SkinEntryObject(const LightOptSkinEntry& entry);
+
+// Walks a light's or projector's skinned lit table: every row up to the first
+// empty one that `takeRow(texture)` accepts, and in it every entry up to the
+// first empty one whose object is in view. `visit(texture, entry, firstOfRow)`
+// draws the entry and returns false to leave the row.
+template <class TakeRow, class Visit>
+void ForEachLitSkinEntry(const LightOptSkinTable& table, TakeRow takeRow, Visit visit) {
+    for (int r = 0; r < std::min(table.rows, kLitRows); ++r) {
+        const LightOptSkinRow& row = table.row[r];
+        const strtexture* t = row.texture;
+        if (!t) break;
+        if (!takeRow(t)) continue;
+        bool firstOfRow = true;
+        for (int k = 0; k < std::min(row.count, kLitEntries); ++k) {
+            const LightOptSkinEntry& entry = row.entries[k];
+            if (!entry.skin) break;
+            if (!InView(SkinEntryObject(entry))) continue;
+            if (!visit(t, entry, firstOfRow)) break;
+            firstOfRow = false;
+        }
+    }
+}
+
+// One skinned model's shadow volume under the camera, with the skinned shadow
+// declaration and the plain or the depth-pass ("W") technique.
+void DrawSkinShadowVolume(ERenderer& r, plat::gfx::Device& d, efekt& fx, ESkinMesh& skin, bool depthPass);
 
 // Clears every slot's polygon-counted byte, so the next pass counts again.
 void ClearCountedThisFrame();

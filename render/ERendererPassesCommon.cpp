@@ -7,6 +7,7 @@
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
 #include "engine/Env.h"
+#include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshMgr.h"
 
 #include <algorithm>
@@ -162,3 +163,24 @@ void ERenderer::UseMeshVertexDeclaration() {
     plat::gfx::VertexDeclaration* decl = MeshVertexDeclaration();
     if (decl && g_pD3DInterface->GetVertexDeclaration() != decl) g_pD3DInterface->SetVertexDeclaration(decl);
 }
+
+namespace passes {
+
+HOBJECT SkinEntryObject(const LightOptSkinEntry& entry) { return entry.skin->m_hObject; }
+
+void DrawSkinShadowVolume(ERenderer& r, plat::gfx::Device& d, efekt& fx, ESkinMesh& skin, bool depthPass) {
+    if (plat::gfx::VertexDeclaration* decl = r.SkinShadowVertexDeclaration(); decl && d.GetVertexDeclaration() != decl)
+        d.SetVertexDeclaration(decl);
+    Effect& e = *fx.effect;
+    r.SetTechnique(&e, depthPass ? fx.RenderShadowVolumeW : fx.RenderShadowVolume);
+    Mat4 world;
+    skin.GetWorldMatrix(world);
+    const Mat4 worldView = world * Camera.m_mView;
+    e.SetMatrix(fx.g_mWorldViewProjection, worldView * Camera.m_mProjection);
+    e.SetMatrix(fx.g_mWorldView, worldView);
+    e.SetMatrix(fx.g_mWorld, world);
+    TraceTechs("m->RenderShadow");
+    skin.RenderShadow(&fx);
+}
+
+} // namespace passes

@@ -276,18 +276,8 @@ void ERenderer::RenderSkinMeshesShadowsForLight(HOBJECT light) {
         if (!o || !(o->m_nFlags & OF_SHADOW) || o->m_nType != OT_SKINMESH) continue;
         auto* skin = static_cast<ESkinMesh*>(o->pObject);
         if (!skin || skin->m_fCameraDistance > kSkinShadowCasterRange) continue;
-        if (gfx::VertexDeclaration* decl = SkinShadowVertexDeclaration(); decl && d->GetVertexDeclaration() != decl)
-            d->SetVertexDeclaration(decl);
         TraceTechs("Wlasciwe rysowanie");
-        SetTechnique(&e, (o->m_nFlags2 & OF2_SHADOW_W) ? fx->RenderShadowVolumeW : fx->RenderShadowVolume);
-        Mat4 world;
-        skin->GetWorldMatrix(world);
-        const Mat4 view = world * Camera.m_mView;
-        e.SetMatrix(fx->g_mWorldViewProjection, view * Camera.m_mProjection);
-        e.SetMatrix(fx->g_mWorldView, view);
-        e.SetMatrix(fx->g_mWorld, world);
-        TraceTechs("m->RenderShadow");
-        skin->RenderShadow(fx);
+        DrawSkinShadowVolume(*this, *d, *fx, *skin, o->m_nFlags2 & OF2_SHADOW_W);
     }
     DepthBiasZero(*d);
     TraceTechs("exiting RenderSkinMeshesShadowsForLight");
@@ -346,29 +336,18 @@ void ERenderer::RenderSceneLightLinked(HOBJECT light) {
     if (GameSettings.DebugLights) ClearLightCounted(*table);
     bool firstOfCall = true;
     // The rigid parts draw with the static-mesh declaration the pass before left current.
-    for (int r = 0; r < std::min(table->rows, kLitRows); ++r) {
-        const LightOptSkinRow& row = table->row[r];
-        const strtexture* t = row.texture;
-        if (!t) break;
-        if (t->m_bAnimated || !OpaqueSkinLightRow(t)) continue;
-        bool firstOfRow = true;
-        for (int k = 0; k < std::min(row.count, kLitEntries); ++k) {
-            const LightOptSkinEntry& entry = row.entries[k];
-            if (!entry.skin) break;
-            HOBJECT o = entry.skin->m_hObject;
-            if (!o || !o->m_bVisible) continue;
-            CountLight(o);
+    ForEachLitSkinEntry(
+        *table, [](const strtexture* t) { return !t->m_bAnimated && OpaqueSkinLightRow(t); },
+        [&](const strtexture* t, const LightOptSkinEntry& entry, bool firstOfRow) {
+            CountLight(entry.skin->m_hObject);
             if (firstOfCall) {
                 SetCameraParameters(*fx);
                 firstOfCall = false;
             }
-            if (firstOfRow) {
-                BindLightMaterial(*this, *fx, t);
-                firstOfRow = false;
-            }
+            if (firstOfRow) BindLightMaterial(*this, *fx, t);
             entry.skin->RenderUnskinned(t->m_iID, entry.material, fx);
-        }
-    }
+            return true;
+        });
 }
 
 // ---- The light on skinned models ----------------------------------------------------------

@@ -135,6 +135,12 @@ void UseSkinDeclaration(ERenderer& r, gfx::Device& d) {
         d.SetVertexDeclaration(decl);
 }
 
+// A skinned row's texture and its normal map (when it has one).
+void BindSkinTextures(const efekt& fx, const strtexture* t) {
+    fx.effect->SetTexture(fx.g_Texture, t->m_pTexture.Get());
+    if (t->m_pNormalMap) fx.effect->SetTexture(fx.g_Normal, t->m_pNormalMap->m_pTexture.Get());
+}
+
 } // namespace
 
 // ---- The shadow map --------------------------------------------------------------------
@@ -297,25 +303,14 @@ void ERenderer::RenderProjectorSceneLinked(const Mat4&, HOBJECT h) {
     if (debugLights) ClearLightCounted(*table);
     // The rigid parts draw with the declaration the static pass left current,
     // under the camera matrices already on the effect.
-    for (int r = 0; r < std::min(table->rows, kLitRows); ++r) {
-        const LightOptSkinRow& row = table->row[r];
-        const strtexture* t = row.texture;
-        if (!t) break;
-        if (t->m_bAnimated || !OpaqueSkinLightRow(t)) continue;
-        bool firstOfRow = true;
-        for (int k = 0; k < std::min(row.count, kLitEntries); ++k) {
-            const LightOptSkinEntry& entry = row.entries[k];
-            if (!entry.skin) break;
-            HOBJECT o = entry.skin->m_hObject;
-            if (!o || !o->m_bVisible) continue;
-            if (debugLights) CountLight(o);
-            if (firstOfRow) {
-                BindProjectorMaterial(*this, *fx, t);
-                firstOfRow = false;
-            }
+    ForEachLitSkinEntry(
+        *table, [](const strtexture* t) { return !t->m_bAnimated && OpaqueSkinLightRow(t); },
+        [&](const strtexture* t, const LightOptSkinEntry& entry, bool firstOfRow) {
+            if (debugLights) CountLight(entry.skin->m_hObject);
+            if (firstOfRow) BindProjectorMaterial(*this, *fx, t);
             entry.skin->RenderUnskinned(t->m_iID, entry.material, fx);
-        }
-    }
+            return true;
+        });
 }
 
 bool ERenderer::RenderProjectorSkinMeshes(const Mat4& view, HOBJECT h) {
@@ -329,31 +324,19 @@ bool ERenderer::RenderProjectorSkinMeshes(const Mat4& view, HOBJECT h) {
     e.SetValue(fx->g_CameraPosition, &eye, 12);
     e.SetFloat(fx->g_fNormalDensity, 1.0f);
     bool specularMet = false;
-    for (int r = 0; r < std::min(table->rows, kLitRows); ++r) {
-        const LightOptSkinRow& row = table->row[r];
-        const strtexture* t = row.texture;
-        if (!t) break;
-        if (t->m_bAnimated || !OpaqueSkinLightRow(t)) continue;
-        bool firstOfRow = true;
-        for (int k = 0; k < std::min(row.count, kLitEntries); ++k) {
-            const LightOptSkinEntry& entry = row.entries[k];
-            if (!entry.skin) break;
-            HOBJECT o = entry.skin->m_hObject;
-            if (!o || !o->m_bVisible) continue;
+    ForEachLitSkinEntry(
+        *table, [](const strtexture* t) { return !t->m_bAnimated && OpaqueSkinLightRow(t); },
+        [&](const strtexture* t, const LightOptSkinEntry& entry, bool firstOfRow) {
             UseSkinDeclaration(*this, *d);
             // Specular rows have a pass of their own.
             if (t->m_bSpecular) {
                 specularMet = true;
-                break;
+                return false;
             }
-            if (firstOfRow) {
-                e.SetTexture(fx->g_Texture, t->m_pTexture.Get());
-                if (t->m_pNormalMap) e.SetTexture(fx->g_Normal, t->m_pNormalMap->m_pTexture.Get());
-                firstOfRow = false;
-            }
+            if (firstOfRow) BindSkinTextures(*fx, t);
             entry.skin->Render(t->m_iID, entry.material, fx);
-        }
-    }
+            return true;
+        });
     return specularMet;
 }
 
@@ -367,24 +350,11 @@ void ERenderer::RenderProjectorSkinMeshesSpecular(const Mat4& view, HOBJECT h) {
     const Vec3 eye = EyeOf(view);
     e.SetValue(fx->g_CameraPosition, &eye, 12);
     e.SetFloat(fx->g_fNormalDensity, 1.0f);
-    for (int r = 0; r < std::min(table->rows, kLitRows); ++r) {
-        const LightOptSkinRow& row = table->row[r];
-        const strtexture* t = row.texture;
-        if (!t) break;
-        if (!ProjectorSpecularSkinRow(t)) continue;
-        bool firstOfRow = true;
-        for (int k = 0; k < std::min(row.count, kLitEntries); ++k) {
-            const LightOptSkinEntry& entry = row.entries[k];
-            if (!entry.skin) break;
-            HOBJECT o = entry.skin->m_hObject;
-            if (!o || !o->m_bVisible) continue;
-            UseSkinDeclaration(*this, *d);
-            if (firstOfRow) {
-                e.SetTexture(fx->g_Texture, t->m_pTexture.Get());
-                if (t->m_pNormalMap) e.SetTexture(fx->g_Normal, t->m_pNormalMap->m_pTexture.Get());
-                firstOfRow = false;
-            }
-            entry.skin->Render(t->m_iID, entry.material, fx);
-        }
-    }
+    ForEachLitSkinEntry(*table, ProjectorSpecularSkinRow,
+                        [&](const strtexture* t, const LightOptSkinEntry& entry, bool firstOfRow) {
+                            UseSkinDeclaration(*this, *d);
+                            if (firstOfRow) BindSkinTextures(*fx, t);
+                            entry.skin->Render(t->m_iID, entry.material, fx);
+                            return true;
+                        });
 }

@@ -296,7 +296,6 @@ void ERenderer::RenderSkinMeshesShadowsForSkyLight() {
     if (!fx || !d) return;
     NoteCall("ERenderer::RenderSkinMeshesShadowsForSkyLight");
     TraceTechs("ERenderer::RenderSkinMeshesShadowsForSkyLight");
-    Effect& e = *fx->effect;
     m_pCurrentTechnique = nullptr;
     SetSkyVolumeParameters(*fx);
     DepthBiasZero(*d);
@@ -309,17 +308,7 @@ void ERenderer::RenderSkinMeshesShadowsForSkyLight() {
         if (s.m_nFlags2 & (OF2_NO_SKY_SHADOW | OF2_NO_SKY_LIGHT)) continue;
         auto* skin = s.m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(s.pObject) : nullptr;
         if (!skin || skin->m_fCameraDistance > kSkyVolumeRange) continue;
-        if (gfx::VertexDeclaration* decl = SkinShadowVertexDeclaration(); decl && d->GetVertexDeclaration() != decl)
-            d->SetVertexDeclaration(decl);
-        SetTechnique(&e, (s.m_nFlags2 & OF2_SHADOW_W) ? fx->RenderShadowVolumeW : fx->RenderShadowVolume);
-        Mat4 world;
-        skin->GetWorldMatrix(world);
-        const Mat4 worldView = world * Camera.m_mView;
-        e.SetMatrix(fx->g_mWorldViewProjection, worldView * Camera.m_mProjection);
-        e.SetMatrix(fx->g_mWorldView, worldView);
-        e.SetMatrix(fx->g_mWorld, world);
-        TraceTechs("m->RenderShadow");
-        skin->RenderShadow(fx);
+        DrawSkinShadowVolume(*this, *d, *fx, *skin, s.m_nFlags2 & OF2_SHADOW_W);
     }
     DepthBiasZero(*d);
     TraceTechs("exiting RenderSkinMeshesShadowsForSkyLight");

@@ -24,11 +24,7 @@ TEST(LightShadowPicture, PointLightLitsTheFloorAndTheBoxCastsItsShadow) {
     gfxtest::GlDevice gl(kWidth, kHeight);
     REQUIRE_GL(gl);
     Scene scene(gl.device.get());
-    scene.tree.WriteTga("textures/floor.tga", 4, 4, 0xFFFFFFFF);
-    scene.tree.WriteTga("textures/box.tga", 4, 4, 0xFFFFFFFF);
-    scene.tree.WriteTga("textures/flat_n.tga", 4, 4, 0xFF8080FF);   // the surface's own normal
-    scene.tree.Write("scripts/textures.txt", "texture floor.tga\r\nnormal flat_n.tga\r\n"
-                                             "texture box.tga\r\nnormal flat_n.tga\r\n");
+    WriteWhiteFloorAndBoxTextures(scene.tree);
     scene.tree.Write("fx/light.fx", SourceDataFile("fx/light.fx"));
     scene.tree.Write("models/floor.x", QuadX(3000, "floor.tga"));
     scene.tree.Write("models/box.x", BoxX({-100, -100, -100}, {100, 100, 100}));

@@ -245,6 +245,16 @@ private:
     std::vector<HOBJECT> m_placed;
 };
 
+// White "floor.tga" and "box.tga", each with a flat normal map so the lit
+// passes take them.
+inline void WriteWhiteFloorAndBoxTextures(RenderTree& tree) {
+    tree.WriteTga("textures/floor.tga", 4, 4, 0xFFFFFFFF);
+    tree.WriteTga("textures/box.tga", 4, 4, 0xFFFFFFFF);
+    tree.WriteTga("textures/flat_n.tga", 4, 4, 0xFF8080FF);   // the surface's own normal
+    tree.Write("scripts/textures.txt", "texture floor.tga\r\nnormal flat_n.tga\r\n"
+                                       "texture box.tga\r\nnormal flat_n.tga\r\n");
+}
+
 // The mean of red, green and blue in a 7 x 7 window around the pixel where
 // the camera sees a world point, in a picture of width x height.
 inline double BrightnessAround(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, Vec3 world,

@@ -26,11 +26,7 @@ TEST(SkyShadowPicture, TheSunLightsTheFloorAndTheBoxShadowsIt) {
     gfxtest::GlDevice gl(kWidth, kHeight);
     REQUIRE_GL(gl);
     Scene scene(gl.device.get());
-    scene.tree.WriteTga("textures/floor.tga", 4, 4, 0xFFFFFFFF);
-    scene.tree.WriteTga("textures/box.tga", 4, 4, 0xFFFFFFFF);
-    scene.tree.WriteTga("textures/flat_n.tga", 4, 4, 0xFF8080FF);   // the surface's own normal
-    scene.tree.Write("scripts/textures.txt", "texture floor.tga\r\nnormal flat_n.tga\r\n"
-                                             "texture box.tga\r\nnormal flat_n.tga\r\n");
+    WriteWhiteFloorAndBoxTextures(scene.tree);
     for (const char* fx : {"fx/skyprojector.fx", "fx/skylight.fx", "fx/skinnedskylight.fx"})
         scene.tree.Write(fx, SourceDataFile(fx));
     scene.tree.Write("models/floor.x", QuadX(3000, "floor.tga"));
