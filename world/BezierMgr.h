@@ -15,6 +15,10 @@ public:
     bool LoadNodes(const char* /*path*/) { return false; }
     // Moves every object travelling on a path, once a frame; no paths, nothing moves.
     void UpdateMovingObjects();
+    // Writes every node into a path file; no paths, nothing written.
+    int SaveNodes(const char* /*path*/) { return 0; }
+    // After a saved game was loaded: every moving object to its stored place.
+    void PlaceMovingObjects() { NoteCall("BezierMgr::PlaceMovingObjects"); }
 };
 
 inline void BezierMgr::UpdateMovingObjects() { NoteCall("BezierMgr::UpdateMovingObjects"); }

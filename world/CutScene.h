@@ -18,6 +18,8 @@ public:
     // Starts the named scene. For now it only notes the request.
     bool StartScene(const char* name);
     bool IsPlaying() const { return m_bPlaying; }
+    // The name of the phase playing; "" when no scene plays.
+    const char* GetPhaseName() const { return ""; }
     // Scene scripts read at the game's start and freed at its end; the fade
     // rectangles of a world; the per-frame step and drawing of a running scene.
     void Init() { NoteCall("CutScene::Init"); }

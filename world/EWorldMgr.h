@@ -56,6 +56,13 @@ public:
     void WriteBezierMoving(FILE* file, HOBJECT h);
     void WriteObjectFX(FILE* file, HOBJECT h);
 
+    // Writes the engine's current world into the world file at path (a
+    // data-tree name) and its Bezier paths beside it; the four values are the
+    // ones the loader remembers (angles: x pitch, y rotation in degrees). The
+    // result is that of writing the path file; 0 when the world file cannot be
+    // created, and then nothing is left behind.
+    int SaveWorld(const char* path, bool fogInGame, Vec3 skyLightAngles, Vec3 lensFlareAngles, bool writeSkyMesh);
+
     // A world name given by a peer or a saved game: a relative name under
     // "worlds\" ending in ".w", inside the data tree, with no ".." part.
     static bool IsWorldFileName(const char* name);

@@ -18,6 +18,21 @@ struct strai {
     bool echo = false;   // its "poglos" option: sounds load their "_echo.wav" variant where one exists
 };
 
+// A script variable: a flag or a counter, shared by every world of the
+// campaign. The table runs from the newest record to the oldest.
+struct strzmienne {
+    static constexpr int kNameBytes = 64;
+    char name[kNameBytes] = "";
+    bool isBool = false;      // a flag (declared with "bool" or created by being set)
+    bool isCounter = false;   // a counter (declared with "licznik")
+    bool set = false;         // the flag's state
+    float value = 0.0f;       // the counter's value in seconds
+    void* setter = nullptr;   // the engine object that set it last; null: a script step or the game
+    void* unsetter = nullptr;
+    strzmienne* next = nullptr;
+    strzmienne* previous = nullptr;
+};
+
 // The class and its one global object share the name (`GameAI.SetupLevel`);
 // say `class GameAI` where the type itself is meant.
 class GameAI {
@@ -55,6 +70,9 @@ public:
     void SetVariable(const char* name, void* setter = nullptr);
     void UnsetVariable(const char* name, void* unsetter = nullptr);
     void DeleteVariables() { m_nVariables = 0; }
+    // The newest variable record; follow `next` for the older ones. None until
+    // the scripts are read.
+    const strzmienne* FirstVariable() const { return nullptr; }
     // Evaluates the current level's script actions of that name: no scripts yet.
     void ActivateAction(const char* /*name*/) { NoteCall("GameAI::ActivateAction"); }
 
