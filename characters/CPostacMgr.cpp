@@ -18,4 +18,11 @@ CPostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* posit
     return nullptr;
 }
 
+CPostac* CPostacMgr::FindCharacterByName(const char* name) {
+    if (!name || !*name) return nullptr;
+    for (CPostac& c : m_Characters)
+        if (c.m_bActive && CompareNoCase(c.m_szName, name) == 0) return &c;
+    return nullptr;
+}
+
 void CPostacMgr::Reset() { *this = CPostacMgr(); }

@@ -1,7 +1,7 @@
 // CPostacMgr: the characters of the level (people and creatures) with their
 // table of 256 entries. A stand-in doing the least until the characters are
-// built: the table stays empty unless something fills it, so no name finds a
-// character, nothing is killed or moved, a respawn request is only kept (the
+// built: the table stays empty unless something fills it (a name finds only
+// what was put there), nothing is killed or moved, a respawn request is only kept (the
 // last one and how many came) and makes nobody, and the debug drawing draws
 // nothing.
 #pragma once
@@ -10,7 +10,13 @@
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
-// One entry of the character table as the engine reads it.
+// A character's phase as far as others read it (stand-in: the one field the
+// level scripts test).
+struct CFaza {
+    bool m_bImmortal = false;   // nothing kills a character in this phase
+};
+
+// One entry of the character table as the engine and the level scripts read it.
 struct CPostac {
     static constexpr int kNameBytes = 64;
     bool m_bActive = false;
@@ -18,6 +24,13 @@ struct CPostac {
     char m_szRespawnerName[kNameBytes] = "";   // the respawner that made it
     Vec3 m_vPosition{};
     Vec3 m_vDirection{};
+    // Stand-in members the level scripts read and write.
+    char m_szName[kNameBytes] = "";
+    bool m_bGhost = false;
+    bool m_bPartner = false;
+    const CFaza* m_pFaza = nullptr;         // the current phase; null: none
+    float m_fTargetDistance = 1.0e30f;      // to its current target as last measured; very large: none
+    bool m_bToDelete = false;               // the manager deletes it on its next update
 };
 
 class CPostacMgr {
@@ -38,11 +51,15 @@ public:
     void OnExitWorld() { NoteCall("CPostacMgr::OnExitWorld"); }
     void Update() { NoteCall("CPostacMgr::Update"); }
 
-    CPostac* FindCharacterByName(const char* /*name*/) { return nullptr; }
+    // The first character in use of that name (ASCII case ignored); the table
+    // is empty unless something fills it.
+    CPostac* FindCharacterByName(const char* name);
     void Zabij(CPostac* /*character*/, const Vec3* /*position*/, void*, void*, void*, int) {
         NoteCall("CPostacMgr::Zabij");
     }
     void SetFazaByName(const char* /*character*/, const char* /*phase*/, int) { NoteCall("CPostacMgr::SetFazaByName"); }
+    // Stand-in member: switching a character to a named phase; no phases yet.
+    void SetFaza(CPostac* /*character*/, const char* /*phase*/, int) { NoteCall("CPostacMgr::SetFaza"); }
     void TeleportCharacter(const char* /*name*/, const Vec3* /*position*/) {
         NoteCall("CPostacMgr::TeleportCharacter");
     }
