@@ -182,7 +182,7 @@ constexpr Key<Step> kStepKeys[] = {
 
 void RefuseLongValue(const char* key, const char* path) {
     char line[Console::kMaxPrinted + 1];
-    std::snprintf(line, sizeof line, "GameAI: the value of %s is too long in %s; line skipped", key, path);
+    std::snprintf(line, sizeof line, "GameAI: %s too long in %s, line skipped", key, path);
     Console.Print(line);
 }
 
