@@ -76,10 +76,7 @@ bool GameAI::ReadVariables(FILE* stream) {
     // the one left in the record that lookups find.
     for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
         strzmienne* v = FindVariable(it->name);
-        if (!v) {
-            if (!it->name[0]) continue;   // no lookup could ever find it
-            v = NewVariable(it->name);
-        }
+        if (!v) v = NewVariable(it->name);
         v->isBool = it->isBool;
         v->isCounter = it->isCounter;
         v->value = it->value;
