@@ -1,0 +1,78 @@
+// What the level scripts' fuzz targets share: the variables' saved block
+// written and read through a scratch stream, and the check that a saved game
+// brings back what every name finds.
+#pragma once
+#include "world/GameAI.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace levelscriptfuzz {
+
+[[noreturn]] inline void Finding(const char* what) {
+    std::fprintf(stderr, "fuzz: %s\n", what);
+    std::abort();
+}
+
+inline std::vector<uint8_t> SaveVariables() {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::tmpfile();
+    if (!f) return bytes;
+    GameAI.SaveGame(f);
+    bytes.resize(size_t(std::ftell(f)));
+    std::rewind(f);
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+    std::fclose(f);
+    return bytes;
+}
+
+inline bool LoadVariables(const std::vector<uint8_t>& bytes) {
+    FILE* f = std::tmpfile();
+    if (!f) return false;
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    const bool loaded = GameAI.LoadGame(f);
+    std::fclose(f);
+    return loaded;
+}
+
+// What a name finds: the state a saved game must bring back.
+struct Found {
+    std::string name;
+    bool isBool, isCounter, set;
+    uint32_t valueBits;
+};
+
+inline Found StateOf(const char* name, const strzmienne& v) {
+    Found f{name, v.isBool, v.isCounter, v.set, 0};
+    std::memcpy(&f.valueBits, &v.value, sizeof f.valueBits);
+    return f;
+}
+
+inline bool operator==(const Found& a, const Found& b) {
+    return a.name == b.name && a.isBool == b.isBool && a.isCounter == b.isCounter && a.set == b.set &&
+           a.valueBits == b.valueBits;
+}
+
+// The variables saved and read into an empty list, as a saved game is loaded:
+// every name of the list must find the state it found before. (Records of one
+// name become one record, the one lookups found.)
+inline void CheckRoundTrip() {
+    std::vector<Found> before;
+    for (const strzmienne* v = GameAI.FirstVariable(); v; v = v->next)
+        if (const strzmienne* found = GameAI.FindVariable(v->name)) before.push_back(StateOf(v->name, *found));
+    const std::vector<uint8_t> saved = SaveVariables();
+    GameAI.DeleteVariables();
+    if (!LoadVariables(saved)) Finding("the variables' own block is refused");
+    for (const Found& f : before) {
+        const strzmienne* v = GameAI.FindVariable(f.name.c_str());
+        if (!v || !(StateOf(f.name.c_str(), *v) == f))
+            Finding("a name finds another state after the variables were saved and read back");
+    }
+}
+
+}  // namespace levelscriptfuzz
