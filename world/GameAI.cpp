@@ -23,13 +23,11 @@ const char* ObjectName(HOBJECT h) { return h ? h->m_szName : ""; }
 void ReportChange(const char* name, const char* verb, HOBJECT by) {
     if (GameSettings.Debug != 0) {
         char tail[16];
-        std::snprintf(tail, sizeof tail, " %s by ", verb);
-        if (by) {
+        std::snprintf(tail, sizeof tail, by ? " %s by " : " %s!", verb);
+        if (by)
             Console.PrintConcat4("zmienna ", name, tail, ObjectName(by));
-        } else {
-            std::snprintf(tail, sizeof tail, " %s!", verb);
+        else
             Console.PrintConcat3("zmienna ", name, tail);
-        }
     }
     if (GameSettings.RaportVariables) {
         char line[256];
