@@ -244,6 +244,10 @@ TEST(LevelScriptRun, SetAndUnsetKeepTheirObjectAndReportWhenAsked) {
     for (const char* ignored : {"", " spacja", "\tzakladka"}) GameAI.SetVariable(ignored);
     GameAI.SetVariable(nullptr);
     GameAI.UnsetVariable(nullptr);
+    // A name longer than the field would be another name once cut.
+    GameAI.SetVariable(std::string(64, 'd').c_str());
+    EXPECT_EQ(ScriptTree::Line(1) + ScriptTree::Line(0),   // the console wraps it
+              "GameAI: variable name too long, not set: " + std::string(64, 'd'));
     EXPECT_EQ(scripttest::CountVariables(), 2);
     EXPECT_FALSE(GameAI.IsVariableSet(nullptr));
     EXPECT_FALSE(GameAI.IsVariableSet(""));
