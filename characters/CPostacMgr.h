@@ -1,9 +1,9 @@
 // CPostacMgr: the characters of the level (people and creatures) with their
 // table of 256 entries. A stand-in doing the least until the characters are
 // built: the table stays empty unless something fills it (a name finds only
-// what was put there), nothing is killed or moved, a respawn request is only kept (the
-// last one and how many came) and makes nobody, and the debug drawing draws
-// nothing.
+// what was put there), nothing is killed or moved, a respawn request is only
+// kept (the last one and how many came) and makes nobody, and the debug
+// drawing draws nothing.
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
