@@ -999,24 +999,29 @@ void EEngine::GetBezierMoving(HOBJECT h, bool* enabled, char* startNode, int sta
 
 namespace {
 
-// The running part of the movement, leaving the settings alone.
-void ClearBezierRun(BezierMovingState& b) {
-    b.state = 0;
-    for (uint8_t& f : b.stateFlags) f = 0;
-    b.speedChangeDone = b.speedChangeTotal = 0;
-    b.currentNode = nullptr;
+using BezierState = BezierMovingState;
+
+// The running part of the movement that both a start and a stop clear.
+void ClearBezierRun(BezierState& b) {
+    b.stateFlags[BezierState::kMoving] = 0;
+    b.stateFlags[BezierState::kSlowing] = 0;
+    b.stateFlags[BezierState::kAtBlocker] = 0;
+    b.stateFlags[BezierState::kSpeeding] = 0;
     b.pathTime = 0;
-    b.value1 = b.value2 = 0;
+    b.value1 = 0;
+    b.value2 = 0;
     b.counter = 0;
     b.flag2 = 0;
-    b.value3 = b.value4 = 0;
+    b.value3 = 0;
+    b.value4 = 0;
     b.triggerNode = nullptr;
     b.flag3 = 0;
     b.value5 = 0;
 }
 
-// Where a speed change starts when it reverses another one part-way.
-float ReachedTime(const BezierMovingState& b, float time) {
+// The ramp timer of a speed change that turns the other one round part-way:
+// the same fraction of the new time.
+float ReachedTime(const BezierState& b, float time) {
     return b.speedChangeTotal > 0 ? time * b.speedChangeDone / b.speedChangeTotal : 0.0f;
 }
 
@@ -1024,41 +1029,52 @@ float ReachedTime(const BezierMovingState& b, float time) {
 
 void EEngine::StartBezierMoving(HOBJECT h) {
     if (!h || !h->m_Bezier.enabled) return;
-    if (!BezierMgr.FindNode(h->m_Bezier.startNode)) return;
-    BezierMovingState& b = h->m_Bezier;
+    BezierNode* start = BezierMgr.FindNode(h->m_Bezier.startNode);
+    if (!start) return;
+    BezierState& b = h->m_Bezier;
     b.startOrientation = h->m_Rotation.quaternion;
     ClearBezierRun(b);
-    b.stateFlags[1] = 1;
+    b.state = 0;
+    b.stateFlags[BezierState::kStarted] = 0;
+    b.stateFlags[BezierState::kMoving] = 1;
+    b.currentNode = start;
 }
 
 void EEngine::StopBezierMoving(HOBJECT h) {
-    if (h) ClearBezierRun(h->m_Bezier);
+    if (!h) return;
+    ClearBezierRun(h->m_Bezier);
+    h->m_Bezier.state = 0;
+    h->m_Bezier.currentNode = nullptr;
 }
 
 int EEngine::GetBezierMovingState(HOBJECT h) { return h ? h->m_Bezier.state : 0; }
 
+// A slow-down of no time holds the object at once.
 void EEngine::SlowDownBezierMoving(HOBJECT h, float time) {
     if (!h) return;
-    BezierMovingState& b = h->m_Bezier;
-    const float done = b.stateFlags[4] ? ReachedTime(b, time) : 0.0f;
-    b.stateFlags[4] = 0;
-    b.stateFlags[2] = 1;
-    b.state = 2;
-    b.speedChangeDone = done;
+    BezierState& b = h->m_Bezier;
+    if (b.stateFlags[BezierState::kSlowing]) return;
+    b.speedChangeDone = b.stateFlags[BezierState::kSpeeding] ? ReachedTime(b, time) : time;
     b.speedChangeTotal = time;
+    b.stateFlags[BezierState::kSpeeding] = 0;
+    b.stateFlags[BezierState::kSlowing] = 1;
+    b.state = 2;
 }
 
+// From a slow-down, running or ended, the ramp goes on from the fraction
+// reached (a held object ramps up from nothing); from full speed it starts at
+// its end, which is full speed at once.
 void EEngine::SpeedUpBezierMoving(HOBJECT h, float time) {
     if (!h) return;
-    BezierMovingState& b = h->m_Bezier;
-    if (b.stateFlags[3] && !b.option3) return;
-    b.stateFlags[3] = 0;
-    const float done = b.stateFlags[2] ? ReachedTime(b, time) : 0.0f;
-    b.stateFlags[2] = 0;
-    b.stateFlags[4] = 1;
-    b.state = 3;
-    b.speedChangeDone = done;
+    BezierState& b = h->m_Bezier;
+    if (b.stateFlags[BezierState::kAtBlocker] && !b.option3) return;
+    b.stateFlags[BezierState::kAtBlocker] = 0;
+    if (b.stateFlags[BezierState::kSpeeding]) return;
+    b.speedChangeDone = b.stateFlags[BezierState::kSlowing] ? ReachedTime(b, time) : time;
     b.speedChangeTotal = time;
+    b.stateFlags[BezierState::kSlowing] = 0;
+    b.stateFlags[BezierState::kSpeeding] = 1;
+    b.state = 3;
 }
 
 void EEngine::SetBezierOption3(HOBJECT h, bool flag) {

@@ -58,8 +58,9 @@ bool WriteObjectRecords(EEngine& engine, HOBJECT h, std::vector<uint8_t>& bytes)
     ByteWriter out(bytes);
     out.WriteU8(1);
     bool laidOut = WriteSlot(out, *h);
-    // Without the paths there are no trigger nodes to number.
-    out.WriteI32(-1);
+    // The node the object travels from, by number (paths are read again with the world).
+    const BezierNode* pathNode = static_cast<const BezierNode*>(h->m_Bezier.triggerNode);
+    out.WriteI32(pathNode ? pathNode->nr : -1);
     ERotation rotation;
     engine.GetObjectRotation(h, &rotation);
     uint8_t rotationBytes[ERotation::kBytes];
@@ -112,6 +113,7 @@ bool WriteObject(EEngine& engine, HOBJECT h, FILE* stream) {
 // One saved object as read and checked, before anything of it is applied.
 struct SavedObject {
     ObjectSlot slot;   // the stored fields; pointers null
+    int32_t pathNodeNr = -1;   // the number of the path node the object travels from; -1: none
     ERotation rotation;
     Vec3 scale{1, 1, 1};
     std::unique_ptr<LightBlinking> blinking;
@@ -167,7 +169,7 @@ private:
         if (!Take(kHeadBytes, head)) return Refuse("it ends inside an object's record");
         ByteReader in(head);
         if (!ReadSlot(in, o.slot)) return Refuse("an orientation in the object's record is not a number");
-        in.ReadI32();   // the trigger node's number: there are no paths to find it in
+        o.pathNodeNr = in.ReadI32();
         uint8_t rotationBytes[ERotation::kBytes];
         in.ReadBytes(rotationBytes, sizeof rotationBytes);
         if (!o.rotation.FromBytes(rotationBytes)) return Refuse("the object's orientation is not a number");
@@ -459,8 +461,8 @@ void RestoreSlotFields(EEngine& engine, HOBJECT h, const ObjectSlot& s) {
     h->m_bRemoteKill = s.m_bRemoteKill;
     h->m_bKilled = s.m_bKilled;
     h->m_Bezier = s.m_Bezier;
-    // The path nodes are found again by name; the trigger node would be found
-    // by its number, and without paths there is none.
+    // The path's start node is found again by name, the node the object
+    // travels from by its number (ApplyObject).
     h->m_Bezier.currentNode = h->m_Bezier.enabled ? BezierMgr.FindNode(h->m_Bezier.startNode) : nullptr;
     h->m_Bezier.triggerNode = nullptr;
     h->m_bLaserOn = s.m_bLaserOn;
@@ -523,6 +525,7 @@ void ApplyObject(EEngine& engine, const SavedObject& o, ScratchStream& scratch) 
     HOBJECT h = MatchOrCreate(engine, o);
     if (!h) return;   // its records were all read: the next object follows
     RestoreSlotFields(engine, h, s);
+    h->m_Bezier.triggerNode = o.pathNodeNr == -1 ? nullptr : BezierMgr.FindNodeByNr(o.pathNodeNr);
     ApplyPlacement(engine, h);
 
     engine.SetLightBlinking(h, o.blinking.get());

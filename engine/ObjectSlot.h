@@ -82,31 +82,40 @@ struct LightBlinking {
     void Set(Value v, float f) { std::memcpy(bytes + 4 + 4 * int(v), &f, sizeof f); }
 };
 
-// Bezier movement state of an object (248 bytes in a saved game). Its per-frame
-// use belongs to the object behaviour.
+// Bezier movement state of an object (248 bytes in a saved game): the settings
+// a world file gives, then the running state the path motion keeps
+// (world/BezierMgrMotion.cpp).
 struct BezierMovingState {
+    // stateFlags: the first frame's start is done; the object is on its path; a
+    // slow-down runs or has ended (held); stopped at a blocker node; a speed-up runs.
+    static constexpr int kStarted = 0, kMoving = 1, kSlowing = 2, kAtBlocker = 3, kSpeeding = 4;
+
     int32_t state = 0;            // 0 still, 1 moving, 2 slowing down, 3 speeding up
     uint8_t enabled = 0;
-    uint8_t option1 = 0, option2 = 0, option3 = 0;
+    uint8_t option1 = 0;          // starts moving with the world (off: held at the start)
+    uint8_t option2 = 0;          // stored only
+    uint8_t option3 = 0;          // passes blocker nodes
     char startNode[132] = "";
-    int32_t loop = 0;
-    float param1 = 0;
-    uint8_t flag1 = 0;
-    float param2 = 0;
-    float distanceToCalcRotation = 0;
+    int32_t loop = 0;             // passes before the movement stops; 0: no end
+    float param1 = 0;             // stored only
+    uint8_t flag1 = 0;            // timed laps: a pass starts every param2 seconds
+    float param2 = 0;             // lap period, seconds
+    float distanceToCalcRotation = 0;   // look-ahead along the path for the heading
     Quat startOrientation{};
-    uint8_t stateFlags[5] = {};   // [1] moving, [2] slowing down, [4] speeding up
-    float speedChangeDone = 0;
-    float speedChangeTotal = 0;
-    void* currentNode = nullptr;
-    double pathTime = 0;
-    float value1 = 0, value2 = 0;
-    int32_t counter = 0;
-    uint8_t flag2 = 0;
-    int32_t value3 = 0, value4 = 0;
-    void* triggerNode = nullptr;
-    uint8_t flag3 = 0;
-    float value5 = 0;
+    uint8_t stateFlags[5] = {};
+    float speedChangeDone = 0;    // ramp timer
+    float speedChangeTotal = 0;   // ramp time
+    void* currentNode = nullptr;  // the path's start node (a BezierNode)
+    double pathTime = 0;          // distance travelled in this pass
+    float value1 = 0;             // speed from the last evaluation, units per second
+    float value2 = 0;             // seconds since this pass began
+    int32_t counter = 0;          // passes completed
+    uint8_t flag2 = 0;            // timed laps: the pass reached the end and waits
+    int32_t value3 = 0;           // emit_bomb nodes up to the current node in this pass
+    int32_t value4 = 0;           // blocker nodes reached since the start
+    void* triggerNode = nullptr;  // the node whose segment the object is on (a BezierNode)
+    uint8_t flag3 = 0;            // waiting at a pause node
+    float value5 = 0;             // seconds left of that wait
 };
 
 // The running state of an object's scripted action, its door, its respawner

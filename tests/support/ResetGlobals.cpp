@@ -3,8 +3,8 @@
 // the object table first (its objects point into meshes, sounds and effects),
 // then the game and the engine components, then what holds device resources
 // (textures, effects, fonts), the device itself, the shell and the foundation
-// last. What keeps no state at all (the file scrambler, and the stand-ins
-// BezierMgr, HeroChatter) has nothing to reset.
+// last. What keeps no state at all (the file scrambler, and the stand-in
+// HeroChatter) has nothing to reset.
 #include "tests/support/ResetGlobals.h"
 
 #include "app/CmdMgr.h"
@@ -60,6 +60,7 @@
 #include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
+#include "world/BezierMgr.h"
 #include "world/CutScene.h"
 #include "world/EWorldMgr.h"
 #include "world/GameAI.h"
@@ -86,6 +87,7 @@ void ResetAllGlobals() {
     PostacMgr.Reset();
     PathMgr.Reset();
     WorldMgr.Reset();
+    BezierMgr.Reset();
     GameAI.Reset();
     CutScene.Reset();
     Multi.Reset();
