@@ -48,9 +48,9 @@ bool IsStartPointMesh(HOBJECT h) {
     return ContainsNoCase(file, part);
 }
 
-// The flag word as the file keeps it. The editor hides what it is told not to
-// show (visible bit off, the object frozen); that hiding is the editor's, not
-// the world's, so such an object is written shown and not frozen.
+// The flag word as the file keeps it: a hidden object that is invisible in
+// the editor is written shown and not frozen, since its hiding belongs to the
+// editor's view, not to the world.
 uint32_t WrittenFlags(HOBJECT h) {
     uint32_t flags = 0, kind = 0;
     Engine.GetObjectFlags(h, &flags);
@@ -77,6 +77,12 @@ void WriteRotationAngles(FILE* f, HOBJECT h) {
     std::fprintf(f, "rotation_angles %f %f %f\n", double(degrees[0]), double(degrees[1]), double(degrees[2]));
 }
 
+void WriteDisappearRange(FILE* f, HOBJECT h) {
+    float range = 0;
+    Engine.GetDisappearRange(h, &range);
+    std::fprintf(f, "disappear_range %f\n", double(range));
+}
+
 // Scale, flags, kind switches and flag2 of a mesh or skinned mesh, then its
 // disappear range.
 void WriteShapeAndFlags(FILE* f, HOBJECT h) {
@@ -90,9 +96,7 @@ void WriteShapeAndFlags(FILE* f, HOBJECT h) {
     std::fprintf(f, "invisible_in_game %d\n", (kind & KIND_INVISIBLE_IN_GAME) ? 1 : 0);
     std::fprintf(f, "invisible_in_edytor %d\n", (kind & KIND_INVISIBLE_IN_EDITOR) ? 1 : 0);
     std::fprintf(f, "flag2 %u\n", flags2);
-    float range = 0;
-    Engine.GetDisappearRange(h, &range);
-    std::fprintf(f, "disappear_range %f\n", double(range));
+    WriteDisappearRange(f, h);
 }
 
 // Flags as they stand (lights and projectors), flag2, range and power.
@@ -104,12 +108,6 @@ void WriteLightValues(FILE* f, HOBJECT h) {
     Engine.GetLightRange(h, &range);
     Engine.GetLightPower(h, &power);
     std::fprintf(f, "flags %u\nflag2 %u\nrange %f\npower %f\n", flags, flags2, double(range), double(power));
-}
-
-void WriteDisappearRange(FILE* f, HOBJECT h) {
-    float range = 0;
-    Engine.GetDisappearRange(h, &range);
-    std::fprintf(f, "disappear_range %f\n", double(range));
 }
 
 void WriteSocketLink(FILE* f, HOBJECT h) {

@@ -10,6 +10,7 @@
 #include "engine/EProjector.h"
 #include "platform/Bytes.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -654,6 +655,31 @@ TEST(WorldWriter, SampleWorldsComeBackTheSame) {
     }
 }
 
+// As the game holds them: the sample worlds with their own meshes, models and
+// effects, entered through the world switch, written and entered again.
+TEST(WorldWriter, SampleWorldsWrittenOnceEnteredComeBackThroughTheWorldSwitch) {
+    WorldTree tree(true);
+    test::SampleDataCopy copy;
+    ASSERT_FALSE(copy.Root().empty());
+    plat::SetDataRoot(copy.Root().string());
+    Engine.Init(nullptr);
+    for (const char* name : {"test.w", "courtyard.w"}) {
+        SCOPED_TRACE(name);
+        const std::string text = copy.Read(std::string("worlds/") + name);
+        ASSERT_TRUE(Engine.ProcessStartWorld(("worlds\\" + std::string(name)).c_str()));
+        const std::vector<ObjectShot> before = TakeObjects();
+        const WorldShot worldBefore = TakeWorld();
+        SaveLoaded("worlds\\kopia.w");
+        ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\kopia.w"));
+        EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
+        const std::vector<ObjectShot> after = TakeObjects();
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i) ExpectSame(before[i], after[i]);
+        ExpectSame(worldBefore, TakeWorld(), text.find("sky_light_direction") != std::string::npos,
+                   text.find("lens_flare_direction") != std::string::npos);
+    }
+}
+
 // --- what the writer writes ---
 
 // The keys of a block in file order, a parameter family's run of lines as one
@@ -836,6 +862,27 @@ TEST(WorldWriter, TwoStartPointsTheHigherSlotWinsAndNamesKeepTheirCase) {
     // The live names were not lowered by the test for the marker.
     EXPECT_STREQ(WorldTree::Find("first")->m_szFileName, "meshes\\GameStartPoint.x");
     EXPECT_STREQ(WorldTree::Find("between")->m_szFileName, "meshes\\Crate.x");
+}
+
+// Read before the world is entered a socket link waits for its parent and is
+// written as given; once entered it is written as the engine made it (a link
+// whose parent lacks the socket was not made).
+TEST(WorldWriter, SocketLinksAreWrittenAsGivenBeforeEntryAndAsMadeAfter) {
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("linked.w", "mesh a.x\nname parent\nmesh b.x\nname child\nlink_by_socket 1 nobody top\n"
+                                      "mesh c.x\nname orphan\nlink_by_socket 1 parent nosocket\n"));
+    SaveLoaded("worlds\\before_entry.w");
+    const std::string before = tree.Read("worlds/before_entry.w");
+    EXPECT_EQ(ValueOf(BlockNamed(before, "child"), "link_by_socket"), "1 nobody top");
+    EXPECT_EQ(ValueOf(BlockNamed(before, "orphan"), "link_by_socket"), "1 parent nosocket");
+    EXPECT_EQ(ValueOf(BlockNamed(before, "parent"), "link_by_socket"), "0  ");
+
+    Engine.Init(nullptr);
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\linked.w"));
+    SaveLoaded("worlds\\after_entry.w");
+    const std::string after = tree.Read("worlds/after_entry.w");
+    EXPECT_EQ(ValueOf(BlockNamed(after, "child"), "link_by_socket"), "1 nobody top");
+    EXPECT_EQ(ValueOf(BlockNamed(after, "orphan"), "link_by_socket"), "0  ");
 }
 
 TEST(WorldWriter, NoStartPointNoStartLines) {
