@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -429,186 +428,21 @@ int CountLines(const std::string& text, const std::string& prefix) {
 }
 
 std::string SampleWorld(const char* name) {
-    std::ifstream in(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test::ReadWholeFile(std::string(ZORV_SOURCE_DATA_DIR) + "/worlds/" + name);
 }
 
-// A world with every kind of block and every parameter block, values unlike
-// the defaults, each with at most six decimals. The projector comes before
-// the light: the file writes lights first.
-const char* const kEveryBlock = R"(fog 4286611584 9000 1500 1
-fog1 255 800 100
-fog2 65280 700 50.5
-fog3 16711680 600 25
-global_ambient_light 1315860
-global_ambient_light1 2631720
-global_ambient_light2 3947580
-global_ambient_light3 4294967295
-background_color 4282400832
-farz 15000
-lensflare_script scripts\lensflare\slonce.txt
-use_sky_light 0
-sky_light_direction 40 140
-lens_flare_direction 15.5 180
-sky_light_color 16773328
-sky_light_power 1.25
-bloom_params 4 0.5
-sky_mesh meshes\sky.x
-sky_light_projector 1024 6000 4000 0.75
-
-mesh meshes\Skrzynia.x
-name Crate Big
-pesel 4294967295 123456 7
-xpos 10.5
-ypos -20.25
-zpos 30.125
-rotation_angles 10 20 30
-scaling_axis 1.5 2 0.5
-flags 8205
-flag2 3735928559
-disappear_range 2500
-bezier_moving_____start_node_name node a
-bezier_moving_____other_parameters 3 1 0.5 1 12.5 0 1 0
-bezier_moving_____distance_to_calc_rotation 80
-sound_for_mesh 300 sounds\hum.wav
-sound_for_mes_ifset power on
-bush_sound 5 sounds\leaves.wav
-ambient_light_idx 2
-fog_idx 3
-set_fx dym
-action_general_opt 1 1
-action_ifset zasilanie
-action_door 1 0 75.5 90 15
-action_camera_positioning 1 1.5 0.25 0.5 0.125 2 8 1
-action_camera1_positioning_motion_blur 1
-action_respawn_params 2.5 3
-action_console_print hello world
-action_shoot_general 1 12 4
-death_params_1 1    1 0 0 1 1 1 0 1 1 25.5
-death_params_SetWhenDead alarm
-death_params_AddSpeed 1 2 3
-object_light_control_params 1 1
-object_light_control2_light 0 lamp_warm
-object_light_control2_light 31 lamp_cold
-link_by_socket 1 door1 handle
-rigid_body_physics_general 1 12.5 1
-rigid_body_physics_react_after_bullet_hit 0
-rigid_body_physics_react_after_explosion 0
-rigid_body_physics_friction_coef 0.75
-rigid_body_physics_joint_general 1 2.5
-rigid_body_physics_joint_my_socket hook
-rigid_body_physics_joint_to_object ceiling
-rigid_body_physics_joint_object_socket ring
-rigid_body_physics_give_action_to door1
-rigid_body_physics_sound_filename sounds\rub.wav
-rigid_body_physics_sound_params 1 400
-rigid_body_physics_silence_between_sounds 0.5
-rigid_body_physics_collision_sound 1200 sounds\knock.wav
-rigid_body_physics_not_important 1
-rigid_body_physics_construction_prefab_filename prefabs\bracket.x
-rigid_body_physics_disable_collision_with_list 0 floor
-rigid_body_physics_disable_collision_with_list 2 wall
-rigid_body_physics_disable_collision_with_list 24 roof
-path_generation 1 64 16 900 12
-mesh_lightmap_texture lightmaps\crate lm.tga
-land_mine 1
-green_point 1
-red_point 1
-
-mesh meshes\plain.x
-
-mesh meshes\hum.x
-name hum
-sound_for_mesh 200 sounds\buzz.wav
-
-mesh meshes\GameStartPoint.x
-name game_start_point
-zpos 240
-rotation_angles 0 90 0
-flags 128
-invisible_in_game 1
-invisible_in_edytor 1
-
-skinmesh models\soldier.x
-name zolnierz
-pesel 1 2 3
-xpos -110
-zpos 440
-rotation_angles 0 180 0
-scaling_axis 1.25 1.25 1.25
-flags 21
-flag2 32
-disappear_range 3000
-link_by_socket 1 hum top
-skinmesh_sound_range_and_filename 500 sounds\breath.wav
-skinmesh_sound_ifset alarm
-set_fx krew0
-bezier_moving_____start_node_name patrol
-bezier_moving_____other_parameters 0 1 0 0 0 1 0 1
-action_general_opt 1 0
-action_set_anim_for_object_name zolnierz
-death_params_1 1    0 1 0 0 0 1 1 1 0 40
-death_params_DeadAnimName umiera
-object_light_control_params 1 0
-object_light_control2_light 5 lamp_warm
-
-projector
-name okno
-pesel 5 6 7
-xpos 0
-ypos 300
-zpos 500
-rotation_angles 60 0 0
-flags 9
-flag2 2
-range 1200
-power 2
-cone 50
-disappear_range 8000
-surface_distance 7
-shadow_map_size 512
-texture_for_projector okno.tga
-set_fx iskry
-action_general_opt 1 0
-action_dest_set otwarte
-death_params_1 1    0 0 0 0 1 1 1 1 0 3
-blinking1 0 1 2 3 4 5 6
-
-light
-name lamp_warm
-pesel 9 8 7
-xpos 100
-ypos 200
-zpos 300
-flags 49
-flag2 7
-range 640
-power 3.5
-disappear_range 5000
-diffuse 1 0.5 0.25
-bezier_moving_____start_node_name lampa
-bezier_moving_____other_parameters 2 1 0 0 0 1 0 1
-sprite_options 1 8 9 1
-sprite_visible_distance 900
-sprite_name corona tex
-sprite2_options 1 2 3 0 44
-sprite2_name glow
-set_fx iskry
-action_general_opt 1 0
-action_switch_light 1
-death_params_1 1    0 0 0 0 0 1 1 1 0 2
-link_by_socket 1 hum top
-blinking1 1 0.5 0.25 2 0.75 1.5 0.125
-)";
+// tests/fixtures/world_writer/every_block.w: a world with every kind of block
+// and every parameter block, values unlike the defaults, each with at most six
+// decimals. Its projector comes before its light: the file writes lights
+// first.
+std::string EveryBlock() { return test::ReadWholeFile(test::FixturePath("world_writer/every_block.w")); }
 
 }  // namespace
 
 // --- read, write, read ---
 
 TEST(WorldWriter, EveryBlockAndParameterBlockComesBackTheSame) {
-    const RoundTrip r = ReadWriteRead(kEveryBlock);
+    const RoundTrip r = ReadWriteRead(EveryBlock());
     ASSERT_EQ(r.objects.size(), 7u);
     ExpectRoundTrip(r);
 
@@ -736,8 +570,9 @@ TEST(WorldWriter, EveryBlockHasItsLinesInTheFilesOrder) {
                         "sky_light_power", "bloom_params", "sky_mesh", "sky_light_projector"};
 
     WorldTree tree;
-    WriteSkinnedModels(kEveryBlock);
-    ASSERT_TRUE(tree.Load("order.w", kEveryBlock));
+    const std::string everyBlock = EveryBlock();
+    WriteSkinnedModels(everyBlock);
+    ASSERT_TRUE(tree.Load("order.w", everyBlock));
     SaveLoaded("worlds\\order_copy.w");
     const std::string text = tree.Read("worlds/order_copy.w");
     ASSERT_EQ(text.substr(0, 1), "\n") << "every block begins with an empty line";
