@@ -164,6 +164,17 @@ void WriteRigidBody(FILE* f, HOBJECT h) {
             worldparams::WriteLine(f, *row, &params);
 }
 
+// The object's sound, when it has one: range and file, then the variable it
+// waits for. The variable line comes even when empty: it reads back as none.
+void WriteObjectSound(FILE* f, HOBJECT h, const char* soundKey, const char* variableKey) {
+    char file[ObjectSound::kFileBytes] = "", variable[ObjectSound::kVariableBytes] = "";
+    float range = 0;
+    Engine.GetObjectSound(h, file, sizeof file, &range, variable, sizeof variable);
+    if (!file[0]) return;
+    std::fprintf(f, "%s %f %s\n", soundKey, double(range), file);
+    std::fprintf(f, "%s %s\n", variableKey, variable);
+}
+
 void WriteMesh(EWorldMgr& mgr, FILE* f, HOBJECT h) {
     std::fprintf(f, "\nmesh %s\n", h->m_szFileName);
     WriteIdentity(f, h);
@@ -171,14 +182,7 @@ void WriteMesh(EWorldMgr& mgr, FILE* f, HOBJECT h) {
     WriteShapeAndFlags(f, h);
     mgr.WriteBezierMoving(f, h);
 
-    char file[ObjectSound::kFileBytes] = "", variable[ObjectSound::kVariableBytes] = "";
-    float range = 0;
-    Engine.GetObjectSound(h, file, sizeof file, &range, variable, sizeof variable);
-    if (file[0]) {
-        // The variable line comes even when empty: it reads back as none.
-        std::fprintf(f, "sound_for_mesh %f %s\n", double(range), file);
-        std::fprintf(f, "sound_for_mes_ifset %s\n", variable);
-    }
+    WriteObjectSound(f, h, "sound_for_mesh", "sound_for_mes_ifset");
     char bush[EMesh::kMaxName + 1] = "";
     float bushRange = 0;
     Engine.GetBushSound(h, bush, sizeof bush, &bushRange);
@@ -212,13 +216,7 @@ void WriteSkinMesh(EWorldMgr& mgr, FILE* f, HOBJECT h) {
     WriteShapeAndFlags(f, h);
     WriteSocketLink(f, h);
 
-    char file[ObjectSound::kFileBytes] = "", variable[ObjectSound::kVariableBytes] = "";
-    float range = 0;
-    Engine.GetObjectSound(h, file, sizeof file, &range, variable, sizeof variable);
-    if (file[0]) {
-        std::fprintf(f, "skinmesh_sound_range_and_filename %f %s\n", double(range), file);
-        std::fprintf(f, "skinmesh_sound_ifset %s\n", variable);
-    }
+    WriteObjectSound(f, h, "skinmesh_sound_range_and_filename", "skinmesh_sound_ifset");
     mgr.WriteObjectFX(f, h);
     mgr.WriteBezierMoving(f, h);
     mgr.WriteActionParams(f, h);

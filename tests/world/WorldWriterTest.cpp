@@ -352,32 +352,28 @@ struct RoundTrip {
     bool skyNamed = false, flareNamed = false;
 };
 
+// Reads the world text in a fresh engine and writes it as NAME: what it held
+// and the text written.
+void ReadAndWrite(const std::string& text, const std::string& name, std::vector<ObjectShot>& objects,
+                  WorldShot& world, std::string& written) {
+    WorldTree tree;
+    WriteSkinnedModels(text);
+    EXPECT_TRUE(tree.Load("read.w", text));
+    EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
+    objects = TakeObjects();
+    world = TakeWorld();
+    SaveLoaded(("worlds\\" + name).c_str());
+    written = tree.Read("worlds/" + name);
+}
+
 // Reads the world text, writes it, reads what was written in a fresh engine
 // and writes that again.
 RoundTrip ReadWriteRead(const std::string& text) {
     RoundTrip r;
     r.skyNamed = text.find("sky_light_direction") != std::string::npos;
     r.flareNamed = text.find("lens_flare_direction") != std::string::npos;
-    {
-        WorldTree tree;
-        WriteSkinnedModels(text);
-        EXPECT_TRUE(tree.Load("original.w", text));
-        EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
-        r.objects = TakeObjects();
-        r.world = TakeWorld();
-        SaveLoaded("worlds\\kopia.w");
-        r.written = tree.Read("worlds/kopia.w");
-    }
-    {
-        WorldTree tree;
-        WriteSkinnedModels(r.written);
-        EXPECT_TRUE(tree.Load("kopia.w", r.written));
-        EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
-        r.objectsAgain = TakeObjects();
-        r.worldAgain = TakeWorld();
-        SaveLoaded("worlds\\kopia2.w");
-        r.writtenAgain = tree.Read("worlds/kopia2.w");
-    }
+    ReadAndWrite(text, "kopia.w", r.objects, r.world, r.written);
+    ReadAndWrite(r.written, "kopia2.w", r.objectsAgain, r.worldAgain, r.writtenAgain);
     return r;
 }
 
