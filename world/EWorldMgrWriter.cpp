@@ -307,7 +307,7 @@ void WriteObjects(EWorldMgr& mgr, FILE* f, StartPoint& start) {
     }
 }
 
-void WriteWorldSettings(FILE* f, const StartPoint& start, bool fogInGame, Vec3 skyLightAngles,
+void WriteWorldSettings(const EWorldMgr& mgr, FILE* f, const StartPoint& start, bool fogInGame, Vec3 skyLightAngles,
                         Vec3 lensFlareAngles, bool writeSkyMesh) {
     uint32_t colour = 0;
     std::fputc('\n', f);
@@ -339,8 +339,12 @@ void WriteWorldSettings(FILE* f, const StartPoint& start, bool fogInGame, Vec3 s
     }
     std::fprintf(f, "lensflare_script %s\n", LensFlare.m_szScriptName);
     std::fprintf(f, "use_sky_light %d\n", GameSettings.UseSkyLight ? 1 : 0);
-    std::fprintf(f, "sky_light_direction %f %f\n", double(skyLightAngles.x), double(skyLightAngles.y));
-    std::fprintf(f, "lens_flare_direction %f %f\n", double(lensFlareAngles.x), double(lensFlareAngles.y));
+    // A direction the world did not name is left out, so the copy keeps the
+    // environment's own direction as the original did.
+    if (mgr.m_bSkyLightDirectionGiven)
+        std::fprintf(f, "sky_light_direction %f %f\n", double(skyLightAngles.x), double(skyLightAngles.y));
+    if (mgr.m_bLensFlareDirectionGiven)
+        std::fprintf(f, "lens_flare_direction %f %f\n", double(lensFlareAngles.x), double(lensFlareAngles.y));
     float power = 0, bloomCone = 0, bloomPower = 0;
     Env.GetSkyLightColor(&colour);
     Env.GetSkyLightPower(&power);
@@ -382,7 +386,7 @@ int EWorldMgr::SaveWorld(const char* path, bool fogInGame, Vec3 skyLightAngles, 
     }
     StartPoint start;
     WriteObjects(*this, scratch, start);
-    WriteWorldSettings(scratch, start, fogInGame, skyLightAngles, lensFlareAngles, writeSkyMesh);
+    WriteWorldSettings(*this, scratch, start, fogInGame, skyLightAngles, lensFlareAngles, writeSkyMesh);
     std::string text;
     const bool gathered = ReadBack(scratch, text);
     std::fclose(scratch);

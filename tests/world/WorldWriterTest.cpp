@@ -292,7 +292,7 @@ void ExpectSame(const ObjectShot& a, const ObjectShot& b) {
 // written with the angles the reader remembered, 0 and 0, which name one. So
 // the directions themselves are compared where the world named them, and the
 // remembered angles always.
-void ExpectSame(const WorldShot& a, const WorldShot& b, bool skyNamed, bool flareNamed) {
+void ExpectSame(const WorldShot& a, const WorldShot& b) {
     EXPECT_EQ(a.background, b.background);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(a.ambient[i], b.ambient[i]) << i;
@@ -304,8 +304,8 @@ void ExpectSame(const WorldShot& a, const WorldShot& b, bool skyNamed, bool flar
     ExpectNear(a.farZ, b.farZ, "far plane");
     EXPECT_EQ(a.flare, b.flare);
     EXPECT_EQ(a.useSkyLight, b.useSkyLight);
-    if (skyNamed) ExpectNear(a.skyDirection, b.skyDirection, "sky light direction");
-    if (flareNamed) ExpectNear(a.flareDirection, b.flareDirection, "lens flare direction");
+    ExpectNear(a.skyDirection, b.skyDirection, "sky light direction");
+    ExpectNear(a.flareDirection, b.flareDirection, "lens flare direction");
     EXPECT_EQ(a.skyColour, b.skyColour);
     ExpectNear(a.skyPower, b.skyPower, "sky light power");
     ExpectNear(a.bloom[0], b.bloom[0], "bloom cone");
@@ -349,7 +349,6 @@ struct RoundTrip {
     std::vector<ObjectShot> objects, objectsAgain;
     WorldShot world, worldAgain;
     std::string written, writtenAgain;
-    bool skyNamed = false, flareNamed = false;
 };
 
 // Reads the world text in a fresh engine and writes it as NAME: what it held
@@ -370,8 +369,6 @@ void ReadAndWrite(const std::string& text, const std::string& name, std::vector<
 // and writes that again.
 RoundTrip ReadWriteRead(const std::string& text) {
     RoundTrip r;
-    r.skyNamed = text.find("sky_light_direction") != std::string::npos;
-    r.flareNamed = text.find("lens_flare_direction") != std::string::npos;
     ReadAndWrite(text, "kopia.w", r.objects, r.world, r.written);
     ReadAndWrite(r.written, "kopia2.w", r.objectsAgain, r.worldAgain, r.writtenAgain);
     return r;
@@ -392,7 +389,7 @@ void ExpectRoundTrip(const RoundTrip& r) {
     ASSERT_FALSE(r.written.empty());
     ASSERT_EQ(r.objects.size(), r.objectsAgain.size());
     for (size_t i = 0; i < r.objects.size(); ++i) ExpectSame(r.objects[i], r.objectsAgain[i]);
-    ExpectSame(r.world, r.worldAgain, r.skyNamed, r.flareNamed);
+    ExpectSame(r.world, r.worldAgain);
     EXPECT_TRUE(r.written == r.writtenAgain) << "write, read, write gives other bytes, first at line "
                                              << FirstDifferentLine(r.written, r.writtenAgain);
 }
@@ -482,6 +479,10 @@ TEST(WorldWriter, SampleWorldsComeBackTheSame) {
         EXPECT_GT(r.objects.size(), 10u);
         ExpectRoundTrip(r);
         EXPECT_EQ(CountLines(r.written, "game_start_point_pos "), 1);
+        // A direction the world does not name is not invented (the copy keeps
+        // the environment's own, as the original did).
+        for (const char* key : {"sky_light_direction ", "lens_flare_direction "})
+            EXPECT_EQ(CountLines(r.written, key), CountLines(text, key)) << key;
     }
 }
 
@@ -505,8 +506,7 @@ TEST(WorldWriter, SampleWorldsWrittenOnceEnteredComeBackThroughTheWorldSwitch) {
         const std::vector<ObjectShot> after = TakeObjects();
         ASSERT_EQ(before.size(), after.size());
         for (size_t i = 0; i < before.size(); ++i) ExpectSame(before[i], after[i]);
-        ExpectSame(worldBefore, TakeWorld(), text.find("sky_light_direction") != std::string::npos,
-                   text.find("lens_flare_direction") != std::string::npos);
+        ExpectSame(worldBefore, TakeWorld());
     }
 }
 
