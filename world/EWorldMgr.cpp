@@ -197,6 +197,7 @@ bool EWorldMgr::LoadWorld(const char* path) {
 
     m_bFogInGame = false;
     for (int i = 0; i < 3; ++i) m_fSkyLightAngles[i] = m_fLensFlareAngles[i] = 0;
+    m_bSkyLightDirectionGiven = m_bLensFlareDirectionGiven = false;
     m_bSkyMeshGiven = false;
     // A world without the key has no flare: the name of the last world that
     // had one must not carry over (nor be written into this world's file).

@@ -82,6 +82,10 @@ public:
     bool m_bFogInGame = false;
     float m_fSkyLightAngles[3] = {};     // pitch, rotation (degrees), 0
     float m_fLensFlareAngles[3] = {};
+    // The world named the direction: a world without the line keeps the
+    // environment's own direction, which the writer must not turn into 0 0.
+    bool m_bSkyLightDirectionGiven = false;
+    bool m_bLensFlareDirectionGiven = false;
     bool m_bSkyMeshGiven = false;
 
 private:

@@ -87,6 +87,7 @@ void EWorldMgr::SetDirection(const char* line, bool sky) {
     remembered[0] = pitch;
     remembered[1] = rotation;
     remembered[2] = 0;
+    (sky ? m_bSkyLightDirectionGiven : m_bLensFlareDirectionGiven) = true;
     Console.SetVariable(sky ? "SkyLightRotation" : "LensFlareRotation", rotation, false);
     Console.SetVariable(sky ? "SkyLightPitch" : "LensFlarePitch", pitch, false);
     const ERotation r(rotation * kDegrees, pitch * kDegrees, 0.0f);
