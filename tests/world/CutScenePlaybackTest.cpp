@@ -8,6 +8,7 @@
 #include "game/CItemMgr.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
+#include "skin/ESkinMesh.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
@@ -517,6 +518,83 @@ time 100
     CutScene.OnExitWorld();
     EXPECT_FALSE(CutScene.m_BlackRect.IsCreated() || CutScene.m_WhiteRect.IsCreated());
     EXPECT_FALSE(CutScene.IsPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving a phase ends its endless effects and puts what it carried on an
+// actor back where it stood; its effects that end by themselves run on.
+TEST(CutScenePlayback, LeavingAPhaseEndsItsEndlessEffectsAndPutsAttachmentsBack) {
+    SceneTree tree;
+    tree.Write("afx/wieczny.afx", "Type Spark\nLife_Time -1\n");
+    tree.Write("afx/krotki.afx", "Type Spark\nLife_Time 30\n");
+    FX.ReadAllDescriptions();
+    tree.Scenes(R"(scene s
+model models\zolnierz\zolnierz.x
+actor0 models\zolnierz\zolnierz.x
+first_phase p
+phase p
+next_phase q
+socket_actor0 plecak
+anim_actor0 czujna_nuda_DEFAULT
+FX 0 0 bron wieczny
+FX 0 0 bron krotki
+FX 0 0 bron nie_ma_takiego
+attach 0 karabin bron
+time 0.5
+phase q
+anim_actor0 czujna_nuda_DEFAULT
+time 5
+)");
+    HOBJECT gun = SceneTree::Box("karabin", {1, 2, 3});
+    CutScene.StartScene("s");
+    SceneTree::Step(0.1f);
+    SceneTree::Step(0.1f);
+    ASSERT_EQ(CutScene.m_nEndlessFX, 1);
+    const strFX* endless = CutScene.m_EndlessFX[0];
+    ASSERT_TRUE(endless && endless->active);
+    EXPECT_STREQ(endless->name, "wieczny");
+    EXPECT_EQ(SceneTree::Lines("Nie ma FXCreate nie_ma_takiego"), 2) << "tried again on each frame";
+    Vec3 hand;
+    ASSERT_TRUE(Engine.GetSocketPosition(CutScene.m_hActors[0], "bron", &hand, nullptr));
+    ExpectNear(gun->m_vPosition, hand, "carried by the actor");
+
+    SceneTree::Step(0.4f);
+    EXPECT_STREQ(CutScene.GetPhaseName(), "q");
+    EXPECT_EQ(CutScene.m_nEndlessFX, 0);
+    EXPECT_FALSE(endless->active && std::string(endless->name) == "wieczny");
+    int shortLived = 0;
+    for (const strFX& fx : FX.m_FX) shortLived += fx.active && std::string(fx.name) == "krotki";
+    EXPECT_EQ(shortLived, 1);
+    EXPECT_EQ(gun->m_vPosition, (Vec3{1, 2, 3}));
+}
+
+// A kill starts the victim's rag doll; a kill whose killer is missing is
+// tried again with its message.
+TEST(CutScenePlayback, AKillStartsTheVictimsRagDoll) {
+    SceneTree tree;
+    tree.Scenes(R"(scene s
+actor0 models\zolnierz\zolnierz.x
+actor1 models\zolnierz\zolnierz.x
+first_phase p
+phase p
+anim_actor0 czujna_nuda_DEFAULT
+anim_actor1 czujna_nuda_DEFAULT
+kill 0 1 0.1
+kill 1 7 0.1
+time 5
+)");
+    CutScene.StartScene("s");
+    auto* victim = static_cast<ESkinMesh*>(CutScene.m_hActors[0]->pObject);
+    ASSERT_TRUE(victim && victim->m_pRagDoll);
+    SceneTree::Step(0.0625f);
+    EXPECT_NE(victim->m_iLayerMode[0], LAYER_PARTICLE_RAGDOLL);
+    SceneTree::Step(0.0625f);
+    SceneTree::Step(0.0625f);
+    EXPECT_EQ(victim->m_iLayerMode[0], LAYER_PARTICLE_RAGDOLL);
+    EXPECT_EQ(SceneTree::Lines("Nie ma zabitego aktora 7"), 2);
 }
 
 }  // namespace
