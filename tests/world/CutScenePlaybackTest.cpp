@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -360,13 +361,17 @@ time 5
     ExpectNear(actor->m_vPosition, eye, "shown again, carried again");
 }
 
-// A shot whose socket cannot be read comes from the actor's own place; its
-// tracer flies at the cutscene's speed and lights a strobe there.
+// A shot whose socket cannot be read comes from the actor's own place and
+// axes: a rifle's one tracer turned a quarter about the up axis, a shotgun's
+// six pellets close about the forward axis, each at the cutscene's tracer
+// speed, with a strobe at the muzzle.
 TEST(CutScenePlayback, AShotFromAnUnreadableSocketComesFromTheActor) {
-    SceneTree tree;
-    ItemDescription& gun = ItemMgr.m_Descriptions[ItemMgr.m_nDescriptions++];
-    CopyText(gun.Name, sizeof gun.Name, "ColtM4");
-    tree.Scenes(R"(scene s
+    for (const bool shotgun : {false, true}) {
+        SceneTree tree;
+        ItemDescription& gun = ItemMgr.m_Descriptions[ItemMgr.m_nDescriptions++];
+        CopyText(gun.Name, sizeof gun.Name, "ColtM4");
+        gun.Shotgun = shotgun;
+        tree.Scenes(R"(scene s
 actor0 strzelec
 bron0 coltm4
 first_phase p
@@ -375,19 +380,28 @@ anim_actor0 x
 shoot 0 0 brak
 time 5
 )");
-    HOBJECT shooter = SceneTree::Box("strzelec", {50, 60, 70});
-    CutScene.StartScene("s");
-    SceneTree::Step(0.1f);
-    SceneTree::Step(0.1f);
-    EXPECT_EQ(SceneTree::Lines("Nie czytam socketa strzalu: brak"), 1) << "fired once, from the actor";
-    const strFX* tracer = nullptr;
-    for (const strFX& fx : FX.m_FX)
-        if (fx.active && fx.type == FX_TRACER) tracer = &fx;
-    ASSERT_TRUE(tracer);
-    EXPECT_NEAR(Length(tracer->velocity), CutScene::kTracerSpeed, 1.0f);
-    EXPECT_NEAR(Length(tracer->position - Vec3{50, 60, 70}), 0.0f, CutScene::kTracerSpeed * 0.2f);
-    EXPECT_EQ(Renderer.m_vStroboPos[0], (Vec3{50, 60, 70}));
-    EXPECT_EQ(shooter->m_nFlags, OF_DEFAULT | 0x2191u) << "the shown actor's own flags are back";
+        HOBJECT shooter = SceneTree::Box("strzelec", {50, 60, 70});
+        CutScene.StartScene("s");
+        SceneTree::Step(0.1f);
+        SceneTree::Step(0.1f);
+        EXPECT_EQ(SceneTree::Lines("Nie czytam socketa strzalu: brak"), 1) << "fired once, from the actor";
+        int tracers = 0;
+        for (const strFX& fx : FX.m_FX) {
+            if (!fx.active || fx.type != FX_TRACER) continue;
+            ++tracers;
+            EXPECT_NEAR(Length(fx.velocity), CutScene::kTracerSpeed, 1.0f) << shotgun;
+            EXPECT_NEAR(Length(fx.position - Vec3{50, 60, 70}), 0.0f, CutScene::kTracerSpeed * 0.2f) << shotgun;
+            // The actor looks along +Z with +Y up.
+            const Vec3 along = Normalize(fx.velocity);
+            if (shotgun)
+                EXPECT_GT(along.z, std::cos(0.05f * 2 * CutScene::kPellets)) << "close about forward";
+            else
+                EXPECT_NEAR(std::fabs(along.x), 1.0f, 1e-4f) << "a quarter turn about up";
+        }
+        EXPECT_EQ(tracers, shotgun ? CutScene::kPellets : 1);
+        EXPECT_EQ(Renderer.m_vStroboPos[0], (Vec3{50, 60, 70}));
+        EXPECT_EQ(shooter->m_nFlags, OF_DEFAULT | 0x2191u) << "the shown actor's own flags are back";
+    }
 }
 
 TEST(CutScenePlayback, BulletHitsOnActorsAreTheScenes) {
