@@ -98,7 +98,8 @@ void CutScene::StartScene(const char* name) {
     Camera.EnterCutScene();
     m_pScene = scene;
     Camera.SetupCamera();
-    // Left over from the scene before; their effects have ended with it.
+    // Forgotten, not ended: the end of a scene leaves its phase's endless
+    // effects to the effect manager, and only a phase change ends them.
     std::fill(std::begin(m_EndlessFX), std::end(m_EndlessFX), nullptr);
     m_nEndlessFX = 0;
     CreateGuideAndActors(scene);
