@@ -196,7 +196,7 @@ public:
     void DeleteScenes();
     const strscene* FirstScene() const { return m_pScenes; }
 
-    // --- playback (world/CutScenePlayback.cpp, world/CutSceneEvents.cpp) ---
+    // --- playback (world/CutScene.cpp, world/CutSceneEvents.cpp) ---
     bool IsPlaying() const { return m_pScene && m_pPhase; }
     void StartScene(const char* name);
     void EnterPhase(const char* name);
@@ -206,8 +206,8 @@ public:
     // The name of the phase playing; "" when no scene plays.
     const char* GetPhaseName() const { return IsPlaying() ? m_pPhase->name : ""; }
     // True when the hit object is one of the scene's actors: the cutscene
-    // answers the hit with blood and a sound.
-    // The shooter and the hit code of the game's dispatch are not needed here.
+    // answers the hit with blood and a sound. The shooter and the hit code of
+    // the game's dispatch are not needed here.
     bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
 
     // The timed events; each returns false when it could not run now and is
@@ -253,7 +253,7 @@ public:
 private:
     // Script reading (world/CutSceneScripts.cpp).
     void ParseLine(const char* line, const char* path);
-    // Playback steps.
+    // Playback steps (world/CutScene.cpp).
     void CreateGuideAndActors(const strscene* scene);
     void StartActorAnimations(const strphase* phase);
     void PlaceCameraAndActors();
