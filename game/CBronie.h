@@ -20,6 +20,12 @@ public:
     };
 
     void ResetToIdle() { NoteCall("CBronie::ResetToIdle"); }
+    // A cutscene takes the weapon out of view and gives it back; its end
+    // clears the weapon's action state. Stand-in members: they only note
+    // themselves until the weapons exist.
+    void HideWeapon() { NoteCall("CBronie::HideWeapon"); }
+    void ShowWeapon() { NoteCall("CBronie::ShowWeapon"); }
+    void ClearAction() { NoteCall("CBronie::ClearAction"); }
     // The weapons' drawing step at the end of the scene.
     void Render() { NoteCall("CBronie::Render"); }
     // World entry and exit and the per-frame step: no weapons yet, nothing to do.

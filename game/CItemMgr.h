@@ -9,8 +9,8 @@
 struct strFXDesc;
 
 // An item kind of "scripts\items.txt". For now only its name, the two damage
-// values the player's hit code reads and what a shooting world object reads;
-// the rest comes with the items' own work.
+// values the player's hit code reads and what a shooting world object or a
+// cutscene's shot reads; the rest comes with the items' own work.
 struct ItemDescription {
     static constexpr int kMaxVariants = 8;
     static constexpr int kSoundBytes = 256;
@@ -33,6 +33,11 @@ struct ItemDescription {
     static constexpr int kMaterials = 9;
     const strFXDesc* Hit_FX[kMaterials][kMaxVariants] = {};
     int Hit_FX_Count[kMaterials] = {};
+    // Effects of a hit on a body, one at random.
+    const strFXDesc* Hit_Body_FX[kMaxVariants] = {};
+    int Hit_Body_FX_Count = 0;
+    bool Shotgun = false;         // a shot fires six pellets
+    bool Bright_Bullet = false;   // its tracer is the bright one
 };
 
 class CItemMgr {

@@ -11,6 +11,7 @@
 #include "audio/SoundMgr.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
+#include "collision/EIntersectSegment.h"
 #include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
@@ -357,6 +358,14 @@ void CMainGame::SprawdzLicznik() {
     default:
         break;
     }
+}
+
+bool CMainGame::BulletHit(const ItemDescription* weapon, const IntersectResult* hit, ObjectSlot* shooter,
+                          int hitCode) {
+    NoteCall("CMainGame::BulletHit");
+    if (CutScene.IsPlaying() && hit && hit->m_hObject && CutScene.BulletHit(weapon, hit, shooter, hitCode))
+        return true;
+    return false;
 }
 
 void CMainGame::OnExplosion(const Vec3* centre, float power) {

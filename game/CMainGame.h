@@ -70,13 +70,10 @@ public:
     // the player's damage, the characters', and the player's view shakes.
     void OnExplosion(const Vec3* centre, float power);
     // Who takes a flying bullet's hit (cutscene actors, characters, the player,
-    // other players, else the surface). Not built yet: it notes the call and
-    // says nobody took it.
-    bool BulletHit(const ItemDescription* /*weapon*/, const IntersectResult* /*hit*/, ObjectSlot* /*shooter*/,
-                   int /*hitCode*/) {
-        NoteCall("CMainGame::BulletHit");
-        return false;
-    }
+    // other players, else the surface). Only the cutscene's actors are built:
+    // while a scene plays they are offered a hit on an object first; anything
+    // else is taken by nobody yet.
+    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, ObjectSlot* shooter, int hitCode);
     // Signed angle between two directions seen from above, -pi/2..pi/2.
     static float SignedAngleXZ(const Vec3& a, const Vec3& b);
 

@@ -31,6 +31,8 @@ void Panel::Reset() {
     m_fFade = 0.0f;
     m_HudColor = kColorFirstHero;
     for (char* line : m_szSubtitle) line[0] = 0;
+    m_nBlackFrames = 0;
+    m_fBlackOverlayAlpha = 0.0f;
 }
 
 void Panel::ShowSubtitle(const char* text) {

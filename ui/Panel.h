@@ -60,6 +60,18 @@ public:
     void ShowSubtitle(const char* text);
     void SetSubtitleLines(const char* line1, const char* line2, const char* line3);
     char m_szSubtitle[3][kSubtitleBytes] = {};
+    // Frames the HUD draws fully black before it counts down to 0 (a
+    // cutscene's phase start asks for one). Stand-in member: kept, nothing
+    // draws it until the HUD is built.
+    int m_nBlackFrames = 0;
+    // The alpha of the HUD's full-screen black overlay, which fades out as the
+    // HUD draws; a cutscene's end starts it again at 1. Stand-in member: kept,
+    // nothing draws or fades it until the HUD is built.
+    void SetBlackOverlayAlpha(float alpha) {
+        NoteCall("Panel::SetBlackOverlayAlpha");
+        m_fBlackOverlayAlpha = alpha;
+    }
+    float m_fBlackOverlayAlpha = 0.0f;
     // Frames of the multiplayer waiting screen: the player list of game mode 1
     // and the taller one of the team modes. Never created yet: they draw nothing.
     ERect m_ConnectionList;

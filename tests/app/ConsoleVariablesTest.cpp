@@ -84,7 +84,11 @@ TEST(ConsoleVariables, ConfigFileFixture) {
     EXPECT_TRUE(Panel.m_bLetterbox);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 55.5f);
     EXPECT_STREQ(ItemMgr.m_szLastRequested, "Medkit");
-    EXPECT_STREQ(CutScene.m_szLastRequested, "intro");
+    // The scene was asked for: there is no script of that name.
+    bool askedForIntro = false;
+    for (int i = 0; i < Console::kLines; ++i)
+        askedForIntro = askedForIntro || Console.GetLine(i) == "CutScene: no scene named intro";
+    EXPECT_TRUE(askedForIntro);
     EXPECT_STREQ(Multi.m_szLastChat, "hello all");
 
     // Sky light from yaw 90 and pitch 30 degrees: forward (cos 30, -sin 30, 0).

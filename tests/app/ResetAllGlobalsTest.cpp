@@ -29,6 +29,7 @@
 #include "render/ESkyProjector.h"
 #include "render/SpriteMgr.h"
 #include "render/VisBlockers.h"
+#include "tests/support/CutScenePlaying.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 #include "ui/CMenu.h"
@@ -74,7 +75,7 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
          [] { return !PostacMgr.m_Characters[0].m_bActive; }},
         {"WorldMgr", [] { WorldMgr.m_bLoadError = true; }, [] { return !WorldMgr.m_bLoadError; }},
         {"GameAI", [] { GameAI.m_bEnabled = true; }, [] { return !GameAI.m_bEnabled; }},
-        {"CutScene", [] { CutScene.m_bPlaying = true; }, [] { return !CutScene.IsPlaying(); }},
+        {"CutScene", [] { test::SetCutScenePlaying(true); }, [] { return !CutScene.IsPlaying(); }},
         {"Multi", [] { Multi.m_iNetMode = 2; }, [] { return Multi.m_iNetMode == 0; }},
         {"Menu", [] { Menu.m_bOn = true; }, [] { return !Menu.m_bOn; }},
         {"Panel", [] { Panel.m_bLetterbox = true; Panel.m_nRedPoints = 2; Panel.m_HudColor = 1; },

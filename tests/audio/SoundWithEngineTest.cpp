@@ -6,6 +6,7 @@
 #include "audio/SoundMgr.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/CutScenePlaying.h"
 #include "world/CutScene.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ public:
         Frame();
     }
     ~RunningEngine() {
-        CutScene.m_bPlaying = false;
+        test::SetCutScenePlaying(false);
         SoundCache.Clear();
     }
     static void Frame() {
@@ -49,7 +50,7 @@ TEST(SoundWithEngine, NoNewSoundWhileACutsceneIsSkipped) {
 
     // The player skips the running cutscene: the engine holds the request
     // for as long as the cutscene plays.
-    CutScene.m_bPlaying = true;
+    test::SetCutScenePlaying(true);
     Engine.m_bSkipping = true;
     RunningEngine::Frame();
     ASSERT_TRUE(Engine.m_bSkipping);
@@ -60,7 +61,7 @@ TEST(SoundWithEngine, NoNewSoundWhileACutsceneIsSkipped) {
     EXPECT_FALSE(SoundMgr.IsPlaying(waiting));
 
     // The cutscene is over: the engine drops the request and sounds start again.
-    CutScene.m_bPlaying = false;
+    test::SetCutScenePlaying(false);
     RunningEngine::Frame();
     ASSERT_FALSE(Engine.m_bSkipping);
     SoundMgr.PlaySound(waiting, false);

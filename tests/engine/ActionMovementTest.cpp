@@ -6,6 +6,7 @@
 #include "engine/EMeshSocketsMgr.h"
 #include "render/EPostProcess.h"
 #include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/support/CutScenePlaying.h"
 
 #include <gtest/gtest.h>
 
@@ -440,7 +441,7 @@ TEST(CameraPositioning, NothingStartsWhileACutscenePlays) {
     ObjectTree tree;
     SetBaseView();
     HOBJECT h = ForcedViewOn(Zoom(0.6f, 0.5f));
-    CutScene.m_bPlaying = true;
+    test::SetCutScenePlaying(true);
     EngineObject.StartCameraPositioning(h);
     EXPECT_EQ(EngineObject.m_bCameraPositioning, 0);
     EXPECT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);

@@ -3,6 +3,7 @@
 // approved lights.
 #include "engine/EEngineObject.h"
 #include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/support/CutScenePlaying.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(ObjectVisibility, CutscenesHideRemotePlayersAndWeapons) {
     for (uint32_t kind : {KIND_MULTI_PLAYER, KIND_AVATAR_WEAPON, KIND_HANDS_WEAPON, KIND_CHARACTER}) {
         ObjectTree tree;
         EngineObject.m_bRefresh = 1;
-        CutScene.m_bPlaying = true;
+        test::SetCutScenePlaying(true);
         HOBJECT h = ObjectTree::AddAt(OT_SKINMESH, {0, 0, 10});
         Engine.SetObjectKind(h, kind, kind);
         EngineObject.TestObjectVisibility(h);

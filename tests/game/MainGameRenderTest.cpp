@@ -1,6 +1,7 @@
 // The game's drawing: which screen a frame shows, the connecting screen's
 // animation, and the loading progress counted until the world is drawn.
 #include "tests/game/MainGameTestSupport.h"
+#include "tests/support/CutScenePlaying.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
          {"CMulti::Render"}},
         {"cutscene and end of demo over play",
          [] {
-             CutScene.m_bPlaying = true;
+             test::SetCutScenePlaying(true);
              GameSettings.m_bGameEnded = true;
          },
          {"HeroChatter::Render", "CutScene::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render",

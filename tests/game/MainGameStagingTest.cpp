@@ -2,6 +2,7 @@
 // save loaded into the same world, and a world that never loaded.
 #include "render/EPostProcess.h"
 #include "tests/game/MainGameTestSupport.h"
+#include "tests/support/CutScenePlaying.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +117,10 @@ TEST(MainGameStaging, TheAutoSaveIsMadeOnceWhenNothingHoldsItBack) {
     for (const Case& c : cases) {
         GameTree tree;
         SaveMgr.m_bLoadedFromSave = c.loaded;
-        CutScene.m_bPlaying = c.cutscene;
+        test::SetCutScenePlaying(c.cutscene);
         Engine.m_bCameraForced = c.forcedCamera;
         GameTree::RunTo(259);
-        CutScene.m_bPlaying = false;
+        test::SetCutScenePlaying(false);
         Engine.m_bCameraForced = false;
         GameTree::RunTo(500);
         EXPECT_EQ(GameTree::FirstFrame("SaveMgr::AutoSave"), c.expectedFrame) << c.what;

@@ -3,6 +3,7 @@
 // freezes single player and clients but not a server, and the world switch's
 // calls in their order.
 #include "tests/game/MainGameTestSupport.h"
+#include "tests/support/CutScenePlaying.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(MainGameUpdate, TheGameplayStepRunsInItsFixedOrder) {
     GameTree tree;
     GameTree::RunTo(250);
     MainGame.m_bAutosaveDone = false;
-    CutScene.m_bPlaying = true;
+    test::SetCutScenePlaying(true);
     test::GameCalls().clear();
     MainGame.Update();
     // A playing cutscene puts the save off.
@@ -30,7 +31,7 @@ TEST(MainGameUpdate, TheGameplayStepRunsInItsFixedOrder) {
                      "CItemMgr::Update", "CBronie::Update", "CFX::Update", "HeroChatter::Update", "Opady::Update",
                      "Panel::Update", "ERigidBodySimulation::Update", "CMulti::Update"}));
 
-    CutScene.m_bPlaying = false;
+    test::SetCutScenePlaying(false);
     test::GameCalls().clear();
     MainGame.Update();
     EXPECT_EQ(GameTree::Only(kGameplay).front(), "SaveMgr::AutoSave");

@@ -9,6 +9,7 @@
 #include "engine/Env.h"
 #include "render/ESkyProjector.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/CutScenePlaying.h"
 #include "world/CutScene.h"
 
 #include <cmath>
@@ -99,12 +100,12 @@ TEST_F(SkyProjectorTest, PlacedAnewOnlyAfterTheCameraTravelled) {
         Ready();
         const Vec3 eye = SkyProjector.m_vEye;
         Camera.m_vPosition.x += c.travel;
-        CutScene.m_bPlaying = c.cutscene;
+        test::SetCutScenePlaying(c.cutscene);
         Engine.m_bCameraForced = c.forced;
         SkyProjector.Update();
         EXPECT_EQ(SkyProjector.m_vEye != eye, c.moves);
         EXPECT_EQ(SkyProjector.m_bMapValid, !c.moves);
-        CutScene.m_bPlaying = false;
+        test::SetCutScenePlaying(false);
         Engine.m_bCameraForced = false;
     }
 }
