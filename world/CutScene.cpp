@@ -90,7 +90,7 @@ void CutScene::StartScene(const char* name) {
         return;
     }
     // A scene replaced by another does not lead on to its own next scene.
-    EndSceneWith(false);
+    EndSceneWith(SceneEnd::WithoutNextScene);
 
     Bronie.HideWeapon();
     Bronie.ResetToIdle();
@@ -98,8 +98,7 @@ void CutScene::StartScene(const char* name) {
     Camera.EnterCutScene();
     m_pScene = scene;
     Camera.SetupCamera();
-    // Forgotten, not ended: the end of a scene leaves its phase's endless
-    // effects to the effect manager, and only a phase change ends them.
+    // The scene ended above took its phase's endless effects with it.
     std::fill(std::begin(m_EndlessFX), std::end(m_EndlessFX), nullptr);
     m_nEndlessFX = 0;
     CreateGuideAndActors(scene);
@@ -261,7 +260,7 @@ void CutScene::Update() {
         // A scene that leads on to itself would come back at once: cut
         // short, it stops.
         const bool loopsOnItself = CompareNoCase(m_pScene->scene_on_end, m_pScene->name) == 0;
-        EndSceneWith(!loopsOnItself);
+        EndSceneWith(loopsOnItself ? SceneEnd::WithoutNextScene : SceneEnd::Played);
         return;
     }
     PlaceCameraAndActors();
@@ -369,10 +368,13 @@ void CutScene::PlaceAttachments() {
 
 // --- the end ---------------------------------------------------------------------
 
-void CutScene::EndScene() { EndSceneWith(true); }
+void CutScene::EndScene() { EndSceneWith(SceneEnd::Played); }
 
-void CutScene::EndSceneWith(bool followSceneOnEnd) {
+void CutScene::EndSceneWith(SceneEnd how) {
     NoteCall("CutScene::EndScene");
+    // A scene cut short or replaced leaves its phase as a phase change does:
+    // its endless effects end and what the actors carried is put back.
+    if (m_pPhase) LeavePhase();
     Bronie.ShowWeapon();
     Panel.SetSubtitleLines(nullptr, nullptr, nullptr);
     if (m_hGuide) Engine.DeleteObject(m_hGuide);
@@ -385,7 +387,7 @@ void CutScene::EndSceneWith(bool followSceneOnEnd) {
     bool quit = false;
     if (m_pScene) {
         CopyText(world, sizeof world, m_pScene->world_on_end);
-        if (followSceneOnEnd) CopyText(next, sizeof next, m_pScene->scene_on_end);
+        if (how == SceneEnd::Played) CopyText(next, sizeof next, m_pScene->scene_on_end);
         CopyText(action, sizeof action, m_pScene->action_on_end);
         quit = m_pScene->quit_on_end != 0;
     }
@@ -397,7 +399,7 @@ void CutScene::EndSceneWith(bool followSceneOnEnd) {
     GameSettings.GlobalTimeSpeed = 1.0f;
     Panel.SetBlackOverlayAlpha(1.0f);
 
-    if (Engine.m_bQuit) return;
+    if (Engine.m_bQuit || how == SceneEnd::WithoutEndActions) return;
     if (world[0]) {
         Engine.StartWorld(world);
     } else if (next[0]) {

@@ -261,9 +261,12 @@ private:
     void RunEvents();
     void PlaceAttachments();
     void ReleaseActors();
-    // EndScene; without followSceneOnEnd the scene's "scene_on_end" is passed
-    // over and the other end actions are considered.
-    void EndSceneWith(bool followSceneOnEnd);
+    // How a scene ends: played out (every end action), replaced or cut short
+    // on itself (its "scene_on_end" passed over, the other end actions
+    // considered), or left with its world (no end action: the world is being
+    // torn down, and another world or scene started now would outlive it).
+    enum class SceneEnd { Played, WithoutNextScene, WithoutEndActions };
+    void EndSceneWith(SceneEnd how);
     // Actor N, or null for none or an index outside the table.
     HOBJECT ActorAt(int n) const { return n >= 0 && n < kCutSceneActors ? m_hActors[n] : nullptr; }
 };

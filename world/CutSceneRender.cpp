@@ -53,7 +53,7 @@ void CutScene::OnExitWorld() {
     m_PictureRect.Release();
     m_BlackRect.Release();
     m_WhiteRect.Release();
-    EndScene();
+    EndSceneWith(SceneEnd::WithoutEndActions);
 }
 
 // The overlays of the phase at its time, in a fixed order; the one computed

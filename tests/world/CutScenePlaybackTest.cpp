@@ -260,6 +260,22 @@ phase p
         EXPECT_FALSE(CutScene.IsPlaying()) << "the world at end comes before the scene at end";
     }
     {
+        // Left with its world, a scene takes no end action: neither another
+        // world nor a scene started in the world being torn down.
+        SceneTree tree;
+        tree.Scenes(scenes);
+        SceneTree::Box("przycisk", {0, 0, 0});
+        for (const char* name : {"w", "a"}) {
+            CutScene.StartScene(name);
+            ASSERT_TRUE(CutScene.IsPlaying()) << name;
+            CutScene.OnExitWorld();
+            EXPECT_FALSE(CutScene.IsPlaying()) << name;
+            EXPECT_STREQ(Engine.m_WorldToStart, "") << name;
+            EXPECT_EQ(test::CallCount("EEngineObject::RunAction"), 0) << name;
+            EXPECT_EQ(Engine.FindObject("prowadnica"), nullptr) << name;
+        }
+    }
+    {
         SceneTree tree;
         tree.Scenes(scenes);
         CutScene.StartScene("q");
@@ -582,6 +598,38 @@ time 5
     int shortLived = 0;
     for (const strFX& fx : FX.m_FX) shortLived += fx.active && std::string(fx.name) == "krotki";
     EXPECT_EQ(shortLived, 1);
+    EXPECT_EQ(gun->m_vPosition, (Vec3{1, 2, 3}));
+}
+
+// A scene cut short leaves its phase as a phase change would: the endless
+// effects end and what an actor carried is put back.
+TEST(CutScenePlayback, ASkippedSceneEndsItsEndlessEffectsAndPutsAttachmentsBack) {
+    SceneTree tree;
+    tree.Write("afx/wieczny.afx", "Type Spark\nLife_Time -1\n");
+    FX.ReadAllDescriptions();
+    tree.Scenes(R"(scene s
+model models\zolnierz\zolnierz.x
+actor0 models\zolnierz\zolnierz.x
+first_phase p
+phase p
+anim_actor0 czujna_nuda_DEFAULT
+FX 0 0 bron wieczny
+attach 0 karabin bron
+time 5
+)");
+    HOBJECT gun = SceneTree::Box("karabin", {1, 2, 3});
+    CutScene.StartScene("s");
+    SceneTree::Step(0.1f);
+    SceneTree::Step(0.1f);
+    ASSERT_EQ(CutScene.m_nEndlessFX, 1);
+    const strFX* endless = CutScene.m_EndlessFX[0];
+    ASSERT_TRUE(endless && endless->active);
+    SceneTree::Press(CutScene::kActionMenu, true);
+    SceneTree::Step(0.1f);
+    SceneTree::Press(CutScene::kActionMenu, false);
+    EXPECT_FALSE(CutScene.IsPlaying());
+    EXPECT_EQ(CutScene.m_nEndlessFX, 0);
+    EXPECT_FALSE(endless->active && std::string(endless->name) == "wieczny");
     EXPECT_EQ(gun->m_vPosition, (Vec3{1, 2, 3}));
 }
 

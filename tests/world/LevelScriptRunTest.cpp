@@ -384,7 +384,12 @@ TEST(LevelScriptRun, EffectsReachTheirServices) {
          }},
         {"ambient *", "ambient_sound *", [] { CopyText(MainGame.m_szAmbientName, sizeof MainGame.m_szAmbientName, "x"); },
          [] { EXPECT_STREQ(MainGame.m_szAmbientName, ""); }},
-        {"cutscene", "cutscene drzwi", [] {}, [] { EXPECT_STREQ(CutScene.m_szLastRequested, "drzwi"); }},
+        {"cutscene", "cutscene drzwi", [] {},
+         [] {
+             // No scene of that name is read here: the player says so.
+             EXPECT_EQ(CallCount("CutScene::StartScene"), 1);
+             EXPECT_EQ(ScriptTree::ConsoleCount("CutScene: no scene named drzwi"), 1);
+         }},
         {"kill_character", "kill_character Jan", [] { PutCharacter(9, "Jan"); },
          [] {
              EXPECT_EQ(CallCount("CPostacMgr::Zabij"), 1);
