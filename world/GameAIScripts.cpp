@@ -275,7 +275,8 @@ void GameAI::Init() {
 void GameAI::LoadScripts() {
     // The folder scan gives the names sorted ignoring ASCII case, so which of
     // two records of one name wins, and the order in which actions of
-    // different files run, is the same on every machine.
+    // different files run, is the same on every machine. The level and the
+    // action being read carry on from one file into the next, as one reading.
     for (const plat::DirEntry& entry : plat::ScanFolder("scripts\\ai\\*.txt")) {
         if (entry.folder || entry.name.empty() || entry.name[0] == '.') continue;
         const std::string path = "scripts\\ai\\" + entry.name;
