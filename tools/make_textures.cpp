@@ -1,6 +1,6 @@
 // make_textures OUTDIR: draws the sample data tree's textures (a brick wall in
 // two tints with its normal map, the crosshair, the progress bar, the window
-// a projector throws) into
+// a projector throws, the black and white a cutscene fades through) into
 // OUTDIR/textures and OUTDIR/misc, and the effects' textures (smoke, sparks,
 // fire, blood, the laser, rain and the sun flare) into OUTDIR/textures/fx, as
 // Targa files. The build runs it into data/.

@@ -147,6 +147,8 @@ range 640.000000
 power 2.000000
 diffuse 0.300000 0.500000 1.000000
 flags 1
+action_general_opt 1 0
+action_switch_light 1
 
 projector
 name spot
@@ -417,3 +419,24 @@ ypos 0.000000
 zpos 670.000000
 flags 13
 ambient_light_idx 0
+
+mesh prefabs\special\action.x
+name koniec_intra
+xpos -380.000000
+ypos 0.000000
+zpos 600.000000
+flags 128
+invisible_in_game 1
+action_general_opt 1 0
+action_default_set intro_koniec
+
+mesh meshes\testroom\crate.x
+name winda
+xpos -450.000000
+ypos 340.000000
+zpos -650.000000
+flags 13
+ambient_light_idx 1
+bezier_moving_____start_node_name winda_a
+bezier_moving_____other_parameters 0 1 0.000000 0 0.000000 1 0 1
+bezier_moving_____distance_to_calc_rotation 64.000000

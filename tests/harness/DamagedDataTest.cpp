@@ -63,6 +63,8 @@ const std::vector<FileKind>& Kinds() {
         {"Settings", [](const std::string& n) { return n == "zq.cfg"; }},
         {"KeyBindings", [](const std::string& n) { return n == "save/keys.cfg"; }, true},
         {"Worlds", [](const std::string& n) { return HasExtension(n, ".w"); }},
+        // A world's Bezier paths, beside it.
+        {"BezierPaths", [](const std::string& n) { return HasExtension(n, ".bzr"); }},
         {"Effects", [](const std::string& n) { return HasExtension(n, ".fx"); }},
         {"Scripts", [](const std::string& n) { return StartsWith(n, "scripts/") && HasExtension(n, ".txt"); }},
         // The particle effects' descriptions, read at every world entry.

@@ -99,7 +99,9 @@ SceneRun RunScene(const std::vector<std::string>& more) {
 double Distance(const WorldPoint& a, const WorldPoint& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 // Where the world starts: one line per object with an action, the door's, the
-// plate's, the respawner's and the generator's, all at rest; the camera line
+// plate's, the respawner's, the generator's, that of the object the door
+// cutscene ends with and, the lights coming after the meshes, the cold lamp's,
+// all at rest; the camera line
 // after them, the camera in the player's eye above the body at the game's own
 // field of view and time scale. The lines printed before stay first.
 TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
@@ -110,7 +112,9 @@ TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
     ASSERT_EQ(r.actionLines, (std::vector<std::string>{"action door1 running 0 dest 0 angle 0 knob 0",
                                                        "action plyta running 0 dest 0 angle 0 knob 0",
                                                        "action spawner running 0 dest 0 angle 0 knob 0",
-                                                       "action generator running 0 dest 0 angle 0 knob 0"}));
+                                                       "action generator running 0 dest 0 angle 0 knob 0",
+                                                       "action koniec_intra running 0 dest 0 angle 0 knob 0",
+                                                       "action lamp_cold running 0 dest 0 angle 0 knob 0"}));
     ASSERT_TRUE(r.hasCamera) << r.cameraLine;
     ASSERT_TRUE(r.hasPlayer);
     EXPECT_LT(std::hypot(r.camera.at.x - r.player.x, r.camera.at.z - r.player.z), kEyeSway);

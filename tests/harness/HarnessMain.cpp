@@ -3,6 +3,7 @@
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
 //              [--ragdoll FRAME:NAME]... [--setting NAME=VALUE]... [--report]
 //              [--ready-frames N] [--global-joints] [--use-target NAME]
+//              [--save-world FRAME:NAME]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored video options given by --setting that have no
 // console variable (m_bPostProcess and m_bDepthOfField 0 or 1, m_fMotionBlur
@@ -33,7 +34,13 @@
 // counted too), and one each for the live effects (how many are live, how many
 // were drawn in the last frame and how many limited ones live), the rain (the
 // drop and sheet quads it wrote last), the sun flare (whether it shows) and
-// the sun's shadow map (how many times it was drawn).
+// the sun's shadow map (how many times it was drawn), then whether a cutscene
+// plays and its phase, a line per script variable (whether it is set) and one
+// per object moving along a Bezier path (where it stands). With --save-world
+// the world as it stands once FRAME frames have run after the first ready one
+// is written to NAME (a world file under "worlds\" in the data tree, its path
+// file beside it), as the world editor would save it; a name outside that
+// folder is refused with a console line and nothing is written.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -65,6 +72,9 @@
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
+#include "world/CutScene.h"
+#include "world/EWorldMgr.h"
+#include "world/GameAI.h"
 
 #include <algorithm>
 #include <charconv>
@@ -146,6 +156,8 @@ struct Options {
     bool report = false;
     bool globalJoints = false;
     std::string useTarget;   // empty: the use key works on nothing the harness chose
+    long saveWorldFrame = -1;   // frames run after the first ready frame; -1: the world is not written
+    std::string saveWorldName;
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -350,6 +362,18 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             }
             drop.name = v.substr(colon + 1);
             o.ragDolls.push_back(drop);
+        } else if (arg == "--save-world") {
+            if (!value(v)) return false;
+            const size_t colon = v.find(':');
+            const char* last = colon == std::string_view::npos ? v.data() : v.data() + colon;
+            auto [end, ec] = std::from_chars(v.data(), last, o.saveWorldFrame);
+            if (colon == std::string_view::npos || ec != std::errc() || end != last || o.saveWorldFrame < 0 ||
+                o.saveWorldFrame > 1000000 || colon + 1 >= v.size()) {
+                error = "--save-world needs FRAME:NAME (a frame from 0 to 1000000, a world file's name), not " +
+                        std::string(v);
+                return false;
+            }
+            o.saveWorldName = v.substr(colon + 1);
         } else {
             error = "unknown argument " + std::string(arg);
             return false;
@@ -401,6 +425,7 @@ public:
         PressDueHolds();
         RunDueConsoleLines();
         if (!RunDueKills()) return false;
+        SaveWorldWhenDue();
         return !Finished();
     }
 
@@ -419,6 +444,7 @@ private:
             PressDueHolds();
             RunDueConsoleLines();
             if (!RunDueKills()) return false;
+            SaveWorldWhenDue();
             return !Finished();
         }
         if (!Engine.m_WorldToStart[0] && !Engine.m_bSwitchingWorld && !Engine.m_bWorldLoaded) {
@@ -469,6 +495,24 @@ private:
             Console.ExecuteLine(line.command.c_str());
             line.done = true;
         }
+    }
+
+    // Writes the world once its frame has come, with the world-wide values the
+    // loader kept; a name outside the data tree's worlds folder, or a file
+    // that cannot be written, gets a console line.
+    void SaveWorldWhenDue() {
+        if (m_o.saveWorldFrame < 0 || m_worldSaved || m_framesAfterReady < m_o.saveWorldFrame) return;
+        m_worldSaved = true;
+        const char* name = m_o.saveWorldName.c_str();
+        if (!EWorldMgr::IsWorldFileName(name)) {
+            Console.PrintConcat3("--save-world: ", name, " is no world file under worlds\\, nothing written");
+            return;
+        }
+        const Vec3 sky{WorldMgr.m_fSkyLightAngles[0], WorldMgr.m_fSkyLightAngles[1], WorldMgr.m_fSkyLightAngles[2]};
+        const Vec3 flare{WorldMgr.m_fLensFlareAngles[0], WorldMgr.m_fLensFlareAngles[1],
+                         WorldMgr.m_fLensFlareAngles[2]};
+        if (!WorldMgr.SaveWorld(name, WorldMgr.m_bFogInGame, sky, flare, WorldMgr.m_bSkyMeshGiven))
+            Console.PrintConcat3("--save-world: ", name, " could not be written");
     }
 
     // The kills and rigid-body drops whose frame has come. False, with the
@@ -559,6 +603,7 @@ private:
     int m_lastFrame = 0;
     long m_framesAfterReady = 0;
     long m_framesWaited = 0;
+    bool m_worldSaved = false;
     double m_gameTime = 0.0;
     double m_start = plat::PerfSeconds();
     std::string m_error;
@@ -690,6 +735,26 @@ void ReportRespawners() {
                         int(slot.m_Action.respawnCount));
 }
 
+// Whether a cutscene plays and the name of its phase ("-" for none).
+void ReportCutScene() {
+    const char* phase = CutScene.GetPhaseName();
+    std::printf("cutscene %d %s\n", CutScene.IsPlaying() ? 1 : 0, phase && phase[0] ? phase : "-");
+}
+
+// Each script variable, newest first, and whether it is set.
+void ReportVariables() {
+    for (const strzmienne* v = GameAI.FirstVariable(); v; v = v->next)
+        std::printf("variable %s %d\n", v->name[0] ? v->name : "-", v->set ? 1 : 0);
+}
+
+// Each object moving along a Bezier path and where it stands.
+void ReportMovers() {
+    for (const ObjectSlot& slot : Engine.m_Objects)
+        if (slot.m_bUsed && slot.m_Bezier.enabled)
+            std::printf("mover %s %g %g %g\n", slot.m_szName[0] ? slot.m_szName : "-", double(slot.m_vPosition.x),
+                        double(slot.m_vPosition.y), double(slot.m_vPosition.z));
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -749,6 +814,9 @@ int RunWorld(Options& o) {
         std::printf("rain drops %d sheets %d\n", Opady.m_nDropQuads, Opady.m_nSheetQuads);
         std::printf("flare shown %d\n", int(LensFlare.m_bShown));
         std::printf("skymaps %d\n", SkyProjector.m_nMapsDrawn);
+        ReportCutScene();
+        ReportVariables();
+        ReportMovers();
     }
     return 0;
 }

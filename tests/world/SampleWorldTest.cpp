@@ -84,14 +84,15 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // pressure plate, the door's camera and the corridor behind the door, the
     // laser emitter, the cask, the respawner and the generator, and the three
     // that carry effects in the back of the room (a smoking crate, a sparking
-    // lamp, a bleeding mark) and the pillar under the window projector; the
-    // bodies (and their hidden construction objects) come with the first
-    // frame.
-    EXPECT_EQ(Count(OT_MESH), 34);
+    // lamp, a bleeding mark), the pillar under the window projector, the
+    // object the door cutscene ends with and the lift on its path near the
+    // ceiling; the bodies (and their hidden construction objects) come with
+    // the first frame.
+    EXPECT_EQ(Count(OT_MESH), 36);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 2);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 40);
+    EXPECT_EQ(Engine.GetObjectCount(), 42);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {

@@ -2,12 +2,10 @@
 // animations and descriptor files.
 #include "tools/chargen/Soldier.h"
 
+#include "tools/chargen/ModelFiles.h"
+
 #include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/mesh/AnimationController.h"
 #include "platform/mesh/SkinInfo.h"
-#include "skin/ESkinMeshAnimation.h"
-#include "skin/SkinAnimationController.h"
 #include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
 #include "tools/worldgen/WorldMedia.h"
@@ -575,59 +573,6 @@ std::string SelfCollisionConstraintsText() {
     return text;
 }
 
-// --- writing ---
-
-// The process's data root for the time the writer needs another.
-class DataRootFor {
-public:
-    explicit DataRootFor(const std::filesystem::path& root) : m_Previous(plat::DataRoot()) {
-        plat::SetDataRoot(root.string());
-    }
-    ~DataRootFor() { plat::SetDataRoot(m_Previous); }
-    DataRootFor(const DataRootFor&) = delete;
-    DataRootFor& operator=(const DataRootFor&) = delete;
-
-private:
-    std::string m_Previous;
-};
-
-std::filesystem::path Below(const std::filesystem::path& root, std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return root / name;
-}
-
-bool WriteText(const std::filesystem::path& file, const std::string& text) {
-    return datafile::WriteDataFile(file, std::vector<uint8_t>(text.begin(), text.end()), "make_character");
-}
-
-// An animation set written into a model file of the skeleton, read back, and
-// exported by the game's writer, as the export tool does with a model.
-bool ExportAnimation(const SoldierAnimation& animation) {
-    plat::XFileData model;
-    model.root.children = ChildFrames("");
-    model.animationSets = {animation.set};
-    model.ticksPerSecond = kTicksPerSecond;
-    const std::vector<uint8_t> bytes = plat::WriteXFileBinary(model);
-    plat::XFileData read;
-    std::string error;
-    if (!plat::ParseXFile(bytes.data(), bytes.size(), 0, read, &error)) {
-        std::fprintf(stderr, "make_character: %s does not read back: %s\n", animation.file.c_str(), error.c_str());
-        return false;
-    }
-    auto controller = plat::AnimationController::Create(read.animationSets, read.ticksPerSecond, &error);
-    if (!controller) {
-        std::fprintf(stderr, "make_character: no controller for %s: %s\n", animation.file.c_str(), error.c_str());
-        return false;
-    }
-    SkinFileAnimationController sets(std::move(controller));
-    const std::string file = std::string(kSoldierFolder) + "\\animations\\" + animation.file;
-    if (!SkinMeshAnimation.ExportAnimation(file.c_str(), &sets)) {
-        std::fprintf(stderr, "make_character: cannot export %s\n", file.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const std::vector<BoneDef>& SoldierSkeleton() {
@@ -765,7 +710,8 @@ bool WriteSoldier(const std::filesystem::path& dataRoot) {
     std::filesystem::create_directories(folder / "animations", error);
     DataRootFor root(dataRoot);
     for (const SoldierAnimation& animation : SoldierAnimations())
-        if (!ExportAnimation(animation)) return false;
+        if (!ExportAnimation(ChildFrames(""), animation.set, kTicksPerSecond, kSoldierFolder, animation.file))
+            return false;
     return true;
 }
 

@@ -146,6 +146,10 @@ std::vector<SampleTexture> SampleTextures() {
         {"misc/celownik.tga", Crosshair(32)},
         {"misc/hud_progress_bar.tga", ProgressBar(16, 8)},
         {"textures/okno.tga", WindowCross(64)},
+        // The cutscenes' fades and flashes: plain opaque black and white, the
+        // overlay's level given by the colour it is drawn with.
+        {"misc/menu_black.tga", Paint(8, [](int, int) { return 0xFF000000u; })},
+        {"misc/siberia_bialy.tga", Paint(8, [](int, int) { return 0xFFFFFFFFu; })},
     };
 }
 

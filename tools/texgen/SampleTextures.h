@@ -1,6 +1,7 @@
 // The sample data tree's textures, drawn in code: a brick wall in two tints
-// with its normal map, the crosshair, the loading screen's progress bar and
-// the window a projector throws onto the test room's floor.
+// with its normal map, the crosshair, the loading screen's progress bar,
+// the window a projector throws onto the test room's floor, and the black and
+// white a cutscene fades through.
 #pragma once
 #include <cstdint>
 #include <functional>
