@@ -51,18 +51,8 @@ protected:
 
     // A skinned model in view whose material 0 uses the texture.
     HOBJECT Skin(int n, const char* texture) {
-        HOBJECT h = &Engine.m_Objects[kSkinSlotsFirst + n];
-        *h = ObjectSlot{};
-        h->m_bUsed = 1;
-        h->m_nIndex = kSkinSlotsFirst + n;
-        h->m_nType = OT_SKINMESH;
-        h->m_nFlags = OF_VISIBLE;
-        h->m_bVisible = 1;
-        skinMeshes[n].m_hObject = h;
-        h->pObject = &skinMeshes[n];
-        Renderer.CreateTextureForSkinMesh(texture, &skinMeshes[n], 0, false);
+        HOBJECT h = PlaceSkin(skinMeshes[n], n, OF_VISIBLE, 0.0f, texture);
         skins.push_back(h);
-        g_nSkinSlotsEnd = std::max(g_nSkinSlotsEnd, kSkinSlotsFirst + n + 1);
         return h;
     }
 

@@ -14,6 +14,7 @@
 #include "engine/Env.h"
 #include "engine/LightTables.h"
 #include "platform/mesh/DeviceMeshBackend.h"
+#include "skin/ESkinMesh.h"
 #include "tests/engine/MeshEngineSupport.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
@@ -107,6 +108,26 @@ inline ObjectSlot& PointLight(int n, ELight& payload, const std::vector<HOBJECT>
     g_nLightSlotsEnd = std::max(g_nLightSlotsEnd, kLightSlotsFirst + n + 1);
     EngineObject.UpdateLitTables(&s);
     return s;
+}
+
+// A skinned model in skin slot n, shown, with those flags, at that distance
+// from the camera, whose material 0 uses the texture; the instance is the
+// caller's, and so is emptying the slot again.
+inline HOBJECT PlaceSkin(ESkinMesh& mesh, int n, uint32_t flags, float cameraDistance, const char* texture) {
+    HOBJECT h = &Engine.m_Objects[kSkinSlotsFirst + n];
+    *h = ObjectSlot{};
+    h->m_bUsed = 1;
+    h->m_nIndex = kSkinSlotsFirst + n;
+    h->m_nType = OT_SKINMESH;
+    h->m_nFlags = flags;
+    h->m_bVisible = 1;
+    h->m_fCameraDistance = cameraDistance;
+    mesh.m_hObject = h;
+    mesh.m_fCameraDistance = cameraDistance;
+    h->pObject = &mesh;
+    Renderer.CreateTextureForSkinMesh(texture, &mesh, 0, false);
+    g_nSkinSlotsEnd = std::max(g_nSkinSlotsEnd, kSkinSlotsFirst + n + 1);
+    return h;
 }
 
 // The scene's world: the tree, the device's mesh seam, the effects, the
