@@ -151,6 +151,8 @@ void CutScene::EnterPhase(const char* name) {
 
     strphase* phase = name && name[0] ? FindPhase(m_pScene, name) : nullptr;
     if (!phase) {
+        // The phase before was left already; the end must not leave it again.
+        m_pPhase = nullptr;
         EndScene();
         return;
     }
