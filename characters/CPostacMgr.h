@@ -12,6 +12,9 @@
 
 // A character's phase as far as others read it (stand-in: the one field the
 // level scripts test).
+struct ItemDescription;
+struct IntersectResult;
+
 struct CFaza {
     bool m_bImmortal = false;   // nothing kills a character in this phase
 };
@@ -70,6 +73,16 @@ public:
     // A character of the description at a respawner; none is made yet.
     CPostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                               const char* startPhase, HOBJECT respawner);
+    // A bullet or a melee blow on a character: none to take it yet.
+    bool BulletHit(const ItemDescription* /*weapon*/, const IntersectResult* /*hit*/, HOBJECT /*shooter*/,
+                   int /*hitCode*/) {
+        NoteCall("CPostacMgr::BulletHit");
+        return false;
+    }
+    bool MeleeHit(const ItemDescription* /*weapon*/, const IntersectResult* /*hit*/, HOBJECT /*attacker*/) {
+        NoteCall("CPostacMgr::MeleeHit");
+        return false;
+    }
     // The characters' damage from an explosion: no characters yet.
     void HandleExplosion(const Vec3* /*centre*/, float /*power*/) { NoteCall("CPostacMgr::HandleExplosion"); }
     // Characters and their path points as lines, while their debug switch is on.

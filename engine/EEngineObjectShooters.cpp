@@ -76,10 +76,8 @@ void SoundAndMuzzle(HOBJECT h, const ItemDescription* weapon) {
     const int sounds = std::min(weapon->Shoot_Sound_Enemy_Count, ItemDescription::kMaxVariants);
     const char* sound = sounds > 0 ? weapon->Shoot_Sound_Enemy[RandomInt() % sounds] : weapon->Shoot_Sound;
     if (sound[0]) SoundMgr.PlaySound3D(sound, &h->m_vPosition, kShotSoundRange);
-    const int effects = std::min(weapon->Enemy_Shoot_FX_Count, ItemDescription::kMaxVariants);
-    if (effects > 0) {
-        if (const strFXDesc* muzzle = weapon->Enemy_Shoot_FX[RandomInt() % effects])
-            FX.AddFXAt(muzzle, &h->m_vPosition, nullptr);
+    if (!weapon->Enemy_Shoot_FX.Empty()) {
+        if (const strFXDesc* muzzle = weapon->Enemy_Shoot_FX.Pick()) FX.AddFXAt(muzzle, &h->m_vPosition, nullptr);
     }
 }
 

@@ -360,21 +360,6 @@ void CMainGame::SprawdzLicznik() {
     }
 }
 
-bool CMainGame::BulletHit(const ItemDescription* weapon, const IntersectResult* hit, ObjectSlot* shooter,
-                          int hitCode) {
-    NoteCall("CMainGame::BulletHit");
-    if (CutScene.IsPlaying() && hit && hit->m_hObject && CutScene.BulletHit(weapon, hit, shooter, hitCode))
-        return true;
-    return false;
-}
-
-void CMainGame::OnExplosion(const Vec3* centre, float power) {
-    if (!centre) return;
-    Player.OnExplosion(*centre, power);
-    PostacMgr.HandleExplosion(centre, power);
-    Player.ShakeScreen(*centre);
-}
-
 // --- helpers for the world's set-up ---
 
 void CMainGame::DeleteSelfDeleteObjects() {

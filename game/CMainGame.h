@@ -8,6 +8,7 @@
 #include "platform/math/Math.h"
 #include "render/ERect.h"
 #include "render/ESurface.h"
+#include "engine/ObjectSlot.h"
 
 #include <cstdint>
 
@@ -66,14 +67,18 @@ public:
     void PrecacheSoundDir(const char* pattern, const char* folder);
     void CzytajSciezkiPostaci();          // the characters' navigation graphs
     void DeleteSelfDeleteObjects();
+    // --- hit and explosion routing (CMainGameHits.cpp) ---
+    // Who takes a bullet's hit: a cutscene actor (while a scene plays), a
+    // character, the player, another player, else the world, which gets the
+    // push of a loose body, the engine's damage, an impact effect by the
+    // surface's material, a bullet hole and a ricochet. True when a handler
+    // other than the world took it.
+    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
+    // A melee blow: the characters, else only the surface's effect.
+    void MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
     // The game's share of an explosion, after the engine objects took theirs:
     // the player's damage, the characters', and the player's view shakes.
     void OnExplosion(const Vec3* centre, float power);
-    // Who takes a flying bullet's hit (cutscene actors, characters, the player,
-    // other players, else the surface). Only the cutscene's actors are built:
-    // while a scene plays they are offered a hit on an object first; anything
-    // else is taken by nobody yet.
-    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, ObjectSlot* shooter, int hitCode);
     // Signed angle between two directions seen from above, -pi/2..pi/2.
     static float SignedAngleXZ(const Vec3& a, const Vec3& b);
 

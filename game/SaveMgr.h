@@ -38,6 +38,9 @@ public:
 
     bool m_bLoadedFromSave = false;   // the current world was entered by loading a save
     int m_nAutoSavesRequested = 0;
+    // A saved game is being loaded into the world being entered: its blocks,
+    // not the world file, give the items.
+    bool m_bBlocksLoading = false;
 };
 
 extern class SaveMgr SaveMgr;

@@ -3,12 +3,17 @@
 // least; there is no network session yet.
 #pragma once
 #include "base/CallNotes.h"
+#include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include <cstdint>
 
 // The session settings of this machine, as far as the game reads them: whether
 // it hosts and the game mode chosen for the session.
+struct ItemDescription;
+struct ItemInstance;
+struct IntersectResult;
+
 struct strMultiSession {
     uint8_t m_bHost = 0;      // 1: this machine hosts the session when the world starts
     int32_t m_iGameMode = 0;  // 0, 1, 2 map control, 3 team points
@@ -120,6 +125,40 @@ public:
     // 0 jump, 1 landing, 3..8 footsteps.
     void SendPlayerSound(int /*kind*/) { NoteCall("CMulti::SendPlayerSound"); }
     void SendPlayerKilled(bool /*headShot*/) { NoteCall("CMulti::SendPlayerKilled"); }
+    // --- what the weapons and items call; each keeps the least until the
+    // session exists (the last values, for whoever watches) ---
+    // Another player takes a bullet: no other players yet.
+    bool BulletHit(const ItemDescription* /*weapon*/, const IntersectResult* /*hit*/, HOBJECT /*shooter*/,
+                   int /*hitCode*/) {
+        NoteCall("CMulti::BulletHit");
+        return false;
+    }
+    // A replicated shot: its surface hits are cleared, its origin set, then it is sent.
+    void ClearShotHits() { m_nShotHits = 0; }
+    void AddShotHit(const Vec3& /*point*/, const Vec3& /*normal*/, uint32_t /*texture*/) { ++m_nShotHits; }
+    void SetShotOrigin(const Vec3& muzzle, const ERotation& /*orientation*/, uint8_t weaponId, uint8_t /*owner*/,
+                       int32_t /*extra*/) {
+        m_vShotOrigin = muzzle;
+        m_iShotWeaponId = weaponId;
+    }
+    void SendShot() { ++m_nShotsSent; }
+    void SendRocket(uint32_t /*id*/, const Vec3& /*start*/, const Vec3& /*forward*/) { ++m_nRocketsSent; }
+    void SendGrenade(uint32_t /*id*/, const Vec3& /*position*/, const Vec3& /*impulse*/) { ++m_nGrenadesSent; }
+    // Pickups: one taken here, and a world item the server offers as a respawning pickup.
+    void TakePickup(ItemInstance* /*item*/) { NoteCall("CMulti::TakePickup"); }
+    void AddItemSpawn(const ItemDescription* /*desc*/, const Vec3& /*position*/, const ERotation& /*orientation*/) {
+        ++m_nItemSpawns;
+    }
+    // The own player is in play (joined and spawned); always so until the session exists.
+    bool IsOwnPlayerInPlay() const { return true; }
+    int32_t m_nShotHits = 0;
+    Vec3 m_vShotOrigin{};
+    int32_t m_iShotWeaponId = 0;
+    int32_t m_nShotsSent = 0;
+    int32_t m_nRocketsSent = 0;
+    int32_t m_nGrenadesSent = 0;
+    int32_t m_nItemSpawns = 0;
+    int32_t m_iWeaponState = 0;   // -1: the next state message carries the weapon in hand
     int m_iOwnSlot = 0;                               // the own player's slot in the session
     int m_iLastAttacker = -1;                         // who last hurt the own player
     Vec3 m_vLastHitPosition{};

@@ -76,13 +76,11 @@ bool FlightHit(const strFX& fx, const Vec3& from, const Vec3& to, IntersectResul
 // it lists for the material of the surface that was hit.
 const strFXDesc* ImpactEffect(const ItemDescription* weapon, const IntersectResult& hit) {
     if (!weapon) return nullptr;
-    const strFXDesc* chosen = weapon->Hit_FX[0][0];
+    const strFXDesc* chosen = weapon->Hit_FX[kSurfaceConcrete].entries[0];
     if (const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture)) {
         const int material = texture->m_iMaterial;
-        if (material >= 1 && material < ItemDescription::kMaterials) {
-            const int count = std::min(weapon->Hit_FX_Count[material], ItemDescription::kMaxVariants);
-            if (count > 0) chosen = weapon->Hit_FX[material][RandomInt() % count];
-        }
+        const EffectList& list = weapon->SurfaceList(material, false);
+        if (material >= kMaterialMetal && material <= kMaterialPlastic && !list.Empty()) chosen = list.Pick();
     }
     return chosen;
 }

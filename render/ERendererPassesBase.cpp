@@ -10,6 +10,7 @@
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "game/CBronie.h"
+#include "game/CItemMgr.h"
 #include "platform/gfx/Device.h"
 #include "render/EPostProcess.h"
 #include "skin/ESkinMesh.h"
@@ -35,7 +36,7 @@ bool OpaqueSkinTexture(const strtexture* t) {
 
 // The weapon in the player's hands when it has its engine object.
 HOBJECT HandsWeaponObject() {
-    return Bronie.m_pCurrentWeapon ? Bronie.m_pCurrentWeapon->m_hObject : nullptr;
+    return Bronie.m_pCurrentWeapon ? Bronie.m_pCurrentWeapon->model : nullptr;
 }
 
 // The hands light: in front of and above the eye, in the weapon's ambient

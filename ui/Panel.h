@@ -72,6 +72,12 @@ public:
         m_fBlackOverlayAlpha = alpha;
     }
     float m_fBlackOverlayAlpha = 0.0f;
+    // The weapons' and items' messages: a pickup with its icon and count, the
+    // weapon grid shown for a moment, the grid's icons rebuilt after a load.
+    // Stand-in members: they note themselves until the HUD is built.
+    void ShowPickup(const char* /*icon*/, int /*count*/) { NoteCall("Panel::ShowPickup"); }
+    void ShowWeaponSlots() { NoteCall("Panel::ShowWeaponSlots"); }
+    void RebuildWeaponIcons() { NoteCall("Panel::RebuildWeaponIcons"); }
     // Frames of the multiplayer waiting screen: the player list of game mode 1
     // and the taller one of the team modes. Never created yet: they draw nothing.
     ERect m_ConnectionList;

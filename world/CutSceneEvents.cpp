@@ -32,10 +32,7 @@ constexpr float kKillPushDown = 1.0f;
 constexpr int kHitSounds = 3;
 
 // One of the effects at random; null when there are none.
-const strFXDesc* PickOne(const strFXDesc* const* entries, int count) {
-    count = std::min(count, ItemDescription::kMaxVariants);
-    return count > 0 ? entries[RandomInt() % count] : nullptr;
-}
+const strFXDesc* PickOne(const EffectList& list) { return list.Empty() ? nullptr : list.Pick(); }
 
 void NormaliseAxes(ERotation* r) {
     r->forward = Normalize(r->forward);
@@ -71,7 +68,7 @@ bool CutScene::FireShot(int actor, const char* socket) {
     const int sounds = std::min(weapon->Shoot_Sound_Enemy_Count, ItemDescription::kMaxVariants);
     const char* sound = sounds > 0 ? weapon->Shoot_Sound_Enemy[RandomInt() % sounds] : weapon->Shoot_Sound;
     if (sound[0]) SoundMgr.PlaySound3D(sound, &position, kShotSoundRange);
-    if (const strFXDesc* muzzle = PickOne(weapon->Enemy_Shoot_FX, weapon->Enemy_Shoot_FX_Count))
+    if (const strFXDesc* muzzle = PickOne(weapon->Enemy_Shoot_FX))
         FX.AddFX(muzzle, h, socket, false);
 
     // The actor's own shot must not hit it.
@@ -190,7 +187,7 @@ bool CutScene::BulletHit(const ItemDescription* weapon, const IntersectResult* h
     NoteCall("CutScene::BulletHit");
     if (!weapon || !hit || !hit->m_hObject) return false;
     if (std::find(std::begin(m_hActors), std::end(m_hActors), hit->m_hObject) == std::end(m_hActors)) return false;
-    if (const strFXDesc* body = PickOne(weapon->Hit_Body_FX, weapon->Hit_Body_FX_Count))
+    if (const strFXDesc* body = PickOne(weapon->BodyHits()))
         FX.AddFXAt(body, &hit->m_vPoint, nullptr);
     else
         FX.AddFXByName(kHitEffect, &hit->m_vPoint, nullptr);

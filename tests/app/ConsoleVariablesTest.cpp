@@ -1,5 +1,6 @@
 // Console variables: the dispatcher from lines and from a "zq.cfg" fixture into
 // GameSettings and the components they switch.
+#include "base/TextUtils.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "platform/Files.h"
@@ -45,6 +46,10 @@ TEST(ConsoleVariables, ConfigFileFixture) {
     test::AppTree tree;
     tree.LoadTextKeys(">FarFog 5000\n");
     InstallFixture(tree, "app/zq.cfg", "zq.cfg");
+    ItemDescription* medkit = ItemMgr.AddDescription();
+    CopyText(medkit->Name, sizeof medkit->Name, "Medkit");
+    medkit->PainKiller = true;
+    PlayerStatus.m_iMedkits = 2;
     Console.ReadConfigFile("zq.cfg");
 
     // Straight into the settings.
@@ -83,7 +88,7 @@ TEST(ConsoleVariables, ConfigFileFixture) {
     EXPECT_EQ(Console.numconsolelines, 9);
     EXPECT_TRUE(Panel.m_bLetterbox);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 55.5f);
-    EXPECT_STREQ(ItemMgr.m_szLastRequested, "Medkit");
+    EXPECT_EQ(PlayerStatus.m_iMedkits, 3);   // "Gimme Medkit"
     // The scene was asked for: there is no script of that name.
     bool askedForIntro = false;
     for (int i = 0; i < Console::kLines; ++i)
@@ -237,13 +242,17 @@ TEST(ConsoleVariables, ConfigNumbersOutOfRangeGiveTheDefault) {
 
 TEST(ConsoleVariables, GimmeGivesNothingInMultiplayer) {
     test::AppTree tree;
+    ItemDescription* medkit = ItemMgr.AddDescription();
+    CopyText(medkit->Name, sizeof medkit->Name, "Medkit");
+    medkit->PainKiller = true;
+    PlayerStatus.m_iMedkits = 2;
     Multi.m_iNetMode = 2;
     Console.ExecuteLine("Gimme Medkit");
-    EXPECT_STREQ(ItemMgr.m_szLastRequested, "");
+    EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
     ASSERT_NE(Console.FindVariable("Gimme"), nullptr);
     Multi.m_iNetMode = 0;
     Console.ExecuteLine("Gimme Medkit");
-    EXPECT_STREQ(ItemMgr.m_szLastRequested, "Medkit");
+    EXPECT_EQ(PlayerStatus.m_iMedkits, 3);
 }
 
 TEST(ConsoleVariables, OneAngleCombinesWithTheStoredOther) {

@@ -69,7 +69,7 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
         {"Bronie", [] { Bronie.m_fRecoil = 2; }, [] { return Bronie.m_fRecoil == 0; }},
         {"PlayerStatus", [] { PlayerStatus.m_fHealth = 3; PlayerStatus.m_iKills[0] = 4; },
          [] { return PlayerStatus.m_fHealth == 100.0f && PlayerStatus.m_iKills[0] == 0; }},
-        {"ItemMgr", [] { ItemMgr.m_szLastRequested[0] = 'x'; }, [] { return ItemMgr.m_szLastRequested[0] == 0; }},
+        {"ItemMgr", [] { ItemMgr.m_bWorldItemsRead = true; }, [] { return !ItemMgr.m_bWorldItemsRead; }},
         {"SaveMgr", [] { SaveMgr.m_bLoadedFromSave = true; }, [] { return !SaveMgr.m_bLoadedFromSave; }},
         {"PostacMgr", [] { PostacMgr.m_Characters[0].m_bActive = true; },
          [] { return !PostacMgr.m_Characters[0].m_bActive; }},

@@ -1,5 +1,6 @@
 // Placed static meshes: creation from the shared record, transform and bounds,
 // scale, the rigid-body parameter record's saved bytes.
+#include "base/TextUtils.h"
 #include "tests/engine/MeshEngineSupport.h"
 
 #include <algorithm>

@@ -231,7 +231,7 @@ struct RichScene : ObjectTree {
         Player.m_fTimeSinceSpawn = 10;   // past the spawn protection
         EngineObject.m_fFrameTime = 0.1f;
         Write("scripts/plate.cfg", "actiontest 1\n");
-        ItemDescription& colt = ItemMgr.m_Descriptions[ItemMgr.m_nDescriptions++];
+        ItemDescription& colt = *ItemMgr.AddDescription();
         SET(colt.Name, "ColtM4");
 
         ActionParams a = EnabledAction();
@@ -470,8 +470,7 @@ TEST(ActionEffects, MissingObjectsAreReportedAndTheRestOfTheActionRuns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ObjectTree tree;
-        ItemMgr.m_nDescriptions = 1;
-        SET(ItemMgr.m_Descriptions[0].Name, "ColtM4");
+        SET(ItemMgr.AddDescription()->Name, "ColtM4");
         AddNamed("wall", {0, 0, 100});
         ActionParams a = EnabledAction();
         SET(a.defaultSet, "ran");
@@ -556,8 +555,7 @@ TEST(ActionEffects, TheShooterFiresItsBaseShotsAndARandomExtraBelowTheExtraCount
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.base) + "+" + std::to_string(c.extra));
         ObjectTree tree;
-        ItemMgr.m_nDescriptions = 1;
-        SET(ItemMgr.m_Descriptions[0].Name, "coltm4");   // found whatever the case
+        SET(ItemMgr.AddDescription()->Name, "coltm4");   // found whatever the case
         AddNamed("target", {0, 0, 100});
         ActionParams a = EnabledAction();
         a.shoot = 1;

@@ -28,7 +28,7 @@ constexpr float kInterval = 0.5f;
 constexpr float kFrame = 0.125f;
 
 ItemDescription* AddWeapon(const char* name, bool rocket = false) {
-    ItemDescription& w = ItemMgr.m_Descriptions[ItemMgr.m_nDescriptions++];
+    ItemDescription& w = *ItemMgr.AddDescription();
     SET(w.Name, name);
     w.Rocket_Launcher = rocket;
     w.Shoot_Delay = kInterval;

@@ -182,7 +182,7 @@ TEST_F(PlayerLife, RecoilLiftsTheViewAndTheWeaponLessWhenZoomed) {
         Bronie.m_fRecoil = 0;
         Player.ApplyMouseLook();
         Player.AdjustCamera();
-        const ERotation weaponPlain = Bronie.m_WeaponView;
+        const ERotation weaponPlain = Bronie.m_WeaponOrientation;
         Bronie.m_fRecoil = 1.0f;
         Player.ApplyMouseLook();
         EXPECT_NEAR(Lift(plain, Player.m_ViewRotation), c.view, 1e-4f) << c.zoom << c.crouch;
@@ -190,7 +190,7 @@ TEST_F(PlayerLife, RecoilLiftsTheViewAndTheWeaponLessWhenZoomed) {
         Player.ApplyMouseLook();   // the camera as without recoil
         Bronie.m_fRecoil = 1.0f;
         Player.AdjustCamera();
-        EXPECT_NEAR(Lift(weaponPlain, Bronie.m_WeaponView), c.weapon, 1e-4f) << c.zoom << c.crouch;
+        EXPECT_NEAR(Lift(weaponPlain, Bronie.m_WeaponOrientation), c.weapon, 1e-4f) << c.zoom << c.crouch;
     }
 }
 

@@ -1,6 +1,7 @@
 // Effect descriptions: the "afx" files as the cache reads them at world entry
 // (zero defaults, keys, booleans, type words, children), name lookup, the two
 // blood-drop lists and the list of live effects written when the table fills.
+#include "base/TextUtils.h"
 #include "render/CFX.h"
 #include "tests/render/RenderTestSupport.h"
 

@@ -334,7 +334,7 @@ TEST(FXRocket, ARocketFliesItsWayAndItsImpactStartsTheWeaponsEffectAndIsSent) {
     FXTree::WriteMesh("rakieta.x");
     ItemDescription weapon;
     strFXDesc impact = Desc(FX_NONE, 1.0f, "wybuch");
-    weapon.Hit_FX[0][0] = &impact;
+    weapon.Hit_FX[kSurfaceConcrete].Append(&impact);
     strFXDesc d = Desc(FX_MESH, -1.0f, "rakieta");
     CopyText(d.file, sizeof d.file, "rakieta.x");
     strFX* rocket = FX.AddFX(&d);

@@ -6,6 +6,7 @@
 // device reset).
 #include "engine/EEngineObject.h"
 #include "game/CBronie.h"
+#include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
@@ -468,9 +469,9 @@ TEST_F(PostProcessTest, FocusFollowsTheViewSnapsWhileReloadingAndEasesBack) {
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 2000.0f);
 
     // Reloading: straight to the weapon, a short range.
-    CBronie::Weapon weapon;
+    ItemInstance weapon;
     Bronie.m_pCurrentWeapon = &weapon;
-    Bronie.m_bReloading = true;
+    Bronie.m_iAction = kActionReload;
     PostProcess.UpdateFocus();
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 16.0f);
     EXPECT_FLOAT_EQ(PostProcess.m_fTargetFocalDist, 16.0f);
@@ -483,7 +484,7 @@ TEST_F(PostProcessTest, FocusFollowsTheViewSnapsWhileReloadingAndEasesBack) {
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalRange, 5000.0f);
 
     // Done: it eases back and stops at the box.
-    Bronie.m_bReloading = false;
+    Bronie.m_iAction = kActionNone;
     PostProcess.UpdateFocus();
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 216.0f);
     Engine.m_fFrameTime = 1.0f;
@@ -501,9 +502,9 @@ TEST_F(PostProcessTest, DepthPassesDrawIntoTheDepthTargetWithTheFocus) {
     GameSettings.m_bPostProcess = true;
     GameSettings.m_bDepthOfField = true;
     // Reloading: the focus the frame's update takes is known.
-    CBronie::Weapon weapon;
+    ItemInstance weapon;
     Bronie.m_pCurrentWeapon = &weapon;
-    Bronie.m_bReloading = true;
+    Bronie.m_iAction = kActionReload;
 
     struct Case {
         uint32_t worldFrame;

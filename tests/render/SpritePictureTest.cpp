@@ -2,6 +2,7 @@
 // normal and a multiplying sprite side by side over a grey background, each
 // checked by the colour around its projected centre, the background between
 // them untouched.
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/ObjectFlags.h"

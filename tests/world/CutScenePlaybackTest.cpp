@@ -384,7 +384,7 @@ time 5
 TEST(CutScenePlayback, AShotFromAnUnreadableSocketComesFromTheActor) {
     for (const bool shotgun : {false, true}) {
         SceneTree tree;
-        ItemDescription& gun = ItemMgr.m_Descriptions[ItemMgr.m_nDescriptions++];
+        ItemDescription& gun = *ItemMgr.AddDescription();
         CopyText(gun.Name, sizeof gun.Name, "ColtM4");
         gun.Shotgun = shotgun;
         tree.Scenes(R"(scene s
