@@ -2,7 +2,14 @@
 // that keeps the weapons' models loaded.
 #include "game/CItemMgr.h"
 
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "engine/EEngine.h"
+#include "platform/Files.h"
+#include "render/CFX.h"
+
+#include <cstdio>
 
 const strFXDesc* EffectList::Pick() const {
     if (count <= 0) return entries[0];
@@ -25,8 +32,193 @@ const EffectList& ItemDescription::SurfaceList(int material, bool melee) const {
     }
 }
 
-void CItemMgr::ReadItems() {}
-void CItemMgr::ReadItemsFrom(FILE*) {}
+namespace {
+
+// What a keyword's value is and how it lands in the description.
+enum class ValueKind {
+    Flag,          // no value: switches the field on
+    Integer,
+    Real,
+    Name,          // 31 characters
+    File,          // 255 characters
+    Vector,        // three reals; missing ones read 0
+    AimPosition,   // a vector that also marks the weapon as able to aim
+    Effects,       // appends an effect to a list
+    HitEffects,    // appends to the bullet list of a surface
+    CutEffects,    // appends to the melee list of a surface
+    EnemySound,    // appends a sound file to the characters' shot sounds
+    SlotNumber,    // Category and Place: 0..4, they index the 5 x 5 weapon slots
+    UniqueId,      // 0..255: it travels as one byte
+};
+
+// Keys that only the hero being played reads.
+enum class Hero { Any, First, Second };
+
+struct Keyword {
+    const char* word;
+    ValueKind kind;
+    Hero hero = Hero::Any;
+    bool ItemDescription::*flag = nullptr;
+    int32_t ItemDescription::*integer = nullptr;
+    float ItemDescription::*real = nullptr;
+    char (ItemDescription::*name)[ItemDescription::kNameBytes] = nullptr;
+    char (ItemDescription::*file)[ItemDescription::kFileBytes] = nullptr;
+    Vec3 ItemDescription::*vector = nullptr;
+    EffectList ItemDescription::*effects = nullptr;
+    int surface = 0;
+};
+
+using D = ItemDescription;
+using K = ValueKind;
+
+// Every keyword of "scripts\items.txt", in the order a line is tested.
+const Keyword kKeywords[] = {
+    {.word = "Weapon", .kind = K::Flag, .flag = &D::Weapon},
+    {.word = "Lethal", .kind = K::Flag, .flag = &D::Lethal},
+    {.word = "Unique_Id", .kind = K::UniqueId, .integer = &D::Unique_Id},
+    {.word = "Single_Shot", .kind = K::Flag, .flag = &D::Single_Shot},
+    {.word = "slow_down", .kind = K::Real, .real = &D::slow_down},
+    {.word = "Hit", .kind = K::Real, .real = &D::Hit},
+    {.word = "Enemy_Hit", .kind = K::Real, .real = &D::Enemy_Hit},
+    {.word = "Partner_Hit", .kind = K::Real, .real = &D::Partner_Hit},
+    {.word = "Melee", .kind = K::Flag, .flag = &D::Melee},
+    {.word = "Rocket_Launcher", .kind = K::Flag, .flag = &D::Rocket_Launcher},
+    {.word = "Grenade_Launcher", .kind = K::Flag, .flag = &D::Grenade_Launcher},
+    {.word = "Bright_Bullet", .kind = K::Flag, .flag = &D::Bright_Bullet},
+    {.word = "dispersion", .kind = K::Real, .real = &D::dispersion},
+    {.word = "HitBack", .kind = K::Real, .real = &D::HitBack},
+    {.word = "PainKiller", .kind = K::Flag, .flag = &D::PainKiller},
+    {.word = "Shotgun", .kind = K::Flag, .flag = &D::Shotgun},
+    {.word = "Grenade", .kind = K::Flag, .flag = &D::Grenade},
+    {.word = "Ammo", .kind = K::Integer, .integer = &D::Ammo},
+    {.word = "Max_Ammo_Carried", .kind = K::Integer, .integer = &D::Max_Ammo_Carried},
+    {.word = "Category", .kind = K::SlotNumber, .integer = &D::Category},
+    {.word = "Place", .kind = K::SlotNumber, .integer = &D::Place},
+    {.word = "Snajper_Celownik", .kind = K::Flag, .flag = &D::Snajper_Celownik},
+    {.word = "Super_Snajper_Celownik", .kind = K::Flag, .flag = &D::Super_Snajper_Celownik},
+    {.word = "Latarka", .kind = K::Flag, .flag = &D::Latarka},
+    {.word = "Laser", .kind = K::Flag, .flag = &D::Laser},
+    {.word = "Light_Socket", .kind = K::Name, .name = &D::Light_Socket},
+    {.word = "Socket_Hit", .kind = K::Name, .name = &D::Socket_Hit},
+    {.word = "Anim_Shoot", .kind = K::Name, .name = &D::Anim_Shoot},
+    {.word = "Anim_Last_Bullet_Shoot", .kind = K::Name, .name = &D::Anim_Last_Bullet_Shoot},
+    {.word = "Anim_Idle", .kind = K::Name, .name = &D::Anim_Idle},
+    {.word = "Anim_Hit", .kind = K::Name, .name = &D::Anim_Hit},
+    {.word = "Anim_Hit2", .kind = K::Name, .name = &D::Anim_Hit2},
+    {.word = "Anim_Reload", .kind = K::Name, .name = &D::Anim_Reload},
+    {.word = "Anim_Aim", .kind = K::Name, .name = &D::Anim_Aim},
+    {.word = "Reload_Sound", .kind = K::File, .file = &D::Reload_Sound},
+    {.word = "Enemy_Shoot_FX", .kind = K::Effects, .effects = &D::Enemy_Shoot_FX},
+    {.word = "Player_Shoot_FX", .kind = K::Effects, .effects = &D::Player_Shoot_FX},
+    {.word = "Player_After_Shoot_FX", .kind = K::Effects, .effects = &D::Player_After_Shoot_FX},
+    {.word = "Hit_Concrete_FX", .kind = K::HitEffects, .surface = kSurfaceConcrete},
+    {.word = "Hit_Snow_FX", .kind = K::HitEffects, .surface = kSurfaceSnow},
+    {.word = "Hit_Metal_FX", .kind = K::HitEffects, .surface = kSurfaceMetal},
+    {.word = "Hit_Wood_FX", .kind = K::HitEffects, .surface = kSurfaceWood},
+    {.word = "Hit_Sand_FX", .kind = K::HitEffects, .surface = kSurfaceSand},
+    {.word = "Hit_Water_FX", .kind = K::HitEffects, .surface = kSurfaceWater},
+    {.word = "Hit_Coal_FX", .kind = K::HitEffects, .surface = kSurfaceCoal},
+    {.word = "Hit_Glass_FX", .kind = K::HitEffects, .surface = kSurfaceGlass},
+    {.word = "Hit_Plastic_FX", .kind = K::HitEffects, .surface = kSurfacePlastic},
+    {.word = "Hit_Body_FX", .kind = K::HitEffects, .surface = kSurfaceBody},
+    // Melee blows have no coal, glass or plastic keys.
+    {.word = "Cut_Concrete_FX", .kind = K::CutEffects, .surface = kSurfaceConcrete},
+    {.word = "Cut_Snow_FX", .kind = K::CutEffects, .surface = kSurfaceSnow},
+    {.word = "Cut_Metal_FX", .kind = K::CutEffects, .surface = kSurfaceMetal},
+    {.word = "Cut_Wood_FX", .kind = K::CutEffects, .surface = kSurfaceWood},
+    {.word = "Cut_Sand_FX", .kind = K::CutEffects, .surface = kSurfaceSand},
+    {.word = "Cut_Water_FX", .kind = K::CutEffects, .surface = kSurfaceWater},
+    {.word = "Cut_Body_FX", .kind = K::CutEffects, .surface = kSurfaceBody},
+    {.word = "Shoot_Sound", .kind = K::File, .file = &D::Shoot_Sound},
+    {.word = "Shoot_Sound_Enemy", .kind = K::EnemySound},
+    {.word = "Shoot_Socket", .kind = K::Name, .name = &D::Shoot_Socket},
+    {.word = "Shoot_Delay", .kind = K::Real, .real = &D::Shoot_Delay},
+    {.word = "Drop_Object", .kind = K::File, .file = &D::Drop_Object},
+    {.word = "Rusko_Ammo_Icon", .kind = K::File, .hero = Hero::First, .file = &D::Ammo_Icon},
+    {.word = "Dallan_Ammo_Icon", .kind = K::File, .hero = Hero::Second, .file = &D::Ammo_Icon},
+    {.word = "Rusko_Top_Icon", .kind = K::File, .hero = Hero::First, .file = &D::Top_Icon},
+    {.word = "Dallan_Top_Icon", .kind = K::File, .hero = Hero::Second, .file = &D::Top_Icon},
+    {.word = "Rusko_Object", .kind = K::File, .hero = Hero::First, .file = &D::Object},
+    {.word = "Dallan_Object", .kind = K::File, .hero = Hero::Second, .file = &D::Object},
+    {.word = "Carried_Pos", .kind = K::Vector, .vector = &D::Carried_Pos},
+    {.word = "Aim_Pos", .kind = K::AimPosition, .vector = &D::Aim_Pos},
+    {.word = "Aim_Fov", .kind = K::Real, .real = &D::Aim_Fov},
+    {.word = "Scale", .kind = K::Real, .real = &D::Scale},
+    {.word = "Movement", .kind = K::Real, .real = &D::Movement},
+};
+
+bool ForPlayedHero(Hero hero) {
+    if (hero == Hero::Any) return true;
+    return (hero == Hero::First) == GameSettings.m_bFirstHero;
+}
+
+// A value out of its range leaves the field as it was, with a line that says
+// which item and which value.
+bool InRange(const ItemDescription& d, const char* word, int value, int low, int high) {
+    if (value >= low && value <= high) return true;
+    char line[160];
+    std::snprintf(line, sizeof line, "items.txt: %s %d of item %s refused (%d to %d)", word, value, d.Name, low, high);
+    Console.Print(line);
+    return false;
+}
+
+void Apply(ItemDescription& d, const Keyword& key, const char* value) {
+    switch (key.kind) {
+    case K::Flag: d.*key.flag = true; break;
+    case K::Integer: d.*key.integer = TextToInt(value); break;
+    case K::Real: d.*key.real = TextToReal(value); break;
+    case K::Name: CopyText(d.*key.name, ItemDescription::kNameBytes, value); break;
+    case K::File: CopyText(d.*key.file, ItemDescription::kFileBytes, value); break;
+    case K::AimPosition: d.Has_Aim = true; [[fallthrough]];
+    case K::Vector:
+        d.*key.vector = Vec3{};
+        ParseVector(value, &(d.*key.vector));
+        break;
+    case K::Effects: (d.*key.effects).Append(FX.FindDescription(value)); break;
+    case K::HitEffects: d.Hit_FX[key.surface].Append(FX.FindDescription(value)); break;
+    case K::CutEffects: d.Cut_FX[key.surface].Append(FX.FindDescription(value)); break;
+    case K::EnemySound:
+        if (d.Shoot_Sound_Enemy_Count < ItemDescription::kMaxVariants)
+            CopyText(d.Shoot_Sound_Enemy[d.Shoot_Sound_Enemy_Count++], ItemDescription::kSoundBytes, value);
+        break;
+    case K::SlotNumber: {
+        const int number = TextToInt(value);
+        if (InRange(d, key.word, number, 0, 4)) d.*key.integer = number;
+        break;
+    }
+    case K::UniqueId: {
+        const int id = TextToInt(value);
+        if (InRange(d, key.word, id, 0, 255)) d.*key.integer = id;
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+void CItemMgr::ReadItems() {
+    FILE* file = plat::OpenFile(kItemsFile, "rb");
+    if (!file) return;
+    ReadItemsFrom(file);
+    std::fclose(file);
+}
+
+void CItemMgr::ReadItemsFrom(FILE* file) {
+    if (!file) return;
+    constexpr int kLineChars = 255;
+    char line[kLineChars + 1];
+    ItemDescription* current = nullptr;
+    while (ReadTextLine(file, line, kLineChars)) {
+        if (IsFirstWord(line, "item")) {
+            current = AddDescription();
+            CopyText(current->Name, sizeof current->Name, RestAfterFirstWord(line));
+            continue;
+        }
+        if (!current) continue;   // lines before the first block
+        for (const Keyword& key : kKeywords)
+            if (ForPlayedHero(key.hero) && IsFirstWord(line, key.word)) Apply(*current, key, RestAfterFirstWord(line));
+    }
+}
 
 ItemDescription* CItemMgr::AddDescription() {
     auto* d = new ItemDescription();
@@ -56,5 +248,33 @@ void CItemMgr::FreeDescriptions() {
     }
 }
 
-void CItemMgr::CacheObjects() {}
-void CItemMgr::ReleaseCache() {}
+// The weapons' first-person models stay loaded for the whole world: one object
+// per cached id, far out of sight, so that taking a weapon never waits for its
+// model. The drop mesh is loaded once and dropped again, which leaves it in the
+// mesh cache.
+void CItemMgr::CacheObjects() {
+    static const Vec3 kOutOfSight{-100000000.0f, -100000000.0f, -100000000.0f};
+    char line[ItemDescription::kFileBytes + 16];
+    for (ItemDescription* d = m_pDescriptions; d; d = d->m_pOlder) {
+        if (!d->Object[0] || !d->Weapon) continue;
+        std::snprintf(line, sizeof line, "Cache object %s", d->Object);
+        TraceTechs(line);
+        // Only ids 0..15 have a cache slot.
+        if (d->Unique_Id < 0 || d->Unique_Id >= kCacheSlots) continue;
+        HOBJECT& cached = m_hCache[d->Unique_Id];
+        Engine.DeleteObject(cached);
+        cached = Engine.AddObjectFromFile(OT_SKINMESH, d->Object, 1, 0, &kOutOfSight, nullptr);
+        if (d->Drop_Object[0]) {
+            std::snprintf(line, sizeof line, "Cache object %s", d->Drop_Object);
+            TraceTechs(line);
+            Engine.DeleteObject(Engine.AddObjectFromFile(OT_MESH, d->Drop_Object, 1, 0, nullptr, nullptr));
+        }
+    }
+}
+
+void CItemMgr::ReleaseCache() {
+    for (HOBJECT& cached : m_hCache) {
+        Engine.DeleteObject(cached);
+        cached = nullptr;
+    }
+}

@@ -27,6 +27,18 @@ void InstallFixture(test::AppTree& tree, const char* fixture, const char* as) {
     tree.Write(as, std::string(bytes.begin(), bytes.end()));
 }
 
+// `Gimme` makes the item far away and picks it up at once; until then it lies
+// as the marker mesh, which must load.
+void WriteMarkerMesh(test::AppTree& tree) {
+    tree.Write("prefabs/special/marker.x",
+               "xof 0303txt 0032\nMesh {\n 8;\n"
+               " -8;0;-8;, 8;0;-8;, 8;16;-8;, -8;16;-8;,\n"
+               " -8;0;8;, 8;0;8;, 8;16;8;, -8;16;8;;\n"
+               " 6;\n 4;0,3,2,1;, 4;5,6,7,4;, 4;4,7,3,0;, 4;1,2,6,5;, 4;3,7,6,2;, 4;4,0,1,5;;\n"
+               " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }\n"
+               "}\n");
+}
+
 TEST(GameSettings, Defaults) {
     class GameSettings s;
     EXPECT_EQ(s.screenwidth, 640);
@@ -46,6 +58,7 @@ TEST(ConsoleVariables, ConfigFileFixture) {
     test::AppTree tree;
     tree.LoadTextKeys(">FarFog 5000\n");
     InstallFixture(tree, "app/zq.cfg", "zq.cfg");
+    WriteMarkerMesh(tree);
     ItemDescription* medkit = ItemMgr.AddDescription();
     CopyText(medkit->Name, sizeof medkit->Name, "Medkit");
     medkit->PainKiller = true;
@@ -242,6 +255,7 @@ TEST(ConsoleVariables, ConfigNumbersOutOfRangeGiveTheDefault) {
 
 TEST(ConsoleVariables, GimmeGivesNothingInMultiplayer) {
     test::AppTree tree;
+    WriteMarkerMesh(tree);
     ItemDescription* medkit = ItemMgr.AddDescription();
     CopyText(medkit->Name, sizeof medkit->Name, "Medkit");
     medkit->PainKiller = true;

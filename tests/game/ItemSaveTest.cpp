@@ -1,0 +1,286 @@
+// The items' block of saved games: the 182-byte record byte for byte, the
+// round trip, what is left out, and damaged blocks.
+#include "base/Console.h"
+#include "base/SaveStream.h"
+#include "base/TextUtils.h"
+#include "engine/EEngine.h"
+#include "game/CItemMgr.h"
+#include "platform/Bytes.h"
+#include "tests/engine/EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool ConsoleHas(const std::string& text) {
+    for (int i = 0; i < Console.kLines; ++i)
+        if (Console.GetLine(i).find(text) != std::string::npos) return true;
+    return false;
+}
+
+class ItemBlock : public test::EngineTree {
+public:
+    ItemBlock() {
+        Write("prefabs/special/marker.x", test::TestMeshText());
+        ItemDescription* rifle = ItemMgr.AddDescription();
+        CopyText(rifle->Name, sizeof rifle->Name, "Rifle");
+        rifle->Weapon = true;
+        rifle->Unique_Id = 7;
+        rifle->Ammo = 30;
+        ItemDescription* medkit = ItemMgr.AddDescription();
+        CopyText(medkit->Name, sizeof medkit->Name, "Medkit");
+        medkit->PainKiller = true;
+        medkit->Unique_Id = 12;
+        m_pStream = std::tmpfile();
+    }
+    ~ItemBlock() {
+        if (m_pStream) std::fclose(m_pStream);
+    }
+
+    std::vector<uint8_t> Saved() {
+        EXPECT_TRUE(ItemMgr.SaveGame(m_pStream));
+        std::fflush(m_pStream);
+        std::vector<uint8_t> bytes(size_t(std::ftell(m_pStream)));
+        std::rewind(m_pStream);
+        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), m_pStream), bytes.size());
+        std::rewind(m_pStream);
+        return bytes;
+    }
+    // Loads the bytes as the block; what follows it in the stream stays unread.
+    bool Load(const std::vector<uint8_t>& bytes) {
+        std::FILE* f = std::tmpfile();
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fputs("next block", f);
+        std::rewind(f);
+        const bool ok = ItemMgr.LoadGame(f);
+        m_nLeft = 0;
+        while (std::fgetc(f) != EOF) ++m_nLeft;
+        std::fclose(f);
+        return ok;
+    }
+
+    std::FILE* m_pStream = nullptr;
+    int m_nLeft = 0;   // bytes after the block
+};
+
+// One record as the block stores it, written field by field.
+struct Record {
+    int32_t id = 7;
+    bool hasAim = false;
+    int32_t spare = 0, magazine = 0, state = 0;
+    float values[7] = {};   // aim fov, dispersion, reserved, movement, scale, time since shot, lifetime
+    Vec3 position{};
+    ERotation orientation{};
+    uint32_t flags = 0x7031, flags2 = 0x22000000;
+
+    void AppendTo(std::vector<uint8_t>& out) const {
+        plat::ByteWriter w(out);
+        w.WriteU8(1);
+        w.WriteI32(id);
+        w.WriteU8(hasAim ? 1 : 0);
+        w.WriteI32(spare);
+        w.WriteI32(magazine);
+        w.WriteI32(state);
+        for (float v : values) w.WriteF32(v);
+        for (float v : {position.x, position.y, position.z}) w.WriteF32(v);
+        const ERotation& r = orientation;
+        for (float v : {r.quaternion.x, r.quaternion.y, r.quaternion.z, r.quaternion.w}) w.WriteF32(v);
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col) w.WriteF32(r.matrix.m[row][col]);
+        for (const Vec3& axis : {r.forward, r.right, r.up})
+            for (float v : {axis.x, axis.y, axis.z}) w.WriteF32(v);
+        w.WriteU32(flags);
+        w.WriteU32(flags2);
+    }
+};
+
+std::vector<uint8_t> Block(const std::vector<Record>& records, bool end = true) {
+    std::vector<uint8_t> out;
+    for (const Record& r : records) r.AppendTo(out);
+    if (end) out.push_back(0);
+    return out;
+}
+
+TEST(ItemBlock, RecordsAreWrittenByteForByteInTableOrderThenAZero) {
+    ItemBlock block;
+    const Vec3 at{1.5f, -2, 300};
+    const ERotation turned(0.5f, 0.25f, 0);
+    ItemInstance* rifle = ItemMgr.AddItem("Rifle", &at, &turned);
+    rifle->state = ItemInstance::kStateCarried;
+    rifle->hasAim = true;
+    rifle->spare = 40;
+    rifle->magazine = 12;
+    rifle->aimFov = 0.3f;
+    rifle->dispersion = 0.1f;
+    rifle->reserved = 0.25f;
+    rifle->movement = 0.5f;
+    rifle->scale = 1.5f;
+    rifle->timeSinceShot = 2;
+    rifle->lifetime = 0;
+    Engine.SetObjectFlags(rifle->object, 0x80, 0xFFFFFFFF);
+    // Held by a character: not in the block.
+    ItemMgr.AddItem("Rifle", nullptr, nullptr)->state = ItemInstance::kStateHeld;
+    // Lying without a world object: zero position, identity, flags 128 and 0.
+    ItemInstance* medkit = ItemMgr.AddItem("Medkit", &at, &turned);
+    Engine.DeleteObject(medkit->object);
+    medkit->object = nullptr;
+    medkit->lifetime = 150;
+
+    Record first;
+    first.hasAim = true;
+    first.spare = 40;
+    first.magazine = 12;
+    first.state = 1;
+    const float values[7] = {0.3f, 0.1f, 0.25f, 0.5f, 1.5f, 2, 0};
+    std::copy(std::begin(values), std::end(values), first.values);
+    first.position = at;
+    first.orientation = turned;
+    first.flags = 0x80;
+    Record second;
+    second.id = 12;
+    second.values[6] = 150;
+    second.flags = 0x80;
+    second.flags2 = 0;
+
+    const std::vector<uint8_t> saved = block.Saved();
+    ASSERT_EQ(saved.size(), 2u * CItemMgr::kRecordBytes + 1);
+    EXPECT_EQ(saved, Block({first, second}));
+}
+
+TEST(ItemBlock, ARoundTripBringsBackEveryRecordInItsState) {
+    ItemBlock block;
+    const Vec3 at{10, 20, 30};
+    const ERotation turned(1.0f, 0, 0.5f);
+    ItemInstance* rifle = ItemMgr.AddItem("Rifle", &at, &turned);
+    rifle->state = ItemInstance::kStateCarried;
+    rifle->spare = 40;
+    rifle->magazine = 3;
+    rifle->hasAim = true;
+    rifle->aimFov = 0.3f;
+    rifle->scale = 2;
+    rifle->timeSinceShot = 0.75f;
+    Engine.SetObjectFlags(rifle->object, 0x80, 0xFFFFFFFF);
+    ItemInstance* medkit = ItemMgr.AddItem("Medkit", &at, nullptr);
+    medkit->lifetime = 42;
+    const std::vector<uint8_t> saved = block.Saved();
+
+    ItemMgr.RemoveAllItems();
+    ASSERT_TRUE(block.Load(saved));
+    EXPECT_EQ(block.m_nLeft, 10);   // the next block is left alone
+    ASSERT_EQ(ItemMgr.CountUsed(), 2);
+    const ItemInstance& r = ItemMgr.m_Items[0];
+    EXPECT_EQ(r.desc, ItemMgr.FindDescription("Rifle"));
+    EXPECT_EQ(ItemMgr.FindCarriedItemById(7), &r);
+    EXPECT_EQ(r.spare, 40);
+    EXPECT_EQ(r.magazine, 3);
+    EXPECT_TRUE(r.hasAim);
+    EXPECT_FLOAT_EQ(r.aimFov, 0.3f);
+    EXPECT_FLOAT_EQ(r.scale, 2);
+    EXPECT_FLOAT_EQ(r.timeSinceShot, 0.75f);
+    Vec3 position;
+    ERotation orientation;
+    Engine.GetObjectPosition(r.object, &position);
+    Engine.GetObjectRotation(r.object, &orientation);
+    EXPECT_EQ(position, at);
+    EXPECT_EQ(orientation, turned);
+    EXPECT_EQ(r.object->m_nFlags, 0x80u);
+    EXPECT_EQ(r.object->m_nFlags2, 0x22000000u);
+    const ItemInstance& m = ItemMgr.m_Items[1];
+    EXPECT_EQ(m.desc, ItemMgr.FindDescription("Medkit"));
+    EXPECT_EQ(m.state, ItemInstance::kStateInWorld);
+    EXPECT_FLOAT_EQ(m.lifetime, 42);
+    // Saved again, the same bytes.
+    std::rewind(block.m_pStream);
+    EXPECT_EQ(block.Saved(), std::vector<uint8_t>(saved.begin(), saved.end()));
+}
+
+TEST(ItemBlock, DoubtfulRecordsAreSkippedWithALineAndTheRestLoads) {
+    Record good;
+    good.magazine = 5;
+    Record unknown = good;
+    unknown.id = 99;
+    Record held = good;
+    held.state = 2;
+    Record odd = good;
+    odd.state = -4;
+    Record negative = good;
+    negative.spare = -7;
+    negative.magazine = -1;
+    Record broken = good;
+    broken.orientation.quaternion.x = std::numeric_limits<float>::quiet_NaN();
+
+    struct Case {
+        Record record;
+        const char* said;
+        bool loads;
+    };
+    const Case cases[] = {
+        {unknown, "Brak dsc 99", false},
+        {held, "refused the state 2", false},
+        {odd, "refused the state -4", false},
+        {broken, "broken orientation of Rifle", false},
+        {negative, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        ItemBlock block;
+        EXPECT_TRUE(block.Load(Block({c.record, good})));
+        EXPECT_EQ(block.m_nLeft, 10);
+        EXPECT_EQ(ItemMgr.CountUsed(), c.loads ? 2 : 1) << (c.said ? c.said : "clamped");
+        if (c.said) EXPECT_TRUE(ConsoleHas(c.said)) << c.said;
+        // The good record behind it came in whole.
+        const ItemInstance& last = ItemMgr.m_Items[ItemMgr.CountUsed() - 1];
+        EXPECT_EQ(last.magazine, 5);
+        if (c.loads) {
+            EXPECT_EQ(ItemMgr.m_Items[0].spare, 0);
+            EXPECT_EQ(ItemMgr.m_Items[0].magazine, 0);
+        }
+    }
+}
+
+TEST(ItemBlock, ADamagedBlockStopsWithALineKeepingWhatCameBefore) {
+    Record good;
+    std::vector<uint8_t> cut = Block({good, good}, false);
+    cut.resize(CItemMgr::kRecordBytes + 50);
+    std::vector<uint8_t> badMark = Block({good});
+    badMark.insert(badMark.end() - 1, 7);
+
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {cut, "a record is cut short"},
+        {badMark, "record mark 7"},
+    };
+    for (const Case& c : cases) {
+        ItemBlock block;
+        EXPECT_FALSE(block.Load(c.bytes)) << c.said;
+        EXPECT_TRUE(ConsoleHas(c.said)) << c.said;
+        EXPECT_EQ(ItemMgr.CountUsed(), 1) << c.said;
+    }
+    // An empty block, and a stream that ends before its zero, load nothing and fail nothing.
+    ItemBlock block;
+    EXPECT_TRUE(block.Load({0}));
+    EXPECT_EQ(block.m_nLeft, 10);
+    EXPECT_EQ(ItemMgr.CountUsed(), 0);
+    std::FILE* empty = std::tmpfile();
+    EXPECT_TRUE(ItemMgr.LoadGame(empty));
+    std::fclose(empty);
+}
+
+TEST(ItemBlock, AFullTableSaysWhichItemItCouldNotAdd) {
+    ItemBlock block;
+    for (int i = 0; i < CItemMgr::MAX_ITEMS; ++i) ItemMgr.AddItem("Medkit", nullptr, nullptr)->state = 2;
+    Record good;
+    EXPECT_TRUE(block.Load(Block({good})));
+    EXPECT_TRUE(ConsoleHas("Nie dodano Rifle"));
+    EXPECT_EQ(ItemMgr.CountUsed(), CItemMgr::MAX_ITEMS);
+}
+
+}  // namespace
