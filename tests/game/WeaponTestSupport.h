@@ -44,12 +44,15 @@ inline std::vector<std::string>& Calls() {
 class WeaponWorld : public playertest::PlayerWorld {
 public:
     static constexpr Vec3 kEye{0, 100, 0};
+    static constexpr float kFarZ = 20000.0f;
 
     WeaponWorld() {
         Calls().clear();
         SetCallObserver([](const char* call) { Calls().push_back(call); });
         // The sets a world gives are another matter: these tests hand weapons out themselves.
         Bronie.m_bWeaponsGiven = true;
+        // As a world sets it: effects beyond the far distance stand still.
+        Camera.SetFarZ(kFarZ);
         Look(kEye, {0, 0, 1});
     }
 
@@ -111,7 +114,8 @@ public:
     // Takes the weapon into its slot and brings it up through the selection,
     // ready to act.
     static void Draw(ItemInstance* item) {
-        Bronie.TakeWeapon(item);
+        const int slot = CBronie::SlotOf(item->group, item->place);
+        if (slot < 0 || Bronie.m_pSlots[slot] != item) Bronie.TakeWeapon(item);
         Bronie.SelectGroup(item->group);
         for (int i = 0; i < 400 && (Bronie.m_fSwitchPhase != 0 || Bronie.m_iAction != kActionNone); ++i) Step(1);
     }
