@@ -469,7 +469,9 @@ TEST_F(PostProcessTest, FocusFollowsTheViewSnapsWhileReloadingAndEasesBack) {
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 2000.0f);
 
     // Reloading: straight to the weapon, a short range.
+    ItemDescription rifle;
     ItemInstance weapon;
+    weapon.desc = &rifle;
     Bronie.m_pCurrentWeapon = &weapon;
     Bronie.m_iAction = kActionReload;
     PostProcess.UpdateFocus();
@@ -502,7 +504,9 @@ TEST_F(PostProcessTest, DepthPassesDrawIntoTheDepthTargetWithTheFocus) {
     GameSettings.m_bPostProcess = true;
     GameSettings.m_bDepthOfField = true;
     // Reloading: the focus the frame's update takes is known.
+    ItemDescription rifle;
     ItemInstance weapon;
+    weapon.desc = &rifle;
     Bronie.m_pCurrentWeapon = &weapon;
     Bronie.m_iAction = kActionReload;
 
