@@ -12,7 +12,6 @@
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
-#include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "render/CFX.h"
 #include "render/EPostProcess.h"
@@ -69,7 +68,7 @@ constexpr float kFloorNormalY = 0.95f;        // steeper normals lie flat
 // is drawn.
 void SetFieldOfView(float fov) {
     GameSettings.m_fCurrentFOV = fov;
-    if (MainGame.worldFrame >= CMainGame::kFirstDrawnFrame) Camera.SetupCamera();
+    if (Engine.m_bWorldReady) Camera.SetupCamera();
 }
 
 void ShowObject(HOBJECT h, bool shown) {

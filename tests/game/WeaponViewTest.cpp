@@ -27,6 +27,7 @@ constexpr float kDt = 0.01f;
 class WeaponView : public objtest::ObjectTree {
 public:
     WeaponView() {
+        Engine.m_bWorldReady = true;
         GameSettings.FOV = GameSettings.m_fCurrentFOV = 1.0f;
         m_pDesc = ItemMgr.AddDescription();
         CopyText(m_pDesc->Name, sizeof m_pDesc->Name, "Rifle");
@@ -88,7 +89,7 @@ TEST(WeaponViewAim, AimFovNarrowsTheViewInAQuarterSecondAndBackInAThird) {
 
 TEST(WeaponViewAim, TheProjectionWaitsForTheWorldToBeDrawn) {
     WeaponView scene;
-    MainGame.worldFrame = CMainGame::kFirstDrawnFrame - 1;
+    Engine.m_bWorldReady = false;
     const Mat4 before = Camera.m_mProjection;
     Bronie.ToggleAim();
     WeaponView::Frames(10);
