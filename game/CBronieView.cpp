@@ -139,7 +139,9 @@ void CBronie::UpdateDepthOfField() {
 void CBronie::UpdateScope() {
     Panel.m_bSniperScope = Panel.m_bZoomScope = false;
     HOBJECT model = m_pCurrentWeapon ? m_pCurrentWeapon->model : nullptr;
-    ShowObject(model, true);
+    // Shown again once the scope is left; in free flight the update keeps it
+    // hidden on purpose.
+    if (!GameSettings.NoClip) ShowObject(model, true);
     if (!IsScoped()) return;
     const ItemDescription& desc = *m_pCurrentWeapon->desc;
     ShowObject(model, false);

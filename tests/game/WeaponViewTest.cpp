@@ -163,6 +163,17 @@ TEST(WeaponViewScope, AFullAimLooksThroughTheScope) {
     }
 }
 
+TEST(WeaponViewScope, InFreeFlightTheModelStaysHidden) {
+    WeaponView scene;
+    GameSettings.NoClip = true;
+    Engine.SetObjectFlags(scene.m_pItem->model, CBronie::kHiddenNoHit, ~0u);
+    WeaponView::Frames(1);
+    EXPECT_EQ(scene.m_pItem->model->m_nFlags, CBronie::kHiddenNoHit);
+    GameSettings.NoClip = false;
+    WeaponView::Frames(1);
+    EXPECT_TRUE(scene.ModelShown());
+}
+
 TEST(WeaponViewScope, DepthOfFieldFollowsTheAimAndTheScreenWidth) {
     struct Case {
         int width;
