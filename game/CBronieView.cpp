@@ -12,7 +12,6 @@
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
-#include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "render/CFX.h"
 #include "render/EPostProcess.h"
@@ -30,7 +29,7 @@ constexpr float kScopeFov = 0.2f;             // field of view through a scope a
 constexpr float kBaseCoC = 5.0f;              // depth of field: 5 + aim blend, up to 7
 constexpr float kMaxCoC = 7.0f;
 constexpr float kScopeCoC = 20.0f;
-constexpr float kWideCoC = 2.0f;              // the same looks right on wider screens when larger
+constexpr float kWideCoC = 2.0f;              // wider screens take a larger circle
 constexpr float kMediumCoC = 1.6f;
 constexpr int32_t kWideScreen = 1280;
 constexpr int32_t kMediumScreen = 1024;
@@ -69,7 +68,7 @@ constexpr float kFloorNormalY = 0.95f;        // steeper normals lie flat
 // is drawn.
 void SetFieldOfView(float fov) {
     GameSettings.m_fCurrentFOV = fov;
-    if (MainGame.worldFrame >= CMainGame::kFirstDrawnFrame) Camera.SetupCamera();
+    if (Engine.m_bWorldReady) Camera.SetupCamera();
 }
 
 void ShowObject(HOBJECT h, bool shown) {
@@ -140,7 +139,9 @@ void CBronie::UpdateDepthOfField() {
 void CBronie::UpdateScope() {
     Panel.m_bSniperScope = Panel.m_bZoomScope = false;
     HOBJECT model = m_pCurrentWeapon ? m_pCurrentWeapon->model : nullptr;
-    ShowObject(model, true);
+    // Shown again once the scope is left; in free flight the update keeps it
+    // hidden on purpose.
+    if (!GameSettings.NoClip) ShowObject(model, true);
     if (!IsScoped()) return;
     const ItemDescription& desc = *m_pCurrentWeapon->desc;
     ShowObject(model, false);

@@ -27,6 +27,7 @@ constexpr float kDt = 0.01f;
 class WeaponView : public objtest::ObjectTree {
 public:
     WeaponView() {
+        Engine.m_bWorldReady = true;
         GameSettings.FOV = GameSettings.m_fCurrentFOV = 1.0f;
         m_pDesc = ItemMgr.AddDescription();
         CopyText(m_pDesc->Name, sizeof m_pDesc->Name, "Rifle");
@@ -88,7 +89,7 @@ TEST(WeaponViewAim, AimFovNarrowsTheViewInAQuarterSecondAndBackInAThird) {
 
 TEST(WeaponViewAim, TheProjectionWaitsForTheWorldToBeDrawn) {
     WeaponView scene;
-    MainGame.worldFrame = CMainGame::kFirstDrawnFrame - 1;
+    Engine.m_bWorldReady = false;
     const Mat4 before = Camera.m_mProjection;
     Bronie.ToggleAim();
     WeaponView::Frames(10);
@@ -160,6 +161,17 @@ TEST(WeaponViewScope, AFullAimLooksThroughTheScope) {
         EXPECT_TRUE(scene.ModelShown());
         EXPECT_NEAR(GameSettings.m_fCurrentFOV, 1.0f - 0.97f * 0.3f, 1e-4f);
     }
+}
+
+TEST(WeaponViewScope, InFreeFlightTheModelStaysHidden) {
+    WeaponView scene;
+    GameSettings.NoClip = true;
+    Engine.SetObjectFlags(scene.m_pItem->model, CBronie::kHiddenNoHit, ~0u);
+    WeaponView::Frames(1);
+    EXPECT_EQ(scene.m_pItem->model->m_nFlags, CBronie::kHiddenNoHit);
+    GameSettings.NoClip = false;
+    WeaponView::Frames(1);
+    EXPECT_TRUE(scene.ModelShown());
 }
 
 TEST(WeaponViewScope, DepthOfFieldFollowsTheAimAndTheScreenWidth) {
