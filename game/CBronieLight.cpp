@@ -32,9 +32,9 @@ constexpr float kFlashlightCone = 0.6283185f;   // pi / 5
 constexpr float kFlashlightSurfaceDistance = 3.0f;
 
 constexpr uint32_t kDustFlags2 = 1;
-constexpr uint32_t kDustShown = 0x801;          // visible, not lit
+constexpr uint32_t kDustShown = 0x801;          // visible, no depth test
 constexpr uint32_t kDotShown = 1;
-constexpr float kDotScale = 2.0f;               // the dot's scale before the first update
+constexpr float kDotScale = 2.0f;               // the dot's scale at the socket; it grows with the beam
 constexpr float kDustScaleStep = 0.0425f;       // sprite i: i x step + base
 constexpr float kDustScaleBase = 0.01f;
 constexpr float kDustFirstStep = 4.0f;          // units between the first specks
@@ -103,6 +103,8 @@ void CBronie::RemoveFlashlight() {
 }
 
 void CBronie::CreateLaser() {
+    // A laser half made before (a sprite refused) is made afresh, not twice.
+    RemoveLaser();
     for (int i = 0; i < kLaserDust; ++i) {
         HOBJECT sprite = Engine.AddObjectFromFile(OT_SPRITE, kLaserDustTexture, 0, kDustFlags2, nullptr, nullptr);
         m_hLaserDust[i] = sprite;
