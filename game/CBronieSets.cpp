@@ -47,6 +47,8 @@ constexpr int kGrenadesAtStart = 6;
 constexpr int kMedkitsEasy = 6;
 constexpr int kMedkitsOther = 3;
 
+constexpr int kStoredFloats = 16;
+
 // The weapons' block as stored, field by field; read whole before any of it
 // is taken over.
 struct WeaponBlock {
@@ -54,7 +56,7 @@ struct WeaponBlock {
     int32_t grenadeWeapons;
     int32_t rememberedPlace[CBronie::kGroups];
     int32_t action;
-    float values[16];   // from the current view yaw to the bob, in stored order
+    float values[kStoredFloats];   // from the current view yaw to the bob, in stored order
     char anim[CBronie::kAnimBytes];
     int32_t currentId;
     int32_t slotIds[CBronie::kSlots];
@@ -63,10 +65,10 @@ struct WeaponBlock {
     Vec3 position;
 };
 
-// The sixteen floats in their stored order.
+// The floats in their stored order.
 template <class Bronie>
 auto StoredFloats(Bronie& b) {
-    return std::array<decltype(&b.m_fBob), 16>{
+    return std::array<decltype(&b.m_fBob), kStoredFloats>{
         &b.m_fCurrentYaw,     &b.m_fAimBlend,    &b.m_fSway,        &b.m_fShotValue1,
         &b.m_fStandingTime,   &b.m_fMovingTime,  &b.m_fStillTime,   &b.m_fTurningTime,
         &b.m_fSwitchProgress, &b.m_fSwitchPhase, &b.m_fPreviousYaw, &b.m_fWheelPosition,
@@ -87,7 +89,7 @@ bool ReadBlock(FILE* stream, WeaponBlock* b) {
     ok = ok && ReadInt(stream, &b->grenadeWeapons);
     for (int32_t& place : b->rememberedPlace) ok = ok && ReadInt(stream, &place);
     ok = ok && ReadInt(stream, &b->action);
-    ok = ok && ReadFloats(stream, b->values, 16);
+    ok = ok && ReadFloats(stream, b->values, kStoredFloats);
     ok = ok && ReadBytes(stream, b->anim, sizeof b->anim);
     ok = ok && ReadInt(stream, &b->currentId);
     for (int32_t& id : b->slotIds) ok = ok && ReadInt(stream, &id);
