@@ -1,16 +1,24 @@
 // The player's weapons on the effects' test tree (camera at the origin looking
 // along +Z, far distance 10000, real objects and segment queries): a weapon
 // model at the origin whose mesh carries a muzzle and a light socket there,
-// weapon kinds described in code and carried items put into the slots.
+// weapon kinds described in code and carried items put into the slots; and
+// the weapons' saved block written to and read from a stream.
 #pragma once
 #include "base/TextUtils.h"
 #include "engine/EMeshSocketsMgr.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/PlayerStatus.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/render/FXTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace weapontest {
 
@@ -75,6 +83,39 @@ public:
 private:
     int m_nItems = 0;
 };
+
+// A rifle (group 3) and a rocket launcher (group 4) described, and the marker
+// mesh given items lie as until they are taken.
+class ArmedTree : public WeaponTree {
+public:
+    ArmedTree() {
+        WriteMesh(CItemMgr::kMarkerMesh);
+        m_pRifle = Describe("ColtM4", 7);
+        m_pRifle->Category = 3;
+        m_pRifle->Ammo = 30;
+        m_pLauncher = Describe("rlauncher", 12);
+        m_pLauncher->Category = 4;
+    }
+    ItemDescription* m_pRifle = nullptr;
+    ItemDescription* m_pLauncher = nullptr;
+};
+
+// The weapons' block as saved to a stream.
+inline std::vector<uint8_t> SavedBlock() {
+    FILE* f = std::tmpfile();
+    EXPECT_TRUE(Bronie.Save(f));
+    const std::string bytes = test::StreamBytes(f);
+    std::fclose(f);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Loads the bytes as a saved game's stream; false when the block was refused.
+inline bool LoadBlock(const std::vector<uint8_t>& bytes) {
+    FILE* f = test::StreamWith(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const bool ok = Bronie.Load(f);
+    std::fclose(f);
+    return ok;
+}
 
 // The live effects of that name.
 inline int Live(const char* name) { return fxtest::CountNamed(name); }

@@ -3,39 +3,19 @@
 // it refuses or mends.
 #include "base/SaveStream.h"
 #include "platform/Bytes.h"
-#include "tests/app/AppTestSupport.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <string>
-#include <string_view>
 #include <vector>
 
 using namespace weapontest;
 
 namespace {
 
-// The block written to a stream.
-std::vector<uint8_t> Saved() {
-    FILE* f = std::tmpfile();
-    EXPECT_TRUE(Bronie.Save(f));
-    const std::string bytes = test::StreamBytes(f);
-    std::fclose(f);
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-// Loads the bytes as a saved game's stream; false when the block was refused.
-bool LoadFrom(const std::vector<uint8_t>& bytes) {
-    FILE* f = test::StreamWith(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    const bool ok = Bronie.Load(f);
-    std::fclose(f);
-    return ok;
-}
 bool LoadPrefix(const std::vector<uint8_t>& bytes, size_t n) {
-    return LoadFrom(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n)));
+    return LoadBlock(std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(n)));
 }
 
 void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
@@ -45,12 +25,8 @@ void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
 
 float StoredValue(int i) { return 0.5f + 0.25f * float(i); }
 
-class BlockTree : public WeaponTree {
+class BlockTree : public ArmedTree {
 public:
-    BlockTree() {
-        m_pRifle = Describe("ColtM4", 7);
-        m_pLauncher = Describe("rlauncher", 12);
-    }
     // Every saved member set to a value of its own.
     void SetEverything() {
         Bronie.m_bAiming = true;
@@ -81,8 +57,6 @@ public:
         Bronie.m_WeaponOrientation = ERotation(0.5f, 0.25f, 0.0f);
         Bronie.m_vWeaponPosition = {1, 2, 3};
     }
-    ItemDescription* m_pRifle = nullptr;
-    ItemDescription* m_pLauncher = nullptr;
     ItemInstance* m_pRifleItem = nullptr;
     ItemInstance* m_pLauncherItem = nullptr;
 };
@@ -110,12 +84,12 @@ TEST(WeaponBlock, FourHundredBytesInTheStoredOrder) {
     for (float f : {1.0f, 2.0f, 3.0f}) w.WriteF32(f);
     ASSERT_EQ(expected.size(), 400u);
 
-    EXPECT_EQ(Saved(), expected);
+    EXPECT_EQ(SavedBlock(), expected);
 }
 
 TEST(WeaponBlock, EmptyHandsAndSlotsAreStoredAs65535) {
     BlockTree tree;
-    const std::vector<uint8_t> bytes = Saved();
+    const std::vector<uint8_t> bytes = SavedBlock();
     ASSERT_EQ(bytes.size(), 400u);
     plat::ByteReader r(bytes.data() + 164, 108);
     for (int i = 0; i < 27; ++i) EXPECT_EQ(r.ReadI32(), 65535) << i;
@@ -126,10 +100,10 @@ TEST(WeaponBlock, ARoundTripBringsBackEveryValueAndQueuesTheAnimation) {
     tree.SetEverything();
     Bronie.m_pCurrentWeapon = Bronie.m_pNextWeapon = nullptr;
     for (ItemInstance*& slot : Bronie.m_pSlots) slot = nullptr;
-    const std::vector<uint8_t> bytes = Saved();
+    const std::vector<uint8_t> bytes = SavedBlock();
 
     Bronie.Reset();
-    ASSERT_TRUE(LoadFrom(bytes));
+    ASSERT_TRUE(LoadBlock(bytes));
     EXPECT_TRUE(Bronie.m_bAiming);
     EXPECT_TRUE(Bronie.m_bHidden);
     EXPECT_TRUE(Bronie.m_bLightOn);
@@ -154,9 +128,9 @@ TEST(WeaponBlock, AGameSavedWhileAimingComesBackAiming) {
     Bronie.m_fAimBlend = 1.0f;
     CopyText(Bronie.m_szAnim, sizeof Bronie.m_szAnim, "celuje");
     Bronie.m_bAnimLoop = true;
-    const std::vector<uint8_t> bytes = Saved();
+    const std::vector<uint8_t> bytes = SavedBlock();
     Bronie.Reset();
-    ASSERT_TRUE(LoadFrom(bytes));
+    ASSERT_TRUE(LoadBlock(bytes));
     EXPECT_TRUE(Bronie.m_bAiming);
     EXPECT_FLOAT_EQ(Bronie.m_fAimBlend, 1.0f);
     EXPECT_STREQ(Bronie.m_szQueuedAnim, "celuje");
@@ -172,11 +146,11 @@ TEST(WeaponBlock, AGameSavedMidThrowLowersTheHandWithoutAThrow) {
     Bronie.m_bHandShown = true;
     Bronie.m_fWeaponLowered = 1.0f;
     Bronie.m_fGrenadeCooking = 0.5f;
-    const std::vector<uint8_t> bytes = Saved();
+    const std::vector<uint8_t> bytes = SavedBlock();
 
     Bronie.m_bGrenadeKeyHeld = true;
     Bronie.m_fHandHidden = 0.5f;
-    ASSERT_TRUE(LoadFrom(bytes));
+    ASSERT_TRUE(LoadBlock(bytes));
     EXPECT_EQ(Bronie.m_iAction, kActionGrenadeLower);
     EXPECT_FALSE(Bronie.m_bHandShown);
     EXPECT_FALSE(Bronie.m_bGrenadeKeyHeld);
@@ -201,9 +175,9 @@ TEST(WeaponBlock, SavedActionsAreTakenOrMended) {
                           {9, 9, false},  {10, 0, true},  {-1, 0, true},  {0x7FFFFFFF, 0, true}};
     for (const Case& c : cases) {
         BlockTree tree;
-        std::vector<uint8_t> bytes = Saved();
+        std::vector<uint8_t> bytes = SavedBlock();
         PutI32(bytes, 32, c.saved);
-        ASSERT_TRUE(LoadFrom(bytes));
+        ASSERT_TRUE(LoadBlock(bytes));
         EXPECT_EQ(Bronie.m_iAction, c.loaded) << c.saved;
         EXPECT_EQ(fxtest::ConsoleHas("unknown weapon action"), c.said) << c.saved;
     }
@@ -211,18 +185,18 @@ TEST(WeaponBlock, SavedActionsAreTakenOrMended) {
 
 TEST(WeaponBlock, AnAnimationNameFillingItsFieldIsCutToFit) {
     BlockTree tree;
-    std::vector<uint8_t> bytes = Saved();
+    std::vector<uint8_t> bytes = SavedBlock();
     std::memset(bytes.data() + 100, 'a', 64);
-    ASSERT_TRUE(LoadFrom(bytes));
+    ASSERT_TRUE(LoadBlock(bytes));
     EXPECT_EQ(std::strlen(Bronie.m_szQueuedAnim), 63u);
 }
 
 TEST(WeaponBlock, APlaceOutsideItsGroupIsTakenAsTheFirst) {
     BlockTree tree;
-    std::vector<uint8_t> bytes = Saved();
+    std::vector<uint8_t> bytes = SavedBlock();
     PutI32(bytes, 12 + 4 * 3, 25);
     PutI32(bytes, 12 + 4 * 4, 4);
-    ASSERT_TRUE(LoadFrom(bytes));
+    ASSERT_TRUE(LoadBlock(bytes));
     EXPECT_EQ(Bronie.m_iRememberedPlace[3], 0);
     EXPECT_EQ(Bronie.m_iRememberedPlace[4], 4);
     EXPECT_TRUE(fxtest::ConsoleHas("no such place in a weapon group"));
@@ -232,7 +206,7 @@ TEST(WeaponBlock, AShortOrDamagedBlockIsRefusedAndChangesNothing) {
     BlockTree tree;
     Bronie.m_fAimBlend = 0.75f;
     Bronie.m_iAction = kActionReload;
-    std::vector<uint8_t> bytes = Saved();
+    std::vector<uint8_t> bytes = SavedBlock();
     Bronie.m_fAimBlend = 0.25f;
     Bronie.m_iAction = kActionNone;
 
@@ -243,7 +217,7 @@ TEST(WeaponBlock, AShortOrDamagedBlockIsRefusedAndChangesNothing) {
     }
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::memcpy(bytes.data() + 40, &nan, sizeof nan);
-    EXPECT_FALSE(LoadFrom(bytes));
+    EXPECT_FALSE(LoadBlock(bytes));
     EXPECT_FLOAT_EQ(Bronie.m_fAimBlend, 0.25f);
     EXPECT_TRUE(fxtest::ConsoleHas("the weapons block of the saved game is damaged"));
 }

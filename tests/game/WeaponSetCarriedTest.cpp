@@ -4,36 +4,17 @@
 // the carried items. These go through the item manager's giving and the
 // weapons' own slot rules.
 #include "base/GameSettings.h"
-#include "base/SaveStream.h"
 #include "game/CMainGame.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
-#include "tests/app/AppTestSupport.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
-#include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 using namespace weapontest;
 
 namespace {
-
-class SetTree : public WeaponTree {
-public:
-    SetTree() {
-        // Given items lie far away as markers until they are taken.
-        WriteMesh(CItemMgr::kMarkerMesh);
-        m_pRifle = Describe("ColtM4", 7);
-        m_pRifle->Category = 3;
-        m_pRifle->Ammo = 30;
-        m_pLauncher = Describe("rlauncher", 12);
-        m_pLauncher->Category = 4;
-    }
-    ItemDescription* m_pRifle = nullptr;
-    ItemDescription* m_pLauncher = nullptr;
-};
 
 const ItemInstance* CarriedNamed(const char* name) {
     for (const ItemInstance& item : ItemMgr.m_Items)
@@ -42,24 +23,10 @@ const ItemInstance* CarriedNamed(const char* name) {
     return nullptr;
 }
 
-std::vector<uint8_t> Saved() {
-    FILE* f = std::tmpfile();
-    EXPECT_TRUE(Bronie.Save(f));
-    const std::string bytes = test::StreamBytes(f);
-    std::fclose(f);
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
-
-bool LoadFrom(const std::vector<uint8_t>& bytes) {
-    FILE* f = test::StreamWith(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    const bool ok = Bronie.Load(f);
-    std::fclose(f);
-    return ok;
-}
-
 }  // namespace
+
 TEST(WeaponSet, TheRifleInHandAtALevelEndIsInHandInTheNextWorldAsItWas) {
-    SetTree tree;
+    ArmedTree tree;
     ItemInstance* rifle = tree.InHand(tree.m_pRifle, 15, 12, 40);
     MainGame.LevelEnd("worlds\\next.w");
 
@@ -138,7 +105,7 @@ TEST(WeaponSet, TheDefaultSetsByHeroAndGameMode) {
 }
 
 TEST(WeaponSet, ARespawnRemovesEveryWeapon) {
-    SetTree tree;
+    ArmedTree tree;
     ItemInstance* rifle = tree.InHand(tree.m_pRifle, 15, 12, 40);
     ItemInstance* launcher = tree.Carry(tree.m_pLauncher, 20, 1, 3);
     Bronie.m_bAiming = true;
@@ -152,13 +119,13 @@ TEST(WeaponSet, ARespawnRemovesEveryWeapon) {
 
 // The weapons are looked up among the items the items' block brought back.
 TEST(WeaponBlock, TheSlotsAndTheWeaponInHandComeBackFromTheCarriedItems) {
-    SetTree tree;
+    ArmedTree tree;
     ItemInstance* rifle = tree.InHand(tree.m_pRifle, 15, 12, 40);
     ItemInstance* launcher = tree.Carry(tree.m_pLauncher, 20, 1, 3);
     Bronie.m_pNextWeapon = launcher;
-    const std::vector<uint8_t> bytes = Saved();
+    const std::vector<uint8_t> bytes = SavedBlock();
     Bronie.Reset();
-    ASSERT_TRUE(LoadFrom(bytes));
+    ASSERT_TRUE(LoadBlock(bytes));
     EXPECT_EQ(Bronie.m_pCurrentWeapon, rifle);
     EXPECT_EQ(Bronie.m_pSlots[15], rifle);
     EXPECT_EQ(Bronie.m_pSlots[20], launcher);
@@ -169,6 +136,6 @@ TEST(WeaponBlock, TheSlotsAndTheWeaponInHandComeBackFromTheCarriedItems) {
     // An id no carried item has gives an empty slot.
     std::vector<uint8_t> changed = bytes;
     plat::ByteWriter(changed.data() + 168 + 4 * 20, 4).WriteI32(99);
-    ASSERT_TRUE(LoadFrom(changed));
+    ASSERT_TRUE(LoadBlock(changed));
     EXPECT_EQ(Bronie.m_pSlots[20], nullptr);
 }

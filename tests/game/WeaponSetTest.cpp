@@ -11,25 +11,6 @@
 
 using namespace weapontest;
 
-namespace {
-
-class SetTree : public WeaponTree {
-public:
-    SetTree() {
-        // Picked-up items lie far away as markers until they are taken.
-        WriteMesh(CItemMgr::kMarkerMesh);
-        m_pRifle = Describe("ColtM4", 7);
-        m_pRifle->Category = 3;
-        m_pRifle->Ammo = 30;
-        m_pLauncher = Describe("rlauncher", 12);
-        m_pLauncher->Category = 4;
-    }
-    ItemDescription* m_pRifle = nullptr;
-    ItemDescription* m_pLauncher = nullptr;
-};
-
-}  // namespace
-
 TEST(WeaponSet, WorldEntryEmptiesTheSlotsAndMakesTheHandOfTheHeroPlayed) {
     struct Case {
         bool firstHero;
@@ -37,7 +18,7 @@ TEST(WeaponSet, WorldEntryEmptiesTheSlotsAndMakesTheHandOfTheHeroPlayed) {
     };
     const Case cases[] = {{true, "models\\!bronie\\rusko_m26\\rusko_m26.x"}, {false, "models\\!bronie\\m26\\m26.x"}};
     for (const Case& c : cases) {
-        SetTree tree;
+        ArmedTree tree;
         GameSettings.m_bFirstHero = c.firstHero;
         tree.WriteMesh(c.hand);
         tree.InHand(tree.m_pRifle, 15, 12, 40);
@@ -69,7 +50,7 @@ TEST(WeaponSet, WorldEntryEmptiesTheSlotsAndMakesTheHandOfTheHeroPlayed) {
 }
 
 TEST(WeaponSet, TheLevelEndRemembersTheSlotsAndForgetsWhatEmptySlotsOnceHeld) {
-    SetTree tree;
+    ArmedTree tree;
     // From an older level end: a shotgun the player has since lost.
     RememberedWeapon& stale = Bronie.m_Remembered[5];
     stale.used = true;
@@ -94,7 +75,7 @@ TEST(WeaponSet, TheLevelEndRemembersTheSlotsAndForgetsWhatEmptySlotsOnceHeld) {
 }
 
 TEST(WeaponSet, AWorldEnteredFromASavedGameGetsNoWeaponsGiven) {
-    SetTree tree;
+    ArmedTree tree;
     Bronie.m_Remembered[15].used = true;
     CopyText(Bronie.m_Remembered[15].name, sizeof Bronie.m_Remembered[15].name, "ColtM4");
     SaveMgr.m_bLoadedFromSave = true;
@@ -119,7 +100,7 @@ TEST(WeaponSet, ANewGameForgetsTheWeaponsAndRefillsMedkitsAndGrenades) {
     };
     const Case cases[] = {{0, 0, 6, 6}, {1, 0, 3, 6}, {2, 0, 3, 6}, {0, 1, 6, 1}};
     for (const Case& c : cases) {
-        SetTree tree;
+        ArmedTree tree;
         GameSettings.Difficulty = c.difficulty;
         Multi.m_iNetMode = c.netMode;
         PlayerStatus.m_iMedkits = PlayerStatus.m_iGrenades = 1;
