@@ -1,13 +1,17 @@
 // The laser sight: the dot where the beam meets a surface, the dust in front
 // of it, the beam's quad, what the light switch and the weapon's kind keep or
 // remove; and the flashlight that follows the light socket.
+#include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
+#include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/RequireGl.h"
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 using namespace weapontest;
 
@@ -179,4 +183,48 @@ TEST(LaserSight, TheBeamIsTwoSeeThroughTrianglesFromTheSocketToTheDot) {
     Engine.m_bCameraForced = true;
     Bronie.RenderLaser();
     EXPECT_EQ(device->Calls().Count(plat::gfx::CallKind::Draw), 0u);
+}
+
+// Drawn for real: the beam from a socket a little below the eye lightens the
+// background where it passes and leaves it beside the beam.
+TEST(LaserSight, TheBeamLightensThePixelsItCrosses) {
+    LaserTree tree;
+    constexpr uint32_t kWidth = 160, kHeight = 120, kBackground = 0x404040;
+    gfxtest::GlDevice gl(kWidth, kHeight);
+    REQUIRE_GL(gl);
+    g_pD3DInterface = gl.device.get();
+    tree.Write(CBronie::kLaserTexture, rendertest::TgaFile(4, 4, 0xFFFFFFFF));
+    Renderer.Init();
+    Bronie.m_iLaserTexture = Renderer.GetTextureID(CBronie::kLaserTexture);
+    Camera.SetFarZ(10000);
+    const Vec3 eye{};
+    Camera.SetPosition(&eye);
+    const ERotation look(Vec3{0, 0, 1});
+    Camera.SetOrientation(&look);
+    const Vec3 socket{0, -1, 0};
+    Engine.SetObjectPosition(tree.m_hModel, &socket);
+    tree.WallAt(100.0f);
+    Bronie.UpdateLight();
+
+    plat::gfx::Device& d = *gl.device;
+    d.Clear(plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF000000 | kBackground, 1.0f, 0);
+    d.BeginScene();
+    Bronie.RenderLaser();
+    d.EndScene();
+    const std::vector<uint32_t> px = gl.Read();
+    g_pD3DInterface = nullptr;
+
+    // The green channel at the pixel a world point falls on.
+    auto greenAt = [&](const Vec3& world) {
+        const Vec4 clip = Transform(world, Camera.m_mView * Camera.m_mProjection);
+        const int x = int((clip.x / clip.w * 0.5f + 0.5f) * kWidth);
+        const int y = int((0.5f - clip.y / clip.w * 0.5f) * kHeight);
+        if (x < 0 || x >= int(kWidth) || y < 0 || y >= int(kHeight)) return -1;
+        return int((gl.At(px, uint32_t(x), uint32_t(y)) >> 8) & 255);
+    };
+    // A third of white over the grey: about 124.
+    EXPECT_GT(greenAt({0, -1, 8}), 100);
+    EXPECT_GT(greenAt({0, -1, 12}), 100);
+    EXPECT_NEAR(greenAt({2, -1, 8}), 64, 2);
+    EXPECT_NEAR(greenAt({0, 1.5f, 8}), 64, 2);
 }
