@@ -233,6 +233,16 @@ public:
     int32_t m_iAction = kActionNone;
     float m_fGrenadeCooking = 0.0f;      // 0..1
     float m_fRecoil = 0.0f;              // 0..1, the view kick falling back to 0
+
+private:
+    // --- projectiles, light and sets helpers ---
+    // Starts a grenade projectile; false when the effects refused it.
+    bool StartGrenadeProjectile(const ItemInstance* weapon, const Vec3* start, const ERotation* orientation,
+                                HOBJECT owner);
+    // Fills the beam's two triangles between the socket and the end.
+    void FillBeam(const Vec3& socket, const Vec3& end, float length);
+    // Gives the remembered weapons back; true when any record was used.
+    bool GiveRememberedWeapons();
 };
 
 extern CBronie Bronie;

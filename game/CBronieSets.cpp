@@ -2,15 +2,349 @@
 // and carries from world to world, and the weapons' block of saved games.
 #include "game/CBronie.h"
 
+#include "app/EInput.h"
 #include "base/CallNotes.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/SaveStream.h"
+#include "base/TextUtils.h"
+#include "engine/EEngine.h"
+#include "game/CItemMgr.h"
+#include "game/PlayerStatus.h"
+#include "game/SaveMgr.h"
+#include "multi/CMulti.h"
+#include "render/ERenderer.h"
+#include "ui/Panel.h"
 
-void CBronie::OnEnterWorld() { NoteCall("CBronie::OnEnterWorld"); }
-void CBronie::OnExitWorld() { NoteCall("CBronie::OnExitWorld"); }
-void CBronie::GiveWeaponsOnce() {}
-void CBronie::RestoreWeapons() {}
-void CBronie::GimmeDefaultWeapons() {}
-void CBronie::RememberWeapons() {}
-void CBronie::ResetWeapons() {}
-void CBronie::RemoveAllWeapons() {}
-bool CBronie::Save(FILE*) { return true; }
-bool CBronie::Load(FILE*) { return true; }
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kFirstHeroHand = "models\\!bronie\\rusko_m26\\rusko_m26.x";
+constexpr const char* kSecondHeroHand = "models\\!bronie\\m26\\m26.x";
+constexpr uint32_t kHandFlags = 0x180;
+constexpr uint32_t kHandFlags2 = 0x30011240;
+constexpr float kHandScale = 0.1f;
+constexpr int kPrecacheMesh = 4;
+
+// The default sets: an item and the spare cartridges it comes with.
+struct SetItem {
+    const char* name;
+    int spare;
+    bool singlePlayerOnly;
+};
+constexpr SetItem kTeamModeSet[] = {{"DesertEagle", 45, false}, {"HKMP7", 0, false}, {"Scorpion", 50, false}};
+constexpr SetItem kFirstHeroSet[] = {{"K-Bar", 1, true}, {"Remington", 80, false}, {"HKP2000", 52, false}};
+constexpr SetItem kSecondHeroSet[] = {{"CS", 1, true}, {"DesertEagle", 45, false}, {"ColtM4", 64, false}};
+constexpr int kTeamModeGroup = 2;
+constexpr int kFirstHeroGroup = 1;
+constexpr int kSecondHeroGroup = 3;
+constexpr int kMultiGrenades = 3;
+constexpr int kGrenadesAtStart = 6;
+constexpr int kMedkitsEasy = 6;
+constexpr int kMedkitsOther = 3;
+
+constexpr int kStoredFloats = 16;
+
+// The weapons' block as stored, field by field; read whole before any of it
+// is taken over.
+struct WeaponBlock {
+    bool aiming, fovRefresh, hidden, meleeLanded, animLoop, lightOn, secondBlowQueued, fireHeld;
+    int32_t grenadeWeapons;
+    int32_t rememberedPlace[CBronie::kGroups];
+    int32_t action;
+    float values[kStoredFloats];   // from the current view yaw to the bob, in stored order
+    char anim[CBronie::kAnimBytes];
+    int32_t currentId;
+    int32_t slotIds[CBronie::kSlots];
+    int32_t nextId;
+    ERotation orientation;
+    Vec3 position;
+};
+
+// The floats in their stored order.
+template <class Bronie>
+auto StoredFloats(Bronie& b) {
+    return std::array<decltype(&b.m_fBob), kStoredFloats>{
+        &b.m_fCurrentYaw,     &b.m_fAimBlend,    &b.m_fSway,        &b.m_fShotValue1,
+        &b.m_fStandingTime,   &b.m_fMovingTime,  &b.m_fStillTime,   &b.m_fTurningTime,
+        &b.m_fSwitchProgress, &b.m_fSwitchPhase, &b.m_fPreviousYaw, &b.m_fWheelPosition,
+        &b.m_fRecoil,         &b.m_fShotValue3,  &b.m_fRecoilDecay, &b.m_fBob};
+}
+
+int32_t IdOf(const ItemInstance* weapon) {
+    return weapon && weapon->desc ? weapon->desc->Unique_Id : CBronie::kNoWeaponId;
+}
+
+ItemInstance* CarriedOf(int32_t id) { return id == CBronie::kNoWeaponId ? nullptr : ItemMgr.FindCarriedItemById(id); }
+
+bool ReadBlock(FILE* stream, WeaponBlock* b) {
+    bool ok = true;
+    for (bool* flag : {&b->aiming, &b->fovRefresh, &b->hidden, &b->meleeLanded, &b->animLoop, &b->lightOn,
+                       &b->secondBlowQueued, &b->fireHeld})
+        ok = ok && ReadBool(stream, flag);
+    ok = ok && ReadInt(stream, &b->grenadeWeapons);
+    for (int32_t& place : b->rememberedPlace) ok = ok && ReadInt(stream, &place);
+    ok = ok && ReadInt(stream, &b->action);
+    ok = ok && ReadFloats(stream, b->values, kStoredFloats);
+    ok = ok && ReadBytes(stream, b->anim, sizeof b->anim);
+    ok = ok && ReadInt(stream, &b->currentId);
+    for (int32_t& id : b->slotIds) ok = ok && ReadInt(stream, &id);
+    ok = ok && ReadInt(stream, &b->nextId);
+    ok = ok && ReadRotation(stream, &b->orientation);
+    ok = ok && ReadVector(stream, &b->position);
+    return ok;
+}
+
+bool AllFinite(const WeaponBlock& b) {
+    for (float v : b.values)
+        if (!std::isfinite(v)) return false;
+    return std::isfinite(b.position.x) && std::isfinite(b.position.y) && std::isfinite(b.position.z);
+}
+
+}  // namespace
+
+// --- world entry and exit ---
+
+void CBronie::OnEnterWorld() {
+    NoteCall("CBronie::OnEnterWorld");
+    TraceTechs("CBronie::OnEnterWorld");
+    m_pCurrentWeapon = m_pNextWeapon = nullptr;
+    m_fAimBlend = 0.0f;
+    m_fSwitchPhase = 0.0f;
+    for (int32_t& place : m_iRememberedPlace) place = 0;
+    for (ItemInstance*& slot : m_pSlots) slot = nullptr;
+    m_fCurrentYaw = m_fPreviousYaw = 0.0f;
+    m_fSway = m_fStillTime = 0.0f;
+    m_fShotValue1 = m_fShotValue3 = 0.0f;
+    m_fRecoil = 0.0f;
+    m_iAction = kActionNone;
+    m_fMovingTime = m_fStandingTime = 0.0f;
+    m_bHidden = false;
+    m_szAnim[0] = m_szQueuedAnim[0] = 0;
+    m_bAnimLoop = false;
+    m_bWeaponsGiven = false;
+
+    m_iLaserTexture = Renderer.GetTextureID(kLaserTexture);
+    Engine.Precache(kGrenadeMesh, kPrecacheMesh);
+
+    // The hand that throws grenades, hidden until a throw.
+    ObjectDesc hand;
+    hand.type = OT_SKINMESH;
+    hand.flags = kHandFlags;
+    hand.flags2 = kHandFlags2;
+    hand.kind = KIND_ITEM;
+    CopyText(hand.fileName, sizeof hand.fileName, GameSettings.m_bFirstHero ? kFirstHeroHand : kSecondHeroHand);
+    m_hGrenadeHand = Engine.AddObject(&hand);
+    Engine.SetObjectScale(m_hGrenadeHand, kHandScale, kHandScale, kHandScale);
+    TraceTechs("exiting CBronie::OnEnterWorld");
+}
+
+void CBronie::OnExitWorld() {
+    NoteCall("CBronie::OnExitWorld");
+    if (m_hGrenadeHand) Engine.DeleteObject(m_hGrenadeHand);
+    m_hGrenadeHand = nullptr;
+    TraceTechs("CBronie::OnExitWorld");
+    RemoveLaser();
+    RemoveFlashlight();
+    // The weapons themselves are items: the item manager lets them go.
+    m_pCurrentWeapon = nullptr;
+    for (ItemInstance*& slot : m_pSlots) slot = nullptr;
+    TraceTechs("exiting CBronie::OnExitWorld");
+}
+
+// --- weapon sets ---
+
+void CBronie::GiveWeaponsOnce() {
+    if (m_bWeaponsGiven) return;
+    if (Multi.m_iNetMode != 0 && !(Multi.IsOwnPlayerInPlay() && Multi.IsOwnPlayerAlive())) return;
+    m_bWeaponsGiven = true;
+    RestoreWeapons();
+}
+
+bool CBronie::GiveRememberedWeapons() {
+    bool any = false;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const RememberedWeapon& record = m_Remembered[slot];
+        if (!record.used) continue;
+        any = true;
+        TraceTechs("Przed Gimme");
+        TraceTechs(record.name);
+        ItemMgr.GiveItem(record.name, 1);
+        if (ItemInstance* weapon = m_pSlots[slot]) {
+            weapon->spare = record.spare;
+            weapon->magazine = record.magazine;
+        }
+    }
+    return any;
+}
+
+void CBronie::RestoreWeapons() {
+    // A saved game's blocks give the weapons of a loaded world.
+    if (SaveMgr.m_bLoadedFromSave) return;
+    TraceTechs("RestoreWeapons");
+    const bool any = GiveRememberedWeapons();
+    TraceTechs("1");
+    if (m_iRememberedSlot >= 0 && m_iRememberedSlot < kSlots && m_pSlots[m_iRememberedSlot]) {
+        // Back in hand at once, as it was when the level ended.
+        m_pCurrentWeapon = m_pSlots[m_iRememberedSlot];
+        m_pNextWeapon = nullptr;
+        Engine.SetObjectFlags(m_pCurrentWeapon->model, kModelShown, 0xFFFFFFFFu);
+        PlayAnimation(m_pCurrentWeapon->desc->Anim_Idle, true);
+        Panel.ShowWeaponSlots();
+        m_iAction = kActionNone;
+        m_fWheelPosition = float(Mouse.m_Current.wheel);
+        m_fSwitchProgress = 0.0f;
+    }
+    TraceTechs("2");
+    if (!any) GimmeDefaultWeapons();
+    TraceTechs("exiting RestoreWeapons");
+}
+
+void CBronie::GimmeDefaultWeapons() {
+    TraceTechs("GimmeDefaultWeapons");
+    const bool multi = Multi.m_iNetMode != 0;
+    if (multi) PlayerStatus.m_iGrenades = kMultiGrenades;
+    auto give = [multi](const SetItem (&set)[3]) {
+        for (const SetItem& item : set)
+            if (!(multi && item.singlePlayerOnly)) ItemMgr.GiveItem(item.name, item.spare);
+    };
+    // The team modes arm everyone alike, whichever hero they play.
+    if (multi && Multi.m_iGameMode > 1) {
+        give(kTeamModeSet);
+        SelectGroup(kTeamModeGroup);
+        TraceTechs("exiting GimmeDefaultWeapons - multi");
+        return;
+    }
+    if (GameSettings.m_bFirstHero) {
+        give(kFirstHeroSet);
+        SelectGroup(kFirstHeroGroup);
+    } else {
+        give(kSecondHeroSet);
+        SelectGroup(kSecondHeroGroup);
+    }
+    TraceTechs("exiting GimmeDefaultWeapons");
+}
+
+void CBronie::RememberWeapons() {
+    m_iRememberedSlot = kNoSlot;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        RememberedWeapon& record = m_Remembered[slot];
+        const ItemInstance* weapon = m_pSlots[slot];
+        // An empty slot forgets what it once held, or a weapon dropped since
+        // an older level end would come back.
+        if (!weapon || !weapon->desc) {
+            record = RememberedWeapon();
+            continue;
+        }
+        if (weapon == m_pCurrentWeapon) m_iRememberedSlot = slot;
+        record.used = true;
+        CopyText(record.name, sizeof record.name, weapon->desc->Name);
+        record.magazine = weapon->magazine;
+        record.spare = weapon->spare;
+    }
+}
+
+void CBronie::ResetWeapons() {
+    for (RememberedWeapon& record : m_Remembered) record = RememberedWeapon();
+    PlayerStatus.m_iMedkits = GameSettings.Difficulty != 0 ? kMedkitsOther : kMedkitsEasy;
+    if (Multi.m_iNetMode == 0) PlayerStatus.m_iGrenades = kGrenadesAtStart;
+    m_pCurrentWeapon = nullptr;
+    m_fWeaponLowered = 0.0f;
+    m_fHandHidden = 1.0f;
+    m_bHandShown = false;
+    m_iRememberedSlot = kNoSlot;
+}
+
+void CBronie::RemoveAllWeapons() {
+    m_pCurrentWeapon = nullptr;
+    for (ItemInstance*& slot : m_pSlots) {
+        if (slot) ItemMgr.RemoveItem(slot->index);
+        slot = nullptr;
+    }
+    m_bAiming = false;
+}
+
+// --- the saved block ---
+
+bool CBronie::Save(FILE* stream) {
+    if (!stream) return false;
+    bool ok = true;
+    for (bool flag : {m_bAiming, m_bFovRefresh, m_bHidden, m_bMeleeLanded, m_bAnimLoop, m_bLightOn,
+                      m_bSecondBlowQueued, m_bFireHeld})
+        ok = ok && WriteBool(stream, flag);
+    ok = ok && WriteInt(stream, m_nGrenadeWeapons);
+    for (int32_t place : m_iRememberedPlace) ok = ok && WriteInt(stream, place);
+    ok = ok && WriteInt(stream, m_iAction);
+    for (float* value : StoredFloats(*this)) ok = ok && WriteFloat(stream, *value);
+    // The name and zeros after it, whatever the buffer held before.
+    char anim[kAnimBytes] = {};
+    CopyText(anim, sizeof anim, m_szAnim);
+    ok = ok && WriteBytes(stream, anim, sizeof anim);
+    ok = ok && WriteInt(stream, IdOf(m_pCurrentWeapon));
+    for (const ItemInstance* slot : m_pSlots) ok = ok && WriteInt(stream, IdOf(slot));
+    ok = ok && WriteInt(stream, IdOf(m_pNextWeapon));
+    ok = ok && WriteRotation(stream, &m_WeaponOrientation);
+    ok = ok && WriteVector(stream, &m_vWeaponPosition);
+    return ok;
+}
+
+bool CBronie::Load(FILE* stream) {
+    TraceTechs("Bronie.Load");
+    WeaponBlock b{};
+    if (!stream || !ReadBlock(stream, &b) || !AllFinite(b)) {
+        Console.Print("CBronie::Load: the weapons block of the saved game is damaged");
+        return false;
+    }
+
+    m_bAiming = b.aiming;
+    m_bFovRefresh = b.fovRefresh;
+    m_bHidden = b.hidden;
+    m_bMeleeLanded = b.meleeLanded;
+    m_bLightOn = b.lightOn;
+    m_bSecondBlowQueued = b.secondBlowQueued;
+    m_bFireHeld = b.fireHeld;
+    // The animation that was playing starts again with the next update.
+    m_bQueuedAnimLoop = b.animLoop;
+    CopyText(m_szQueuedAnim, sizeof m_szQueuedAnim, b.anim);   // cut to its field, always ended
+    m_nGrenadeWeapons = b.grenadeWeapons;
+    for (int g = 0; g < kGroups; ++g) {
+        const int32_t place = b.rememberedPlace[g];
+        if (place < 0 || place >= kPlaces) {
+            Console.PrintInt("CBronie::Load: no such place in a weapon group, taken as 0: ", place);
+            m_iRememberedPlace[g] = 0;
+        } else {
+            m_iRememberedPlace[g] = place;
+        }
+    }
+    int i = 0;
+    for (float* value : StoredFloats(*this)) *value = b.values[i++];
+    m_WeaponOrientation = b.orientation;
+    m_vWeaponPosition = b.position;
+
+    // The weapons are the carried items the items' block brought back.
+    m_pCurrentWeapon = CarriedOf(b.currentId);
+    for (int slot = 0; slot < kSlots; ++slot) m_pSlots[slot] = CarriedOf(b.slotIds[slot]);
+    m_pNextWeapon = CarriedOf(b.nextId);
+    Panel.RebuildWeaponIcons();
+
+    // A throw saved half done is not finished: the hand goes down again.
+    m_fWeaponLowered = 0.0f;
+    m_fHandHidden = 0.0f;
+    m_bHandShown = false;
+    m_bGrenadeKeyHeld = false;
+    Engine.SetObjectFlags(m_hGrenadeHand, 0, OF_VISIBLE);
+    if (b.action >= kActionGrenadeRaise && b.action <= kActionGrenadeLower) {
+        m_iAction = kActionGrenadeLower;
+    } else if (b.action < kActionNone || b.action > kActionGrenadeLower) {
+        Console.PrintInt("CBronie::Load: unknown weapon action, none taken: ", b.action);
+        m_iAction = kActionNone;
+    } else {
+        m_iAction = b.action;
+    }
+    TraceTechs("Exiting Bronie.Load");
+    return true;
+}

@@ -5,6 +5,7 @@
 
 #include "base/CallNotes.h"
 #include "base/TextUtils.h"
+#include "game/CBronie.h"
 #include "world/GameAI.h"
 
 namespace {
@@ -16,6 +17,8 @@ void CMainGame::MultiLevelEnd() { m_bLevelEndActive = true; }
 void CMainGame::LevelEnd(const char* world) {
     NoteCall("CMainGame::LevelEnd");
     CopyText(m_szNextWorld, sizeof m_szNextWorld, world ? world : "");
+    // The weapons in hand go on to the next world.
+    Bronie.RememberWeapons();
 }
 
 void CMainGame::EndGame() {
