@@ -163,8 +163,8 @@ void CBronie::Update() {
 
     UpdateDepthOfField();
     UpdateSway();
-    if (m_pCurrentWeapon)
-        Engine.SetObjectFlags(m_pCurrentWeapon->model, GameSettings.NoClip ? kHiddenNoHit : kModelShown, kAllFlags);
+    // In free flight the model would only be in the way.
+    Engine.SetObjectFlags(m_pCurrentWeapon->model, GameSettings.NoClip ? kHiddenNoHit : kModelShown, kAllFlags);
     UpdateAimBlend();
     UpdateLight();
     UpdateScope();
