@@ -163,8 +163,8 @@ void CBronie::Update() {
 
     UpdateDepthOfField();
     UpdateSway();
-    if (m_pCurrentWeapon)
-        Engine.SetObjectFlags(m_pCurrentWeapon->model, GameSettings.NoClip ? kHiddenNoHit : kModelShown, kAllFlags);
+    // In free flight the model would only be in the way.
+    Engine.SetObjectFlags(m_pCurrentWeapon->model, GameSettings.NoClip ? kHiddenNoHit : kModelShown, kAllFlags);
     UpdateAimBlend();
     UpdateLight();
     UpdateScope();
@@ -175,7 +175,8 @@ void CBronie::Update() {
 void CBronie::Render() {
     NoteCall("CBronie::Render");
     TraceTechs("CBronie::Render");
-    if (m_pCurrentWeapon && m_pCurrentWeapon->desc->Laser && m_bLightOn) RenderLaser();
+    const ItemDescription* desc = m_pCurrentWeapon ? m_pCurrentWeapon->desc : nullptr;
+    if (desc && desc->Laser && m_bLightOn) RenderLaser();
     TraceTechs("CBronie::Render exit");
 }
 

@@ -172,7 +172,10 @@ TEST_F(WeaponSelection, NoCommandActsWhileASwitchRunsOrTheWeaponIsHidden) {
     ItemInstance* rifle = Carry(Describe("ColtM4", 3, 0), 30, 0, true);
     Bronie.TakeWeapon(rifle);
     Draw(pistol);
+    Bronie.m_bLightOn = true;
+    Forget();
     Bronie.HideWeapon();
+    EXPECT_EQ(Count("CBronie::ToggleLight"), 1);   // a scene puts the light out
     Bronie.SelectGroup(3);
     Bronie.Fire();
     EXPECT_EQ(Bronie.m_pNextWeapon, nullptr);
