@@ -191,6 +191,37 @@ TEST_F(WeaponFire, AShotKicksTheViewUpwards) {
     EXPECT_EQ(pistol->timeSinceShot, 0.0f);
 }
 
+// Through a sniper scope at full aim the shot goes exactly along the view and
+// the view stays still; at the same aim without a scope it spreads and kicks.
+TEST_F(WeaponFire, AScopeAtFullAimGivesNoSpreadAndNoKick) {
+    const struct {
+        bool scope;
+        bool straight;
+    } cases[] = {{true, true}, {false, false}};
+    int group = 0;
+    for (const auto& c : cases) {
+        plat::SeedRandom(3);
+        FX.RemoveAllFX();
+        ItemDescription* desc = Describe("Snajperka", group++, 0);
+        desc->Snajper_Celownik = c.scope;
+        Draw(Carry(desc, 5, 0));
+        Bronie.m_bAiming = true;
+        Bronie.m_fAimBlend = 1.0f;
+        ASSERT_EQ(Bronie.IsScoped(), c.scope);
+        Mouse.m_Current.pitch = 0.0;
+        Mouse.m_Current.yaw = 0.0;
+        Bronie.Fire();
+        // Nothing ahead: the shot flies on as a streak along its direction.
+        const strFX* streak = Streak();
+        ASSERT_NE(streak, nullptr);
+        const Vec3 along = Normalize(streak->velocity);
+        const bool straight = std::fabs(along.x) < 1e-5f && std::fabs(along.y) < 1e-5f;
+        EXPECT_EQ(straight, c.straight) << c.scope;
+        EXPECT_EQ(Mouse.m_Current.pitch == 0.0 && Mouse.m_Current.yaw == 0.0, c.straight) << c.scope;
+        Bronie.ReleaseCurrentWeapon();
+    }
+}
+
 TEST_F(WeaponFire, AReloadMovesWhatTheMagazineLacksFromTheSpare) {
     const struct {
         const char* what;
