@@ -20,9 +20,6 @@ namespace {
 // Shots.
 constexpr float kTracerSpeed = 4400.0f;
 constexpr float kFastTracerSpeed = 14000.0f;   // objects named with "_fastshot"
-constexpr Vec3 kTracerScale{1.8f, 1.8f, 32.0f};
-constexpr float kTracerLife = 5.0f;
-constexpr uint32_t kTracerFlags = 129;
 constexpr float kShotSoundRange = 6144.0f;
 constexpr const char* kRocketEffect = "rakieta";
 
@@ -53,21 +50,8 @@ void FireRocket(HOBJECT h, const ItemDescription* weapon, const ERotation& orien
 }
 
 void FireTracer(HOBJECT h, const ItemDescription* weapon, const Vec3& direction, const ERotation& orientation) {
-    strFXDesc tracer;
-    tracer.type = FX_TRACER;
-    tracer.position = h->m_vPosition;
-    tracer.scale = kTracerScale;
-    tracer.move = true;
-    tracer.velocity = direction * (FastShooter(h) ? kFastTracerSpeed : kTracerSpeed);
-    tracer.orientation = orientation;
-    tracer.useRotation = false;
-    tracer.lifeTime = kTracerLife;
-    tracer.lifeTimeRandom = 0;
-    tracer.gravity = 0;
-    tracer.weapon = weapon;
-    tracer.owner = h;
-    tracer.objectFlags = kTracerFlags;
-    FX.AddFX(&tracer, nullptr, nullptr, false);
+    const float speed = FastShooter(h) ? kFastTracerSpeed : kTracerSpeed;
+    FX.AddTracer(h->m_vPosition, direction * speed, orientation, weapon, h, false);
 }
 
 // One of the weapon's shot sounds at random, else its one shot sound; one of

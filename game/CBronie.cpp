@@ -40,9 +40,6 @@ constexpr float kSpreadAimed = 0.015f;
 constexpr float kSpreadAimedCrouched = 0.007f;
 constexpr uint32_t kAllFlags = 0xFFFFFFFFu;
 constexpr uint32_t kVisible = 1;
-constexpr uint32_t kTracerFlags = 129;
-constexpr float kTracerLife = 5.0f;
-constexpr Vec3 kTracerScale{1.8f, 1.8f, 32.0f};
 // The groups a weapon that ran dry gives way to, the heavy ones first.
 constexpr int kLoadedGroupOrder[CBronie::kGroups] = {3, 2, 1, 0, 4};
 constexpr const char* kDrawAnimation = "wyjmuje";
@@ -390,7 +387,11 @@ void CBronie::UpdateSwitch() {
     m_pCurrentWeapon = m_pNextWeapon;
     m_pNextWeapon = nullptr;
     if (!m_pCurrentWeapon) {
+        // Put away: nothing is left to raise, so the switch is over. Left on
+        // "switch", the empty hands would refuse the grenade until a weapon is
+        // drawn again.
         m_fSwitchProgress = 0.0f;
+        m_iAction = kActionNone;
         return;
     }
     ItemInstance* weapon = m_pCurrentWeapon;
@@ -550,22 +551,8 @@ void CBronie::FireBullet(bool firstPellet) {
 void CBronie::FireTracer(const ItemInstance* weapon, const Vec3* start, const ERotation* direction, HOBJECT shooter) {
     if (!weapon || !weapon->desc || !start || !direction || Multi.m_iNetMode != 0) return;
     const ItemDescription* desc = weapon->desc;
-    strFXDesc tracer;
-    tracer.type = FX_TRACER;
-    tracer.move = true;
-    tracer.useRotation = false;
-    tracer.gravity = 0;
-    tracer.lifeTime = kTracerLife;
-    tracer.lifeTimeRandom = 0;
-    tracer.objectFlags = kTracerFlags;
-    tracer.position = *start;
-    tracer.velocity = direction->forward * (desc->Bright_Bullet ? kBrightStreakSpeed : kStreakSpeed);
-    tracer.orientation = *direction;
-    tracer.scale = kTracerScale;
-    tracer.brightTracer = desc->Bright_Bullet;
-    tracer.weapon = desc;
-    tracer.owner = shooter;
-    FX.AddFX(&tracer, nullptr, nullptr, false);
+    const float speed = desc->Bright_Bullet ? kBrightStreakSpeed : kStreakSpeed;
+    FX.AddTracer(*start, direction->forward * speed, *direction, desc, shooter, desc->Bright_Bullet);
     if (shooter != PlayerObject()) Renderer.AddStrobo(start);
 }
 

@@ -53,19 +53,6 @@ constexpr const char* kHandThrow = "rzuca";
 // An effect the effect manager did not start: no record, or its empty one.
 bool Refused(const strFX* fx) { return !fx || fx == &FX.m_FX[0]; }
 
-// The impact a launcher's shot makes on a surface: a random one of the
-// weapon's list for the hit texture's material when that list has any, else
-// the first concrete one.
-const strFXDesc* ImpactOnSurface(const ItemDescription& weapon, uint32_t textureId) {
-    const strFXDesc* chosen = weapon.Hit_FX[kSurfaceConcrete].entries[0];
-    if (const strtexture* texture = Renderer.GetTextureByID(textureId)) {
-        const int material = texture->m_iMaterial;
-        const EffectList& list = weapon.SurfaceList(material, false);
-        if (material >= kMaterialMetal && material <= kMaterialPlastic && !list.Empty()) chosen = list.Pick();
-    }
-    return chosen;
-}
-
 }  // namespace
 
 void CBronie::FireProjectile() {
@@ -90,7 +77,7 @@ void CBronie::FireProjectile() {
         if (Length(hit.m_vPoint - muzzle) < kProjectileClearance) {
             // Too close for the projectile to fly: it goes off in front of the muzzle.
             const Vec3 at = muzzle + (hit.m_vPoint - muzzle) * kNearImpactAt;
-            const strFXDesc* impact = ImpactOnSurface(desc, hit.m_iTexture);
+            const strFXDesc* impact = FX.ProjectileImpact(&desc, hit.m_iTexture);
             if (impact) FX.AddFXAt(impact, &at, nullptr);
             if (Multi.m_iNetMode != 0) Multi.SendEffect(uint8_t(Multi.m_iOwnSlot), -1, impact ? impact->name : "", at);
             return;

@@ -237,6 +237,12 @@ public:
     strFX* AddFXByName(const char* name, const Vec3* position, const ERotation* orientation);
     strFX* AddFXAt(const strFXDesc* desc, const Vec3* position, const ERotation* orientation);
     strFX* AddFXAttached(const char* name, HOBJECT attach, const char* socket, bool follow);
+    // A bullet streak flying from start with the given velocity, drawn along
+    // the orientation, for every shooter (the player, characters, shooting
+    // objects, cutscene actors): its hit goes to the game's hit routing with
+    // the weapon and the owner. Null or record 0 as AddFX.
+    strFX* AddTracer(const Vec3& start, const Vec3& velocity, const ERotation& orientation,
+                     const ItemDescription* weapon, HOBJECT owner, bool bright);
     // Ends the effect in that slot (deleting its mesh object); a slot outside
     // the table or a free one does nothing.
     void RemoveFX(int slot);
@@ -261,6 +267,10 @@ public:
 
     // --- per frame (CFXUpdate.cpp) ---
     void Update();
+    // The impact a rocket or grenade makes on a surface: a random one of the
+    // weapon's list for the hit texture's material when that list has any,
+    // else the weapon's first concrete one; null without a weapon.
+    const strFXDesc* ProjectileImpact(const ItemDescription* weapon, uint32_t textureId) const;
 
     // --- drawing (CFXDraw.cpp) ---
     // Collects the sprite effects into their groups and writes their quads.

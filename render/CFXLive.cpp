@@ -326,3 +326,27 @@ int CFX::CountLive() const {
     for (const strFX& fx : m_FX) n += fx.active ? 1 : 0;
     return n;
 }
+
+strFX* CFX::AddTracer(const Vec3& start, const Vec3& velocity, const ERotation& orientation,
+                      const ItemDescription* weapon, HOBJECT owner, bool bright) {
+    // Every streak is the same long thin quad living five seconds at most.
+    constexpr Vec3 kTracerScale{1.8f, 1.8f, 32.0f};
+    constexpr float kTracerLife = 5.0f;
+    constexpr uint32_t kTracerFlags = 129;
+    strFXDesc tracer;
+    tracer.type = FX_TRACER;
+    tracer.move = true;
+    tracer.useRotation = false;
+    tracer.gravity = 0;
+    tracer.lifeTime = kTracerLife;
+    tracer.lifeTimeRandom = 0;
+    tracer.objectFlags = kTracerFlags;
+    tracer.position = start;
+    tracer.velocity = velocity;
+    tracer.orientation = orientation;
+    tracer.scale = kTracerScale;
+    tracer.brightTracer = bright;
+    tracer.weapon = weapon;
+    tracer.owner = owner;
+    return AddFX(&tracer, nullptr, nullptr, false);
+}

@@ -72,19 +72,6 @@ bool FlightHit(const strFX& fx, const Vec3& from, const Vec3& to, IntersectResul
     return IntersectSegment.Intersect(&query, result) && result->m_bHit;
 }
 
-// The impact of a rocket or grenade: the weapon's default one, or one of those
-// it lists for the material of the surface that was hit.
-const strFXDesc* ImpactEffect(const ItemDescription* weapon, const IntersectResult& hit) {
-    if (!weapon) return nullptr;
-    const strFXDesc* chosen = weapon->Hit_FX[kSurfaceConcrete].entries[0];
-    if (const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture)) {
-        const int material = texture->m_iMaterial;
-        const EffectList& list = weapon->SurfaceList(material, false);
-        if (material >= kMaterialMetal && material <= kMaterialPlastic && !list.Empty()) chosen = list.Pick();
-    }
-    return chosen;
-}
-
 // Mesh effects that fly are not hit by their own flight test.
 void MakeUnhittable(HOBJECT mesh) {
     uint32_t flags = 0;
@@ -230,7 +217,7 @@ bool CFX::RocketStep(strFX& fx) {
         Engine.SetObjectPosition(fx.meshObject, &fx.position);
         return false;
     }
-    const strFXDesc* impact = ImpactEffect(fx.weapon, hit);
+    const strFXDesc* impact = ProjectileImpact(fx.weapon, hit.m_iTexture);
     if (impact) AddFXAt(impact, &fx.history[1], nullptr);
     // The other players see the impact where this one did.
     Multi.SendEffect(fx.ownerByte, fx.effectId, impact ? impact->name : "", fx.history[1]);
@@ -250,7 +237,7 @@ bool CFX::GrenadeStep(strFX& fx) {
         Engine.SetObjectPosition(fx.meshObject, &fx.position);
         return false;
     }
-    if (const strFXDesc* impact = ImpactEffect(fx.weapon, hit)) AddFXAt(impact, &fx.history[1], nullptr);
+    if (const strFXDesc* impact = ProjectileImpact(fx.weapon, hit.m_iTexture)) AddFXAt(impact, &fx.history[1], nullptr);
     return true;
 }
 
@@ -413,4 +400,15 @@ strFX* CFX::StartChild(const strFX& parent, const strFXDesc& child) {
     char socket[strFX::kSocketBytes];
     CopyText(socket, sizeof socket, parent.socket);
     return AddFX(&placed, parent.attached, socket[0] ? socket : nullptr, parent.follow);
+}
+
+const strFXDesc* CFX::ProjectileImpact(const ItemDescription* weapon, uint32_t textureId) const {
+    if (!weapon) return nullptr;
+    const strFXDesc* chosen = weapon->Hit_FX[kSurfaceConcrete].entries[0];
+    if (const strtexture* texture = Renderer.GetTextureByID(textureId)) {
+        const int material = texture->m_iMaterial;
+        const EffectList& list = weapon->SurfaceList(material, false);
+        if (material >= kMaterialMetal && material <= kMaterialPlastic && !list.Empty()) chosen = list.Pick();
+    }
+    return chosen;
 }

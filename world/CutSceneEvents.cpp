@@ -18,10 +18,6 @@
 
 namespace {
 
-// The tracer the weapons fire, as a cutscene's shot makes it.
-constexpr Vec3 kTracerScale{1.8f, 1.8f, 32.0f};
-constexpr float kTracerLife = 5.0f;
-constexpr uint32_t kTracerFlags = 129;
 // A killed actor's rag doll: its start values and the push it gets away from
 // its killer, 1.6 + [0, 1.2) - [0, 1.0).
 constexpr float kRagDollStart = 20.0f;
@@ -98,22 +94,8 @@ bool CutScene::FireShot(int actor, const char* socket) {
 void CutScene::LaunchTracer(HOBJECT actor, const ItemDescription* weapon, const Vec3* position,
                             const ERotation* rotation) {
     if (!position || !rotation) return;
-    strFXDesc tracer;
-    tracer.type = FX_TRACER;
-    tracer.position = *position;
-    tracer.scale = kTracerScale;
-    tracer.move = true;
-    tracer.velocity = rotation->forward * kTracerSpeed;
-    tracer.orientation = *rotation;
-    tracer.useRotation = false;
-    tracer.lifeTime = kTracerLife;
-    tracer.lifeTimeRandom = 0;
-    tracer.gravity = 0;
-    tracer.brightTracer = weapon && weapon->Bright_Bullet;
-    tracer.weapon = weapon;
-    tracer.owner = actor;
-    tracer.objectFlags = kTracerFlags;
-    FX.AddFX(&tracer, nullptr, nullptr, false);
+    FX.AddTracer(*position, rotation->forward * kTracerSpeed, *rotation, weapon, actor,
+                 weapon && weapon->Bright_Bullet);
     Renderer.AddStrobo(position);
 }
 

@@ -91,6 +91,11 @@ TEST_F(WeaponSelection, GroupSevenPutsTheWeaponAway) {
     Engine.GetObjectFlags(pistol->model, &flags);
     EXPECT_EQ(flags, CBronie::kHiddenNoHit);
     EXPECT_EQ(Bronie.m_szAnim[0], 0);
+    // The switch is over: the empty hands take the grenade command.
+    EXPECT_EQ(Bronie.m_iAction, kActionNone);
+    PlayerStatus.m_iGrenades = 1;
+    Bronie.HoldGrenade();
+    EXPECT_EQ(Bronie.m_iAction, kActionGrenadeRaise);
 }
 
 TEST_F(WeaponSelection, TheSameGroupAgainTakesItsNextPlace) {
