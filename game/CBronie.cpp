@@ -92,6 +92,7 @@ void CBronie::Reset() {
     m_bFireHeld = false;
     m_szAnim[0] = 0;
     m_bAnimLoop = false;
+    m_bAnimUnplayable = false;
     m_fWheelPosition = 0.0f;
     m_bMeleeLanded = m_bSecondBlowQueued = false;
     m_fWeaponLowered = m_fHandHidden = 0.0f;
@@ -730,12 +731,16 @@ void CBronie::ReleaseCurrentWeapon() {
 }
 
 void CBronie::PlayAnimation(const char* name, bool loop) {
-    if (!m_pCurrentWeapon || !HasText(name)) return;
+    if (!m_pCurrentWeapon) return;
+    HOBJECT model = m_pCurrentWeapon->model;
+    m_bAnimUnplayable = !HasText(name) || (model && !Engine.HasAnimation(model, name));
+    if (!HasText(name)) return;
     if (name != m_szAnim) CopyText(m_szAnim, sizeof m_szAnim, name);
     m_bAnimLoop = loop;
     if (m_pCurrentWeapon->model) Engine.SetAnimation(m_pCurrentWeapon->model, m_szAnim, loop, 0.0f);
 }
 
 bool CBronie::AnimationEnded() const {
-    return !m_pCurrentWeapon || !m_pCurrentWeapon->model || Engine.IsAnimationFinished(m_pCurrentWeapon->model);
+    return !m_pCurrentWeapon || !m_pCurrentWeapon->model || m_bAnimUnplayable ||
+           Engine.IsAnimationFinished(m_pCurrentWeapon->model);
 }

@@ -214,6 +214,9 @@ public:
     bool m_bFireHeld = false;
     char m_szAnim[kAnimBytes] = "";      // the last animation started on the model
     bool m_bAnimLoop = false;
+    // The last animation asked for could not be played (no name, or the model
+    // lacks it): whatever waits for its end does not wait for ever.
+    bool m_bAnimUnplayable = false;
     float m_fWheelPosition = 0.0f;
     bool m_bMeleeLanded = false;
     bool m_bSecondBlowQueued = false;

@@ -255,6 +255,23 @@ TEST_F(WeaponFire, AReloadMovesWhatTheMagazineLacksFromTheSpare) {
     EXPECT_EQ(busy->magazine, 0);
 }
 
+// A reload whose animation the data does not give, or the model lacks, still
+// ends: the weapon does not stay busy for ever.
+TEST_F(WeaponFire, AReloadWithoutAPlayableAnimationStillEnds) {
+    for (const char* anim : {"", "no_such_animation"}) {
+        ItemDescription* desc = Describe(anim[0] ? "lacking" : "unnamed", anim[0] ? 2 : 3, 0, 30, 90);
+        CopyText(desc->Anim_Reload, sizeof desc->Anim_Reload, anim);
+        ItemInstance* weapon = Carry(desc, 10, 50, true);
+        Draw(weapon);
+        Bronie.Reload();
+        ASSERT_EQ(Bronie.m_iAction, kActionReload) << anim;
+        Step(2);
+        EXPECT_EQ(Bronie.m_iAction, kActionNone) << anim;
+        EXPECT_EQ(weapon->magazine, 30) << anim;
+        Bronie.ReleaseCurrentWeapon();
+    }
+}
+
 // Drawing a rocket launcher loads it: one rocket from the spare into an empty
 // tube, never one more and never one from nowhere.
 TEST_F(WeaponFire, DrawingARocketLauncherLoadsAnEmptyTubeFromTheSpare) {
