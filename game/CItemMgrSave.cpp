@@ -7,6 +7,7 @@
 #include "engine/EEngine.h"
 #include "platform/Bytes.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -16,6 +17,21 @@ constexpr uint8_t kBlockEnd = 0;
 // The flag words written for an item without a world object.
 constexpr uint32_t kNoObjectFlags = 0x80;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
+
+// A saved orientation is a turn: a unit quaternion, and a matrix and axes of
+// unit rows. Anything else would give the item's mesh a world matrix of
+// enormous or endless numbers.
+bool IsRotation(const ERotation& r) {
+    constexpr float kSlack = 0.01f;
+    const Quat& q = r.quaternion;
+    if (std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) > kSlack) return false;
+    for (const auto& row : r.matrix.m)
+        for (float v : row)
+            if (!(std::fabs(v) <= 1.0f + kSlack)) return false;
+    for (const Vec3& axis : {r.forward, r.right, r.up})
+        if (std::fabs(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z - 1.0f) > kSlack) return false;
+    return true;
+}
 
 bool WriteRecord(FILE* stream, const ItemInstance& item) {
     Vec3 position{};
@@ -90,8 +106,9 @@ bool CItemMgr::LoadGame(FILE* stream) {
             Console.PrintInt("Items block: refused the state ", state);
             continue;
         }
-        if (!orientationOk) {
-            Console.PrintConcat2("Items block: refused a broken orientation of ", desc->Name);
+        if (!orientationOk || !IsRotation(orientation) || !std::isfinite(position.x) || !std::isfinite(position.y) ||
+            !std::isfinite(position.z)) {
+            Console.PrintConcat2("Items block: refused a broken placement of ", desc->Name);
             continue;
         }
         ItemInstance* item = AddItemFromDescription(desc, &position, &orientation);

@@ -214,6 +214,10 @@ TEST(ItemBlock, DoubtfulRecordsAreSkippedWithALineAndTheRestLoads) {
     negative.magazine = -1;
     Record broken = good;
     broken.orientation.quaternion.x = std::numeric_limits<float>::quiet_NaN();
+    Record huge = good;
+    huge.orientation.quaternion.y = 8e37f;
+    Record far = good;
+    far.position.y = std::numeric_limits<float>::infinity();
 
     struct Case {
         Record record;
@@ -224,7 +228,9 @@ TEST(ItemBlock, DoubtfulRecordsAreSkippedWithALineAndTheRestLoads) {
         {unknown, "Brak dsc 99", false},
         {held, "refused the state 2", false},
         {odd, "refused the state -4", false},
-        {broken, "broken orientation of Rifle", false},
+        {broken, "broken placement of Rifle", false},
+        {huge, "broken placement of Rifle", false},
+        {far, "broken placement of Rifle", false},
         {negative, nullptr, true},
     };
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // Items in the world: created and removed, touched and picked up, given by
 // name, falling, thrown, timed out, and made from the world's own meshes.
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
@@ -10,11 +11,14 @@
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
+#include "platform/sound/SampleMedia.h"
+#include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +187,32 @@ TEST(ItemWorld, NoPickupInMultiplayerWhileThePlayerIsDead) {
     ItemMgr.PickUp(item->object);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 3);
     EXPECT_FALSE(item->used);
+}
+
+TEST(ItemWorld, APickupSoundsOnlyOnceTheWorldsFirstFramesHavePassed) {
+    ItemWorld world;
+    const std::vector<int16_t> silence(441, 0);
+    const std::vector<uint8_t> wave =
+        plat::MakeWaveFile(plat::PcmFormat(1, 44100, 16), silence.data(), silence.size() * sizeof(int16_t));
+    world.Write("sounds/pickup/ammo.wav", std::string(wave.begin(), wave.end()));
+    plat::SoundDevice::UseLoopbackAsDefault(44100, 2);
+    SoundMgr.Init();
+    auto pickupSounds = [] {
+        int n = 0;
+        for (const strSound* s = SoundMgr.FirstSound(); s; s = s->next)
+            n += CompareNoCase(s->name, "sounds\\pickup\\ammo.wav") == 0 ? 1 : 0;
+        return n;
+    };
+    PlayerStatus.m_iMedkits = 0;
+    MainGame.worldFrame = 152;
+    ItemMgr.PickUp(ItemWorld::Lay("Medkit", Vec3{})->object);
+    EXPECT_EQ(pickupSounds(), 0);
+    MainGame.worldFrame = 153;
+    ItemMgr.PickUp(ItemWorld::Lay("Medkit", Vec3{})->object);
+    EXPECT_EQ(pickupSounds(), 1);
+    EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
+    SoundMgr.Destroy();
+    plat::SoundDevice::UseLoopbackAsDefault(0);
 }
 
 TEST(ItemWorld, GivingByNameLeavesNoRecordBehind) {
