@@ -38,10 +38,11 @@ Picture BulletHole(int size) {
     return Paint(size, [&](int x, int y) {
         const float u = Across(size, x), v = Across(size, y);
         const float r = std::sqrt(u * u + v * v);
-        // A ragged rim: the noise pushes the edge in and out.
-        const float edge = 0.62f + 0.25f * (Turbulence(u * 3 + 7, v * 3 + 3, 3, 41) - 0.5f);
-        const float shape = std::clamp((edge + 0.12f - r) / 0.24f, 0.0f, 1.0f);
-        const float core = r < 0.28f ? 0.02f : 0.08f + 0.1f * Turbulence(float(x), float(y), 2, 9);
+        // A ragged rim near the sprite's edge, so the mark fills most of it:
+        // the noise pushes the edge in and out.
+        const float edge = 0.78f + 0.2f * (Turbulence(u * 3 + 7, v * 3 + 3, 3, 41) - 0.5f);
+        const float shape = std::clamp((edge + 0.08f - r) / 0.16f, 0.0f, 1.0f);
+        const float core = r < 0.35f ? 0.02f : 0.06f + 0.08f * Turbulence(float(x), float(y), 2, 9);
         return Argb(shape, core, core * 0.95f, core * 0.9f);
     });
 }
