@@ -15,8 +15,8 @@
 // --seed, so that what follows repeats whatever the loading drew. It holds the
 // named actions for the given game time from START seconds after the first
 // ready frame (0 by default; an action the game asks with offsets takes one
-// after a plus: "weapon+3" is the key of weapon group 3), runs each console command once FRAME frames have
-// run after that one (0: at it), kills each named skinned object once FRAME
+// after a plus: "weapon+3" is the key of weapon group 3), runs each console
+// command once FRAME frames have run after that one (0: at it), kills each named skinned object once FRAME
 // frames have run after that one (as the characters' kill does: struck through
 // BONE by a shot from the camera, or without a bone thrown forward and up),
 // drops each skinned object named by --ragdoll as its rigid-body rag doll
@@ -432,7 +432,7 @@ public:
         m_lastFrame = Engine.m_nFrame;
         m_gameTime += Engine.GetFrameTime();
         ++m_framesAfterReady;
-        WatchExplosions();
+        WatchExplosions(true);
         for (Hold& h : m_o.holds)
             if (h.down && m_gameTime >= h.start + h.seconds) {
                 Press(h.code, false);
@@ -458,7 +458,7 @@ private:
         if (Engine.m_bWorldReady) {
             m_ready = true;
             m_lastFrame = Engine.m_nFrame;
-            WatchExplosions();
+            WatchExplosions(false);
             if (m_o.seeded) plat::SeedRandom(m_o.seed);
             if (!AimUseTarget()) return false;
             PressDueHolds();
@@ -489,12 +489,13 @@ private:
     // An effect started with an explosion's power set the explosion off as it
     // started (the effect manager hands it to the engine then), and it lives
     // for a few frames at least: a slot seen holding one that did not at the
-    // frame before is one more explosion.
-    void WatchExplosions() {
+    // frame before is one more explosion. At the first ready frame the table
+    // is only taken in: what lives then went off before.
+    void WatchExplosions(bool count) {
         for (int i = 0; i < CFX::MAX_FX; ++i) {
             const strFX& fx = FX.m_FX[i];
             const bool blast = fx.active && fx.explosionPower > 0.0f;
-            if (blast && !m_blast[i]) ++m_explosions;
+            if (count && blast && !m_blast[i]) ++m_explosions;
             m_blast[i] = blast;
         }
     }
