@@ -49,7 +49,7 @@ std::vector<BoneDef> WeaponBones() {
 }
 
 std::vector<BoneDef> HandBones() {
-    return {{kHandBone, "", {15, -12, 40}}, {kGrenadeBone, kHandBone, {0, 8, 10}}, {kPinBone, kGrenadeBone, {6, 8, 0}}};
+    return {{kHandBone, "", {16, -12, 40}}, {kGrenadeBone, kHandBone, {0, 6, 6}}, {kPinBone, kGrenadeBone, {3, 5, 0}}};
 }
 
 // Where a bone stands in the bind pose, in the model's space.
@@ -244,11 +244,11 @@ Moves WeaponMoves(const std::string& clip) {
 // it swings forward and up and the grenade leaves it.
 Moves HandMoves(const std::string& clip) {
     if (clip == "odbezpiecza")
-        return {{kPinBone, {{0, {}}, {0.7, {20, 10, 0}}, {1, {20, 10, 0}, 0.0f}}}};
+        return {{kPinBone, {{0, {}}, {0.7, {10, 5, 0}}, {1, {10, 5, 0}, 0.0f}}}};
     if (clip == "rzuca")
-        return {{kHandBone, {{0, {}}, {0.6, {0, 30, 60}}, {1, {0, 20, 40}}}},
+        return {{kHandBone, {{0, {}}, {0.6, {0, 15, 30}}, {1, {0, 10, 20}}}},
                 {kGrenadeBone, {{0, {}}, {0.5, {0, 0, 0}, 0.0f}, {1, {}, 0.0f}}},
-                {kPinBone, {{0, {20, 10, 0}, 0.0f}, {1, {20, 10, 0}, 0.0f}}}};
+                {kPinBone, {{0, {10, 5, 0}, 0.0f}, {1, {10, 5, 0}, 0.0f}}}};
     return {};
 }
 
@@ -333,10 +333,10 @@ plat::XFileData WeaponModel(const WeaponModelDef& def) {
 
 plat::XFileData GrenadeHandModel(bool firstHero) {
     const std::vector<Part> parts = {
-        {kHandBone, {-10, -14, -16}, {10, 6, 14}, kGrip},
-        {kHandBone, {-12, -30, -24}, {12, -14, 0}, kGrip},
-        {kGrenadeBone, {-8, -10, -8}, {8, 12, 8}, kMetal},
-        {kPinBone, {-2, -2, -2}, {6, 2, 2}, kBlade},
+        {kHandBone, {-6, -8, -8}, {6, 4, 8}, kGrip},
+        {kHandBone, {-7, -20, -16}, {7, -8, 2}, kGrip},
+        {kGrenadeBone, {-4, -5, -4}, {4, 6, 4}, kMetal},
+        {kPinBone, {-1, -1, -1}, {4, 1, 1}, kBlade},
     };
     // The first hero wears dark gloves, the second light ones.
     const float glove = firstHero ? 0.55f : 1.0f;
