@@ -1,4 +1,5 @@
-// Synthesises the sample sound effects and the sample voice line into a data tree:
+// Synthesises the sample sound effects (the weapons' shots, reloads and the
+// blade's swish among them) and the sample voice line into a data tree:
 //   make_sounds [DATA_FOLDER]     (default: $ZORV_DATA, else the current folder)
 // Every sound is made from oscillators, noise and envelopes, so the tree needs
 // no recorded media.
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -427,6 +429,66 @@ std::vector<float> SpokenLine(int rate) {
     return s;
 }
 
+// A gunshot: a noise crack over a low thump, its body darker and longer the
+// heavier the weapon.
+struct Shot {
+    double seconds;
+    double decay;
+    float darkness;
+    float thumpHz;
+    float crackGain;
+};
+
+constexpr Shot kPistolShot{0.35, 14.0, 0.6f, 90.0f, 0.9f};
+constexpr Shot kHeavyPistolShot{0.5, 10.0, 0.75f, 70.0f, 0.9f};
+constexpr Shot kRifleShot{0.45, 12.0, 0.7f, 80.0f, 1.0f};
+constexpr Shot kShotgunShot{0.7, 7.0, 0.85f, 55.0f, 0.8f};
+constexpr Shot kSniperShot{0.9, 5.0, 0.8f, 60.0f, 1.0f};
+constexpr Shot kLauncherShot{0.8, 5.0, 0.93f, 45.0f, 0.4f};
+
+std::vector<float> Gunshot(int rate, const Shot& shot) {
+    const size_t n = static_cast<size_t>(rate * shot.seconds);
+    std::vector<float> s(n);
+    LowPass body;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        const float env = static_cast<float>(std::exp(-t * shot.decay));
+        const float crack = static_cast<float>(std::exp(-t * 60.0)) * Noise() * shot.crackGain;
+        const float thump = static_cast<float>(std::sin(2.0 * kPi * shot.thumpHz * t) * std::exp(-t * 25.0));
+        s[i] = std::clamp(env * (0.6f * body(Noise(), shot.darkness) + 0.5f * thump) + crack, -0.95f, 0.95f);
+    }
+    return s;
+}
+
+// A reload: metal clicks at the given times, each a short bright ring.
+std::vector<float> Clicks(int rate, double seconds, std::initializer_list<double> at, double hz) {
+    const size_t n = static_cast<size_t>(rate * seconds);
+    std::vector<float> s(n, 0.0f);
+    for (double start : at)
+        for (size_t i = static_cast<size_t>(start * rate); i < n; ++i) {
+            const double t = double(i) / rate - start;
+            if (t > 0.08) break;
+            s[i] += static_cast<float>(0.45 * std::exp(-t * 70.0) *
+                                       (std::sin(2.0 * kPi * hz * t) + 0.4 * std::sin(2.0 * kPi * hz * 2.7 * t))) +
+                    0.15f * static_cast<float>(std::exp(-t * 200.0)) * Noise();
+        }
+    for (float& v : s) v = std::clamp(v, -0.95f, 0.95f);
+    return s;
+}
+
+// A blade through the air: band-limited noise swelling and fading.
+std::vector<float> Swish(int rate) {
+    const size_t n = static_cast<size_t>(rate * 0.3);
+    std::vector<float> s(n);
+    LowPass lp;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        const float env = static_cast<float>(std::sin(kPi * t / 0.3));
+        s[i] = 0.7f * env * (Noise() - lp(Noise(), 0.8f));
+    }
+    return s;
+}
+
 bool Save(const char* name, const Voice& v, const std::vector<float>& samples) {
     std::vector<uint8_t> pcm = plat::FloatToPcm(samples.data(), samples.size(), v.bits);
     plat::WaveFormat format = plat::PcmFormat(v.channels, v.rate, v.bits);
@@ -486,5 +548,21 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "sounds\\weapons\\exp%d.wav", i);
         ok &= Save(name, mono44, Explosion(mono44.rate, kBlasts[i - 1]));
     }
+    // The weapons' shots, reloads and blade, made last for the same reason.
+    const struct {
+        const char* name;
+        const Shot* shot;
+    } shots[] = {{"strzal_pistolet", &kPistolShot},   {"strzal_pistolet_ciezki", &kHeavyPistolShot},
+                 {"strzal_karabin", &kRifleShot},     {"strzal_strzelba", &kShotgunShot},
+                 {"strzal_snajper", &kSniperShot},    {"strzal_wyrzutnia", &kLauncherShot}};
+    for (const auto& shot : shots) {
+        std::snprintf(name, sizeof name, "sounds\\weapons\\%s.wav", shot.name);
+        ok &= Save(name, mono22, Gunshot(mono22.rate, *shot.shot));
+    }
+    ok &= Save("sounds\\weapons\\przeladowanie_pistolet.wav", mono22, Clicks(mono22.rate, 0.6, {0.05, 0.4}, 2400));
+    ok &= Save("sounds\\weapons\\przeladowanie_karabin.wav", mono22, Clicks(mono22.rate, 0.8, {0.05, 0.45, 0.65}, 1900));
+    ok &= Save("sounds\\weapons\\przeladowanie_strzelba.wav", mono22, Clicks(mono22.rate, 0.6, {0.05, 0.3}, 1300));
+    ok &= Save("sounds\\weapons\\przeladowanie_wyrzutnia.wav", mono22, Clicks(mono22.rate, 1.0, {0.1, 0.7}, 900));
+    ok &= Save("sounds\\weapons\\ciecie.wav", mono22, Swish(mono22.rate));
     return ok ? 0 : 1;
 }

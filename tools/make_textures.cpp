@@ -3,11 +3,15 @@
 // a projector throws, the black and white a cutscene fades through) into
 // OUTDIR/textures and OUTDIR/misc, and the effects' textures (smoke, sparks,
 // fire, blood, the laser, rain and the sun flare) into OUTDIR/textures/fx, as
-// Targa files. The build runs it into data/.
+// Targa files; the weapons' and items' textures (the bullet hole, the red
+// laser, metal, grip, blade, glove, grenade, medkit, the shooting range's
+// board and water) into OUTDIR/textures/fx, bronie and strzelnica, and their
+// icons into OUTDIR/misc/ikony. The build runs it into data/.
 #include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
 #include "tools/texgen/EffectTextures.h"
 #include "tools/texgen/SampleTextures.h"
+#include "tools/texgen/WeaponTextures.h"
 
 #include <cstdio>
 #include <utility>
@@ -21,6 +25,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path root(argv[1]);
     std::vector<texgen::SampleTexture> textures = texgen::SampleTextures();
     for (texgen::SampleTexture& t : texgen::EffectTextures()) textures.push_back(std::move(t));
+    for (texgen::SampleTexture& t : texgen::WeaponTextures()) textures.push_back(std::move(t));
     for (const texgen::SampleTexture& t : textures) {
         const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
         if (!datafile::WriteDataFile(root / t.path, bytes, "make_textures")) return 1;

@@ -3,8 +3,9 @@
 // plate, corridor, start marker, barrel, ball, bracket, laser emitter, cask,
 // broken cask, generator and pillar) into OUTDIR/meshes/testroom, the
 // courtyard's (ground, walls, crate, oil drum, rain marker, free-standing
-// wall) into OUTDIR/meshes/courtyard and an explosion's debris into
-// OUTDIR/meshes/fx, as binary .x files.
+// wall) into OUTDIR/meshes/courtyard, an explosion's debris into
+// OUTDIR/meshes/fx and the shooting range's hall, board and pool into
+// OUTDIR/meshes/strzelnica, as binary .x files.
 // The build runs it into data/.
 #include "platform/mesh/XFile.h"
 #include "tools/datafile/DataFile.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root(argv[1]);
     std::vector<worldgen::WorldMesh> meshes = worldgen::WorldMeshes();
-    for (auto* more : {&worldgen::CourtyardMeshes, &worldgen::EffectMeshes})
+    for (auto* more : {&worldgen::CourtyardMeshes, &worldgen::EffectMeshes, &worldgen::RangeMeshes})
         for (worldgen::WorldMesh& m : more()) meshes.push_back(std::move(m));
     for (const worldgen::WorldMesh& m : meshes) {
         if (!m.mesh) {

@@ -1,5 +1,5 @@
 // zorv-harness --data DIR [--world NAME] [--frames N] [--seconds S] [--step DT]
-//              [--seed N] [--shot FILE.bmp] [--hold ACTION:SECONDS[@START]]...
+//              [--seed N] [--shot FILE.bmp] [--hold ACTION[+OFFSET]:SECONDS[@START]]...
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
 //              [--ragdoll FRAME:NAME]... [--setting NAME=VALUE]... [--report]
 //              [--ready-frames N] [--global-joints] [--use-target NAME]
@@ -14,8 +14,9 @@
 // speed). When the world is ready it reseeds the program's one generator with
 // --seed, so that what follows repeats whatever the loading drew. It holds the
 // named actions for the given game time from START seconds after the first
-// ready frame (0 by default), runs each console command once FRAME frames have
-// run after that one (0: at it), kills each named skinned object once FRAME
+// ready frame (0 by default; an action the game asks with offsets takes one
+// after a plus: "weapon+3" is the key of weapon group 3), runs each console
+// command once FRAME frames have run after that one (0: at it), kills each named skinned object once FRAME
 // frames have run after that one (as the characters' kill does: struck through
 // BONE by a shot from the camera, or without a bone thrown forward and up),
 // drops each skinned object named by --ragdoll as its rigid-body rag doll
@@ -51,6 +52,8 @@
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "game/CBronie.h"
+#include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
@@ -65,6 +68,7 @@
 #include "platform/gfx/Device.h"
 #include "render/CFX.h"
 #include "render/ELensFlare.h"
+#include "render/ERenderer.h"
 #include "render/ESkyProjector.h"
 #include "render/Opady.h"
 #include "skin/ECharacterRagDoll.h"
@@ -103,6 +107,7 @@ constexpr double kReadyTimeLimit = 120.0;
 struct Hold {
     std::string name;
     int action = 0;
+    int offset = 0;   // added to the bound key, for actions asked with offsets
     double seconds = 0.0;
     double start = 0.0;   // game time after the first ready frame
     int code = 0;   // the key state the action is bound to
@@ -288,11 +293,23 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
                                h.seconds >= 0 &&
                                (at == std::string_view::npos || (ParseNumber(times.substr(at + 1), h.start) &&
                                                                  h.start >= 0 && h.start <= 3600));
+            // "weapon+3": the action's key moved on by 3, as the weapon groups are asked.
+            std::string_view name = timed ? v.substr(0, colon) : std::string_view();
+            const size_t plus = name.find('+');
+            if (timed && plus != std::string_view::npos) {
+                const std::string_view digits = name.substr(plus + 1);
+                auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), h.offset);
+                if (ec != std::errc() || end != digits.data() + digits.size() || h.offset < 0 || h.offset > 9) {
+                    error = "--hold needs an offset from 0 to 9 after ACTION+, not " + std::string(v);
+                    return false;
+                }
+                name = name.substr(0, plus);
+            }
             if (!timed) {
                 error = "--hold needs ACTION:SECONDS or ACTION:SECONDS@START, not " + std::string(v);
                 return false;
             }
-            h.name = v.substr(0, colon);
+            h.name = name;
             h.action = CmdMgr::FindAction(h.name.c_str());
             if (h.action < 0) {
                 error = "no action named \"" + h.name + "\" in the key bindings";
@@ -415,6 +432,7 @@ public:
         m_lastFrame = Engine.m_nFrame;
         m_gameTime += Engine.GetFrameTime();
         ++m_framesAfterReady;
+        WatchExplosions(true);
         for (Hold& h : m_o.holds)
             if (h.down && m_gameTime >= h.start + h.seconds) {
                 Press(h.code, false);
@@ -432,6 +450,7 @@ public:
     bool Finished() const {
         return m_ready && m_framesAfterReady >= m_o.frames && m_gameTime >= m_o.seconds;
     }
+    int Explosions() const { return m_explosions; }
     const std::string& Error() const { return m_error; }
 
 private:
@@ -439,6 +458,7 @@ private:
         if (Engine.m_bWorldReady) {
             m_ready = true;
             m_lastFrame = Engine.m_nFrame;
+            WatchExplosions(false);
             if (m_o.seeded) plat::SeedRandom(m_o.seed);
             if (!AimUseTarget()) return false;
             PressDueHolds();
@@ -464,6 +484,20 @@ private:
             return false;
         }
         return true;
+    }
+
+    // An effect started with an explosion's power set the explosion off as it
+    // started (the effect manager hands it to the engine then), and it lives
+    // for a few frames at least: a slot seen holding one that did not at the
+    // frame before is one more explosion. At the first ready frame the table
+    // is only taken in: what lives then went off before.
+    void WatchExplosions(bool count) {
+        for (int i = 0; i < CFX::MAX_FX; ++i) {
+            const strFX& fx = FX.m_FX[i];
+            const bool blast = fx.active && fx.explosionPower > 0.0f;
+            if (count && blast && !m_blast[i]) ++m_explosions;
+            m_blast[i] = blast;
+        }
     }
 
     // Points the player's use key at the named object before every frame, as
@@ -605,6 +639,8 @@ private:
     long m_framesWaited = 0;
     bool m_worldSaved = false;
     double m_gameTime = 0.0;
+    int m_explosions = 0;
+    bool m_blast[CFX::MAX_FX] = {};
     double m_start = plat::PerfSeconds();
     std::string m_error;
 };
@@ -747,6 +783,35 @@ void ReportVariables() {
         std::printf("variable %s %d\n", v->name[0] ? v->name : "-", v->set ? 1 : 0);
 }
 
+// The weapon in hand: its item's name, the cartridges loaded and carried
+// besides, and the shots the player fired in this world.
+void ReportWeapon() {
+    const ItemInstance* weapon = Bronie.m_pCurrentWeapon;
+    if (!weapon || !weapon->desc) {
+        std::printf("weapon none\n");
+        return;
+    }
+    std::printf("weapon %s magazine %d spare %d shots %d\n", weapon->desc->Name[0] ? weapon->desc->Name : "-",
+                weapon->magazine, weapon->spare, PlayerStatus.m_iShots[PlayerStatus::kWorld]);
+}
+
+// Live item records, and how many of them lie in the world.
+void ReportItems() {
+    int lying = 0;
+    for (const ItemInstance& item : ItemMgr.m_Items)
+        if (item.used && item.state == ItemInstance::kStateInWorld) ++lying;
+    std::printf("items %d lying %d\n", ItemMgr.CountUsed(), lying);
+}
+
+// Bullet holes: the live effects drawn with the hole's texture.
+void ReportHoles() {
+    const int hole = Renderer.GetTextureID(CBronie::kHoleTexture);
+    int holes = 0;
+    for (const strFX& fx : FX.m_FX)
+        if (fx.active && hole > 0 && fx.texture == hole) ++holes;
+    std::printf("holes %d\n", holes);
+}
+
 // Each object moving along a Bezier path and where it stands.
 void ReportMovers() {
     for (const ObjectSlot& slot : Engine.m_Objects)
@@ -760,6 +825,8 @@ int RunWorld(Options& o) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
         h.code = binding[0] ? binding[0] : binding[1];
         if (h.code <= 0 || h.code > 258) return Fail(kExitFailed, "the action " + h.name + " has no key bound");
+        h.code += h.offset;
+        if (h.code > 258) return Fail(kExitFailed, "the action " + h.name + " has no key at that offset");
     }
     // The start-up has read the stored options (save\keys.cfg) by now and
     // nothing reads them again while the game runs, so these hold for the run;
@@ -817,6 +884,10 @@ int RunWorld(Options& o) {
         ReportCutScene();
         ReportVariables();
         ReportMovers();
+        ReportWeapon();
+        ReportItems();
+        ReportHoles();
+        std::printf("explosions %d\n", run.Explosions());
     }
     return 0;
 }

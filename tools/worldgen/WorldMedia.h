@@ -3,7 +3,8 @@
 // plate, the corridor behind the door, start marker, barrel, ball, bracket, the
 // laser emitter, the cask and the cask broken, the generator) with their
 // materials and texture names, and the textures and normal maps they use;
-// the outdoor courtyard's meshes and texture, and the effects' debris mesh.
+// the outdoor courtyard's meshes and texture, the effects' debris mesh and
+// the shooting range's hall, target board and pool.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"
@@ -103,5 +104,24 @@ std::vector<WorldMesh> EffectMeshes();
 // The courtyard's own textures (the cobbled ground, the whitewashed plaster,
 // each with its normal map).
 std::vector<texgen::SampleTexture> CourtyardTextures();
+
+// The shooting range (y up, the floor at y = 0, the player starting at the
+// origin looking along +z): a hall reaching from kRangeBack to the end wall
+// at kRangeEnd, the target board standing across it at kRangeBoard with its
+// face's middle at eye height, a shallow pool to the left.
+constexpr float kRangeHalfWidth = 400.0f;
+constexpr float kRangeBack = -200.0f;
+constexpr float kRangeEnd = 1500.0f;
+constexpr float kRangeHeight = 400.0f;
+constexpr float kRangeBoard = 500.0f;          // z of the board's face
+constexpr float kRangeBoardHalf = 80.0f;       // half its width and height
+constexpr float kRangeBoardMiddle = 105.0f;    // y of its middle: a standing player's eye
+constexpr float kRangeBoardThickness = 8.0f;
+constexpr Vec3 kRangePoolLo{-360.0f, 0.0f, 250.0f};
+constexpr Vec3 kRangePoolHi{-200.0f, 0.0f, 450.0f};
+constexpr float kRangePoolDepth = 16.0f;
+
+// Every mesh of the range, into meshes/strzelnica/.
+std::vector<WorldMesh> RangeMeshes();
 
 }  // namespace worldgen

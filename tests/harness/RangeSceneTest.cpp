@@ -1,0 +1,186 @@
+// The shooting range, run headless by zorv-harness and judged by its report
+// lines and the screenshot it leaves. The player starts with the first hero's
+// set (knife, shotgun, pistol in hand); a rifle lies just ahead of him with a
+// medkit and a hand grenade to either side. He runs onto the rifle, draws its
+// group, fires at the board 500 units ahead for a second and throws a
+// grenade, which bursts on the floor in front of him. A second run does the
+// same without firing: its board is clean, so the board's middle is lighter
+// there than where the shots left their holes.
+#include "tests/support/HarnessRun.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using test::Brightness;
+using test::Region;
+
+// Where things stand in worlds\range.w: the middle of the board's face.
+constexpr test::WorldPoint kBoardMiddle{0.0, 105.0, 500.0};
+// The rifle's magazine as it lies, and the items lying at the start: the
+// rifle, the medkit and the grenade.
+constexpr int kRifleMagazine = 30;
+constexpr int kLyingAtStart = 3;
+// The first hero's knife, shotgun and pistol, and the rifle taken.
+constexpr int kCarried = 4;
+// A second of fire at the rifle's cadence of a tenth of a second: the frames
+// of a fiftieth add up to a tenth only at the sixth, so a shot goes every
+// 0.12 seconds, nine in the second.
+constexpr int kShots = 9;
+
+// The game seconds of the run, from the first ready frame: run forward onto
+// the rifle, draw group 3 (the rifles), fire for a second once it is up,
+// then tap the grenade key; the grenade is thrown after the pin is pulled
+// and bursts 2.5 seconds later, and its smoke has cleared by the end.
+const std::vector<std::string> kWalkAndDraw = {"--hold", "forward:0.4@0", "--hold", "weapon+3:0.1@0.6"};
+const std::vector<std::string> kFire = {"--hold", "fire:1.0@1.1"};
+const std::vector<std::string> kGrenade = {"--hold", "grenade:0.1@2.2"};
+constexpr const char* kSeconds = "7";
+
+struct RangeReport {
+    std::string weapon;   // "none" with empty hands; empty when the line is missing
+    int magazine = -1, spare = -1, shots = -1;
+    int items = -1, lying = -1;
+    int holes = -1, explosions = -1;
+};
+
+RangeReport Read(const std::string& out) {
+    RangeReport r;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string kind, k1, k2, k3, more;
+        words >> kind;
+        if (kind == "weapon") {
+            words >> r.weapon >> k1 >> r.magazine >> k2 >> r.spare >> k3 >> r.shots;
+            if (r.weapon != "none" && !(words && k1 == "magazine" && k2 == "spare" && k3 == "shots")) r.weapon.clear();
+        } else if (kind == "items") {
+            int items = 0, lying = 0;
+            words >> items >> k1 >> lying;
+            if (words && k1 == "lying" && !(words >> more)) r.items = items, r.lying = lying;
+        }
+    }
+    r.holes = test::ReportedCount(out, "holes");
+    r.explosions = test::ReportedCount(out, "explosions");
+    return r;
+}
+
+struct RangeRun {
+    test::HarnessOutcome outcome;
+    RangeReport report;
+    std::string console;   // the run's !console.txt
+    test::Picture shot;
+    test::View view;
+    bool hasCamera = false;
+};
+
+// A seeded run in the range on a fresh copy of the sample tree, at fifty
+// frames a second, saving its last frame.
+std::unique_ptr<RangeRun> RunRange(bool fire) {
+    test::SampleDataCopy copy;
+    const std::string shot = (copy.Scratch() / "range.bmp").string();
+    std::vector<std::string> args = {"--data",    copy.Root().string(), "--world", "worlds\\range.w", "--step",
+                                     "0.02",      "--seed",             "1",       "--seconds",        kSeconds,
+                                     "--shot",    shot,                 "--report"};
+    args.insert(args.end(), kWalkAndDraw.begin(), kWalkAndDraw.end());
+    if (fire) args.insert(args.end(), kFire.begin(), kFire.end());
+    args.insert(args.end(), kGrenade.begin(), kGrenade.end());
+    auto run = std::make_unique<RangeRun>();
+    run->outcome = test::RunHarness(args, std::chrono::minutes(8));
+    run->report = Read(run->outcome.out);
+    run->console = copy.Read("!console.txt");
+    run->shot = test::Picture::FromBmp(test::ReadWholeFile(shot));
+    test::WorldPoint eye;
+    std::istringstream lines(run->outcome.out);
+    for (std::string text; std::getline(lines, text);)
+        if (std::sscanf(text.c_str(), "camera %lf %lf %lf", &eye.x, &eye.y, &eye.z) == 3) {
+            run->view = test::View{eye, run->shot.width, run->shot.height};
+            run->hasCamera = true;
+        }
+    return run;
+}
+
+// The board's middle as the camera sees it at the end, 20 units each way:
+// where the shots went, the rifle's kick lifting the view a little between
+// them.
+Region BoardRegion(const test::View& view) {
+    const test::WorldPoint low{kBoardMiddle.x - 20.0, kBoardMiddle.y - 20.0, kBoardMiddle.z};
+    const test::WorldPoint high{kBoardMiddle.x + 20.0, kBoardMiddle.y + 20.0, kBoardMiddle.z};
+    return test::RegionAround(view, low, high, 0.0);
+}
+
+// How much darker the board's middle must be with the holes in it (nine
+// holes make it about 11 levels darker): above what the view's kick moving
+// the board's rings can do.
+constexpr double kDarker = 5.0;
+
+class RangeScene : public ::testing::Test {
+protected:
+    static const RangeRun& Fired() {
+        static const std::unique_ptr<RangeRun> run = RunRange(true);
+        return *run;
+    }
+    static const RangeRun& Quiet() {
+        static const std::unique_ptr<RangeRun> run = RunRange(false);
+        return *run;
+    }
+};
+
+// The rifle was taken and is in hand with its magazine down by every shot
+// fired, the shots left holes, and the one grenade burst once.
+TEST_F(RangeScene, TheRifleIsInHandWithItsMagazineDownByTheShotsAndTheGrenadeBurst) {
+    const RangeRun& fired = Fired();
+    ASSERT_EQ(fired.outcome.status, 0) << fired.outcome.err;
+    const RangeReport& r = fired.report;
+    const std::string& out = fired.outcome.out;
+    EXPECT_EQ(r.weapon, "ColtM4") << out;
+    EXPECT_EQ(r.shots, kShots) << out;
+    EXPECT_EQ(r.magazine, kRifleMagazine - r.shots) << out;
+    EXPECT_EQ(r.spare, 0) << out;
+    EXPECT_EQ(r.holes, r.shots) << "every shot struck the board and left its hole\n" << out;
+    EXPECT_EQ(r.explosions, 1) << out;
+    EXPECT_EQ(r.lying, kLyingAtStart - 1) << "the rifle no longer lies; the medkit and the grenade do\n" << out;
+    EXPECT_EQ(r.items, kCarried + kLyingAtStart - 1) << out;
+}
+
+// Without firing the rifle is drawn full and the board holds no hole; the
+// grenade bursts all the same. The range finds every file it and its items
+// name: no missing model, mesh, texture, effect or sound.
+TEST_F(RangeScene, WithoutFiringTheRifleStaysFullAndTheBoardClean) {
+    const RangeRun& quiet = Quiet();
+    ASSERT_EQ(quiet.outcome.status, 0) << quiet.outcome.err;
+    for (const char* failure : {"does not exist", " not found", "nie czyta socketa", "exceeded", "bez nazwy",
+                                "nie istnieje", "Nie moge", "nie moge", "failed", "Nie ma efektu", "No hit socket",
+                                "nie dodany", "Nie dodalem", "Problem with"})
+        EXPECT_EQ(quiet.console.find(failure), std::string::npos) << failure << "\n" << quiet.console;
+    const RangeReport& r = quiet.report;
+    EXPECT_EQ(r.weapon, "ColtM4") << quiet.outcome.out;
+    EXPECT_EQ(r.magazine, kRifleMagazine);
+    EXPECT_EQ(r.shots, 0);
+    EXPECT_EQ(r.holes, 0);
+    EXPECT_EQ(r.explosions, 1) << quiet.outcome.out;
+}
+
+// The holes darken the board's middle in the picture.
+TEST_F(RangeScene, TheBoardIsDarkerWhereTheShotsStruck) {
+    const RangeRun& fired = Fired();
+    const RangeRun& quiet = Quiet();
+    ASSERT_EQ(fired.outcome.status, 0) << fired.outcome.err;
+    ASSERT_EQ(quiet.outcome.status, 0) << quiet.outcome.err;
+    ASSERT_TRUE(quiet.hasCamera) << quiet.outcome.out;
+    ASSERT_GT(fired.shot.width, 0u);
+    ASSERT_EQ(fired.shot.width, quiet.shot.width);
+    const Region board = BoardRegion(quiet.view);
+    ASSERT_FALSE(board.Empty());
+    EXPECT_LT(Brightness(fired.shot, board) + kDarker, Brightness(quiet.shot, board));
+}
+
+}   // namespace
