@@ -186,7 +186,7 @@ void CItemMgr::CreateWeaponModel(ItemInstance* item) {
 void CItemMgr::ThrowItem(ItemInstance* item) {
     if (!item || !item->object) return;
     if (Multi.m_iNetMode != 0) {
-        // Other players would not see a body move: the item only falls.
+        // In multiplayer the item only drops straight down.
         StartFalling(item);
         return;
     }
@@ -200,7 +200,8 @@ void CItemMgr::ThrowItem(ItemInstance* item) {
     params.bodyKind = kThrownBodyKind;
     params.generalSwitch = 0;
     params.reactAfterExplosion = 1;
-    // The physics keeps its own rules for bodies the item code builds.
+    // Built as a box: the physics keeps its own rules for the bodies of
+    // thrown items.
     params.bAsBox = 1;
     Engine.SetRigidBodyParams(object, &params);
     object->pPhysicsBody = RigidBodySimulation.AddObject(object);

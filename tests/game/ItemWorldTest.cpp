@@ -432,4 +432,28 @@ TEST(ItemWorld, ACarriedWeaponGetsItsModelFromAPathWithModelsOnly) {
     }
 }
 
+// The weapon slots of the player's weapons take the rifle.
+TEST(ItemWorld, ASecondRifleGivesItsMagazineToTheCarriedOneAndGoes) {
+    ItemWorld world;
+    ItemInstance* first = ItemWorld::Lay("Rifle", Vec3{0, 59, 0});
+    ItemMgr.Update();
+    ASSERT_TRUE(first->used);
+    ASSERT_EQ(first->state, ItemInstance::kStateCarried);
+    EXPECT_EQ(first->object->m_nFlags, 0x80u);   // taken: invisible and never hit
+    EXPECT_EQ(first->spare, 0);
+
+    ItemInstance* second = ItemWorld::Lay("Rifle", Vec3{10, 59, 0});
+    HOBJECT secondObject = second->object;
+    ItemMgr.Update();
+    EXPECT_FALSE(second->used);
+    EXPECT_FALSE(secondObject->m_bUsed);
+    EXPECT_EQ(first->spare, 30);
+    EXPECT_EQ(first->magazine, 30);
+    EXPECT_EQ(ItemMgr.CountUsed(), 1);
+
+    // Given by name, the carried rifle's spare grows.
+    EXPECT_TRUE(ItemMgr.GiveItem("Rifle", 20));
+    EXPECT_EQ(first->spare, 50);
+}
+
 }  // namespace
