@@ -326,16 +326,17 @@ TEST_F(LoadingScreenTest, WithoutADeviceTheCountsStillRun) {
 TEST_F(LoadingScreenTest, TheEngineAndTheMeshesReportToIt) {
     WriteWorld("worlds/a.w", 4);
     // The engine's world switch starts the block before it reads the world:
-    // its four mesh objects and the player's two bodies made at world entry
-    // each count, made or not (their files are missing).
+    // its four mesh objects, the player's two bodies and the hand grenade the
+    // weapons keep loaded, made at world entry, each count, made or not
+    // (their files are missing).
     Engine.ProcessStartWorld("worlds/a.w");
     ASSERT_TRUE(Screen().IsActive());
-    EXPECT_EQ(Screen().GetLoadedMeshes(), 6u);
+    EXPECT_EQ(Screen().GetLoadedMeshes(), 7u);
     const uint32_t done = Screen().GetDone();
     // A static mesh made outside a world counts too.
     EMesh mesh;
     EXPECT_FALSE(mesh.Create("meshes/none.x"));
-    EXPECT_EQ(Screen().GetLoadedMeshes(), 7u);
+    EXPECT_EQ(Screen().GetLoadedMeshes(), 8u);
     EXPECT_EQ(Screen().GetDone(), done + 1);
     Engine.Reset();
     // The engine's start step clears the loading state.

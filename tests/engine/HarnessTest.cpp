@@ -95,14 +95,15 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
 
 // The sample room places two soldiers of one model: it is loaded once, and
 // the report gives what the generator put in it (tools/chargen), with no
-// skinned-model complaint on the console.
+// skinned-model complaint on the console. (The weapons' first-person models
+// are loaded beside it.)
 TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
     Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--frames", "2", "--report"});
     ASSERT_EQ(o.status, 0) << o.err;
     std::istringstream lines(o.out);
     std::vector<std::string> models;
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("skinmodel ", 0) == 0) models.push_back(line);
+        if (line.rfind("skinmodel models\\zolnierz\\", 0) == 0) models.push_back(line);
     ASSERT_EQ(models.size(), 1u) << o.out;
     // 49 bones, four equipment frames and the top frame; 25 bones skin the
     // body in one palette per material; a closed body (936 faces) and helmet
