@@ -122,9 +122,11 @@ void CBronie::Update() {
     }
     // A scene or a script holds the camera: the weapon only waits.
     if (CutScene.IsPlaying() || Engine.m_bCameraForced) {
+        // Only the weapon's own zoom is undone, once: a scripted view zooms the
+        // field of view itself, frame by frame, and must not be put back.
+        if (m_bAiming || m_fAimBlend > 0.0f) NormalFieldOfView();
         m_bAiming = false;
         m_fAimBlend = 0.0f;
-        NormalFieldOfView();
         return;
     }
 

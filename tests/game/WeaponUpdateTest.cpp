@@ -28,6 +28,11 @@ TEST_F(WeaponUpdate, WhileTheCameraIsHeldTheWeaponOnlyStopsAiming) {
     EXPECT_EQ(Bronie.m_iAction, kActionReload);   // nothing else moved on
     EXPECT_EQ(rifle->timeSinceShot, since);
 
+    // The held view zooms on its own: the weapons leave its field of view be.
+    GameSettings.m_fCurrentFOV = 0.8f;
+    Step(3);
+    EXPECT_EQ(GameSettings.m_fCurrentFOV, 0.8f);
+
     Engine.m_bCameraForced = false;
     Step(60);
     EXPECT_EQ(Bronie.m_iAction, kActionNone);

@@ -225,8 +225,10 @@ struct ShotRun {
 inline std::unique_ptr<ShotRun> RunForShot(const std::string& world, const std::vector<std::string>& more) {
     SampleDataCopy copy;
     const std::string file = (copy.Scratch() / "shot.bmp").string();
+    // The weapon is put away at once (group 7): held in the view's lower
+    // right it would cover the floor the pictures are judged by.
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", world, "--step", "0.02",
-                                     "--seed", "1", "--shot", file, "--report"};
+                                     "--seed", "1", "--shot", file, "--report", "--hold", "weapon+7:0.1"};
     args.insert(args.end(), more.begin(), more.end());
     auto run = std::make_unique<ShotRun>();
     run->outcome = RunHarness(args);
