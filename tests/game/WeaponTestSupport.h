@@ -81,34 +81,17 @@ public:
         return d;
     }
 
-    // A live item of the description in the first free record, in the state
-    // the item manager gives a carried item, with these cartridges; with
-    // `model` it gets its first-person model (kind 256).
+    // A live item of the description, made as the item manager makes every
+    // item and then carried, with these cartridges; with `model` it gets its
+    // first-person model (kind 256).
     ItemInstance* Carry(ItemDescription* d, int magazine, int spare, bool model = false) {
-        for (int i = 0; i < CItemMgr::MAX_ITEMS; ++i) {
-            ItemInstance& item = ItemMgr.m_Items[i];
-            if (item.used) continue;
-            item = ItemInstance();
-            item.used = true;
-            item.index = i;
-            item.desc = d;
-            item.state = ItemInstance::kStateCarried;
-            item.weapon = d->Weapon;
-            item.hasAim = d->Has_Aim;
-            item.aimFov = d->Aim_Fov;
-            item.medkit = d->PainKiller;
-            item.shotgun = d->Shotgun;
-            item.melee = d->Melee;
-            item.group = d->Category;
-            item.place = d->Place;
-            item.carriedPos = d->Carried_Pos;
-            item.aimPos = d->Aim_Pos;
-            item.magazine = magazine;
-            item.spare = spare;
-            if (model) item.model = MakeModel(d->Name);
-            return &item;
-        }
-        return nullptr;
+        ItemInstance* item = ItemMgr.AddItemFromDescription(d, nullptr, nullptr);
+        if (!item) return nullptr;
+        item->state = ItemInstance::kStateCarried;
+        item->magazine = magazine;
+        item->spare = spare;
+        if (model) item->model = MakeModel(d->Name);
+        return item;
     }
 
     // Takes the weapon into its slot and brings it up through the selection,
