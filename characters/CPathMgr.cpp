@@ -1,58 +1,95 @@
-// The navigation graph (stand-in): the searches over its small table.
+// The navigation graph: its lists, lookups and octants, world entry and exit.
 #include "characters/CPathMgr.h"
 
 #include "engine/EEngine.h"
-#include "platform/Files.h"
-
-#include <string>
 
 CPathMgr PathMgr;
 
-bool CPathMgr::FindNearestPlace(const Vec3* position, CPath** path, CPathPlace** place, int) {
-    CPath* bestPath = nullptr;
-    CPathPlace* bestPlace = nullptr;
-    float bestDistance = 0;
-    if (position) {
-        for (int p = 0; p < m_nPaths; ++p) {
-            CPath& candidate = m_Paths[p];
-            for (int i = 0; i < candidate.m_nPlaces; ++i) {
-                const float distance = LengthSq(candidate.m_Places[i].m_vPosition - *position);
-                if (bestPlace && distance >= bestDistance) continue;
-                bestPath = &candidate;
-                bestPlace = &candidate.m_Places[i];
-                bestDistance = distance;
-            }
-        }
-    }
-    if (path) *path = bestPath;
-    if (place) *place = bestPlace;
-    return bestPlace != nullptr;
+CPathMgr::CPathMgr() = default;
+CPathMgr::~CPathMgr() { FreePaths(); }
+
+void CPathMgr::Reset() {
+    FreePaths();
+    m_Generation = path_generation{};
+    m_vBoxHalf = Vec3{24, 60, 24};
+    m_hProbe = nullptr;
+    m_vStart = Vec3{};
+    m_bVerbose = false;
 }
 
-CPath* CPathMgr::FindPathById(int32_t id0, int32_t id1, int32_t id2) {
-    for (int p = 0; p < m_nPaths; ++p) {
-        const int32_t* id = m_Paths[p].m_nId;
-        if (id[0] == id0 && id[1] == id1 && id[2] == id2) return &m_Paths[p];
-    }
-    return nullptr;
+void CPathMgr::OnEnterWorld() { NoteCall("CPathMgr::OnEnterWorld"); }
+
+void CPathMgr::OnExitWorld() {
+    NoteCall("CPathMgr::OnExitWorld");
+    FreePaths();
 }
 
-CPathPlace* CPathMgr::FindPlaceById(CPath* path, int32_t id) {
-    if (!path) return nullptr;
-    for (int i = 0; i < path->m_nPlaces; ++i)
-        if (path->m_Places[i].m_nId == id) return &path->m_Places[i];
-    return nullptr;
+strPath* CPathMgr::NewPath() {
+    strPath* path = new strPath;
+    path->next = m_pPaths;
+    if (m_pPaths) m_pPaths->prev = path;
+    m_pPaths = path;
+    return path;
+}
+
+strPlace* CPathMgr::NewPlace() {
+    if (!m_pPaths) return nullptr;
+    strPlace* place = new strPlace;
+    place->id = m_pPaths->nextPlaceId++;
+    return place;
 }
 
 void CPathMgr::FreePaths() {
     NoteCall("CPathMgr::FreePaths");
-    m_nPaths = 0;
+    while (strPath* path = m_pPaths) {
+        m_pPaths = path->next;
+        while (strPlace* place = path->places) {
+            path->places = place->next;
+            delete place;
+        }
+        delete path;
+    }
 }
 
-bool CPathMgr::PathFileExists() const {
-    if (!Engine.m_szCurrentWorld[0]) return false;
-    const std::string name = std::string(Engine.m_szCurrentWorld) + ".pth";
-    return plat::FileExists(name) && !plat::IsFolder(name);
+void CPathMgr::DeletePathOf(HOBJECT) {}
+
+strPath* CPathMgr::FindPathById(int32_t id0, int32_t id1, int32_t id2) {
+    for (strPath* path = m_pPaths; path; path = path->next)
+        if (path->m_pPath[0] == id0 && path->m_pPath[1] == id1 && path->m_pPath[2] == id2) return path;
+    return nullptr;
 }
 
-void CPathMgr::Reset() { *this = CPathMgr(); }
+strPlace* CPathMgr::FindPlaceById(strPath* path, int32_t id) {
+    if (!path) return nullptr;
+    for (strPlace* place = path->places; place; place = place->next)
+        if (place->id == id) return place;
+    return nullptr;
+}
+
+strPlace* CPathMgr::FindPlaceInFirstPath(int32_t id) { return FindPlaceById(m_pPaths, id); }
+strPlace* CPathMgr::FindPlaceAt(strPath*, const Vec3*) { return nullptr; }
+strPlace* CPathMgr::FindPlaceInBox(strPath*, const Vec3*) { return nullptr; }
+strPlace* CPathMgr::FindPlaceContaining(const Vec3*) { return nullptr; }
+strPlace* CPathMgr::Neighbour(strPlace* place, int octant) {
+    return place && octant >= 0 && octant < kOctants ? place->neighbours[octant] : nullptr;
+}
+strPlace* CPathMgr::NeighbourInDirection(strPlace* place, const Vec3* direction) {
+    return Neighbour(place, Octant(direction));
+}
+int CPathMgr::Octant(const Vec3*) { return 0; }
+int CPathMgr::OctantOfAngle(float) { return 0; }
+float CPathMgr::HeadingOfDirection(const Vec3*) { return 0; }
+void CPathMgr::TruncatePoint(Vec3*) {}
+Vec3 CPathMgr::OctantStep(int) { return Vec3{}; }
+
+int CPathMgr::CountPlaces(const strPath* path) {
+    int n = 0;
+    for (const strPlace* place = path ? path->places : nullptr; place; place = place->next) ++n;
+    return n;
+}
+
+int CPathMgr::CountPaths() const {
+    int n = 0;
+    for (const strPath* path = m_pPaths; path; path = path->next) ++n;
+    return n;
+}

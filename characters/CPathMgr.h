@@ -1,66 +1,152 @@
-// CPathMgr: the navigation graph, paths of places the characters walk between.
-// A stand-in doing the least until navigation is built: it keeps a small table
-// of paths and their places that the searches look through, empty unless
-// something fills it; the debug drawing draws nothing, building and reading a
-// graph keep nothing and no cache file is written.
+// CPathMgr: the navigation graph the characters walk on. Each path is grown
+// from a generator mesh by probing the world with a character-sized box, thinned
+// to its edges, cached beside the world in a ".pth" file and read back later;
+// routes are searched over it and turned into points to walk.
 #pragma once
 #include "base/CallNotes.h"
+#include "engine/EMesh.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
+#include <string>
 
-struct path_generation;   // engine/EMesh.h
+struct strpostac;   // characters/CPostacMgr.h
 
-// A place of a path: its identifier and where it stands.
-struct CPathPlace {
-    int32_t m_nId = 0;
-    Vec3 m_vPosition{};
+// One node of a path: a free character-sized box on the grid and the ground
+// under it, linked to at most one neighbour per octant. Links are symmetric:
+// B in octant k of A means A in octant k + 4 of B.
+struct strPlace {
+    static constexpr int kOctants = 8;
+    static constexpr int32_t kNoNeighbour = 999999;   // a neighbour id of the cache: none
+
+    Vec3 pos{};                                // centre of the free box
+    Vec3 realpos{};                            // the ground point: where a character stands
+    strPlace* neighbours[kOctants] = {};       // by octant, null where blocked
+    int32_t neighbourIds[kOctants] = {};       // only while a cache file is read
+    strPlace* next = nullptr;                  // list links, newest first
+    strPlace* prev = nullptr;
+    bool open = false;                         // search scratch: not visited yet / still a candidate
+    float score = 0;                           // search scratch
+    int32_t id = 0;                            // number of the place within its path
 };
 
-// A path: three identifiers and its places.
-struct CPath {
-    static constexpr int kMaxPlaces = 32;
-    int32_t m_nId[3] = {};
-    CPathPlace m_Places[kMaxPlaces];
-    int32_t m_nPlaces = 0;
+// One path: the graph grown from one generator mesh.
+struct strPath {
+    int32_t m_pPath[3] = {};    // the generator mesh's PESEL: time, random, index
+    Vec3 CenterPos{};           // where it was grown from
+    float Radius = 0;           // no place farther than this from CenterPos grows neighbours
+    strPlace* places = nullptr; // head of the place list, newest first
+    strPath* next = nullptr;    // list links, newest first
+    strPath* prev = nullptr;
+    int32_t nextPlaceId = 0;    // the id the next new place gets; after thinning, the number of places
 };
 
 class CPathMgr {
 public:
-    static constexpr int kMaxPaths = 16;
+    static constexpr int kOctants = strPlace::kOctants;
+    static constexpr int kMaxGrowthPlaces = 3200;     // no path grows past this many places
+    static constexpr int kCacheIdTable = 4096;        // ids below this resolve through a table on load
+    static constexpr int kMaxRoutePlaces = 32;        // the depth every route search is given
+    static constexpr float kNoPlaceDistance = 1e8f;   // places this far or farther are "none"
+    static constexpr const char* kProbeModel = "prefabs\\special\\postac.x";
 
-    virtual ~CPathMgr() = default;
-    // Every member back to its start value: the class holds values only, so
-    // a fresh value is its whole start state.
+    CPathMgr();
+    ~CPathMgr();
+    CPathMgr(const CPathMgr&) = delete;
+    CPathMgr& operator=(const CPathMgr&) = delete;
+    // Every member back to its start value, the graph freed (tests call it
+    // between cases; the game never needs it).
     void Reset();
 
-    // The place nearest to the position over every path, with its path; false,
-    // with both outputs null, when there is none.
-    bool FindNearestPlace(const Vec3* position, CPath** path, CPathPlace** place, int);
-    // The path with these three identifiers, or null.
-    CPath* FindPathById(int32_t id0, int32_t id1, int32_t id2);
-    // The place of the path with this identifier, or null (also for a null path).
-    CPathPlace* FindPlaceById(CPath* path, int32_t id);
-    // The graph as lines, while its debug switch is on.
-    void RenderDebug() { NoteCall("CPathMgr::RenderDebug"); }
+    // ---- world entry and exit, the cache (CPathMgr.cpp, CPathMgrCache.cpp) ----
+    // Makes the hidden probe object whose bounding box is the character-sized
+    // box of every collision probe.
+    void OnEnterWorld();
+    // Deletes the probe object and frees the graph.
+    void OnExitWorld();
+    // The cache "<world>.pth" opens for reading and belongs to this world: its
+    // first line is the byte sum of the current world file. A stale or damaged
+    // cache is removed with a console line, and the world's respawner cache
+    // with it (it stores place ids of the old graph).
+    bool PathFileExists();
+    // Reads the cache into the graph (lists come back in reverse file order);
+    // a graph already held is freed first, so a world's graph is never doubled.
+    void LoadPaths();
+    // Writes the graph to the cache, atomically, numbers in the C locale.
+    void SavePaths();
+    // The cache's file name: the current world file's name with ".pth" appended.
+    std::string PathFileName() const;
+    // The byte sum of a file of the data tree as the cache's first line has
+    // it (unsigned 32-bit sum); false when the file does not open.
+    static bool FileByteSum(const std::string& path, uint32_t* sum);
 
-    void OnEnterWorld() { NoteCall("CPathMgr::OnEnterWorld"); }
-    void OnExitWorld() { NoteCall("CPathMgr::OnExitWorld"); }
-    // The world's graph goes: the table is emptied.
+    // ---- growing a path (CPathMgrBuild.cpp) ----
+    // Builds one path from a generator mesh standing at `start`.
+    void CreatePathFor(const Vec3* start, const path_generation* record, HOBJECT generator);
+    // Thins a path to its edges and sets its place count.
+    void PostProcesPath(strPath* path);
+    void WytnijSrodkowe(strPath* path);
+    // The probe box placed at the point touches a collision triangle.
+    bool ProbeCollides(const Vec3* point);
+    // A segment query ignoring the player's bodies and ladders; on a hit `from`
+    // becomes the hit point. Water is passed through (its flag and point set)
+    // and a blocker object (flag2 0x800) sets its flag.
+    bool ProbeSegment(Vec3* from, const Vec3* to, bool* water, Vec3* waterPoint, bool* blocker);
+
+    // ---- lists, lookups and octants (CPathMgr.cpp) ----
+    strPath* NewPath();
+    strPlace* NewPlace();
     void FreePaths();
-    // The world's cache: its file name with ".pth" appended.
-    bool PathFileExists() const;
-    void LoadPaths() { NoteCall("CPathMgr::LoadPaths"); }
-    void SavePaths() { NoteCall("CPathMgr::SavePaths"); }
-    // One path grown from a generator mesh's position by its record.
-    void CreatePathFor(const Vec3* /*start*/, const path_generation* /*record*/, HOBJECT /*generator*/) {
-        NoteCall("CPathMgr::CreatePathFor");
-    }
+    void DeletePathOf(HOBJECT mesh);
+    strPath* FindPathById(int32_t id0, int32_t id1, int32_t id2);
+    strPlace* FindPlaceById(strPath* path, int32_t id);
+    strPlace* FindPlaceInFirstPath(int32_t id);
+    strPlace* FindPlaceAt(strPath* path, const Vec3* point);
+    strPlace* FindPlaceInBox(strPath* path, const Vec3* point);
+    strPlace* FindPlaceContaining(const Vec3* point);
+    static strPlace* Neighbour(strPlace* place, int octant);
+    static strPlace* NeighbourInDirection(strPlace* place, const Vec3* direction);
+    static int Octant(const Vec3* direction);
+    static int OctantOfAngle(float angle);
+    static float HeadingOfDirection(const Vec3* direction);
+    static void TruncatePoint(Vec3* point);
+    // The unit step of an octant on the grid (diagonals step on both axes).
+    static Vec3 OctantStep(int octant);
+    // Places of a path / paths in the graph.
+    static int CountPlaces(const strPath* path);
+    int CountPaths() const;
 
-    // The graph: the first m_nPaths entries are in use.
-    CPath m_Paths[kMaxPaths];
-    int32_t m_nPaths = 0;
+    // ---- searches (CPathMgrSearch.cpp) ----
+    // The place nearest to the point over every path and its path; both null
+    // when none is nearer than 1e8. The last argument is unused by the search.
+    bool FindNearestPlace(const Vec3* position, strPath** path, strPlace** place, int = 1);
+    // The nearest place over all paths to the character; sets its path and place.
+    void FindPathAndPlaceFor(strpostac* character);
+    // Among the places of `place`'s path, the one nearest to the point (nearer
+    // than 99999, else the list head); null for a null place.
+    strPlace* NearestPlaceInPath(strPlace* place, const Vec3* point);
+    // The route from `start` toward the place nearest `goal`, and its points.
+    void FillPathTo(strPlace* start, const Vec3* goal, strpostac* character, int maxDepth);
+    bool FillRec(strPlace* place, strPlace* goalPlace, strpostac* character, int depth, int maxDepth);
+    // Smoothed point path of a route (single player) / straight points (multiplayer).
+    int BuildPathPoints(strpostac* character);
+    void CopyPathPoints(strpostac* character);
+
+    // ---- debug drawing (CPathMgrDebug.cpp) ----
+    // Green link lines and blue upright ticks, while the path-debug switch is on.
+    void RenderDebug();
+
+    // The graph.
+    strPath* m_pPaths = nullptr;   // head of the path list, newest first
+    path_generation m_Generation;  // the record of the mesh being built
+    Vec3 m_vBoxHalf{24, 60, 24};   // becomes 24, 55, 24 at the first build
+    HOBJECT m_hProbe = nullptr;    // the hidden character-sized box
+    Vec3 m_vStart{};               // start of the path being built
+    bool m_bVerbose = false;       // the console lines of a build, for one generator only
+
+private:
+    void GrowFrom(strPlace* first, strPath* path);
 };
 
 extern CPathMgr PathMgr;

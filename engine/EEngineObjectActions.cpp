@@ -266,7 +266,7 @@ void CharactersAndPaths(EEngineObject& self, HOBJECT h, const ActionParams& a, b
     }
     if (Named(a.killCharacter)) {
         if (Debugging()) Console.PrintConcat2("Zabijam postac ", a.killCharacter);
-        if (CPostac* character = PostacMgr.FindCharacterByName(a.killCharacter)) {
+        if (strpostac* character = PostacMgr.FindCharacterByName(a.killCharacter)) {
             if (Debugging()) Console.Print("Znaleziona");
             PostacMgr.Zabij(character, &h->m_vPosition, nullptr, nullptr, nullptr, 0);
         } else if (Debugging()) {
@@ -417,11 +417,11 @@ void EEngineObject::UpdateContactTriggers(HOBJECT h) {
             TriggerAction(h, true);
         // A character touches it with a short probe along its heading.
         if (a->partnerCanUse) {
-            for (const CPostac& c : PostacMgr.m_Characters) {
-                if (!c.m_bActive || Length(c.m_vPosition - h->m_vPosition) >= h->m_fRange) continue;
-                const Vec3 heading = Normalize(c.m_vDirection);
+            for (const strpostac& c : PostacMgr.m_Characters) {
+                if (!c.used || Length(c.vPos - h->m_vPosition) >= h->m_fRange) continue;
+                const Vec3 heading = Normalize(c.vMoveDir);
                 if (LengthSq(heading) == 0) continue;
-                if (SegmentTouches(h, c.m_vPosition, c.m_vPosition + heading * kPartnerReach)) {
+                if (SegmentTouches(h, c.vPos, c.vPos + heading * kPartnerReach)) {
                     TriggerAction(h, false);
                     break;
                 }

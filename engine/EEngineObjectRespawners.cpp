@@ -45,8 +45,8 @@ bool CachePath(std::string& path) {
 
 // A character this respawner made is still walking about.
 bool HasLivingCharacter(const char* respawnerName) {
-    for (const CPostac& c : PostacMgr.m_Characters)
-        if (c.m_bActive && !c.m_bDead && CompareNoCase(c.m_szRespawnerName, respawnerName) == 0) return true;
+    for (const strpostac& c : PostacMgr.m_Characters)
+        if (c.used && !c.bDead && CompareNoCase(c.name, respawnerName) == 0) return true;
     return false;
 }
 
@@ -77,12 +77,12 @@ void ApplyRecord(const CacheRecord& record) {
         if (record.name[0]) Console.PrintConcat2("Nie znalazlem respawnera ", record.name);
         return;
     }
-    CPath* path = PathMgr.FindPathById(record.pathId[0], record.pathId[1], record.pathId[2]);
+    strPath* path = PathMgr.FindPathById(record.pathId[0], record.pathId[1], record.pathId[2]);
     if (!path) {
         Console.PrintConcat2(h->m_szName, " ma zapisany zly path respawnu!");
         return;
     }
-    CPathPlace* place = PathMgr.FindPlaceById(path, record.placeId);
+    strPlace* place = PathMgr.FindPlaceById(path, record.placeId);
     if (!place) {
         h->pRespawnPath = nullptr;
         Console.PrintConcat2(h->m_szName, " ma zapisany zly place respawnu!");
@@ -161,8 +161,8 @@ void EEngineObject::BuildRespawnerData() {
     NoteCall("EEngineObject::BuildRespawnerData");
     ForEachRespawner([](HOBJECT h) {
         PostacMgr.PrecacheDescription(h->pActionParams->respawnCharacterName);
-        CPath* path = nullptr;
-        CPathPlace* place = nullptr;
+        strPath* path = nullptr;
+        strPlace* place = nullptr;
         PathMgr.FindNearestPlace(&h->m_vPosition, &path, &place, 1);
         h->pRespawnPath = path;
         h->pRespawnPlace = place;
@@ -180,8 +180,8 @@ void EEngineObject::WriteRespawnerData() {
     }
     std::string text;
     ForEachRespawner([&text](HOBJECT h) {
-        const CPath* respawnPath = static_cast<const CPath*>(h->pRespawnPath);
-        const CPathPlace* place = static_cast<const CPathPlace*>(h->pRespawnPlace);
+        const strPath* respawnPath = static_cast<const strPath*>(h->pRespawnPath);
+        const strPlace* place = static_cast<const strPlace*>(h->pRespawnPlace);
         if (!respawnPath) {
             Console.PrintConcat2(h->m_szName, " nie skeszowal sciezek!");
             return;
@@ -191,8 +191,8 @@ void EEngineObject::WriteRespawnerData() {
             return;
         }
         AppendLine(text, h->m_szName);
-        for (int32_t id : respawnPath->m_nId) AppendNumber(text, id);
-        AppendNumber(text, place->m_nId);
+        for (int32_t id : respawnPath->m_pPath) AppendNumber(text, id);
+        AppendNumber(text, place->id);
     });
     // A world without respawners leaves no file.
     if (text.empty()) {

@@ -51,32 +51,32 @@ bool CameraDistanceTo(const char* object, float* distance) {
 // The first character in use of that name decides; a ghost that is still
 // alive is passed over.
 bool CharacterIsDead(const char* name) {
-    for (const CPostac& c : PostacMgr.m_Characters) {
-        if (!c.m_bActive || CompareNoCase(c.m_szName, name) != 0) continue;
-        if (c.m_bDead) return true;
-        if (!c.m_bGhost) return false;
+    for (const strpostac& c : PostacMgr.m_Characters) {
+        if (!c.used || CompareNoCase(c.name, name) != 0) continue;
+        if (c.bDead) return true;
+        if (!c.bGhost) return false;
     }
     return false;
 }
 
-bool Mortal(const CPostac& c) { return c.m_pFaza && !c.m_pFaza->m_bImmortal; }
+bool Mortal(const strpostac& c) { return c.pActFaza && !c.pActFaza->immortal; }
 
 void KillEveryone() {
-    for (CPostac& c : PostacMgr.m_Characters) {
-        if (!c.m_bActive || c.m_bDead || c.m_bGhost || c.m_bPartner || !Mortal(c)) continue;
-        if (c.m_fTargetDistance < kKillAllTargetRange) PostacMgr.Zabij(&c, nullptr, nullptr, nullptr, nullptr, 0);
+    for (strpostac& c : PostacMgr.m_Characters) {
+        if (!c.used || c.bDead || c.bGhost || c.bPartner || !Mortal(c)) continue;
+        if (c.fTargetDist < kKillAllTargetRange) PostacMgr.Zabij(&c, nullptr, nullptr, nullptr, nullptr, 0);
     }
 }
 
 void DeleteEveryone() {
-    for (CPostac& c : PostacMgr.m_Characters)
-        if (c.m_bActive && !c.m_bDead && !c.m_bPartner && Mortal(c)) c.m_bToDelete = true;
+    for (strpostac& c : PostacMgr.m_Characters)
+        if (c.used && !c.bDead && !c.bPartner && Mortal(c)) c.bDelete = true;
 }
 
 void KillCharacter(const char* name) {
     const bool debug = GameSettings.Debug != 0;
     if (debug) Console.PrintConcat2("Zabijam z AI postac ", name);
-    CPostac* c = PostacMgr.FindCharacterByName(name);
+    strpostac* c = PostacMgr.FindCharacterByName(name);
     if (!c) {
         if (debug) Console.Print("NIE znaleziona");
         return;
@@ -192,7 +192,7 @@ bool GameAI::RunEffects(const strakcje* s) {
     if (s->set[0]) SetVariable(s->set, nullptr);
     if (s->unset[0]) UnsetVariable(s->unset, nullptr);
     if (s->phase[0])
-        if (CPostac* c = PostacMgr.FindCharacterByName(s->phaseCharacter)) PostacMgr.SetFaza(c, s->phase, 0);
+        if (strpostac* c = PostacMgr.FindCharacterByName(s->phaseCharacter)) PostacMgr.SetFaza(c, s->phase, 0);
     if (s->music[0]) MainGame.PlayMusic(std::strcmp(s->music, "*") == 0 ? nullptr : s->music);
     if (s->sound[0]) SoundMgr.PlaySound2D(s->sound, 1.0f, 0.0f);
     if (s->ambientSound[0]) MainGame.PlayAmbient(std::strcmp(s->ambientSound, "*") == 0 ? nullptr : s->ambientSound);

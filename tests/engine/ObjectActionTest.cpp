@@ -727,10 +727,10 @@ TEST(ActionContact, ACharactersProbeAheadTouchesTheObject) {
         HOBJECT h = AddNamed("plate", {}, &a);
         h->m_fRange = 100;
         Player.m_vPosition = Player.m_vPrevPosition = {0, 0, 5000};
-        CPostac& partner = PostacMgr.m_Characters[7];
-        partner.m_bActive = c.active;
-        partner.m_vPosition = c.position;
-        partner.m_vDirection = c.direction;
+        strpostac& partner = PostacMgr.m_Characters[7];
+        partner.used = c.active;
+        partner.vPos = c.position;
+        partner.vMoveDir = c.direction;
         EngineObject.UpdateContactTriggers(h);
         EXPECT_EQ(h->m_Action.running, c.triggers ? 1 : 0);
         EXPECT_EQ(GameAI.IsVariableSet("ran"), c.triggers);

@@ -56,13 +56,27 @@ HOBJECT AddRespawner(const char* name, const Vec3& at, int respawns = 1, float d
 }
 
 // A path of the navigation graph with its places (id, position).
-CPath* AddPath(int32_t id0, int32_t id1, int32_t id2, std::initializer_list<std::pair<int32_t, Vec3>> places) {
-    CPath& path = PathMgr.m_Paths[PathMgr.m_nPaths++];
-    path.m_nId[0] = id0;
-    path.m_nId[1] = id1;
-    path.m_nId[2] = id2;
-    for (const auto& [id, position] : places) path.m_Places[path.m_nPlaces++] = CPathPlace{id, position};
-    return &path;
+strPath* AddPath(int32_t id0, int32_t id1, int32_t id2, std::initializer_list<std::pair<int32_t, Vec3>> places) {
+    strPath* path = PathMgr.NewPath();
+    path->m_pPath[0] = id0;
+    path->m_pPath[1] = id1;
+    path->m_pPath[2] = id2;
+    strPlace** tail = &path->places;
+    for (const auto& [id, position] : places) {
+        strPlace* place = PathMgr.NewPlace();
+        place->id = id;
+        place->pos = place->realpos = position;
+        *tail = place;
+        tail = &place->next;
+    }
+    return path;
+}
+
+// The place of a path at this position of its list.
+strPlace* PlaceAt(strPath* path, int index) {
+    strPlace* place = path->places;
+    while (place && index-- > 0) place = place->next;
+    return place;
 }
 
 // A world on disk, so its cache can be written beside it.
@@ -77,8 +91,8 @@ struct CacheWorld : ObjectTree {
 
 TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
     CacheWorld world;
-    CPath* near = AddPath(1, 2, 3, {{7, {10, 0, 0}}, {8, {990, 0, 0}}});
-    CPath* far = AddPath(4, 5, 6, {{9, {1000, 0, 5}}});
+    strPath* near = AddPath(1, 2, 3, {{7, {10, 0, 0}}, {8, {990, 0, 0}}});
+    strPath* far = AddPath(4, 5, 6, {{9, {1000, 0, 5}}});
     HOBJECT a = AddRespawner("spawner_a", {0, 0, 0});
     ObjectTree::AddAt(OT_MESH, {500, 0, 0});   // no action: not a respawner
     HOBJECT b = AddRespawner("spawner_b", {1000, 0, 0});
@@ -86,9 +100,9 @@ TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
 
     EngineObject.BuildRespawnerData();
     EXPECT_EQ(a->pRespawnPath, near);
-    EXPECT_EQ(a->pRespawnPlace, &near->m_Places[0]);
+    EXPECT_EQ(a->pRespawnPlace, PlaceAt(near, 0));
     EXPECT_EQ(b->pRespawnPath, far);
-    EXPECT_EQ(b->pRespawnPlace, &far->m_Places[0]);
+    EXPECT_EQ(b->pRespawnPlace, PlaceAt(far, 0));
     EngineObject.WriteRespawnerData();
     EXPECT_EQ(world.Read("worlds/test.w.gen"), "spawner_a\n1\n2\n3\n7\nspawner_b\n4\n5\n6\n9\n");
     EXPECT_FALSE(world.Exists("worlds/test.w.gen.tmp"));
@@ -99,9 +113,9 @@ TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
     test::Calls().clear();
     EngineObject.ReadRespawnerData();
     EXPECT_EQ(a->pRespawnPath, near);
-    EXPECT_EQ(a->pRespawnPlace, &near->m_Places[0]);
+    EXPECT_EQ(a->pRespawnPlace, PlaceAt(near, 0));
     EXPECT_EQ(b->pRespawnPath, far);
-    EXPECT_EQ(b->pRespawnPlace, &far->m_Places[0]);
+    EXPECT_EQ(b->pRespawnPlace, PlaceAt(far, 0));
     EXPECT_EQ(test::CallCount("CPostacMgr::PrecacheDescription"), 2);
     EXPECT_TRUE(HasLineStartingWith("RespawnerDataLoad time: "));
 
@@ -112,12 +126,12 @@ TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
     EngineObject.ReadRespawnerData();
     EXPECT_TRUE(HasLine("Nie znalazlem respawnera spawner_a"));
     EXPECT_EQ(b->pRespawnPath, far);
-    EXPECT_EQ(b->pRespawnPlace, &far->m_Places[0]);
+    EXPECT_EQ(b->pRespawnPlace, PlaceAt(far, 0));
 }
 
 TEST(RespawnerCache, RecordsNamingAMissingPathOrPlaceAreReportedAndTheRestRead) {
     CacheWorld world;
-    CPath* path = AddPath(4, 5, 6, {{9, {0, 0, 0}}, {10, {0, 0, 0}}});
+    strPath* path = AddPath(4, 5, 6, {{9, {0, 0, 0}}, {10, {0, 0, 0}}});
     HOBJECT badPath = AddRespawner("bad_path", {});
     HOBJECT badPlace = AddRespawner("bad_place", {});
     HOBJECT good = AddRespawner("good", {});
@@ -137,14 +151,14 @@ TEST(RespawnerCache, RecordsNamingAMissingPathOrPlaceAreReportedAndTheRestRead) 
     EXPECT_EQ(badPlace->pRespawnPath, nullptr);
     EXPECT_EQ(badPlace->pRespawnPlace, nullptr);
     EXPECT_EQ(good->pRespawnPath, path);
-    EXPECT_EQ(good->pRespawnPlace, &path->m_Places[1]);
+    EXPECT_EQ(good->pRespawnPlace, PlaceAt(path, 1));
     // A record without a name names nobody and says nothing.
     EXPECT_FALSE(HasLine("Nie znalazlem respawnera "));
 }
 
 TEST(RespawnerCache, ARecordCutShortAtTheEndIsNotUsed) {
     CacheWorld world;
-    CPath* path = AddPath(1, 2, 3, {{7, {}}});
+    strPath* path = AddPath(1, 2, 3, {{7, {}}});
     // What the missing lines would read as, were the cut record used anyway.
     AddPath(4, 5, 0, {{0, {}}});
     HOBJECT whole = AddRespawner("whole", {});
@@ -159,7 +173,7 @@ TEST(RespawnerCache, ARecordCutShortAtTheEndIsNotUsed) {
 
 TEST(RespawnerCache, RespawnersWithoutPathOrPlaceAreSkippedAndAnEmptyCacheIsDeleted) {
     CacheWorld world;
-    CPath* path = AddPath(1, 2, 3, {{7, {}}});
+    strPath* path = AddPath(1, 2, 3, {{7, {}}});
     HOBJECT noPath = AddRespawner("no_path", {});
     HOBJECT noPlace = AddRespawner("no_place", {});
     noPlace->pRespawnPath = path;
@@ -172,7 +186,7 @@ TEST(RespawnerCache, RespawnersWithoutPathOrPlaceAreSkippedAndAnEmptyCacheIsDele
 
     // With one of them whole, only its record is written.
     noPath->pRespawnPath = path;
-    noPath->pRespawnPlace = &path->m_Places[0];
+    noPath->pRespawnPlace = PlaceAt(path, 0);
     EngineObject.WriteRespawnerData();
     EXPECT_EQ(world.Read("worlds/test.w.gen"), "no_path\n1\n2\n3\n7\n");
 }
@@ -237,10 +251,10 @@ TEST(Respawner, WithoutACharacterNameNothingIsMade) {
 
 // The respawner's own character walking about or dead.
 void SetAlive(bool alive) {
-    CPostac& c = PostacMgr.m_Characters[3];
-    c.m_bActive = true;
-    c.m_bDead = !alive;
-    SET(c.m_szRespawnerName, "SPAWNER");   // names compare without regard to case
+    strpostac& c = PostacMgr.m_Characters[3];
+    c.used = true;
+    c.bDead = !alive;
+    SET(c.name, "SPAWNER");   // names compare without regard to case
 }
 
 struct RespawnScene : ObjectTree {

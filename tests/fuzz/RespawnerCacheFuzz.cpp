@@ -31,21 +31,27 @@ HOBJECT PlaceRespawner(const char* name, const Vec3& at) {
 }
 
 void AddPath(int32_t id0, int32_t id1, int32_t id2, int32_t firstPlace, int32_t places) {
-    CPath& path = PathMgr.m_Paths[PathMgr.m_nPaths++];
-    path.m_nId[0] = id0;
-    path.m_nId[1] = id1;
-    path.m_nId[2] = id2;
-    for (int32_t i = 0; i < places; ++i)
-        path.m_Places[path.m_nPlaces++] = CPathPlace{firstPlace + i, Vec3{float(i) * 100, 0, 0}};
+    strPath* path = PathMgr.NewPath();
+    path->m_pPath[0] = id0;
+    path->m_pPath[1] = id1;
+    path->m_pPath[2] = id2;
+    for (int32_t i = 0; i < places; ++i) {
+        strPlace* place = PathMgr.NewPlace();
+        place->id = firstPlace + i;
+        place->pos = place->realpos = Vec3{float(i) * 100, 0, 0};
+        place->next = path->places;
+        path->places = place;
+    }
 }
 
 // Whatever the file said, a respawner keeps either nothing or a path with one
 // of that path's own places.
 bool PlaceIsOnItsPath(HOBJECT h) {
     if (!h || !h->pRespawnPath) return true;
-    const CPath* path = static_cast<const CPath*>(h->pRespawnPath);
-    const CPathPlace* place = static_cast<const CPathPlace*>(h->pRespawnPlace);
-    return place >= path->m_Places && place < path->m_Places + path->m_nPlaces;
+    const strPath* path = static_cast<const strPath*>(h->pRespawnPath);
+    for (const strPlace* place = path->places; place; place = place->next)
+        if (place == h->pRespawnPlace) return true;
+    return false;
 }
 
 } // namespace

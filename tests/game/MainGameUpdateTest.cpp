@@ -176,8 +176,10 @@ TEST(MainGameUpdate, WorldEntryAndExitCallTheComponentsInOrder) {
     MainGame.PlayMusic("music\\level.ogg");
     test::GameCalls().clear();
     MainGame.OnExitWorld();
+    // The graph's own exit frees it too; the game frees it again once the
+    // characters pointing into it are gone.
     const Names exitOrder = {"CutScene::OnExitWorld", "HeroChatter::OnExitWorld", "CPathMgr::OnExitWorld",
-                             "GameAI::OnExitWorld", "CMenu::OnExitWorld", "CPostacMgr::OnExitWorld",
+                             "CPathMgr::FreePaths", "GameAI::OnExitWorld", "CMenu::OnExitWorld", "CPostacMgr::OnExitWorld",
                              "CPathMgr::FreePaths", "Opady::Release", "CPlayer::OnExitWorld",
                              "CBronie::OnExitWorld", "CItemMgr::OnExitWorld", "CMulti::OnExitWorld",
                              "Panel::OnExitWorld", "CFX::OnExitWorld"};

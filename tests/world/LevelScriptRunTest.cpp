@@ -25,13 +25,13 @@ namespace {
 constexpr const char* kLevel = "level worlds\\test.w\n";
 
 // A character in table slot i, in use, alive, in a mortal phase.
-CPostac& PutCharacter(int i, const char* name) {
-    static const CFaza mortal{};
-    CPostac& c = PostacMgr.m_Characters[i];
-    c = CPostac{};
-    c.m_bActive = true;
-    CopyText(c.m_szName, sizeof c.m_szName, name);
-    c.m_pFaza = &mortal;
+strpostac& PutCharacter(int i, const char* name) {
+    static strFaza mortal;
+    strpostac& c = PostacMgr.m_Characters[i];
+    c = strpostac{};
+    c.used = true;
+    CopyText(c.name, sizeof c.name, name);
+    c.pActFaza = &mortal;
     return c;
 }
 
@@ -102,19 +102,19 @@ TEST(LevelScriptRun, ConditionsPassAsTheirTableSays) {
         {"mesh nearer: distance 1 is not set", "", "ifmeshblizejniz 1 skrzynia", [] {}, true},
         {"mesh farther: farther", "", "ifmeshdalejniz 50 skrzynia", [] { AddNamedObject("skrzynia", {0, 60, 80}); }, true},
         {"mesh farther: nearer", "", "ifmeshdalejniz 200 skrzynia", [] { AddNamedObject("skrzynia", {0, 60, 80}); }, false},
-        {"dead: dead", "", "ifdead Jan", [] { PutCharacter(3, "Jan").m_bDead = true; }, true},
+        {"dead: dead", "", "ifdead Jan", [] { PutCharacter(3, "Jan").bDead = true; }, true},
         {"dead: alive", "", "ifdead Jan", [] { PutCharacter(3, "jan"); }, false},
         {"dead: a live ghost is passed over", "", "ifdead Jan",
          [] {
-             PutCharacter(1, "Jan").m_bGhost = true;
-             PutCharacter(5, "Jan").m_bDead = true;
+             PutCharacter(1, "Jan").bGhost = true;
+             PutCharacter(5, "Jan").bDead = true;
          },
          true},
-        {"dead: only a live ghost", "", "ifdead Jan", [] { PutCharacter(1, "Jan").m_bGhost = true; }, false},
+        {"dead: only a live ghost", "", "ifdead Jan", [] { PutCharacter(1, "Jan").bGhost = true; }, false},
         {"dead: slot not in use", "", "ifdead Jan",
          [] {
-             PutCharacter(1, "Jan").m_bDead = true;
-             PostacMgr.m_Characters[1].m_bActive = false;
+             PutCharacter(1, "Jan").bDead = true;
+             PostacMgr.m_Characters[1].used = false;
          },
          false},
         {"dead: nobody", "", "ifdead Jan", [] {}, false},
@@ -446,20 +446,20 @@ TEST(LevelScriptRun, ObjectActionDependsOnTheSessionRole) {
 }
 
 TEST(LevelScriptRun, KillAndDeleteEveryoneSpareWhomTheirRulesSpare) {
-    static const CFaza immortal{true};
+    static strFaza immortal = [] { strFaza phase; phase.immortal = true; return phase; }();
     struct Case {
         const char* what;
-        std::function<void(CPostac&)> make;
+        std::function<void(strpostac&)> make;
         bool killed, deleted;
     } cases[] = {
-        {"near its target", [](CPostac& c) { c.m_fTargetDistance = 2999; }, true, true},
-        {"far from its target", [](CPostac& c) { c.m_fTargetDistance = 3000; }, false, true},
-        {"dead", [](CPostac& c) { c.m_bDead = true; c.m_fTargetDistance = 10; }, false, false},
-        {"ghost", [](CPostac& c) { c.m_bGhost = true; c.m_fTargetDistance = 10; }, false, true},
-        {"partner", [](CPostac& c) { c.m_bPartner = true; c.m_fTargetDistance = 10; }, false, false},
-        {"immortal phase", [](CPostac& c) { c.m_pFaza = &immortal; c.m_fTargetDistance = 10; }, false, false},
-        {"no phase", [](CPostac& c) { c.m_pFaza = nullptr; c.m_fTargetDistance = 10; }, false, false},
-        {"slot not in use", [](CPostac& c) { c.m_bActive = false; c.m_fTargetDistance = 10; }, false, false},
+        {"near its target", [](strpostac& c) { c.fTargetDist = 2999; }, true, true},
+        {"far from its target", [](strpostac& c) { c.fTargetDist = 3000; }, false, true},
+        {"dead", [](strpostac& c) { c.bDead = true; c.fTargetDist = 10; }, false, false},
+        {"ghost", [](strpostac& c) { c.bGhost = true; c.fTargetDist = 10; }, false, true},
+        {"partner", [](strpostac& c) { c.bPartner = true; c.fTargetDist = 10; }, false, false},
+        {"immortal phase", [](strpostac& c) { c.pActFaza = &immortal; c.fTargetDist = 10; }, false, false},
+        {"no phase", [](strpostac& c) { c.pActFaza = nullptr; c.fTargetDist = 10; }, false, false},
+        {"slot not in use", [](strpostac& c) { c.used = false; c.fTargetDist = 10; }, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,6 +469,6 @@ TEST(LevelScriptRun, KillAndDeleteEveryoneSpareWhomTheirRulesSpare) {
         test::Calls().clear();
         ScriptTree::Frame();
         EXPECT_EQ(CallCount("CPostacMgr::Zabij"), c.killed ? 1 : 0);
-        EXPECT_EQ(PostacMgr.m_Characters[200].m_bToDelete, c.deleted);
+        EXPECT_EQ(PostacMgr.m_Characters[200].bDelete, c.deleted);
     }
 }
