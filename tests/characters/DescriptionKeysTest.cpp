@@ -23,19 +23,17 @@ struct KeyCase {
     const char* expected;
 };
 
-// Reads one block with the line where its kind of key belongs and returns
-// the field's value.
-std::string ReadField(const DescriptionTree& tree, const KeyCase& c, bool phaseKey) {
-    if (phaseKey)
-        tree.ReadScript(std::string("postac Test\nfaza f\n") + c.line + "\n");
-    else
-        tree.ReadScript(std::string("postac Test\n") + c.line + "\nfaza f\n");
+// Reads one block with the line in its phase (description keys count there
+// too) and returns the field's value.
+std::string ReadField(const DescriptionTree& tree, const KeyCase& c) {
+    tree.ReadScript(std::string("postac Test\nfaza f\n") + c.line + "\n");
     return c.field(DescriptionTree::Description("Test"), DescriptionTree::Phase("Test", "f"));
 }
 
-TEST(DescriptionKeys, EveryDescriptionKeyFillsItsField) {
+TEST(DescriptionKeys, EveryKeyFillsItsField) {
     DescriptionTree tree;
     const KeyCase cases[] = {
+        // Description keys.
         {"model models\\wrog\\wrog.x", DSC(Show(d.model)), "models\\wrog\\wrog.x"},
         {"partner", DSC(Show(d.partner)), "true"},
         {"weak", DSC(Show(d.weak)), "true"},
@@ -74,13 +72,7 @@ TEST(DescriptionKeys, EveryDescriptionKeyFillsItsField) {
         {"destroy_on_death", DSC(Show(d.destroy_on_death)), "true"},
         {"nie_zostawiaj_gana", DSC(Show(d.nie_zostawiaj_gana)), "true"},
         {"force_full_death_physics", DSC(Show(d.force_full_death_physics)), "true"},
-    };
-    for (const KeyCase& c : cases) EXPECT_EQ(ReadField(tree, c, false), c.expected) << c.line;
-}
-
-TEST(DescriptionKeys, EveryPhaseKeyFillsItsField) {
-    DescriptionTree tree;
-    const KeyCase cases[] = {
+        // Phase keys.
         {"animacja idle", PHASE(Show(f.animacja)), "idle"},
         {"animacja_dn nogi", PHASE(Show(f.animacja_dn)), "nogi"},
         {"animacja_up rece", PHASE(Show(f.animacja_up)), "rece"},
@@ -164,7 +156,7 @@ TEST(DescriptionKeys, EveryPhaseKeyFillsItsField) {
         {"on_death_activate winda", PHASE(Show(f.on_death_activate)), "winda"},
         {"on_death_destroy most", PHASE(Show(f.on_death_destroy)), "most"},
     };
-    for (const KeyCase& c : cases) EXPECT_EQ(ReadField(tree, c, true), c.expected) << c.line;
+    for (const KeyCase& c : cases) EXPECT_EQ(ReadField(tree, c), c.expected) << c.line;
 }
 
 TEST(DescriptionKeys, ABlockWithoutKeysKeepsTheRecordsDefaults) {
@@ -205,11 +197,7 @@ TEST(DescriptionKeys, OnlyAWholeFirstWordFromTheFirstColumnIsAKey) {
         {"animacja idle   \t ", PHASE(Show(f.animacja)), "idle"},
         {"animacja   idle biegnij", PHASE(Show(f.animacja)), "idle biegnij"},
     };
-    for (const KeyCase& c : cases) {
-        tree.ReadScript(std::string("postac Test\nfaza f\n") + c.line + "\n");
-        EXPECT_EQ(c.field(DescriptionTree::Description("Test"), DescriptionTree::Phase("Test", "f")), c.expected)
-            << c.line;
-    }
+    for (const KeyCase& c : cases) EXPECT_EQ(ReadField(tree, c), c.expected) << c.line;
     EXPECT_EQ(CPostacMgr::FindPhase(PostacMgr.FindDescription("Test"), "druga"), nullptr);
 }
 
@@ -285,6 +273,7 @@ TEST(DescriptionKeys, KeysCountOnlyWhereTheirBlockIsOpen) {
                     "postac Poprzedni\r\n"
                     "faza stary\r\n"
                     "postac Straznik\r\n"
+                    "odleglosc_kontaktu 100\r\n"
                     "animacja przed_faza\r\n"
                     "on_koniec przed_faza\r\n"
                     "nieznany_klucz 5\r\n"
@@ -300,6 +289,7 @@ TEST(DescriptionKeys, KeysCountOnlyWhereTheirBlockIsOpen) {
     EXPECT_EQ(stary.on_koniec.count, 0);
     EXPECT_FLOAT_EQ(DescriptionTree::Description("Poprzedni").HP, 0.0f);
     const strPostacDsc& d = DescriptionTree::Description("Straznik");
+    EXPECT_FLOAT_EQ(d.odleglosc_kontaktu, 100.0f);
     EXPECT_FLOAT_EQ(d.HP, 80.0f);
     EXPECT_STREQ(d.model, "models\\straznik.x");
     EXPECT_EQ(d.next_phase_id, 2);
