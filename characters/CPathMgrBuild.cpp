@@ -9,7 +9,6 @@
 #include "characters/CPathMgr.h"
 
 #include "base/Console.h"
-#include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
@@ -27,7 +26,7 @@ namespace {
 constexpr float kGroundProbeUp = 64.0f;        // the generator's ground probe starts this far above it
 constexpr float kGroundProbeDown = 1280.0f;    // and reaches this far below
 constexpr float kOcclusionRefresh = 0.001f;    // seconds until every mesh is tested for occlusion again
-constexpr float kFirstPlaceGround = 24.0f;    // the first place's ground lies at most this far below its box
+constexpr float kFirstPlaceGround = 24.0f;     // the first place's ground lies at most this far below its box
 constexpr uint32_t kDoorFlagsDuringBuild = NOINTERSECT;
 
 int Opposite(int octant) { return (octant + CPathMgr::kOctants / 2) % CPathMgr::kOctants; }
@@ -50,16 +49,16 @@ bool IsWater(const IntersectResult& hit) {
 
 // Doors (and their handles) are taken out of every probe while a path grows,
 // so that a closed door does not cut the graph; their flag words come back
-// afterwards.
+// afterwards. Each one taken out is named on the console.
 class DoorsOpenForBuild {
 public:
-    explicit DoorsOpenForBuild(bool verbose) {
+    DoorsOpenForBuild() {
         for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd; ++i) {
             HOBJECT h = Engine.GetObject(i);
             if (!h->m_bUsed || h->m_nType != OT_MESH || !h->pActionParams || !h->pActionParams->door) continue;
-            TakeOut(h, "Odhaczam drzwi ", verbose);
+            TakeOut(h, "Odhaczam drzwi ");
             if (!h->pActionParams->knobObject[0]) continue;
-            if (HOBJECT handle = Engine.FindObject(h->pActionParams->knobObject)) TakeOut(handle, "Odhaczam klamke ", verbose);
+            if (HOBJECT handle = Engine.FindObject(h->pActionParams->knobObject)) TakeOut(handle, "Odhaczam klamke ");
         }
     }
     ~DoorsOpenForBuild() {
@@ -70,10 +69,10 @@ public:
     DoorsOpenForBuild& operator=(const DoorsOpenForBuild&) = delete;
 
 private:
-    void TakeOut(HOBJECT h, const char* line, bool verbose) {
+    void TakeOut(HOBJECT h, const char* line) {
         m_Saved.emplace_back(h, h->m_nFlags);
         Engine.SetObjectFlags(h, kDoorFlagsDuringBuild, ~0u);
-        if (verbose) Console.PrintConcat2(line, h->m_szName);
+        Console.PrintConcat2(line, h->m_szName);
     }
     std::vector<std::pair<HOBJECT, uint32_t>> m_Saved;
 };
@@ -88,6 +87,24 @@ void RefreshMeshOcclusionSoon() {
     for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i) Engine.GetObject(i)->m_fOcclusionTimer = kOcclusionRefresh;
 }
 
+// The height of the floor under a generator, by a segment through the static
+// world; without one, a fixed depth below it.
+float FloorUnder(const Vec3& start, bool verbose) {
+    const Vec3 from = start + Vec3{0, kGroundProbeUp, 0};
+    const Vec3 to = start - Vec3{0, kGroundProbeDown, 0};
+    IntersectQuery query;
+    query.m_pStart = &from;
+    query.m_pEnd = &to;
+    query.m_pFilter = FilterStaticWorld;
+    IntersectResult hit;
+    if (IntersectSegment.Intersect(&query, &hit) && hit.m_bHit) {
+        if (verbose) Console.PrintVector("Walnalem w podloge w ", &hit.m_vPoint);
+        return hit.m_vPoint.y;
+    }
+    if (verbose) Console.Print("Nie ma podlogi!");
+    return to.y;
+}
+
 }  // namespace
 
 void CPathMgr::CreatePathFor(const Vec3* start, const path_generation* record, HOBJECT generator) {
@@ -100,27 +117,14 @@ void CPathMgr::CreatePathFor(const Vec3* start, const path_generation* record, H
     m_bVerbose = generator && CompareNoCase(generator->m_szName, "m0807") == 0;
     ClearMeshOcclusion();
     {
-        DoorsOpenForBuild doors(m_bVerbose);
+        DoorsOpenForBuild doors;
         m_Generation = *record;
         m_vBoxHalf = Vec3{24, 55, 24};
 
         // The generator stands somewhere above the floor: the first place is
         // the box resting on the floor under it.
         Vec3 s = *start;
-        const Vec3 from = s + Vec3{0, kGroundProbeUp, 0};
-        const Vec3 to = s - Vec3{0, kGroundProbeDown, 0};
-        IntersectQuery ground;
-        ground.m_pStart = &from;
-        ground.m_pEnd = &to;
-        ground.m_pFilter = FilterStaticWorld;
-        IntersectResult hit;
-        if (IntersectSegment.Intersect(&ground, &hit) && hit.m_bHit) {
-            s.y = hit.m_vPoint.y;
-            if (m_bVerbose) Console.PrintVector("Walnalem w podloge w ", &hit.m_vPoint);
-        } else {
-            if (m_bVerbose) Console.Print("Nie ma podlogi!");
-            s.y -= kGroundProbeDown;
-        }
+        s.y = FloorUnder(s, m_bVerbose);
         s.y += m_vBoxHalf.y + 1;
 
         if (FindPlaceContaining(&s)) {
@@ -139,12 +143,12 @@ void CPathMgr::CreatePathFor(const Vec3* start, const path_generation* record, H
                 path->m_pPath[1] = int32_t(generator->m_Pesel.random);
                 path->m_pPath[2] = int32_t(generator->m_Pesel.index);
             }
-            Vec3 ground2 = s;
+            Vec3 ground = s;
             const Vec3 below = s - Vec3{0, m_vBoxHalf.y + kFirstPlaceGround, 0};
             bool water = false, blocker = false;
             Vec3 waterPoint;
-            ProbeSegment(&ground2, &below, &water, &waterPoint, &blocker);
-            first->realpos = ground2;
+            ProbeSegment(&ground, &below, &water, &waterPoint, &blocker);
+            first->realpos = ground;
             if (m_bVerbose) Console.Print("Jeden wezel dodany");
             GrowFrom(first, path);
             DropOneWayLinks(path);

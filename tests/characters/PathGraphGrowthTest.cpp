@@ -162,8 +162,9 @@ TEST(PathGraphGrowth, AGeneratorInsideAPathAddsNothing) {
 
 // Doors and their handles are out of the probes' way while a path grows and
 // get their flags back afterwards; the meshes hidden behind visibility
-// blockers are seen by the build and tested again soon after. The generator
-// named "m0807" makes the build tell what it does.
+// blockers are seen by the build and tested again soon after. The console
+// names each door taken out; the generator named "m0807" makes the build tell
+// all it does.
 TEST(PathGraphGrowth, DoorsLetTheGraphThroughAndComeBack) {
     test::AppTree tree;
     PathWorld world;
