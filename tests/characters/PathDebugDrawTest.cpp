@@ -7,13 +7,12 @@
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "platform/gfx/Device.h"
-#include "platform/gfx/Recording.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/platform/gfx/GfxFixture.h"
+#include "tests/render/RenderTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,14 +22,6 @@ namespace gfx = plat::gfx;
 
 TEST(PathDebugDraw, LinksAndTicksAreDrawnInBatchesWhileTheSwitchIsOn) {
     test::AppTree tree;
-    auto script = std::make_shared<gfx::RecordingScript>();
-    std::unique_ptr<gfx::Graphics> graphics = gfx::Graphics::CreateRecording(script);
-    ASSERT_TRUE(graphics);
-    gfx::PresentParams params;
-    params.backBufferWidth = params.backBufferHeight = 64;
-    std::unique_ptr<gfx::Device> device;
-    ASSERT_EQ(graphics->CreateDevice(nullptr, gfx::VertexProcessing::Hardware, params, device), gfx::Result::Ok);
-
     // 1000 places in a ring, each linked in all eight octants: four links
     // (octants 0..3) and a tick apiece, 5000 lines, more than one buffer.
     strPath* ring = PathMgr.NewPath();
@@ -48,14 +39,13 @@ TEST(PathDebugDraw, LinksAndTicksAreDrawnInBatchesWhileTheSwitchIsOn) {
     strPath* lone = PathMgr.NewPath();
     lone->places = PathMgr.NewPlace();
 
-    g_pD3DInterface = device.get();
+    rendertest::RecordingDevice device(64, 64);
     device->Calls().Clear();
     PathMgr.RenderDebug();
     EXPECT_EQ(device->Calls().Count(gfx::CallKind::Draw), 0u);
 
     GameSettings.m_bPathDebug = true;
     PathMgr.RenderDebug();
-    g_pD3DInterface = nullptr;
     EXPECT_EQ(device->Calls().Texts({gfx::CallKind::Draw}),
               (std::vector<std::string>{"DrawPrimitive LINELIST 0 1", "DrawPrimitive LINELIST 0 3200",
                                         "DrawPrimitive LINELIST 0 1800"}));
