@@ -28,12 +28,17 @@ void CPathMgr::OnEnterWorld() {
     NoteCall("CPathMgr::OnEnterWorld");
     TraceTechs("CPathMgr::OnEnterWorld");
     if (m_hProbe) Engine.DeleteObject(m_hProbe);
-    // Hidden and never hit by segments: only its bounding box is used.
-    ObjectDesc desc;
-    desc.type = OT_MESH;
-    desc.flags = NOINTERSECT;
-    CopyText(desc.fileName, sizeof desc.fileName, kProbeModel);
-    m_hProbe = Engine.AddObject(&desc);
+    m_hProbe = nullptr;
+    // A data tree without the model grows no paths; the line below says so
+    // instead of the mesh loader's complaint.
+    if (FileExists(kProbeModel)) {
+        // Hidden and never hit by segments: only its bounding box is used.
+        ObjectDesc desc;
+        desc.type = OT_MESH;
+        desc.flags = NOINTERSECT;
+        CopyText(desc.fileName, sizeof desc.fileName, kProbeModel);
+        m_hProbe = Engine.AddObject(&desc);
+    }
     if (!m_hProbe) Console.PrintConcat2("No navigation probe, paths cannot grow: missing ", kProbeModel);
     TraceTechs("exiting CPathMgr::OnEnterWorld");
 }
