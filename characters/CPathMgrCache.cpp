@@ -127,9 +127,9 @@ bool CPathMgr::PathFileExists() {
     const bool current = readable && plat::ResolveDataPath(Engine.m_szCurrentWorld, world) &&
                          FileByteSum(world, &sum) && int32_t(sum) == stored;
     if (current) return true;
-    Console.PrintConcat3(readable ? "Navigation cache of another world file, built again: "
+    Console.PrintConcat2(readable ? "Navigation cache of another world file, built again: "
                                   : "Navigation cache damaged, built again: ",
-                         PathFileName().c_str(), "");
+                         PathFileName().c_str());
     plat::DeleteFile(path);
     EngineObject.DeleteRespawnerData();
     return false;
