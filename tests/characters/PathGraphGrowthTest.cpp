@@ -3,6 +3,8 @@
 // a generator standing in a path already grown.
 #include "base/Console.h"
 #include "base/TextUtils.h"
+#include "engine/EMesh.h"
+#include "render/ERenderer.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
 
@@ -77,6 +79,28 @@ TEST(PathGraphGrowth, WhatTheNextPlaceStandsOnDecidesWhetherTheOctantOpens) {
         EXPECT_FLOAT_EQ(next->realpos.y, c.ground);
         EXPECT_EQ(next->neighbours[4], PlaceAtZ(path, 384));
         EXPECT_EQ(PlaceAtZ(path, 384)->neighbours[0], next);
+    }
+}
+
+// The ground probes pass through a water surface: a place over a pool stands
+// on its bottom. Any other surface is the ground itself.
+TEST(PathGraphGrowth, APlaceOverWaterStandsOnThePoolsBottom) {
+    for (const int material : {int(MATERIAL_WATER), int(MATERIAL_CEMENT)}) {
+        SCOPED_TRACE(material);
+        test::AppTree tree;
+        PathWorld world;
+        for (const Box& b : {Strip(-40, 404), Strip(404, 600, -20)}) world.Box(b.min, b.max);
+        HOBJECT surface = world.Box({-40, -2, 404}, {40, 0, 600}, 0, "woda", 0);
+        ASSERT_TRUE(surface);
+        const int texture = Renderer.GetTextureID("woda.tga");
+        ASSERT_TRUE(Renderer.GetTextureByID(unsigned(texture)));
+        Renderer.GetTextureByID(unsigned(texture))->m_iMaterial = material;
+        static_cast<EMesh*>(surface->pObject)->m_TextureIDs[0] = texture;
+
+        strPath* path = world.Grow({0, 100, 0});
+        ASSERT_TRUE(path);
+        ASSERT_TRUE(PlaceAtZ(path, 480));
+        EXPECT_EQ(PlaceAtZ(path, 480)->realpos.y, material == MATERIAL_WATER ? -20 : 0);
     }
 }
 

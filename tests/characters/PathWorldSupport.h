@@ -55,8 +55,10 @@ public:
     }
 
     // A solid box from min to max in world space, with these second flags
-    // (OF2_ENEMY_BLOCKER makes a blocker) and a name.
-    HOBJECT Box(const Vec3& min, const Vec3& max, uint32_t flags2 = 0, const char* name = nullptr) {
+    // (OF2_ENEMY_BLOCKER makes a blocker) and a name; other flags make it
+    // something else (0: hit by segments, but no collision).
+    HOBJECT Box(const Vec3& min, const Vec3& max, uint32_t flags2 = 0, const char* name = nullptr,
+                uint32_t flags = OF_COLLIDE | OF_PLAYER_TRIANGLES) {
         char model[32];
         std::snprintf(model, sizeof model, "pathbox%d.x", m_nBoxes++);
         const Vec3 centre = (min + max) * 0.5f;
@@ -64,7 +66,7 @@ public:
         ObjectDesc desc;
         desc.type = OT_MESH;
         std::snprintf(desc.fileName, sizeof desc.fileName, "%s", model);
-        desc.flags = OF_COLLIDE | OF_PLAYER_TRIANGLES;
+        desc.flags = flags;
         desc.flags2 = flags2;
         desc.position = centre;
         HOBJECT h = Engine.AddObject(&desc);
