@@ -169,11 +169,86 @@ struct GrowFrame {
     int octant;
 };
 
+void Say(const CPathMgr& mgr, const char* line) {
+    if (mgr.m_bVerbose) Console.Print(line);
+}
+
+// Whether a character can step from place `p` one grid step along octant k:
+// the free box there (lifted over a low obstacle or lowered onto a low step
+// down) goes to *spot, the ground under it to *ground.
+bool OpensToward(CPathMgr& mgr, const strPlace& p, int k, Vec3* spot, Vec3* ground) {
+    const path_generation& g = mgr.m_Generation;
+    const float climb = g.secondDistance;
+    const float half = mgr.m_vBoxHalf.y;
+    Vec3 candidate = p.pos + CPathMgr::OctantStep(k) * g.step;
+    CPathMgr::TruncatePoint(&candidate);
+    if (mgr.ProbeCollides(&candidate)) {
+        candidate.y += climb;
+        if (mgr.ProbeCollides(&candidate)) {
+            Say(mgr, "Wyzej tez jest kolizja, spadam!");
+            return false;
+        }
+    } else {
+        Say(mgr, "Nie ma kolizji!");
+        Vec3 lower = candidate - Vec3{0, climb, 0};
+        if (!mgr.ProbeCollides(&lower)) {
+            candidate = lower;
+            lower.y -= climb;
+            if (!mgr.ProbeCollides(&lower)) {
+                Say(mgr, "Mozna jeszcze bardziej w dol, przepasc, spadam!");
+                return false;
+            }
+        }
+    }
+    CPathMgr::TruncatePoint(&candidate);
+
+    // Ground under the box, looked for a second time deeper down before the
+    // octant is taken for a hole.
+    bool water = false, blocker = false;
+    Vec3 waterPoint;
+    const Vec3 top = candidate + Vec3{0, half - 1, 0};
+    *ground = top;
+    const Vec3 floor = candidate - Vec3{0, climb + half, 0};
+    if (!mgr.ProbeSegment(ground, &floor, &water, &waterPoint, &blocker)) {
+        Say(mgr, "Mozliwa dziura");
+        *ground = top;
+        const Vec3 deeper = candidate - Vec3{0, 2 * climb + half, 0};
+        if (!mgr.ProbeSegment(ground, &deeper, &water, &waterPoint, &blocker)) {
+            Say(mgr, "Jest dziura! spadam!");
+            return false;
+        }
+    }
+    if (blocker) {
+        Say(mgr, "bEnemyBlocker");
+        return false;
+    }
+
+    // Nothing between the two places, either way, and room for the box
+    // half-way.
+    Vec3 a = candidate, b = p.pos;
+    if (FX.FindSegmentHit(&a, &b, nullptr, false, nullptr, false, false)) {
+        Say(mgr, "JestCosPomiedzy 0");
+        return false;
+    }
+    a = p.pos;
+    b = candidate;
+    if (FX.FindSegmentHit(&a, &b, nullptr, false, nullptr, false, false)) {
+        Say(mgr, "JestCosPomiedzy 1");
+        return false;
+    }
+    Vec3 middle = (candidate + p.pos) * 0.5f + Vec3{0, 1, 0};
+    if (mgr.ProbeCollides(&middle)) {
+        Say(mgr, "Jest kolizja miedzy wezlami!");
+        return false;
+    }
+    *spot = candidate;
+    return true;
+}
+
 }  // namespace
 
 void CPathMgr::GrowFrom(strPlace* first, strPath* path) {
     const path_generation& g = m_Generation;
-    const float climb = g.secondDistance;
     // A place grows only while the path is small enough and the place lies
     // within the radius of the start.
     auto grows = [&](const strPlace* place) {
@@ -188,80 +263,17 @@ void CPathMgr::GrowFrom(strPlace* first, strPath* path) {
         strPlace* child = nullptr;
         for (; frame.octant < kOctants && !child; ++frame.octant) {
             const int k = frame.octant;
-            if (p->neighbours[k]) continue;
-
-            // The grid point one step along the octant, lifted over a low
-            // obstacle or lowered onto a low step down.
-            Vec3 candidate = p->pos + OctantStep(k) * g.step;
-            TruncatePoint(&candidate);
-            if (ProbeCollides(&candidate)) {
-                candidate.y += climb;
-                if (ProbeCollides(&candidate)) {
-                    if (m_bVerbose) Console.Print("Wyzej tez jest kolizja, spadam!");
-                    continue;
-                }
-            } else {
-                if (m_bVerbose) Console.Print("Nie ma kolizji!");
-                Vec3 lower = candidate - Vec3{0, climb, 0};
-                if (!ProbeCollides(&lower)) {
-                    candidate = lower;
-                    lower.y -= climb;
-                    if (!ProbeCollides(&lower)) {
-                        if (m_bVerbose) Console.Print("Mozna jeszcze bardziej w dol, przepasc, spadam!");
-                        continue;
-                    }
-                }
-            }
-            TruncatePoint(&candidate);
-
-            // Ground under the box, looked for a second time deeper down
-            // before the octant is taken for a hole.
-            bool water = false, blocker = false;
-            Vec3 waterPoint;
-            Vec3 ground = candidate + Vec3{0, m_vBoxHalf.y - 1, 0};
-            const Vec3 floor = candidate - Vec3{0, climb + m_vBoxHalf.y, 0};
-            if (!ProbeSegment(&ground, &floor, &water, &waterPoint, &blocker)) {
-                if (m_bVerbose) Console.Print("Mozliwa dziura");
-                ground = candidate + Vec3{0, m_vBoxHalf.y - 1, 0};
-                const Vec3 deeper = candidate - Vec3{0, 2 * climb + m_vBoxHalf.y, 0};
-                if (!ProbeSegment(&ground, &deeper, &water, &waterPoint, &blocker)) {
-                    if (m_bVerbose) Console.Print("Jest dziura! spadam!");
-                    continue;
-                }
-            }
-            if (blocker) {
-                if (m_bVerbose) Console.Print("bEnemyBlocker");
-                continue;
-            }
-
-            // Nothing between the two places, either way, and room for the box
-            // half-way.
-            Vec3 a = candidate, b = p->pos;
-            if (FX.FindSegmentHit(&a, &b, nullptr, false, nullptr, false, false)) {
-                if (m_bVerbose) Console.Print("JestCosPomiedzy 0");
-                continue;
-            }
-            a = p->pos;
-            b = candidate;
-            if (FX.FindSegmentHit(&a, &b, nullptr, false, nullptr, false, false)) {
-                if (m_bVerbose) Console.Print("JestCosPomiedzy 1");
-                continue;
-            }
-            Vec3 middle = (candidate + p->pos) * 0.5f + Vec3{0, 1, 0};
-            if (ProbeCollides(&middle)) {
-                if (m_bVerbose) Console.Print("Jest kolizja miedzy wezlami!");
-                continue;
-            }
-
-            if (strPlace* existing = FindPlaceInBox(path, &candidate)) {
-                if (m_bVerbose) Console.Print("Zajete, spadam!");
+            Vec3 spot, ground;
+            if (p->neighbours[k] || !OpensToward(*this, *p, k, &spot, &ground)) continue;
+            if (strPlace* existing = FindPlaceInBox(path, &spot)) {
+                Say(*this, "Zajete, spadam!");
                 // A step shorter than the box finds the place itself: no link.
                 if (existing != p) Link(p, k, existing);
                 continue;
             }
-            if (m_bVerbose) Console.Print("dodajemy");
+            Say(*this, "dodajemy");
             strPlace* place = NewPlace();
-            place->pos = candidate;
+            place->pos = spot;
             place->realpos = ground;
             place->next = path->places;
             if (path->places) path->places->prev = place;
