@@ -147,6 +147,9 @@ public:
 
 private:
     void GrowFrom(strPlace* first, strPath* path);
+    // Clears every link whose other end does not link back (and links of a
+    // place to itself); the number cleared.
+    static int DropOneWayLinks(strPath* path);
 };
 
 extern CPathMgr PathMgr;

@@ -141,6 +141,9 @@ public:
     void ReadRespawnerData();
     void BuildRespawnerData();
     void WriteRespawnerData();
+    // Removes the world's respawner cache: it names places of a navigation
+    // graph that is being built again.
+    void DeleteRespawnerData();
 
     // --- state ---
     float m_fFrameTime = 0;                       // the engine frame time of this update

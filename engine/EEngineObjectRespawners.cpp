@@ -202,6 +202,11 @@ void EEngineObject::WriteRespawnerData() {
     if (!plat::WriteFileAtomic(path, text.data(), text.size())) WriteLog("Failed to save respawner data!");
 }
 
+void EEngineObject::DeleteRespawnerData() {
+    std::string path;
+    if (CachePath(path)) plat::DeleteFile(path);
+}
+
 void EEngineObject::ReadRespawnerData() {
     NoteCall("EEngineObject::ReadRespawnerData");
     const double start = plat::PerfSeconds();

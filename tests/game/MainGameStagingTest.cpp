@@ -167,14 +167,18 @@ TEST(MainGameStaging, NavigationGraphsAreBuiltFromGeneratorsOrRead) {
     EXPECT_EQ(GameTree::Count("CPathMgr::CreatePathFor"), 1);
     EXPECT_EQ(GameTree::Count("CPathMgr::SavePaths"), 1);
     EXPECT_EQ(GameTree::Count("CPathMgr::LoadPaths"), 0);
-    EXPECT_EQ(GameTree::Line(0), "Nie ma sciezek!");
+    // No probe model in this tree: the generator's build says it grew nothing.
+    EXPECT_EQ(GameTree::Line(1), "Nie ma sciezek!");
+    EXPECT_EQ(GameTree::Line(0), "No navigation probe, no path grows from ");
     EXPECT_FALSE(generator->m_bUsed);
     EXPECT_FALSE(idle->m_bUsed);
     ASSERT_TRUE(door->m_bUsed);
     EXPECT_STREQ(door->m_szName, "Door_North");
 
-    // With the world's cache present it is read instead.
-    tree.Write("worlds/test.w.pth", "0\n");
+    // With the world's cache present it is read instead; its first line is the
+    // byte sum of the world file ("w" sums to 119).
+    tree.Write("worlds/test.w", "w");
+    tree.Write("worlds/test.w.pth", "119\n");
     test::GameCalls().clear();
     MainGame.CzytajSciezkiPostaci();
     EXPECT_EQ(GameTree::Count("CPathMgr::LoadPaths"), 1);

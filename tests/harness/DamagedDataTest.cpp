@@ -90,6 +90,8 @@ const std::vector<FileKind>& Kinds() {
              return StartsWith(n, "models/") && n.find("/death/") != std::string::npos && HasExtension(n, ".txt");
          }},
         {"InertiaFiles", IsInertiaFile, true},
+        // A world's navigation graph, cached beside it once it has been built.
+        {"PathCache", [](const std::string& n) { return HasExtension(n, ".pth"); }, true},
     };
     return kinds;
 }

@@ -1,0 +1,196 @@
+// The graph's cache "<world>.pth": its text, the round trip, a cache that does
+// not belong to the world file any more, and bad lines refused.
+#include "app/LoadingScreen.h"
+#include "base/Console.h"
+#include "base/TextUtils.h"
+#include "characters/CPathMgr.h"
+#include "engine/EEngine.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/characters/PathWorldSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using pathworld::Places;
+
+class PathCache : public ::testing::Test {
+protected:
+    PathCache() {
+        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\t.w");
+        tree.Write("worlds/t.w", "abc");   // byte sum 294
+    }
+
+    static strPlace* Add(strPath* path, int32_t id, const Vec3& pos, const Vec3& realpos) {
+        strPlace* place = PathMgr.NewPlace();
+        place->id = id;
+        place->pos = pos;
+        place->realpos = realpos;
+        place->next = path->places;
+        if (path->places) path->places->prev = place;
+        path->places = place;
+        return place;
+    }
+    static void Link(strPlace* a, int octant, strPlace* b) {
+        a->neighbours[octant] = b;
+        b->neighbours[(octant + 4) % 8] = a;
+    }
+    bool ConsoleSaid(const std::string& text) const {
+        return tree.Read("!console.txt").find(text) != std::string::npos;
+    }
+    // The graph as text: paths and places in list order with their links by id.
+    static std::string Describe() {
+        std::string out;
+        for (const strPath* path = PathMgr.m_pPaths; path; path = path->next) {
+            char line[200];
+            std::snprintf(line, sizeof line, "path %d %d %d (%g %g %g) %g\n", path->m_pPath[0], path->m_pPath[1],
+                          path->m_pPath[2], path->CenterPos.x, path->CenterPos.y, path->CenterPos.z, path->Radius);
+            out += line;
+            for (const strPlace* p : Places(path)) {
+                std::snprintf(line, sizeof line, " %d (%g %g %g) (%g %g %g)", p->id, p->pos.x, p->pos.y, p->pos.z,
+                              p->realpos.x, p->realpos.y, p->realpos.z);
+                out += line;
+                for (const strPlace* n : p->neighbours) out += n ? " " + std::to_string(n->id) : " -";
+                out += '\n';
+            }
+        }
+        return out;
+    }
+
+    test::AppTree tree;
+};
+
+// Two paths, one with a place id past the id table: the text as written, and
+// the graph read back with paths and places in reverse order, the same ids,
+// points and links.
+TEST_F(PathCache, TheCacheIsWrittenAsTextAndReadBackReversed) {
+    strPath* first = PathMgr.NewPath();
+    first->m_pPath[0] = 7;
+    first->CenterPos = {10, 56, -20};
+    first->Radius = 500;
+    Add(first, 0, {10, 56, -20}, {10, 0, -20});
+    strPath* second = PathMgr.NewPath();
+    second->m_pPath[0] = 1;
+    second->m_pPath[1] = -2;
+    second->m_pPath[2] = 3;
+    second->CenterPos = {1.5f, 2, -3.25f};
+    second->Radius = 1536;
+    strPlace* a = Add(second, 0, {0, 56, 0}, {0, 0, 0});
+    strPlace* b = Add(second, 5000, {96, 56, 0}, {96, 0.5f, 0});
+    Link(a, 2, b);
+
+    PathMgr.SavePaths();
+    EXPECT_EQ(tree.Read("worlds/t.w.pth"),
+              "294\n"
+              "\nm_pPath 1 -2 3\nCenterPos 1.500000 2.000000 -3.250000\nRadius 1536.000000\n"
+              "\nplace 5000\nposx 96.000000\nposy 56.000000\nposz 0.000000\n"
+              "realposx 96.000000\nrealposy 0.500000\nrealposz 0.000000\nidx6 0\n"
+              "\nplace 0\nposx 0.000000\nposy 56.000000\nposz 0.000000\n"
+              "realposx 0.000000\nrealposy 0.000000\nrealposz 0.000000\nidx2 5000\n"
+              "\nm_pPath 7 0 0\nCenterPos 10.000000 56.000000 -20.000000\nRadius 500.000000\n"
+              "\nplace 0\nposx 10.000000\nposy 56.000000\nposz -20.000000\n"
+              "realposx 10.000000\nrealposy 0.000000\nrealposz -20.000000\n");
+    EXPECT_FALSE(tree.Exists("worlds/t.w.pth.tmp"));
+
+    ASSERT_TRUE(PathMgr.PathFileExists());
+    const uint32_t before = Console.GetLoadingScreen().GetDone();
+    PathMgr.LoadPaths();
+    EXPECT_EQ(Console.GetLoadingScreen().GetDone(), before + 100);
+    EXPECT_EQ(Describe(),
+              "path 7 0 0 (10 56 -20) 500\n"
+              " 0 (10 56 -20) (10 0 -20) - - - - - - - -\n"
+              "path 1 -2 3 (1.5 2 -3.25) 1536\n"
+              " 0 (0 56 0) (0 0 0) - - 5000 - - - - -\n"
+              " 5000 (96 56 0) (96 0.5 0) - - - - - - 0 -\n");
+    EXPECT_TRUE(ConsoleSaid("Czas czytania sciezek: "));
+
+    // Read again, the graph is replaced, not doubled.
+    PathMgr.LoadPaths();
+    EXPECT_EQ(PathMgr.CountPaths(), 2);
+}
+
+// A grown graph survives the round trip whole: saved twice over (reversed
+// twice) it reads back in its own order.
+TEST_F(PathCache, AGrownGraphComesBackWhole) {
+    pathworld::PathWorld world;
+    world.Box({-480, -32, -480}, {480, 0, 480});
+    world.Box({-40, 0, -40}, {40, 200, 40});
+    ASSERT_TRUE(world.Grow({200, 100, 5}));
+    const std::string grown = Describe();
+    PathMgr.SavePaths();
+    PathMgr.LoadPaths();
+    PathMgr.SavePaths();
+    PathMgr.LoadPaths();
+    EXPECT_EQ(Describe(), grown);
+}
+
+// A cache beside another version of the world file, or with a first line that
+// is no number, is removed with the respawner cache (it names places of the
+// old graph) and the world's graph is built again.
+TEST_F(PathCache, ACacheOfAnotherWorldFileIsRemovedWithTheRespawnerCache) {
+    struct Case {
+        const char* name;
+        std::string firstLine;
+        std::string world;
+        const char* line;
+    } cases[] = {
+        {"world edited", "294", "abd", "Navigation cache of another world file, built again: worlds\\t.w.pth"},
+        {"first line damaged", "29x4", "abc", "Navigation cache damaged, built again: worlds\\t.w.pth"},
+        {"first line empty", "", "abc", "Navigation cache damaged, built again: worlds\\t.w.pth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Write("worlds/t.w", c.world);
+        tree.Write("worlds/t.w.pth", c.firstLine + "\n\nm_pPath 1 2 3\n");
+        tree.Write("worlds/t.w.gen", "spawner\n1\n2\n3\n0\n");
+        EXPECT_FALSE(PathMgr.PathFileExists());
+        EXPECT_FALSE(tree.Exists("worlds/t.w.pth"));
+        EXPECT_FALSE(tree.Exists("worlds/t.w.gen"));
+        EXPECT_TRUE(ConsoleSaid(c.line));
+    }
+    // The current world's sum keeps both.
+    tree.Write("worlds/t.w", "abc");
+    tree.Write("worlds/t.w.pth", "294\r\n");
+    tree.Write("worlds/t.w.gen", "x");
+    EXPECT_TRUE(PathMgr.PathFileExists());
+    EXPECT_TRUE(tree.Exists("worlds/t.w.gen"));
+    // No cache, or no world, is simply no cache.
+    tree.Write("worlds/u.w", "abc");
+    CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\u.w");
+    EXPECT_FALSE(PathMgr.PathFileExists());
+    Engine.m_szCurrentWorld[0] = 0;
+    EXPECT_FALSE(PathMgr.PathFileExists());
+}
+
+// Numbers that are not numbers, negative ids, links to places that do not
+// exist and links only one side names are refused with a console line; what
+// follows a refused path or place line does not land in another one.
+TEST_F(PathCache, BadLinesAreRefusedAndNothingLandsElsewhere) {
+    tree.Write("worlds/t.w.pth",
+               "294\n"
+               "m_pPath 1 2 3\nCenterPos 0 0 0\nRadius 100\n"
+               "place 0\nposx 1\nidx2 1\nidx4 2\n"
+               "place 1\nposx 2\nidx6 0\nidx0 77\nidx1 -5\nidx3 12abc\nidx5 999998\n"
+               "place -4\nposx 999\nidx7 0\n"
+               "place 2\nposx 3\nposy nan\nposz 1e3\n"
+               "m_pPath 9 9\nplace 3\nposx 4\n");
+    ASSERT_TRUE(PathMgr.PathFileExists());
+    PathMgr.LoadPaths();
+    EXPECT_EQ(Describe(),
+              "path 1 2 3 (0 0 0) 100\n"
+              " 2 (3 0 1000) (0 0 0) - - - - - - - -\n"
+              " 1 (2 0 0) (0 0 0) - - - - - - 0 -\n"
+              " 0 (1 0 0) (0 0 0) - - 1 - - - - -\n");
+    for (const char* line : {"Navigation cache: refused link: place 1 links to no place 77",
+                             "Navigation cache: refused link idx1 -5", "Navigation cache: refused link idx3 12abc",
+                             "Navigation cache: refused link: place 1 links to no place 999998",
+                             "Navigation cache: refused place place -4",
+                             "Navigation cache: refused coordinate posy nan",
+                             "Navigation cache: refused 1 one-way links", "Navigation cache: refused path m_pPath 9 9"})
+        EXPECT_TRUE(ConsoleSaid(line)) << line;
+}
+
+}  // namespace
