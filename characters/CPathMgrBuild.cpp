@@ -358,15 +358,11 @@ bool HasAllNeighbours(const strPlace* place) {
 
 void CPathMgr::WytnijSrodkowe(strPath* path) {
     if (!path) return;
-    for (strPlace* place = path->places; place; place = place->next) place->open = true;
-    // One pass in list order: a place at an edge, or next to one found
-    // earlier in the pass, is kept.
-    for (strPlace* place = path->places; place; place = place->next)
-        for (const strPlace* n : place->neighbours)
-            if (!n || !n->open) {
-                place->open = false;
-                break;
-            }
+    // A place at an edge of the grown ground (a wall, a drop, a hole, the
+    // radius) is kept. Letting the keeping spread to places next to kept ones
+    // in list order would keep nearly all of open ground, since growth lists
+    // neighbours one after another; the interior is what must go.
+    for (strPlace* place = path->places; place; place = place->next) place->open = HasAllNeighbours(place);
     // The rest go, their rows of neighbours linked straight across them. After
     // a removal the walk steps back one place, so that the place before is
     // looked at again.

@@ -182,11 +182,10 @@ std::vector<strPlace*> MakeGrid(strPath* path, const std::vector<int>& order) {
     return cells;
 }
 
-// Thinning clears the flag of every edge place and, in one pass in list order,
-// of every place next to one cleared before it; what keeps its flag goes, its
-// rows linked across it. So the list order decides what goes; whatever goes,
-// every kept place links to the next kept place along each grid line.
-TEST_F(HandGraph, ThinningRemovesThePlacesTheClearingDoesNotReachAndBridgesTheirRows) {
+// Thinning keeps the places at an edge and removes the others, whatever the
+// list order; every kept place links to the next kept place along each grid
+// line, so the outline's sides are linked across the removed interior.
+TEST_F(HandGraph, ThinningKeepsTheOutlineInAnyOrderAndBridgesTheRowsAcrossIt) {
     const std::vector<int> interior = {6, 7, 8, 11, 12, 13, 16, 17, 18};
     const std::vector<int> ring = {6, 7, 8, 11, 13, 16, 17, 18};
     const std::vector<int> edges = {0, 1, 2, 3, 4, 5, 9, 10, 14, 15, 19, 20, 21, 22, 23, 24};
@@ -194,14 +193,15 @@ TEST_F(HandGraph, ThinningRemovesThePlacesTheClearingDoesNotReachAndBridgesTheir
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
+    const std::set<int> inside(interior.begin(), interior.end());
     struct Case {
         const char* name;
         std::vector<int> order;
         std::set<int> removed;
     } cases[] = {
-        {"interior first: only the outline stays", join(interior, edges), {6, 7, 8, 11, 12, 13, 16, 17, 18}},
-        {"edges first: the clearing spreads over everything", join(edges, interior), {}},
-        {"the centre before its ring", join(join(edges, {12}), ring), {12}},
+        {"interior first", join(interior, edges), inside},
+        {"edges first", join(edges, interior), inside},
+        {"the centre before its ring", join(join(edges, {12}), ring), inside},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
