@@ -5,7 +5,9 @@
 // (depth 32, with the smoothed points of the route); Boost's is astar_search
 // over the same places and links, weighted by length, with the straight-line
 // heuristic, stopped at the goal. The greedy depth-first search returns the
-// first route it finds, so besides the time of one search on each side
+// first route it finds within 32 places, so the maze is searched twice: with
+// goals anywhere and with goals near the start. Besides the time of one
+// search on each side
 // ("ours_us", "boost_us", "ratio" ours over Boost's: below 1 is faster) the
 // counters give how many routes each found and how long they are on average
 // over the pairs both found ("ours_len", "boost_len", "len_ratio"). Boost is
@@ -80,8 +82,10 @@ struct Searches {
     std::vector<Vertex> predecessor;
     std::vector<float> distance;
 
-    // The largest path of the graph; false when there is no graph.
-    bool Take() {
+    // The largest path of the graph, and pairs of its places drawn by the
+    // game's own generator, the goal within `reach` of the start (straight
+    // distance; 0: anywhere); false when there is no graph.
+    bool Take(float reach) {
         strPath* largest = nullptr;
         for (strPath* p = PathMgr.m_pPaths; p; p = p->next)
             if (!largest || CPathMgr::CountPlaces(p) > CPathMgr::CountPlaces(largest)) largest = p;
@@ -98,18 +102,18 @@ struct Searches {
                 if (n) boost::add_edge(Vertex(i), Vertex(index.at(n)), Length(n->realpos - places[i]->realpos), graph);
         predecessor.resize(places.size());
         distance.resize(places.size());
-        // Start and goal places drawn by the game's own generator.
         plat::SeedRandom(kPairSeed);
         const int n = int(places.size());
         auto draw = [n] {
             const int high = RandomInt();
             return (high * 32768 + RandomInt()) % n;
         };
-        while (pairs.size() < size_t(kPairs)) {
+        for (int tries = 0; pairs.size() < size_t(kPairs) && tries < 1000 * kPairs; ++tries) {
             const int from = draw(), to = draw();
-            if (from != to) pairs.emplace_back(from, to);
+            if (from == to || (reach > 0 && Length(at[size_t(to)] - at[size_t(from)]) > reach)) continue;
+            pairs.emplace_back(from, to);
         }
-        return true;
+        return pairs.size() == size_t(kPairs);
     }
 
     // Ours: the route as a character asks for it; its length, or -1 when none.
@@ -205,7 +209,7 @@ void BM_SampleWorldGraph(benchmark::State& state) {
         return;
     }
     Searches s;
-    if (!s.Take()) {
+    if (!s.Take(0)) {
         state.SkipWithError("the sample world has no navigation graph");
         return;
     }
@@ -322,16 +326,18 @@ private:
 void BM_MazeGraph(benchmark::State& state) {
     MazeScene maze;
     Searches s;
-    if (!s.Take()) {
+    if (!s.Take(float(state.range(0)))) {
         state.SkipWithError("the maze grew no navigation graph");
         return;
     }
     Compare(state, s);
 }
 
-// A fixed count of rounds over the pairs: each scene is set up once.
+// A fixed count of rounds over the pairs: each scene is set up once. The
+// maze's pairs are drawn anywhere, and within 1000 units (a route the
+// greedy search's 32 places can hold).
 BENCHMARK(BM_SampleWorldGraph)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_MazeGraph)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_MazeGraph)->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(0)->Arg(1000);
 
 }  // namespace
 
