@@ -7,11 +7,11 @@
 // heuristic, stopped at the goal. The greedy depth-first search returns the
 // first route it finds within 32 places, so the maze is searched twice: with
 // goals anywhere and with goals near the start. Besides the time of one
-// search on each side
-// ("ours_us", "boost_us", "ratio" ours over Boost's: below 1 is faster) the
-// counters give how many routes each found and how long they are on average
-// over the pairs both found ("ours_len", "boost_len", "len_ratio"). Boost is
-// a benchmark-only dependency (scripts/setup bench); the game never links it.
+// search on each side ("ours_us", "boost_us", "ratio" ours over Boost's:
+// below 1 is faster) the counters give how many routes each found and how
+// long they are on average over the pairs both found ("ours_len",
+// "boost_len", "len_ratio"). Boost is a benchmark-only dependency
+// (scripts/setup bench); the game never links it.
 #include "bench/SampleWorld.h"
 #include "bench/SegmentScenes.h"
 #include "base/Console.h"
