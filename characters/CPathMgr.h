@@ -139,6 +139,8 @@ public:
     // Where a character is measured from: its body's position, or its feet
     // while it has no body.
     static Vec3 CharacterPoint(const strpostac* character);
+    // The head of the list a place belongs to: its path's first place.
+    static strPlace* FirstPlaceOf(strPlace* place);
 
     // ---- debug drawing (CPathMgrDebug.cpp) ----
     // Green link lines and blue upright ticks, while the path-debug switch is on.

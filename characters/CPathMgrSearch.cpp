@@ -30,13 +30,13 @@ constexpr float kNoEndPoint = 4.0f;
 // place and the end point (3 x 32 + 1 + 1 = 98).
 constexpr int kMaxSmoothedPlaces = (strpostac::kPoints - 2) / 3;
 
-// The head of the list a place belongs to (lists are linked both ways).
-strPlace* HeadOf(strPlace* place) {
+}  // namespace
+
+// Place lists are linked both ways: back from any place to the head.
+strPlace* CPathMgr::FirstPlaceOf(strPlace* place) {
     while (place && place->prev) place = place->prev;
     return place;
 }
-
-}  // namespace
 
 Vec3 CPathMgr::CharacterPoint(const strpostac* character) {
     Vec3 point = character->vPos;
@@ -71,7 +71,7 @@ void CPathMgr::FindPathAndPlaceFor(strpostac* character) {
 
 strPlace* CPathMgr::NearestPlaceInPath(strPlace* place, const Vec3* point) {
     if (!place || !point) return nullptr;
-    strPlace* head = HeadOf(place);
+    strPlace* head = FirstPlaceOf(place);
     strPlace* best = head;
     float bestDistance = kFarInPath;
     for (strPlace* p = head; p; p = p->next) {
@@ -96,7 +96,7 @@ void CPathMgr::FillPathTo(strPlace* start, const Vec3* goal, strpostac* characte
         return;
     }
     // Every place of the path is a candidate again; the search closes what it enters.
-    for (strPlace* p = HeadOf(start); p; p = p->next) p->open = true;
+    for (strPlace* p = FirstPlaceOf(start); p; p = p->next) p->open = true;
     FillRec(start, goalPlace, character, 0, std::min(maxDepth, int(strpostac::kRoutePlaces)));
     character->pGoalPlace = goalPlace;
 

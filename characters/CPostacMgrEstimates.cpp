@@ -77,11 +77,6 @@ bool LacksANeighbour(const strPlace* place) {
     return false;
 }
 
-strPlace* HeadOf(strPlace* place) {
-    while (place && place->prev) place = place->prev;
-    return place;
-}
-
 // Of the open places of a list, the one with the lowest score below kNoScore
 // (the first in list order on a tie), closed before it is handed out.
 strPlace* TakeBestCandidate(strPlace* head) {
@@ -458,7 +453,7 @@ void CPostacMgr::EstimateKryjowka(strpostac* character) {
         return;
     }
     if (!character->hTarget) return;
-    strPlace* head = HeadOf(here);
+    strPlace* head = CPathMgr::FirstPlaceOf(here);
     for (strPlace* p = head; p; p = p->next) {
         p->open = p != here && LacksANeighbour(p);
         p->score = AxisDistance(p->realpos, here->realpos);
@@ -547,7 +542,7 @@ void CPostacMgr::EstimateDoStrzaluSciezkami(strpostac* character) {
     Vec3 target;
     strPlace* here = character->pActPlace;
     if (!here || !TargetPosition(character, &target)) return;
-    strPlace* head = HeadOf(here);
+    strPlace* head = CPathMgr::FirstPlaceOf(here);
     for (strPlace* p = head; p; p = p->next) {
         const float distance = Length(p->realpos - here->realpos);
         p->score = distance;
