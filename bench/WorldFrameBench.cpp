@@ -5,22 +5,17 @@
 // visibility test and no light passes around them. The counter
 // "x_engine_over_bare" says what the engine adds per frame. Each frame ends by
 // reading the back buffer back, so both sides wait for the rasteriser alike.
-#include "app/WinMain.h"
+#include "bench/SampleWorld.h"
 #include "base/GameSettings.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
-#include "platform/Clock.h"
-#include "platform/InstanceLock.h"
-#include "platform/Paths.h"
 #include "platform/gfx/Device.h"
 #include "render/ERenderer.h"
-#include "tests/support/TempTree.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -30,37 +25,6 @@ using plat::gfx::Device;
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
-
-// The program brought up as the harness does, on a copy of the sample data,
-// with the default world entered and ready.
-class World {
-public:
-    World() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        setenv("ALSOFT_DRIVERS", "null", 0);
-        setenv("ZORV_STARTUP", "start", 1);
-        plat::SetDataRoot(m_data.Root().string());
-        if (!m_lock.Acquire()) return;
-        BeginProgram();
-        int status = 0;
-        if (!StartProgram(status)) return;
-        m_started = true;
-        Engine.StartWorld("worlds\\test.w");
-        const double start = plat::PerfSeconds();
-        RunProgramLoop([start] { return !Engine.m_bWorldReady && plat::PerfSeconds() - start < 60; });
-        m_ready = Engine.m_bWorldReady && g_pD3DInterface;
-    }
-    ~World() {
-        if (m_started) FinishProgram();
-        EndProgram();
-    }
-    bool Ready() const { return m_ready; }
-
-private:
-    test::SampleDataCopy m_data;
-    plat::InstanceLock m_lock;
-    bool m_started = false, m_ready = false;
-};
 
 // Waits for the frame: the back buffer read back.
 void FinishFrame(Device& device, std::vector<uint32_t>& pixels) {
@@ -84,7 +48,7 @@ std::vector<Subset> WorldSubsets() {
 }
 
 void BM_WorldFrame(benchmark::State& state) {
-    World world;
+    benchscene::SampleWorld world;
     if (!world.Ready()) {
         state.SkipWithError("the sample world did not come up");
         return;

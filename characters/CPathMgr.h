@@ -132,6 +132,15 @@ public:
     // Smoothed point path of a route (single player) / straight points (multiplayer).
     int BuildPathPoints(strpostac* character);
     void CopyPathPoints(strpostac* character);
+    // -- path search: shared with the tactical estimates --
+    // The route's points as characters walk them: straight in multiplayer
+    // (CopyPathPoints), smoothed otherwise (BuildPathPoints).
+    void MakePathPoints(strpostac* character);
+    // Where a character is measured from: its body's position, or its feet
+    // while it has no body.
+    static Vec3 CharacterPoint(const strpostac* character);
+    // The head of the list a place belongs to: its path's first place.
+    static strPlace* FirstPlaceOf(strPlace* place);
 
     // ---- debug drawing (CPathMgrDebug.cpp) ----
     // Green link lines and blue upright ticks, while the path-debug switch is on.
