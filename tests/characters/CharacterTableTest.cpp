@@ -197,6 +197,7 @@ TEST(CharacterTable, WorldExitDeletesEveryoneAndTheKeptModelsEntryForgetsThem) {
     ASSERT_NE(kept, nullptr);
     const Vec3 here{};
     PostacMgr.AddAlarm(&here, 100, 0, 0, 5);
+    PostacMgr.freeVoice = -1;   // all three channels were busy
 
     PostacMgr.OnExitWorld();
     EXPECT_EQ(PostacMgr.CountCharacters(), 0);
