@@ -68,7 +68,9 @@ void CPostacMgr::SetFazaOnPlayerDeath() {
 void CPostacMgr::Update() {
     NoteCall("CPostacMgr::Update");
     fFrameTime = Engine.m_fFrameTime;
+    // The alarms age once a frame, after every character had its step, and
+    // only then go the characters that asked to be removed.
+    TnijAlarmy();
     for (strpostac& c : m_Characters)
         if (c.used && c.bDelete) DeleteCharacter(&c);
-    TnijAlarmy();
 }
