@@ -8,8 +8,8 @@
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
 // m_fMotionBlur 0 to 1, and the navigation graph's drawing m_bPathDebug 0 or
-// 1, which nothing in the game switches on), starts the world (closing the menu the settings may have opened
-// instead), runs until it is ready (giving up after --ready-frames frames,
+// 1, which nothing in the game switches on), starts the world (closing the
+// menu the settings may have opened instead), runs until it is ready (giving up after --ready-frames frames,
 // 2000 by default) and then N more frames and at least S seconds of game time
 // (with --step, every frame is DT seconds of game time whatever the machine's
 // speed). When the world is ready it reseeds the program's one generator with
@@ -38,9 +38,9 @@
 // drop and sheet quads it wrote last), the sun flare (whether it shows) and
 // the sun's shadow map (how many times it was drawn), then whether a cutscene
 // plays and its phase, a line per script variable (whether it is set) and one
-// per object moving along a Bezier path (where it stands), and at the end the
-// characters' navigation graph (its paths and their places in all). With --save-world
-// the world as it stands once FRAME frames have run after the first ready one
+// per object moving along a Bezier path (where it stands), and at the end one
+// for the characters' navigation graph (its paths and their places in all).
+// With --save-world the world as it stands once FRAME frames have run after the first ready one
 // is written to NAME (a world file under "worlds\" in the data tree, its path
 // file beside it), as the world editor would save it; a name outside that
 // folder is refused with a console line and nothing is written.
@@ -808,7 +808,6 @@ void ReportItems() {
     std::printf("items %d lying %d\n", ItemMgr.CountUsed(), lying);
 }
 
-// Bullet holes: the live effects drawn with the hole's texture.
 // The characters' navigation graph: how many paths it holds and how many
 // places they have together.
 void ReportPaths() {
@@ -817,6 +816,7 @@ void ReportPaths() {
     std::printf("paths %d places %d\n", PathMgr.CountPaths(), places);
 }
 
+// Bullet holes: the live effects drawn with the hole's texture.
 void ReportHoles() {
     const int hole = Renderer.GetTextureID(CBronie::kHoleTexture);
     int holes = 0;

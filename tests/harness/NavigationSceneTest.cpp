@@ -47,9 +47,7 @@ GraphRun RunOn(const test::SampleDataCopy& copy, const std::string& shotName, co
     std::error_code ec;
     fs::remove(copy.Root() / kConsoleLog, ec);
     const std::string file = (copy.Scratch() / shotName).string();
-    // The weapon is put away at once: held in the lower right of the view it
-    // would cover the floor the picture is judged by.
-    std::vector<std::string> args = test::SampleRoomArgs(copy.Root().string(), {"--shot", file, "--hold", "weapon+7:0.1"});
+    std::vector<std::string> args = test::SampleRoomArgs(copy.Root().string(), {"--shot", file});
     args.insert(args.end(), more.begin(), more.end());
     GraphRun run;
     run.outcome = test::RunHarness(args);
