@@ -440,3 +440,40 @@ ambient_light_idx 1
 bezier_moving_____start_node_name winda_a
 bezier_moving_____other_parameters 0 1 0.000000 0 0.000000 1 0 1
 bezier_moving_____distance_to_calc_rotation 64.000000
+
+mesh prefabs\special\action.x
+name blokada_postaci
+xpos -240.000000
+ypos 2.000000
+zpos -96.000000
+scaling_axis 256.000000 4.000000 256.000000
+flags 13
+invisible_in_game 1
+flag2 2048
+
+mesh prefabs\special\action.x
+name generator_sciezek_sala
+xpos -240.000000
+ypos 0.000000
+zpos -480.000000
+flags 128
+invisible_in_game 1
+path_generation 1 96 32 1536 2000
+
+mesh prefabs\special\action.x
+name generator_sciezek_pod_sciana
+xpos -430.000000
+ypos 0.000000
+zpos -470.000000
+flags 128
+invisible_in_game 1
+path_generation 1 96 32 1536 2000
+
+mesh prefabs\special\action.x
+name generator_sciezek_korytarz
+xpos 0.000000
+ypos 0.000000
+zpos 912.000000
+flags 128
+invisible_in_game 1
+path_generation 1 96 32 1536 2000

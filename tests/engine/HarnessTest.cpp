@@ -280,6 +280,7 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", Data(), "--setting", "=1"}, "--setting needs NAME=VALUE"},
         {{"--data", Data(), "--setting", "m_bPostProcess"}, "--setting m_bPostProcess needs 0 or 1"},
         {{"--data", Data(), "--setting", "m_bDepthOfField=yes"}, "--setting m_bDepthOfField needs 0 or 1"},
+        {{"--data", Data(), "--setting", "m_bPathDebug=2"}, "--setting m_bPathDebug needs 0 or 1"},
         {{"--data", Data(), "--setting", "m_fMotionBlur=1.5"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
         {{"--data", Data(), "--setting", "m_fMotionBlur=-0.1"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},

@@ -90,8 +90,10 @@ const std::vector<FileKind>& Kinds() {
              return StartsWith(n, "models/") && n.find("/death/") != std::string::npos && HasExtension(n, ".txt");
          }},
         {"InertiaFiles", IsInertiaFile, true},
-        // A world's navigation graph, cached beside it once it has been built.
-        {"PathCache", [](const std::string& n) { return HasExtension(n, ".pth"); }, true},
+        // What a world's entry leaves beside it for the next: the characters'
+        // navigation graph and the respawners' places on it.
+        {"PathCaches", [](const std::string& n) { return HasExtension(n, ".pth"); }, true},
+        {"RespawnerCaches", [](const std::string& n) { return HasExtension(n, ".gen"); }, true},
     };
     return kinds;
 }

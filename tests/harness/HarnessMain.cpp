@@ -5,10 +5,11 @@
 //              [--ready-frames N] [--global-joints] [--use-target NAME]
 //              [--save-world FRAME:NAME]
 // Runs the program's own start-up headless (the start-up dialog answered with
-// Start), sets the stored video options given by --setting that have no
-// console variable (m_bPostProcess and m_bDepthOfField 0 or 1, m_fMotionBlur
-// 0 to 1), starts the world (closing the menu the settings may have opened
-// instead), runs until it is ready (giving up after --ready-frames frames,
+// Start), sets the stored options given by --setting that have no console
+// variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
+// m_fMotionBlur 0 to 1, and the navigation graph's drawing m_bPathDebug 0 or
+// 1, which nothing in the game switches on), starts the world (closing the
+// menu the settings may have opened instead), runs until it is ready (giving up after --ready-frames frames,
 // 2000 by default) and then N more frames and at least S seconds of game time
 // (with --step, every frame is DT seconds of game time whatever the machine's
 // speed). When the world is ready it reseeds the program's one generator with
@@ -37,8 +38,9 @@
 // drop and sheet quads it wrote last), the sun flare (whether it shows) and
 // the sun's shadow map (how many times it was drawn), then whether a cutscene
 // plays and its phase, a line per script variable (whether it is set) and one
-// per object moving along a Bezier path (where it stands). With --save-world
-// the world as it stands once FRAME frames have run after the first ready one
+// per object moving along a Bezier path (where it stands), and at the end one
+// for the characters' navigation graph (its paths and their places in all).
+// With --save-world the world as it stands once FRAME frames have run after the first ready one
 // is written to NAME (a world file under "worlds\" in the data tree, its path
 // file beside it), as the world editor would save it; a name outside that
 // folder is refused with a console line and nothing is written.
@@ -48,6 +50,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "app/WinMain.h"
+#include "characters/CPathMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
@@ -179,9 +182,9 @@ bool ParseNumber(std::string_view text, double& out) {
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
-// NAME=VALUE for --setting: the video options the menu stores that no console
-// variable reaches. Switches take 0 or 1; the motion-blur strength is the
-// controls page slider's 0 to 1.
+// NAME=VALUE for --setting: the video options the menu stores and the path
+// drawing switch, which no console variable reaches. Switches take 0 or 1;
+// the motion-blur strength is the controls page slider's 0 to 1.
 bool ParseSetting(std::string_view text, Setting& out, std::string& error) {
     const size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
@@ -195,6 +198,7 @@ bool ParseSetting(std::string_view text, Setting& out, std::string& error) {
         {"m_bPostProcess", &GameSettings.m_bPostProcess, nullptr},
         {"m_bDepthOfField", &GameSettings.m_bDepthOfField, nullptr},
         {"m_fMotionBlur", nullptr, &GameSettings.m_fMotionBlur},
+        {"m_bPathDebug", &GameSettings.m_bPathDebug, nullptr},
     };
     for (const Known& k : known) {
         if (name != k.name) continue;
@@ -216,7 +220,8 @@ bool ParseSetting(std::string_view text, Setting& out, std::string& error) {
         out.number = float(number);
         return true;
     }
-    error = "--setting needs NAME=VALUE with NAME one of m_bPostProcess, m_bDepthOfField, m_fMotionBlur, not " +
+    error = "--setting needs NAME=VALUE with NAME one of m_bPostProcess, m_bDepthOfField, m_fMotionBlur, "
+            "m_bPathDebug, not " +
             std::string(text);
     return false;
 }
@@ -803,6 +808,14 @@ void ReportItems() {
     std::printf("items %d lying %d\n", ItemMgr.CountUsed(), lying);
 }
 
+// The characters' navigation graph: how many paths it holds and how many
+// places they have together.
+void ReportPaths() {
+    int places = 0;
+    for (const strPath* path = PathMgr.m_pPaths; path; path = path->next) places += CPathMgr::CountPlaces(path);
+    std::printf("paths %d places %d\n", PathMgr.CountPaths(), places);
+}
+
 // Bullet holes: the live effects drawn with the hole's texture.
 void ReportHoles() {
     const int hole = Renderer.GetTextureID(CBronie::kHoleTexture);
@@ -888,6 +901,7 @@ int RunWorld(Options& o) {
         ReportItems();
         ReportHoles();
         std::printf("explosions %d\n", run.Explosions());
+        ReportPaths();
     }
     return 0;
 }

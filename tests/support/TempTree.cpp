@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -60,6 +61,12 @@ SampleDataCopy::SampleDataCopy() {
         std::string name = entry.path().filename().string();
         if (name[0] == '!' || name == "zorv.lock" || name == "zq.bak") fs::remove_all(entry.path());
     }
+    // The caches a run writes beside a world: the respawners' and the
+    // navigation graph's. A run on the copy makes its own.
+    std::vector<fs::path> caches;
+    for (const auto& entry : fs::recursive_directory_iterator(m_data / "worlds"))
+        if (entry.path().extension() == ".gen" || entry.path().extension() == ".pth") caches.push_back(entry.path());
+    for (const fs::path& cache : caches) fs::remove(cache);
 }
 
 SampleDataCopy::~SampleDataCopy() {

@@ -26,9 +26,10 @@ private:
 };
 
 // A copy of the sample data tree (data/) for a run of a built program, without
-// what earlier runs left in it (the "!" logs, the lock, "zq.bak"), in a fresh
-// temporary folder that is removed afterwards. It does not become this
-// process's data root: the program run on it is another process.
+// what earlier runs left in it (the "!" logs, the lock, "zq.bak", the caches
+// beside the worlds), in a fresh temporary folder that is removed afterwards.
+// It does not become this process's data root: the program run on it is
+// another process.
 class SampleDataCopy {
 public:
     SampleDataCopy();

@@ -47,6 +47,7 @@ protected:
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + sockets, sockets)) << sockets;
         for (const char* prefab : {"prefabs/special/rigidbody_box.x", "prefabs/special/rigidbody_cylinder.x",
                                    "prefabs/special/rigidbody_sphere.x", "prefabs/special/action.x",
+                                   "prefabs/special/postac.x",
                                    "prefabs/object_physics/bracket_object_physics.x"})
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + prefab, prefab)) << prefab;
         // The soldiers' model folder, whole.
@@ -86,13 +87,14 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // that carry effects in the back of the room (a smoking crate, a sparking
     // lamp, a bleeding mark), the pillar under the window projector, the
     // object the door cutscene ends with and the lift on its path near the
-    // ceiling; the bodies (and their hidden construction objects) come with
-    // the first frame.
-    EXPECT_EQ(Count(OT_MESH), 36);
+    // ceiling, the mat characters keep off and the three meshes the
+    // navigation graph grows from; the bodies (and their hidden construction
+    // objects) come with the first frame.
+    EXPECT_EQ(Count(OT_MESH), 40);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 2);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 42);
+    EXPECT_EQ(Engine.GetObjectCount(), 46);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -457,6 +459,50 @@ TEST_F(SampleWorld, OnTheWayToTheDoorATripwireSetsOffAChainEndingInTheGenerators
     HOBJECT made = Engine.AddObject(&broken);
     ASSERT_NE(made, nullptr);
     EXPECT_GT(WorldTree::MeshOf(made)->GetNumFaces(), 0u);
+}
+
+// What the characters' navigation graph is grown with: three hidden meshes
+// that ask for a graph with the same record, the mat characters keep off
+// lying flat on the floor out of sight, and the box a character needs.
+TEST_F(SampleWorld, TheNavigationGraphsMeshesAndProbeBoxAreAsTheGraphNeedsThem) {
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    for (const char* name : {"generator_sciezek_sala", "generator_sciezek_pod_sciana", "generator_sciezek_korytarz"}) {
+        SCOPED_TRACE(name);
+        HOBJECT h = WorldTree::Find(name);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->m_nFlags, NOINTERSECT);
+        EXPECT_NEAR(h->m_vPosition.y, 0.0f, 0.01f);
+        path_generation record;
+        Engine.GetPathGeneration(h, &record);
+        EXPECT_EQ(record.enabled, 1);
+        EXPECT_FLOAT_EQ(record.step, 96.0f);
+        EXPECT_FLOAT_EQ(record.secondDistance, 32.0f);
+        EXPECT_FLOAT_EQ(record.radius, 1536.0f);
+        EXPECT_EQ(record.maxPlaces, 2000);
+    }
+    HOBJECT blocker = WorldTree::Find("blokada_postaci");
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->m_nFlags2 & OF2_ENEMY_BLOCKER, OF2_ENEMY_BLOCKER);
+    EXPECT_EQ(blocker->m_nFlags & (OF_VISIBLE | OF_COLLIDE | NOINTERSECT), OF_COLLIDE);
+    const EMesh* mat = WorldTree::MeshOf(blocker);
+    ASSERT_NE(mat, nullptr);
+    EXPECT_NEAR(mat->m_vWorldMin.y, 0.0f, 0.01f);
+    EXPECT_NEAR(mat->m_vWorldMax.y, 4.0f, 0.01f);
+    EXPECT_NEAR(mat->m_vWorldMax.x - mat->m_vWorldMin.x, 256.0f, 0.01f);
+    EXPECT_NEAR(mat->m_vWorldMax.z - mat->m_vWorldMin.z, 256.0f, 0.01f);
+
+    ObjectDesc probe;
+    probe.type = OT_MESH;
+    std::snprintf(probe.fileName, sizeof probe.fileName, "%s", "prefabs\\special\\postac.x");
+    probe.flags = NOINTERSECT;
+    const EMesh* box = WorldTree::MeshOf(Engine.AddObject(&probe));
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->m_vWorldMin.x, -24.0f, 0.01f);
+    EXPECT_NEAR(box->m_vWorldMin.y, -55.0f, 0.01f);
+    EXPECT_NEAR(box->m_vWorldMin.z, -24.0f, 0.01f);
+    EXPECT_NEAR(box->m_vWorldMax.x, 24.0f, 0.01f);
+    EXPECT_NEAR(box->m_vWorldMax.y, 55.0f, 0.01f);
+    EXPECT_NEAR(box->m_vWorldMax.z, 24.0f, 0.01f);
 }
 
 TEST_F(SampleWorld, SwitchingToItAgainGivesTheSameWorld) {
