@@ -2,6 +2,7 @@
 // world switch with its meshes made by tools/make_world_meshes.
 #include "tests/world/WorldTestSupport.h"
 
+#include "characters/CPathMgr.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EMeshMgr.h"
@@ -89,16 +90,17 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // object the door cutscene ends with and the lift on its path near the
     // ceiling, the mat characters keep off and the three meshes the
     // navigation graph grows from; the bodies (and their hidden construction
-    // objects) come with the first frame.
-    EXPECT_EQ(Count(OT_MESH), 40);
+    // objects) come with the first frame. One more mesh is no world object:
+    // the hidden box the navigation graph probes the world with.
+    EXPECT_EQ(Count(OT_MESH), 41);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 2);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 46);
+    EXPECT_EQ(Engine.GetObjectCount(), 47);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
-            EXPECT_EQ(h->m_bWorldObject, 1) << h->m_szName;
+            EXPECT_EQ(h->m_bWorldObject, h != PathMgr.m_hProbe) << h->m_szName;
         }
     }
 
