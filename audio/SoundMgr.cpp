@@ -293,6 +293,7 @@ SoundResult CSoundMgr::RestoreBuffer(plat::SoundBuffer* buffer, bool* restored) 
 // ---- creating and playing ---------------------------------------------------------
 
 strSound* CSoundMgr::CreateSound3D(const char* file, bool frequencyControl, bool effects) {
+    NoteCall("CSoundMgr::CreateSound3D");
     uint32_t flags = kFlags3D;
     if (effects) flags |= plat::kBufferCtrlFx;
     if (frequencyControl) flags |= plat::kBufferCtrlFrequency;
@@ -319,6 +320,7 @@ strSound* CSoundMgr::CreateSound2D(const char* file, bool effects) {
 }
 
 void CSoundMgr::PlaySound3D(const char* file, const Vec3* position, float range) {
+    NoteCall("CSoundMgr::PlaySound3D");
     if (!SoundAllowed()) return;
     TraceTechs("PlaySound D3DXVECTOR3");
     strSound* sound = CreateSound3D(file, false, false);
@@ -334,6 +336,7 @@ void CSoundMgr::PlaySound3D(const char* file, const Vec3* position, float range)
 }
 
 void CSoundMgr::PlaySound2D(const char* file, float volume, float pan) {
+    NoteCall("CSoundMgr::PlaySound2D");
     if (!SoundAllowed()) return;
     TraceTechs("PlaySound 2D");
     strSound* sound = CreateSound2D(file, false);

@@ -50,6 +50,7 @@ void CPostacMgr::Reset() {
     suspendDistance = 36000;
     suspendFrames = 3;
     fFrameTime = 0;
+    m_iSetFazaDepth = 0;
     for (strSound*& s : voiceSounds) s = nullptr;
     freeVoice = 0;
     m_nRespawnRequests = 0;

@@ -5,9 +5,10 @@
 // loaded for them, and the tactical estimates that choose where a character
 // goes next over the navigation graph.
 //
-// The per-frame update, phase changes, bodies and senses, movement, shooting,
-// hits and death, respawning and saves come later: their operations that
-// others already call are here doing the least, each marked "least".
+// Each frame a character picks its target, looks and listens, changes phases
+// with their entry actions and walks its route. Shooting, hits and death, the
+// partner's runs, voices and saves come later: their operations are here doing
+// the least, each marked "least".
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
@@ -299,6 +300,11 @@ struct strpostac {
     int32_t burstCount = 0;
     float fBurstPause = 0;
     float fClock = 0;                // seconds since it was respawned
+    // The phase's shot interval as this character fires it: the held weapon's
+    // `Shoot_Delay` replaces the phase's `strzal` here, never in the shared phase.
+    float fShotInterval = 0;
+    // `go_to_center` entered the phase: its animation starts without a blend.
+    bool bNoBlend = false;
 
     // Living: neither dead nor gone.
     bool IsLiving() const { return used && !bDead && !bGhost; }
@@ -397,27 +403,100 @@ public:
     void EstimateRight(strpostac* character) { EstimateKroczek(character, +1); }
     bool EstimateUcieczkaWBok(strpostac* character, int side);
 
-    // ---- later: the least until the characters are built (CPostacMgrLeast.cpp) ----
-    // least: keeps the phase found by name (no entry actions, no animations).
-    void SetFaza(strpostac* character, const char* phase, int flags);
-    // least: the named character takes the phase as SetFaza does.
-    void SetFazaByName(const char* character, const char* phase, int flags);
-    // least: marks the character suspended, waking into `resumePhase`.
-    void StartSuspended(strpostac* character);
-    // least: chooses nothing.
+    // ---- bodies and senses (CPostacMgrObjects.cpp) ----
+    // First update: the engine objects of the character (body, goggles, weapon).
+    void InitCharacter(strpostac* character);
+    void CreateObjects(strpostac* character, bool isStatic);
+    // Sets `hTarget`: the nearest opponent, or the player's body.
     void ChooseTarget(strpostac* character);
-    // least: leaves the point where it is.
-    void ProbeGround(Vec3* point);
+    bool CanSee(const Vec3* eye, strpostac* character, HOBJECT target);
+    // The timed sight test; the caller stores its result in `bSeesTarget`.
+    bool UpdateVisibility(strpostac* character);
+    bool SeesTarget(strpostac* character);
+    float GetTargetDistance(strpostac* character);
+    bool IsTargetBehind(strpostac* character);
+    // Angles between two directions taken horizontally (the sign gives the
+    // side) and between their slopes; the sine is clamped to [-1, 1].
+    static float HorizontalAngle(const Vec3& a, const Vec3& b);
+    static float VerticalAngle(const Vec3& a, const Vec3& b);
+    // The heading of a direction's horizontal part in [0, 2 pi).
+    static float HeadingOfDirection(const Vec3& direction);
+    float GetTargetYaw(strpostac* character);
+    float GetTargetPitch(strpostac* character);
+    // Script action: moves a living character by name and lets it choose anew.
+    void TeleportCharacter(const char* name, const Vec3* position);
+    // 0 when a living character of that name took the phase; non-zero when
+    // there is none, or for a null or empty name or phase.
+    int SetFazaByName(const char* character, const char* phase, int flags);
+    strpostac* FindCharacterByNetId(uint8_t netId);
+    // A multiplayer client follows the server's phase change.
+    void SetFazaFromNetwork(strpostac* character, int32_t phaseId, const Vec3* position);
+    // The character's one 3D sound: the previous one stops.
+    void PlayCharacterSound(strpostac* character, const char* file);
+
+    // ---- bot animation (CPostacMgrBot.cpp) ----
+    // The lower-body walk: direction from the target and the move, a pose by
+    // distance; true when it did nothing more (waiting, blocked, fleeing...).
+    bool BotUpdateWWezleBiegu(strpostac* character, bool refresh, bool walk);
+    // The upper body of a bot and its idle lower body.
+    void BotUpdate(strpostac* character);
+    // "dol_" + gait + direction + pose suffix, e.g. "dol_biegnie_tyl".
+    static void BotAnimationName(bool running, int direction, int pose, char* out, size_t capacity);
+
+    // ---- the per-frame update (CPostacMgrUpdate.cpp) ----
+    void Update();
+    void UpdatePostac(strpostac* character);
+    // Partner health: +5 a second (+1 from difficulty 2), at most 1000.
+    void RegenerateHealth(strpostac* character);
+    // Goggles, weapon placement and the laser, at several exits of the step.
+    void UpdateWeapons(strpostac* character);
+
+    // ---- phase changes (CPostacMgrPhases.cpp) ----
+    // Switches to a phase and runs its entry actions in their fixed order.
+    void SetFaza(strpostac* character, const char* phase, int fromNetwork);
+    void StartPhase(strpostac* character, strFaza* phase);
+    void StartPhaseAnimation(strpostac* character, bool loop);
+    bool IsAnimationDone(strpostac* character);
+    void CheckPhaseEnd(strpostac* character);
+    void StartSuspended(strpostac* character);
+    void UpdateSuspended(strpostac* character);
+    void WakeUp(strpostac* character);
+    void StartBezier(strpostac* character);
+    void StopBezier(strpostac* character);
+    void UpdateBezier(strpostac* character);
+    bool HasContactPhases(strpostac* character);
+    // The player died: every living character with a description goes to its
+    // description's `smierc_gracza` phase (its `default_faza` when that is empty).
+    void SetFazaOnPlayerDeath();
+
+    // ---- movement (CPostacMgrMovement.cpp) ----
+    // How far to move this frame, from the planted foot; steps make dust and sound.
+    float UpdateFootsteps(strpostac* character);
+    void UpdatePathMove(strpostac* character);
+    // True when a closed door lies on the segment (which the partner, or an
+    // enemy the door lets through, opens).
+    bool OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner);
+    bool CheckContact(strpostac* character);
+    void UpdateRotation(strpostac* character);
+    void UpdateTurns(strpostac* character);
+    void SetPosition(strpostac* character, const Vec3* position, const ERotation* orientation);
+    void UpdatePozycjeGanow(strpostac* character);
+    void UpdateJazde(strpostac* character);
+    // Puts the point onto the ground below it; the surface code, 0 on no hit.
+    int ProbeGround(Vec3* point);
+    bool StartFlee(strpostac* character);
+
+    // ---- respawning (CPostacMgrRespawn.cpp) ----
+    // A respawner's character: made, named after the respawner, given its
+    // bodies and its start phase.
+    strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
+                                const char* startPhase, HOBJECT respawner);
+
+    // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
     // least: noted only (death comes with the characters' hits).
     void Zabij(strpostac* character, const Vec3* position, void*, void*, void*, int);
     // least: noted only.
-    void TeleportCharacter(const char* name, const Vec3* position);
-    // least: noted only.
     void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
-    // least: the request is kept (the last one and how many came) and nobody
-    // is made: characters without bodies would stand in the respawner's way.
-    strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
-                                const char* startPhase, HOBJECT respawner);
     // least: no character takes a bullet or a blow.
     bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
     bool MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
@@ -425,12 +504,20 @@ public:
     void HandleExplosion(const Vec3* centre, float power);
     // least: nothing drawn.
     void RenderDebug();
-    // The player died: every living character with a description goes to its
-    // description's `smierc_gracza` phase (its `default_faza` when that is empty).
-    void SetFazaOnPlayerDeath();
-    // least: the frame time is kept, characters marked for deletion are
-    // deleted and the alarms age (the rest of the character update comes later).
-    void Update();
+    // least: each of these sub-steps of the update and of phase entry is noted only.
+    void UpdateCorpse(strpostac* character);
+    void UpdateGoggles(strpostac* character);
+    void UpdateLaser(strpostac* character);
+    void UpdateStrzal(strpostac* character);
+    void StrzalWlasciwy(strpostac* character);
+    void FireRocket(strpostac* character, const char* socket, const char* target);
+    // least: a character with a weapon may shoot.
+    void UpdateCanShoot(strpostac* character);
+    void CheckHazards(strpostac* character);
+    void PartnerUpdateRunTo(strpostac* character);
+    void UpdateBotMove(strpostac* character);
+    void UpdateVoiceChannels();
+    void UpdateVoice(strpostac* character);
 
     // The respawn requests received: how many, and what the last one asked for.
     struct RespawnRequest {
@@ -453,6 +540,10 @@ public:
     strPostacDsc descriptions[kMaxDescriptions];
     strpostac m_Characters[MAX_POSTACI];
     float fFrameTime = 0;
+    // Nested phase changes (a phase naming another character, a patrol falling
+    // back) go at most this deep; a deeper one is dropped with a console line.
+    static constexpr int kMaxSetFazaDepth = 4;
+    int32_t m_iSetFazaDepth = 0;
     strSound* voiceSounds[3] = {};
     int32_t freeVoice = 0;
 };

@@ -910,14 +910,17 @@ void StartAnimation(HOBJECT h, const char* name, bool loop, float blend, int lay
 }  // namespace
 
 bool EEngine::SetAnimation(HOBJECT h, const char* name, bool loop, float blend) {
+    NoteCall("EEngine::SetAnimation");
     StartAnimation(h, name, loop, blend, 0);
     return false;
 }
 bool EEngine::SetAnimationLayer1(HOBJECT h, const char* name, bool loop, float blend) {
+    NoteCall("EEngine::SetAnimationLayer1");
     StartAnimation(h, name, loop, blend, 1);
     return false;
 }
 bool EEngine::SetAnimationLayer2(HOBJECT h, const char* name, bool loop, float blend) {
+    NoteCall("EEngine::SetAnimationLayer2");
     StartAnimation(h, name, loop, blend, 2);
     return false;
 }
@@ -966,6 +969,7 @@ void EEngine::RecreatePhysics(HOBJECT h, bool flag) {
 
 void EEngine::SetBezierMoving(HOBJECT h, bool enabled, const char* startNode, int32_t loop, float param1, bool flag,
                               float param2, bool option1, bool option2, bool option3, float distanceToCalcRotation) {
+    NoteCall("EEngine::SetBezierMoving");
     if (!h) return;
     BezierMovingState& b = h->m_Bezier;
     b.enabled = enabled;
@@ -1028,6 +1032,7 @@ float ReachedTime(const BezierState& b, float time) {
 }  // namespace
 
 void EEngine::StartBezierMoving(HOBJECT h) {
+    NoteCall("EEngine::StartBezierMoving");
     if (!h || !h->m_Bezier.enabled) return;
     BezierNode* start = BezierMgr.FindNode(h->m_Bezier.startNode);
     if (!start) return;
@@ -1041,6 +1046,7 @@ void EEngine::StartBezierMoving(HOBJECT h) {
 }
 
 void EEngine::StopBezierMoving(HOBJECT h) {
+    NoteCall("EEngine::StopBezierMoving");
     if (!h) return;
     ClearBezierRun(h->m_Bezier);
     h->m_Bezier.state = 0;

@@ -329,6 +329,7 @@ void EEngine::RunObjectAction(HOBJECT h, bool flag) {
 }
 
 void EEngine::RunObjectActionByName(const char* name, bool flag) {
+    NoteCall("EEngine::RunObjectActionByName");
     if (!name || !*name) return;
     HOBJECT h = FindObject(name, true);
     if (GameSettings.Debug)

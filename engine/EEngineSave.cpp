@@ -460,6 +460,8 @@ void RestoreSlotFields(EEngine& engine, HOBJECT h, const ObjectSlot& s) {
     h->m_fKillCountdown = s.m_fKillCountdown;
     h->m_bRemoteKill = s.m_bRemoteKill;
     h->m_bKilled = s.m_bKilled;
+    h->m_bSide = s.m_bSide;
+    h->m_bIgnoredByEnemies = s.m_bIgnoredByEnemies;
     h->m_Bezier = s.m_Bezier;
     // The path's start node is found again by name, the node the object
     // travels from by its number (ApplyObject).

@@ -557,6 +557,8 @@ void VisitSlot(Walk& v, Slot& s) {
     v(s.m_fKillCountdown);
     v(s.m_bRemoteKill);
     v(s.m_bKilled);
+    v(s.m_bSide);
+    v(s.m_bIgnoredByEnemies);
     v.Nested(s.m_Bezier, [&v](auto& bezier) { VisitBezier(v.io, bezier); });
     v(s.pPendingLinkObject);
     v(s.pPendingLinkSocket);

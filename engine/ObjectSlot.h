@@ -262,6 +262,8 @@ struct ObjectSlot {
     float m_fKillCountdown = 0;
     uint8_t m_bRemoteKill = 0;
     uint8_t m_bKilled = 0;
+    uint8_t m_bSide = 0;                 // 1: on the player's side (the partner, the player's body)
+    uint8_t m_bIgnoredByEnemies = 0;     // characters do not take it as a target
     BezierMovingState m_Bezier{};
     char* pPendingLinkObject = nullptr;  // kNameBytes when set
     char* pPendingLinkSocket = nullptr;
@@ -291,7 +293,7 @@ inline constexpr SlotFieldPlace kPlaces[] = {
     {1501, 1},   {1502, 128}, {1630, 128}, {1760, 4},  {1764, 4},  {1768, 4}, {1772, 4}, {1776, 4},
     {1788, 1},   {1792, 12},  {1804, 12},  {1816, 12}, {1828, 12}, {1840, 116}, {1956, 116}, {2072, 1},
     {2073, 1},   {2076, 4},   {2080, 64},  {2144, 64}, {2208, 4},  {2212, 1}, {2216, 12}, {2228, 4},
-    {2232, 4},   {2236, 1},   {2237, 1},   {2240, 4},  {2244, 4},  {2248, 4}, {2252, 1},  {2253, 1},
+    {2232, 4},   {2236, 1},   {2237, 1},   {2240, 4},  {2244, 4},  {2248, 4}, {2252, 1},  {2253, 1},  {2254, 1},  {2255, 1},
     {2280, 248}, {2548, 4},   {2552, 4},   {2556, 1},  {2560, 4},  {2564, 24},
 };
 
@@ -304,7 +306,7 @@ constexpr bool InOrderAndApart() {
     return end <= kSavedSlotBytes;
 }
 static_assert(InOrderAndApart(), "saved object fields overlap or overrun the record");
-static_assert(std::size(kPlaces) == 103, "one place per ObjectSlot field");
+static_assert(std::size(kPlaces) == 105, "one place per ObjectSlot field");
 }  // namespace slot_layout
 
 // The in-memory record keeps each value field's saved width (pointers aside)

@@ -86,6 +86,7 @@ void CPlayer::HandleHealth(float change, bool headShot) {
 }
 
 void CPlayer::TakeDamage(const Vec3& source, float damage, bool headShot) {
+    NoteCall("CPlayer::TakeDamage");
     if (PlayerStatus.m_bDead || Panel.m_bLetterbox || Engine.m_bCameraForced) return;
     if (Multi.m_iNetMode != 0 && !Multi.IsOwnPlayerAlive()) return;
     damage *= DifficultyFactor();

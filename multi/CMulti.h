@@ -151,6 +151,25 @@ public:
     }
     // The own player is in play (joined and spawned); always so until the session exists.
     bool IsOwnPlayerInPlay() const { return true; }
+    // --- what the characters call; each notes itself until the session exists ---
+    // A character's phase change, its walk and its bot animation sent to the
+    // clients, and a new character's network id.
+    void SendCharacterPhase(uint8_t /*netId*/, int32_t /*phaseId*/, const Vec3& /*position*/) {
+        NoteCall("CMulti::SendCharacterPhase");
+    }
+    void SendBotMove(uint8_t /*netId*/, const Vec3& /*position*/, const Vec3& /*toNext*/, int /*targetPlayer*/) {
+        NoteCall("CMulti::SendBotMove");
+    }
+    void SendBotMoveAnim(uint8_t /*netId*/, int /*pose*/, int /*direction*/, const Vec3& /*position*/,
+                         const Vec3& /*toNext*/, int /*targetPlayer*/) {
+        NoteCall("CMulti::SendBotMoveAnim");
+    }
+    void SendCharacterId(const char* /*name*/, uint8_t /*netId*/) { NoteCall("CMulti::SendCharacterId"); }
+    // The character object of a remote player by slot (none until the session
+    // exists), and the slot 0..15 of the player whose object that is (0 for the
+    // local player's body or none).
+    HOBJECT GetRemotePlayerObject(int /*slot*/) const { return nullptr; }
+    int PlayerIndexOfObject(HOBJECT /*object*/) const { return 0; }
     int32_t m_nShotHits = 0;
     Vec3 m_vShotOrigin{};
     int32_t m_iShotWeaponId = 0;

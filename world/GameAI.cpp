@@ -108,6 +108,7 @@ uint8_t GameAI::GetVariableFlag(const char* name) const {
 }
 
 void GameAI::SetVariable(const char* name, HOBJECT by) {
+    NoteCall("GameAI::SetVariable");
     if (!name || !*name || IsBlank(name[0])) return;
     strzmienne* v = FindVariable(name);
     if (!v) {
@@ -128,6 +129,7 @@ void GameAI::SetVariable(const char* name, HOBJECT by) {
 }
 
 void GameAI::UnsetVariable(const char* name, HOBJECT by) {
+    NoteCall("GameAI::UnsetVariable");
     strzmienne* v = FindVariable(name);
     if (!v) return;
     if (v->isBool)
