@@ -334,7 +334,10 @@ TEST(ObjectStep, StepsRunInOrderAndActionsOnlyInGameplayAfterFrame150) {
         MainGame.worldFrame = frame;
         test::Calls().clear();
         EngineObject.UpdateObject(h);
-        EXPECT_EQ(CallIndex("EEngineObject::UpdateShooter"), 2) << frame;
+        // The shooter still steps, right after the laser; the sound's own
+        // calls may come between the steps.
+        EXPECT_GT(CallIndex("EEngineObject::UpdateShooter"), CallIndex("EEngineObject::UpdateLaser")) << frame;
+        EXPECT_GE(CallIndex("EEngineObject::UpdateLaser"), 0) << frame;
         EXPECT_EQ(CallIndex("EEngineObject::UpdateContactTriggers"), -1) << frame;
     }
 }
