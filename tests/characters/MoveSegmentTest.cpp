@@ -1,7 +1,7 @@
 // Entering the next segment of a walk: the next point goes onto the ground
 // and gives the surface underfoot, a shooting phase looks again at once and
-// checks that it can shoot, a server tells the clients, and a bot phase whose
-// walk step holds the bot stops there. A walker without a place or a phase
+// checks that it can shoot, a server tells the clients, and a waiting bot,
+// held by its walk step, stops there. A walker without a place or a phase
 // does not walk.
 #include "tests/characters/MoveTestSupport.h"
 
@@ -58,6 +58,7 @@ TEST(MoveSegment, TheNextSegmentIsGroundedAndAnnounced) {
         strpostac& c = scene.Walker({{0, 10, 0}, {40, 10, 0}, {80, 10, 0}, {120, 10, 0}});
         scene.Walk().force_speed = 400;
         scene.Walk().bot = k.bot;
+        c.bWaiting = k.bot;   // a waiting bot's walk step holds it
         c.fShotInterval = k.shooting ? 0.5f : 0.0f;
         Multi.m_iNetMode = k.netMode;
         Calls().clear();
