@@ -6,6 +6,7 @@
 
 #include "engine/EEngine.h"
 #include "engine/ObjectParams.h"
+#include "multi/CMulti.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,28 @@ TEST(MoveInterrupt, OnlyAClosedDoorOnTheSegmentCounts) {
     EXPECT_TRUE(PostacMgr.OpenDoorAhead(&from, &past, true));
     EXPECT_NE(door->m_Action.running, 0) << "the partner opens it";
     EXPECT_FALSE(PostacMgr.OpenDoorAhead(&from, &past, true)) << "a moving door is no longer in the way";
+}
+
+// On a server the opening goes out as a request (naming the partner as the
+// one who asks) and the door moves when it comes back; a client opens nothing.
+TEST(MoveInterrupt, AServerRequestsTheDoorsOpeningAndAClientLeavesIt) {
+    for (const int netMode : {1, 2}) {
+        SCOPED_TRACE(netMode);
+        MoveScene scene;
+        HOBJECT door = Door(scene, 95, 105, false);
+        door->pActionParams->playerCanStart = 1;   // the request goes as the player's
+        Multi.m_iNetMode = netMode;
+        Multi.m_bGameStarted = true;
+        const Vec3 from{0, 64, 0}, to{150, 64, 0};
+        EXPECT_TRUE(PostacMgr.OpenDoorAhead(&from, &to, true));
+        EXPECT_EQ(door->m_Action.running, 0);
+        EXPECT_EQ(movetest::CallCount("CMulti::SendObjectAction"), netMode == 1 ? 1 : 0);
+        if (netMode == 1) {
+            EXPECT_EQ(Multi.m_hLastObjectAction, door);
+            EXPECT_TRUE(Multi.m_bLastObjectActionByPlayer);
+        }
+        Multi.m_iNetMode = 0;
+    }
 }
 
 // `nie_przerywaj`: the walk goes on past every reason to stop and ends only at
