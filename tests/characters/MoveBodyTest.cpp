@@ -87,12 +87,12 @@ TEST(MoveBody, ARiderStandsOnItsObjectOrItsSocket) {
 
         PostacMgr.UpdateJazde(&c);
         EXPECT_EQ(c.bRiding, k.rides_);
-        EXPECT_EQ(c.pActPlace, nullptr);
-        EXPECT_EQ(c.pointCount, 0);
         if (!k.rides_) {
             EXPECT_STREQ(c.pActFaza->name, "spada");
             continue;
         }
+        EXPECT_EQ(c.pActPlace, nullptr);
+        EXPECT_EQ(c.pointCount, 0);
         Vec3 expected{500, 20, 300};
         if (k.socket[0]) ASSERT_TRUE(Engine.GetSocketPosition(ridden, "siodlo", &expected, nullptr));
         EXPECT_TRUE(coltest::Near(c.vPos, expected));

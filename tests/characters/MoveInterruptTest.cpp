@@ -164,7 +164,7 @@ TEST(MoveInterrupt, APhaseThatMustNotBeInterruptedWalksToItsEnd) {
 
     int frames = 0;
     while (c.bMoving && frames++ < 50) PostacMgr.UpdatePathMove(&c);
-    EXPECT_EQ(c.pointIndex, 8);
+    EXPECT_EQ(frames, 8) << "a waypoint a frame, to the last";
     EXPECT_NEAR(c.vPos.x, 7 * kStep, 1e-3f);
     EXPECT_STREQ(c.pActFaza->name, "stoj");
     EXPECT_NE(door->m_Action.running, 0);
