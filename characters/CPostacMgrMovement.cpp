@@ -3,6 +3,7 @@
 // probe and fleeing from hazards.
 #include "characters/CPostacMgr.h"
 
+#include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -19,7 +20,6 @@
 #include "render/CFX.h"
 #include "render/ERenderer.h"
 #include "skin/ESkinMesh.h"
-#include "audio/SoundMgr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,8 +128,9 @@ bool WalkInterrupted(CPostacMgr& manager, strpostac& c) {
     // Seeing the target on the way stops some runs, but not under the scripted camera.
     if (!Engine.m_bCameraForced) {
         if (c.fTargetDist < kSightInterruptRange) {
-            interrupted |= Interrupts(phase->estimate_do_strzalu && !phase->bot && c.pointIndex > kFiringRunWaypoints && seen,
-                                      "Do strzalu, widze gracza - przerywam!");
+            interrupted |= Interrupts(
+                phase->estimate_do_strzalu && !phase->bot && c.pointIndex > kFiringRunWaypoints && seen,
+                "Do strzalu, widze gracza - przerywam!");
             interrupted |= Interrupts(phase->estimate_kryjowka && !phase->bot && c.pointIndex > kCoverRunWaypoints &&
                                           seen && c.bApproaching,
                                       "EstimateKryjowka, widze gracza - przerywam!");
@@ -199,7 +200,8 @@ float CPostacMgr::UpdateFootsteps(strpostac* character) {
 
     if (stepped && c.fCameraDist < kStepEffectRange) {
         const Vec3 planted = c.bLeftFootLower ? leftWorld : rightWorld;
-        if (c.surface == MATERIAL_SAND || c.surface == MATERIAL_COAL) FX.AddFXByName("z_emiter_bieg", &planted, nullptr);
+        if (c.surface == MATERIAL_SAND || c.surface == MATERIAL_COAL)
+            FX.AddFXByName("z_emiter_bieg", &planted, nullptr);
         if (c.surface == MATERIAL_METAL && c.fCameraDist < kStepSoundRange) {
             char file[64];
             std::snprintf(file, sizeof file, "sounds\\hero\\krokm%i.wav", RandomInt() % kStepSounds + 1);
@@ -551,15 +553,7 @@ bool CPostacMgr::StartFlee(strpostac* character) {
     }
     if (c.placeCount < 2) return false;
 
-    const Vec3 segment = c.points[1] - c.points[0];
-    c.vPos = c.points[0];
-    c.fSegLen = Length(segment);
-    c.fSegPos = 0;
-    c.vMoveDir = c.vFaceDir = Normalize(segment);
-    c.bMoving = true;
+    StartPath(&c);
     c.bFleeing = true;
-    c.fMoveTime = 0;
-    c.pointIndex = 0;
-    c.suspendCount = 0;
     return true;
 }

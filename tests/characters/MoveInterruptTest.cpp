@@ -98,7 +98,8 @@ TEST(MoveInterrupt, AClosedDoorWithinThreePointsStopsTheWalkAndOnlyPermittedWalk
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << (k.partner ? "partner" : "enemy")
-                                          << (k.enemiesMayOpen ? ", enemies may open" : "") << ", door at " << k.doorAt);
+                                          << (k.enemiesMayOpen ? ", enemies may open" : "") << ", door at "
+                                          << k.doorAt);
         MoveScene scene;
         GameSettings.Debug = 4;
         strpostac& c = FastWalker(scene, 8);
