@@ -14,6 +14,7 @@
 // 150, Bip01_Head at 160, Bip01_L_Foot at (10, 8, 0), Bip01_R_Foot at
 // (-10, 8, 0); its sockets are "oczy" on the head (10 forward) and "bron" on
 // the spine. It has no animations: starting one records its name in the slot.
+// A CallLog records the noted calls in order.
 #pragma once
 #include "base/Console.h"
 #include "base/TextUtils.h"
@@ -28,9 +29,40 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace charworld {
+
+// Records every noted call while it lives (one at a time).
+class CallLog {
+public:
+    CallLog() {
+        Calls().clear();
+        m_previous = SetCallObserver([](const char* call) { Calls().push_back(call); });
+    }
+    ~CallLog() { SetCallObserver(m_previous); }
+    CallLog(const CallLog&) = delete;
+    CallLog& operator=(const CallLog&) = delete;
+
+    static std::vector<std::string>& Calls() {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static int Count(const std::string& name) { return int(std::count(Calls().begin(), Calls().end(), name)); }
+    // The recorded calls that are among `names`, in their order.
+    static std::vector<std::string> Only(const std::vector<std::string>& names) {
+        std::vector<std::string> out;
+        for (const std::string& c : Calls())
+            if (std::find(names.begin(), names.end(), c) != names.end()) out.push_back(c);
+        return out;
+    }
+    static void Clear() { Calls().clear(); }
+
+private:
+    CallObserver m_previous = nullptr;
+};
 
 inline constexpr const char* kModel = "models\\postac\\postac.x";
 // The player's bodies are boxes 48 wide and 112 high around their position.
