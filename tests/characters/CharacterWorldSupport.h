@@ -13,12 +13,15 @@
 // position and faces +z: Bip01 at 90 up, Bip01_Spine1 at 120, Bip01_Neck at
 // 150, Bip01_Head at 160, Bip01_L_Foot at (10, 8, 0), Bip01_R_Foot at
 // (-10, 8, 0); its sockets are "oczy" on the head (10 forward) and "bron" on
-// the spine. It has no animations: starting one records its name in the slot.
+// the spine; hit spheres on the hips, spine, neck, head and feet. It has no
+// animations: starting one records its name in the slot.
 // A CallLog records the noted calls in order.
 #pragma once
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
+#include "collision/ECollisionMgr.h"
+#include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
@@ -123,20 +126,37 @@ public:
         return c;
     }
 
-    // Refreshes the bones of a character's body where its object stands.
+    // Refreshes the bones of a character's body where its object stands, and
+    // what the body's frame update tells the segment queries and collisions.
     static void PlaceBones(strpostac* c) {
-        if (c && c->hObject) Engine.UpdateSkinMeshMatrices(c->hObject);
+        if (!c || !c->hObject) return;
+        Engine.UpdateSkinMeshMatrices(c->hObject);
+        IntersectSegment.Refresh(c->hObject);
+        CollisionMgr.UpdateObject(c->hObject);
     }
 
-    // Moves the player (both bodies, the standing or crouching one in use).
+    // Moves the player, standing or crouching: the body in use collides and is
+    // moved there; the other one, as when the player swaps them, is left out of
+    // segment tests (it follows to the same place).
     static void PlacePlayer(const Vec3& at, bool crouching = false) {
         Player.m_vPosition = at;
         Player.m_bCrouching = crouching;
         HOBJECT inUse = crouching ? Player.m_hCrouchingBody : Player.m_hStandingBody;
         HOBJECT other = crouching ? Player.m_hStandingBody : Player.m_hCrouchingBody;
         Player.m_hBody = inUse;
-        if (inUse) Engine.SetObjectPosition(inUse, &at);
-        if (other) Engine.SetObjectPosition(other, &at);
+        if (other) {
+            other->m_bPlayerBody = 0;
+            Engine.SetObjectFlags(other, CPlayer::kInactiveFlags, 0xFFFFFFFFu);
+            Engine.SetObjectFlags2(other, CPlayer::kInactiveFlags2, 0xFFFFFFFFu);
+            Engine.SetObjectName(other, CPlayer::kInactiveName);
+            Engine.SetObjectPosition(other, &at);
+        }
+        if (inUse) {
+            inUse->m_bPlayerBody = 1;
+            Engine.SetObjectFlags(inUse, CPlayer::kActiveFlags, 0xFFFFFFFFu);
+            Engine.SetObjectName(inUse, CPlayer::kActiveName);
+            Engine.SetObjectPosition(inUse, &at);
+        }
     }
 
     // Whether a console line so far holds the text.
@@ -156,6 +176,13 @@ private:
               " Frame Bip01_L_Foot {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,-82,0,1;; }\n }\n"
               " Frame Bip01_R_Foot {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, -10,-82,0,1;; }\n }\n"
               "}\n");
+        Write("models/postac/physics.txt",
+              "Bip01 1 14.000000 dolny_tulow\n"
+              "Bip01_Spine1 1 16.000000 gorny_tulow\n"
+              "Bip01_Neck 1 7.000000 gorny_tulow\n"
+              "Bip01_Head 1 11.000000 glowa\n"
+              "Bip01_L_Foot 1 6.000000 nogi\n"
+              "Bip01_R_Foot 1 6.000000 nogi\n");
         Write("models/postac/sockets.txt",
               "oczy Bip01_Head 0.000000 0.000000 10.000000 0.000000 0.000000 0.000000\n"
               "bron Bip01_Spine1 8.000000 0.000000 10.000000 0.000000 0.000000 0.000000\n");
