@@ -46,6 +46,7 @@ void StartLowerBody(strpostac& c, const char* name) {
 }  // namespace
 
 void CPostacMgr::BotAnimationName(bool running, int direction, int pose, char* out, size_t capacity) {
+    NoteCall("CPostacMgr::BotAnimationName");
     if (!out || !capacity) return;
     const char* gait = !running && pose > 1 ? "idzie_" : "biegnie_";
     const char* dir = direction >= 0 && direction < 4 ? kDirectionNames[direction] : kDirectionNames[kDirForward];

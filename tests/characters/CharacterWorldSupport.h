@@ -4,7 +4,8 @@
 // script text by the real reader, and characters made by CreateCharacter and
 // given their bodies by InitCharacter, as their first update does.
 //
-//     charworld::CharacterWorld world;            // frame 1000, far plane 30000, player at (0, 56, 0)
+//     charworld::CharacterWorld world;            // frame 1000, frames of 1/30 s, far plane 30000,
+//                                                 // the player standing at (0, 56, 0)
 //     world.ReadScript(charworld::Enemy("wrog")); // a description with the tiny model and a phase "stoi"
 //     strpostac* c = world.Make("wrog", {0, 0, 1000});   // named "wrog", body made
 //     world.paths.Box({-100, 0, 400}, {100, 300, 440});  // a wall (and a graph, with paths.Grow)
@@ -29,8 +30,6 @@
 #include "skin/ESkinMesh.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
