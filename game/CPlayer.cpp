@@ -48,11 +48,13 @@ void CPlayer::OnEnterWorld() {
     if (m_hStandingBody) {
         Engine.SetObjectName(m_hStandingBody, kActiveName);
         m_hStandingBody->m_bPlayerBody = 1;
+        m_hStandingBody->m_bSide = 1;   // on the player's side: enemies target it, the partner does not
         Engine.SetObjectFlags(m_hStandingBody, kActiveFlags, kActiveFlags);
         Engine.SetObjectKind(m_hStandingBody, kBodyKind, 0xFFFFFFFFu);
     }
     if (m_hCrouchingBody) {
         Engine.SetObjectName(m_hCrouchingBody, kInactiveName);
+        m_hCrouchingBody->m_bSide = 1;
         Engine.SetObjectKind(m_hCrouchingBody, kBodyKind, 0xFFFFFFFFu);
     }
     PlaceAtStart();
