@@ -6,6 +6,7 @@
 #include "tests/characters/PhaseTestSupport.h"
 
 #include "base/Console.h"
+#include "engine/EEngineObject.h"
 #include "multi/CMulti.h"
 #include "world/GameAI.h"
 
@@ -120,6 +121,27 @@ TEST(PhaseEntry, EntryActionsRunInTheirFixedOrder) {
     EXPECT_TRUE(c.bOnBezier);
     EXPECT_TRUE(GameAI.IsVariableSet("alarm_wszczety"));
     EXPECT_TRUE(scene.ConsoleSaid("hej, tu wszystko"));
+}
+
+// The body takes its light from the ground it stands on; a phase change has
+// it look down again on the engine's next step even though it did not move.
+TEST(PhaseEntry, EnteringAPhaseMakesTheBodyLookAtItsLightAgain) {
+    PhaseScene scene;
+    scene.ReadScript(kSoldier);
+    strpostac& c = scene.Character("wrog", "Marek");
+    HOBJECT floor = scene.floor;
+    floor->m_bWorldObject = 1;   // as the world reader leaves the world's own meshes
+    EngineObject.PrepareObjectForWorld(c.hObject);
+    EngineObject.UpdateGroundLight(c.hObject);
+    ASSERT_TRUE(c.hObject->m_bGroundTestDone);
+    // The ground's light changes; a body that looked already keeps its old one.
+    floor->m_nAmbientIndex = 2;
+    EngineObject.UpdateGroundLight(c.hObject);
+    EXPECT_EQ(c.hObject->m_nAmbientIndex, 0);
+
+    PostacMgr.SetFaza(&c, "stoi", 0);
+    EngineObject.UpdateGroundLight(c.hObject);
+    EXPECT_EQ(c.hObject->m_nAmbientIndex, 2);
 }
 
 TEST(PhaseEntry, SelfDeleteRunsNoOtherEntryAction) {

@@ -67,7 +67,7 @@ public:
         GameSettings.UpdateModels = 1;
         WriteModel();
         coltest::MakeBox("floor", {-4000, -16, -4000}, {4000, 0, 4000});
-        AddMesh("floor", {0, 0, 0});
+        floor = AddMesh("floor", {0, 0, 0});
         Calls().clear();
         SetCallObserver(RecordCall);
     }
@@ -153,6 +153,8 @@ public:
         m_read = all.size();
         return fresh;
     }
+
+    HOBJECT floor = nullptr;
 
 private:
     void WriteModel() const {
