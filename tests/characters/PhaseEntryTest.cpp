@@ -280,6 +280,49 @@ TEST(PhaseEntry, APatrolThatCannotSetOffFallsBackToTheDefaultPhase) {
     EXPECT_TRUE(GameAI.IsVariableSet("warta_stoi"));
 }
 
+// An estimate that finds no route for the fourth time puts the character to
+// sleep in the middle of its entry; it wakes into the phase it was entering.
+TEST(PhaseEntry, AnEstimateThatPutsTheCharacterToSleepSaysSo) {
+    for (const char* phase : {"szuka", "bot_szuka"}) {
+        SCOPED_TRACE(phase);
+        PhaseScene scene;
+        scene.ReadScript(kSoldier +
+                         "faza szuka\nanimacja stoi\nloop\nestimate_do_gracza\n"
+                         "faza bot_szuka\nbot\nloop\nestimate_do_gracza\n");
+        strpostac& c = scene.Character("wrog", "Marek");
+        c.suspendCount = PostacMgr.suspendFrames;   // without a target the estimate fails once more
+        PostacMgr.SetFaza(&c, phase, 0);
+        EXPECT_TRUE(c.bSuspended);
+        EXPECT_STREQ(c.resumePhase, phase);
+        const bool bot = std::strcmp(phase, "bot_szuka") == 0;
+        EXPECT_EQ(scene.ConsoleSaid("Wychodze z SetFaza: Marek bo Suspended."), !bot);
+    }
+}
+
+TEST(PhaseEntry, GoingToASocketMovesTheCharacterThereOrLeavesItWhereItIs) {
+    PhaseScene scene;
+    scene.ReadScript(kSoldier +
+                     "faza siada\nanimacja stoi\nloop\ngo_to_socket krzeslo\n"
+                     "faza do_szafy\nanimacja stoi\nloop\ngo_to_socket szafa\n");
+    GameSettings.Debug = 2;
+    strpostac& c = scene.Character("wrog", "Marek");
+    Vec3 seat;
+    ASSERT_TRUE(Engine.GetSocketPosition(c.hObject, "krzeslo", &seat, nullptr));
+    ASSERT_GT(Length(seat - c.vPos), 100.0f);
+
+    PostacMgr.SetFaza(&c, "siada", 0);
+    EXPECT_FLOAT_EQ(c.vPos.x, seat.x);
+    EXPECT_FLOAT_EQ(c.vPos.z, seat.z);
+    EXPECT_FLOAT_EQ(c.hObject->m_vPosition.z, seat.z);
+    EXPECT_FALSE(scene.ConsoleSaid("Socketa nie znaleziono!"));
+
+    const Vec3 before = c.vPos;
+    PostacMgr.SetFaza(&c, "do_szafy", 0);
+    EXPECT_EQ(c.vPos, before);
+    EXPECT_TRUE(scene.ConsoleSaid("Socketa nie znaleziono!"));
+    GameSettings.Debug = 0;
+}
+
 TEST(PhaseEntry, AnAttachedObjectHangsOnTheBodyUntilAPhaseLetsGo) {
     PhaseScene scene;
     scene.ReadScript(kSoldier +
