@@ -153,6 +153,8 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     strFaza* const old = character->pActFaza;
     character->fPhaseTime = 0;
     character->bRiding = false;
+    // A shooting phase left for another keeps the fire going (the interval is
+    // the one this character fired at in the old phase).
     if (old && !old->bot) character->bKeepFiring = old->strzal_raz || character->fShotInterval != 0;
     if (Verbose(1) && MainGame.worldFrame > 150) {
         char line[200];
