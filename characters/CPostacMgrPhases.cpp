@@ -1,32 +1,616 @@
 // Phase changes: a phase's entry actions in their fixed order, how a phase
 // ends and which follows, falling asleep and waking, Bezier phases.
-// (Stand-in bodies until this file is written.)
+//
+// The order of the entry actions is part of the saved game: a loaded game
+// replays the phase changes, so every step below keeps its place.
 #include "characters/CPostacMgr.h"
 
-void CPostacMgr::SetFaza(strpostac* character, const char* phase, int) {
-    NoteCall("CPostacMgr::SetFaza");
-    if (!character || !character->pDsc) return;
-    if (strFaza* found = FindPhase(character->pDsc, phase)) {
-        character->pActFaza = found;
-        character->fPhaseTime = 0;
-    }
+#include "audio/SoundMgr.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
+#include "characters/CPathMgr.h"
+#include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
+#include "game/CItemMgr.h"
+#include "game/CMainGame.h"
+#include "game/CPlayer.h"
+#include "multi/CMulti.h"
+#include "render/CFX.h"
+#include "ui/Panel.h"
+#include "world/GameAI.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr float kBlendTime = 0.2f;            // seconds of cross-fade into a phase's animation
+constexpr float kWaitRecheck = 0.2f;          // a waiting character looks at its phase end this often
+constexpr float kBotPhaseTime = 1.0f;         // a bot phase ends after this long
+constexpr float kWakeCheck = 3.0f;            // a sleeping enemy looks around this often
+constexpr float kPartnerWakeCheck = 1.0f;     // and the partner this often
+constexpr float kFxAbove = 32.0f;             // a phase effect starts this far above the feet
+constexpr float kFxAboveWeapon = 16.0f;       // or this far above the weapon socket
+constexpr float kStepAside = 160.0f;          // a following partner closer than this steps aside
+constexpr float kPartnerWaitRange = 600.0f;   // closer than this it waits
+constexpr float kPartnerFollowRange = 2048.0f;   // closer than this it runs after the player
+constexpr float kBezierRotationDistance = 64.0f;
+constexpr const char* kWaitAnimation = "czujna_nuda";
+constexpr const char* kSleepAnimation = "dol_kleczy";
+constexpr const char* kDodgePhase = "bot_kluczy";
+constexpr const char* kEstimatePhase = "estimate";
+constexpr const char* kCentreBone = "Bip01";
+
+// A lighting-test height no object stands at: the engine looks at the ground
+// below the object again on its next update.
+constexpr float kNoLightingTest = -1e8f;
+
+// A ghost is seen through, lit like the ground and casts no projector shadow;
+// an attached object also carries bit 0x200000, which nothing reads.
+constexpr uint32_t kGhostFlags2 = OF2_GROUND_LIT | OF2_NO_PROJECTOR_SHADOW | CAN_SEE_THRU;
+constexpr uint32_t kAttachedFlags2 = kGhostFlags2 | 0x200000u;
+static_assert(kGhostFlags2 == 0x22001000u && kAttachedFlags2 == 0x22201000u);
+// The held weapon in sight: visible, shadowed, never hit by a segment query.
+constexpr uint32_t kWeaponShown = OF_VISIBLE | OF_SHADOW | NOINTERSECT | OF_SKY_STENCIL | OF_SKIN_SHADOWS_ONLY;
+static_assert(kWeaponShown == 0x6091u);
+constexpr uint32_t kWholeWord = 0xFFFFFFFFu;
+
+bool Verbose(int above) { return GameSettings.Debug > above; }
+
+// A step trace: the text and the character's name as one console line.
+void Trace(int above, const char* text, const char* name) {
+    if (Verbose(above)) Console.PrintConcat2(text, name);
 }
-void CPostacMgr::StartPhase(strpostac*, strFaza*) { NoteCall("CPostacMgr::StartPhase"); }
-void CPostacMgr::StartPhaseAnimation(strpostac*, bool) { NoteCall("CPostacMgr::StartPhaseAnimation"); }
-bool CPostacMgr::IsAnimationDone(strpostac*) { return true; }
-void CPostacMgr::CheckPhaseEnd(strpostac*) { NoteCall("CPostacMgr::CheckPhaseEnd"); }
+
+bool Named(const char* text) { return text && text[0]; }
+bool SameName(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
+
+// The body looks again at the light around it on the engine's next update.
+void RefreshLighting(HOBJECT body) {
+    if (!body) return;
+    body->m_bGroundTestDone = 0;
+    body->m_vLastLightingTestPosition.y = kNoLightingTest;
+}
+
+// The character stands at a new spot: its route and place are forgotten.
+void ForgetRoute(strpostac* character) {
+    character->pActPlace = nullptr;
+    character->pointIndex = 0;
+    character->placeCount = 0;
+    character->pointCount = 0;
+}
+
+bool IsPlayerBody(HOBJECT h) {
+    return h && (h == Player.m_hBody || h == Player.m_hStandingBody || h == Player.m_hCrouchingBody);
+}
+
+float DistanceTo(const strpostac* character, HOBJECT target) {
+    Vec3 at;
+    Engine.GetObjectPosition(target, &at);
+    return Length(at - character->vPos);
+}
+
+bool HasEstimate(const strFaza* phase) {
+    return phase->estimate_do_gracza || phase->estimate_do_strzalu || phase->estimate_kryjowka ||
+           phase->estimate_od_gracza || phase->estimate_kluczy || phase->estimate_bok || phase->estimate_left ||
+           phase->estimate_right || Named(phase->estimate_do_mesha) || Named(phase->estimate_do_postaci) ||
+           phase->estimate_przod != 0;
+}
+
+// Nested phase changes are counted for as long as the outer one runs.
+class DepthGuard {
+public:
+    explicit DepthGuard(int32_t& depth) : m_depth(depth) { ++m_depth; }
+    ~DepthGuard() { --m_depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int32_t& m_depth;
+};
+
+}  // namespace
+
+// ---- entering a phase ----------------------------------------------------------------------
+
+void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNetwork) {
+    NoteCall("CPostacMgr::SetFaza");
+    if (!character) return;
+    const DepthGuard depth(m_iSetFazaDepth);
+    if (m_iSetFazaDepth > kMaxSetFazaDepth) {
+        char line[200];
+        std::snprintf(line, sizeof line, "SetFaza: za gleboko, pomijam faze %s u %s", phaseName ? phaseName : "",
+                      character->name);
+        Console.Print(line);
+        return;
+    }
+    // A client follows the server's phases; its own choices count only until
+    // the first one arrives.
+    if (Multi.m_iNetMode == 2 && !fromNetwork && character->pActFaza) return;
+    if (!character->pDsc || character->bDead) return;
+    RefreshLighting(character->hObject);
+    character->bWaiting = false;
+
+    strFaza* phase = FindPhase(character->pDsc, phaseName);
+    if (!phase) {
+        char line[200];
+        std::snprintf(line, sizeof line, "Nie znaleziono fazy %s u faceta %s", phaseName ? phaseName : "",
+                      character->pDsc->name);
+        Console.Print(line);
+        StartSuspended(character);
+        return;
+    }
+    if (character->hObject) character->hObject->m_bIgnoredByEnemies = phase->enemies_ignore_me ? 1 : 0;
+    if (Multi.m_iNetMode == 1) Multi.SendCharacterPhase(character->netId, phase->id, character->vPos);
+    if (phase->self_delete) {
+        character->bDelete = true;   // the update deletes it at the end of the frame
+        return;
+    }
+    RefreshLighting(character->hObject);
+    if (character->bPartnerRunning) return;   // a run-to keeps its phase
+
+    strFaza* const old = character->pActFaza;
+    character->fPhaseTime = 0;
+    character->bRiding = false;
+    // A shooting phase left for another keeps the fire going (the interval is
+    // the one this character fired at in the old phase).
+    if (old && !old->bot) character->bKeepFiring = old->strzal_raz || character->fShotInterval != 0;
+    if (Verbose(1) && MainGame.worldFrame > 150) {
+        char line[200];
+        std::snprintf(line, sizeof line, "SetFaza: %s %s", character->name, phaseName);
+        Console.Print(line);
+    }
+    if (character->bSuspended) {
+        // It keeps its old phase until it wakes.
+        if (Verbose(2)) Console.Print("wychodze z SetFaza, bo Suspended");
+        return;
+    }
+    if (old && old->on_kontakt.count > 0) character->suspendCount = 0;
+    if (character->suspendCount > suspendFrames) {
+        Trace(2, "suspend postaci ", character->name);
+        StartSuspended(character);
+        return;
+    }
+    Engine.SetObjectFlags(character->hObject, phase->force_display ? OF_FORCED_DISPLAY : 0, OF_FORCED_DISPLAY);
+
+    // The body may have walked away from the record in its animation: the
+    // character takes the place its root bone got to, on the ground.
+    character->bNoBlend = phase->go_to_center;
+    if (phase->go_to_center) {
+        Trace(2, " chce do Center", "");
+        Vec3 centre = character->vPos;
+        Engine.GetBonePosition(character->hObject, kCentreBone, &centre);
+        character->surface = ProbeGround(&centre);
+        character->vPos = centre;
+        Engine.SetObjectPosition(character->hObject, &centre);
+        ForgetRoute(character);
+        FindPlaceFor(character);
+    }
+
+    const bool startBezier = Named(phase->bezier);
+    if (character->bOnBezier) StopBezier(character);
+    const bool startRide = Named(phase->jedzie_na);
+    UpdateFootsteps(character);
+    Trace(2, "w srodku SetFaza dla ", character->name);
+
+    character->bChasing = false;
+    character->fVisTimer = 0;
+    character->bSeesTarget = UpdateVisibility(character);
+    if (!character->pActPlace && !startRide) FindPlaceFor(character);
+    character->pointIndex = 0;
+    character->placeCount = 0;
+    character->pointCount = 0;
+
+    // The bot's walk and upper body carry on only between bot phases.
+    if (old) {
+        character->bPrevBot = old->bot;
+        character->bPrevLoop = old->loop;
+        if (!(character->bPrevBot && character->bPrevLoop)) character->animBotDn[0] = 0;
+        if (!character->bPrevBot) {
+            character->botPose = -1;
+            character->animBotUp[0] = 0;
+        }
+    }
+
+    character->pActFaza = phase;
+    if (!phase->bot) StartPhaseAnimation(character, phase->loop);
+
+    if (Named(phase->go_to_socket)) {
+        Trace(2, " chce do socketa ", phase->go_to_socket);
+        Vec3 at;
+        if (Engine.GetSocketPosition(character->hObject, phase->go_to_socket, &at, nullptr)) {
+            character->surface = ProbeGround(&at);
+            character->vPos = at;
+            Engine.SetObjectPosition(character->hObject, &at);
+            ForgetRoute(character);
+            if (Verbose(2)) Console.Print("Jest socket OK");
+            FindPlaceFor(character);
+        } else if (Verbose(1)) {
+            Console.Print("Socketa nie znaleziono!");
+        }
+    }
+    if (phase->reset_sciezki) {
+        character->pActPlace = nullptr;
+        character->pActPath = nullptr;
+        PathMgr.FindPathAndPlaceFor(character);
+    }
+    if (phase->ghost) {
+        // Final: the character is not updated any more.
+        if (Verbose(2)) Console.Print("wychodze z SetFaza, bo bGhost");
+        character->bGhost = true;
+        Engine.SetObjectFlags(character->hObject, NOINTERSECT, kWholeWord);
+        Engine.SetObjectFlags2(character->hObject, kGhostFlags2, kWholeWord);
+        return;
+    }
+
+    // ---- the entry actions, in their fixed order ----
+    if (Named(phase->obrot_do_mesha))
+        if (HOBJECT mesh = Engine.FindObject(phase->obrot_do_mesha))
+            Engine.GetObjectPosition(mesh, &character->vLookMeshPos);
+
+    if (character->pWeapon && character->pWeapon->object)
+        Engine.SetObjectFlags(character->pWeapon->object, character->pDsc->hide_weapon ? NOINTERSECT : kWeaponShown,
+                              kWholeWord);
+
+    const bool keepAttached = character->hAttached && SameName(phase->attach_mesh, character->attachedName);
+    if (!keepAttached) {
+        if (character->hAttached) Engine.LinkObjectBySocket(character->hAttached, false, nullptr, nullptr);
+        character->hAttached = nullptr;
+        if (Named(phase->attach_mesh) && Named(phase->attach_socket)) {
+            if (HOBJECT attached = Engine.FindObject(phase->attach_mesh)) {
+                // Linked to this body by handle: another object may share the character's name.
+                attached->m_bSocketLinked = 1;
+                attached->m_hSocketParent = character->hObject;
+                Engine.SetObjectFlags2(attached, kAttachedFlags2, kWholeWord);
+                CopyText(attached->m_szParentSocket, sizeof attached->m_szParentSocket, phase->attach_socket);
+                if (character->hObject)
+                    CopyText(attached->m_szParentObject, sizeof attached->m_szParentObject,
+                             character->hObject->m_szName);
+                character->hAttached = attached;
+            }
+        }
+        CopyText(character->attachedName, sizeof character->attachedName, phase->attach_mesh);
+    }
+
+    character->fShotTimer = 0;
+    if (phase->strzal_raz && !phase->bot) StrzalWlasciwy(character);
+
+    // The weapon sets the pace of fire for this character; the phase record
+    // is shared by every character of the description and stays as read.
+    character->bCanShoot = false;
+    character->fShotInterval = phase->strzal;
+    if (phase->strzal > 0 || phase->bot) {
+        if (character->pWeapon && character->pWeapon->desc) character->fShotInterval = character->pWeapon->desc->Shoot_Delay;
+        UpdateCanShoot(character);
+    }
+
+    if (Named(phase->FX)) {
+        Vec3 at = character->vPos + Vec3{0, kFxAbove, 0};
+        Vec3 socket;
+        if (Named(phase->FX_socket)) {
+            if (Engine.GetSocketPosition(character->hObject, phase->FX_socket, &socket, nullptr)) at = socket;
+        } else if (Named(character->pDsc->socket_weapon)) {
+            if (Engine.GetSocketPosition(character->hObject, character->pDsc->socket_weapon, &socket, nullptr))
+                at = socket + Vec3{0, kFxAboveWeapon, 0};
+        }
+        FX.AddFXByName(phase->FX, &at, nullptr);
+    }
+
+    if (phase->patrol) {
+        LaunchPatrol(character);
+        if (!character->bMoving && std::strcmp(phaseName, character->pDsc->default_faza) != 0) {
+            SetFaza(character, character->pDsc->default_faza, 0);
+            return;
+        }
+    }
+    if (Named(phase->rakieta)) FireRocket(character, phase->rakieta, phase->rakieta_target);
+    StartPhase(character, phase);
+    if (Named(phase->set)) GameAI.SetVariable(phase->set, character->hObject);
+    if (Named(phase->unset)) GameAI.UnsetVariable(phase->unset, character->hObject);
+    if (Named(phase->action)) {
+        if (Multi.m_iNetMode == 1)
+            EngineObject.TriggerActionByName(phase->action);
+        else if (Multi.m_iNetMode == 0)
+            Engine.RunObjectActionByName(phase->action, false);
+    }
+    if (phase->odepchnij_gracza) HitPlayer(character);
+    if (Named(phase->sound)) {
+        PlayCharacterSound(character, phase->sound);
+        Trace(2, " Sound: ", phase->sound);
+    }
+    if (Named(phase->sound_2D)) {
+        SoundMgr.PlaySound2D(phase->sound_2D, 1.0f, 0.0f);
+        Trace(2, " Sound2D: ", phase->sound_2D);
+    }
+    if (Named(phase->setfaza0)) SetFazaByName(phase->setfaza0_target, phase->setfaza0, 0);
+    if (Named(phase->setfaza1)) SetFazaByName(phase->setfaza1_target, phase->setfaza1, 0);
+    if (startRide) UpdateJazde(character);
+    if (startBezier) StartBezier(character);
+    if (Named(phase->print)) Console.Print(phase->print);
+    if (phase->zabij) Zabij(character, nullptr, nullptr, nullptr, nullptr, 0);
+    Trace(2, "Wychodze z SetFaza ", character->name);
+}
+
+// ---- following and estimates ---------------------------------------------------------------
+
+void CPostacMgr::StartPhase(strpostac* character, strFaza* phase) {
+    NoteCall("CPostacMgr::StartPhase");
+    if (!character || !phase) return;
+
+    auto wait = [character] {
+        character->bMoving = false;
+        character->bWaiting = true;
+        character->fWaitTime = 0;
+        if (!SameName(character->animBase, kWaitAnimation)) {
+            Engine.SetAnimation(character->hObject, kWaitAnimation, true, kBlendTime);
+            CopyText(character->animBase, sizeof character->animBase, kWaitAnimation);
+            character->animUp[0] = 0;
+            character->animDn[0] = 0;
+        }
+    };
+    // A path toward the target; waiting when it leads nowhere.
+    auto follow = [this, character, &wait] {
+        EstimateDoGraczaPos(character);
+        StartPath(character);
+        if (character->placeCount > 1) {
+            character->bWaiting = false;
+            BotUpdateWWezleBiegu(character, true, false);
+        } else {
+            wait();
+        }
+    };
+    auto stepAside = [this, character] {
+        EstimateKluczy(character);
+        StartPath(character);
+        if (character->bMoving) {
+            character->bWaiting = false;
+            BotUpdateWWezleBiegu(character, true, true);
+        }
+    };
+
+    // The partner between bot phases keeps near whoever it follows.
+    HOBJECT target = character->hTarget;
+    if (character->bPartner && phase->bot && !character->bPartnerRunning && target) {
+        if (target->m_nKind & KIND_CHARACTER) {
+            character->fTargetDist = DistanceTo(character, target);
+            if (character->fTargetDist < kStepAside) {
+                stepAside();
+                return;
+            }
+            if (character->fTargetDist > kPartnerFollowRange && !GameSettings.m_bFirstHero) {
+                follow();
+                return;
+            }
+        } else if (IsPlayerBody(target)) {
+            character->fTargetDist = DistanceTo(character, target);
+            if (character->fTargetDist < kStepAside)
+                stepAside();
+            else if (character->fTargetDist < kPartnerWaitRange)
+                wait();
+            else if (character->fTargetDist < kPartnerFollowRange)
+                follow();
+            else
+                wait();
+            return;
+        }
+    }
+
+    if (HasEstimate(phase)) {
+        LaunchEstimated(character);
+        if (character->bSuspended && !phase->bot) {
+            Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo Suspended.");
+            return;
+        }
+    }
+    if (phase->bot && character->bMoving && BotUpdateWWezleBiegu(character, true, false))
+        Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo BotUpdateWWezleBiegu.");
+}
+
+// ---- animation -----------------------------------------------------------------------------
+
+void CPostacMgr::StartPhaseAnimation(strpostac* character, bool loop) {
+    NoteCall("CPostacMgr::StartPhaseAnimation");
+    if (!character) return;
+    const strFaza* phase = character->pActFaza;
+    if (!phase || character->bSuspended || phase->bot) return;
+    HOBJECT body = character->hObject;
+    if (!body || body->m_nType != OT_SKINMESH) return;
+    const float blend = phase->no_interpolation || character->bNoBlend ? 0.0f : kBlendTime;
+    // A looped animation that already plays goes on undisturbed, unless the
+    // phase rides a Bezier path, which starts it over.
+    auto restart = [&](const char* playing, const char* wanted) {
+        return !(loop && SameName(playing, wanted) && !Named(phase->bezier));
+    };
+
+    if (Named(phase->animacja) && Engine.HasAnimation(body, phase->animacja)) {
+        if (restart(character->animBase, phase->animacja)) Engine.SetAnimation(body, phase->animacja, loop, blend);
+        if (!SameName(phase->animacja, character->animBase)) character->fBlendLeft = blend;
+        CopyText(character->animBase, sizeof character->animBase, phase->animacja);
+        character->animUp[0] = 0;
+        character->animDn[0] = 0;
+        character->botDir = -1;
+        character->botPose = -1;
+        return;
+    }
+    if (Named(phase->animacja_up)) {
+        if (restart(character->animUp, phase->animacja_up))
+            Engine.SetAnimationLayer1(body, phase->animacja_up, true, blend);
+        CopyText(character->animUp, sizeof character->animUp, phase->animacja_up);
+    }
+    if (Named(phase->animacja_dn)) {
+        if (restart(character->animDn, phase->animacja_dn))
+            Engine.SetAnimationLayer2(body, phase->animacja_dn, true, blend);
+        CopyText(character->animDn, sizeof character->animDn, phase->animacja_dn);
+        // Not a pose or direction of the bot walk: the next walk frame sets its own.
+        character->botDir = 999;
+        character->botPose = 999;
+    }
+    character->animBase[0] = 0;
+}
+
+bool CPostacMgr::IsAnimationDone(strpostac* character) {
+    NoteCall("CPostacMgr::IsAnimationDone");
+    if (!character) return true;
+    return !character->animBase[0] || Engine.IsAnimationFinished(character->hObject);
+}
+
+// ---- the end of a phase --------------------------------------------------------------------
+
+void CPostacMgr::CheckPhaseEnd(strpostac* character) {
+    NoteCall("CPostacMgr::CheckPhaseEnd");
+    if (!character) return;
+    strFaza* phase = character->pActFaza;
+    if (!phase || character->bDead || (phase->loop && !character->bWaiting)) return;
+
+    bool ended;
+    if (phase->czas_trwania > 0) {
+        ended = character->fPhaseTime > phase->czas_trwania;
+    } else if (character->bWaiting) {
+        character->fWaitTime += fFrameTime;
+        ended = character->fWaitTime >= kWaitRecheck;
+        if (ended) character->fWaitTime = 0;
+    } else if (SameName(phase->name, kEstimatePhase)) {
+        ended = true;
+    } else if (phase->bot) {
+        ended = character->fPhaseTime > kBotPhaseTime;
+    } else {
+        ended = IsAnimationDone(character);
+    }
+    if (!ended) return;
+    if (Verbose(2) && MainGame.worldFrame > 150) Console.PrintConcat2("Koniec animacji postaci ", character->name);
+
+    // Each side gets a draw of its own.
+    const float a = RandomFloat(1.0f);
+    const float b = RandomFloat(1.0f);
+    const bool inReach = phase->do_gracza > 1 && character->fTargetDist <= phase->do_gracza;
+    const char* next;
+    if (Named(phase->on_free_left) && b < phase->on_free_left_chance && IsLeftFree(character))
+        next = phase->on_free_left;
+    else if (Named(phase->on_free_right) && a < phase->on_free_right_chance && IsRightFree(character))
+        next = phase->on_free_right;
+    else if (phase->on_closer_widzi.count > 0 && inReach && character->bSeesTarget)
+        next = RandomOnCloserWidzi(character);
+    else if (phase->on_closer.count > 0 && inReach)
+        next = RandomOnCloser(character);
+    else if (phase->on_koniec_widzi.count > 0 && character->bSeesTarget)
+        next = RandomOnKoniecWidzi(character);
+    else if (phase->on_koniec.count > 0)
+        next = RandomOnKoniec(character);
+    else {
+        FallbackPhase(character);
+        return;
+    }
+    SetFaza(character, next, 0);
+}
+
+// ---- sleeping far away ---------------------------------------------------------------------
+
 void CPostacMgr::StartSuspended(strpostac* character) {
     NoteCall("CPostacMgr::StartSuspended");
-    if (character) character->bSuspended = true;
+    if (!character || character->bGhost || character->bDead || Panel.m_bLetterbox || character->bSuspended) return;
+    const strFaza* phase = character->pActFaza;
+    // A partner among bot phases would rather dodge about than doze off, half the time.
+    if (character->bPartner && phase && phase->bot && !phase->estimate_kluczy && RandomInt() % 2 == 0) {
+        SetFaza(character, kDodgePhase, 0);
+        return;
+    }
+    character->bSuspended = true;
+    Engine.SetAnimationLayer2(character->hObject, kSleepAnimation, true, kBlendTime);
+    character->animBase[0] = 0;
+    if (GameSettings.Debug) Console.PrintConcat2(character->name, " przechodzi do bSuspended");
+    // Without a phase the phase it was to wake into stays.
+    if (phase) CopyText(character->resumePhase, sizeof character->resumePhase, phase->name);
+    character->fWakeTimer = 0;
 }
-void CPostacMgr::UpdateSuspended(strpostac*) { NoteCall("CPostacMgr::UpdateSuspended"); }
-void CPostacMgr::WakeUp(strpostac*) { NoteCall("CPostacMgr::WakeUp"); }
-void CPostacMgr::StartBezier(strpostac*) { NoteCall("CPostacMgr::StartBezier"); }
-void CPostacMgr::StopBezier(strpostac*) { NoteCall("CPostacMgr::StopBezier"); }
-void CPostacMgr::UpdateBezier(strpostac*) { NoteCall("CPostacMgr::UpdateBezier"); }
+
+void CPostacMgr::UpdateSuspended(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateSuspended");
+    if (!character || character->bGhost || character->bDead || Panel.m_bLetterbox) return;
+    if (!character->hTarget) {
+        character->fVisTimer = 0;
+        character->bSeesTarget = UpdateVisibility(character);
+        return;
+    }
+    character->bCanShoot = false;
+
+    // It keeps facing its target while it sleeps.
+    Vec3 target;
+    Engine.GetObjectPosition(character->hTarget, &target);
+    Vec3 level = target - character->vPos;
+    level.y = 0;
+    if (Length(level) > 0) {
+        level = Normalize(level);
+        character->rotCurrent.SetDirection(level);
+        character->vFaceDir = level;
+        character->vMoveDir = level;
+        Engine.SetObjectRotation(character->hObject, &character->rotCurrent);
+    }
+
+    character->fWakeTimer += fFrameTime;
+    if (character->fWakeTimer < (character->bPartner ? kPartnerWakeCheck : kWakeCheck)) return;
+    character->fWakeTimer = 0;
+    character->fVisTimer = 0;
+    character->bSeesTarget = UpdateVisibility(character);
+    if (character->fTargetDist > float(suspendDistance)) return;
+    if (RandomInt() % 4 == 0) {
+        Console.PrintConcat2(character->name, " budzi sie z bSuspended - los");
+        WakeUp(character);
+    } else if (character->bSeesTarget) {
+        Console.PrintConcat2(character->name, " budzi sie z bSuspended");
+        WakeUp(character);
+    }
+}
+
+void CPostacMgr::WakeUp(strpostac* character) {
+    NoteCall("CPostacMgr::WakeUp");
+    if (!character || character->bGhost || character->bDead || character->fTargetDist >= float(suspendDistance))
+        return;
+    character->suspendCount = 0;
+    character->bSuspended = false;
+    // A copy: a phase that cannot be found puts it to sleep again, which rewrites the name.
+    char phase[sizeof character->resumePhase];
+    CopyText(phase, sizeof phase, character->resumePhase[0] ? character->resumePhase : kEstimatePhase);
+    SetFaza(character, phase, 0);
+}
+
+// ---- Bezier phases -------------------------------------------------------------------------
+
+void CPostacMgr::StartBezier(strpostac* character) {
+    NoteCall("CPostacMgr::StartBezier");
+    if (!character || !character->pActFaza) return;
+    Engine.SetBezierMoving(character->hObject, true, character->pActFaza->bezier, 1, 0.0f, false, 0.0f, true, false,
+                           true, kBezierRotationDistance);
+    Engine.StartBezierMoving(character->hObject);
+    character->bOnBezier = true;
+}
+
+void CPostacMgr::StopBezier(strpostac* character) {
+    NoteCall("CPostacMgr::StopBezier");
+    if (!character) return;
+    Engine.StopBezierMoving(character->hObject);
+    character->bOnBezier = false;
+}
+
+void CPostacMgr::UpdateBezier(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateBezier");
+    if (!character) return;
+    Engine.GetObjectPosition(character->hObject, &character->vPos);
+    if (Engine.GetBezierMovingState(character->hObject) != 0) return;
+    // The path's end: back onto the graph, and on to the phase that follows.
+    StopBezier(character);
+    character->pActPath = nullptr;
+    character->pActPlace = nullptr;
+    PathMgr.FindPathAndPlaceFor(character);
+    if (character->pActFaza) SetFaza(character, character->pActFaza->on_koniec.entries[0], 0);
+}
+
 bool CPostacMgr::HasContactPhases(strpostac* character) {
+    NoteCall("CPostacMgr::HasContactPhases");
     return character && character->pActFaza && character->pActFaza->on_kontakt.count > 0;
 }
+
+// ---- the player's death --------------------------------------------------------------------
 
 void CPostacMgr::SetFazaOnPlayerDeath() {
     NoteCall("CPostacMgr::SetFazaOnPlayerDeath");

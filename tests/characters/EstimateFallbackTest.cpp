@@ -22,7 +22,9 @@ TEST(EstimateFallback, BotStandsElseDefaultPhaseAndOneOfItsEndings) {
     } cases[] = {
         {"bot phase", true, true, true, "bot_stoi"},
         {"ending", false, false, true, "idz"},
-        {"ending in sight", false, true, true, "strzelaj"},
+        // Entering the default phase looks again: without a target nothing
+        // is in sight, so a sighting from before does not count.
+        {"sighting from before the fallback", false, true, true, "idz"},
         {"in sight, no sight endings", false, true, false, "idz"},
     };
     for (const Case& k : cases) {

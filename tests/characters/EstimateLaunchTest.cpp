@@ -105,8 +105,12 @@ TEST(EstimateLaunch, FourthFailureInARowSuspendsAndAWalkResets) {
     EstimateScene scene;
     Field field;
     strpostac& c = scene.Soldier(field.grid.path, field.centre());
-    c.pActFaza->estimate_do_gracza = true;   // without a target it finds nothing
+    strFaza* estimate = c.pActFaza;
+    estimate->estimate_do_gracza = true;   // without a target it finds nothing
+    // The default phase a failure falls back to, which ends in itself.
+    AddPhase(*c.pDsc, "czekaj")->on_koniec.Append("czekaj");
     for (uint32_t failure = 1; failure <= 4; ++failure) {
+        c.pActFaza = estimate;   // the fallback left it waiting: the same estimate again
         PostacMgr.LaunchEstimated(&c);
         EXPECT_EQ(c.suspendCount, failure);
         EXPECT_EQ(c.bSuspended, failure == 4) << failure;
@@ -114,6 +118,7 @@ TEST(EstimateLaunch, FourthFailureInARowSuspendsAndAWalkResets) {
 
     c.bSuspended = false;
     c.suspendCount = 3;
+    c.pActFaza = estimate;
     c.hTarget = scene.AddTarget({192, 0, 192 + 800});
     PostacMgr.LaunchEstimated(&c);
     EXPECT_EQ(c.suspendCount, 0u);
