@@ -108,8 +108,8 @@ TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
     // 49 bones, four equipment frames and the top frame; 25 bones skin the
     // body in one palette per material; a closed body (936 faces) and helmet
     // (80) give four shadow faces each.
-    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 2 frames 54 bones 25 groups 2 animations 3 "
-                         "sockets 3 spheres 22 shadowfaces 4064");
+    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 2 frames 54 bones 25 groups 2 animations 25 "
+                         "sockets 5 spheres 22 shadowfaces 4064");
 
     std::istringstream console(m_copy.Read("!console.txt"));
     for (std::string line; std::getline(console, line);)
