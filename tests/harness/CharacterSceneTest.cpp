@@ -77,14 +77,14 @@ struct SceneRun {
     Report report;
 };
 
-// The walk: a second and a half forward takes the player through the beam and
+// The walk: six tenths of a second forward take the player through the beam and
 // leaves him before the plate. The soldier's senses wake 150 frames into the
 // world and his contact check 240 frames in; a coarse step keeps the frames
 // few while the run lasts long enough for his run at the player.
 std::unique_ptr<SceneRun> RunScene(const std::vector<std::string>& more) {
     test::SampleDataCopy copy;
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.04",
-                                     "--seed", "1", "--report", "--hold", "forward:1.5", "--frames", "300"};
+                                     "--seed", "1", "--report", "--hold", "forward:0.6", "--frames", "300"};
     args.insert(args.end(), more.begin(), more.end());
     auto run = std::make_unique<SceneRun>();
     run->outcome = test::RunHarness(args, std::chrono::minutes(10));
