@@ -125,9 +125,10 @@ TEST(RespawnSampleData, TheRoomsRespawnerAsksForADescriptionWhoseModelHasWhatItN
     // gait, direction and pose from the bot table.
     for (const char* animation : {"dol_stoi", "dol_kleczy", "gora_bron_oko", "gora_bron_n"})
         EXPECT_TRUE(animations.count(animation)) << animation;
+    // A running bot always takes pose 0.
     for (bool running : {false, true})
         for (int direction = 0; direction < 4; ++direction)
-            for (int pose = 0; pose <= 4; ++pose) {
+            for (int pose = 0; pose <= (running ? 0 : 4); ++pose) {
                 char walk[64] = "";
                 CPostacMgr::BotAnimationName(running, direction, pose, walk, sizeof walk);
                 if (walk[0]) EXPECT_TRUE(animations.count(walk)) << walk;

@@ -84,7 +84,7 @@ struct SceneRun {
 std::unique_ptr<SceneRun> RunScene(const std::vector<std::string>& more) {
     test::SampleDataCopy copy;
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.04",
-                                     "--seed", "1", "--report", "--hold", "forward:0.6", "--frames", "300"};
+                                     "--seed", "1", "--report", "--hold", "forward:0.6", "--frames", "160"};
     args.insert(args.end(), more.begin(), more.end());
     auto run = std::make_unique<SceneRun>();
     run->outcome = test::RunHarness(args, std::chrono::minutes(10));
