@@ -348,11 +348,11 @@ void AimPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
 // The lower body's gaits for characters walking their routes. A gait swings
 // the legs from the hips by `swing` radians each way, forward and back or,
 // sideways, out to the side; the foot on the ground (the lower one: the knee
-// of the swinging leg bends) travels 2 * 80 * sin(swing) in the opposite
-// direction every half cycle, so a cycle of `seconds` walks at
-// 320 * sin(swing) / seconds units a second (80: hip to sole). Crouching
-// bends hips and knees by `crouch` and lowers the body to keep the feet on
-// the floor.
+// of the swinging leg bends) travels 2 * reach * sin(swing) against the walk
+// every half cycle, so a cycle of `seconds` walks at
+// 4 * reach * sin(swing) / seconds units a second, the reach from hip to foot
+// being 80 * cos(crouch). Crouching bends hips and knees by `crouch` and
+// lowers the body to keep the feet on the floor.
 struct Gait {
     float swing = 0;
     float seconds = 1;
@@ -362,9 +362,13 @@ struct Gait {
 };
 
 void GaitPose(const Gait& g, const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
-    const float p = g.direction * phase, s = std::sin(p);
+    // The left leg plants at p = 0 and swings through p = pi, pushing the
+    // body the gait's way: its hip turns the foot back as p runs on.
+    const float p = -g.direction * phase, s = std::sin(p);
     const Vec3 swingAxis = g.sideways ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
-    auto bend = [](float q) { return 0.35f * (1 - std::cos(q)); };
+    // Only the swinging leg bends its knee, so the planted one reaches the
+    // whole stride and stays the lower.
+    auto bend = [](float q) { return 0.7f * std::max(0.0f, -std::cos(q)); };
     // The crouch first, then the swing from the crouched hip.
     auto hip = [&](float angle) {
         return QuaternionMultiply(About({1, 0, 0}, -g.crouch), About(swingAxis, angle));
@@ -383,6 +387,8 @@ void GaitPose(const Gait& g, const std::string& frame, float phase, Quat& rotati
 void StandPose(float crouch, const std::string& frame, Quat& rotation, Vec3& shift) {
     GaitPose(Gait{0, 1, false, 1, crouch}, frame, 0, rotation, shift);
     if (frame == "Bip01") shift.y -= 1.5f;   // no bob
+    // Both knees alike: no leg swings.
+    if (frame == "Bip01_L_Calf" || frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, 2 * crouch);
 }
 
 // The upper body aiming down the sights: the weapon raised to the eye, the
@@ -716,7 +722,8 @@ const std::vector<GaitDirection>& GaitDirections() {
 }
 
 float GaitSpeed(const GaitSet& set, const GaitDirection& direction) {
-    return 4 * kLegLength * std::sin(set.swing * direction.swingShare) / set.seconds;
+    // A crouch shortens the leg's reach from hip to foot.
+    return 4 * kLegLength * std::cos(set.crouch) * std::sin(set.swing * direction.swingShare) / set.seconds;
 }
 
 std::vector<TextFile> SoldierTextFiles() {
