@@ -1,18 +1,105 @@
-// Respawners put characters into the world.
-// (Stand-in body until this file is written: the request is kept and nobody made.)
+// Respawners put characters into the world: the character is made from its
+// description at the respawner, named after it, given its bodies, its start
+// phase, its laser sight and, on a server, its network id.
 #include "characters/CPostacMgr.h"
 
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "engine/EEngine.h"
+#include "multi/CMulti.h"
+#include "render/ELaserMgr.h"
+#include "skin/ESkinMesh.h"
+
+namespace {
+
+// A remembered lighting position this far away makes the engine light the
+// body anew on its next update.
+constexpr float kFarAway = 9999999.0f;
+// The laser sight's beam: from its socket to this far above it; the laser
+// manager aims it each frame afterwards.
+constexpr float kLaserStub = 4.0f;
+// Network ids of characters; those below are the players'.
+constexpr int kFirstNetId = 16;
+constexpr int kLastNetId = 255;
+
+ESkinMesh* SkinOf(HOBJECT h) {
+    return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
+}
+
+void UpdateSkin(HOBJECT h) {
+    if (ESkinMesh* skin = SkinOf(h)) skin->Update();
+}
+
+// The lowest id from 16 to 255 no other character in use holds; 0 when all
+// are taken.
+uint8_t FreeNetId(const CPostacMgr& mgr, const strpostac* self) {
+    for (int id = kFirstNetId; id <= kLastNetId; ++id) {
+        bool taken = false;
+        for (const strpostac& c : mgr.m_Characters)
+            if (&c != self && c.used && c.netId == id) {
+                taken = true;
+                break;
+            }
+        if (!taken) return uint8_t(id);
+    }
+    return 0;
+}
+
+}  // namespace
 
 strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                                         const char* startPhase, HOBJECT respawner) {
     NoteCall("CPostacMgr::RespawnCharacter");
-    ++m_nRespawnRequests;
-    m_LastRespawn = RespawnRequest{};
-    CopyText(m_LastRespawn.description, sizeof m_LastRespawn.description, description);
-    if (position) m_LastRespawn.position = *position;
-    if (rotation) m_LastRespawn.rotation = *rotation;
-    CopyText(m_LastRespawn.startPhase, sizeof m_LastRespawn.startPhase, startPhase);
-    m_LastRespawn.respawner = respawner;
-    return nullptr;
+    if (GameSettings.Debug) {
+        Console.PrintConcat2("Respawnuje postac ", respawner ? respawner->m_szName : "");
+        Console.PrintVector("Respawn pos: ", position);
+    }
+    strpostac* c = CreateCharacter(description, position, rotation);
+    if (!c) {
+        Console.PrintConcat3("RespawnCharacter ", description ? description : "", " failed!");
+        return nullptr;
+    }
+    if (respawner) {
+        CopyText(c->name, sizeof c->name, respawner->m_szName);
+        c->pActPath = static_cast<strPath*>(respawner->pRespawnPath);
+        c->pActPlace = static_cast<strPlace*>(respawner->pRespawnPlace);
+    }
+
+    // The bodies, lit and drawn from the first frame rather than when the
+    // engine's next refresh comes round.
+    InitCharacter(c);
+    if (HOBJECT body = c->hObject) {
+        body->m_vLastLitPositionOfObject = Vec3{kFarAway, kFarAway, kFarAway};
+        body->m_bOccluded = 0;
+        body->m_fOcclusionTimer = 0;
+        UpdateSkin(body);
+    }
+
+    if (rotation) {
+        c->rotTarget = c->rotCurrent = *rotation;
+        if (c->hObject) Engine.SetObjectRotation(c->hObject, rotation);
+        c->vFaceDir = Normalize(rotation->forward);
+    }
+    SetFaza(c, startPhase, 0);
+    // The respawner's own orientation stands in when it gave none.
+    SetPosition(c, position ? position : &c->vPos, rotation ? rotation : &c->rotCurrent);
+    c->fClock = 0;
+    UpdateSkin(c->hObject);
+
+    const strPostacDsc* d = c->pDsc;
+    Vec3 socket{};
+    if (d && d->laser[0] && c->hObject && Engine.GetSocketPosition(c->hObject, d->laser, &socket, nullptr)) {
+        const int slot = LaserMgr.AddLaser(socket, socket + Vec3{0, kLaserStub, 0}, d->laser_colour);
+        if (slot < ELaserMgr::kMaxLasers) {
+            c->laserSlot = slot;
+            c->bLaser = true;
+        }
+    }
+
+    if (Multi.m_iNetMode == 1) {
+        c->netId = FreeNetId(*this, c);
+        Multi.SendCharacterId(c->name, c->netId);
+    }
+    return c;
 }

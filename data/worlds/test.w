@@ -110,6 +110,7 @@ flags 13
 action_general_opt 1 1
 action_ifset zasilanie
 action_door 1 1 80.000000 80.000000 15.000000
+action_2door_enemy_can_open_this_door 1
 action_knob_general 1 45.000000 45.000000
 action_knob_object klamka
 action_knob_socket klamka
@@ -361,13 +362,15 @@ death_params_created_mesh_name beczka_rozbita
 
 mesh prefabs\special\action.x
 name spawner
-xpos -380.000000
+xpos -400.000000
 ypos 0.000000
-zpos 660.000000
+zpos -500.000000
 flags 128
 invisible_in_game 1
 action_general_opt 1 0
 action_respawn_character_name zolnierz_respawn
+action_respawn_character_phase0 czuwa
+action_respawn_character_phase1 czuwa
 action_respawn_params 1.000000 2 0.000000 0.000000 0.000000
 action_respawn_character_action_after_last_respawn generator
 

@@ -105,11 +105,14 @@ TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("skinmodel models\\zolnierz\\", 0) == 0) models.push_back(line);
     ASSERT_EQ(models.size(), 1u) << o.out;
-    // 49 bones, four equipment frames and the top frame; 25 bones skin the
-    // body in one palette per material; a closed body (936 faces) and helmet
-    // (80) give four shadow faces each.
-    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 2 frames 54 bones 25 groups 2 animations 3 "
-                         "sockets 3 spheres 22 shadowfaces 4064");
+    // Its users: the two placed soldiers and the respawner's description,
+    // precached at the world's entry. 49 bones, four equipment frames and the
+    // top frame; 25 bones skin the body in one palette per material; a closed
+    // body (936 faces) and helmet (80) give four shadow faces each; the idle,
+    // the two upper-body poses and the lower body's walk set; the weapon, its
+    // muzzle, the goggles, the eyes and the pack.
+    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 3 frames 54 bones 25 groups 2 animations 25 "
+                         "sockets 5 spheres 22 shadowfaces 4064");
 
     std::istringstream console(m_copy.Read("!console.txt"));
     for (std::string line; std::getline(console, line);)

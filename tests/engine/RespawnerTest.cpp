@@ -209,8 +209,28 @@ TEST(RespawnerCache, AWorldNameLeavingTheDataTreeIsRefused) {
 
 // --- respawning ---------------------------------------------------------------
 
+// The description respawners ask for, with the two start phases they draw
+// between.
+void DescribeGuard() {
+    strPostacDsc& d = PostacMgr.descriptions[0];
+    d = strPostacDsc{};
+    d.used = true;
+    SET(d.name, "guard");
+    d.HP = 100;
+    for (const char* name : {"atak", "czekaj"}) SET(PostacMgr.NewPhase(&d)->name, name);
+}
+
+// The characters a respawner made, in table order.
+std::vector<strpostac*> Made(const char* respawner = "spawner") {
+    std::vector<strpostac*> made;
+    for (strpostac& c : PostacMgr.m_Characters)
+        if (c.used && CompareNoCase(c.name, respawner) == 0) made.push_back(&c);
+    return made;
+}
+
 TEST(Respawner, TheCharacterComesAtTheRespawnerWithAPhaseChosenByTheGenerator) {
     ObjectTree tree;
+    DescribeGuard();
     HOBJECT h = AddRespawner("spawner", {10, 20, 30});
     ActionParams a = Engine.GetActionParams(h);
     SET(a.respawnPhase0, "atak");
@@ -224,18 +244,21 @@ TEST(Respawner, TheCharacterComesAtTheRespawnerWithAPhaseChosenByTheGenerator) {
         const bool odd = plat::Random() & 1;
         plat::SeedRandom(seed);
         EngineObject.RespawnCharacter(h);
-        EXPECT_STREQ(PostacMgr.m_LastRespawn.startPhase, odd ? "atak" : "czekaj") << seed;
+        const std::vector<strpostac*> made = Made();
+        ASSERT_EQ(made.size(), seed);
+        ASSERT_NE(made.back()->pActFaza, nullptr) << seed;
+        EXPECT_STREQ(made.back()->pActFaza->name, odd ? "atak" : "czekaj") << seed;
     }
-    EXPECT_EQ(PostacMgr.m_nRespawnRequests, 4);
     EXPECT_EQ(h->m_Action.respawnCount, 4);
-    EXPECT_STREQ(PostacMgr.m_LastRespawn.description, "guard");
-    EXPECT_EQ(PostacMgr.m_LastRespawn.position, (Vec3{10, 20, 30}));
-    EXPECT_NEAR(PostacMgr.m_LastRespawn.rotation.forward.x, -1.0f, 1e-5f);
-    EXPECT_EQ(PostacMgr.m_LastRespawn.respawner, h);
+    const strpostac& last = *Made().back();
+    EXPECT_STREQ(last.pDsc->name, "guard");
+    EXPECT_EQ(last.vPos, (Vec3{10, 20, 30}));
+    EXPECT_NEAR(last.rotCurrent.forward.x, -1.0f, 1e-5f);
 }
 
 TEST(Respawner, WithoutACharacterNameNothingIsMade) {
     ObjectTree tree;
+    DescribeGuard();
     HOBJECT unnamed = ObjectTree::AddAt(OT_MESH, {});
     const ActionParams a = EnabledAction();
     Engine.SetActionParams(unnamed, &a);
@@ -246,15 +269,12 @@ TEST(Respawner, WithoutACharacterNameNothingIsMade) {
     const std::vector<std::string> lines = ConsoleLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "EEngineObject::RespawnCharacter nie ma name!"), 1);
     EXPECT_EQ(unnamed->m_Action.respawnCount, 0);
-    EXPECT_EQ(PostacMgr.m_nRespawnRequests, 0);
+    EXPECT_EQ(PostacMgr.CountCharacters(), 0);
 }
 
-// The respawner's own character walking about or dead.
-void SetAlive(bool alive) {
-    strpostac& c = PostacMgr.m_Characters[3];
-    c.used = true;
-    c.bDead = !alive;
-    SET(c.name, "SPAWNER");   // names compare without regard to case
+// Every character the respawner made dies.
+void KillAll() {
+    for (strpostac* c : Made()) c->bDead = true;
 }
 
 struct RespawnScene : ObjectTree {
@@ -262,6 +282,7 @@ struct RespawnScene : ObjectTree {
     HOBJECT gate = nullptr;
 
     RespawnScene(int respawns, float delay) {
+        DescribeGuard();
         respawner = AddRespawner("spawner", {}, respawns, delay);
         ActionParams a = Engine.GetActionParams(respawner);
         SET(a.respawnActionAfterLast, "gate");
@@ -276,47 +297,53 @@ struct RespawnScene : ObjectTree {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) EngineObject.UpdateRespawner(respawner);
     }
-    int Requests() const { return PostacMgr.m_nRespawnRequests; }
+    // Characters made so far; the dead stay in the table.
+    int Made() const { return int(::Made().size()); }
+    int Living() const {
+        int n = 0;
+        for (const strpostac* c : ::Made()) n += c->bDead ? 0 : 1;
+        return n;
+    }
 };
 
 TEST(Respawner, EachCharacterComesTheDelayAfterThePreviousDiedAndTheLastActionRunsOnce) {
     RespawnScene scene(3, 10);
     // The action makes the first one.
     EngineObject.RunAction(scene.respawner, false);
-    EXPECT_EQ(scene.Requests(), 1);
-    SetAlive(true);
+    EXPECT_EQ(scene.Made(), 1);
 
     struct Stage {
         const char* what;
-        bool alive;        // the character's state during these frames
+        bool dies;         // every character made dies before these frames
         int frames;        // frames of 0.5 s
-        int requests;      // characters asked for after them
+        int made;          // characters made after them
         bool gateOpen;
     };
     const Stage stages[] = {
-        {"the first lives on", true, 60, 1, false},
+        {"the first lives on", false, 60, 1, false},
         // The wait starts on the first frame with it dead: 10 s is 20 frames more.
-        {"the first died", false, 20, 1, false},
+        {"the first died", true, 20, 1, false},
         {"ten seconds later", false, 1, 2, false},
-        {"the second lives on", true, 30, 2, false},
-        {"the second died", false, 20, 2, false},
+        {"the second lives on", false, 30, 2, false},
+        {"the second died", true, 20, 2, false},
         {"ten seconds later", false, 1, 3, false},
-        {"the third lives on", true, 5, 3, false},
-        {"the third died", false, 20, 3, false},
+        {"the third lives on", false, 5, 3, false},
+        {"the third died", true, 20, 3, false},
         {"ten seconds later the after-last action", false, 1, 3, true},
     };
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.what);
-        SetAlive(stage.alive);
+        if (stage.dies) KillAll();
         scene.Frames(stage.frames);
-        EXPECT_EQ(scene.Requests(), stage.requests);
+        EXPECT_EQ(scene.Made(), stage.made);
+        EXPECT_EQ(scene.Living(), stage.made > 0 && !stage.gateOpen && !stage.dies ? 1 : 0);
         EXPECT_EQ(GameAI.IsVariableSet("gate_open"), stage.gateOpen);
     }
     EXPECT_EQ(scene.respawner->m_Action.respawnCount, 4);
     // Done for good: the after-last action does not come again.
     GameAI.UnsetVariable("gate_open");
     scene.Frames(200);
-    EXPECT_EQ(scene.Requests(), 3);
+    EXPECT_EQ(scene.Made(), 3);
     EXPECT_FALSE(GameAI.IsVariableSet("gate_open"));
 }
 
@@ -326,17 +353,18 @@ TEST(Respawner, ASetStopVariableBlocksEveryFurtherRespawn) {
     SET(a.respawnDoNotIf, "alarm");
     Engine.SetActionParams(scene.respawner, &a);
     EngineObject.RunAction(scene.respawner, false);
+    KillAll();
     GameAI.SetVariable("alarm");
     scene.Frames(100);
-    EXPECT_EQ(scene.Requests(), 1);
+    EXPECT_EQ(scene.Made(), 1);
     EXPECT_FALSE(GameAI.IsVariableSet("gate_open"));
     // Unset, the respawner goes on where it stopped: the wait starts, and
     // after one second of it the next one comes.
     GameAI.UnsetVariable("alarm");
     scene.Frames(2);
-    EXPECT_EQ(scene.Requests(), 1);
+    EXPECT_EQ(scene.Made(), 1);
     scene.Frames(1);
-    EXPECT_EQ(scene.Requests(), 2);
+    EXPECT_EQ(scene.Made(), 2);
 }
 
 TEST(Respawner, WithoutADelayTheNextComesOnTheFirstFrameAfterThePreviousDied) {
@@ -344,20 +372,18 @@ TEST(Respawner, WithoutADelayTheNextComesOnTheFirstFrameAfterThePreviousDied) {
         SCOPED_TRACE(delay);
         RespawnScene scene(2, delay);
         EngineObject.RunAction(scene.respawner, false);
-        SetAlive(true);
         scene.Frames(10);
-        EXPECT_EQ(scene.Requests(), 1);
-        SetAlive(false);
+        EXPECT_EQ(scene.Made(), 1);
+        KillAll();
         scene.Frames(1);
-        EXPECT_EQ(scene.Requests(), 2);
-        SetAlive(true);
+        EXPECT_EQ(scene.Made(), 2);
         scene.Frames(10);
-        SetAlive(false);
+        KillAll();
         scene.Frames(1);
         EXPECT_TRUE(GameAI.IsVariableSet("gate_open"));
         EXPECT_EQ(scene.respawner->m_Action.respawnCount, 3);
         scene.Frames(10);
-        EXPECT_EQ(scene.Requests(), 2);
+        EXPECT_EQ(scene.Made(), 2);
     }
 }
 

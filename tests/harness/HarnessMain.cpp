@@ -39,7 +39,9 @@
 // the sun's shadow map (how many times it was drawn), then whether a cutscene
 // plays and its phase, a line per script variable (whether it is set) and one
 // per object moving along a Bezier path (where it stands), and at the end one
-// for the characters' navigation graph (its paths and their places in all).
+// for the characters' navigation graph (its paths and their places in all),
+// then one per character in use (where it stands, its phase, health, whether
+// it sees its target and its place on the graph).
 // With --save-world the world as it stands once FRAME frames have run after the first ready one
 // is written to NAME (a world file under "worlds\" in the data tree, its path
 // file beside it), as the world editor would save it; a name outside that
@@ -51,6 +53,7 @@
 #include "base/TextUtils.h"
 #include "app/WinMain.h"
 #include "characters/CPathMgr.h"
+#include "characters/CPostacMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
@@ -833,6 +836,19 @@ void ReportMovers() {
                         double(slot.m_vPosition.y), double(slot.m_vPosition.z));
 }
 
+// Each character in use: where it stands, its phase ("-" for none), its
+// health, whether it sees its target and the id of its current place on the
+// navigation graph (-1 for none).
+void ReportCharacters() {
+    for (const strpostac& c : PostacMgr.m_Characters) {
+        if (!c.used) continue;
+        std::printf("character %s %g %g %g phase %s health %g sees %d place %d\n", c.name[0] ? c.name : "-",
+                    double(c.vPos.x), double(c.vPos.y), double(c.vPos.z),
+                    c.pActFaza && c.pActFaza->name[0] ? c.pActFaza->name : "-", double(c.fHealth),
+                    c.bSeesTarget ? 1 : 0, c.pActPlace ? int(c.pActPlace->id) : -1);
+    }
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -902,6 +918,7 @@ int RunWorld(Options& o) {
         ReportHoles();
         std::printf("explosions %d\n", run.Explosions());
         ReportPaths();
+        ReportCharacters();
     }
     return 0;
 }

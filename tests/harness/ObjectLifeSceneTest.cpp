@@ -4,10 +4,11 @@
 // across the room from an emitter on the left wall: the beam costs him 50
 // health once, and the tripwire burns out, sets "alarm" and takes the cask
 // "beczka" with it half a second later. The cask bursts into its broken mesh
-// "beczka_rozbita" and starts the respawner "spawner", which respawns twice,
-// a second apart, and then runs the generator's action once, which sets the
-// variable the generator's hum waits for. The screenshot key, pressed at the
-// start, saves the frame into the data tree.
+// "beczka_rozbita" and starts the respawner "spawner", whose soldier appears
+// and lives on (nothing kills him), so the respawner waits: its second
+// soldier and the generator's action after the last come only after deaths.
+// The screenshot key, pressed at the start, saves the frame into the data
+// tree.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -29,8 +30,8 @@ namespace fs = std::filesystem;
 // The sample settings' window.
 constexpr uint32_t kWindowWidth = 640, kWindowHeight = 480;
 constexpr double kBeamDamage = 50.0;
-// The respawner's two respawns and its run after the last one.
-constexpr int kRespawnerCountAtEnd = 3;
+// The respawner's first respawn; the next waits for his death.
+constexpr int kRespawnerCountAtEnd = 1;
 
 struct ObjectLine {
     int killed = -1;
@@ -144,7 +145,7 @@ TEST_F(ObjectLifeScene, AtTheStartTheNewObjectsStandAliveAndTheRespawnerWaits) {
 // The walk through the beam: the player loses exactly the beam's 50 health,
 // once, whatever the frame rate; the emitter and the cask are gone (or lie
 // killed), the broken cask stands in the cask's place, and the respawner
-// counted its two respawns and the run of its after-last action, once.
+// made its first soldier, who is still about.
 TEST_F(ObjectLifeScene, WalkingThroughTheBeamSetsOffTheChainFromTheTripwireToTheGenerator) {
     const SceneRun& run = Walk();
     const SceneRun& start = Start();
@@ -161,6 +162,8 @@ TEST_F(ObjectLifeScene, WalkingThroughTheBeamSetsOffTheChainFromTheTripwireToThe
     EXPECT_EQ(r.objects.at("beczka_rozbita").killed, 0);
     ASSERT_TRUE(r.respawners.count("spawner")) << run.outcome.out;
     EXPECT_EQ(r.respawners.at("spawner"), kRespawnerCountAtEnd);
+    // The soldier is named after his respawner.
+    EXPECT_NE(run.outcome.out.find("\ncharacter spawner "), std::string::npos) << run.outcome.out;
     ASSERT_TRUE(r.objects.count("generator")) << run.outcome.out;
     EXPECT_EQ(r.objects.at("generator").killed, 0);
     // The plate's voice line was found when the plate's action spoke it.

@@ -31,6 +31,7 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr uint32_t kTicksPerSecond = 4800;
 constexpr float kHipHalfWidth = 7;
+constexpr float kLegLength = 80;   // hip to sole in the bind pose
 
 // --- the skeleton ---
 
@@ -299,6 +300,16 @@ std::unique_ptr<plat::Mesh> BuildHelmet() {
     return mb.Build();
 }
 
+// The goggles worn over the helmet's brow: two lenses and the bridge between
+// them, in the frame of the goggles' socket.
+std::unique_ptr<plat::Mesh> BuildGoggles() {
+    worldgen::MeshBuilder mb;
+    mb.Box({-9, -2.5f, 0}, {-1, 2.5f, 3}, 8, 0);
+    mb.Box({1, -2.5f, 0}, {9, 2.5f, 3}, 8, 0);
+    mb.Box({-1, -1, 0.5f}, {1, 1, 2.5f}, 8, 0);
+    return mb.Build();
+}
+
 // --- animations ---
 
 // The pose of one frame at phase `phase` (radians through one run): its
@@ -322,21 +333,6 @@ void IdlePose(const std::string& frame, float phase, Quat& rotation, Vec3& shift
     else if (frame == "Bip01_R_Forearm") rotation = About({0, 1, 0}, -0.25f * s);
 }
 
-// Walking forward on the spot: the legs swing in turn, the knees bend on the
-// way forward, the body bobs twice a step cycle.
-void WalkPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
-    const float s = std::sin(phase);
-    auto bend = [](float p) { return 0.35f * (1 - std::cos(p)); };
-    if (frame == "Bip01") shift = {0, 1.5f * std::cos(2 * phase), 0};
-    else if (frame == "Bip01_L_Thigh") rotation = About({1, 0, 0}, -0.5f * s);
-    else if (frame == "Bip01_R_Thigh") rotation = About({1, 0, 0}, 0.5f * s);
-    else if (frame == "Bip01_L_Calf") rotation = About({1, 0, 0}, bend(phase));
-    else if (frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, bend(phase + kPi));
-    else if (frame == "Bip01_L_Foot") rotation = About({1, 0, 0}, 0.2f * s);
-    else if (frame == "Bip01_R_Foot") rotation = About({1, 0, 0}, -0.2f * s);
-    else if (frame == "Bip01_Spine") rotation = About({0, 1, 0}, 0.06f * s);
-}
-
 // The upper body holding a weapon at the ready: both arms forward, the right
 // on the grip, the left under the barrel, breathing.
 void AimPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
@@ -347,6 +343,61 @@ void AimPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
     else if (frame == "Bip01_L_UpperArm") rotation = About({0, 1, 0}, 1.3f);
     else if (frame == "Bip01_L_Forearm") rotation = About({0, 1, 0}, 0.9f);
     else if (frame == "Bip01_Head") rotation = About({1, 0, 0}, 0.05f * s);
+}
+
+// The lower body's gaits for characters walking their routes. A gait swings
+// the legs from the hips by `swing` radians each way, forward and back or,
+// sideways, out to the side; the foot on the ground (the lower one: the knee
+// of the swinging leg bends) travels 2 * reach * sin(swing) against the walk
+// every half cycle, so a cycle of `seconds` walks at
+// 4 * reach * sin(swing) / seconds units a second, the reach from hip to foot
+// being 80 * cos(crouch). Crouching bends hips and knees by `crouch` and
+// lowers the body to keep the feet on the floor.
+struct Gait {
+    float swing = 0;
+    float seconds = 1;
+    bool sideways = false;
+    float direction = 1;   // -1: the cycle runs backwards (walking back, or to the other side)
+    float crouch = 0;
+};
+
+void GaitPose(const Gait& g, const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    // The left leg plants at p = 0 and swings through p = pi, pushing the
+    // body the gait's way: its hip turns the foot back as p runs on.
+    const float p = -g.direction * phase, s = std::sin(p);
+    const Vec3 swingAxis = g.sideways ? Vec3{0, 0, 1} : Vec3{1, 0, 0};
+    // Only the swinging leg bends its knee, so the planted one reaches the
+    // whole stride and stays the lower.
+    auto bend = [](float q) { return 0.7f * std::max(0.0f, -std::cos(q)); };
+    // The crouch first, then the swing from the crouched hip.
+    auto hip = [&](float angle) {
+        return QuaternionMultiply(About({1, 0, 0}, -g.crouch), About(swingAxis, angle));
+    };
+    if (frame == "Bip01")
+        shift = {0, -kLegLength * (1 - std::cos(g.crouch)) + 1.5f * std::cos(2 * p), 0};
+    else if (frame == "Bip01_L_Thigh") rotation = hip(-g.swing * s);
+    else if (frame == "Bip01_R_Thigh") rotation = hip(g.swing * s);
+    else if (frame == "Bip01_L_Calf") rotation = About({1, 0, 0}, 2 * g.crouch + bend(p));
+    else if (frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, 2 * g.crouch + bend(p + kPi));
+    else if (frame == "Bip01_L_Foot") rotation = About({1, 0, 0}, -g.crouch);
+    else if (frame == "Bip01_R_Foot") rotation = About({1, 0, 0}, -g.crouch);
+}
+
+// Standing still, upright or down on one knee: the same legs, at rest.
+void StandPose(float crouch, const std::string& frame, Quat& rotation, Vec3& shift) {
+    GaitPose(Gait{0, 1, false, 1, crouch}, frame, 0, rotation, shift);
+    if (frame == "Bip01") shift.y -= 1.5f;   // no bob
+    // Both knees alike: no leg swings.
+    if (frame == "Bip01_L_Calf" || frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, 2 * crouch);
+}
+
+// The upper body aiming down the sights: the weapon raised to the eye, the
+// head bent over it.
+void SightPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    AimPose(frame, phase, rotation, shift);
+    if (frame == "Bip01_R_UpperArm") rotation = QuaternionMultiply(rotation, About({0, 0, 1}, 0.35f));
+    else if (frame == "Bip01_L_UpperArm") rotation = QuaternionMultiply(rotation, About({0, 0, 1}, -0.35f));
+    else if (frame == "Bip01_Head") rotation = About({1, 0, 0}, 0.15f);
 }
 
 // Every frame keyed `keys` times over `seconds`; the last key repeats the
@@ -433,6 +484,10 @@ std::string SocketsText() {
         {"bron", "Bip01_R_Hand", {8, -2, 1}, 0, 90, 0},
         {"gogle", "Bip01_Head", {0, 14, 9.5f}, 0, 0, 0},
         {"plecak", "Bip01_Spine1", {0, 10, -12}, 0, 0, 0},
+        // The eyes under the brow, and the muzzle of the weapon in the hand,
+        // a rifle's length along it.
+        {"oczy", "Bip01_Head", {0, 9, 9}, 0, 0, 0},
+        {"lufa", "Bip01_R_Hand", {58, -2, 1}, 0, 90, 0},
     };
     std::string text;
     for (const Socket& s : sockets)
@@ -443,8 +498,8 @@ std::string SocketsText() {
 
 std::string AnimationsDescText() {
     std::string text;
-    for (const char* name : {"czujna_nuda", "dol_idzie_przod", "gora_bron_n"})
-        text += Line("%s       %f     %f     %f     %lf\n", name, 0.0, 0.0, 0.0, 1.0);
+    for (const SoldierAnimation& animation : SoldierAnimations())
+        text += Line("%s       %f     %f     %f     %lf\n", animation.set.name.c_str(), 0.0, 0.0, 0.0, 1.0);
     return text;
 }
 
@@ -615,11 +670,60 @@ plat::XFileData SoldierModel() {
 }
 
 std::vector<SoldierAnimation> SoldierAnimations() {
-    return {
+    std::vector<SoldierAnimation> out = {
         {"czujna_nuda_DEFAULT.bin", KeyedSet("czujna_nuda", 2.0, 9, IdlePose), 2.0},
-        {"dol_idzie_przod.bin", KeyedSet("dol_idzie_przod", 1.0, 9, WalkPose), 1.0},
         {"gora_bron_n.bin", KeyedSet("gora_bron_n", 1.0, 5, AimPose), 1.0},
     };
+    auto add = [&out](const std::string& name, double seconds, int keys, const PoseFunction& pose) {
+        out.push_back({name + ".bin", KeyedSet(name.c_str(), seconds, keys, pose), seconds});
+    };
+    // The lower body's walk set, as far as a walking character's choice of
+    // gait, direction and pose reaches: running upright or crouched, walking
+    // upright, crouched or low. Four keys a cycle keep the files small; the
+    // feet still travel the full swing between them.
+    for (const GaitSet& set : GaitSets())
+        for (const GaitDirection& d : GaitDirections()) {
+            Gait gait{set.swing * d.swingShare, set.seconds, d.sideways, d.direction, set.crouch};
+            add(std::string("dol_") + set.gait + d.name + set.suffix, set.seconds, 5,
+                [gait](const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+                    GaitPose(gait, frame, phase, rotation, shift);
+                });
+        }
+    add("dol_stoi", 1.0, 2, [](const std::string& frame, float, Quat& rotation, Vec3& shift) {
+        StandPose(0, frame, rotation, shift);
+    });
+    add("dol_kleczy", 1.0, 2, [](const std::string& frame, float, Quat& rotation, Vec3& shift) {
+        StandPose(1.0f, frame, rotation, shift);
+    });
+    add("gora_bron_oko", 1.0, 5, SightPose);
+    return out;
+}
+
+const std::vector<GaitSet>& GaitSets() {
+    static const std::vector<GaitSet> sets = {
+        {"biegnie_", "", 0.7f, 0.6f, 0},
+        {"biegnie_", "_kucki", 0.6f, 0.6f, 0.6f},
+        {"idzie_", "", 0.5f, 1.0f, 0},
+        {"idzie_", "_kucki", 0.45f, 1.0f, 0.6f},
+        {"idzie_", "_nisko_kucki", 0.35f, 1.2f, 1.0f},
+    };
+    return sets;
+}
+
+const std::vector<GaitDirection>& GaitDirections() {
+    // Sideways the legs reach less far than forward.
+    static const std::vector<GaitDirection> directions = {
+        {"tyl", false, -1, 1.0f},
+        {"lewo", true, 1, 0.6f},
+        {"przod", false, 1, 1.0f},
+        {"prawo", true, -1, 0.6f},
+    };
+    return directions;
+}
+
+float GaitSpeed(const GaitSet& set, const GaitDirection& direction) {
+    // A crouch shortens the leg's reach from hip to foot.
+    return 4 * kLegLength * std::cos(set.crouch) * std::sin(set.swing * direction.swingShare) / set.seconds;
 }
 
 std::vector<TextFile> SoldierTextFiles() {
@@ -694,9 +798,26 @@ const std::vector<std::string>& RagDollParticles() {
     return names;
 }
 
+plat::XFileData GogglesModel() {
+    plat::XFileData file;
+    plat::XFrame frame;
+    frame.name = "gogle";
+    plat::XMeshContainer goggles;
+    goggles.name = "gogle";
+    goggles.mesh = BuildGoggles();
+    goggles.materials = {Textured(0.15f, 0.15f, 0.12f, "zolnierz_helm.tga")};
+    goggles.hadNormals = true;
+    frame.meshes.push_back(std::move(goggles));
+    file.root.children.push_back(std::move(frame));
+    return file;
+}
+
 bool WriteSoldier(const std::filesystem::path& dataRoot) {
     const std::filesystem::path folder = Below(dataRoot, kSoldierFolder);
     if (!datafile::WriteDataFile(Below(dataRoot, kSoldierModel), plat::WriteXFileBinary(SoldierModel()),
+                                 "make_character"))
+        return false;
+    if (!datafile::WriteDataFile(Below(dataRoot, kGogglesModel), plat::WriteXFileBinary(GogglesModel()),
                                  "make_character"))
         return false;
     for (const Texture& t : SoldierTextures()) {

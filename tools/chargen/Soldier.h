@@ -1,7 +1,8 @@
 // The sample soldier, made in code: a T-pose biped about 175 units tall with
 // the skeleton every character of the game binds by name, a skinned body in two
-// materials, a rigid helmet, its textures, three animations, its descriptor
-// files and the rag doll's files.
+// materials, a rigid helmet, goggles, its textures, its animations (idling,
+// aiming, and the lower body's walk set), its descriptor files and the rag
+// doll's files.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/XFile.h"
@@ -17,6 +18,8 @@ namespace chargen {
 // The model's folder in the data tree, and the model as the game names it.
 inline constexpr const char* kSoldierFolder = "models\\zolnierz";
 inline constexpr const char* kSoldierModel = "models\\zolnierz\\zolnierz.x";
+// The goggles a description may give the soldier, a mesh of its own.
+inline constexpr const char* kGogglesModel = "models\\zolnierz\\gogle.x";
 
 // One frame of the skeleton: its parent (empty for the top) and its place
 // relative to the parent; every frame stands unrotated in the bind pose.
@@ -34,6 +37,8 @@ Vec3 BindPosition(const std::string& frame);
 // The whole ".x" file: the top frame "zolnierz" holding the skinned body and
 // the skeleton from "Bip01" down, the helmet in the head's frame.
 plat::XFileData SoldierModel();
+// The goggles' ".x" file: one frame holding the mesh.
+plat::XFileData GogglesModel();
 
 // A keyframed animation of the whole skeleton: every frame keyed at the same
 // times in translation, rotation and scale.
@@ -43,6 +48,28 @@ struct SoldierAnimation {
     double seconds;     // the length of one run
 };
 std::vector<SoldierAnimation> SoldierAnimations();
+
+// The lower-body walk set "dol_" + gait + direction + suffix: each gait with
+// its pose suffix, its legs' swing (radians each way), its cycle and how deep
+// it crouches; each direction whether it swings sideways, which way the cycle
+// runs and the share of the swing it takes.
+struct GaitSet {
+    const char* gait;     // "biegnie_" or "idzie_"
+    const char* suffix;   // "", "_kucki" or "_nisko_kucki"
+    float swing;
+    float seconds;
+    float crouch;
+};
+struct GaitDirection {
+    const char* name;     // "tyl", "lewo", "przod" or "prawo"
+    bool sideways;
+    float direction;
+    float swingShare;
+};
+const std::vector<GaitSet>& GaitSets();
+const std::vector<GaitDirection>& GaitDirections();
+// How fast the planted foot of that animation travels, in units a second.
+float GaitSpeed(const GaitSet& set, const GaitDirection& direction);
 
 struct TextFile {
     std::string path;   // below the model's folder, with backslashes
