@@ -74,7 +74,7 @@ TEST(MoveSight, SeeingTheTargetStopsSomeRunsAfterEnoughWaypoints) {
         int frames = 0;
         while (c->bMoving && frames++ < 20) PostacMgr.UpdatePathMove(c);
         EXPECT_FALSE(c->bMoving);
-        EXPECT_EQ(c->pointIndex, k.stopsAtWaypoint ? k.stopsAtWaypoint : 8);
+        EXPECT_EQ(frames, k.stopsAtWaypoint ? k.stopsAtWaypoint : 8) << "a waypoint a frame";
         if (k.line) EXPECT_TRUE(world.ConsoleSaid(k.line));
         ASSERT_TRUE(c->pActFaza);
         EXPECT_STREQ(c->pActFaza->name, "stoi");
