@@ -53,8 +53,6 @@ void CPostacMgr::Reset() {
     m_iSetFazaDepth = 0;
     for (strSound*& s : voiceSounds) s = nullptr;
     freeVoice = 0;
-    m_nRespawnRequests = 0;
-    m_LastRespawn = RespawnRequest{};
 }
 
 void CPostacMgr::OnEnterWorld() {

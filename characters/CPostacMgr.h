@@ -519,17 +519,6 @@ public:
     void UpdateVoiceChannels();
     void UpdateVoice(strpostac* character);
 
-    // The respawn requests received: how many, and what the last one asked for.
-    struct RespawnRequest {
-        char description[64] = "";
-        Vec3 position{};
-        ERotation rotation;
-        char startPhase[64] = "";
-        HOBJECT respawner = nullptr;
-    };
-    int32_t m_nRespawnRequests = 0;
-    RespawnRequest m_LastRespawn;
-
     // The manager's tables.
     HOBJECT hazards[kMaxHazards] = {};
     HOBJECT precachedModels[kPrecachedModels] = {};

@@ -309,6 +309,9 @@ bool CPostacMgr::CheckContact(strpostac* character) {
     strpostac& c = *character;
     if (!HasContactPhases(&c) || !c.IsLiving() || MainGame.worldFrame <= kContactFrame || PlayerStatus.m_bDead)
         return false;
+    // Without a target nothing can come close: the distance is stale or still
+    // 0 (an invisible player is never chosen), and no alarm is heard.
+    if (!c.hTarget) return false;
 
     bool close;
     if (IsTargetBehind(&c)) {

@@ -19,7 +19,7 @@ using movetest::MoveScene;
 // decides. Inside the cone the contact distance counts when the target is
 // seen; outside it (a cone of 0) only a touch within 32 does; a heard alarm
 // always does. Nothing before world frame 240, for a dead player, for a phase
-// without contact phases or on a partner's run.
+// without contact phases, on a partner's run or without a target.
 TEST(MoveContact, ContactPhasesStartWhenTheTargetComesCloseOrAnAlarmIsHeard) {
     struct Case {
         const char* what;
@@ -28,6 +28,7 @@ TEST(MoveContact, ContactPhasesStartWhenTheTargetComesCloseOrAnAlarmIsHeard) {
         int worldFrame;
         bool playerDead, noContactPhases, running;
         bool contact;
+        bool noTarget = false;
     };
     const Case cases[] = {
         {"seen inside the cone", 0.5f, 600, true, false, 240, false, false, false, true},
@@ -40,6 +41,8 @@ TEST(MoveContact, ContactPhasesStartWhenTheTargetComesCloseOrAnAlarmIsHeard) {
         {"the player dead", 0.5f, 600, true, false, 240, true, false, false, false},
         {"no contact phases", 0.5f, 600, true, false, 240, false, true, false, false},
         {"a partner's run", 0.5f, 600, true, false, 240, false, false, true, false},
+        // Nobody to touch: an invisible player leaves the distance at its start, 0.
+        {"no target", 0, 0, false, false, 240, false, false, false, false, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -48,7 +51,7 @@ TEST(MoveContact, ContactPhasesStartWhenTheTargetComesCloseOrAnAlarmIsHeard) {
         c.pDsc->kat_kontaktu = k.cone;
         c.pDsc->odleglosc_kontaktu = 640;
         c.vFaceDir = c.vFaceDirSmooth = {0, 0, 1};
-        c.hTarget = scene.AddTarget(c.vPos + Vec3{0, 0, k.distance});
+        c.hTarget = k.noTarget ? nullptr : scene.AddTarget(c.vPos + Vec3{0, 0, k.distance});
         c.fTargetDist = k.distance;
         c.bSeesTarget = k.seen;
         c.bPartnerRunning = k.running;
