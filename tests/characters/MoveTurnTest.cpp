@@ -28,19 +28,19 @@ TEST(MoveContact, ContactPhasesStartWhenTheTargetComesCloseOrAnAlarmIsHeard) {
         int worldFrame;
         bool playerDead, noContactPhases, running;
         bool contact;
-        bool noTarget = false;
+        bool noTarget;
     };
     const Case cases[] = {
-        {"seen inside the cone", 0.5f, 600, true, false, 240, false, false, false, true},
-        {"unseen inside the cone", 0.5f, 600, false, false, 240, false, false, false, false},
-        {"beyond the contact distance", 0.5f, 700, true, false, 240, false, false, false, false},
-        {"touching outside the cone", 0, 30, false, false, 240, false, false, false, true},
-        {"near outside the cone", 0, 40, true, false, 240, false, false, false, false},
-        {"an alarm heard", 0.5f, 5000, false, true, 240, false, false, false, true},
-        {"too early", 0.5f, 600, true, true, 239, false, false, false, false},
-        {"the player dead", 0.5f, 600, true, false, 240, true, false, false, false},
-        {"no contact phases", 0.5f, 600, true, false, 240, false, true, false, false},
-        {"a partner's run", 0.5f, 600, true, false, 240, false, false, true, false},
+        {"seen inside the cone", 0.5f, 600, true, false, 240, false, false, false, true, false},
+        {"unseen inside the cone", 0.5f, 600, false, false, 240, false, false, false, false, false},
+        {"beyond the contact distance", 0.5f, 700, true, false, 240, false, false, false, false, false},
+        {"touching outside the cone", 0, 30, false, false, 240, false, false, false, true, false},
+        {"near outside the cone", 0, 40, true, false, 240, false, false, false, false, false},
+        {"an alarm heard", 0.5f, 5000, false, true, 240, false, false, false, true, false},
+        {"too early", 0.5f, 600, true, true, 239, false, false, false, false, false},
+        {"the player dead", 0.5f, 600, true, false, 240, true, false, false, false, false},
+        {"no contact phases", 0.5f, 600, true, false, 240, false, true, false, false, false},
+        {"a partner's run", 0.5f, 600, true, false, 240, false, false, true, false, false},
         // Nobody to touch: an invisible player leaves the distance at its start, 0.
         {"no target", 0, 0, false, false, 240, false, false, false, false, true},
     };
