@@ -63,7 +63,7 @@ TEST(UpdateFrame, WhoIsSteppedAfterALoadBehindBlockersAndInMultiplayer) {
     const auto enemy = [](UpdateWorld& w) -> strpostac& { return w.Guard1(); };
     const auto partner = [](UpdateWorld& w) -> strpostac& { return w.Character(w.Partner(), "idzie"); };
     const auto riderByPhase = [](UpdateWorld& w) -> strpostac& {
-        CopyText(UpdateWorld::Phase(w.Guard(), "jedzie").jedzie_na, 64, "wozek");
+        UpdateWorld::RidingPhase(w.Guard());
         return w.Guard1("jedzie");
     };
     const auto riderAlready = [](UpdateWorld& w) -> strpostac& {
@@ -180,9 +180,9 @@ TEST(UpdateFrame, FarFromItsTargetACharacterFallsAsleepOnTheFourthFrame) {
         {"at 30000 it stays awake", 30000, [](strpostac&) {}, 0},
         {"a phase waiting for contact stays awake",
          40000, [](strpostac& c) { c.pActFaza->on_kontakt.Append("atak"); }, 0},
-        {"on a Bezier path it stays awake", 40000, [](strpostac& c) { c.bOnBezier = true; }, 0},
+        {"on a Bezier path it stays awake", 40000, [](strpostac& c) { UpdateWorld::OnBezier(c); }, 0},
         {"riding it stays awake",
-         40000, [](strpostac& c) { CopyText(c.pActFaza->jedzie_na, sizeof c.pActFaza->jedzie_na, "wozek"); }, 0},
+         40000, [](strpostac& c) { c.pActFaza = &UpdateWorld::RidingPhase(*c.pDsc); }, 0},
         {"a running partner stays awake", 40000, [](strpostac& c) { c.bPartnerRunning = true; }, 0},
         {"a scripted camera keeps it awake", 40000, [](strpostac&) { Engine.m_bCameraForced = true; }, 0},
     };

@@ -21,19 +21,32 @@ const Calls kWalk = {"UpdatePostac",  "UpdateVisibility", "UpdateTurns",  "Check
                      "UpdatePathMove", "UpdateRotation",  "SetPosition",  "UpdateWeapons",
                      "UpdatePozycjeGanow", "CheckHazards", "CheckPhaseEnd", "UpdateVoice"};
 
-// One step of the character the setup makes, its calls from the log.
-Calls StepOf(const std::function<strpostac&(UpdateWorld&)>& setup, UpdateWorld& world) {
+// One step of the character the setup makes, its calls from the log. Once
+// the step has changed the phase, the calls named in `entry` are the phase
+// entry's own and are left out.
+Calls StepOf(const std::function<strpostac&(UpdateWorld&)>& setup, UpdateWorld& world, const Calls& entry) {
     strpostac& c = setup(world);
     test::Calls().clear();
     PostacMgr.UpdatePostac(&c);
-    return StepCalls();
+    Calls calls;
+    bool changed = false;
+    for (const std::string& call : StepCalls()) {
+        if (changed && std::find(entry.begin(), entry.end(), call) != entry.end()) continue;
+        changed = changed || call == "SetFaza";
+        calls.push_back(call);
+    }
+    return calls;
 }
+
+// A phase entry looks around at once.
+const Calls kEntry = {"UpdateVisibility"};
 
 TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
     struct Case {
         const char* what;
         std::function<strpostac&(UpdateWorld&)> setup;
         Calls expected;
+        Calls entry = {};
     };
     const Case cases[] = {
         {"a walking enemy", [](UpdateWorld& w) -> strpostac& { return w.Guard1(); }, kWalk},
@@ -88,18 +101,9 @@ TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
          {"UpdatePostac", "RegenerateHealth", "UpdateVisibility", "BotUpdate", "PartnerUpdateRunTo", "UpdateTurns",
           "UpdateRotation", "ProbeGround", "SetPosition", "UpdateWeapons", "UpdatePozycjeGanow", "CheckHazards",
           "UpdateVoice"}},
-        {"a running partner needs no phase",
-         [](UpdateWorld& w) -> strpostac& {
-             strpostac& c = w.Character(w.Partner(), nullptr);
-             c.bPartnerRunning = true;
-             return c;
-         },
-         {"UpdatePostac", "RegenerateHealth", "UpdateVisibility", "BotUpdate", "PartnerUpdateRunTo", "UpdateTurns",
-          "UpdateRotation", "ProbeGround", "SetPosition", "UpdateWeapons", "UpdatePozycjeGanow", "CheckHazards",
-          "UpdateVoice"}},
         {"a rider goes with its vehicle: no route, turn, placing or hazards, never asleep",
          [](UpdateWorld& w) -> strpostac& {
-             CopyText(UpdateWorld::Phase(w.Guard(), "jedzie").jedzie_na, 64, "wozek");
+             UpdateWorld::RidingPhase(w.Guard());
              strpostac& c = w.Guard1("jedzie", 50000);
              c.bRiding = true;
              c.suspendCount = 10;
@@ -110,7 +114,7 @@ TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
         {"on a Bezier path: no route, turn, placing or hazards, never asleep",
          [](UpdateWorld& w) -> strpostac& {
              strpostac& c = w.Guard1("czuwa", 50000);
-             c.bOnBezier = true;
+             UpdateWorld::OnBezier(c);
              c.suspendCount = 10;
              return c;
          },
@@ -146,7 +150,8 @@ TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
              UpdateWorld::Phase(w.Guard(), "atak");
              return w.Guard1("czuwa", 1000);
          },
-         {"UpdatePostac", "UpdateVisibility", "SetFaza", "UpdateWeapons", "UpdatePozycjeGanow"}},
+         {"UpdatePostac", "UpdateVisibility", "SetFaza", "UpdateWeapons", "UpdatePozycjeGanow"},
+         kEntry},
         {"a distance of 1 is no such switch",
          [](UpdateWorld& w) -> strpostac& {
              strFaza& watch = UpdateWorld::Phase(w.Guard(), "czuwa");
@@ -159,7 +164,8 @@ TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
          kWalk},
         {"without a phase it falls back",
          [](UpdateWorld& w) -> strpostac& { return w.Guard1(nullptr); },
-         {"UpdatePostac", "SetFaza", "UpdateWeapons", "UpdatePozycjeGanow"}},
+         {"UpdatePostac", "SetFaza", "UpdateWeapons", "UpdatePozycjeGanow"},
+         kEntry},
         {"asleep it only watches for waking, and keeps its weapon in hand",
          [](UpdateWorld& w) -> strpostac& {
              strpostac& c = w.Guard1();
@@ -206,7 +212,7 @@ TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
     };
     for (const Case& c : cases) {
         UpdateWorld world;
-        EXPECT_EQ(Join(StepOf(c.setup, world)), Join(c.expected)) << c.what;
+        EXPECT_EQ(Join(StepOf(c.setup, world, c.entry)), Join(c.expected)) << c.what;
     }
 }
 
@@ -276,6 +282,8 @@ TEST(UpdateStep, ShootsWhenThePhaseShootsAndSomethingWantsTheShot) {
         Panel.m_bLetterbox = k.letterbox;
         Engine.m_bCameraForced = k.cameraForced;
         strpostac& c = world.Guard1();
+        // The bot's upper-body animation is on already: nothing restarts it.
+        CopyText(c.animBotUp, sizeof c.animBotUp, "gora_bron_n");
         c.fShotInterval = k.shotInterval;
         c.fUpperTimer = k.upperTimer;
         test::Calls().clear();
@@ -357,11 +365,20 @@ TEST(UpdateStep, TheConsoleTraceFollowsEachPathAboveDebugLevelThree) {
          {"UpdatePostac Ania", "Partner running", "przed sprawdzeniem widzenia", "przed BotUpdate",
           "przed PartnerUpdateRunTo", "przed skretami", "przed kontaktem", "przed obrotem", "przed SetPosition",
           "przed ganami", "przed strzalem", "wychodze, z UpdatePostac Ania"}},
+        {"a running partner needs no phase", 4,
+         [](UpdateWorld& w) -> strpostac& {
+             strpostac& c = w.Character(w.Partner(), nullptr, 1000, "Ania");
+             c.bPartnerRunning = true;
+             return c;
+         },
+         {"UpdatePostac Ania", "Partner running", "przed sprawdzeniem widzenia", "przed BotUpdate",
+          "przed PartnerUpdateRunTo", "przed skretami", "przed kontaktem", "przed obrotem", "przed SetPosition",
+          "przed ganami", "przed strzalem", "wychodze, z UpdatePostac Ania"}},
         {"a rider on a Bezier path", 4,
          [](UpdateWorld& w) -> strpostac& {
-             CopyText(UpdateWorld::Phase(w.Guard(), "jedzie").jedzie_na, 64, "wozek");
+             UpdateWorld::RidingPhase(w.Guard());
              strpostac& c = w.Guard1("jedzie");
-             c.bOnBezier = true;
+             UpdateWorld::OnBezier(c);
              return c;
          },
          {"UpdatePostac guard1", "przed sprawdzeniem widzenia", "przed BotUpdate", "przed UpdateJazde",
@@ -396,7 +413,7 @@ TEST(UpdateStep, TheConsoleTraceFollowsEachPathAboveDebugLevelThree) {
     };
     // The step's own lines, whatever the sub-steps print besides.
     const auto own = [](const std::string& line) {
-        return line.rfind("przed ", 0) == 0 || line.rfind("wychodze", 0) == 0 ||
+        return line.rfind("przed ", 0) == 0 || line.rfind("wychodze, ", 0) == 0 ||
                line.rfind("UpdatePostac ", 0) == 0 || line == "Partner running" ||
                line.find("nie ma fazy!") != std::string::npos;
     };

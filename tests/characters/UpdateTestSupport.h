@@ -48,11 +48,28 @@ public:
     strPostacDsc& Partner() { return *m_partner; }
     strPlace* Place() const { return m_place; }
 
+    // A phase of the description, made when it has none of that name. A new
+    // phase lasts long enough not to end by itself within a test.
     static strFaza& Phase(strPostacDsc& d, const char* name) {
         if (strFaza* found = CPostacMgr::FindPhase(&d, name)) return *found;
         strFaza* phase = PostacMgr.NewPhase(&d);
         CopyText(phase->name, sizeof phase->name, name);
+        phase->czas_trwania = 100;
         return *phase;
+    }
+
+    // A phase that rides "wozek", and the object it rides.
+    static strFaza& RidingPhase(strPostacDsc& d) {
+        if (!Engine.FindObject("wozek")) Engine.SetObjectName(Add(OT_MESH, "wozek.x"), "wozek");
+        strFaza& phase = Phase(d, "jedzie");
+        CopyText(phase.jedzie_na, sizeof phase.jedzie_na, "wozek");
+        return phase;
+    }
+
+    // The character's body follows a Bezier path now.
+    static void OnBezier(strpostac& c) {
+        c.bOnBezier = true;
+        if (c.hObject) c.hObject->m_Bezier.state = 1;
     }
 
     // A character of this description standing on the place, its body in the
