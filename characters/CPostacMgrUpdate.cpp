@@ -57,12 +57,13 @@ bool StepsThisFrame(const strpostac& c, bool riding) {
     return step;
 }
 
-// The phase asks for a shot now and then: its interval as this character
-// fires it (the held weapon's delay), or a bot's upper body that is ready.
+// The phase asks for a shot now and then: it has a shot interval as this
+// character fires it (the phase's own, or the held weapon's delay that phase
+// entry put in its place), or it is a bot phase whose upper body is ready.
 bool PhaseShoots(const strpostac& c) {
     const strFaza* phase = c.pActFaza;
     if (!phase) return false;
-    return (phase->strzal > 0 && c.fShotInterval > 0) || (phase->bot && c.fUpperTimer > 0);
+    return c.fShotInterval > 0 || (phase->bot && c.fUpperTimer > 0);
 }
 
 // Something wants the shot whatever the character sees: a cutscene or a
