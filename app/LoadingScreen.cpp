@@ -20,6 +20,8 @@
 
 using namespace plat::gfx;
 
+static_assert(LoadingScreen::kPictureNameBytes == strai::kTextBytes, "a level's picture names fit whole");
+
 void LoadingScreen::Clear() {
     End();
     m_nTotal = m_nDone = 0;
@@ -56,12 +58,15 @@ void LoadingScreen::Begin(const char* worldFile) {
     m_bActive = true;
     m_iStep = -1;
 
-    if (const strai* level = GameAI.GetCurrentLevel()) {
-        for (int i = 0; i < kPictures; ++i) {
-            const char* name = level->loadingPictures[i];
-            if (name[0]) m_Pictures[i].Load(name, GameSettings.screenwidth, GameSettings.screenheight);
-        }
+    // The pictures are the level's as the block starts, at the screen size it
+    // starts with; each is read when it is first shown.
+    const strai* level = GameAI.GetCurrentLevel();
+    for (int i = 0; i < kPictures; ++i) {
+        CopyText(m_PictureNames[i], sizeof m_PictureNames[i], level ? level->loadingPictures[i] : "");
+        m_bPictureTried[i] = false;
     }
+    m_iPictureWidth = GameSettings.screenwidth;
+    m_iPictureHeight = GameSettings.screenheight;
     // Without the frame there is no bar either: the pictures alone are shown.
     if (CreateFrame()) m_Bar.Create(kBarTexture, 0, 0, 64, 64, kBarColor);
     Render();
@@ -99,7 +104,17 @@ void LoadingScreen::End() {
     }
     m_Bar.Release();
     m_bActive = false;
-    for (ESurface& picture : m_Pictures) picture.Release();
+    for (int i = 0; i < kPictures; ++i) {
+        m_Pictures[i].Release();
+        m_PictureNames[i][0] = 0;
+        m_bPictureTried[i] = false;
+    }
+}
+
+void LoadingScreen::LoadPictureOnce(int i) {
+    if (m_bPictureTried[i]) return;
+    m_bPictureTried[i] = true;
+    if (m_PictureNames[i][0]) m_Pictures[i].Load(m_PictureNames[i], m_iPictureWidth, m_iPictureHeight);
 }
 
 void LoadingScreen::AddTotal(uint32_t units) { m_nTotal += units; }
@@ -139,6 +154,7 @@ void LoadingScreen::Render() {
     m_fLastDrawTime = now;
     m_iPicture = m_iPicture >= kPictures - 1 ? 0 : m_iPicture + 1;
     if (!d) return;
+    LoadPictureOnce(m_iPicture);
 
     d->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);
     d->BeginScene();

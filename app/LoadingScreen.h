@@ -1,6 +1,9 @@
 // The loading screen the console draws by itself while a world loads, with its
 // own scene and present: one of the level's eight pictures, changing at most
-// twice a second, and a progress bar in a thin frame near the bottom.
+// twice a second, and a progress bar in a thin frame near the bottom. Each
+// picture is read and scaled the first time its turn comes: a short load
+// shows only the first few, and scaling all eight up front took a good
+// share of a small world's start.
 #pragma once
 #include "platform/gfx/Resources.h"
 #include "render/ERect.h"
@@ -11,6 +14,7 @@
 class LoadingScreen {
 public:
     static constexpr int kPictures = 8;
+    static constexpr int kPictureNameBytes = 128;   // as the level record keeps them
     // Units kept for the loading steps that are not meshes: 21 + 3 x 100.
     static constexpr uint32_t kReservedUnits = 321;
     static constexpr double kRedrawSeconds = 0.5;
@@ -38,8 +42,9 @@ public:
     // No block and nothing held (the console's engine start step).
     void Clear();
     // Starts the screen for a world: sizes the bar by the world file's "mesh"
-    // lines, loads the current level's pictures at the screen size and draws
-    // the first frame. A world file that cannot be opened leaves no block.
+    // lines, takes the current level's picture names and the screen size the
+    // pictures are scaled to, and draws the first frame. A world file that
+    // cannot be opened leaves no block.
     void Begin(const char* worldFile);
     void End();
     void AddTotal(uint32_t units);
@@ -62,12 +67,17 @@ public:
     float GetFraction() const;
     const plat::gfx::VertexBuffer* GetFrameBuffer() const { return m_pFrameVB.Get(); }
     const ERect& GetBar() const { return m_Bar; }
+    // A picture once its turn has come in the block (nothing before, or when
+    // its file could not be read).
     const ESurface& GetPicture(int i) const { return m_Pictures[i]; }
 
 private:
     bool HeldBack() const;   // the cases in which nothing is drawn at all
     bool CreateFrame();
     void DrawFrameAndBar();
+    // Reads and scales a picture at its first turn in the block; a picture
+    // that fails is not tried again until the next block.
+    void LoadPictureOnce(int i);
 
     bool m_bActive = false;
     uint32_t m_nTotal = 0;
@@ -78,6 +88,9 @@ private:
     double m_fLastDrawTime = 0;
     int m_iPicture = kPictures - 1;   // the first drawing advances to picture 0
     ESurface m_Pictures[kPictures];
+    char m_PictureNames[kPictures][kPictureNameBytes] = {};
+    bool m_bPictureTried[kPictures] = {};
+    int m_iPictureWidth = 0, m_iPictureHeight = 0;
     ERect m_Bar;
     plat::gfx::Ref<plat::gfx::VertexBuffer> m_pFrameVB;
 };

@@ -113,7 +113,9 @@ Result LoadSurfaceFromFile(Surface* dest, std::string_view name, uint32_t colorK
     Image file;
     if (!LoadImageFile(name, file)) return Result::Fail;
     if (info) *info = ImageInfo{file.fileWidth, file.fileHeight, file.fileLevels, file.format, file.fileType};
-    Image img;
+    // Decompressed in place: an 8-bit picture, the usual case, stays as it is
+    // instead of being copied whole.
+    Image& img = file;
     if (!DecompressImage(file, img)) return Result::InvalidCall;
     const SurfaceDesc& d = dest->GetDesc();
     if (img.width != d.width || img.height != d.height || img.levels != 1 || img.faces != 1) {

@@ -235,22 +235,36 @@ bool ResizeImage(const Image& in, uint32_t width, uint32_t height, Image& out) {
     const ImageSurface& ss = in.Surface(0, 0);
     const uint8_t* src = in.Data(0, 0);
     auto across = AxisTaps(ss.width, width), down = AxisTaps(ss.height, height);
-    std::vector<float> rows(size_t(ss.height) * width * 4);
-    for (uint32_t y = 0; y < ss.height; ++y) {
+    // Source rows scaled across, kept only while the rows below need them: one
+    // output row reads a run of consecutive source rows no longer than its
+    // taps, so a window as tall as the most taps holds them all (a whole
+    // picture of them ran to megabytes for a screen-sized loading picture).
+    size_t window = 1;
+    for (const auto& taps : down) window = std::max(window, taps.size());
+    std::vector<float> rows(window * width * 4);
+    std::vector<uint32_t> rowHeld(window, UINT32_MAX);
+    auto scaledRow = [&](uint32_t y) -> const float* {
+        float* row = &rows[(y % window) * width * 4];
+        if (rowHeld[y % window] == y) return row;
+        rowHeld[y % window] = y;
         for (uint32_t x = 0; x < width; ++x) {
             float acc[4] = {};
             for (const Tap& t : across[x])
                 for (int c = 0; c < 4; ++c) acc[c] += t.weight * src[size_t(y) * ss.rowPitch + t.index * 4 + c];
-            std::memcpy(&rows[(size_t(y) * width + x) * 4], acc, sizeof acc);
+            std::memcpy(&row[size_t(x) * 4], acc, sizeof acc);
         }
-    }
+        return row;
+    };
     const ImageSurface& ds = result.Surface(0, 0);
     uint8_t* dst = result.Data(0, 0);
+    std::vector<const float*> tapRows;
     for (uint32_t y = 0; y < height; ++y) {
+        tapRows.clear();
+        for (const Tap& t : down[y]) tapRows.push_back(scaledRow(t.index));
         for (uint32_t x = 0; x < width; ++x) {
             float acc[4] = {};
-            for (const Tap& t : down[y])
-                for (int c = 0; c < 4; ++c) acc[c] += t.weight * rows[(size_t(t.index) * width + x) * 4 + c];
+            for (size_t i = 0; i < down[y].size(); ++i)
+                for (int c = 0; c < 4; ++c) acc[c] += down[y][i].weight * tapRows[i][size_t(x) * 4 + c];
             for (int c = 0; c < 4; ++c)
                 dst[size_t(y) * ds.rowPitch + x * 4 + c] = uint8_t(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -219,7 +220,7 @@ TEST_F(LoadingScreenTest, FrameAndBarFollowTheLayoutScale) {
     EXPECT_FLOAT_EQ(maxY, 724 * 0.75f);
 }
 
-TEST_F(LoadingScreenTest, LevelPicturesAreLoadedAtScreenSizeAndShownInTurn) {
+TEST_F(LoadingScreenTest, LevelPicturesAreLoadedAtScreenSizeWhenFirstShown) {
     GameSettings.screenwidth = 640;
     GameSettings.screenheight = 480;
     strai level;
@@ -231,24 +232,40 @@ TEST_F(LoadingScreenTest, LevelPicturesAreLoadedAtScreenSizeAndShownInTurn) {
     WriteWorld("worlds/a.w", 0);
     device->Calls().Clear();
     Console.BeginLoadingBlock("worlds/a.w");
-    for (int i = 0; i < LoadingScreen::kPictures; ++i) {
-        const Surface* s = Screen().GetPicture(i).GetSurface();
-        if (i == 3) {
+    // The first frame shows picture 0, copied to the back buffer; the others
+    // wait for their turn.
+    EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), 1u);
+    for (int i = 1; i < LoadingScreen::kPictures; ++i)
+        EXPECT_EQ(Screen().GetPicture(i).GetSurface(), nullptr) << "not shown yet: " << i;
+    // The pictures keep the size the screen had as the block started.
+    GameSettings.screenwidth = 800;
+    GameSettings.screenheight = 600;
+
+    // Twice round: the second round shows what the first one read, though
+    // the files are gone by then.
+    for (int redraw = 0; redraw < 2 * LoadingScreen::kPictures; ++redraw) {
+        if (redraw == LoadingScreen::kPictures) {
+            for (int i = 0; i < LoadingScreen::kPictures; ++i)
+                std::filesystem::remove(tree.Root() + "/misc/load" + std::to_string(i) + ".tga");
+        }
+        if (redraw > 0) {
+            g_now += 0.5;
+            device->Calls().Clear();
+            Console.RenderLoadingScreen();
+            EXPECT_EQ(Presents(), 1u);
+        }
+        const int shown = redraw % LoadingScreen::kPictures;
+        ASSERT_EQ(Screen().GetPictureIndex(), shown);
+        const Surface* s = Screen().GetPicture(shown).GetSurface();
+        if (shown == 3) {
             EXPECT_EQ(s, nullptr) << "a missing picture leaves its slot empty";
+            EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), 0u) << "and copies nothing";
             continue;
         }
-        ASSERT_NE(s, nullptr) << i;
+        ASSERT_NE(s, nullptr) << redraw;
         EXPECT_EQ(s->GetDesc().width, 640u);
         EXPECT_EQ(s->GetDesc().height, 480u);
-    }
-    // Picture 0 was copied to the back buffer; the empty slot 3 copies nothing.
-    EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), 1u);
-    for (int redraw = 1; redraw <= 3; ++redraw) {
-        g_now += 0.5;
-        device->Calls().Clear();
-        Console.RenderLoadingScreen();
-        EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), redraw == 3 ? 0u : 1u) << redraw;
-        EXPECT_EQ(Presents(), 1u);
+        EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), 1u) << redraw;
     }
     Console.EndLoadingBlock();
     for (int i = 0; i < LoadingScreen::kPictures; ++i) EXPECT_EQ(Screen().GetPicture(i).GetSurface(), nullptr);
