@@ -78,9 +78,6 @@ constexpr float kHazardNear = 1024.0f;
 constexpr float kHazardRadii = 3.0f;
 constexpr float kFleeDistance = 1536.0f;
 
-ESkinMesh* SkinOf(HOBJECT h) {
-    return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
-}
 
 bool Verbose() { return GameSettings.Debug > 3; }
 
@@ -108,7 +105,7 @@ const char* RandomName(const FazaList& list) {
 }
 
 float BoundingRadius(HOBJECT h) {
-    if (const ESkinMesh* skin = SkinOf(h)) return skin->m_fRadius;
+    if (const ESkinMesh* skin = SkinMeshOf(h)) return skin->m_fRadius;
     return h->m_fRange;
 }
 
@@ -170,7 +167,7 @@ float CPostacMgr::UpdateFootsteps(strpostac* character) {
     const bool hasRight = Engine.GetBonePosition(c.hObject, kRightFoot, &rightWorld);
     if (!hasRight) Console.Print("Prawa failed!");
     Mat4 toModel;
-    if (const ESkinMesh* skin = SkinOf(c.hObject)) {
+    if (const ESkinMesh* skin = SkinMeshOf(c.hObject)) {
         Mat4 world;
         skin->GetWorldMatrix(world);
         if (!MatrixInverse(world, &toModel)) toModel = Mat4{};
@@ -369,7 +366,7 @@ void CPostacMgr::UpdateRotation(strpostac* character) {
     }
 
     // The spine turns towards the target on its own.
-    ESkinMesh* skin = SkinOf(c.hObject);
+    ESkinMesh* skin = SkinMeshOf(c.hObject);
     if (phase->bot && c.hTarget && !c.bPartnerRunning) {
         c.fYawTurn = -GetTargetYaw(&c);
         if (skin) {
@@ -398,7 +395,7 @@ void CPostacMgr::UpdateTurns(strpostac* character) {
     if (!character || !character->pActFaza) return;
     strpostac& c = *character;
     const strFaza* phase = c.pActFaza;
-    ESkinMesh* skin = SkinOf(c.hObject);
+    ESkinMesh* skin = SkinMeshOf(c.hObject);
     const bool horizontal = phase->poziomy_skret_do_gracza;
     const bool vertical = phase->pionowy_skret_do_gracza;
 

@@ -23,12 +23,9 @@ constexpr float kLaserStub = 4.0f;
 constexpr int kFirstNetId = 16;
 constexpr int kLastNetId = 255;
 
-ESkinMesh* SkinOf(HOBJECT h) {
-    return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
-}
 
 void UpdateSkin(HOBJECT h) {
-    if (ESkinMesh* skin = SkinOf(h)) skin->Update();
+    if (ESkinMesh* skin = SkinMeshOf(h)) skin->Update();
 }
 
 // The lowest id from 16 to 255 no other character in use holds; 0 when all

@@ -14,10 +14,6 @@ void CollisionPrintf(const char* format, ...) __attribute__((format(printf, 1, 2
 inline EMesh* CollisionMeshOf(HOBJECT h) {
     return h && h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr;
 }
-// The skinned mesh of an OT_SKINMESH object, or null.
-inline ESkinMesh* CollisionSkinOf(HOBJECT h) {
-    return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
-}
 
 // The vector divided by its length; the zero vector stays zero.
 inline Vec3 UnitOrZero(const Vec3& v) {

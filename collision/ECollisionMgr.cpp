@@ -40,7 +40,7 @@ bool CollisionObjectBox(HOBJECT h, Vec3* min, Vec3* max) {
         *max = mesh->m_vWorldMax;
         return true;
     }
-    if (const ESkinMesh* skin = CollisionSkinOf(h)) {
+    if (const ESkinMesh* skin = SkinMeshOf(h)) {
         *min = skin->m_vMin;
         *max = skin->m_vMax;
         return true;

@@ -183,7 +183,7 @@ void EIntersectSegment::IntersectSkinMeshes(const IntersectQuery& q, SkinMeshHit
                 continue;
             }
         }
-        const ESkinMesh* skin = CollisionSkinOf(e.m_hObject);
+        const ESkinMesh* skin = SkinMeshOf(e.m_hObject);
         if (!skin || !skin->m_pNodes) continue;
         for (uint32_t n = 0; n < skin->m_iNumNodes; ++n) {
             const strSkinMeshNode& node = skin->m_pNodes[n];
@@ -311,7 +311,7 @@ bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query,
     SkinMeshHit& hit = result->m_SkinHit;
     for (int s = 0; s < kMaxObjects && !hit.m_bHit; ++s) {
         const HOBJECT h = Engine.GetObject(s);
-        const ESkinMesh* skin = h->m_bUsed ? CollisionSkinOf(h) : nullptr;
+        const ESkinMesh* skin = h->m_bUsed ? SkinMeshOf(h) : nullptr;
         if (!skin || !PassesSkinTests(q, h, skin->m_vPosition, skin->m_fRadius, skin->m_vMin, skin->m_vMax,
                                       h->m_nFlags, h->m_nFlags2))
             continue;

@@ -192,7 +192,7 @@ void EIntersectSegment::AddObject(HOBJECT h) {
 
 void EIntersectSegment::AddSkinMesh(HOBJECT h) {
     const int slot = CollisionSlotIndex(h);
-    const ESkinMesh* skin = CollisionSkinOf(h);
+    const ESkinMesh* skin = SkinMeshOf(h);
     if (slot < 0 || !skin) return;
     // A skinned mesh registered twice keeps its one entry: a second one would
     // outlive the object's removal and be hit after it is gone.
@@ -285,7 +285,7 @@ void EIntersectSegment::UpdateObject(HOBJECT h) {
 
 void EIntersectSegment::UpdateSkinMesh(HOBJECT h) {
     const int slot = CollisionSlotIndex(h);
-    const ESkinMesh* skin = CollisionSkinOf(h);
+    const ESkinMesh* skin = SkinMeshOf(h);
     if (slot < 0 || !skin || !Trusted(m_SkinMeshObjects, m_Max_SkinMeshes, m_SlotIntersect[slot], h)) return;
     FillSkinEntry(&m_SkinMeshObjects[m_SlotIntersect[slot]], h, skin);
 }

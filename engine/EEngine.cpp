@@ -68,7 +68,6 @@ int32_t* EndCounterOfType(int32_t type) {
 
 bool Used(HOBJECT h) { return h && h->m_bUsed; }
 
-ESkinMesh* SkinOf(HOBJECT h) { return h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr; }
 EProjector* ProjectorOf(HOBJECT h) {
     return h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
 }
@@ -519,7 +518,7 @@ void EEngine::ApplyPosition(HOBJECT h) {
         h->m_bProjectorDrawn = 0;
         projector->Recalculate();
     }
-    if (ESkinMesh* skin = SkinOf(h)) skin->SetPosition(&p);
+    if (ESkinMesh* skin = SkinMeshOf(h)) skin->SetPosition(&p);
     if (h->m_nType == OT_SPRITE) SpriteMgr.SetPosition(h, &p);
     if (ELight* light = LightOf(h)) light->SetPosition(p);
     if (strFX* fx = LiveFX(h)) fx->position = fx->drawPosition = p;
@@ -533,7 +532,7 @@ void EEngine::ApplyRotation(HOBJECT h) {
         h->m_bProjectorDrawn = 0;
         projector->Recalculate();
     }
-    if (ESkinMesh* skin = SkinOf(h)) skin->SetRotation(&r);
+    if (ESkinMesh* skin = SkinMeshOf(h)) skin->SetRotation(&r);
     if (h->m_nType == OT_SPRITE) SpriteMgr.SetRotation(h, &r);
     if (strFX* fx = LiveFX(h)) fx->orientation = r;
     if (ELight* light = LightOf(h)) light->SetRotation(r);
@@ -558,7 +557,7 @@ void EEngine::SetObjectPositionAndRotation(HOBJECT h, const Vec3* position, cons
 
 void EEngine::GetObjectPosition(HOBJECT h, Vec3* out) {
     if (!h || !out) return;
-    if (ESkinMesh* skin = SkinOf(h)) h->m_vPosition = skin->m_vPosition;
+    if (ESkinMesh* skin = SkinMeshOf(h)) h->m_vPosition = skin->m_vPosition;
     if (h->m_nType == OT_SPRITE) SpriteMgr.GetPosition(h, &h->m_vPosition);
     *out = h->m_vPosition;
 }
@@ -572,14 +571,14 @@ void EEngine::SetObjectRotation(HOBJECT h, const ERotation* rotation) {
 
 void EEngine::GetObjectRotation(HOBJECT h, ERotation* out) {
     if (!h || !out) return;
-    if (ESkinMesh* skin = SkinOf(h)) h->m_Rotation = skin->m_Rotation;
+    if (ESkinMesh* skin = SkinMeshOf(h)) h->m_Rotation = skin->m_Rotation;
     *out = h->m_Rotation;
 }
 
 void EEngine::SetObjectScale(HOBJECT h, float x, float y, float z) {
     if (!h) return;
     if (EMesh* mesh = MeshOf(h)) mesh->SetScale(Vec3{x, y, z});
-    if (ESkinMesh* skin = SkinOf(h)) { const Vec3 s{x, y, z}; skin->SetScale(&s); }
+    if (ESkinMesh* skin = SkinMeshOf(h)) { const Vec3 s{x, y, z}; skin->SetScale(&s); }
     if (h->m_nType == OT_SPRITE) {
         const Vec3 s{x, y, z};
         SpriteMgr.SetScale(h, &s);
@@ -590,7 +589,7 @@ void EEngine::GetObjectScale(HOBJECT h, float* x, float* y, float* z) {
     if (!h) return;
     Vec3 s{1, 1, 1};
     if (const EMesh* mesh = MeshOf(h)) s = mesh->m_vScale;
-    if (ESkinMesh* skin = SkinOf(h)) s = skin->m_vScale;
+    if (ESkinMesh* skin = SkinMeshOf(h)) s = skin->m_vScale;
     if (h->m_nType == OT_SPRITE) SpriteMgr.GetScale(h, &s);
     if (x) *x = s.x;
     if (y) *y = s.y;
@@ -868,7 +867,7 @@ bool EEngine::GetSocketPosition(HOBJECT h, const char* socket, Vec3* out, ERotat
         if (outRotation) *outRotation = h->m_Rotation;
         return true;
     }
-    if (ESkinMesh* skin = SkinOf(h)) {
+    if (ESkinMesh* skin = SkinMeshOf(h)) {
         Vec3 p;
         ERotation r;
         if (!skin->GetSocketPositionAndRotation(socket, &p, &r)) return false;
@@ -880,12 +879,12 @@ bool EEngine::GetSocketPosition(HOBJECT h, const char* socket, Vec3* out, ERotat
 }
 
 bool EEngine::GetBonePosition(HOBJECT h, const char* bone, Vec3* out) {
-    ESkinMesh* skin = h ? SkinOf(h) : nullptr;
+    ESkinMesh* skin = h ? SkinMeshOf(h) : nullptr;
     return skin && bone && skin->GetNodePosition(bone, out);
 }
 
 void EEngine::UpdateSkinMeshMatrices(HOBJECT h) {
-    if (ESkinMesh* skin = h ? SkinOf(h) : nullptr) {
+    if (ESkinMesh* skin = h ? SkinMeshOf(h) : nullptr) {
         skin->UpdateNodeMatrices();
         skin->UpdateBoundingBox();
     }
@@ -895,7 +894,7 @@ namespace {
 
 // Records the animation in the slot and starts it on the given layer.
 void StartAnimation(HOBJECT h, const char* name, bool loop, float blend, int layer) {
-    ESkinMesh* skin = h ? SkinOf(h) : nullptr;
+    ESkinMesh* skin = h ? SkinMeshOf(h) : nullptr;
     if (!skin || !name) return;
     CopyName(h->m_szAnimation, name);
     h->m_bAnimationLoops = loop ? 1 : 0;
@@ -930,13 +929,13 @@ bool EEngine::SetAnimationLayer3(HOBJECT h, const char* name, bool loop, float b
 }
 
 bool EEngine::IsAnimationFinished(HOBJECT h) {
-    ESkinMesh* skin = h ? SkinOf(h) : nullptr;
+    ESkinMesh* skin = h ? SkinMeshOf(h) : nullptr;
     return skin ? skin->IsAnimationFinished() : true;
 }
 
 bool EEngine::HasAnimation(HOBJECT h, const char* name) {
     if (!h) return false;
-    ESkinMesh* skin = SkinOf(h);
+    ESkinMesh* skin = SkinMeshOf(h);
     return skin ? (name && skin->HasAnimation(name)) : true;
 }
 

@@ -40,7 +40,6 @@ constexpr size_t kTrailerBytes = 4 + 12;
 constexpr float kDegrees = 0.017453292f;
 
 EMesh* MeshOf(HOBJECT h) { return h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr; }
-ESkinMesh* SkinOf(HOBJECT h) { return h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr; }
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -104,7 +103,7 @@ bool WriteObject(EEngine& engine, HOBJECT h, FILE* stream) {
         lightControlOk = WriteLightControlParams(o, p);
     });
     if (!WriteBytes(stream, bytes.data(), int(bytes.size()))) return false;
-    if (ESkinMesh* skin = SkinOf(h); skin && !skin->SaveGame(stream)) return false;
+    if (ESkinMesh* skin = SkinMeshOf(h); skin && !skin->SaveGame(stream)) return false;
     return recordsOk && lightControlOk;
 }
 
@@ -302,7 +301,7 @@ private:
     // later ones are laid over it) as the skinned-mesh manager holds it.
     bool TargetOf(const ObjectSlot& s, SkinTarget* target) const {
         HOBJECT live = Engine.FindObjectByPesel(s.m_Pesel.time, s.m_Pesel.random, s.m_Pesel.index);
-        if (ESkinMesh* skin = live ? SkinOf(live) : nullptr) {
+        if (ESkinMesh* skin = live ? SkinMeshOf(live) : nullptr) {
             target->nodes = skin->m_pNodes ? skin->m_iNumNodes : 0;
             target->created = skin->m_bCreated;
             return true;
@@ -548,7 +547,7 @@ void ApplyObject(EEngine& engine, const SavedObject& o, ScratchStream& scratch) 
         EngineObject.ResolveLightControl(h);
     }
     engine.LinkObjectBySocket(h, s.m_bSocketLinked != 0, s.m_szParentObject, s.m_szParentSocket);
-    if (ESkinMesh* skin = SkinOf(h)) {
+    if (ESkinMesh* skin = SkinMeshOf(h)) {
         engine.SetAnimation(h, s.m_szAnimation, s.m_bAnimationLoops != 0, 0.0f);
         if (FILE* f = scratch.With(o.skinBlock)) skin->LoadGame(f);
     }

@@ -21,14 +21,11 @@ EMesh* StaticMeshOf(HOBJECT h) {
 EProjector* ProjectorOf(HOBJECT h) {
     return h && h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
 }
-ESkinMesh* SkinOf(HOBJECT h) {
-    return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
-}
 
 // Where the typed object keeps its three angles, or null.
 float* RotationAnglesOf(HOBJECT h) {
     if (EMesh* mesh = StaticMeshOf(h)) return mesh->m_fRotationAngles;
-    if (ESkinMesh* skin = SkinOf(h)) return skin->m_fRotationAngles;
+    if (ESkinMesh* skin = SkinMeshOf(h)) return skin->m_fRotationAngles;
     if (EProjector* projector = ProjectorOf(h)) return projector->m_fRotationAngles;
     return nullptr;
 }

@@ -272,6 +272,13 @@ struct ObjectSlot {
     Vec3 m_vLaser[2] = {};
 };
 
+class ESkinMesh;
+// The skinned mesh of a skinned-mesh object; null for a null handle or any
+// other kind of object.
+inline ESkinMesh* SkinMeshOf(HOBJECT h) {
+    return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
+}
+
 // Where each field lies in the 2592-byte saved object record: offset and width.
 struct SlotFieldPlace {
     uint16_t offset;

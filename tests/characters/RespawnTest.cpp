@@ -6,6 +6,7 @@
 #include "multi/CMulti.h"
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/ConsoleLines.h"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,10 @@
 
 namespace {
 
+using test::ConsoleHasLine;
+using test::ConsoleLines;
 using tabletest::Describe;
 using test::EngineTree;
-
-std::vector<std::string> ConsoleLines() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Console.kLines; ++i)
-        if (std::string line = Console.GetLine(i); !line.empty()) lines.push_back(line);
-    return lines;
-}
-
-bool HasLine(const std::string& line) {
-    const std::vector<std::string> lines = ConsoleLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // The calls among these names, in the order they came.
 std::vector<std::string> CallsAmong(const std::vector<std::string>& names) {
@@ -93,13 +84,13 @@ TEST(Respawn, TheCharacterTakesTheRespawnersNameAndPlaceAndItsStartPhase) {
 TEST(Respawn, AMissingDescriptionOrAFullTableMakesNobodyAndSaysSo) {
     RespawnTree tree;
     EXPECT_EQ(tree.Respawn("nieznany"), nullptr);
-    EXPECT_TRUE(HasLine("RespawnCharacter nieznany failed!"));
+    EXPECT_TRUE(ConsoleHasLine("RespawnCharacter nieznany failed!"));
     EXPECT_EQ(PostacMgr.CountCharacters(), 0);
 
     for (strpostac& c : PostacMgr.m_Characters) c.used = true;
     test::Calls().clear();
     EXPECT_EQ(tree.Respawn(), nullptr);
-    EXPECT_TRUE(HasLine("RespawnCharacter guard failed!"));
+    EXPECT_TRUE(ConsoleHasLine("RespawnCharacter guard failed!"));
     EXPECT_EQ(test::CallCount("CPostacMgr::SetFaza"), 0);
 }
 
@@ -107,8 +98,8 @@ TEST(Respawn, WithTheDebugLevelOnItSaysWhoRespawnsWhere) {
     RespawnTree tree;
     GameSettings.Debug = 1;
     ASSERT_NE(tree.Respawn(), nullptr);
-    EXPECT_TRUE(HasLine("Respawnuje postac spawner_1"));
-    EXPECT_TRUE(HasLine("Respawn pos: (-380.000000, 0.000000, 660.000000)"));
+    EXPECT_TRUE(ConsoleHasLine("Respawnuje postac spawner_1"));
+    EXPECT_TRUE(ConsoleHasLine("Respawn pos: (-380.000000, 0.000000, 660.000000)"));
 }
 
 // A server numbers its characters from 16 with the lowest id nobody holds,

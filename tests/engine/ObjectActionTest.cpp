@@ -10,6 +10,7 @@
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Random.h"
 #include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/support/ConsoleLines.h"
 #include "world/GameAI.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 
 namespace {
 
+using test::ConsoleLines;
 using objtest::EnabledAction;
 using objtest::ObjectTree;
 using test::CallCount;
@@ -42,13 +44,6 @@ ActionParams PlayerAction() {
     return a;
 }
 
-
-std::vector<std::string> ConsoleLines() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Console.kLines; ++i)
-        if (std::string line = Console.GetLine(i); !line.empty()) lines.push_back(line);
-    return lines;
-}
 
 // The first of `expected` that does not follow the ones before it in `seen`;
 // empty when all appear in that order.

@@ -6,6 +6,7 @@
 #include "characters/CPostacMgr.h"
 #include "platform/Random.h"
 #include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/support/ConsoleLines.h"
 #include "world/GameAI.h"
 
 #include <gmock/gmock.h>
@@ -21,21 +22,11 @@
 
 namespace {
 
+using test::ConsoleHasLine;
+using test::ConsoleLines;
 using objtest::EnabledAction;
 using objtest::ObjectTree;
 
-
-std::vector<std::string> ConsoleLines() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < Console.kLines; ++i)
-        if (std::string line = Console.GetLine(i); !line.empty()) lines.push_back(line);
-    return lines;
-}
-
-bool HasLine(const std::string& line) {
-    const std::vector<std::string> lines = ConsoleLines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 bool HasLineStartingWith(const std::string& start) {
     for (const std::string& line : ConsoleLines())
@@ -124,7 +115,7 @@ TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
     Engine.DeleteObject(a);
     b->pRespawnPath = b->pRespawnPlace = nullptr;
     EngineObject.ReadRespawnerData();
-    EXPECT_TRUE(HasLine("Nie znalazlem respawnera spawner_a"));
+    EXPECT_TRUE(ConsoleHasLine("Nie znalazlem respawnera spawner_a"));
     EXPECT_EQ(b->pRespawnPath, far);
     EXPECT_EQ(b->pRespawnPlace, PlaceAt(far, 0));
 }
@@ -145,15 +136,15 @@ TEST(RespawnerCache, RecordsNamingAMissingPathOrPlaceAreReportedAndTheRestRead) 
                 "good\n 4\n5 six\n+6\n10\n");
     EngineObject.ReadRespawnerData();
 
-    EXPECT_TRUE(HasLine("bad_path ma zapisany zly path respawnu!"));
+    EXPECT_TRUE(ConsoleHasLine("bad_path ma zapisany zly path respawnu!"));
     EXPECT_EQ(badPath->pRespawnPath, nullptr);
-    EXPECT_TRUE(HasLine("bad_place ma zapisany zly place respawnu!"));
+    EXPECT_TRUE(ConsoleHasLine("bad_place ma zapisany zly place respawnu!"));
     EXPECT_EQ(badPlace->pRespawnPath, nullptr);
     EXPECT_EQ(badPlace->pRespawnPlace, nullptr);
     EXPECT_EQ(good->pRespawnPath, path);
     EXPECT_EQ(good->pRespawnPlace, PlaceAt(path, 1));
     // A record without a name names nobody and says nothing.
-    EXPECT_FALSE(HasLine("Nie znalazlem respawnera "));
+    EXPECT_FALSE(ConsoleHasLine("Nie znalazlem respawnera "));
 }
 
 TEST(RespawnerCache, ARecordCutShortAtTheEndIsNotUsed) {
@@ -179,8 +170,8 @@ TEST(RespawnerCache, RespawnersWithoutPathOrPlaceAreSkippedAndAnEmptyCacheIsDele
     noPlace->pRespawnPath = path;
     world.Write("worlds/test.w.gen", "old\n1\n2\n3\n7\n");
     EngineObject.WriteRespawnerData();
-    EXPECT_TRUE(HasLine("no_path nie skeszowal sciezek!"));
-    EXPECT_TRUE(HasLine("no_placenie ma skeszowanego miejsca!"));
+    EXPECT_TRUE(ConsoleHasLine("no_path nie skeszowal sciezek!"));
+    EXPECT_TRUE(ConsoleHasLine("no_placenie ma skeszowanego miejsca!"));
     EXPECT_FALSE(world.Exists("worlds/test.w.gen"));
     EXPECT_FALSE(EngineObject.HasRespawnerData());
 
@@ -198,7 +189,7 @@ TEST(RespawnerCache, AWorldNameLeavingTheDataTreeIsRefused) {
     EngineObject.BuildRespawnerData();
     SET(Engine.m_szCurrentWorld, "..\\outside.w");
     EXPECT_FALSE(EngineObject.HasRespawnerData());
-    EXPECT_TRUE(HasLine("Refused file name outside the data tree: ..\\outside.w.gen"));
+    EXPECT_TRUE(ConsoleHasLine("Refused file name outside the data tree: ..\\outside.w.gen"));
     EngineObject.WriteRespawnerData();
     EngineObject.ReadRespawnerData();
     const std::string parent = std::filesystem::path(world.Root()).parent_path().string();

@@ -94,7 +94,7 @@ TEST(SampleSoldierFiles, TheGeneratorRepeatsItselfByteForByteAndMatchesTheTree) 
     ASSERT_TRUE(chargen::WriteSoldier(first));
     ASSERT_TRUE(chargen::WriteSoldier(second));
     const auto made = FilesBelow(first / "models" / "zolnierz");
-    EXPECT_EQ(made.size(), 15u);
+    EXPECT_EQ(made.size(), 38u);   // model, goggles, five textures, four descriptors, three rag-doll files, 25 animations
     EXPECT_EQ(made, FilesBelow(second / "models" / "zolnierz"));
     // What is kept in git is what the generator makes: run make_character
     // into data/ after changing it.
@@ -228,7 +228,7 @@ TEST_F(Soldier, TheModelBaseReadsEveryDescriptor) {
     ASSERT_NE(instance.m_pBase, nullptr);
     const ESkinMeshBase& base = *instance.m_pBase;
 
-    ASSERT_EQ(base.m_Animations.size(), 3u);
+    ASSERT_EQ(base.m_Animations.size(), 25u);   // idle, the upper-body pair, the lower-body walk and stance set
     const int idle = base.FindAnimation("czujna_nuda");
     ASSERT_GE(idle, 0);
     EXPECT_EQ(base.m_Animations[size_t(idle)]->bDefault, 1);
@@ -239,7 +239,9 @@ TEST_F(Soldier, TheModelBaseReadsEveryDescriptor) {
 
     std::map<std::string, const strSkinMeshSocket*> sockets;
     for (const strSkinMeshSocket* s = base.m_pSockets; s; s = s->pNext) sockets[s->szName] = s;
-    ASSERT_EQ(sockets.size(), 3u);
+    ASSERT_EQ(sockets.size(), 5u);   // goggles, weapon, backpack, eyes, muzzle
+    ASSERT_TRUE(sockets.count("oczy"));
+    ASSERT_TRUE(sockets.count("lufa"));
     ASSERT_TRUE(sockets.count("gogle"));
     EXPECT_STREQ(sockets["gogle"]->szBoneName, "Bip01_Head");
     ASSERT_TRUE(sockets.count("bron"));
