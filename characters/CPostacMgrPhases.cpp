@@ -42,10 +42,6 @@ constexpr const char* kDodgePhase = "bot_kluczy";
 constexpr const char* kEstimatePhase = "estimate";
 constexpr const char* kCentreBone = "Bip01";
 
-// A lighting-test height no object stands at: the engine looks at the ground
-// below the object again on its next update.
-constexpr float kNoLightingTest = -1e8f;
-
 // A ghost is seen through, lit like the ground and casts no projector shadow;
 // an attached object also carries bit 0x200000, which nothing reads.
 constexpr uint32_t kGhostFlags2 = OF2_GROUND_LIT | OF2_NO_PROJECTOR_SHADOW | CAN_SEE_THRU;
@@ -65,13 +61,6 @@ void Trace(int above, const char* text, const char* name) {
 
 bool Named(const char* text) { return text && text[0]; }
 bool SameName(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
-
-// The body looks again at the light around it on the engine's next update.
-void RefreshLighting(HOBJECT body) {
-    if (!body) return;
-    body->m_bGroundTestDone = 0;
-    body->m_vLastLightingTestPosition.y = kNoLightingTest;
-}
 
 // The character stands at a new spot: its route and place are forgotten.
 void ForgetRoute(strpostac* character) {
@@ -129,7 +118,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     // the first one arrives.
     if (Multi.m_iNetMode == 2 && !fromNetwork && character->pActFaza) return;
     if (!character->pDsc || character->bDead) return;
-    RefreshLighting(character->hObject);
+    EngineObject.RequestLighting(character->hObject);
     character->bWaiting = false;
 
     strFaza* phase = FindPhase(character->pDsc, phaseName);
@@ -147,7 +136,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         character->bDelete = true;   // the update deletes it at the end of the frame
         return;
     }
-    RefreshLighting(character->hObject);
+    EngineObject.RequestLighting(character->hObject);
     if (character->bPartnerRunning) return;   // a run-to keeps its phase
 
     strFaza* const old = character->pActFaza;

@@ -7,15 +7,13 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
 #include "multi/CMulti.h"
 #include "render/ELaserMgr.h"
 #include "skin/ESkinMesh.h"
 
 namespace {
 
-// A remembered lighting position this far away makes the engine light the
-// body anew on its next update.
-constexpr float kFarAway = 9999999.0f;
 // The laser sight's beam: from its socket to this far above it; the laser
 // manager aims it each frame afterwards.
 constexpr float kLaserStub = 4.0f;
@@ -67,7 +65,7 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
     // engine's next refresh comes round.
     InitCharacter(c);
     if (HOBJECT body = c->hObject) {
-        body->m_vLastLitPositionOfObject = Vec3{kFarAway, kFarAway, kFarAway};
+        EngineObject.RequestLighting(body);
         body->m_bOccluded = 0;
         body->m_fOcclusionTimer = 0;
         UpdateSkin(body);

@@ -85,6 +85,10 @@ public:
     void RelightObject(HOBJECT object);
     // After a move of the object (the engine's position and rotation setters).
     void OnObjectMoved(HOBJECT object);
+    // The object's lights are looked for anew on its next update: the ground
+    // below it and the lights whose lists it is on (a character entering a
+    // phase or a world).
+    void RequestLighting(HOBJECT object);
     // Steps of the object step: blinking, lighting like the ground below, and
     // the light's own step (list cleared, rebuilt or updated as its view changes).
     void UpdateBlinking(HOBJECT object);

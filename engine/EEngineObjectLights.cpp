@@ -71,6 +71,7 @@ constexpr Vec3 kFarAway{0.0f, -1e7f, 1e8f};   // a last lit-list position no lig
 constexpr float kGroundAbove = 32.0f;          // the ground test looks from this far above the object
 constexpr float kGroundBelow = 992.0f;         // to this far below it
 constexpr float kNoLightingTest = -1e8f;       // a last lighting-test height that forces a new test
+constexpr float kNeverLit = 9999999.0f;         // a last listed position no object stands at
 
 bool IsLightSlot(HOBJECT h) { return h && h->m_bUsed && (h->m_nType == OT_LIGHT || h->m_nType == OT_PROJECTOR); }
 
@@ -310,6 +311,13 @@ void EEngineObject::RelightObject(HOBJECT object) {
         HOBJECT light = &Engine.m_Objects[i];
         if (IsLightSlot(light) && light != object && InSphereOf(light, object)) RebuildLitList(light);
     }
+}
+
+void EEngineObject::RequestLighting(HOBJECT object) {
+    if (!object) return;
+    object->m_bGroundTestDone = 0;
+    object->m_vLastLightingTestPosition.y = kNoLightingTest;
+    object->m_vLastLitPositionOfObject = Vec3{kNeverLit, kNeverLit, kNeverLit};
 }
 
 void EEngineObject::OnObjectMoved(HOBJECT object) {
