@@ -28,6 +28,7 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "skin/ESkinMesh.h"
+#include "tests/support/CallLog.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
 
@@ -37,34 +38,7 @@
 
 namespace charworld {
 
-// Records every noted call while it lives (one at a time).
-class CallLog {
-public:
-    CallLog() {
-        Calls().clear();
-        m_previous = SetCallObserver([](const char* call) { Calls().push_back(call); });
-    }
-    ~CallLog() { SetCallObserver(m_previous); }
-    CallLog(const CallLog&) = delete;
-    CallLog& operator=(const CallLog&) = delete;
-
-    static std::vector<std::string>& Calls() {
-        static std::vector<std::string> calls;
-        return calls;
-    }
-    static int Count(const std::string& name) { return int(std::count(Calls().begin(), Calls().end(), name)); }
-    // The recorded calls that are among `names`, in their order.
-    static std::vector<std::string> Only(const std::vector<std::string>& names) {
-        std::vector<std::string> out;
-        for (const std::string& c : Calls())
-            if (std::find(names.begin(), names.end(), c) != names.end()) out.push_back(c);
-        return out;
-    }
-    static void Clear() { Calls().clear(); }
-
-private:
-    CallObserver m_previous = nullptr;
-};
+using test::CallLog;
 
 inline constexpr const char* kModel = "models\\postac\\postac.x";
 // The player's bodies are boxes 48 wide and 112 high around their position.

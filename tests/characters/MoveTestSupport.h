@@ -4,6 +4,7 @@
 // recorder of the calls components note.
 #pragma once
 #include "tests/characters/EstimateSupport.h"
+#include "tests/support/CallLog.h"
 
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
@@ -17,19 +18,12 @@
 
 namespace movetest {
 
-inline std::vector<std::string>& Calls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-inline int CallCount(const std::string& name) { return int(std::count(Calls().begin(), Calls().end(), name)); }
+inline std::vector<std::string>& Calls() { return test::CallLog::Calls(); }
+inline int CallCount(const std::string& name) { return test::CallLog::Count(name); }
 
 class MoveScene : public gridtest::EstimateScene {
 public:
-    MoveScene() {
-        Calls().clear();
-        SetCallObserver([](const char* call) { Calls().push_back(call); });
-    }
-    ~MoveScene() { SetCallObserver(nullptr); }
+    MoveScene() = default;
 
     // The engine's and the manager's frame time, as the update sets them.
     static void FrameTime(float seconds) {
@@ -90,6 +84,8 @@ public:
     }
 
 private:
+    test::CallLog m_calls;   // every noted call while the scene lives
+
     static void Place(ESkinMesh* skin, const char* foot, const char* thigh, const Vec3& at) {
         strSkinMeshNode* footNode = nullptr;
         strSkinMeshNode* thighNode = nullptr;

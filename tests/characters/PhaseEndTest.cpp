@@ -16,6 +16,7 @@ namespace {
 
 using phasetest::Calls;
 using phasetest::CountCalls;
+using phasetest::PhaseName;
 using phasetest::PhaseScene;
 
 const std::string kHead =
@@ -24,8 +25,6 @@ const std::string kHead =
     "default_faza stoi\n"
     "faza stoi\nanimacja stoi\nloop\n"
     "faza dalej\nanimacja stoi\nloop\n";
-
-std::string PhaseName(const strpostac& c) { return c.pActFaza ? c.pActFaza->name : "(none)"; }
 
 TEST(PhaseEnd, EachKindOfPhaseEndsInItsOwnWay) {
     const struct Case {

@@ -13,6 +13,7 @@
 #include "platform/Random.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshAnimation.h"
+#include "tests/support/CallLog.h"
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"
 
@@ -36,13 +37,11 @@ inline constexpr ModelAnimation kAnimations[] = {
 inline constexpr const char* kModel = "models\\postac\\postac.x";
 
 // The calls noted since the recorder was installed, in order.
-inline std::vector<std::string>& Calls() {
-    static std::vector<std::string> calls;
-    return calls;
-}
-inline void RecordCall(const char* call) { Calls().push_back(call); }
+inline std::vector<std::string>& Calls() { return test::CallLog::Calls(); }
+inline size_t CountCalls(const char* name) { return size_t(test::CallLog::Count(name)); }
 
-inline size_t CountCalls(const char* name) { return size_t(std::count(Calls().begin(), Calls().end(), name)); }
+// The character's phase by name, "(none)" without one.
+inline std::string PhaseName(const strpostac& c) { return c.pActFaza ? c.pActFaza->name : "(none)"; }
 
 // Whether `expected` appears in the log in this order (other calls may come
 // between); on failure, the first name not found after its predecessors.
@@ -68,10 +67,8 @@ public:
         WriteModel();
         coltest::MakeBox("floor", {-4000, -16, -4000}, {4000, 0, 4000});
         floor = AddMesh("floor", {0, 0, 0});
-        Calls().clear();
-        SetCallObserver(RecordCall);
+        test::CallLog::Clear();   // the log starts with the test, not with the scene's making
     }
-    ~PhaseScene() { SetCallObserver(nullptr); }
 
     // "scripts\postacie.txt" with this text, read alone.
     void ReadScript(const std::string& text) const {
@@ -157,6 +154,8 @@ public:
     HOBJECT floor = nullptr;
 
 private:
+    test::CallLog m_calls;   // every noted call while the scene lives
+
     void WriteModel() const {
         if (Exists("models/postac/postac.x")) return;
         Write("models/postac/postac.x",

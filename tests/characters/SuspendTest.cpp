@@ -15,6 +15,7 @@ namespace {
 
 using phasetest::Calls;
 using phasetest::CountCalls;
+using phasetest::PhaseName;
 using phasetest::PhaseScene;
 
 const std::string kScript =
@@ -38,8 +39,6 @@ const std::string kScript =
     "faza bot_stoi\nbot\nloop\n"
     "faza bot_unika\nbot\nloop\nestimate_kluczy\n"
     "faza bot_kluczy\nbot\nloop\n";
-
-std::string PhaseName(const strpostac& c) { return c.pActFaza ? c.pActFaza->name : "(none)"; }
 
 TEST(Suspend, AMissingPhasePutsTheCharacterToSleepUntilItWakesIntoItsOldOne) {
     const struct Case {
