@@ -1,8 +1,10 @@
 // Synthesises the sample sound effects (the weapons' shots, reloads and the
-// blade's swish among them) and the sample voice line into a data tree:
+// blade's swish among them), the sample voice line and every line of the
+// heroes' comments on the fight into a data tree:
 //   make_sounds [DATA_FOLDER]     (default: $ZORV_DATA, else the current folder)
 // Every sound is made from oscillators, noise and envelopes, so the tree needs
 // no recorded media.
+#include "game/HeroChatter.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
 #include "platform/sound/SampleMedia.h"
@@ -13,6 +15,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -385,16 +388,16 @@ struct Resonator {
     }
 };
 
-// A man saying a short line: syllables of a voiced buzz whose pitch falls
-// through the line, shaped into vowels by two formants, each opened by a
-// breath of a consonant; a pause in the middle.
-std::vector<float> SpokenLine(int rate) {
-    struct Syllable {
-        double f1, f2;    // formants, Hz; 0: a pause
-        double seconds;
-    };
-    const Syllable line[] = {{730, 1090, 0.20}, {270, 2290, 0.15}, {570, 840, 0.24}, {0, 0, 0.14},
-                             {530, 1840, 0.17}, {300, 870, 0.20}, {660, 1700, 0.16}, {730, 1090, 0.30}};
+// One sound of speech: the two formants of its vowel, Hz (0: a pause), and how long it lasts.
+struct Syllable {
+    double f1, f2;
+    double seconds;
+};
+
+// A man saying syllables: a voiced buzz whose pitch falls from `pitch` by
+// `fall` Hz through the line, shaped into vowels by two formants, each opened
+// by a breath of a consonant; a pause where the formants are 0.
+std::vector<float> Speak(int rate, const std::vector<Syllable>& line, double pitch, double fall) {
     double total = 0.0;
     for (const Syllable& syllable : line) total += syllable.seconds;
     std::vector<float> s;
@@ -410,7 +413,7 @@ std::vector<float> SpokenLine(int rate) {
                 s.push_back(0.0f);
                 continue;
             }
-            phase += (125.0 - 30.0 * t / total + 4.0 * std::sin(2.0 * kPi * 5.0 * t)) / rate;
+            phase += (pitch - fall * t / total + 4.0 * std::sin(2.0 * kPi * 5.0 * t)) / rate;
             phase -= std::floor(phase);
             const double buzz = phase < 0.12 ? 1.0 : -0.12 / 0.88;   // a narrow pulse with no lasting offset
             const double envelope = std::min(1.0, local / 0.03) * std::min(1.0, (syllable.seconds - local) / 0.05);
@@ -427,6 +430,43 @@ std::vector<float> SpokenLine(int rate) {
     if (peak > 0.0f)
         for (float& v : s) v *= 0.8f / peak;
     return s;
+}
+
+// The sample line of the power plate, with a pause in the middle.
+std::vector<float> SpokenLine(int rate) {
+    return Speak(rate,
+                 {{730, 1090, 0.20}, {270, 2290, 0.15}, {570, 840, 0.24}, {0, 0, 0.14},
+                  {530, 1840, 0.17}, {300, 870, 0.20}, {660, 1700, 0.16}, {730, 1090, 0.30}},
+                 125.0, 30.0);
+}
+
+// A hero's short remark on the fight, different for every voice file: two
+// to four syllables of vowels picked by the file's name, 0.3 to 0.6 s in all,
+// the main hero's voice lower than the second hero's.
+std::vector<float> Remark(int rate, bool mainHero, unsigned nameHash) {
+    static constexpr double kVowels[][2] = {{730, 1090}, {270, 2290}, {570, 840}, {530, 1840},
+                                            {300, 870},  {660, 1700}, {440, 1020}, {390, 1990}};
+    unsigned state = nameHash;
+    auto next = [&state](unsigned n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    const unsigned syllables = 2 + next(3);
+    const double seconds = 0.3 + 0.3 * double(next(100)) / 99.0;
+    std::vector<Syllable> line;
+    for (unsigned i = 0; i < syllables; ++i) {
+        const double* vowel = kVowels[next(std::size(kVowels))];
+        line.push_back({vowel[0], vowel[1], seconds / syllables});
+    }
+    const double pitch = (mainHero ? 100.0 : 140.0) + double(next(20));
+    return Speak(rate, line, pitch, mainHero ? 20.0 : 35.0);
+}
+
+// FNV-1a of a name, to give each voice file its own words.
+unsigned NameHash(const char* name) {
+    unsigned h = 2166136261u;
+    for (const char* c = name; *c; ++c) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    return h;
 }
 
 // A gunshot: a noise crack over a low thump, its body darker and longer the
@@ -564,5 +604,16 @@ int main(int argc, char** argv) {
     ok &= Save("sounds\\weapons\\przeladowanie_strzelba.wav", mono22, Clicks(mono22.rate, 0.6, {0.05, 0.3}, 1300));
     ok &= Save("sounds\\weapons\\przeladowanie_wyrzutnia.wav", mono22, Clicks(mono22.rate, 1.0, {0.1, 0.7}, 900));
     ok &= Save("sounds\\weapons\\ciecie.wav", mono22, Swish(mono22.rate));
+    // Every line of both heroes' comment tables, once each (a table names
+    // some lines twice); made last, so every file above stays as it was.
+    std::set<std::string> voices;
+    for (bool mainHero : {true, false}) {
+        for (int slot = 0; slot < HeroChatter::kSlots; ++slot) {
+            char voice[64];
+            if (!HeroChatter::VoiceFile(mainHero, slot, voice, sizeof voice)) return 1;
+            if (!voices.insert(voice).second) continue;
+            ok &= Save(voice, mono22, Remark(mono22.rate, mainHero, NameHash(voice)));
+        }
+    }
     return ok ? 0 : 1;
 }

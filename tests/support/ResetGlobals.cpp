@@ -3,8 +3,7 @@
 // the object table first (its objects point into meshes, sounds and effects),
 // then the game and the engine components, then what holds device resources
 // (textures, effects, fonts), the device itself, the shell and the foundation
-// last. What keeps no state at all (the file scrambler, and the stand-in
-// HeroChatter) has nothing to reset.
+// last. What keeps no state at all (the file scrambler) has nothing to reset.
 #include "tests/support/ResetGlobals.h"
 
 #include "app/CmdMgr.h"
@@ -36,6 +35,7 @@
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/HeroChatter.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
@@ -82,6 +82,7 @@ void ResetAllGlobals() {
     Player.Reset();
     Bronie.Reset();
     PlayerStatus.Reset();
+    HeroChatter.Reset();
     ItemMgr.Reset();
     SaveMgr.Reset();
     PostacMgr.Reset();
