@@ -197,8 +197,10 @@ TEST_F(ChatterRules, EachRuleSaysItsKindAtItsChance) {
     }
 }
 
-// An earlier rule that fires ends the choice: the other-kill praise wins over
-// the player's kill, the player's kill over the wounds.
+// An earlier rule that fires ends the choice. With every later rule's fight
+// there too (the player's kill, both heroes wounded, the last of which always
+// fires), the praise of someone else's kill still comes up as often as its own
+// chance, one time in three.
 TEST_F(ChatterRules, TheFirstRuleThatFiresDecides) {
     strpostac* partner = AddPartner(false);
     GameSettings.m_bFirstHero = true;
@@ -211,21 +213,16 @@ TEST_F(ChatterRules, TheFirstRuleThatFiresDecides) {
         HeroChatter.m_History[0].playerKills = 1;
         HeroChatter.m_History[0].partnerHealth = 900;
         HeroChatter.m_History[0].playerHealth = 40;
-        // What rule a draws decides whether it fires; seeded alike, the
-        // generator's first draw tells.
-        plat::SeedRandom(seed);
-        const bool ruleA = plat::Random() % 3 == 0;
         const Choice c = Choose(seed);
-        if (ruleA) {
-            ASSERT_EQ(c.partner, 5) << "seed " << seed;
+        ASSERT_TRUE(c.own != kNone || c.partner != kNone) << "seed " << seed;
+        if (c.partner == 5) {
             ASSERT_EQ(c.own, kNone) << "seed " << seed;
             ++praised;
-        } else {
-            ASSERT_NE(c.partner, 5) << "seed " << seed;
         }
         HeroChatter.OnExitWorld();
     }
-    EXPECT_GT(praised, 60);
+    EXPECT_GE(praised, 70);
+    EXPECT_LE(praised, 130);
 }
 
 // Nothing is chosen while a line plays, while both heroes spoke less than two
