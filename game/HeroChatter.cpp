@@ -50,7 +50,7 @@ const char* const HeroChatter::kSecondHeroVoices[kSlots] = {
 
 namespace {
 
-// Neither hero speaks again sooner than this after a line ended.
+// Nothing is chosen while both heroes' last lines ended less than this ago.
 constexpr float kMinQuiet = 2.0f;
 // A hero must have been quiet this long to be asked at all.
 constexpr float kMayTalk = 1.0f;
