@@ -22,7 +22,8 @@ constexpr uint32_t kBars[8] = {0xFFFFFFFFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFF00FF00
 
 void DrawBars(const plat::video::MovieSpec& spec, std::vector<uint32_t>& argb) {
     for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x) argb[size_t(y) * size_t(spec.width) + size_t(x)] = kBars[x * 8 / spec.width];
+        for (int x = 0; x < spec.width; ++x)
+            argb[size_t(y) * size_t(spec.width) + size_t(x)] = kBars[x * 8 / spec.width];
 }
 
 // A tone at half strength, faded in and out over 10 ms so it starts and
@@ -33,7 +34,8 @@ std::vector<int16_t> Tone(const plat::video::MovieSpec& spec, double hz) {
     std::vector<int16_t> pcm(frames * size_t(spec.soundChannels));
     for (size_t i = 0; i < frames; ++i) {
         const double edge = std::min(1.0, std::min(double(i), double(frames - 1 - i)) / fade);
-        const auto v = int16_t(std::lround(0.5 * 32767.0 * edge * std::sin(2.0 * kPi * hz * double(i) / spec.soundRate)));
+        const double wave = std::sin(2.0 * kPi * hz * double(i) / spec.soundRate);
+        const auto v = int16_t(std::lround(0.5 * 32767.0 * edge * wave));
         for (int c = 0; c < spec.soundChannels; ++c) pcm[i * size_t(spec.soundChannels) + size_t(c)] = v;
     }
     return pcm;

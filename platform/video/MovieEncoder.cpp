@@ -2,6 +2,7 @@
 // by the AVI muxer into memory (the muxer goes back to fill in its header, so
 // the bytes are kept where it can seek).
 #include "platform/video/MovieEncoder.h"
+#include "platform/video/VideoInternal.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -20,12 +21,6 @@ namespace plat::video {
 namespace {
 
 constexpr int kIoBufferBytes = 32 * 1024;
-
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // The file image the muxer writes and patches.
 struct Sink {

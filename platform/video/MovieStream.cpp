@@ -2,6 +2,7 @@
 // or bytes in memory), the picture and sound decoders, the scaler to
 // A8R8G8B8 and the resampler to 16-bit PCM.
 #include "platform/video/MovieStream.h"
+#include "platform/video/VideoInternal.h"
 
 #include "platform/Files.h"
 
@@ -29,12 +30,6 @@ namespace {
 // files and addresses, and a movie's bytes must not lead outside the data tree.
 constexpr const char* kContainers = "avi,mov,mp4,matroska,webm,ogg,mpeg,mpegts,asf";
 constexpr int kIoBufferBytes = 32 * 1024;
-
-std::string ErrorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // The library's own messages about damaged data would fill the test logs;
 // the stream reports what ends playing itself.

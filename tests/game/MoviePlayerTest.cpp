@@ -34,7 +34,7 @@ class MovieTree : public ::testing::Test {
 protected:
     void SetUp() override {
         test::ResetAllGlobals();
-        Console.Init();
+        Console.Create();
         m_sample = test::ReadWholeFile(std::string(ZORV_SOURCE_DATA_DIR) + "/movies/intro.avi");
         ASSERT_FALSE(m_sample.empty()) << "the build makes data/movies/intro.avi";
         m_tree.Write("movies/intro.avi", m_sample);
@@ -188,7 +188,7 @@ TEST_F(MovieTree, TheEndTheUsersAbortAndEveryErrorEndThePlayingOtherEventsDoNot)
     for (const Case c : {Case{1, true, false}, Case{2, true, false}, Case{3, true, true}, Case{6, true, true},
                          Case{7, true, true}, Case{8, true, true}, Case{4, false, false}, Case{10, false, false}}) {
         SCOPED_TRACE(c.code);
-        Console.Init();
+        Console.Create();
         bool sent = false;
         onTick = [&] {
             if (sent || Movie.m_nFramesShown < 1 || !Movie.m_pGraph) return;
@@ -213,7 +213,7 @@ TEST_F(MovieTree, AnUnreadableFilePlaysNothingWithALineAndACutOneStopsEarly) {
 
     for (const char* name : {"movies\\noise.avi", "movies\\empty.avi", "movies\\missing.avi"}) {
         SCOPED_TRACE(name);
-        Console.Init();
+        Console.Create();
         Movie.Play(name);
         EXPECT_EQ(Movie.m_nFramesShown, 0);
         bool line = false;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -142,9 +141,13 @@ TEST(MovieStream, TheSoundComesOutAsSixteenBitPcmAtItsRateWithItsTone) {
         EXPECT_GE(frames, size_t(c.rate) - 1152);
         EXPECT_LE(frames, size_t(c.rate) + 3 * 1152);
         EXPECT_NEAR(ToneHz(pcm, c.channels, c.rate), c.hz, c.hz * 0.01);
-        int16_t peak = 0;
-        for (int16_t s : pcm) peak = std::max<int16_t>(peak, int16_t(std::abs(int(s))));
-        EXPECT_NEAR(peak, 12000, 1500);
+        // The tone's strength over the middle: a sine of 12000 has an RMS of 8485.
+        double squares = 0.0;
+        for (size_t i = frames / 4; i < frames * 3 / 4; ++i) {
+            const double v = pcm[i * size_t(c.channels)];
+            squares += v * v;
+        }
+        EXPECT_NEAR(std::sqrt(squares / double(frames / 2)), 8485.0, 400.0);
     }
 }
 
@@ -157,7 +160,9 @@ TEST(MovieStream, DamagedBytesAreRefusedOrEndTheStreamWithoutHanging) {
     std::vector<uint8_t> noise(4000);
     for (uint8_t& b : noise) b = uint8_t(plat::Random());
     std::vector<uint8_t> scrambledMiddle = whole;
-    for (size_t i = whole.size() / 3; i < whole.size() / 3 + 600; ++i) scrambledMiddle[i] = uint8_t(plat::Random());
+    // Past the headers, among the pictures and the sound.
+    const size_t from = whole.size() * 6 / 10;
+    for (size_t i = from; i < from + 300; ++i) scrambledMiddle[i] = uint8_t(plat::Random());
 
     struct Case {
         const char* what;
@@ -169,7 +174,8 @@ TEST(MovieStream, DamagedBytesAreRefusedOrEndTheStreamWithoutHanging) {
         {"nothing", {}, false, 0, 0},
         {"noise", noise, false, 0, 0},
         {"the header cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + 100), false, 0, 0},
-        {"cut after half", std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)), true, 1, 9},
+        {"cut after half", std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)), true, 1,
+         9},
         {"noise in the middle", scrambledMiddle, true, 0, 10},
     };
     for (const Case& c : cases) {
@@ -205,9 +211,12 @@ TEST(MovieEncoder, RefusesWhatItCannotWrite) {
         const char* what;
         int width, height, fps, frames, rate, channels;
     };
-    for (const Case& c : {Case{"odd width", 65, 48, 10, 1, 44100, 0}, Case{"too small", 8, 8, 10, 1, 44100, 0},
-                          Case{"no pictures", 64, 48, 10, 0, 44100, 0}, Case{"no rate", 64, 48, 0, 1, 44100, 0},
-                          Case{"a rate MP2 lacks", 64, 48, 10, 1, 22050, 2}, Case{"three channels", 64, 48, 10, 1, 44100, 3}}) {
+    const Case cases[] = {
+        {"odd width", 65, 48, 10, 1, 44100, 0},        {"too small", 8, 8, 10, 1, 44100, 0},
+        {"no pictures", 64, 48, 10, 0, 44100, 0},      {"no rate", 64, 48, 0, 1, 44100, 0},
+        {"a rate MP2 lacks", 64, 48, 10, 1, 22050, 2}, {"three channels", 64, 48, 10, 1, 44100, 3},
+    };
+    for (const Case& c : cases) {
         MovieSpec spec{c.width, c.height, c.fps, c.frames, c.rate, c.channels};
         std::vector<uint8_t> out;
         std::string error;
