@@ -120,7 +120,7 @@ void MoviePlayer::RunLoop() {
     m_bDone = false;
     m_nSoundWritePos = 0;
     if (m_pSound) {
-        RefillSound();   // the first half second before it starts
+        RefillSound();   // the whole ring before it starts
         m_pSound->Play(true);
     }
     const double start = plat::PerfSeconds();

@@ -17,8 +17,10 @@ struct Event;
 
 class MoviePlayer {
 public:
-    // Sound kept ahead of the play cursor, in seconds of the movie's sound.
-    static constexpr double kSoundAheadSeconds = 0.5;
+    // The sound ring, in seconds of the movie's sound: about as long as the
+    // music's, and short enough that the pictures the stream may hold while
+    // reading ahead (MovieStream::kMaxQueuedFrames) cover it up to 60 a second.
+    static constexpr double kSoundAheadSeconds = 0.25;
     // Bytes left free behind the play cursor when the sound is topped up.
     static constexpr uint32_t kSoundMargin = 512;
 
