@@ -296,6 +296,7 @@ private:
     void KickAndShake(Vec3* eye, ERotation* view) const;
     bool Gated() const;
     bool Latch(int action, bool* latch);
+    bool HandleQuickKeys();
 
     // The phases of ProcessInput, in the order it runs them.
     float ChooseSpeed(bool gate);

@@ -11,7 +11,6 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "game/CBronie.h"
-#include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 
 #include <algorithm>
@@ -75,17 +74,8 @@ void CPlayer::DrabinaStart(HOBJECT ladder) {
 
 void CPlayer::DrabinaUpdate() {
     m_fLadderWeaponBlend = std::fmin(kMaxWeaponBlend, m_fLadderWeaponBlend + kBlendSpeed * m_fFrameTime);
-    // The quick keys work on a ladder too, once per press.
-    const bool quickLoad = Latch(kActionQuickLoad, &m_bQuickLoadKey);
-    const bool quickSave = Latch(kActionQuickSave, &m_bQuickSaveKey);
-    if (quickLoad) {
-        SaveMgr.QuickLoad();
-        return;
-    }
-    if (quickSave) {
-        SaveMgr.QuickSave();
-        return;
-    }
+    // The quick keys work on a ladder too.
+    if (HandleQuickKeys()) return;
     switch (m_iLadderPhase) {
     case -1: DrabinaApproach(); break;
     case 1: DrabinaLeave(); break;
