@@ -125,6 +125,43 @@ TEST_F(UseDetection, FriendOrEnemyFollowsTheSideFlagAndTheKind) {
     }
 }
 
+// An aimed partner shows its health against the maximum of its kind; a
+// friendly character that is no partner, and an enemy, show none.
+TEST_F(UseDetection, AnAimedPartnerShowsItsHealth) {
+    struct Case {
+        const char* what;
+        uint8_t side;
+        bool partner, weak;
+        float meter, meterMax;
+    } cases[] = {
+        {"a partner", 1, true, false, 37, 1000},
+        {"a weak partner", 1, true, true, 37, 5},
+        {"a friend, no partner", 1, false, false, -1, 0},
+        {"a partner turned enemy", 0, true, false, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HOBJECT body = AddBox("dallan", FaceMin(300), FaceMax(300));
+        body->m_bSide = c.side;
+        Engine.SetObjectKind(body, KIND_CHARACTER, 0xFFFFFFFFu);
+        strPostacDsc* description = PostacMgr.NewDescription();
+        ASSERT_NE(description, nullptr);
+        description->partner = c.partner;
+        description->weak = c.weak;
+        strpostac* character = PostacMgr.NewCharacter(description);
+        ASSERT_NE(character, nullptr);
+        character->hObject = body;
+        character->fHealth = 37;
+        Panel.m_fTargetMeterMax = 0;
+        Player.UpdateActionDetection();
+        EXPECT_EQ(Panel.m_fTargetMeter, c.meter);
+        EXPECT_EQ(Panel.m_fTargetMeterMax, c.meterMax);
+        character->used = false;
+        description->used = false;
+        Engine.DeleteObject(body);
+    }
+}
+
 // With a weapon in hand and its light on, the lit spot raises an alarm there.
 TEST_F(UseDetection, TheWeaponLightsSpotRaisesAnAlarm) {
     AddBox("wall", FaceMin(500), FaceMax(500));
