@@ -6,8 +6,9 @@
 // The work is split by topic: CPlayer.cpp (life cycle, frame order, bodies),
 // CPlayerHealth.cpp (health, damage, death), CPlayerInput.cpp (mouse look, keys,
 // crouch, specials), CPlayerMovement.cpp (gravity, friction, footsteps, the
-// slide), CPlayerCamera.cpp (eye, bob, shake, free flight), CPlayerSave.cpp
-// (the saved-game block).
+// slide), CPlayerCamera.cpp (eye, bob, shake, free flight), CPlayerDetection.cpp
+// (what the crosshair may use or pick up), CPlayerLadder.cpp (climbing ladders),
+// CPlayerSave.cpp (the saved-game block).
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
@@ -161,14 +162,31 @@ public:
     void UpdateShakeScreen();
     void FreeFlyCamera();
 
-    // --- ladders, use and pickup detection: their own work is still to come;
-    // until then there is no ladder, no use target and no pickup target ---
-    void DrabinaStart(HOBJECT /*ladder*/) { NoteCall("CPlayer::DrabinaStart"); }
-    void UpdateActionDetection() {}
-    void UpdatePickupDetection() {}
-    void DrabinaHandleInput() {}
-    void DrabinaUpdate() {}
-    void DrabinaAdjustCamera() {}
+    // --- what the crosshair aims at, may use or pick up (CPlayerDetection.cpp) ---
+    static constexpr float kUseReach = 128.0f;        // the use prompt within this distance
+    static constexpr float kPickupReach = 128.0f;
+    static constexpr float kPickupCone = 0.9f;        // cosine from the view axis
+    void UpdateActionDetection();
+    void UpdatePickupDetection();
+
+    // --- ladders (CPlayerLadder.cpp) ---
+    static constexpr float kLadderStandOff = 32.0f;   // the base lies this far in front of the ladder
+    static constexpr float kLadderFloorLift = 64.0f;  // the bottom over the floor under the base
+    static constexpr float kLadderWalk = 128.0f;      // to the base and off again, per second
+    static constexpr float kLadderSnap = 8.0f;
+    static constexpr float kClimbUp = 32.0f;          // per second
+    static constexpr float kSlideDown = 256.0f;
+    static constexpr float kLadderTopReach = 48.0f;   // over the top edge, along the ladder's axis
+    static constexpr float kLadderTopLift = 16.0f;
+    static constexpr float kLadderPushOff = 16.0f;    // speed away from the ladder on leaving it
+    // A scripted action hands the player its ladder object.
+    void DrabinaStart(HOBJECT ladder);
+    void DrabinaHandleInput();
+    void DrabinaUpdate();
+    void DrabinaAdjustCamera();
+    void DrabinaApproach();
+    void DrabinaLeave();
+    void DrabinaExit();
 
     // --- saved games (CPlayerSave.cpp): the 890-byte block ---
     static constexpr int kSavedBytes = 890;
@@ -254,8 +272,8 @@ public:
     Vec3 m_vLadderExit{};
     bool m_bFirstUpdateDone = false;
     float m_fTimeSinceSpawn = 0;
-    float m_fAimDistance = 0;
-    Vec3 m_vAimPoint{};
+    float m_fAimDistance = 0;           // from the camera to what the crosshair meets
+    Vec3 m_vAimPoint{};                 // where it meets it (the far end when nothing)
     bool m_bSpecialActive = false;
     float m_fSlowMotionBlend = 0;
     float m_fSpecialTime = 0;
@@ -274,8 +292,11 @@ private:
     void DeadUpdate();
     void LoadAfterDeath();
     void UpdateFootsteps();
+    // The recoil kick and the shake on a copy of the view, and the shake on the eye.
+    void KickAndShake(Vec3* eye, ERotation* view) const;
     bool Gated() const;
     bool Latch(int action, bool* latch);
+    bool HandleQuickKeys();
 
     // The phases of ProcessInput, in the order it runs them.
     float ChooseSpeed(bool gate);

@@ -62,19 +62,8 @@ void CPlayer::AdjustCamera() {
     ERotation weapon;
     Camera.GetRotation(&weapon);
     weapon.RotateAxisAngle(weapon.forward, m_fLean * 1.9f);
+    KickAndShake(&eye, &weapon);
     const float zoom = Bronie.m_fAimBlend;
-    if (Bronie.m_fRecoil > 0) {
-        float a = 0.05f, b = 0.04f;
-        if (zoom >= 0.5f) {
-            a = m_bCrouching ? 0.01f : 0.02f;
-            b = m_bCrouching ? 0.01f : 0.015f;
-        }
-        weapon.RotateAxisAngle(weapon.right, -Bronie.m_fRecoil * (zoom * a + b));
-    }
-
-    // A shake moves the eye and turns the weapon along its axis.
-    eye += m_vShakeAxis * m_fShakeAngle;
-    if (m_fShakeAngle != 0) weapon.RotateAxisAngle(m_vShakeAxis, m_fShakeAngle * 0.01f);
 
     // The weapon follows the eye and the view, swayed by the bob.
     Bronie.PlaceWeapon(&eye, &weapon, swayX, swayY);
@@ -102,6 +91,22 @@ void CPlayer::AdjustCamera() {
 
     // The camera takes the eye last, with the bob and the shake in it.
     Camera.SetPosition(&eye);
+}
+
+// The recoil pitches the weapon's view up, less through a scope; a shake
+// moves the eye and turns the view along its axis.
+void CPlayer::KickAndShake(Vec3* eye, ERotation* view) const {
+    const float zoom = Bronie.m_fAimBlend;
+    if (Bronie.m_fRecoil > 0) {
+        float a = 0.05f, b = 0.04f;
+        if (zoom >= 0.5f) {
+            a = m_bCrouching ? 0.01f : 0.02f;
+            b = m_bCrouching ? 0.01f : 0.015f;
+        }
+        view->RotateAxisAngle(view->right, -Bronie.m_fRecoil * (zoom * a + b));
+    }
+    *eye += m_vShakeAxis * m_fShakeAngle;
+    if (m_fShakeAngle != 0) view->RotateAxisAngle(m_vShakeAxis, m_fShakeAngle * 0.01f);
 }
 
 void CPlayer::ShakeScreen(const Vec3& source) {

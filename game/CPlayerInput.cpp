@@ -64,17 +64,18 @@ void CPlayer::HandleInput() {
         if (CmdMgr.IsActionDown(kActionJump, 0)) Engine.m_bSkipping = true;
         return;
     }
+    if (HandleQuickKeys()) return;
+    ProcessInput();
+}
+
+// The quick-load and quick-save keys, once per press; a load wins over a save
+// pressed in the same frame. True when one of them acted.
+bool CPlayer::HandleQuickKeys() {
     const bool quickLoad = Latch(kActionQuickLoad, &m_bQuickLoadKey);
     const bool quickSave = Latch(kActionQuickSave, &m_bQuickSaveKey);
-    if (quickLoad) {
-        SaveMgr.QuickLoad();
-        return;
-    }
-    if (quickSave) {
-        SaveMgr.QuickSave();
-        return;
-    }
-    ProcessInput();
+    if (quickLoad) SaveMgr.QuickLoad();
+    else if (quickSave) SaveMgr.QuickSave();
+    return quickLoad || quickSave;
 }
 
 // The keys of one frame, in a fixed order: the speed first, since aiming and

@@ -6,6 +6,7 @@
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
+#include <cstddef>
 #include <cstdint>
 
 // The session settings of this machine, as far as the game reads them: whether
@@ -169,6 +170,17 @@ public:
     // exists), and the slot 0..15 of the player whose object that is (0 for the
     // local player's body or none).
     HOBJECT GetRemotePlayerObject(int /*slot*/) const { return nullptr; }
+    // Whether a remote player's object plays in the own team (no team mates
+    // until the session exists), and that player's name and colour index
+    // (an empty name).
+    bool IsTeammate(HOBJECT /*object*/) const {
+        NoteCall("CMulti::IsTeammate");
+        return false;
+    }
+    void GetPlayerNameByObject(HOBJECT /*object*/, char* name, size_t capacity, int32_t* /*colorIndex*/) const {
+        NoteCall("CMulti::GetPlayerNameByObject");
+        if (name && capacity) name[0] = 0;
+    }
     int PlayerIndexOfObject(HOBJECT /*object*/) const { return 0; }
     int32_t m_nShotHits = 0;
     Vec3 m_vShotOrigin{};

@@ -33,6 +33,13 @@ void Panel::Reset() {
     for (char* line : m_szSubtitle) line[0] = 0;
     m_nBlackFrames = 0;
     m_fBlackOverlayAlpha = 0.0f;
+    m_iUseState = 0;
+    m_bTargetFriend = m_bTargetEnemy = false;
+    m_szTargetName[0] = 0;
+    m_iTargetColor = 0;
+    m_fTargetMeter = -1.0f;
+    m_fTargetMeterMax = 0.0f;
+    m_hPickupTarget = nullptr;
 }
 
 void Panel::ShowSubtitle(const char* text) {

@@ -4,6 +4,7 @@
 // with its own work.
 #pragma once
 #include "base/CallNotes.h"
+#include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include "render/ERect.h"
 
@@ -78,6 +79,21 @@ public:
     void ShowPickup(const char* /*icon*/, int /*count*/) { NoteCall("Panel::ShowPickup"); }
     void ShowWeaponSlots() { NoteCall("Panel::ShowWeaponSlots"); }
     void RebuildWeaponIcons() { NoteCall("Panel::RebuildWeaponIcons"); }
+    // What the player's crosshair found this frame (written by the player,
+    // nothing draws it until the HUD is built): the use prompt (0 nothing
+    // usable, 1 usable now, 2 an action that cannot be used now), a friend or
+    // an enemy aimed at, an aimed team mate's name and colour index, an aimed
+    // partner's health (-1 for none) and its display maximum, the item the use
+    // key picks up.
+    int32_t m_iUseState = 0;
+    bool m_bTargetFriend = false;
+    bool m_bTargetEnemy = false;
+    static constexpr int kTargetNameBytes = 32;
+    char m_szTargetName[kTargetNameBytes] = "";
+    int32_t m_iTargetColor = 0;
+    float m_fTargetMeter = -1.0f;
+    float m_fTargetMeterMax = 0.0f;
+    HOBJECT m_hPickupTarget = nullptr;
     // Frames of the multiplayer waiting screen: the player list of game mode 1
     // and the taller one of the team modes. Never created yet: they draw nothing.
     ERect m_ConnectionList;

@@ -27,7 +27,8 @@
 // model, skinned object, rag doll, rigid body and joint. With --global-joints the
 // frame step solves the joints as one system instead of joint by joint. With
 // --use-target the named object is what the player's use key works on, from
-// the first ready frame (the crosshair's probe will choose it in the game).
+// the first ready frame: each press of the key triggers its action, wherever
+// the crosshair points (whose own target the key works on as well).
 // The report also has a line per object with an action (whether it runs, is
 // at its destination, its door or largest turning angle and its knob angle),
 // one for the camera (where it is, its field-of-view factor and the game's
@@ -61,6 +62,7 @@
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
@@ -521,9 +523,11 @@ private:
         }
     }
 
-    // Points the player's use key at the named object before every frame, as
-    // the crosshair's probe would. False, with the error set, when no object
-    // has that name.
+    // Works the player's use key on the named object: the frame that saw the
+    // key go down triggers its action, as the key does on the crosshair's
+    // target (the crosshair's probe chooses that one anew every frame, so the
+    // named object cannot simply be put there). False, with the error set,
+    // when no object has that name.
     bool AimUseTarget() {
         if (m_o.useTarget.empty()) return true;
         HOBJECT h = Engine.FindObject(m_o.useTarget.c_str());
@@ -531,7 +535,9 @@ private:
             m_error = "--use-target: no object is named " + m_o.useTarget;
             return false;
         }
-        Player.m_hUseTarget = h;
+        const bool down = CmdMgr.IsActionDown(CPlayer::kActionUse, 0);
+        if (down && !m_useKeyDown) EngineObject.TriggerAction(h, true);
+        m_useKeyDown = down;
         return true;
     }
 
@@ -656,6 +662,7 @@ private:
     Options& m_o;
     bool m_ready = false;
     int m_lastFrame = 0;
+    bool m_useKeyDown = false;   // the use key as the last frame left it
     long m_framesAfterReady = 0;
     long m_framesWaited = 0;
     bool m_worldSaved = false;
