@@ -116,6 +116,8 @@ bool LoadBlocks(FILE* f, const Header& header) {
             return false;
         }
         MainGame.CzytajSciezkiPostaci();
+        // The world's level set-up picks a hero of its own; the save's stays.
+        GameSettings.m_bFirstHero = header.hero;
         MainGame.worldFrame = 0;
         Engine.m_bWorldReady = false;
         SaveMgr.m_bLoadedFromSave = true;
