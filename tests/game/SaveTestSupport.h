@@ -38,16 +38,8 @@ public:
 
     // 1 May 2026, a Friday, five past nine and 7.25 seconds.
     static plat::LocalTime DefaultTime() {
-        plat::LocalTime t;
-        t.year = 2026;
-        t.month = 5;
-        t.day = 1;
-        t.dayOfWeek = 5;
-        t.hour = 9;
-        t.minute = 5;
-        t.second = 7;
-        t.milliseconds = 250;
-        return t;
+        //                     year month day dow hour min sec ms
+        return plat::LocalTime{2026, 5, 1, 5, 9, 5, 7, 250};
     }
     static plat::LocalTime& Clock() {
         static plat::LocalTime now;
