@@ -364,6 +364,10 @@ public:
     void TnijAlarmy();
     bool HearsAlarm(strpostac* character);
 
+    // ---- the characters' block of a saved game (CPostacMgrSave.cpp) ----
+    bool Save(FILE* stream);
+    bool Load(FILE* stream);
+
     // ---- precaching (CPostacMgrPrecache.cpp) ----
     void PrecacheDescription(const char* name);
     void PrecacheModel(const char* file);

@@ -11,6 +11,7 @@
 #include "engine/ObjectSlot.h"
 
 #include <cstdint>
+#include <cstdio>
 
 struct strSound;
 struct ItemDescription;
@@ -90,6 +91,7 @@ public:
     // Ends the level and leads to the named world. Until the level-end screen
     // is built it only keeps the name.
     void LevelEnd(const char* world);
+    void StartChapterChoice();
     void EndGame();
     void UpdateLevelEnd() { NoteCall("CMainGame::UpdateLevelEnd"); }
     void UpdateChapterChoice() { NoteCall("CMainGame::UpdateChapterChoice"); }
@@ -97,6 +99,12 @@ public:
     void RenderLevelEnd() { NoteCall("CMainGame::RenderLevelEnd"); }
     void RenderChapterChoice() { NoteCall("CMainGame::RenderChapterChoice"); }
     void RenderEndGame() { NoteCall("CMainGame::RenderEndGame"); }
+    // The game's block of a saved game: the music, the screen up and its next
+    // world, the far clip and the special meter (game/CMainGameSave.cpp).
+    // Loading reopens the screen the save was made on; false, with a console
+    // line, for a block cut short or holding an impossible value.
+    bool SaveGame(FILE* stream);
+    bool LoadGame(FILE* stream);
 
     bool IsLevelEndActive() const { return m_bLevelEndActive; }
     bool IsChapterChoiceActive() const { return m_bChapterChoiceActive; }

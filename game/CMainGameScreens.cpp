@@ -21,6 +21,8 @@ void CMainGame::LevelEnd(const char* world) {
     Bronie.RememberWeapons();
 }
 
+void CMainGame::StartChapterChoice() { m_bChapterChoiceActive = true; }
+
 void CMainGame::EndGame() {
     GameAI.UnsetVariable("end_game");
     m_bEndGameActive = true;

@@ -1,38 +1,210 @@
-// The save manager (stand-in: requests are noted, nothing is saved or loaded;
-// a save's header tells the world it was made in).
+// The save manager's writing side: the refusals, the file written whole to a
+// temporary one and then put in place, the quick and automatic saves and the
+// thumbnail taken from the back buffer.
 #include "game/SaveMgr.h"
 
+#include "app/EInput.h"
 #include "base/CallNotes.h"
 #include "base/Console.h"
+#include "base/GameSettings.h"
 #include "base/SaveStream.h"
+#include "base/TextKeys.h"
+#include "base/TextUtils.h"
+#include "characters/CPostacMgr.h"
+#include "engine/Camera.h"
+#include "engine/D3DMain.h"
+#include "engine/EEngine.h"
+#include "game/CBronie.h"
+#include "game/CItemMgr.h"
+#include "game/CMainGame.h"
+#include "game/CPlayer.h"
+#include "game/PlayerStatus.h"
+#include "game/SaveMgrInternal.h"
+#include "multi/CMulti.h"
+#include "platform/Bytes.h"
+#include "platform/Clock.h"
 #include "platform/Files.h"
+#include "platform/gfx/Device.h"
+#include "render/CFX.h"
+#include "ui/CMenu.h"
+#include "ui/Panel.h"
+#include "world/GameAI.h"
 
-#include <cstdio>
+#include <cstring>
+#include <vector>
 
 class SaveMgr SaveMgr;
 
-void SaveMgr::QuickSave() { NoteCall("SaveMgr::QuickSave"); }
-void SaveMgr::QuickLoad() { NoteCall("SaveMgr::QuickLoad"); }
-void SaveMgr::AutoLoad() { NoteCall("SaveMgr::AutoLoad"); }
+namespace {
+constexpr const char* kThumbnailTemporary = "temp.bmp";
+}
 
-bool SaveMgr::GetSaveWorld(const char* name, char* out, int capacity) {
-    if (!out || capacity < 1) return false;
-    out[0] = '\0';
-    if (!name || !name[0]) return false;
-    char path[300];
-    std::snprintf(path, sizeof path, "save\\%s.sav", name);
-    FILE* f = plat::OpenFile(path, "rb");
-    if (!f) return false;
-    int32_t version = 0;
-    bool hero = false;
-    int32_t difficulty = 0;
-    const bool whole = ReadInt(f, &version) && version == kVersion && ReadBool(f, &hero) &&
-                       ReadInt(f, &difficulty) && ReadString(f, out, capacity);
-    std::fclose(f);
-    if (whole) return true;
-    out[0] = '\0';
-    Console.PrintConcat2(path, " is not a saved game of this version or is damaged: its world is not read");
+namespace savefile {
+
+void ShowMessage(const char* key) {
+    if (!Menu.IsOn()) Panel.SetSubtitleLines(TextKeys.GetText(key), nullptr, nullptr);
+}
+
+bool MakePaths(const char* name, char (&savePath)[SaveSlot::kPathBytes], char (&picturePath)[SaveSlot::kPathBytes]) {
+    const int saveLength = std::snprintf(savePath, sizeof savePath, "save\\%s.sav", name);
+    const int pictureLength = std::snprintf(picturePath, sizeof picturePath, "save\\%s.bmp", name);
+    if (saveLength > 0 && saveLength < int(sizeof savePath) && pictureLength > 0 &&
+        pictureLength < int(sizeof picturePath))
+        return true;
+    Console.PrintConcat2("Save name too long: ", name);
     return false;
 }
 
-void SaveMgr::Reset() { *this = SaveMgr(); }
+void WriteMouseStats(plat::ByteWriter& out, const MouseStats& stats) {
+    out.WriteZeros(4);   // the buttons: the click that saved must not come back as a shot
+    out.WriteZeros(4);
+    const double values[7] = {stats.yaw, stats.pitch, stats.wheel, stats.dX, stats.dY, stats.dZ, stats.scale};
+    out.WriteF64s(values, 7);
+}
+
+void ReadMouseStats(plat::ByteReader& in, MouseStats& stats) {
+    in.ReadBytes(stats.buttons, sizeof stats.buttons);
+    in.ReadBytes(stats.pad, sizeof stats.pad);
+    double values[7];
+    in.ReadF64s(values, 7);
+    stats.yaw = values[0];
+    stats.pitch = values[1];
+    stats.wheel = values[2];
+    stats.dX = values[3];
+    stats.dY = values[4];
+    stats.dZ = values[5];
+    stats.scale = values[6];
+}
+
+bool StreamBytes(FILE* stream, std::vector<uint8_t>& out) {
+    if (std::fflush(stream) != 0 || std::ferror(stream)) return false;
+    const long size = std::ftell(stream);
+    if (size < 0) return false;
+    out.resize(size_t(size));
+    std::rewind(stream);
+    return size == 0 || std::fread(out.data(), 1, out.size(), stream) == out.size();
+}
+
+} // namespace savefile
+
+SaveMgr::~SaveMgr() { FreeFileList(); }
+
+void SaveMgr::Reset() {
+    FreeFileList();
+    m_Thumbnail.Release();
+    m_iVersion = kVersion;
+    m_iHighestSlot = 0;
+    m_bBlocksLoading = false;
+    m_MouseStats = MouseStats();
+    m_bLoadedFromSave = false;
+    m_nAutoSavesRequested = 0;
+}
+
+const char* SaveMgr::SaveRefusal(bool* silent) const {
+    *silent = Multi.m_iNetMode != 0 || MainGame.m_bEndGameActive || Engine.m_bCameraForced;
+    if (*silent) return "";
+    if (PlayerStatus.m_bDead || Panel.m_bMissionLost) return ">S16";
+    if (Panel.m_bLetterbox) return ">S19";
+    return nullptr;
+}
+
+bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char* description) {
+    const bool quickName = name && CompareNoCase(name, kQuickName) == 0;
+    const char* text = quick || quickName ? "Quick save"
+                       : description && description[0] ? description
+                                                        : GameSettings.m_szLevelText;
+    const plat::LocalTime now = plat::LocalNow();
+    std::vector<uint8_t> stamp;
+    plat::ByteWriter time(stamp);
+    for (int field : {now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds})
+        time.WriteU16(uint16_t(field));
+
+    bool ok = WriteInt(f, kVersion) && WriteBool(f, GameSettings.m_bFirstHero) && WriteInt(f, GameSettings.Difficulty) &&
+              WriteString(f, Engine.m_szCurrentWorld) && WriteString(f, text) &&
+              WriteBytes(f, stamp.data(), int(stamp.size()));
+    if (ok) Engine.Save(f);
+    ok = ok && MainGame.SaveGame(f) && ItemMgr.SaveGame(f) && Bronie.Save(f) && Player.SaveGame(f) && Camera.Save(f) &&
+         PostacMgr.Save(f) && GameAI.SaveGame(f);
+    if (ok) FX.Save(f);
+
+    std::vector<uint8_t> trailer;
+    plat::ByteWriter out(trailer);
+    savefile::WriteMouseStats(out, m_MouseStats);
+    out.WriteI32(GameSettings.Difficulty);
+    ok = ok && WriteBytes(f, trailer.data(), int(trailer.size()));
+    return ok && std::fflush(f) == 0 && !std::ferror(f);
+}
+
+void SaveMgr::Save(const char* name, bool quick, const char* description) {
+    if (!name || !name[0]) return;
+    bool silent = false;
+    if (const char* refusal = SaveRefusal(&silent)) {
+        if (!silent) savefile::ShowMessage(refusal);
+        return;
+    }
+    char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
+    if (!savefile::MakePaths(name, savePath, picturePath)) {
+        savefile::ShowMessage(">S20");
+        return;
+    }
+    plat::MakeFolder("save");
+
+    // The whole file is made in memory first: the old save stays as it was
+    // until every byte of the new one is written and its file closed.
+    std::vector<uint8_t> bytes;
+    FILE* stream = std::tmpfile();
+    bool ok = stream && WriteSaveStream(stream, name, quick, description) && savefile::StreamBytes(stream, bytes);
+    if (stream) std::fclose(stream);
+    if (!ok) Console.PrintConcat2("Save failed while writing the game: ", savePath);
+    if (ok && m_Thumbnail.GetSurface()) {
+        ok = m_Thumbnail.Save(picturePath);
+        if (!ok) Console.PrintConcat2("Can't write save picture ", picturePath);
+    }
+    if (ok) {
+        ok = plat::WriteFileAtomic(savePath, bytes.data(), bytes.size());
+        if (!ok) Console.PrintConcat2("Can't open save output file ", savePath);
+    }
+    if (!ok) {
+        savefile::ShowMessage(">S20");
+        return;
+    }
+    savefile::ShowMessage(">S21");
+    std::memset(Mouse.m_Current.buttons, 0, sizeof Mouse.m_Current.buttons);
+}
+
+void SaveMgr::QuickSave() {
+    NoteCall("SaveMgr::QuickSave");
+    SaveNow(kQuickName);
+}
+
+void SaveMgr::AutoSave() {
+    NoteCall("SaveMgr::AutoSave");
+    ++m_nAutoSavesRequested;
+    if (SaveNow(kAutoName)) Console.Print("AutoSave created");
+}
+
+bool SaveMgr::SaveNow(const char* name) {
+    if (Multi.m_iNetMode != 0 || PlayerStatus.m_bDead || Panel.m_bMissionLost) return false;
+    // The picture of this moment, and the mouse as it is (less its buttons) for the trailer.
+    CaptureThumbnail();
+    Mouse.SaveStats();
+    m_MouseStats = Mouse.m_Current;
+    Save(name, false, nullptr);
+    Mouse.RestoreStats();
+    ReleaseThumbnail();
+    return true;
+}
+
+void SaveMgr::CaptureThumbnail() {
+    m_Thumbnail.Release();
+    plat::gfx::Device* d = g_pD3DInterface;
+    if (!d) return;
+    plat::gfx::Ref<plat::gfx::Surface> backBuffer;
+    if (!plat::gfx::Succeeded(d->GetBackBuffer(0, backBuffer)) || !backBuffer) return;
+    // Through a bitmap file, so the picture is scaled by the one loader that
+    // scales every full-screen picture.
+    const bool written = plat::gfx::SaveSurfaceToBmp(*d, backBuffer.Get(), kThumbnailTemporary);
+    backBuffer.Reset();
+    if (written) m_Thumbnail.Load(kThumbnailTemporary, kThumbnailWidth, kThumbnailHeight);
+    plat::DeleteFile(kThumbnailTemporary);
+}

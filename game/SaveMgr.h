@@ -1,12 +1,33 @@
 // SaveMgr: the saved games in "save\" (".sav" with a ".bmp" picture beside each),
-// the quick save "_quick" and the automatic save "_auto". A stand-in doing the
-// least until the saved games are built: nothing is written or loaded, each
-// request is noted for whoever watches the calls, the automatic saves asked for
-// are counted, and of a save file only the header's world is read.
+// the quick save "_quick", the automatic save "_auto", the slot list of the
+// menu's load and save pages and the thumbnail stored beside the next save.
+// A save file is a header, the components' blocks in one fixed order and a
+// trailer; this class fixes that order and writes the header and trailer.
 #pragma once
+#include "app/EInput.h"
 #include "base/CallNotes.h"
+#include "render/ESurface.h"
 
 #include <cstdint>
+#include <cstdio>
+
+// One entry of the slot list: a save file found in "save\", or the new-save
+// entry at the head of the save page.
+struct SaveSlot {
+    static constexpr int kPathBytes = 256;
+    static constexpr int kTextBytes = 40;
+
+    char savePath[kPathBytes] = "";      // "save\" and the file name
+    char picturePath[kPathBytes] = "";   // the same with ".bmp" for ".sav"
+    char name[kTextBytes] = "";          // the file name without ".sav"
+    char description[kTextBytes] = "";
+    char dateText[kTextBytes] = "";
+    char difficultyText[kTextBytes] = "";
+    char heroText[kTextBytes] = "";
+    uint16_t time[8] = {};   // year, month, day of week, day, hour, minute, second, millisecond
+    SaveSlot* next = nullptr;
+    SaveSlot* previous = nullptr;
+};
 
 // The class and its one global object share the name (`SaveMgr.QuickLoad()`);
 // say `class SaveMgr` where the type itself is meant.
@@ -15,32 +36,69 @@ public:
     static constexpr const char* kQuickName = "_quick";
     static constexpr const char* kAutoName = "_auto";
     static constexpr int32_t kVersion = 9;   // the first field of every save file
+    static constexpr int kThumbnailWidth = 640;
+    static constexpr int kThumbnailHeight = 480;
+    static constexpr int kWorldNameBytes = 256;
+    static constexpr int kMaxSlotNumber = 0x7FFFFFFF;   // highestSlot stops here
 
-    virtual ~SaveMgr() = default;
-    // Every member back to its start value: the class holds values only, so
-    // a fresh value is its whole start state.
+    SaveMgr() = default;
+    virtual ~SaveMgr();
+    SaveMgr(const SaveMgr&) = delete;
+    SaveMgr& operator=(const SaveMgr&) = delete;
+    // Frees the slot list, lets the thumbnail go and puts every value back
+    // to its start.
     void Reset();
 
-    void QuickSave();
-    void QuickLoad();
-    void AutoLoad();
-    // The world file the named save was made in ("save\<name>.sav": the
-    // version, the hero flag, the difficulty, then the world), copied into out;
-    // false and out empty when there is no such save or its header is damaged
-    // (a console line says which).
+    // --- the slot list (SaveMgrScan.cpp) ---
+    // Rebuilds the list from "save\*.sav"; the number of files listed.
+    int ScanSaves();
+    // The new-save entry at the head of the list, named after the next slot number.
+    void AddNewSlotEntry();
+    void FreeFileList();
+    // The file exists and has this version (">S13" / ">S14" otherwise).
+    bool CheckSaveFile(const char* name);
+    // The world file the named save was made in, copied into out; false and
+    // out empty when there is no such save or its header is damaged (a
+    // console line says which).
     bool GetSaveWorld(const char* name, char* out, int capacity);
 
-    // The save named "_auto". Nothing is written yet; the request is counted.
-    void AutoSave() {
-        NoteCall("SaveMgr::AutoSave");
-        ++m_nAutoSavesRequested;
-    }
+    // --- saving (SaveMgr.cpp) ---
+    void Save(const char* name, bool quick, const char* description);
+    void QuickSave();
+    void AutoSave();
+    // The whole save, header to trailer, onto a stream: the file's bytes and
+    // the in-memory copy a failed load returns to.
+    bool WriteSaveStream(FILE* stream, const char* name, bool quick, const char* description);
+    void CaptureThumbnail();
+    void ReleaseThumbnail() { m_Thumbnail.Release(); }
 
-    bool m_bLoadedFromSave = false;   // the current world was entered by loading a save
-    int m_nAutoSavesRequested = 0;
+    // --- loading (SaveMgrLoad.cpp) ---
+    void Load(const char* name);
+    void QuickLoad();
+    void AutoLoad();
+
+    int32_t m_iVersion = kVersion;
+    int32_t m_iHighestSlot = 0;
     // A saved game is being loaded into the world being entered: its blocks,
     // not the world file, give the items.
     bool m_bBlocksLoading = false;
+    MouseStats m_MouseStats;   // the mouse state stored in the trailer
+    // The current world was entered by loading a save; cleared at world exit.
+    bool m_bLoadedFromSave = false;
+    SaveSlot* m_pFileList = nullptr;
+    ESurface m_Thumbnail;
+    // Automatic saves asked for since the start (the game's frame steps count on it).
+    int m_nAutoSavesRequested = 0;
+
+private:
+    // A quick or automatic save: nothing in multiplayer, while the player is
+    // dead or the mission is lost (false then); else the screen's picture
+    // beside it.
+    bool SaveNow(const char* name);
+    // Null when a save may be made now; else the key of the subtitle that
+    // says why not, or an empty key with silent set when nothing is shown.
+    const char* SaveRefusal(bool* silent) const;
+    void DrawLoadingFrame(const char* picture);
 };
 
 extern class SaveMgr SaveMgr;

@@ -42,11 +42,12 @@ int ESurface::Load(const char* file, int width, int height) {
     return 0;
 }
 
-void ESurface::Save(const char* file) {
-    if (!m_pSurface) return;
+bool ESurface::Save(const char* file) {
+    if (!m_pSurface) return false;
     Device* d = g_pD3DInterface;
     bool ok = d && file && SaveSurfaceToBmp(*d, m_pSurface.Get(), file);
     Console.Print(ok ? "Save OK" : "Save failed");
+    return ok;
 }
 
 void ESurface::DrawAt(int x, int y) {

@@ -16,8 +16,9 @@ public:
     // The picture scaled to width x height; 0, or -1 on any failure (a refused
     // file name is written to "!error.txt"). A failed load leaves no surface.
     int Load(const char* file, int width, int height);
-    // Writes the surface as a Windows bitmap; prints "Save OK" or "Save failed".
-    void Save(const char* file);
+    // Writes the surface as a Windows bitmap; prints "Save OK" or "Save failed"
+    // and says which (false too when there is no surface).
+    bool Save(const char* file);
     void DrawAt(int x, int y);
     // Copies the given surface, or this one for null, to the back buffer at the
     // destination point, clipped to the back buffer.

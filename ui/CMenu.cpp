@@ -4,6 +4,7 @@
 #include "base/GameSettings.h"
 #include "base/CallNotes.h"
 #include "engine/EEngine.h"
+#include "game/SaveMgr.h"
 #include "platform/Keys.h"
 
 CMenu Menu;
@@ -11,6 +12,8 @@ CMenu Menu;
 void CMenu::On() {
     NoteCall("CMenu::On");
     if (m_bOn) return;
+    // The game as it looked when the menu opened: the picture of a save made from it.
+    SaveMgr.CaptureThumbnail();
     m_bOn = true;
     m_bEscapeDown = false;
     GameSettings.m_bGameActive = false;
@@ -19,6 +22,7 @@ void CMenu::On() {
 void CMenu::Off() {
     if (!m_bOn) return;
     m_bOn = false;
+    SaveMgr.ReleaseThumbnail();
     GameSettings.m_bGameActive = true;
 }
 

@@ -1,0 +1,302 @@
+// The save manager's loading side. A save's header and world name are checked
+// before the running game is touched; the running game is then kept in memory
+// by the same writer a save uses, so that a block found damaged halfway puts
+// the game back where it was, its world included.
+#include "game/SaveMgr.h"
+
+#include "app/CmdMgr.h"
+#include "app/EInput.h"
+#include "base/CallNotes.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/SaveStream.h"
+#include "base/TextKeys.h"
+#include "base/TextUtils.h"
+#include "characters/CPostacMgr.h"
+#include "engine/Camera.h"
+#include "engine/D3DMain.h"
+#include "engine/EEngine.h"
+#include "game/CBronie.h"
+#include "game/CItemMgr.h"
+#include "game/CMainGame.h"
+#include "game/CPlayer.h"
+#include "game/SaveMgrInternal.h"
+#include "multi/CMulti.h"
+#include "platform/Bytes.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/gfx/Device.h"
+#include "render/CFX.h"
+#include "render/EFont.h"
+#include "render/ELaserMgr.h"
+#include "ui/CMenu.h"
+#include "ui/Panel.h"
+#include "world/BezierMgr.h"
+#include "world/GameAI.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kWorldFolder = "worlds\\";
+constexpr uint32_t kLoadedWorldFrame = 99;   // the world's set-up steps from frame 100 on run again
+constexpr const char* kQuickLoadPicture = "tmp.bmp";
+constexpr uint32_t kLoadingTextColor = 0xFFE0E080;
+constexpr uint32_t kShadowColor = 0xFF000000;
+constexpr unsigned kLoadingFont = 1;
+constexpr float kLoadingTextDrop = 96.0f;   // below the middle of the screen, in 768-line units
+
+// A world named by a save must be one of the game's: a relative name under
+// "worlds\" that stays there and exists.
+bool WorldNameAccepted(const char* world) {
+    const size_t folder = std::strlen(kWorldFolder);
+    char head[16];
+    CopyText(head, folder + 1, world);
+    const bool inFolder = CompareNoCase(head, kWorldFolder) == 0 && world[folder] != '\0';
+    const bool plain = !std::strstr(world, "..") && !std::strchr(world, ':') && plat::IsSafeDataName(world);
+    if (inFolder && plain && plat::FileExists(world) && !plat::IsFolder(world)) return true;
+    Console.PrintConcat2("Saved game names a world outside the game's worlds: ", world);
+    return false;
+}
+
+// The running game before anything is cleared, as a save would store it.
+struct RunningGame {
+    FILE* stream = nullptr;
+    uint32_t worldFrame = 0;
+    bool loadedFromSave = false;
+    bool letterbox = false, missionLost = false;
+    float fade = 0;
+
+    ~RunningGame() {
+        if (stream) std::fclose(stream);
+    }
+};
+
+// What goes before a save's blocks are laid over the game.
+void ClearRunningGame() {
+    Bronie.ReleaseCurrentWeapon();
+    GameSettings.m_fCurrentFOV = GameSettings.FOV;   // no weapon zoom
+    PostacMgr.ClearAlarms();
+    PostacMgr.DeleteAllCharacters();
+    FX.RemoveAllFX();
+    LaserMgr.RemoveAll();
+    ItemMgr.RemoveAllItems();
+    GameAI.DeleteVariables();
+}
+
+void ClearMouseButtons() {
+    std::memset(Mouse.m_Current.buttons, 0, sizeof Mouse.m_Current.buttons);
+    for (int i = 0; i < 4; ++i) CmdMgr.m_KeyStates[CmdMgr::kFirstMouseState + i] = 0;
+}
+
+bool ReadBlock(bool read, const char* block) {
+    if (!read) Console.PrintConcat2("Saved game damaged in the block of ", block);
+    return read;
+}
+
+} // namespace
+
+namespace savefile {
+
+// Lays the save at the stream's position (its header already read and
+// checked) over the game; false at the first block that cannot be read.
+bool LoadBlocks(FILE* f, const Header& header) {
+    SaveMgr.m_bLoadedFromSave = true;
+    MainGame.worldFrame = kLoadedWorldFrame;
+    ClearRunningGame();
+    SaveMgr.m_bBlocksLoading = true;
+    GameSettings.m_bFirstHero = header.hero;
+    GameSettings.Difficulty = header.difficulty;
+    if (CompareNoCase(header.world, Engine.m_szCurrentWorld) != 0) {
+        // Another world: it is entered now, before its objects' records are read.
+        if (!Engine.ProcessStartWorld(header.world)) {
+            Console.PrintConcat2("Saved game's world cannot be entered: ", header.world);
+            SaveMgr.m_bBlocksLoading = false;
+            return false;
+        }
+        MainGame.CzytajSciezkiPostaci();
+        // The world's level set-up picks a hero of its own; the save's stays.
+        GameSettings.m_bFirstHero = header.hero;
+        MainGame.worldFrame = 0;
+        Engine.m_bWorldReady = false;
+        SaveMgr.m_bLoadedFromSave = true;
+        Player.m_bFirstUpdateDone = false;
+    }
+
+    bool ok = ReadBlock(Engine.Load(f), "the engine") && ReadBlock(MainGame.LoadGame(f), "the game") &&
+              ReadBlock(ItemMgr.LoadGame(f), "the items") && ReadBlock(Bronie.Load(f), "the weapons") &&
+              ReadBlock(Player.LoadGame(f), "the player") && ReadBlock(Camera.Load(f), "the camera") &&
+              ReadBlock(PostacMgr.Load(f), "the characters") && ReadBlock(GameAI.LoadGame(f), "the level scripts");
+    if (ok) FX.Load(f);
+    uint8_t trailer[kMouseStatsBytes + 4];
+    ok = ok && ReadBlock(ReadBytes(f, trailer, int(sizeof trailer)), "the mouse and the difficulty");
+    if (ok) {
+        plat::ByteReader in(trailer, sizeof trailer);
+        MouseStats stats;
+        ReadMouseStats(in, stats);
+        const int32_t difficulty = in.ReadI32();
+        ok = ReadBlock(difficulty >= 0 && difficulty <= 2, "the difficulty");
+        if (ok) {
+            Mouse.m_Current = stats;
+            Mouse.SaveStats();
+            GameSettings.Difficulty = difficulty;
+        }
+    }
+    SaveMgr.m_bBlocksLoading = false;
+    return ok;
+}
+
+// The header at the stream's position, with its world checked; false, with a
+// console line, for anything the game cannot load.
+bool ReadLoadableHeader(FILE* f, const char* path, Header& header) {
+    if (!ReadHeader(f, header)) {
+        if (header.version != SaveMgr::kVersion) {
+            char line[64];
+            std::snprintf(line, sizeof line, "Save version invalid: %d", int(header.version));
+            Console.Print(line);
+        } else {
+            Console.PrintConcat2("Saved game's header is cut short or damaged: ", path);
+        }
+        return false;
+    }
+    if (header.difficulty < 0 || header.difficulty > 2) {
+        Console.PrintConcat2("Saved game's difficulty is out of range: ", path);
+        return false;
+    }
+    return WorldNameAccepted(header.world);
+}
+
+} // namespace savefile
+
+void SaveMgr::Load(const char* name) {
+    if (!name || !name[0] || Multi.m_iNetMode != 0) return;
+    char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
+    if (!savefile::MakePaths(name, savePath, picturePath)) return;
+    FILE* f = plat::OpenFile(savePath, "rb");
+    if (!f) {
+        savefile::ShowMessage(">S13");
+        return;
+    }
+    savefile::Header header;
+    if (!savefile::ReadLoadableHeader(f, savePath, header)) {
+        std::fclose(f);
+        savefile::ShowMessage(">S14");
+        return;
+    }
+
+    // The game as it runs now, kept to go back to if a block turns out damaged.
+    RunningGame before;
+    const bool running = Engine.m_bWorldLoaded && Engine.m_szCurrentWorld[0];
+    if (running) {
+        before.stream = std::tmpfile();
+        before.worldFrame = MainGame.worldFrame;
+        before.loadedFromSave = m_bLoadedFromSave;
+        before.letterbox = Panel.m_bLetterbox;
+        before.missionLost = Panel.m_bMissionLost;
+        before.fade = Panel.m_fFade;
+        const MouseStats trailerMouse = m_MouseStats;
+        m_MouseStats = Mouse.m_Current;
+        const bool kept = before.stream && WriteSaveStream(before.stream, name, false, nullptr);
+        m_MouseStats = trailerMouse;
+        if (!kept) {
+            // Without a way back the load is not started.
+            std::fclose(f);
+            Console.Print("Saved game not loaded: the running game could not be kept to return to");
+            savefile::ShowMessage(">S14");
+            return;
+        }
+    }
+
+    const bool loaded = savefile::LoadBlocks(f, header);
+    std::fclose(f);
+    if (loaded) {
+        if (!Menu.IsOn()) savefile::ShowMessage(">S15");
+    } else {
+        Console.PrintConcat2("Saved game not loaded, the game goes on where it was: ", savePath);
+        if (!before.stream) {
+            savefile::ShowMessage(">S14");
+            return;   // nothing ran before it: the menu stays
+        }
+        std::rewind(before.stream);
+        savefile::Header own;
+        const bool back = savefile::ReadHeader(before.stream, own) && savefile::LoadBlocks(before.stream, own);
+        if (!back) Console.Print("The running game could not be put back after a damaged save");
+        MainGame.worldFrame = before.worldFrame;
+        m_bLoadedFromSave = before.loadedFromSave;
+        // After the way back, which may have entered the world again and
+        // cleared the subtitles.
+        savefile::ShowMessage(">S14");
+    }
+
+    Engine.m_fFrameTime = 0;
+    Mouse.RestoreStats();
+    Camera.RestoreOrientation();
+    PostacMgr.ClearAlarms();
+    BezierMgr.PlaceMovingObjects();
+    ClearMouseButtons();
+    m_bBlocksLoading = false;
+    if (loaded) {
+        Panel.m_fFade = 1.0f;
+        Panel.m_bLetterbox = false;
+        Panel.m_bMissionLost = false;
+    } else {
+        Panel.m_fFade = before.fade;
+        Panel.m_bLetterbox = before.letterbox;
+        Panel.m_bMissionLost = before.missionLost;
+    }
+}
+
+void SaveMgr::DrawLoadingFrame(const char* picture) {
+    plat::gfx::Device* d = g_pD3DInterface;
+    if (!d) return;
+    ESurface screen;
+    const int width = GameSettings.screenwidth, height = GameSettings.screenheight;
+    if (picture) {
+        screen.Load(picture, width, height);
+    } else {
+        // The screen as it stands, stretched over the whole frame.
+        CaptureThumbnail();
+        m_Thumbnail.Save(kQuickLoadPicture);
+        m_Thumbnail.Release();
+        screen.Load(kQuickLoadPicture, width, height);
+        plat::DeleteFile(kQuickLoadPicture);
+    }
+    if (!EFont.IsLoaded()) EFont.Init();
+    const char* text = TextKeys.GetText(">S22");
+    const float sy = GameSettings.m_fScaleY;
+    const float x = (float(width) - EFont.GetTextWidth(text, kLoadingFont, 1.0f)) / 2;
+    const float y = kLoadingTextDrop * sy + float(height) / 2;
+    EText* shadow = EFont.CreateText(text, x + 3 * sy, y + 3 * sy, kShadowColor, kLoadingFont, 1.0f);
+    EText* coloured = EFont.CreateText(text, x, y, kLoadingTextColor, kLoadingFont, 1.0f);
+
+    d->Clear(plat::gfx::kClearTarget, 0xFF000000, 1.0f, 0);
+    d->BeginScene();
+    screen.DrawAt(0, 0);
+    EFont.SetRenderStates();
+    if (shadow) EFont.RenderText(shadow);
+    if (coloured) EFont.RenderText(coloured);
+    EFont.RestoreRenderStates();
+    d->EndScene();
+    d->Present();
+    screen.Release();
+    EFont.DeleteText(shadow);
+    EFont.DeleteText(coloured);
+}
+
+void SaveMgr::QuickLoad() {
+    NoteCall("SaveMgr::QuickLoad");
+    if (Menu.IsOn() || Multi.m_iNetMode != 0) return;
+    DrawLoadingFrame(nullptr);
+    Load(kQuickName);
+}
+
+void SaveMgr::AutoLoad() {
+    NoteCall("SaveMgr::AutoLoad");
+    Console.Print("AutoLoad called");
+    if (Menu.IsOn() || Multi.m_iNetMode != 0) return;
+    Console.Print("AutoLoad inside");
+    char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
+    if (savefile::MakePaths(kAutoName, savePath, picturePath)) DrawLoadingFrame(picturePath);
+    Load(kAutoName);
+}

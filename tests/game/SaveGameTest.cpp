@@ -1,0 +1,467 @@
+// Saved games written and loaded whole: the file byte for byte with its blocks
+// in their order, the refusals, a failed write that keeps the old save, loads
+// into the same world and into another, the level-end screen coming back, and
+// damaged saves refused with the running game as it was.
+#include "tests/game/SaveTestSupport.h"
+
+#include "app/EInput.h"
+#include "characters/CPostacMgr.h"
+#include "engine/Camera.h"
+#include "game/CBronie.h"
+#include "game/CItemMgr.h"
+#include "game/CPlayer.h"
+#include "platform/gfx/Device.h"
+#include "platform/gfx/Recording.h"
+#include "tests/platform/gfx/GfxFixture.h"
+#include "tests/support/RequireGl.h"
+#include "engine/D3DMain.h"
+#include "render/CFX.h"
+#include "ui/CMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace savetest;
+
+namespace {
+
+class SaveGame : public SaveTree {
+protected:
+    // A game in "worlds\a.w" in a state every block shows: the level-end
+    // screen up, music, a far clip, a special meter, a script variable, the
+    // mouse turned with its left button down.
+    void Play() {
+        Enter("worlds\\a.w");
+        GameSettings.m_bFirstHero = true;
+        GameSettings.Difficulty = 2;
+        CopyText(GameSettings.m_szLevelText, sizeof GameSettings.m_szLevelText, "The yard");
+        CopyText(MainGame.m_szMusicName, sizeof MainGame.m_szMusicName, "music\\m.ogg");
+        MainGame.m_bLevelEndActive = true;
+        CopyText(MainGame.m_szNextWorld, sizeof MainGame.m_szNextWorld, "worlds\\b.w");
+        Camera.SetFarZ(5000.0f);
+        PlayerStatus.m_fSpecial = 0.5f;
+        GameAI.SetVariable("saved_var");
+        SaveMgr.m_MouseStats = MouseStats();
+        SaveMgr.m_MouseStats.buttons[0] = 1;
+        SaveMgr.m_MouseStats.yaw = 0.25;
+        SaveMgr.m_MouseStats.pitch = -0.5;
+    }
+};
+
+TEST_F(SaveGame, TheFileIsTheHeaderTheBlocksInTheirOrderAndTheTrailer) {
+    Play();
+    SaveMgr.Save("golden", false, "Before the door");
+    const Bytes file = File("save/golden.sav");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(Subtitle(), Text(">S21"));
+
+    Bytes header;
+    AppendInt(header, 9);
+    header.push_back(1);   // Rusko plays
+    AppendInt(header, 2);
+    AppendText(header, "worlds\\a.w");
+    AppendText(header, "Before the door");
+    for (int v : {2026, 5, 5, 1, 9, 5, 7, 250}) header.insert(header.end(), {uint8_t(v), uint8_t(v >> 8)});
+
+    Bytes game;
+    AppendText(game, "music\\m.ogg");
+    game.insert(game.end(), {1, 0, 1});   // level end up, no chapter choice, the level end's record
+    const std::string next = "worlds\\b.w";
+    game.insert(game.end(), next.begin(), next.end());
+    game.resize(game.size() + 256 - next.size(), 0);
+    game.push_back(0);                     // no chapter record
+    AppendInt(game, 0x459C4000);           // far clip 5000
+    AppendInt(game, 0x3F000000);           // special meter 0.5
+
+    Bytes trailer(8, 0);   // the buttons cleared, the padding
+    for (double v : {0.25, -0.5, 0.0, 0.0, 0.0, 0.0, MouseStats::kDefaultScale}) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) trailer.push_back(uint8_t(bits >> (8 * i)));
+    }
+    AppendInt(trailer, 2);
+
+    // Every other block as its component writes it in this state, in the
+    // file's order; the characters' block is empty for now.
+    const Bytes engine = Written([](FILE* f) {
+        Engine.Save(f);
+        return true;
+    });
+    ASSERT_GT(engine.size(), 5u) << "the box is in the engine's block";
+    Bytes expected = header;
+    Append(expected, engine);
+    Append(expected, game);
+    Append(expected, Written([](FILE* f) { return ItemMgr.SaveGame(f); }));
+    Append(expected, Written([](FILE* f) { return Bronie.Save(f); }));
+    Append(expected, Written([](FILE* f) { return Player.SaveGame(f); }));
+    Append(expected, Written([](FILE* f) { return Camera.Save(f); }));
+    Append(expected, Written([](FILE* f) { return PostacMgr.Save(f); }));
+    Append(expected, Written([](FILE* f) { return GameAI.SaveGame(f); }));
+    Append(expected, trailer);
+
+    ASSERT_GE(file.size(), header.size() + engine.size() + game.size());
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + long(header.size())), header);
+    EXPECT_EQ(Bytes(file.begin() + long(header.size() + engine.size()),
+                    file.begin() + long(header.size() + engine.size() + game.size())),
+              game);
+    EXPECT_EQ(Bytes(file.end() - long(trailer.size()), file.end()), trailer);
+    EXPECT_EQ(file, expected);
+}
+
+TEST_F(SaveGame, TheDescriptionIsQuickSaveTheGivenTextOrTheLevels) {
+    Play();
+    struct Case {
+        const char* name;
+        bool quick;
+        const char* description;
+        std::string stored;
+    } cases[] = {
+        {"_quick", false, nullptr, "Quick save"},   {"_QUICK", false, "Mine", "Quick save"},
+        {"3", true, "Mine", "Quick save"},          {"4", false, "Mine", "Mine"},
+        {"5", false, "", "The yard"},               {"_auto", false, nullptr, "The yard"},
+    };
+    for (const Case& c : cases) {
+        SaveMgr.Save(c.name, c.quick, c.description);
+        // Through the resolver: "_QUICK" is the file "_quick" written before.
+        Bytes file;
+        plat::ReadWholeFile(std::string("save\\") + c.name + ".sav", file);
+        Bytes expected;
+        AppendText(expected, c.stored);
+        ASSERT_GT(file.size(), 23u + expected.size()) << c.name;
+        EXPECT_EQ(Bytes(file.begin() + 23, file.begin() + 23 + long(expected.size())), expected) << c.name;
+    }
+}
+
+TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
+    Play();
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        const char* key;   // null: silent
+        bool menu = false;
+    } cases[] = {
+        {"multiplayer", [] { Multi.m_iNetMode = 1; }, nullptr},
+        {"end-game screen", [] { MainGame.m_bEndGameActive = true; }, nullptr},
+        {"forced camera", [] { Engine.m_bCameraForced = true; }, nullptr},
+        {"dead", [] { PlayerStatus.m_bDead = true; }, ">S16"},
+        {"mission lost", [] { Panel.m_bMissionLost = true; }, ">S16"},
+        {"letterbox", [] { Panel.m_bLetterbox = true; }, ">S19"},
+        {"letterbox with the menu on", [] { Panel.m_bLetterbox = true; }, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        Panel.SetSubtitleLines(nullptr, nullptr, nullptr);
+        Menu.m_bOn = c.menu;
+        c.set();
+        SaveMgr.Save("refused", false, "text");
+        EXPECT_FALSE(Exists("save/refused.sav")) << c.what;
+        EXPECT_EQ(Subtitle(), c.key ? Text(c.key) : std::string()) << c.what;
+        Multi.m_iNetMode = 0;
+        MainGame.m_bEndGameActive = false;
+        Engine.m_bCameraForced = false;
+        PlayerStatus.m_bDead = false;
+        Panel.m_bMissionLost = false;
+        Panel.m_bLetterbox = false;
+    }
+    Menu.m_bOn = false;
+    SaveMgr.Save("refused", false, "text");
+    EXPECT_TRUE(Exists("save/refused.sav"));
+}
+
+TEST_F(SaveGame, AFailedWriteKeepsTheOldSaveByteForByte) {
+    Play();
+    SaveMgr.Save("kept", false, "First");
+    const Bytes before = File("save/kept.sav");
+    ASSERT_FALSE(before.empty());
+
+    // The new file cannot be made where it is written first.
+    std::filesystem::create_directory(Root() + "/save/kept.sav" + std::string(plat::kAtomicTemporarySuffix));
+    PlayerStatus.m_fSpecial = 0.75f;
+    Clock().minute = 40;
+    SaveMgr.Save("kept", false, "Second");
+    EXPECT_EQ(File("save/kept.sav"), before);
+    EXPECT_EQ(Subtitle(), Text(">S20"));
+    EXPECT_EQ(Line(0), "Can't open save output file save\\kept.sav");
+}
+
+// A save of the world being played: the world is not read again, its
+// set-up steps from frame 100 run again.
+TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
+    Play();
+    SaveMgr.Save("same", false, nullptr);
+    PlayerStatus.m_fSpecial = 0.125f;
+    GameAI.UnsetVariable("saved_var");
+    GameAI.SetVariable("later_var");
+    MainGame.m_bLevelEndActive = false;
+    MainGame.worldFrame = 640;
+    Panel.m_bLetterbox = true;
+    test::GameCalls().clear();
+
+    SaveMgr.Load("same");
+    EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 0);
+    EXPECT_EQ(MainGame.worldFrame, 99u);
+    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_TRUE(SaveMgr.m_bLoadedFromSave);
+    EXPECT_FALSE(SaveMgr.m_bBlocksLoading);
+    EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
+    EXPECT_TRUE(GameAI.IsVariableSet("saved_var"));
+    EXPECT_FALSE(GameAI.FindVariable("later_var"));
+    EXPECT_FALSE(Panel.m_bLetterbox);
+    EXPECT_EQ(Panel.m_fFade, 1.0f);
+    EXPECT_EQ(Subtitle(), Text(">S15"));
+}
+
+// A save of another world: that world is entered before the blocks are read,
+// so the box moved before saving stands where it was saved, not where the
+// world file puts it.
+TEST_F(SaveGame, LoadingAnotherWorldEntersItFirstAndStartsAtFrame0) {
+    Play();
+    HOBJECT box = Engine.FindObject("box1", false);
+    ASSERT_NE(box, nullptr);
+    const Vec3 moved{40, 0, 8};
+    Engine.SetObjectPosition(box, &moved);
+    SaveMgr.Save("other", false, nullptr);
+
+    Enter("worlds\\b.w");
+    ASSERT_EQ(Engine.FindObject("box1", false), nullptr);
+    test::GameCalls().clear();
+    SaveMgr.Load("other");
+    EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 1);
+    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_EQ(MainGame.worldFrame, 0u);
+    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_TRUE(SaveMgr.m_bLoadedFromSave);
+    box = Engine.FindObject("box1", false);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_vPosition.x, 40.0f);
+    EXPECT_EQ(box->m_vPosition.z, 8.0f);
+    EXPECT_EQ(Engine.FindObject("box2", false), nullptr);
+}
+
+TEST_F(SaveGame, ASaveOnAScreenReopensItWithItsNextWorld) {
+    struct Case {
+        bool levelEnd, chapter;
+    } cases[] = {{true, false}, {false, true}};
+    for (const Case& c : cases) {
+        Play();
+        MainGame.m_bLevelEndActive = c.levelEnd;
+        MainGame.m_bChapterChoiceActive = c.chapter;
+        CopyText(MainGame.m_szNextWorld, sizeof MainGame.m_szNextWorld, "worlds\\07_next.w");
+        SaveMgr.Save("screen", false, nullptr);
+        MainGame.m_bLevelEndActive = MainGame.m_bChapterChoiceActive = false;
+        MainGame.m_bEndGameActive = true;
+        CopyText(MainGame.m_szNextWorld, sizeof MainGame.m_szNextWorld, "");
+
+        SaveMgr.Load("screen");
+        EXPECT_EQ(MainGame.IsLevelEndActive(), c.levelEnd) << c.levelEnd;
+        EXPECT_EQ(MainGame.IsChapterChoiceActive(), c.chapter) << c.levelEnd;
+        EXPECT_FALSE(MainGame.m_bEndGameActive);
+        EXPECT_STREQ(MainGame.m_szNextWorld, "worlds\\07_next.w") << c.levelEnd;
+    }
+}
+
+// Damaged saves and saves naming a world that is not one of the game's are
+// refused; the game goes on exactly as it was.
+TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
+    Play();
+    SaveMgr.Save("good", false, nullptr);
+    const Bytes good = File("save/good.sav");
+    ASSERT_GT(good.size(), 400u);
+    const size_t worldAt = 4 + 1 + 4 + 4;
+    const size_t headerEnd = worldAt + std::strlen("worlds\\a.w") + 4 + std::strlen("The yard") + 16;
+
+    // Each damaged copy of the good file.
+    auto cut = [&](size_t n) { return Bytes(good.begin(), good.begin() + long(n)); };
+    auto flipped = [&](size_t at, uint8_t value) {
+        Bytes b = good;
+        b[at] = value;
+        return b;
+    };
+    auto naming = [&](const std::string& world) {
+        Bytes b;
+        AppendInt(b, 9);
+        b.push_back(1);
+        AppendInt(b, 2);
+        AppendText(b, world);
+        const size_t rest = worldAt + std::strlen("worlds\\a.w");
+        b.insert(b.end(), good.begin() + long(rest), good.end());
+        return b;
+    };
+    Write("worlds/sub/deep.w", "mesh box.x\n");
+    Write("elsewhere.w", "mesh box.x\n");
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"version only", cut(4)},
+        {"cut in the world name", cut(worldAt + 3)},
+        {"cut after the header", cut(headerEnd)},
+        {"cut in the middle", cut(good.size() / 2)},
+        {"last byte missing", cut(good.size() - 1)},
+        {"cut before the trailer", cut(good.size() - 68)},
+        {"version 8", flipped(0, 8)},
+        {"difficulty 7 in the header", flipped(5, 7)},
+        {"difficulty 7 in the trailer", flipped(good.size() - 4, 7)},
+        {"world name length huge", flipped(worldAt - 1, 0x7F)},
+        {"outside the worlds folder", naming("elsewhere.w")},
+        {"climbing out", naming("worlds\\..\\elsewhere.w")},
+        {"absolute", naming("\\worlds\\a.w")},
+        {"drive", naming("C:worlds\\a.w")},
+        {"missing world", naming("worlds\\none.w")},
+        {"a folder", naming("worlds\\sub")},
+    };
+    for (const Case& c : cases) {
+        Enter("worlds\\b.w");
+        MainGame.worldFrame = 777;
+        PlayerStatus.m_fSpecial = 0.25f;
+        GameSettings.Difficulty = 1;
+        GameSettings.m_bFirstHero = false;
+        GameAI.SetVariable("running_var");
+        SaveMgr.m_bLoadedFromSave = false;
+        Panel.m_bLetterbox = true;
+        WriteBytes("save/bad.sav", c.bytes);
+        // Any load, the way back included, asks for the player's collision
+        // to be worked out afresh on the next frame.
+        Player.ForceCollisionRefresh();
+        const Bytes running = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
+        Console.Print("-- before the load --");
+
+        SaveMgr.Load("bad");
+        EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\b.w") << c.what;
+        EXPECT_NE(Engine.FindObject("box2", false), nullptr) << c.what;
+        EXPECT_EQ(MainGame.worldFrame, 777u) << c.what;
+        EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f) << c.what;
+        EXPECT_EQ(GameSettings.Difficulty, 1) << c.what;
+        EXPECT_FALSE(GameSettings.m_bFirstHero) << c.what;
+        EXPECT_TRUE(GameAI.IsVariableSet("running_var")) << c.what;
+        EXPECT_FALSE(SaveMgr.m_bLoadedFromSave) << c.what;
+        EXPECT_FALSE(SaveMgr.m_bBlocksLoading) << c.what;
+        EXPECT_TRUE(Panel.m_bLetterbox) << c.what;
+        EXPECT_EQ(Subtitle(), Text(">S14")) << c.what;
+        EXPECT_NE(Line(0), "-- before the load --") << c.what << ": a console line says why";
+        const Bytes after = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
+        EXPECT_EQ(FirstDifference(after, running), running.size())
+            << c.what << ": every block as it was (" << after.size() << " bytes now, " << running.size() << " before)";
+    }
+}
+
+TEST_F(SaveGame, AMissingSaveSaysSoAndWithoutAGameTheMenuStays) {
+    Play();
+    SaveMgr.Load("absent");
+    EXPECT_EQ(Subtitle(), Text(">S13"));
+    EXPECT_EQ(MainGame.worldFrame, 300u);
+
+    SaveMgr.Save("cut", false, nullptr);
+    Bytes cutShort = File("save/cut.sav");
+    cutShort.resize(cutShort.size() - 10);
+    WriteBytes("save/cut.sav", cutShort);
+    // No world running: nothing to go back to, and the menu stays on.
+    Engine.m_bWorldLoaded = false;
+    Menu.m_bOn = true;
+    SaveMgr.Load("cut");
+    EXPECT_TRUE(Menu.IsOn());
+    EXPECT_FALSE(SaveMgr.m_bBlocksLoading);
+}
+
+TEST_F(SaveGame, QuickAndAutomaticSavesLoadBackAndSkipWhatTheyMust) {
+    Play();
+    MainGame.m_bLevelEndActive = false;
+    Mouse.m_Current.buttons[0] = 1;
+    SaveMgr.QuickSave();
+    EXPECT_TRUE(Exists("save/_quick.sav"));
+    EXPECT_EQ(Mouse.m_Current.buttons[0], 1) << "the mouse is given back as it was";
+    SaveMgr.AutoSave();
+    EXPECT_TRUE(Exists("save/_auto.sav"));
+    EXPECT_EQ(Line(0), "AutoSave created");
+
+    PlayerStatus.m_fSpecial = 0.0f;
+    SaveMgr.QuickLoad();
+    EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
+    EXPECT_EQ(Mouse.m_Current.buttons[0], 0) << "the click that loaded is not a shot";
+
+    // Nothing while the menu is on or in multiplayer.
+    struct Case {
+        bool menu;
+        int net;
+    } cases[] = {{true, 0}, {false, 1}};
+    for (const Case& c : cases) {
+        PlayerStatus.m_fSpecial = 0.0f;
+        Menu.m_bOn = c.menu;
+        Multi.m_iNetMode = c.net;
+        SaveMgr.QuickLoad();
+        SaveMgr.AutoLoad();
+        EXPECT_EQ(PlayerStatus.m_fSpecial, 0.0f) << c.menu;
+    }
+    Menu.m_bOn = false;
+    Multi.m_iNetMode = 0;
+    SaveMgr.AutoLoad();
+    EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
+
+    // No quick save while dead.
+    std::filesystem::remove(Root() + "/save/_quick.sav");
+    PlayerStatus.m_bDead = true;
+    SaveMgr.QuickSave();
+    EXPECT_FALSE(Exists("save/_quick.sav"));
+}
+
+// The picture beside a quick save is the screen at the moment of saving at
+// 640 x 480; a quick load shows one frame of its own before it loads.
+TEST_F(SaveGame, AQuickSavesPictureIsTheScreenAndAQuickLoadPresentsOneFrame) {
+    using namespace plat::gfx;
+    gfxtest::GlDevice gl(1024, 768);
+    REQUIRE_GL(gl);
+    g_pD3DInterface = gl.device.get();
+    struct Unpublish {
+        ~Unpublish() { g_pD3DInterface = nullptr; }
+    } unpublish;
+    GameSettings.screenwidth = 1024;
+    GameSettings.screenheight = 768;
+    Device* device = gl.device.get();
+
+    Play();
+    MainGame.m_bLevelEndActive = false;
+    // The screen: one colour.
+    device->Clear(kClearTarget, 0xFF906030, 1.0f, 0);
+    SaveMgr.QuickSave();
+    const Bytes picture = File("save/_quick.bmp");
+    ASSERT_GT(picture.size(), 54u + 3);
+    auto word = [&](size_t at) { return int(picture[at] | picture[at + 1] << 8 | picture[at + 2] << 16); };
+    EXPECT_EQ(word(18), 640);
+    EXPECT_EQ(word(22), 480);
+    const size_t pixels = size_t(word(10));
+    ASSERT_EQ(picture.size(), pixels + 640 * 480 * 3);
+    size_t screenColoured = 0;
+    for (size_t at = pixels; at < picture.size(); at += 3)
+        screenColoured += picture[at] == 0x30 && picture[at + 1] == 0x60 && picture[at + 2] == 0x90;
+    EXPECT_EQ(screenColoured, 640u * 480u);
+    EXPECT_FALSE(Exists("temp.bmp"));
+    EXPECT_EQ(SaveMgr.m_Thumbnail.GetSurface(), nullptr) << "let go after the save";
+
+    // The loading frame is the screen as it stands when the key is pressed.
+    device->Clear(kClearTarget, 0xFF20A040, 1.0f, 0);
+    std::vector<uint32_t> shown;
+    device->CapturePresented(&shown);
+    SaveMgr.QuickLoad();
+    device->CapturePresented(nullptr);
+    ASSERT_EQ(shown.size(), 1024u * 768u) << "one frame was presented";
+    size_t green = 0;
+    for (uint32_t y = 0; y < 300; ++y)
+        for (uint32_t x = 0; x < 1024; ++x) green += (shown[y * 1024 + x] & 0xFFFFFF) == 0x20A040;
+    EXPECT_EQ(green, 1024u * 300u) << "the upper part of the frame is the screen";
+    EXPECT_FALSE(Exists("tmp.bmp"));
+    EXPECT_EQ(Subtitle(), Text(">S15"));
+
+    // The menu keeps the screen it opened on until it closes.
+    Menu.On();
+    EXPECT_NE(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
+    Menu.Off();
+    EXPECT_EQ(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
+}
+
+}  // namespace
