@@ -154,6 +154,8 @@ private:
     // The screens' way to the menu: the menu action with the menu off and no
     // world switch pending. True when it opened the menu.
     bool OpenMenuOnAction();
+    // The statistics screen with this picture, its cursor at the origin and its music.
+    void OpenStatistics(const char* picture);
     void DrawCursor();
 };
 

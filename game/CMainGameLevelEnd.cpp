@@ -101,18 +101,17 @@ void CMainGame::LevelEnd(const char* world) {
         return;
     }
     CopyText(m_szNextWorld, sizeof m_szNextWorld, world);
-    const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
-    OpenScreen(m_ScreenPicture, m_Cursor, "misc\\bmp\\stats.bmp", kCursorSize * sx, kCursorSize * sy);
-    m_bLevelEndActive = true;
-    m_fCursorX = m_fCursorY = 0.0f;
-    SoundMgr.StopAllSounds();
-    PlayMusic(kEndMusic);
+    OpenStatistics("misc\\bmp\\stats.bmp");
 }
 
 void CMainGame::MultiLevelEnd() {
     NoteCall("CMainGame::MultiLevelEnd");
+    OpenStatistics("misc\\bmp\\stats1.bmp");
+}
+
+void CMainGame::OpenStatistics(const char* picture) {
     const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
-    OpenScreen(m_ScreenPicture, m_Cursor, "misc\\bmp\\stats1.bmp", kCursorSize * sx, kCursorSize * sy);
+    OpenScreen(m_ScreenPicture, m_Cursor, picture, kCursorSize * sx, kCursorSize * sy);
     m_bLevelEndActive = true;
     m_fCursorX = m_fCursorY = 0.0f;
     SoundMgr.StopAllSounds();
