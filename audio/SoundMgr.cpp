@@ -391,6 +391,7 @@ void CSoundMgr::StopNonLoopingSounds() {
 }
 
 void CSoundMgr::StopAllSounds() {
+    NoteCall("CSoundMgr::StopAllSounds");
     for (strSound* s = m_pSounds; s; s = s->next)
         if (s->buffer) s->buffer->Stop();
 }

@@ -54,6 +54,8 @@ void CMainGame::Reset() {
     m_iConnectFrame = 0;
     m_bLevelEndActive = m_bChapterChoiceActive = m_bEndGameActive = false;
     m_fCursorX = m_fCursorY = 0.0f;
+    std::memset(m_szCredits, 0, sizeof m_szCredits);
+    m_iCreditsCount = 0;
     worldFrame = 0;
 }
 

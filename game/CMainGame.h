@@ -87,18 +87,32 @@ public:
     void SprawdzLicznik();
 
     // --- screens that replace play (level end, chapter choice, end game) ---
+    static constexpr int kCreditsLines = 128;       // rows of the credits table
+    static constexpr int kCreditsLineBytes = 128;   // 127 characters and the terminator
+    static constexpr int kMaxCreditsLines = kCreditsLines - 1;
+    // The statistics screen of a multiplayer game that ends by script: no OK,
+    // only the menu leads away.
     void MultiLevelEnd();
-    // Ends the level and leads to the named world. Until the level-end screen
-    // is built it only keeps the name.
+    // Ends the level and leads to the named world: at once on a level without
+    // statistics, else through the statistics screen. A null or empty name
+    // does nothing; a name longer than the buffer is refused with a console line.
     void LevelEnd(const char* world);
-    void StartChapterChoice();
     void EndGame();
-    void UpdateLevelEnd() { NoteCall("CMainGame::UpdateLevelEnd"); }
-    void UpdateChapterChoice() { NoteCall("CMainGame::UpdateChapterChoice"); }
-    void UpdateEndGame() { NoteCall("CMainGame::UpdateEndGame"); }
-    void RenderLevelEnd() { NoteCall("CMainGame::RenderLevelEnd"); }
-    void RenderChapterChoice() { NoteCall("CMainGame::RenderChapterChoice"); }
-    void RenderEndGame() { NoteCall("CMainGame::RenderEndGame"); }
+    void UpdateLevelEnd();
+    void UpdateChapterChoice();
+    void UpdateEndGame();
+    void RenderLevelEnd();
+    void RenderChapterChoice();
+    void RenderEndGame();
+    void StartChapterChoice();
+    // 1..4 when the current world leads to a chapter choice, else 0.
+    int GetChapterIndex() const;
+    void FillCredits();
+    void AddCreditsLine(const char* line);
+    // Moves the screens' cursor by this frame's mouse movement, kept on the screen.
+    void UpdateCursor();
+    int GetCreditsCount() const { return m_iCreditsCount; }
+    const char* GetCreditsLine(int i) const { return i >= 0 && i < kCreditsLines ? m_szCredits[i] : ""; }
     // The game's block of a saved game: the music, the screen up and its next
     // world, the far clip and the special meter (game/CMainGameSave.cpp).
     // Loading reopens the screen the save was made on; false, with a console
@@ -131,6 +145,8 @@ public:
     bool m_bChapterChoiceActive = false;
     uint32_t worldFrame = 0;   // frames since the current world was entered
     bool m_bEndGameActive = false;
+    char m_szCredits[kCreditsLines][kCreditsLineBytes] = {};
+    int m_iCreditsCount = 0;
 
 private:
     void GameplayStep();
@@ -142,6 +158,12 @@ private:
     void RenderWaiting();
     void RenderPlay();
     void RenderEndDemo();
+    // The screens' way to the menu: the menu action with the menu off and no
+    // world switch pending. True when it opened the menu.
+    bool OpenMenuOnAction();
+    // The statistics screen with this picture, its cursor at the origin and its music.
+    void OpenStatistics(const char* picture);
+    void DrawCursor();
 };
 
 extern CMainGame MainGame;

@@ -19,6 +19,16 @@ using namespace plat::gfx;
 class EFont EFont;
 
 namespace {
+TextObserver g_textObserver = nullptr;
+}
+
+TextObserver SetTextObserver(TextObserver observer) {
+    TextObserver previous = g_textObserver;
+    g_textObserver = observer;
+    return previous;
+}
+
+namespace {
 
 constexpr int kGlyphLine = 17;    // characters a glyph map read takes
 constexpr int kWidthsLine = 255;
@@ -236,6 +246,9 @@ float EFont::GetTextWidth(const char* text, unsigned slot, float size) const {
 
 void EFont::DrawText(const char* text, float x, float y, uint32_t color, unsigned slot, float size, bool centre,
                      bool alignRight) {
+    // Told before the font is checked, so a test sees what a screen asks for
+    // without loading fonts.
+    if (g_textObserver && text) g_textObserver({text, x, y, color, slot, size, centre, alignRight});
     if (!Usable(slot, text)) return;
     Device* d = g_pD3DInterface;
     if (!d || !m_pVB) return;

@@ -26,6 +26,21 @@ struct strFont {
     void Reset();
 };
 
+// One immediate text draw as asked for: tests of screens watch these through
+// SetTextObserver instead of reading glyph vertices back. Nobody watches in
+// the game.
+struct DrawnText {
+    const char* text;
+    float x, y;
+    uint32_t color;
+    unsigned slot;
+    float size;
+    bool centre, alignRight;
+};
+using TextObserver = void (*)(const DrawnText& drawn);
+// Returns the previous observer; null stops watching.
+TextObserver SetTextObserver(TextObserver observer);
+
 // A prebuilt string with its own vertex buffer.
 class EText {
 public:

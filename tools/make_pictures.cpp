@@ -1,11 +1,13 @@
 // make_pictures OUTDIR: draws the loading screen's sample pictures into
 // OUTDIR/misc/briefing/0.bmp to 9.bmp, the end-of-demo screen into
 // OUTDIR/misc/bmp/end_screen.bmp and the start-up dialog's picture into
-// OUTDIR/misc/bmp/startup.bmp (24-bit Windows bitmaps). The build runs it
-// into data/.
+// OUTDIR/misc/bmp/startup.bmp, and the backgrounds of the level-end, chapter
+// and end-game screens into OUTDIR/misc/bmp (24-bit Windows bitmaps). The
+// build runs it into data/.
 #include "platform/image/BmpWriter.h"
 #include "tools/datafile/DataFile.h"
 #include "tools/texgen/LoadingPictures.h"
+#include "tools/texgen/ScreenPictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -40,5 +42,7 @@ int main(int argc, char** argv) {
     if (!save(texgen::StartUpPicture(texgen::kStartUpPictureWidth, texgen::kStartUpPictureHeight),
               texgen::kStartUpPicturePath))
         return 1;
+    for (const texgen::SampleTexture& screen : texgen::ScreenPictures())
+        if (!save(screen.picture, screen.path)) return 1;
     return 0;
 }

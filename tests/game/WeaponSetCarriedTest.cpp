@@ -5,6 +5,7 @@
 // weapons' own slot rules.
 #include "base/GameSettings.h"
 #include "game/CMainGame.h"
+#include "world/GameAI.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
@@ -28,7 +29,12 @@ const ItemInstance* CarriedNamed(const char* name) {
 TEST(WeaponSet, TheRifleInHandAtALevelEndIsInHandInTheNextWorldAsItWas) {
     ArmedTree tree;
     ItemInstance* rifle = tree.InHand(tree.m_pRifle, 15, 12, 40);
+    // A level without statistics goes on at once, the weapons remembered.
+    strai level;
+    level.noStats = true;
+    GameAI.m_pCurrentLevel = &level;
     MainGame.LevelEnd("worlds\\next.w");
+    GameAI.m_pCurrentLevel = nullptr;
 
     // The next world: the items and the slots start empty.
     Bronie.OnExitWorld();

@@ -3,6 +3,7 @@
 // game mode, the reset of a new game and the removal of a respawn.
 #include "base/GameSettings.h"
 #include "game/CMainGame.h"
+#include "world/GameAI.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
@@ -58,7 +59,12 @@ TEST(WeaponSet, TheLevelEndRemembersTheSlotsAndForgetsWhatEmptySlotsOnceHeld) {
     tree.InHand(tree.m_pRifle, 15, 12, 40);
     tree.Carry(tree.m_pLauncher, 20, 1, 3);
 
+    // A level without statistics goes on at once, the weapons remembered.
+    strai level;
+    level.noStats = true;
+    GameAI.m_pCurrentLevel = &level;
     MainGame.LevelEnd("worlds\\next.w");
+    GameAI.m_pCurrentLevel = nullptr;
     EXPECT_FALSE(Bronie.m_Remembered[5].used);
     EXPECT_STREQ(Bronie.m_Remembered[5].name, "");
     const RememberedWeapon& rifle = Bronie.m_Remembered[15];

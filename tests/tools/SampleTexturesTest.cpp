@@ -50,7 +50,7 @@ TEST(SampleTextures, CrosshairHasClearCornersAndCentre) {
     EXPECT_EQ(c.At(0, 0) >> 24, 0u);
     EXPECT_EQ(c.At(16, 16) >> 24, 0u) << "a gap in the middle";
     EXPECT_EQ(c.At(16, 2) >> 24, 255u) << "an arm";
-    EXPECT_EQ(SampleTextures().size(), 8u);
+    EXPECT_EQ(SampleTextures().size(), 9u);
 }
 
 // The window a projector throws: bright panes, a dark frame and a dark cross

@@ -2,6 +2,7 @@
 #include "tools/texgen/SampleTextures.h"
 
 #include "platform/Bytes.h"
+#include "tools/texgen/ScreenPictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +151,7 @@ std::vector<SampleTexture> SampleTextures() {
         // overlay's level given by the colour it is drawn with.
         {"misc/menu_black.tga", Paint(8, [](int, int) { return 0xFF000000u; })},
         {"misc/siberia_bialy.tga", Paint(8, [](int, int) { return 0xFFFFFFFFu; })},
+        {"misc/hud_kursor.tga", ScreenCursor(32)},
     };
 }
 

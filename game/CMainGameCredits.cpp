@@ -1,0 +1,100 @@
+// The end of the campaign: the credits rise over the end-game picture until
+// the player opens the menu, which is the only way on.
+#include "game/CMainGame.h"
+
+#include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
+#include "engine/EEngine.h"
+#include "render/EFont.h"
+#include "world/GameAI.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr float kCreditsStart = 768.0f;   // the list starts just below the screen
+constexpr float kCreditsSpeed = 16.0f;    // grid units per second
+constexpr float kLineStep = 32.0f;
+constexpr float kAboveScreen = -64.0f;    // pixels: a line this far up is gone
+constexpr float kColumn = 740.0f;
+constexpr uint32_t kCreditsColor = 0xFFBDDCF2;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr unsigned kNeatFont = 2;
+
+// The game's own credits: roles and teams, a heading above each group.
+constexpr const char* kCredits[] = {
+    "The Zorv",
+    "",
+    "Programowanie",
+    "Zespol Kyrin2",
+    "",
+    "Projekt gry",
+    "Zespol projektowy",
+    "",
+    "Grafika i animacja",
+    "Pracownia grafiki",
+    "",
+    "Poziomy i skrypty",
+    "Zespol poziomow",
+    "",
+    "Muzyka i dzwiek",
+    "Studio dzwieku",
+    "",
+    "Testy",
+    "Zespol testow",
+    "",
+    "Dziekujemy za gre!",
+};
+
+}  // namespace
+
+void CMainGame::EndGame() {
+    NoteCall("CMainGame::EndGame");
+    GameAI.UnsetVariable("end_game");
+    m_bEndGameActive = true;
+    m_ScreenPicture.Load("misc\\bmp\\end_game.bmp", GameSettings.screenwidth, GameSettings.screenheight);
+    SoundMgr.StopAllSounds();
+    PlayMusic("music\\MineExit.ogg");
+    m_fCreditsOffset = kCreditsStart;
+    FillCredits();
+}
+
+void CMainGame::UpdateEndGame() {
+    NoteCall("CMainGame::UpdateEndGame");
+    OpenMenuOnAction();
+}
+
+void CMainGame::RenderEndGame() {
+    NoteCall("CMainGame::RenderEndGame");
+    const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
+    m_ScreenPicture.DrawAt(0, 0);
+    const float bottom = 768.0f * sy;
+    const float x = kColumn * sx;
+    const float shadow = 2.0f * sx;
+    EFont.SetRenderStates();
+    for (int i = 0; i < kCreditsLines; ++i) {
+        const float y = m_fCreditsOffset * sy + float(i) * kLineStep * sy;
+        if (y < kAboveScreen || y > bottom) continue;
+        const char* line = m_szCredits[i];
+        if (!line[0]) continue;   // an empty row draws nothing anyway
+        EFont.DrawText(line, x + shadow, y + shadow, kBlack, kNeatFont, 1.0f, true, false);
+        EFont.DrawText(line, x, y, kCreditsColor, kNeatFont, 1.0f, true, false);
+    }
+    EFont.RestoreRenderStates();
+    // The list keeps rising after its last line.
+    m_fCreditsOffset -= kCreditsSpeed * Engine.GetFrameTime();
+}
+
+void CMainGame::FillCredits() {
+    std::memset(m_szCredits, 0, sizeof m_szCredits);
+    m_iCreditsCount = 0;
+    for (const char* line : kCredits) AddCreditsLine(line);
+}
+
+void CMainGame::AddCreditsLine(const char* line) {
+    if (!line || m_iCreditsCount >= kMaxCreditsLines) return;
+    CopyText(m_szCredits[m_iCreditsCount], kCreditsLineBytes, line);
+    ++m_iCreditsCount;
+}
