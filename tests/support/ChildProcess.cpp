@@ -68,7 +68,8 @@ EnvChanges SanitizedChildEnvironment() {
         // checker whenever the address is unmapped by then, as the layout of a
         // run decides. Those blocks stay heap blocks reached from their
         // threads, so nothing they hold shows as a leak.
-        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"},
+        // The quarantine of freed memory is as small as the test programs'.
+        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:quarantine_size_mb=16"},
         {"LSAN_OPTIONS", std::string("suppressions=") + ZORV_LSAN_SUPPRESSIONS + ":print_suppressions=0"},
         {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"},
     };

@@ -4,7 +4,12 @@
 // runtime asks for rather than from the environment.
 #include <cstdlib>
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=0"; }
+// A small quarantine of freed memory, as the fuzz targets use: a use after
+// free is still caught while the block is among the last 16 MB freed, and a
+// test no longer spends a third of its time on pages never touched before.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16";
+}
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // Libraries that keep allocations of their own for the life of the process:
 // the list in tests/support/lsan.supp, which the build puts here.
