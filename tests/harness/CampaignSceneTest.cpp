@@ -35,16 +35,19 @@ constexpr double kClimbingOffset = 32.0;
 
 // The game seconds of the play, from the first ready frame: the use key on
 // the ladder straight ahead, forward held through the climb until the player
-// has stepped off at the top, a quick save, half a second strafing left along
-// the gallery, a quick load, and the use key on the door ahead.
+// has stepped off at the top (he walks on to the door ahead), a quick save,
+// half a second strafing left along the gallery, a quick load, and the use
+// key on the door. A load leaves the view faded out and the keys off until
+// the fade has run down (two seconds while the world's first frames are
+// counted again from the load, and two more), so the door waits that long.
 const std::vector<std::string> kClimb = {"--hold", "use:0.1@0.2", "--hold", "forward:5.2@1.0"};
 const std::vector<std::string> kSave = {"--hold", "quicksave:0.1@7.0"};
 constexpr double kSaved = 7.5;
 const std::vector<std::string> kStray = {"--hold", "left:0.5@7.5"};
 constexpr double kStrayed = 8.5;
 const std::vector<std::string> kLoad = {"--hold", "quickload:0.1@8.5"};
-const std::vector<std::string> kUseExit = {"--hold", "use:0.1@9.5"};
-constexpr double kExited = 10.5;
+const std::vector<std::string> kUseExit = {"--hold", "use:0.1@13.0"};
+constexpr double kExited = 14.0;
 // Halfway up: forward held for two seconds of the climb.
 const std::vector<std::string> kHalfClimb = {"--hold", "use:0.1@0.2", "--hold", "forward:2.0@1.0"};
 constexpr double kHalfClimbed = 3.0;
