@@ -4,8 +4,9 @@
 // broken cask, generator and pillar) into OUTDIR/meshes/testroom, the
 // courtyard's (ground, walls, crate, oil drum, rain marker, free-standing
 // wall) into OUTDIR/meshes/courtyard, an explosion's debris into
-// OUTDIR/meshes/fx and the shooting range's hall, board and pool into
-// OUTDIR/meshes/strzelnica, as binary .x files.
+// OUTDIR/meshes/fx, the shooting range's hall, board and pool into
+// OUTDIR/meshes/strzelnica and the Siberian hall, ledge, ladder and switch into
+// OUTDIR/meshes/syberia, as binary .x files.
 // The build runs it into data/.
 #include "platform/mesh/XFile.h"
 #include "tools/datafile/DataFile.h"
@@ -17,12 +18,12 @@
 
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: make_world_meshes OUTDIR  (writes OUTDIR/meshes/testroom, courtyard and fx/*.x)\n");
+        std::fprintf(stderr, "usage: make_world_meshes OUTDIR  (writes OUTDIR/meshes/testroom, courtyard, fx, strzelnica and syberia/*.x)\n");
         return 2;
     }
     const std::filesystem::path root(argv[1]);
     std::vector<worldgen::WorldMesh> meshes = worldgen::WorldMeshes();
-    for (auto* more : {&worldgen::CourtyardMeshes, &worldgen::EffectMeshes, &worldgen::RangeMeshes})
+    for (auto* more : {&worldgen::CourtyardMeshes, &worldgen::EffectMeshes, &worldgen::RangeMeshes, &worldgen::SiberiaMeshes})
         for (worldgen::WorldMesh& m : more()) meshes.push_back(std::move(m));
     for (const worldgen::WorldMesh& m : meshes) {
         if (!m.mesh) {

@@ -43,7 +43,10 @@
 // per object moving along a Bezier path (where it stands), and at the end one
 // for the characters' navigation graph (its paths and their places in all),
 // then one per character in use (where it stands, its phase, health, whether
-// it sees its target and its place on the graph).
+// it sees its target and its place on the graph), then the game screen that
+// stands in place of the world ("screen none", "levelend", "chapter" or
+// "endgame") and the player's ladder phase ("ladder -" off any ladder, else
+// -1 walking up to it, 0 climbing, 1 stepping off).
 // With --save-world the world as it stands once FRAME frames have run after the first ready one
 // is written to NAME (a world file under "worlds\" in the data tree, its path
 // file beside it), as the world editor would save it; a name outside that
@@ -869,6 +872,26 @@ void ReportCharacters() {
     }
 }
 
+// The full-screen game screen that stands in place of the world: the level's
+// statistics ("levelend"), the choice of the next chapter's hero ("chapter"),
+// the end of the game with its credits ("endgame"), or "none".
+void ReportScreen() {
+    const char* screen = MainGame.m_bLevelEndActive       ? "levelend"
+                         : MainGame.m_bChapterChoiceActive ? "chapter"
+                         : MainGame.m_bEndGameActive       ? "endgame"
+                                                           : "none";
+    std::printf("screen %s\n", screen);
+}
+
+// The player's ladder phase: -1 walking up to the ladder, 0 climbing, 1
+// stepping off; "-" when the player is off any ladder.
+void ReportLadder() {
+    if (Player.m_bOnLadder)
+        std::printf("ladder %d\n", int(Player.m_iLadderPhase));
+    else
+        std::printf("ladder -\n");
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -946,6 +969,8 @@ int RunWorld(Options& o) {
         std::printf("explosions %d\n", run.Explosions());
         ReportPaths();
         ReportCharacters();
+        ReportScreen();
+        ReportLadder();
         // The pictures the movie of --movie showed.
         if (!o.movie.empty()) std::printf("movie frames %d\n", Movie.m_nFramesShown);
     }

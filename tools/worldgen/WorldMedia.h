@@ -3,8 +3,9 @@
 // plate, the corridor behind the door, start marker, barrel, ball, bracket, the
 // laser emitter, the cask and the cask broken, the generator) with their
 // materials and texture names, and the textures and normal maps they use;
-// the outdoor courtyard's meshes and texture, the effects' debris mesh and
-// the shooting range's hall, target board and pool.
+// the outdoor courtyard's meshes and texture, the effects' debris mesh, the
+// shooting range's hall, target board and pool, and the Siberian hall with its
+// ledge, ladder and switch.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/Mesh.h"
@@ -123,5 +124,25 @@ constexpr float kRangePoolDepth = 16.0f;
 
 // Every mesh of the range, into meshes/strzelnica/.
 std::vector<WorldMesh> RangeMeshes();
+
+// The Siberian hall the campaign's first worlds use (y up, the floor at y = 0,
+// the player starting at the origin looking along +z): a hall from kSiberiaBack
+// to the end wall at kSiberiaEnd, and a ledge across it from kSiberiaLedgeFace
+// to the end wall, reached by a ladder leaning on its face. The ledge is a
+// narrow gallery: a door in the end wall is within a hand's reach of the
+// ladder's top. The ladder reaches 48 above the ledge, so that stepping off
+// over its top puts the player on the ledge; its origin is the middle of its
+// height.
+constexpr float kSiberiaHalfWidth = 384.0f;
+constexpr float kSiberiaBack = -256.0f;
+constexpr float kSiberiaEnd = 232.0f;
+constexpr float kSiberiaHeight = 448.0f;
+constexpr float kSiberiaLedgeFace = 112.0f;
+constexpr float kSiberiaLedgeHeight = 160.0f;
+constexpr float kSiberiaLadderHalfHeight = (kSiberiaLedgeHeight + 48.0f) / 2.0f;
+
+// Every mesh of the Siberian hall (the hall, the ledge, the ladder, the wall
+// switch), into meshes/syberia/.
+std::vector<WorldMesh> SiberiaMeshes();
 
 }  // namespace worldgen
