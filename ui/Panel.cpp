@@ -4,6 +4,7 @@
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "engine/EEngine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,4 +62,12 @@ void Panel::SetSubtitleLines(const char* line1, const char* line2, const char* l
     NoteCall("Panel::SetSubtitleLines");
     const char* given[3] = {line1, line2, line3};
     for (int i = 0; i < 3; ++i) CopyText(m_szSubtitle[i], sizeof m_szSubtitle[i], given[i]);
+}
+
+void Panel::Render() {
+    NoteCall("Panel::Render");
+    // A load starts the fade at 1; it clears in two seconds unless a scripted
+    // blackout or a lost mission holds it.
+    if (m_fFade > 0 && !m_bBlackout && !m_bMissionLost)
+        m_fFade = std::max(0.0f, m_fFade - kFadePerSecond * Engine.m_fFrameTime);
 }

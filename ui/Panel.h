@@ -29,7 +29,8 @@ public:
     void OnEnterWorld();
     void OnExitWorld() { NoteCall("Panel::OnExitWorld"); }
     void Update() { NoteCall("Panel::Update"); }
-    void Render() { NoteCall("Panel::Render"); }
+    // Draws nothing yet; only the black fade runs down, as drawing it will.
+    void Render();
 
     bool m_bLetterbox = false;   // the wide-screen mode of cutscenes (console "WideScreen")
     // The current weapon looks through the sniper or the zoom scope (set by the
@@ -50,6 +51,7 @@ public:
     // --- what the player reads and calls; the HUD's own work fills them in ---
     bool m_bMissionLost = false;   // a character whose death loses the mission died
     float m_fFade = 0.0f;          // the black fade, 0..1
+    static constexpr float kFadePerSecond = 0.5f;
     // Blood on the screen from the side of the source (does nothing yet).
     void AddScreenBlood(const Vec3* /*source*/) { NoteCall("Panel::AddScreenBlood"); }
     uint32_t m_HudColor = kColorFirstHero;   // texts of the HUD and the end-of-demo screen

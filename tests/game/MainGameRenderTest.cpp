@@ -2,6 +2,7 @@
 // animation, and the loading progress counted until the world is drawn.
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "ui/Panel.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,32 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
     MainGame.m_bInitialized = false;
     MainGame.Render();
     EXPECT_TRUE(GameTree::Only(kScreens).empty()) << "nothing before Init";
+}
+
+// A loaded game starts faded to black and the player's keys stay off above
+// half the fade: the drawn frames must run it down, unless a scripted
+// blackout or a lost mission holds it.
+TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
+    struct Case {
+        const char* what;
+        bool blackout, missionLost;
+        float expected;
+    } cases[] = {
+        {"free", false, false, 0.0f},
+        {"scripted blackout", true, false, 1.0f},
+        {"mission lost", false, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        GameTree tree;
+        Panel.m_fFade = 1.0f;
+        Panel.m_bBlackout = c.blackout;
+        Panel.m_bMissionLost = c.missionLost;
+        Engine.m_fFrameTime = 0.5f;
+        MainGame.Render();
+        if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.m_fFade, 0.75f) << c.what;
+        for (int i = 0; i < 4; ++i) MainGame.Render();
+        EXPECT_FLOAT_EQ(Panel.m_fFade, c.expected) << c.what;
+    }
 }
 
 TEST(MainGameRender, TheConnectingAnimationStepsEveryHalfSecondAndWraps) {
