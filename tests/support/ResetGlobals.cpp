@@ -36,7 +36,6 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/HeroChatter.h"
-#include "game/MoviePlayer.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
@@ -95,7 +94,6 @@ void ResetAllGlobals() {
     Multi.Reset();
     Menu.Reset();
     Panel.Reset();
-    Movie.Reset();   // its picture and sound before the device and the sound manager go
 
     // The engine's components.
     Camera.Reset();
