@@ -49,6 +49,9 @@ struct FileKind {
     // The files exist only once the game has run on the tree (what it keeps
     // for the next start): the cases run on a tree the game has run on once.
     bool afterARun = false;
+    // The harness's arguments that make a run read a file of the kind, beyond
+    // starting the world (which reads the others); null: none.
+    std::vector<std::string> (*readBy)(const std::string& file) = nullptr;
 };
 
 bool HasExtension(const std::string& name, std::string_view extension) {
@@ -94,6 +97,13 @@ const std::vector<FileKind>& Kinds() {
         // navigation graph and the respawners' places on it.
         {"PathCaches", [](const std::string& n) { return HasExtension(n, ".pth"); }, true},
         {"RespawnerCaches", [](const std::string& n) { return HasExtension(n, ".gen"); }, true},
+        // Nothing in the game plays a movie: the harness's --movie does.
+        {"Movies", [](const std::string& n) { return StartsWith(n, "movies/"); }, false,
+         [](const std::string& file) {
+             std::string name = file;
+             std::replace(name.begin(), name.end(), '/', '\\');
+             return std::vector<std::string>{"--movie", name};
+         }},
     };
     return kinds;
 }
@@ -150,9 +160,10 @@ public:
     // Runs the harness on the tree and tells what is wrong with the run;
     // empty when nothing is. A refusal is fine: the run may end with a
     // non-zero status as long as it says why on standard error.
-    std::string Run(int& status, std::string& errors) const {
+    std::string Run(int& status, std::string& errors, const std::vector<std::string>& more = {}) const {
         std::vector<std::string> args{"--data", m_data.string()};
         args.insert(args.end(), kRunArguments.begin(), kRunArguments.end());
+        args.insert(args.end(), more.begin(), more.end());
         const std::string home = (m_top / "home").string();
         test::ChildProcess run(test::BuiltProgram("zorv-harness"), args, {{"HOME", home}, {"TMPDIR", home}},
                                (m_top / "work").string());
@@ -298,7 +309,9 @@ bool RunCase(const Case& c, const fs::path& pristine) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << *damaged;
     int status = 0;
     std::string errors;
-    const std::string verdict = tree.Run(status, errors);
+    const FileKind* kind = KindOf(c.file);
+    const std::string verdict =
+        tree.Run(status, errors, kind && kind->readBy ? kind->readBy(c.file) : std::vector<std::string>{});
     // What became of each case, for a long run's log: the status and the
     // harness's own line.
     const size_t said = errors.find("zorv-harness: ");

@@ -4,6 +4,7 @@
 //              [--ragdoll FRAME:NAME]... [--setting NAME=VALUE]... [--report]
 //              [--ready-frames N] [--global-joints] [--use-target NAME]
 //              [--save-world FRAME:NAME]
+//              [--movie NAME]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
@@ -50,6 +51,8 @@
 // is written to NAME (a world file under "worlds\" in the data tree, its path
 // file beside it), as the world editor would save it; a name outside that
 // folder is refused with a console line and nothing is written.
+// With --movie the movie NAME plays full-screen before the world starts, and the
+// report ends with the count of its pictures shown ("movie frames N").
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -67,6 +70,7 @@
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/movie/MoviePlayer.h"
 #include "game/PlayerStatus.h"
 #include "physics/ERigidBodyJointsMgr.h"
 #include "physics/ERigidBodySimulation.h"
@@ -174,6 +178,8 @@ struct Options {
     std::string useTarget;   // empty: the use key works on nothing the harness chose
     long saveWorldFrame = -1;   // frames run after the first ready frame; -1: the world is not written
     std::string saveWorldName;
+    // --movie: a movie played before the world ("movies\\intro.avi"); empty: none.
+    std::string movie;
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -404,6 +410,13 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.saveWorldName = v.substr(colon + 1);
+        } else if (arg == "--movie") {
+            if (!value(v)) return false;
+            if (v.empty() || v.size() > 255) {
+                error = "--movie needs a movie's name of 1 to 255 characters";
+                return false;
+            }
+            o.movie = v;
         } else {
             error = "unknown argument " + std::string(arg);
             return false;
@@ -899,6 +912,13 @@ int RunWorld(Options& o) {
     // world it was given, as a player would by leaving the menu for the game.
     Menu.Off();
     RigidBodyJointsMgr.m_bGlobalSolve = o.globalJoints;
+    // --movie: the movie plays first, as one would before a level, and in real
+    // time: a stepped clock moves only between the world's frames.
+    if (!o.movie.empty()) {
+        if (o.step > 0) plat::SetPerfSecondsSource({});
+        Movie.Play(o.movie.c_str());
+        if (o.step > 0) plat::SetPerfSecondsSource([] { return g_stepClock; });
+    }
     Engine.StartWorld(world.c_str());
 
     Run run(o);
@@ -951,6 +971,8 @@ int RunWorld(Options& o) {
         ReportCharacters();
         ReportScreen();
         ReportLadder();
+        // The pictures the movie of --movie showed.
+        if (!o.movie.empty()) std::printf("movie frames %d\n", Movie.m_nFramesShown);
     }
     return 0;
 }
