@@ -508,6 +508,8 @@ public:
     void PlayVoice(strpostac* character, int group);
     // World exit: every channel stopped and emptied.
     void ReleaseVoices();
+    // The goggles onto the description's `socket_gogle`; a missing socket is
+    // said on the console.
     void UpdateGoggles(strpostac* character);
     // The file of a voice line: `pick` chooses within the group (modulo its
     // size). False for a bad group or pick, or a path that does not fit.
