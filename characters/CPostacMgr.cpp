@@ -21,17 +21,6 @@ constexpr float kHitPlayerDamage = 40.0f;
 constexpr float kPartnerHealth = 1000.0f;
 constexpr float kWeakPartnerHealth = 5.0f;
 
-// Stops and empties the three voice channels; channel 0 is free again.
-void ReleaseVoices(CPostacMgr& mgr) {
-    for (strSound*& sound : mgr.voiceSounds) {
-        if (!sound) continue;
-        SoundMgr.StopSound(sound);
-        SoundMgr.ReleaseSound(sound);
-        sound = nullptr;
-    }
-    mgr.freeVoice = 0;
-}
-
 }  // namespace
 
 CPostacMgr::CPostacMgr() = default;
@@ -71,7 +60,7 @@ void CPostacMgr::OnExitWorld() {
     NoteCall("CPostacMgr::OnExitWorld");
     TraceTechs("CPostacMgr::OnExitWorld");
     DeleteAllCharacters();
-    ReleaseVoices(*this);
+    ReleaseVoices();
     ReleasePrecachedModels();
     TraceTechs("exiting CPostacMgr::OnExitWorld");
 }

@@ -496,6 +496,43 @@ public:
     strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                                 const char* startPhase, HOBJECT respawner);
 
+    // ---- voices and goggles (CPostacMgrVoices.cpp) ----
+    static constexpr int kVoiceChannels = 3;
+    static constexpr int kVoiceGroups = 4;
+    // Once a frame before the characters: ended lines free their channels.
+    void UpdateVoiceChannels();
+    // A character's shouts on seeing its target, at the end of its step.
+    void UpdateVoice(strpostac* character);
+    // A line of the group (0 first sighting, 1 repeated, 2 wounded, 3 the
+    // fourth) on the free channel, if there is one.
+    void PlayVoice(strpostac* character, int group);
+    // World exit: every channel stopped and emptied.
+    void ReleaseVoices();
+    // The goggles onto the description's `socket_gogle`; a missing socket is
+    // said on the console.
+    void UpdateGoggles(strpostac* character);
+    // The file of a voice line: `pick` chooses within the group (modulo its
+    // size). False for a bad group or pick, or a path that does not fit.
+    static bool VoiceFile(int32_t soundCategory, bool altVoices, int group, int pick, char* out, size_t capacity);
+    // How many lines the group has to pick from (0 for a bad group).
+    static int VoiceGroupSize(int32_t soundCategory, int group);
+    // The echo delay of a line, in milliseconds, from the speaker's distance to the camera.
+    static float VoiceEchoDelay(float cameraDistance);
+
+    // ---- debug drawing (CPostacMgrDebug.cpp) ----
+    // The path lines while the settings' character-path switch is on, then
+    // the labels while "DebugCharacters" is on.
+    void RenderDebug();
+    void DrawPathPoints(strpostac* character);
+    void DrawCharacterLabels();
+    // Where a label goes on the screen: the point through view and projection
+    // onto the 1024 x 768 layout, times the settings' scale factors. False
+    // for a point behind the camera.
+    static bool ProjectLabel(const Vec3& point, const Mat4& view, const Mat4& projection, float scaleX,
+                             float scaleY, float* x, float* y);
+    // A character that gets a label: living, its body a skinned mesh drawn this frame.
+    static bool HasLabel(const strpostac& character);
+
     // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
     // least: noted only (death comes with the characters' hits).
     void Zabij(strpostac* character, const Vec3* position, void*, void*, void*, int);
@@ -506,11 +543,8 @@ public:
     bool MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
     // least: no character takes damage from an explosion.
     void HandleExplosion(const Vec3* centre, float power);
-    // least: nothing drawn.
-    void RenderDebug();
     // least: each of these sub-steps of the update and of phase entry is noted only.
     void UpdateCorpse(strpostac* character);
-    void UpdateGoggles(strpostac* character);
     void UpdateLaser(strpostac* character);
     void UpdateStrzal(strpostac* character);
     void StrzalWlasciwy(strpostac* character);
@@ -520,8 +554,6 @@ public:
     void CheckHazards(strpostac* character);
     void PartnerUpdateRunTo(strpostac* character);
     void UpdateBotMove(strpostac* character);
-    void UpdateVoiceChannels();
-    void UpdateVoice(strpostac* character);
 
     // The manager's tables.
     HOBJECT hazards[kMaxHazards] = {};
@@ -537,7 +569,7 @@ public:
     // back) go at most this deep; a deeper one is dropped with a console line.
     static constexpr int kMaxSetFazaDepth = 4;
     int32_t m_iSetFazaDepth = 0;
-    strSound* voiceSounds[3] = {};
+    strSound* voiceSounds[kVoiceChannels] = {};
     int32_t freeVoice = 0;
 };
 

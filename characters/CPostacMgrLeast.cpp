@@ -1,6 +1,6 @@
 // What the rest of the game and the character update already call of the
-// characters' combat, the partner's runs, voices and goggles, and debug
-// drawing: each does the least until those are built, and notes its call.
+// characters' combat and the partner's runs: each does the least until those
+// are built, and notes its call.
 #include "characters/CPostacMgr.h"
 
 #include "engine/EEngine.h"
@@ -19,9 +19,7 @@ bool CPostacMgr::MeleeHit(const ItemDescription*, const IntersectResult*, HOBJEC
 }
 
 void CPostacMgr::HandleExplosion(const Vec3*, float) { NoteCall("CPostacMgr::HandleExplosion"); }
-void CPostacMgr::RenderDebug() { NoteCall("CPostacMgr::RenderDebug"); }
 void CPostacMgr::UpdateCorpse(strpostac*) { NoteCall("CPostacMgr::UpdateCorpse"); }
-void CPostacMgr::UpdateGoggles(strpostac*) { NoteCall("CPostacMgr::UpdateGoggles"); }
 void CPostacMgr::UpdateLaser(strpostac*) { NoteCall("CPostacMgr::UpdateLaser"); }
 void CPostacMgr::UpdateStrzal(strpostac*) { NoteCall("CPostacMgr::UpdateStrzal"); }
 void CPostacMgr::StrzalWlasciwy(strpostac*) { NoteCall("CPostacMgr::StrzalWlasciwy"); }
@@ -35,5 +33,3 @@ void CPostacMgr::UpdateCanShoot(strpostac* character) {
 void CPostacMgr::CheckHazards(strpostac*) { NoteCall("CPostacMgr::CheckHazards"); }
 void CPostacMgr::PartnerUpdateRunTo(strpostac*) { NoteCall("CPostacMgr::PartnerUpdateRunTo"); }
 void CPostacMgr::UpdateBotMove(strpostac*) { NoteCall("CPostacMgr::UpdateBotMove"); }
-void CPostacMgr::UpdateVoiceChannels() { NoteCall("CPostacMgr::UpdateVoiceChannels"); }
-void CPostacMgr::UpdateVoice(strpostac*) { NoteCall("CPostacMgr::UpdateVoice"); }

@@ -1,9 +1,10 @@
 // Synthesises the sample sound effects (the weapons' shots, reloads and the
 // blade's swish among them), the sample voice line and every line of the
-// heroes' comments on the fight into a data tree:
+// heroes' comments on the fight and the enemies' shouts into a data tree:
 //   make_sounds [DATA_FOLDER]     (default: $ZORV_DATA, else the current folder)
 // Every sound is made from oscillators, noise and envelopes, so the tree needs
 // no recorded media.
+#include "characters/CPostacMgr.h"
 #include "game/HeroChatter.h"
 #include "platform/Paths.h"
 #include "platform/Random.h"
@@ -440,10 +441,18 @@ std::vector<float> SpokenLine(int rate) {
                  125.0, 30.0);
 }
 
-// A hero's short remark on the fight, different for every voice file: two
-// to four syllables of vowels picked by the file's name, 0.3 to 0.6 s in all,
-// the main hero's voice lower than the second hero's.
-std::vector<float> Remark(int rate, bool mainHero, unsigned nameHash) {
+// The shape of a short spoken line: how many syllables (at least `syllables`,
+// up to `moreSyllables` more), how long in all (`seconds` plus up to `span`),
+// the voice's lowest pitch (up to 19 Hz more) and its fall through the line.
+struct LineShape {
+    unsigned syllables, moreSyllables;
+    double seconds, span;
+    double pitch, fall;
+};
+
+// A short line of vowels picked by the voice file's name, so that every file
+// says something of its own.
+std::vector<float> ShortLine(int rate, const LineShape& shape, unsigned nameHash) {
     static constexpr double kVowels[][2] = {{730, 1090}, {270, 2290}, {570, 840}, {530, 1840},
                                             {300, 870},  {660, 1700}, {440, 1020}, {390, 1990}};
     unsigned state = nameHash;
@@ -451,15 +460,28 @@ std::vector<float> Remark(int rate, bool mainHero, unsigned nameHash) {
         state = state * 1103515245u + 12345u;
         return (state >> 16) % n;
     };
-    const unsigned syllables = 2 + next(3);
-    const double seconds = 0.3 + 0.3 * double(next(100)) / 99.0;
+    const unsigned syllables = shape.syllables + next(shape.moreSyllables + 1);
+    const double seconds = shape.seconds + shape.span * double(next(100)) / 99.0;
     std::vector<Syllable> line;
     for (unsigned i = 0; i < syllables; ++i) {
         const double* vowel = kVowels[next(std::size(kVowels))];
         line.push_back({vowel[0], vowel[1], seconds / syllables});
     }
-    const double pitch = (mainHero ? 100.0 : 140.0) + double(next(20));
-    return Speak(rate, line, pitch, mainHero ? 20.0 : 35.0);
+    return Speak(rate, line, shape.pitch + double(next(20)), shape.fall);
+}
+
+// A hero's short remark on the fight: two to four syllables, 0.3 to 0.6 s in
+// all, the main hero's voice lower than the second hero's.
+std::vector<float> Remark(int rate, bool mainHero, unsigned nameHash) {
+    const LineShape shape{2, 2, 0.3, 0.3, mainHero ? 100.0 : 140.0, mainHero ? 20.0 : 35.0};
+    return ShortLine(rate, shape, nameHash);
+}
+
+// An enemy's shout: one to three syllables, 0.25 to 0.5 s, a strained voice
+// falling fast; the alternative sets (folders ending in N) are higher still.
+std::vector<float> Shout(int rate, bool alternative, unsigned nameHash) {
+    const LineShape shape{1, 2, 0.25, 0.25, alternative ? 210.0 : 160.0, 50.0};
+    return ShortLine(rate, shape, nameHash);
 }
 
 // FNV-1a of a name, to give each voice file its own words.
@@ -613,6 +635,21 @@ int main(int argc, char** argv) {
             if (!HeroChatter::VoiceFile(mainHero, slot, voice, sizeof voice)) return 1;
             if (!voices.insert(voice).second) continue;
             ok &= Save(voice, mono22, Remark(mono22.rate, mainHero, NameHash(voice)));
+        }
+    }
+    // The enemies' shouts of the usual voice set and of sound category 2's
+    // own set, each with its alternative (N) folder: every line the groups
+    // name, once.
+    for (int32_t category : {3, 2}) {
+        for (bool alternative : {false, true}) {
+            for (int group = 0; group < CPostacMgr::kVoiceGroups; ++group) {
+                for (int pick = 0; pick < CPostacMgr::VoiceGroupSize(category, group); ++pick) {
+                    char voice[128];
+                    if (!CPostacMgr::VoiceFile(category, alternative, group, pick, voice, sizeof voice)) return 1;
+                    if (!voices.insert(voice).second) continue;
+                    ok &= Save(voice, mono22, Shout(mono22.rate, alternative, NameHash(voice)));
+                }
+            }
         }
     }
     return ok ? 0 : 1;

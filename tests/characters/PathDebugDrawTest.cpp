@@ -8,6 +8,7 @@
 #include "engine/D3DMain.h"
 #include "platform/gfx/Device.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/characters/DebugPictureSupport.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -19,6 +20,7 @@
 namespace {
 
 namespace gfx = plat::gfx;
+using debugpicture::ColumnsWith;
 
 TEST(PathDebugDraw, LinksAndTicksAreDrawnInBatchesWhileTheSwitchIsOn) {
     test::AppTree tree;
@@ -58,20 +60,6 @@ TEST(PathDebugDraw, LinksAndTicksAreDrawnInBatchesWhileTheSwitchIsOn) {
 }  // namespace
 
 namespace {
-
-// Columns of the region holding at least one pixel for which the test holds.
-template <class Test>
-int ColumnsWith(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, int x0, int y0, int x1, int y1,
-                Test test) {
-    int columns = 0;
-    for (int x = x0; x < x1; ++x)
-        for (int y = y0; y < y1; ++y)
-            if (test(gl.At(px, uint32_t(x), uint32_t(y)) & 0xFFFFFF)) {
-                ++columns;
-                break;
-            }
-    return columns;
-}
 
 // Two places 12 apart, 40 ahead of the camera and 8 below its eye: the link
 // between them is a green line across the middle row, each place a blue tick
