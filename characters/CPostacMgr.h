@@ -512,6 +512,10 @@ public:
     // bodies and its start phase.
     strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                                 const char* startPhase, HOBJECT respawner);
+    // The laser sight's beam, from the socket the description names up 4
+    // units in its colour (the laser manager aims it each frame): false, and
+    // nothing changed, without such a socket on the body or a free beam.
+    bool AddLaserSight(strpostac* character);
 
     // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
     // least: noted only (death comes with the characters' hits).

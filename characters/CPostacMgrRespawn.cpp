@@ -92,15 +92,7 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
     c->fClock = 0;
     UpdateSkin(c->hObject);
 
-    const strPostacDsc* d = c->pDsc;
-    Vec3 socket{};
-    if (d && d->laser[0] && c->hObject && Engine.GetSocketPosition(c->hObject, d->laser, &socket, nullptr)) {
-        const int slot = LaserMgr.AddLaser(socket, socket + Vec3{0, kLaserStub, 0}, d->laser_colour);
-        if (slot < ELaserMgr::kMaxLasers) {
-            c->laserSlot = slot;
-            c->bLaser = true;
-        }
-    }
+    AddLaserSight(c);
 
     if (Multi.m_iNetMode == 1) {
         // Taken only now: the start phase's actions may have respawned others.
@@ -113,4 +105,16 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
         Multi.SendCharacterId(c->name, c->netId);
     }
     return c;
+}
+
+bool CPostacMgr::AddLaserSight(strpostac* c) {
+    const strPostacDsc* d = c ? c->pDsc : nullptr;
+    Vec3 socket{};
+    if (!d || !d->laser[0] || !c->hObject || !Engine.GetSocketPosition(c->hObject, d->laser, &socket, nullptr))
+        return false;
+    const int slot = LaserMgr.AddLaser(socket, socket + Vec3{0, kLaserStub, 0}, d->laser_colour);
+    if (slot >= ELaserMgr::kMaxLasers) return false;
+    c->laserSlot = slot;
+    c->bLaser = true;
+    return true;
 }

@@ -307,6 +307,10 @@ bool CPostacMgr::Load(FILE* stream) {
         RecordReader fields{{plat::ByteReader(record + in.Position(), sizeof record - in.Position()), true}};
         VisitFields(*c, fields);
         ClampRoute(*c);
+        // The beams went with the running game and the sight's slot is not
+        // saved: the beam is put on again below, as a respawn puts it.
+        const bool laser = c->bLaser;
+        c->bLaser = false;
 
         if (head.flags2 != kNoBodyFlags2) {
             ESkinMesh* skin = SkinMeshOf(c->hObject);
@@ -319,6 +323,8 @@ bool CPostacMgr::Load(FILE* stream) {
                 return false;
             }
         }
+        // On the body's bones as they were saved.
+        if (laser) AddLaserSight(c);
         if (c->hObject) {
             Engine.SetObjectKind(c->hObject, KIND_CHARACTER, kWholeWord);
             if (c->bGhost) {

@@ -7,6 +7,7 @@
 
 #include "base/Console.h"
 #include "game/PlayerStatus.h"
+#include "render/ELaserMgr.h"
 #include "world/GameAI.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,15 @@ constexpr size_t kDeadBool = 6, kLaserBool = 14, kLastReservedBool = 29;
 constexpr size_t kPointIndexInt = 0, kSuspendInt = 1, kPlaceCountInt = 5, kPointCountInt = 6;
 constexpr size_t kLastReservedInt = 7, kHealthFloat = 11, kCorpseFloat = 29, kReservedVector = 3;
 
-// A soldier with a looped stance and a phase lying down, a phase that does
-// everything a phase can do on entry, one that deletes its character, and a
-// shadow with no model and so no body.
+// A soldier with a laser sight, a looped stance, a phase lying down, a phase
+// that does everything a phase can do on entry and one that deletes its
+// character; and a shadow with no model and so no body.
 const std::string kScript =
     "postac wrog\n"
     "model models\\postac\\postac.x\n"
     "default_faza stoi\n"
     "socket_weapon bron\n"
+    "laser_green bron\n"
     "HP 100\n"
     "faza stoi\nanimacja stoi\nloop\n"
     "faza lezy\nanimacja lezy\n"
@@ -333,6 +335,14 @@ TEST(CharacterSave, CharactersComeBackAsTheyWereAndTheDeadStayDead) {
     EXPECT_EQ(dead->fCorpseTime, 12.5f) << "the corpse timer goes on from where it was";
     EXPECT_EQ(dead->hObject->m_nKind, KIND_DEAD_CHARACTER);
     EXPECT_EQ(dead->hObject->m_nFlags2, 0x22001000u);
+
+    // The beams went with the game the load replaced: the sight is put on
+    // again where the model has its socket.
+    const strLaser beam = LaserMgr.GetBeam(alive->laserSlot);
+    EXPECT_TRUE(alive->bLaser);
+    EXPECT_TRUE(beam.used);
+    EXPECT_EQ(beam.colour, strPostacDsc::kLaserGreen);
+    EXPECT_FALSE(dead->bLaser);
 
     strpostac* shadow = Find("cien");
     ASSERT_NE(shadow, nullptr);
