@@ -120,4 +120,25 @@ TEST(CharacterScene, WhileThePlayerIsInvisibleTheSoldierKeepsWatchWhereHeAppeare
     EXPECT_LT(Distance(kSpawner, soldier.at), kGroundTolerance) << run->outcome.out;
 }
 
+// A quick save while the soldier keeps watch and a quick load a second later:
+// the load clears the characters and makes them again from the save, so he
+// stands where he was, once, in his phase and with his health.
+TEST(CharacterScene, AQuickSaveAndLoadBringTheWatchingSoldierBackOnce) {
+    const std::unique_ptr<SceneRun> run = RunScene(
+        {"--console", "1:Invisible 1", "--hold", "quicksave:0.1@4.0", "--hold", "quickload:0.1@5.0"});
+    ASSERT_EQ(run->outcome.status, 0) << run->outcome.err;
+    const Report& r = run->report;
+    EXPECT_TRUE(r.badLines.empty()) << r.badLines.front();
+    ASSERT_EQ(r.characters.count("spawner"), 1u) << run->outcome.out;
+    size_t lines = 0;
+    for (size_t at = run->outcome.out.find("character spawner "); at != std::string::npos;
+         at = run->outcome.out.find("character spawner ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << run->outcome.out;
+    const CharacterLine& soldier = r.characters.at("spawner");
+    EXPECT_EQ(soldier.phase, kWatching);
+    EXPECT_EQ(soldier.health, 100);
+    EXPECT_LT(Distance(kSpawner, soldier.at), kGroundTolerance) << run->outcome.out;
+}
+
 }   // namespace
