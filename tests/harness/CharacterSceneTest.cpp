@@ -5,7 +5,8 @@
 // death starts the respawner "spawner" at the back of the room: its soldier
 // appears there keeping watch, sees the player ahead of him, and runs at him
 // along the navigation graph. With the console's "Invisible 1" he never sees
-// him and keeps watch where he appeared.
+// him and keeps watch where he appeared, and a quick save and load bring him
+// back there.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
