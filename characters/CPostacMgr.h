@@ -305,6 +305,12 @@ struct strpostac {
     float fShotInterval = 0;
     // `go_to_center` entered the phase: its animation starts without a blend.
     bool bNoBlend = false;
+    // The saved record's reserved places: written as stored and read back,
+    // with no other role.
+    bool reservedFlags[6] = {};
+    int32_t reservedInts[3] = {};
+    float reservedFloats[5] = {};
+    Vec3 vReserved{};
 
     // Living: neither dead nor gone.
     bool IsLiving() const { return used && !bDead && !bGhost; }
@@ -365,7 +371,13 @@ public:
     bool HearsAlarm(strpostac* character);
 
     // ---- the characters' block of a saved game (CPostacMgrSave.cpp) ----
+    // One 2688-byte record per used character that is neither deleted nor a
+    // ghost, each followed by its body's skinned-mesh state, then a 0 byte.
+    static constexpr int kSavedRecordBytes = 2688;
     bool Save(FILE* stream);
+    // False, with a console line, when the block is damaged or names a
+    // character with a body that cannot be made again: the stream carries no
+    // length to step over the body's state by.
     bool Load(FILE* stream);
 
     // ---- precaching (CPostacMgrPrecache.cpp) ----
@@ -458,6 +470,11 @@ public:
     // ---- phase changes (CPostacMgrPhases.cpp) ----
     // Switches to a phase and runs its entry actions in their fixed order.
     void SetFaza(strpostac* character, const char* phase, int fromNetwork);
+    // A loaded character takes its saved phase again: the entry actions that
+    // build its state run, those that act once on others or on itself
+    // (`odepchnij_gracza`, `zabij`, `strzal_raz`, `rakieta`, `setfaza0`,
+    // `setfaza1`, `self_delete`) do not.
+    void ReplayFaza(strpostac* character, const char* phase);
     void StartPhase(strpostac* character, strFaza* phase);
     void StartPhaseAnimation(strpostac* character, bool loop);
     bool IsAnimationDone(strpostac* character);
@@ -495,6 +512,10 @@ public:
     // bodies and its start phase.
     strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                                 const char* startPhase, HOBJECT respawner);
+    // The laser sight's beam, from the socket the description names up 4
+    // units in its colour (the laser manager aims it each frame): false, and
+    // nothing changed, without such a socket on the body or a free beam.
+    bool AddLaserSight(strpostac* character);
 
     // ---- voices and goggles (CPostacMgrVoices.cpp) ----
     static constexpr int kVoiceChannels = 3;
@@ -569,6 +590,8 @@ public:
     // back) go at most this deep; a deeper one is dropped with a console line.
     static constexpr int kMaxSetFazaDepth = 4;
     int32_t m_iSetFazaDepth = 0;
+    // Set while a loaded character's phase is entered again (ReplayFaza).
+    bool m_bReplayingFaza = false;
     strSound* voiceSounds[kVoiceChannels] = {};
     int32_t freeVoice = 0;
 };

@@ -132,7 +132,11 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     }
     if (character->hObject) character->hObject->m_bIgnoredByEnemies = phase->enemies_ignore_me ? 1 : 0;
     if (Multi.m_iNetMode == 1) Multi.SendCharacterPhase(character->netId, phase->id, character->vPos);
-    if (phase->self_delete) {
+    // A loaded game enters the saved phase again to rebuild the character's
+    // state; what the phase does once, to others or to the character itself,
+    // already happened before the save.
+    const bool oneShots = !m_bReplayingFaza;
+    if (phase->self_delete && oneShots) {
         character->bDelete = true;   // the update deletes it at the end of the frame
         return;
     }
@@ -263,7 +267,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     }
 
     character->fShotTimer = 0;
-    if (phase->strzal_raz && !phase->bot) StrzalWlasciwy(character);
+    if (phase->strzal_raz && !phase->bot && oneShots) StrzalWlasciwy(character);
 
     // The weapon sets the pace of fire for this character; the phase record
     // is shared by every character of the description and stays as read.
@@ -293,7 +297,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
             return;
         }
     }
-    if (Named(phase->rakieta)) FireRocket(character, phase->rakieta, phase->rakieta_target);
+    if (Named(phase->rakieta) && oneShots) FireRocket(character, phase->rakieta, phase->rakieta_target);
     StartPhase(character, phase);
     if (Named(phase->set)) GameAI.SetVariable(phase->set, character->hObject);
     if (Named(phase->unset)) GameAI.UnsetVariable(phase->unset, character->hObject);
@@ -303,7 +307,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         else if (Multi.m_iNetMode == 0)
             Engine.RunObjectActionByName(phase->action, false);
     }
-    if (phase->odepchnij_gracza) HitPlayer(character);
+    if (phase->odepchnij_gracza && oneShots) HitPlayer(character);
     if (Named(phase->sound)) {
         PlayCharacterSound(character, phase->sound);
         Trace(2, " Sound: ", phase->sound);
@@ -312,13 +316,22 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         SoundMgr.PlaySound2D(phase->sound_2D, 1.0f, 0.0f);
         Trace(2, " Sound2D: ", phase->sound_2D);
     }
-    if (Named(phase->setfaza0)) SetFazaByName(phase->setfaza0_target, phase->setfaza0, 0);
-    if (Named(phase->setfaza1)) SetFazaByName(phase->setfaza1_target, phase->setfaza1, 0);
+    if (Named(phase->setfaza0) && oneShots) SetFazaByName(phase->setfaza0_target, phase->setfaza0, 0);
+    if (Named(phase->setfaza1) && oneShots) SetFazaByName(phase->setfaza1_target, phase->setfaza1, 0);
     if (startRide) UpdateJazde(character);
     if (startBezier) StartBezier(character);
     if (Named(phase->print)) Console.Print(phase->print);
-    if (phase->zabij) Zabij(character, nullptr, nullptr, nullptr, nullptr, 0);
+    if (phase->zabij && oneShots) Zabij(character, nullptr, nullptr, nullptr, nullptr, 0);
     Trace(2, "Wychodze z SetFaza ", character->name);
+}
+
+void CPostacMgr::ReplayFaza(strpostac* character, const char* phaseName) {
+    // Phases this one falls back to (a patrol that cannot start) are part of
+    // the same replay.
+    const bool outer = m_bReplayingFaza;
+    m_bReplayingFaza = true;
+    SetFaza(character, phaseName, 0);
+    m_bReplayingFaza = outer;
 }
 
 // ---- following and estimates ---------------------------------------------------------------

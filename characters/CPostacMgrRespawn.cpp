@@ -26,13 +26,13 @@ void UpdateSkin(HOBJECT h) {
     if (ESkinMesh* skin = SkinMeshOf(h)) skin->Update();
 }
 
-// The lowest id from 16 to 255 no other character in use holds; 0 when all
-// are taken.
-uint8_t FreeNetId(const CPostacMgr& mgr, const strpostac* self) {
+// The lowest id from 16 to 255 no character in use holds; 0 when all are
+// taken (0 is a player's id, never a character's).
+uint8_t FreeNetId(const CPostacMgr& mgr) {
     for (int id = kFirstNetId; id <= kLastNetId; ++id) {
         bool taken = false;
         for (const strpostac& c : mgr.m_Characters)
-            if (&c != self && c.used && c.netId == id) {
+            if (c.used && c.netId == id) {
                 taken = true;
                 break;
             }
@@ -49,6 +49,16 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
     if (GameSettings.Debug) {
         Console.PrintConcat2("Respawnuje postac ", respawner ? respawner->m_szName : "");
         Console.PrintVector("Respawn pos: ", position);
+    }
+    // A server names each character to the clients by its id: with every id
+    // held, a new one would share an id and the clients' messages would reach
+    // the wrong character, so it is not made at all.
+    auto noFreeId = [description] {
+        Console.PrintConcat3("RespawnCharacter ", description ? description : "", " failed: no free network id");
+    };
+    if (Multi.m_iNetMode == 1 && FreeNetId(*this) == 0) {
+        noFreeId();
+        return nullptr;
     }
     strpostac* c = CreateCharacter(description, position, rotation);
     if (!c) {
@@ -82,19 +92,29 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
     c->fClock = 0;
     UpdateSkin(c->hObject);
 
-    const strPostacDsc* d = c->pDsc;
-    Vec3 socket{};
-    if (d && d->laser[0] && c->hObject && Engine.GetSocketPosition(c->hObject, d->laser, &socket, nullptr)) {
-        const int slot = LaserMgr.AddLaser(socket, socket + Vec3{0, kLaserStub, 0}, d->laser_colour);
-        if (slot < ELaserMgr::kMaxLasers) {
-            c->laserSlot = slot;
-            c->bLaser = true;
-        }
-    }
+    AddLaserSight(c);
 
     if (Multi.m_iNetMode == 1) {
-        c->netId = FreeNetId(*this, c);
+        // Taken only now: the start phase's actions may have respawned others.
+        c->netId = FreeNetId(*this);
+        if (c->netId == 0) {
+            noFreeId();
+            DeleteCharacter(c);
+            return nullptr;
+        }
         Multi.SendCharacterId(c->name, c->netId);
     }
     return c;
+}
+
+bool CPostacMgr::AddLaserSight(strpostac* c) {
+    const strPostacDsc* d = c ? c->pDsc : nullptr;
+    Vec3 socket{};
+    if (!d || !d->laser[0] || !c->hObject || !Engine.GetSocketPosition(c->hObject, d->laser, &socket, nullptr))
+        return false;
+    const int slot = LaserMgr.AddLaser(socket, socket + Vec3{0, kLaserStub, 0}, d->laser_colour);
+    if (slot >= ELaserMgr::kMaxLasers) return false;
+    c->laserSlot = slot;
+    c->bLaser = true;
+    return true;
 }

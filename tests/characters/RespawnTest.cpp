@@ -103,14 +103,15 @@ TEST(Respawn, WithTheDebugLevelOnItSaysWhoRespawnsWhere) {
 }
 
 // A server numbers its characters from 16 with the lowest id nobody holds,
-// and tells the clients; past 255 the id wraps to 0.
+// and tells the clients; with every id up to 255 held nobody is made, since
+// two characters sharing an id would take each other's messages.
 TEST(Respawn, OnAServerEachCharacterGetsTheLowestFreeNetworkId) {
     RespawnTree tree;
     Multi.m_iNetMode = 1;
     struct Case {
         const char* what;
         std::vector<uint8_t> held;   // ids of characters already in the table
-        uint8_t expected;
+        uint8_t expected;   // 0: refused
     };
     std::vector<uint8_t> all;
     for (int id = 16; id <= 255; ++id) all.push_back(uint8_t(id));
@@ -131,6 +132,14 @@ TEST(Respawn, OnAServerEachCharacterGetsTheLowestFreeNetworkId) {
         }
         test::Calls().clear();
         strpostac* c = tree.Respawn();
+        if (k.expected == 0) {
+            EXPECT_EQ(c, nullptr);
+            EXPECT_TRUE(ConsoleHasLine("RespawnCharacter guard failed: no free network id"));
+            EXPECT_EQ(PostacMgr.CountCharacters(), int(k.held.size()));
+            EXPECT_EQ(test::CallCount("CPostacMgr::SetFaza"), 0) << "nothing of it was made";
+            EXPECT_EQ(test::CallCount("CMulti::SendCharacterId"), 0);
+            continue;
+        }
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->netId, k.expected);
         EXPECT_EQ(test::CallCount("CMulti::SendCharacterId"), 1);

@@ -13,6 +13,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Recording.h"
 #include "tests/platform/gfx/GfxFixture.h"
+#include "tests/support/ConsoleLines.h"
 #include "tests/support/RequireGl.h"
 #include "engine/D3DMain.h"
 #include "render/CFX.h"
@@ -88,7 +89,7 @@ TEST_F(SaveGame, TheFileIsTheHeaderTheBlocksInTheirOrderAndTheTrailer) {
     AppendInt(trailer, 2);
 
     // Every other block as its component writes it in this state, in the
-    // file's order; the characters' block is empty for now.
+    // file's order.
     const Bytes engine = Written([](FILE* f) {
         Engine.Save(f);
         return true;
@@ -349,6 +350,44 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         EXPECT_EQ(FirstDifference(after, running), running.size())
             << c.what << ": every block as it was (" << after.size() << " bytes now, " << running.size() << " before)";
     }
+}
+
+// The characters' block goes through the same refusal: a saved character
+// with a body whose description is gone cannot be stepped over (its body's
+// state has no length), so the save is refused and the running characters
+// come back; with the description there the same save loads.
+TEST_F(SaveGame, ASaveWhoseCharacterCannotBeMadeAgainIsRefusedWithTheCharactersKept) {
+    Play();
+    Write("models/postac/postac.x", "xof 0303txt 0032\nFrame Bip01 {\n Frame Bip01_Spine1 {}\n}\n");
+    Write("scripts/postacie.txt", "postac wrog\nmodel models\\postac\\postac.x\nHP 100\ndefault_faza stoi\n"
+                                  "faza stoi\nloop\n");
+    PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+    strpostac* c = PostacMgr.CreateCharacter("wrog", nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    CopyText(c->name, sizeof c->name, "Marek");
+    PostacMgr.InitCharacter(c);
+    ASSERT_NE(c->hObject, nullptr);
+    SaveMgr.Save("chars", false, nullptr);
+
+    // The description renamed: the save names one the game no longer has.
+    strPostacDsc* d = PostacMgr.FindDescription("wrog");
+    CopyText(d->name, sizeof d->name, "wrog_inny");
+    c->fHealth = 55;
+    SaveMgr.Load("chars");
+    EXPECT_EQ(Subtitle(), Text(">S14"));
+    EXPECT_TRUE(test::ConsoleHasLine("Saved game damaged in the block of the characters"));
+    const strpostac* kept = PostacMgr.FindCharacterByName("Marek");
+    ASSERT_NE(kept, nullptr) << "the running game's character came back";
+    EXPECT_EQ(kept->fHealth, 55.0f);
+    EXPECT_STREQ(kept->pDsc->name, "wrog_inny");
+
+    CopyText(d->name, sizeof d->name, "wrog");
+    SaveMgr.Load("chars");
+    EXPECT_EQ(Subtitle(), Text(">S15"));
+    const strpostac* loaded = PostacMgr.FindCharacterByName("Marek");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->fHealth, 100.0f);
+    EXPECT_EQ(PostacMgr.CountCharacters(), 1);
 }
 
 TEST_F(SaveGame, AMissingSaveSaysSoAndWithoutAGameTheMenuStays) {

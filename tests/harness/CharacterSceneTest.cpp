@@ -5,7 +5,8 @@
 // death starts the respawner "spawner" at the back of the room: its soldier
 // appears there keeping watch, sees the player ahead of him, and runs at him
 // along the navigation graph. With the console's "Invisible 1" he never sees
-// him and keeps watch where he appeared.
+// him and keeps watch where he appeared, and a quick save and load bring him
+// back there.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -117,6 +118,27 @@ TEST(CharacterScene, WhileThePlayerIsInvisibleTheSoldierKeepsWatchWhereHeAppeare
     const CharacterLine& soldier = r.characters.at("spawner");
     EXPECT_EQ(soldier.phase, kWatching);
     EXPECT_EQ(soldier.sees, 0);
+    EXPECT_LT(Distance(kSpawner, soldier.at), kGroundTolerance) << run->outcome.out;
+}
+
+// A quick save while the soldier keeps watch and a quick load a second later:
+// the load clears the characters and makes them again from the save, so he
+// stands where he was, once, in his phase and with his health.
+TEST(CharacterScene, AQuickSaveAndLoadBringTheWatchingSoldierBackOnce) {
+    const std::unique_ptr<SceneRun> run = RunScene(
+        {"--console", "1:Invisible 1", "--hold", "quicksave:0.1@4.0", "--hold", "quickload:0.1@5.0"});
+    ASSERT_EQ(run->outcome.status, 0) << run->outcome.err;
+    const Report& r = run->report;
+    EXPECT_TRUE(r.badLines.empty()) << r.badLines.front();
+    ASSERT_EQ(r.characters.count("spawner"), 1u) << run->outcome.out;
+    size_t lines = 0;
+    for (size_t at = run->outcome.out.find("character spawner "); at != std::string::npos;
+         at = run->outcome.out.find("character spawner ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << run->outcome.out;
+    const CharacterLine& soldier = r.characters.at("spawner");
+    EXPECT_EQ(soldier.phase, kWatching);
+    EXPECT_EQ(soldier.health, 100);
     EXPECT_LT(Distance(kSpawner, soldier.at), kGroundTolerance) << run->outcome.out;
 }
 

@@ -1,0 +1,107 @@
+// The characters' block of a saved game read as the save manager reads it,
+// with a soldier described (a small skinned body of six bones, a standing
+// phase and a ghost phase) and a shadow without a body. Whatever the block,
+// the characters it makes keep their routes within their arrays and their
+// texts within their fields; saved and read back, they give the same bytes.
+#include "base/FileCacheManager.h"
+#include "characters/CPostacMgr.h"
+#include "engine/EEngine.h"
+#include "skin/ESkinMeshAnimation.h"
+#include "skin/ESkinMeshMgr.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "world/GameAI.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Finding(const char* what) {
+    std::fprintf(stderr, "fuzz: after loading the characters' block %s\n", what);
+    std::abort();
+}
+
+const char* const kModel =
+    "xof 0303txt 0032\n"
+    "Frame Bip01 {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,90,0,1;; }\n"
+    " Frame Bip01_Spine1 {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,30,0,1;; }\n"
+    "  Frame Bip01_Neck {\n   FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,30,0,1;; }\n"
+    "   Frame Bip01_Head {\n    FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,10,0,1;; }\n"
+    "   }\n  }\n }\n"
+    " Frame Bip01_L_Foot {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,-82,0,1;; }\n }\n"
+    " Frame Bip01_R_Foot {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, -10,-82,0,1;; }\n }\n"
+    "}\n";
+
+const char* const kScript =
+    "postac wrog\nmodel models\\postac\\postac.x\nHP 100\ndefault_faza stoi\n"
+    "faza stoi\nanimacja stoi\nloop\n"
+    "faza duch\nghost\n"
+    "\npostac cien\nHP 10\ndefault_faza stoi\nfaza stoi\nloop\n";
+
+bool Load(const uint8_t* data, size_t size) {
+    FILE* file = std::tmpfile();
+    if (!file) return false;
+    if (size) std::fwrite(data, 1, size, file);
+    std::rewind(file);
+    const bool loaded = PostacMgr.Load(file);
+    std::fclose(file);
+    return loaded;
+}
+
+std::vector<uint8_t> SavedBlock() {
+    FILE* f = std::tmpfile();
+    if (!f) return {};
+    if (!PostacMgr.Save(f)) Finding("could not be saved");
+    std::vector<uint8_t> bytes(size_t(std::ftell(f)));
+    std::rewind(f);
+    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) Finding("could not be read back");
+    std::fclose(f);
+    return bytes;
+}
+
+bool Ended(const char* text, size_t width) { return std::memchr(text, '\0', width) != nullptr; }
+
+void CheckCharacters() {
+    for (const strpostac& c : PostacMgr.m_Characters) {
+        if (!c.used) continue;
+        if (c.pointCount < 0 || c.pointCount > strpostac::kPoints || c.placeCount < 0 ||
+            c.placeCount > strpostac::kRoutePlaces || c.pointIndex < 0 ||
+            (c.pointCount > 0 && c.pointIndex >= c.pointCount))
+            Finding("left a route count or index outside its array");
+        for (const char* text : {c.name, c.animBase, c.animDn, c.animUp, c.animBotDn, c.animBotUp, c.resumePhase,
+                                 c.runToPhase, c.runToMesh, c.runToBezier})
+            if (!Ended(text, 64)) Finding("left a text running past its field");
+        if (!c.pDsc) Finding("left a character without its description");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Input input;
+    input.Write("models/postac/postac.x", kModel);
+    input.Write("scripts/postacie.txt", kScript);
+    PostacMgr.Reset();
+    PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+
+    if (Load(data, size)) {
+        CheckCharacters();
+        const std::vector<uint8_t> saved = SavedBlock();
+        PostacMgr.DeleteAllCharacters();
+        if (!Load(saved.data(), saved.size())) Finding("refused its own block");
+        if (SavedBlock() != saved) Finding("wrote other bytes after its own block was read back");
+    }
+
+    PostacMgr.DeleteAllCharacters();
+    PostacMgr.Reset();
+    GameAI.Reset();
+    Engine.Reset();
+    SkinMeshMgr.DeleteAllSkinMeshes();
+    SkinMeshAnimation.Shutdown();
+    FileCacheManager.Shutdown();
+    return 0;
+}
