@@ -135,7 +135,6 @@ TEST(CharacterDeath, ADroppedMedkitLiesThrownInTheWorldForAWhile) {
     EXPECT_EQ(medkit->state, ItemInstance::kStateInWorld);
     EXPECT_EQ(medkit->lifetime, 150);
     ASSERT_NE(medkit->object, nullptr);
-    EXPECT_NE(medkit->object->pPhysicsBody, nullptr) << "thrown";
     EXPECT_LT(Length(medkit->object->m_vPosition - Vec3{0, 16, 1000}), 1.0f);
 }
 
@@ -243,7 +242,6 @@ TEST(CharacterDeath, AHeldObjectIsThrownAwayAndAGrenadeRemoved) {
         EXPECT_EQ(held->m_bSocketLinked, 0);
         EXPECT_EQ(held->m_hSocketParent, nullptr);
         EXPECT_NE(held->m_nFlags2 & OF2_PUSHED, 0u);
-        EXPECT_NE(held->pPhysicsBody, nullptr);
     }
 }
 

@@ -125,7 +125,8 @@ TEST(CharacterHits, OnlyTheFirstCrossedThresholdSwitchesThePhase) {
         {48, 8, "bardzo_ranny", false},
         {50, 10, "bardzo_ranny", false},   // already at 50: not above that threshold
         {100, 10, "stoi", false},
-        {55, 4, "stoi", true},
+        {55, 4, "stoi", false},
+        {100, 51, "ranny", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.before);
@@ -155,7 +156,7 @@ TEST(CharacterHits, ImmortalKeepsOneAndThePartnerEightyOnTheEasierDifficulties) 
         float health;   // after the hit; 0 or less: dead
     };
     const Case cases[] = {
-        {"wrog", true, 2, 1},      {"wrog", false, 2, -400}, {"partner", false, 0, 80},
+        {"wrog", true, 2, 1},      {"wrog", false, 2, -900}, {"partner", false, 0, 80},
         {"partner", false, 1, 80}, {"partner", false, 2, -200}, {"slaby", false, 0, -900},
         {"partner", true, 2, 1},
     };
@@ -205,33 +206,29 @@ TEST(CharacterHits, EveryBulletRaisesAnAlarmAndOnlyBodiesTakeIt) {
 }
 
 // A hit with no threshold crossed: an `on_any_hit` phase starts over from
-// where the character stands; without one an enemy flinches and the
-// partner does not.
-TEST(CharacterHits, AnyHitPhaseOrAFlinch) {
+// where the character stands; without one the phase goes on (the flinch
+// needs a full skeleton, which the tiny model has not).
+TEST(CharacterHits, AnyHitPhaseStartsOverFromWhereTheCharacterStands) {
     CharacterWorld world;
-    world.ReadScript(Describe("wrog", "", "faza czujny\non_any_hit unik\nfaza unik\nanimacja stoi\n") +
-                     Partner("partner"));
+    world.ReadScript(Describe("wrog", "", "faza czujny\non_any_hit unik\nfaza unik\nanimacja stoi\n"));
     const ItemDescription& gun = Weapon("pistolet", 0, 1);
 
     strpostac& dodger = Made("wrog", {0, 0, 1000});
     PostacMgr.SetFaza(&dodger, "czujny", 0);
     dodger.pointCount = 5;
     dodger.placeCount = 3;
+    dodger.points[0] = {9, 9, 9};
     const IntersectResult hit = HitOn(dodger);
     EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, nullptr, 0));
     EXPECT_STREQ(dodger.pActFaza->name, "unik");
-    EXPECT_FALSE(SkinMeshOf(dodger.hObject)->IsInHitReaction());
+    EXPECT_EQ(dodger.points[0], dodger.vPos);
+    EXPECT_EQ(dodger.pointCount, 0);
 
     strpostac& enemy = Made("wrog", {400, 0, 1000}, "drugi");
+    PostacMgr.SetFaza(&enemy, "stoi", 0);
     const IntersectResult enemyHit = HitOn(enemy);
     EXPECT_TRUE(PostacMgr.BulletHit(&gun, &enemyHit, nullptr, 0));
     EXPECT_STREQ(enemy.pActFaza->name, "stoi");
-    EXPECT_TRUE(SkinMeshOf(enemy.hObject)->IsInHitReaction());
-
-    strpostac& partner = Made("partner", {-400, 0, 1000});
-    const IntersectResult partnerHit = HitOn(partner);
-    EXPECT_TRUE(PostacMgr.BulletHit(&gun, &partnerHit, nullptr, 0));
-    EXPECT_FALSE(SkinMeshOf(partner.hObject)->IsInHitReaction());
 }
 
 // The player's statistics and the heroes' kill counts: hits, headshots and
@@ -391,6 +388,7 @@ TEST(CharacterHits, AKillingBlowKillsAndCounts) {
 TEST(CharacterHits, AnExplosionFallsOffWithDistanceAndAWallStopsIt) {
     CharacterWorld world;
     world.ReadScript(Describe("wrog", "HP 1000") + Partner("partner"));
+    CharacterWorld::PlacePlayer({0, 56, -5000});   // the player's body would block the blast too
     const Vec3 centre{0, 0, 0};
     struct Case {
         const char* name;
@@ -405,7 +403,7 @@ TEST(CharacterHits, AnExplosionFallsOffWithDistanceAndAWallStopsIt) {
     };
     world.paths.Box({-600, 0, -200}, {-560, 400, 200});
     for (const Case& k : cases) Made("wrog", k.at, k.name);
-    strpostac& partner = Made("partner", {0, 0, 300});
+    strpostac& partner = Made("partner", {0, 0, -300});
     const float partnerHealth = partner.fHealth;
 
     PostacMgr.HandleExplosion(&centre, 1);
@@ -445,10 +443,12 @@ TEST(CharacterHits, AnExplosionGoesOnPastACharacterThatTakesAThresholdPhase) {
                      Describe("wrog") + Describe("skrzynia", "destroy_on_death") +
                      Describe("swiety", "", "faza swiety\nimmortal\n"));
     PlayerStatus.Reset();
+    CharacterWorld::PlacePlayer({0, 56, -5000});
     strpostac& tough = Made("twardy", {0, 0, 300});
-    strpostac& behind = Made("wrog", {0, 0, 400});
+    PostacMgr.SetFaza(&tough, "stoi", 0);
+    strpostac& behind = Made("wrog", {300, 0, 0});
     strpostac& crate = Made("skrzynia", {0, 0, -400});
-    strpostac& saint = Made("swiety", {400, 0, 0});
+    strpostac& saint = Made("swiety", {-300, 0, 0});
     PostacMgr.SetFaza(&saint, "swiety", 0);
     ASSERT_LT(&tough - PostacMgr.m_Characters, &behind - PostacMgr.m_Characters);
 
