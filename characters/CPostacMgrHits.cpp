@@ -177,9 +177,6 @@ const char* CrossedThreshold(const strPostacDsc& d, float before, float after) {
 
 bool Immortal(const strpostac& c) { return c.pActFaza && c.pActFaza->immortal; }
 
-// A killer the player's heroes comment on: the player, or anyone else.
-void CountKillBy(bool byPlayer) { HeroChatter.CountKill(byPlayer); }
-
 }  // namespace
 
 bool CPostacMgr::BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int) {
@@ -240,9 +237,9 @@ bool CPostacMgr::BulletHit(const ItemDescription* weapon, const IntersectResult*
         Zabij(&c, &from, const_cast<Vec3*>(&at), nullptr, const_cast<SkinMeshHit*>(zoneHit), 0);
         if (byPlayer) {
             CountBoth(PlayerStatus.m_iShotKills);
-            CountKillBy(true);
+            HeroChatter.CountKill(true);
         } else if (who == Shooter::Partner) {
-            CountKillBy(false);
+            HeroChatter.CountKill(false);
         }
         return true;
     }
@@ -299,9 +296,9 @@ void CPostacMgr::ApplyNetworkHit(strpostac* character, const ItemDescription* we
     Zabij(&c, nullptr, nullptr, nullptr, nullptr, 0);
     if (byPlayer) {
         CountBoth(PlayerStatus.m_iShotKills);
-        CountKillBy(true);
+        HeroChatter.CountKill(true);
     } else if (const strpostac* by = FindCharacterByObject(shooter); by && by->bPartner) {
-        CountKillBy(false);
+        HeroChatter.CountKill(false);
     }
 }
 
@@ -334,7 +331,7 @@ bool CPostacMgr::MeleeHit(const ItemDescription* weapon, const IntersectResult* 
         Zabij(&c, attacker ? &from : nullptr, const_cast<Vec3*>(&at), nullptr, const_cast<SkinMeshHit*>(zoneHit),
               0);
         CountBoth(PlayerStatus.m_iKills);
-        CountKillBy(attacker && Player.IsPlayerObject(attacker));
+        HeroChatter.CountKill(attacker && Player.IsPlayerObject(attacker));
     }
     return true;
 }
@@ -365,9 +362,12 @@ void CPostacMgr::HandleExplosion(const Vec3* centre, float power) {
             c.bDelete = true;
             continue;
         }
+        // A corpse in reach counts in the statistics again;
+        // the heroes comment only on a new death.
+        const bool wasDead = c.bDead;
         Zabij(&c, centre, nullptr, nullptr, nullptr, 0);
         CountBoth(PlayerStatus.m_iKills);
-        CountKillBy(false);
+        if (!wasDead) HeroChatter.CountKill(false);
     }
     AddAlarm(centre, kBlastHearing, kBlastClearLine, kBlastSight, kBlastAlarmLife);
 }
