@@ -507,6 +507,34 @@ public:
     int ProbeGround(Vec3* point);
     bool StartFlee(strpostac* character);
 
+    // ---- hits (CPostacMgrHits.cpp) ----
+    // A bullet: true when it hit a character's body, which takes it (dead or
+    // alive); every hit raises an alarm where it landed. The damage goes by
+    // the weapon and who fired it, the body zone, the difficulty and what the
+    // character is; the first health threshold crossed switches its phase.
+    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
+    // A blow: true when a character's body took it. Armour stops it; a weak
+    // partner is not hurt and lets it go on (false).
+    bool MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
+    // A server takes the damage a client's shot reported on a character, no
+    // more than the most one bullet of that weapon can take from it.
+    void ApplyNetworkHit(strpostac* character, const ItemDescription* weapon, HOBJECT shooter, uint8_t damage);
+    // Hurts every character in reach with nothing between, the partner
+    // excepted, less the farther it stands. A power of 0 or less does nothing.
+    void HandleExplosion(const Vec3* centre, float power);
+    // A hazard object kills a character inside it; the partner is put beside
+    // the player instead.
+    void CheckHazards(strpostac* character);
+
+    // ---- death (CPostacMgrDeath.cpp) ----
+    // Kills a living character: the arguments after it are the killer's
+    // position, the hit point (a Vec3) and the skinned-mesh hit (a
+    // SkinMeshHit) that throws the rag doll, each may be null; the node name
+    // and the last value play no part.
+    void Zabij(strpostac* character, const Vec3* shooter, void* hitPoint, void* node, void* zoneHit, int);
+    // A corpse goes when its time is up and its target is not standing near it.
+    void UpdateCorpse(strpostac* character);
+
     // ---- respawning (CPostacMgrRespawn.cpp) ----
     // A respawner's character: made, named after the respawner, given its
     // bodies and its start phase.
@@ -555,24 +583,15 @@ public:
     static bool HasLabel(const strpostac& character);
 
     // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
-    // least: noted only (death comes with the characters' hits).
-    void Zabij(strpostac* character, const Vec3* position, void*, void*, void*, int);
     // least: noted only.
     void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
-    // least: no character takes a bullet or a blow.
-    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
-    bool MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
-    // least: no character takes damage from an explosion.
-    void HandleExplosion(const Vec3* centre, float power);
     // least: each of these sub-steps of the update and of phase entry is noted only.
-    void UpdateCorpse(strpostac* character);
     void UpdateLaser(strpostac* character);
     void UpdateStrzal(strpostac* character);
     void StrzalWlasciwy(strpostac* character);
     void FireRocket(strpostac* character, const char* socket, const char* target);
     // least: a character with a weapon may shoot.
     void UpdateCanShoot(strpostac* character);
-    void CheckHazards(strpostac* character);
     void PartnerUpdateRunTo(strpostac* character);
     void UpdateBotMove(strpostac* character);
 

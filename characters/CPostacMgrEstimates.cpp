@@ -7,6 +7,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
+#include "characters/CharacterGeometry.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
@@ -64,8 +65,6 @@ int OctantToward(const strpostac* character, const Vec3& target) {
     const Vec3 direction = target - character->vPos;
     return CPathMgr::Octant(&direction);
 }
-
-Vec3 Raised(const Vec3& point, float height) { return {point.x, point.y + height, point.z}; }
 
 float AxisDistance(const Vec3& a, const Vec3& b) {
     return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);

@@ -5,21 +5,8 @@
 
 #include "engine/EEngine.h"
 
-void CPostacMgr::Zabij(strpostac*, const Vec3*, void*, void*, void*, int) { NoteCall("CPostacMgr::Zabij"); }
 void CPostacMgr::PartnerRunTo(const char*, const char*, const char*) { NoteCall("CPostacMgr::PartnerRunTo"); }
 
-bool CPostacMgr::BulletHit(const ItemDescription*, const IntersectResult*, HOBJECT, int) {
-    NoteCall("CPostacMgr::BulletHit");
-    return false;
-}
-
-bool CPostacMgr::MeleeHit(const ItemDescription*, const IntersectResult*, HOBJECT) {
-    NoteCall("CPostacMgr::MeleeHit");
-    return false;
-}
-
-void CPostacMgr::HandleExplosion(const Vec3*, float) { NoteCall("CPostacMgr::HandleExplosion"); }
-void CPostacMgr::UpdateCorpse(strpostac*) { NoteCall("CPostacMgr::UpdateCorpse"); }
 void CPostacMgr::UpdateLaser(strpostac*) { NoteCall("CPostacMgr::UpdateLaser"); }
 void CPostacMgr::UpdateStrzal(strpostac*) { NoteCall("CPostacMgr::UpdateStrzal"); }
 void CPostacMgr::StrzalWlasciwy(strpostac*) { NoteCall("CPostacMgr::StrzalWlasciwy"); }
@@ -30,6 +17,5 @@ void CPostacMgr::UpdateCanShoot(strpostac* character) {
     if (character) character->bCanShoot = character->pWeapon != nullptr;
 }
 
-void CPostacMgr::CheckHazards(strpostac*) { NoteCall("CPostacMgr::CheckHazards"); }
 void CPostacMgr::PartnerUpdateRunTo(strpostac*) { NoteCall("CPostacMgr::PartnerUpdateRunTo"); }
 void CPostacMgr::UpdateBotMove(strpostac*) { NoteCall("CPostacMgr::UpdateBotMove"); }

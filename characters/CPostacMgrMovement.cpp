@@ -8,6 +8,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
+#include "characters/CharacterGeometry.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
@@ -81,17 +82,6 @@ constexpr float kFleeDistance = 1536.0f;
 
 bool Verbose() { return GameSettings.Debug > 3; }
 
-// The horizontal part of a direction, unit (zero stays zero).
-Vec3 Level(const Vec3& direction) { return Normalize(Vec3{direction.x, 0, direction.z}); }
-
-Vec3 Raised(const Vec3& point, float height) { return {point.x, point.y + height, point.z}; }
-
-Vec3 ObjectPosition(HOBJECT h) {
-    Vec3 position{};
-    Engine.GetObjectPosition(h, &position);
-    return position;
-}
-
 bool IsPlayerBody(HOBJECT h) {
     return h && (h == Player.m_hBody || h == Player.m_hStandingBody || h == Player.m_hCrouchingBody);
 }
@@ -102,11 +92,6 @@ bool OnLastSegment(const strpostac* c) { return c->pointIndex + 2 >= c->pointCou
 const char* RandomName(const FazaList& list) {
     if (list.count <= 0) return "";
     return list.entries[RandomInt() % std::min(list.count, int32_t(FazaList::kMax))];
-}
-
-float BoundingRadius(HOBJECT h) {
-    if (const ESkinMesh* skin = SkinMeshOf(h)) return skin->m_fRadius;
-    return h->m_fRange;
 }
 
 // Prints the interruption's line when the debug level asks for it.

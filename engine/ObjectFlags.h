@@ -26,6 +26,7 @@ inline constexpr uint32_t OF_DEFAULT = 13;           // visible, colliding, play
 // --- second flag word (`m_nFlags2`, world key "flag2") ---
 inline constexpr uint32_t OF2_NO_SKY_LIGHT = 0x8;         // neither lit by the sky light nor casting sky volumes
 inline constexpr uint32_t OF2_ALWAYS_IN_VIEW = 0x20;      // in view whenever visible, whatever its distance
+inline constexpr uint32_t OF2_GONE = 0x40;                // a character's body that has gone; nothing reads it
 inline constexpr uint32_t OF2_LIT_BY_ANY_LIGHT = 0x80;    // a light with it lists objects bound to another light
 inline constexpr uint32_t OF2_ENEMY_BLOCKER = 0x800;      // `bEnemyBlocker`: no navigation place on it
 inline constexpr uint32_t CAN_SEE_THRU = 0x1000;          // does not block line of sight

@@ -4,6 +4,7 @@
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
+#include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include <cstddef>
@@ -182,6 +183,35 @@ public:
         if (name && capacity) name[0] = 0;
     }
     int PlayerIndexOfObject(HOBJECT /*object*/) const { return 0; }
+    // --- what the characters' hits and deaths call; each counts and keeps its
+    // last values until the session exists ---
+    // A hit of the replicated shot: kind (2 a character), the target's network
+    // id or slot, where and along what, the texture, the damage and headshot bytes.
+    void AddShotHit(uint8_t kind, uint8_t target, const Vec3& point, const Vec3& /*normal*/, uint32_t /*texture*/,
+                    uint8_t damage, uint8_t /*headShot*/) {
+        ++m_nShotHits;
+        m_LastShotHit = {kind, target, point, damage};
+    }
+    struct ShotHit {
+        uint8_t kind = 0;
+        uint8_t target = 0;
+        Vec3 point{};
+        uint8_t damage = 0;
+    };
+    ShotHit m_LastShotHit;
+    // The server tells the clients a character died.
+    void SendCharacterKilled(uint8_t /*netId*/, const Vec3& /*killer*/, const Vec3& /*hit*/) {
+        ++m_nCharactersKilled;
+    }
+    int32_t m_nCharactersKilled = 0;
+    // A pickup the server offers for this long; its slot, or 256 when none was made.
+    int AddPickup(const char* name, const Vec3& /*position*/, const ERotation* /*orientation*/, float /*lifetime*/) {
+        ++m_nPickups;
+        CopyText(m_szLastPickup, sizeof m_szLastPickup, name ? name : "");
+        return 256;
+    }
+    int32_t m_nPickups = 0;
+    char m_szLastPickup[64] = "";
     int32_t m_nShotHits = 0;
     Vec3 m_vShotOrigin{};
     int32_t m_iShotWeaponId = 0;

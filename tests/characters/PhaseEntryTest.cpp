@@ -118,7 +118,9 @@ TEST(PhaseEntry, EntryActionsRunInTheirFixedOrder) {
     EXPECT_TRUE(InPhase(c, "wszystko"));
     EXPECT_TRUE(InPhase(kolega, "stoi"));
     EXPECT_TRUE(c.bMoving) << "the patrol set off, so the phase went on";
-    EXPECT_TRUE(c.bOnBezier);
+    // The last entry action kills the character, which ends its Bezier ride.
+    EXPECT_TRUE(c.bDead);
+    EXPECT_FALSE(c.bOnBezier);
     EXPECT_TRUE(GameAI.IsVariableSet("alarm_wszczety"));
     EXPECT_TRUE(scene.ConsoleSaid("hej, tu wszystko"));
 }

@@ -1,0 +1,25 @@
+// Small sums about where characters and objects stand, shared by the
+// character manager's files.
+#pragma once
+#include "engine/EEngine.h"
+#include "engine/ObjectSlot.h"
+#include "platform/math/Math.h"
+#include "skin/ESkinMesh.h"
+
+// The point that far above (below, when negative) another.
+inline Vec3 Raised(const Vec3& point, float height) { return {point.x, point.y + height, point.z}; }
+
+// The horizontal part of a direction, unit (zero stays zero).
+inline Vec3 Level(const Vec3& direction) { return Normalize(Vec3{direction.x, 0, direction.z}); }
+
+inline Vec3 ObjectPosition(HOBJECT h) {
+    Vec3 position{};
+    Engine.GetObjectPosition(h, &position);
+    return position;
+}
+
+// A skinned body's own radius, else the object's range.
+inline float BoundingRadius(HOBJECT h) {
+    if (const ESkinMesh* skin = SkinMeshOf(h)) return skin->m_fRadius;
+    return h->m_fRange;
+}
