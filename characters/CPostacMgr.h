@@ -6,7 +6,7 @@
 // goes next over the navigation graph.
 //
 // Each frame a character picks its target, looks and listens, changes phases
-// with their entry actions and walks its route. Shooting, hits and death, the
+// with their entry actions and walks its route, and shoots. Hits and death, the
 // partner's runs, voices and saves come later: their operations are here doing
 // the least, each marked "least".
 #pragma once
@@ -496,6 +496,26 @@ public:
     strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                                 const char* startPhase, HOBJECT respawner);
 
+    // ---- shooting (CPostacMgrShoot.cpp) ----
+    // Each frame of a shooting phase: waits out the animation blend, the shot
+    // interval and a burst's pause, then fires.
+    void UpdateStrzal(strpostac* character);
+    // Fires one shot when everything allows it (weapon, rounds, sight, no
+    // flinch): sound, muzzle flash and the bullet, or six shotgun pellets.
+    // 1 when it fired, else 0.
+    int StrzalWlasciwy(strpostac* character);
+    // Sets `bCanShoot`: only so many enemies fire at once (difficulty + 2);
+    // a nearer one takes the right from the farthest; the partner always may.
+    void UpdateCanShoot(strpostac* character);
+    // A phase's rocket from the body's socket, at a character or an object
+    // when one is named.
+    void FireRocket(strpostac* character, const char* socket, const char* target);
+    // The multiplayer server's test of one character bullet; always false.
+    bool NetworkShotHit(const Vec3* muzzle, const ERotation* aim, const ItemDescription* weapon,
+                        strpostac* character);
+    // Points the laser sight's beam along the swayed aim up to the first hit.
+    void UpdateLaser(strpostac* character);
+
     // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
     // least: noted only (death comes with the characters' hits).
     void Zabij(strpostac* character, const Vec3* position, void*, void*, void*, int);
@@ -511,12 +531,6 @@ public:
     // least: each of these sub-steps of the update and of phase entry is noted only.
     void UpdateCorpse(strpostac* character);
     void UpdateGoggles(strpostac* character);
-    void UpdateLaser(strpostac* character);
-    void UpdateStrzal(strpostac* character);
-    void StrzalWlasciwy(strpostac* character);
-    void FireRocket(strpostac* character, const char* socket, const char* target);
-    // least: a character with a weapon may shoot.
-    void UpdateCanShoot(strpostac* character);
     void CheckHazards(strpostac* character);
     void PartnerUpdateRunTo(strpostac* character);
     void UpdateBotMove(strpostac* character);

@@ -1,5 +1,5 @@
 // What the rest of the game and the character update already call of the
-// characters' combat, the partner's runs, voices and goggles, and debug
+// characters' hits and death, the partner's runs, voices and goggles, and debug
 // drawing: each does the least until those are built, and notes its call.
 #include "characters/CPostacMgr.h"
 
@@ -22,16 +22,6 @@ void CPostacMgr::HandleExplosion(const Vec3*, float) { NoteCall("CPostacMgr::Han
 void CPostacMgr::RenderDebug() { NoteCall("CPostacMgr::RenderDebug"); }
 void CPostacMgr::UpdateCorpse(strpostac*) { NoteCall("CPostacMgr::UpdateCorpse"); }
 void CPostacMgr::UpdateGoggles(strpostac*) { NoteCall("CPostacMgr::UpdateGoggles"); }
-void CPostacMgr::UpdateLaser(strpostac*) { NoteCall("CPostacMgr::UpdateLaser"); }
-void CPostacMgr::UpdateStrzal(strpostac*) { NoteCall("CPostacMgr::UpdateStrzal"); }
-void CPostacMgr::StrzalWlasciwy(strpostac*) { NoteCall("CPostacMgr::StrzalWlasciwy"); }
-void CPostacMgr::FireRocket(strpostac*, const char*, const char*) { NoteCall("CPostacMgr::FireRocket"); }
-
-void CPostacMgr::UpdateCanShoot(strpostac* character) {
-    NoteCall("CPostacMgr::UpdateCanShoot");
-    if (character) character->bCanShoot = character->pWeapon != nullptr;
-}
-
 void CPostacMgr::CheckHazards(strpostac*) { NoteCall("CPostacMgr::CheckHazards"); }
 void CPostacMgr::PartnerUpdateRunTo(strpostac*) { NoteCall("CPostacMgr::PartnerUpdateRunTo"); }
 void CPostacMgr::UpdateBotMove(strpostac*) { NoteCall("CPostacMgr::UpdateBotMove"); }
