@@ -121,8 +121,8 @@ strpostac* LivingCharacterNamed(const char* name) {
     return nullptr;
 }
 
-// A segment from start along the direction, shortened to the first thing it
-// meets other than the body (and ladders).
+// The first thing the segment meets other than the body (ladders let shots
+// and beams through).
 bool FirstHit(const Vec3& start, const Vec3& end, HOBJECT body, IntersectResult* hit) {
     IntersectQuery query;
     query.m_pStart = &start;
