@@ -6,8 +6,9 @@
 // goes next over the navigation graph.
 //
 // Each frame a character picks its target, looks and listens, changes phases
-// with their entry actions and walks its route. Shooting, hits and death, the
-// partner's runs, voices and saves come later: their operations are here doing
+// with their entry actions, walks its route, shoots, calls out and is hit and
+// dies; the characters live on in saved games. The partner's runs and a
+// multiplayer client's bot moves come later: their operations are here doing
 // the least, each marked "least".
 #pragma once
 #include "base/CallNotes.h"
@@ -582,16 +583,30 @@ public:
     // A character that gets a label: living, its body a skinned mesh drawn this frame.
     static bool HasLabel(const strpostac& character);
 
-    // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
+    // ---- shooting (CPostacMgrShoot.cpp) ----
+    // Each frame of a shooting phase: waits out the animation blend, the shot
+    // interval and a burst's pause, then fires.
+    void UpdateStrzal(strpostac* character);
+    // Fires one shot when everything allows it (weapon, rounds, sight, no
+    // flinch): sound, muzzle flash and the bullet, or six shotgun pellets.
+    // 1 when it fired, else 0.
+    int StrzalWlasciwy(strpostac* character);
+    // Sets `bCanShoot`: only so many enemies fire at once (difficulty + 2);
+    // a nearer one takes the right from the farthest; the partner always may.
+    void UpdateCanShoot(strpostac* character);
+    // A phase's rocket from the body's socket, at a character or an object
+    // when one is named.
+    void FireRocket(strpostac* character, const char* socket, const char* target);
+    // The multiplayer server's test of one character bullet; always false.
+    bool NetworkShotHit(const Vec3* muzzle, const ERotation* aim, const ItemDescription* weapon,
+                        strpostac* character);
+    // Points the laser sight's beam along the swayed aim up to the first hit.
+    void UpdateLaser(strpostac* character);
+
+    // ---- later: the least until the partner's runs and the bot moves are built (CPostacMgrLeast.cpp) ----
     // least: noted only.
     void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
     // least: each of these sub-steps of the update and of phase entry is noted only.
-    void UpdateLaser(strpostac* character);
-    void UpdateStrzal(strpostac* character);
-    void StrzalWlasciwy(strpostac* character);
-    void FireRocket(strpostac* character, const char* socket, const char* target);
-    // least: a character with a weapon may shoot.
-    void UpdateCanShoot(strpostac* character);
     void PartnerUpdateRunTo(strpostac* character);
     void UpdateBotMove(strpostac* character);
 

@@ -13,8 +13,6 @@
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
 
-#include <algorithm>
-
 namespace {
 
 // Shots.
@@ -57,8 +55,7 @@ void FireTracer(HOBJECT h, const ItemDescription* weapon, const Vec3& direction,
 // One of the weapon's shot sounds at random, else its one shot sound; one of
 // its muzzle effects at random.
 void SoundAndMuzzle(HOBJECT h, const ItemDescription* weapon) {
-    const int sounds = std::min(weapon->Shoot_Sound_Enemy_Count, ItemDescription::kMaxVariants);
-    const char* sound = sounds > 0 ? weapon->Shoot_Sound_Enemy[RandomInt() % sounds] : weapon->Shoot_Sound;
+    const char* sound = weapon->EnemyShotSound();
     if (sound[0]) SoundMgr.PlaySound3D(sound, &h->m_vPosition, kShotSoundRange);
     if (!weapon->Enemy_Shoot_FX.Empty()) {
         if (const strFXDesc* muzzle = weapon->Enemy_Shoot_FX.Pick()) FX.AddFXAt(muzzle, &h->m_vPosition, nullptr);

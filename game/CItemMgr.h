@@ -142,6 +142,9 @@ struct ItemDescription {
     // the concrete list.
     const EffectList& SurfaceList(int material, bool melee) const;
     const EffectList& BodyHits() const { return Hit_FX[kSurfaceBody]; }
+    // The sound of a shot fired by a character or a shooting object: one of
+    // the Shoot_Sound_Enemy files at random, else Shoot_Sound (maybe empty).
+    const char* EnemyShotSound() const;
 };
 
 // One live item. Zeroed when free.

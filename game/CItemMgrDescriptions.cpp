@@ -16,6 +16,11 @@ const strFXDesc* EffectList::Pick() const {
     return entries[RandomInt() % (count < kMax ? count : kMax)];
 }
 
+const char* ItemDescription::EnemyShotSound() const {
+    const int sounds = Shoot_Sound_Enemy_Count < kMaxVariants ? Shoot_Sound_Enemy_Count : kMaxVariants;
+    return sounds > 0 ? Shoot_Sound_Enemy[RandomInt() % sounds] : Shoot_Sound;
+}
+
 const EffectList& ItemDescription::SurfaceList(int material, bool melee) const {
     const EffectList* lists = melee ? Cut_FX : Hit_FX;
     switch (material) {

@@ -388,7 +388,8 @@ TEST(PhaseEntry, TheShotIntervalAndTheCentreStepStayWithTheCharacter) {
     EXPECT_FLOAT_EQ(armed.fShotInterval, 0.125f);
     EXPECT_FLOAT_EQ(unarmed.fShotInterval, 2.5f);
     EXPECT_FLOAT_EQ(shooting.strzal, 2.5f);
-    EXPECT_TRUE(armed.bCanShoot);
+    // Neither sees a target here, so neither may fire yet, armed or not.
+    EXPECT_FALSE(armed.bCanShoot);
     EXPECT_FALSE(unarmed.bCanShoot);
     // A weapon that shoots without a pause does not stop the phase shooting for anyone.
     weapon->desc->Shoot_Delay = 0;
