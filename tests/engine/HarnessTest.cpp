@@ -98,20 +98,23 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
 // skinned-model complaint on the console. (The weapons' first-person models
 // are loaded beside it.)
 TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
-    Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--frames", "2", "--report"});
+    // A frame of a twenty-fifth of a second: the world is ready eight seconds
+    // of game time after its entry, when the partner has come in.
+    Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--step", "0.04", "--frames", "2", "--report"});
     ASSERT_EQ(o.status, 0) << o.err;
     std::istringstream lines(o.out);
     std::vector<std::string> models;
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("skinmodel models\\zolnierz\\", 0) == 0) models.push_back(line);
     ASSERT_EQ(models.size(), 1u) << o.out;
-    // Its users: the two placed soldiers and the respawner's description,
-    // precached at the world's entry. 49 bones, four equipment frames and the
+    // Its users: the two placed soldiers, the respawners' descriptions,
+    // precached at the world's entry, and the partner brought in by the
+    // trigger at the start point. 49 bones, four equipment frames and the
     // top frame; 25 bones skin the body in one palette per material; a closed
     // body (936 faces) and helmet (80) give four shadow faces each; the idle,
     // the two upper-body poses and the lower body's walk set; the weapon, its
     // muzzle, the goggles, the eyes and the pack.
-    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 3 frames 54 bones 25 groups 2 animations 25 "
+    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 4 frames 54 bones 25 groups 2 animations 25 "
                          "sockets 5 spheres 22 shadowfaces 4064");
 
     std::istringstream console(m_copy.Read("!console.txt"));

@@ -151,9 +151,10 @@ TEST(DoorScene, BeforeThePlateTheDoorRefusesTheUseKey) {
 // through the doorway once the door has swung open away from the player (he
 // came from -z, so the door turns the negative way) with its handle turned,
 // and on into the corridor. The camera is the player's again, everything the
-// door's camera changed put back.
+// door's camera changed put back. The soldier the tripwire on the way brings
+// in would fire at the player; the console's "Invisible" keeps him unseen.
 TEST(DoorScene, WalkingOverThePlateOpensTheDoorAwayFromThePlayerWhoWalksThrough) {
-    const SceneRun run = RunScene({"--hold", "forward:8", "--seconds", "10"});
+    const SceneRun run = RunScene({"--hold", "forward:8", "--seconds", "10", "--console", "1:Invisible 1"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     const Report& r = run.report;
     ASSERT_TRUE(r.actions.count("plyta") && r.actions.count("door1")) << run.outcome.out;
