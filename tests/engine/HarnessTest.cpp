@@ -292,7 +292,7 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", Data(), "--look", "-1:spawner"}, "--look needs FRAME:NAME"},
         {{"--data", Data(), "--look", "5:"}, "--look needs FRAME:NAME"},
         {{"--data", Data(), "--look", "5:" + std::string(64, 'x')}, "--look needs FRAME:NAME"},
-        {{"--data", Data(), "--world", "worlds\\test.w", "--look", "2:nobody"},
+        {{"--data", Data(), "--world", "worlds\\test.w", "--look", "0:nobody"},
          "--look: no character or object is named nobody"},
         {{"--data", Data(), "--setting", "m_fMotionBlur=1.5"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
         {{"--data", Data(), "--setting", "m_fMotionBlur=-0.1"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
