@@ -480,3 +480,56 @@ zpos 912.000000
 flags 128
 invisible_in_game 1
 path_generation 1 96 32 1536 2000
+
+mesh prefabs\special\action.x
+name start_partnera
+xpos 0.000000
+ypos 64.000000
+zpos 240.000000
+scaling_axis 128.000000 256.000000 128.000000
+flags 128
+invisible_in_game 1
+action_general_opt 1 1
+action_general_2 1 1
+action_give_action_to___mesh partner_spawner
+
+mesh prefabs\special\action.x
+name partner_spawner
+xpos 96.000000
+ypos 0.000000
+zpos 150.000000
+flags 128
+invisible_in_game 1
+action_general_opt 1 0
+action_respawn_character_name dallan
+action_respawn_character_phase0 czeka
+action_respawn_character_phase1 czeka
+action_respawn_params 4.000000 1 0.000000 0.000000 0.000000
+
+mesh prefabs\special\action.x
+name rozkaz_partnera
+xpos 200.000000
+ypos 64.000000
+zpos -40.000000
+scaling_axis 96.000000 256.000000 96.000000
+flags 128
+invisible_in_game 1
+action_general_opt 1 1
+action_general_2 1 1
+action_partner_runs_to smoking_crate
+action_partner_uses_bezier do_skrzyni_a
+action_partner_set_phase_on_target na_miejscu
+
+mesh prefabs\special\action.x
+name spawner_zbrojny
+xpos 420.000000
+ypos 0.000000
+zpos -300.000000
+rotation_angles 0.000000 -45.000000 0.000000
+flags 128
+invisible_in_game 1
+action_general_opt 1 0
+action_respawn_character_name zolnierz_zbrojny
+action_respawn_character_phase0 czuwa
+action_respawn_character_phase1 czuwa
+action_respawn_params 0.000000 1 0.000000 0.000000 0.000000

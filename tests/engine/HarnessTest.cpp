@@ -98,20 +98,23 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
 // skinned-model complaint on the console. (The weapons' first-person models
 // are loaded beside it.)
 TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
-    Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--frames", "2", "--report"});
+    // A frame of a twenty-fifth of a second: the world is ready eight seconds
+    // of game time after its entry, when the partner has come in.
+    Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--step", "0.04", "--frames", "2", "--report"});
     ASSERT_EQ(o.status, 0) << o.err;
     std::istringstream lines(o.out);
     std::vector<std::string> models;
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("skinmodel models\\zolnierz\\", 0) == 0) models.push_back(line);
     ASSERT_EQ(models.size(), 1u) << o.out;
-    // Its users: the two placed soldiers and the respawner's description,
-    // precached at the world's entry. 49 bones, four equipment frames and the
+    // Its users: the two placed soldiers, the respawners' descriptions,
+    // precached at the world's entry, and the partner brought in by the
+    // trigger at the start point. 49 bones, four equipment frames and the
     // top frame; 25 bones skin the body in one palette per material; a closed
     // body (936 faces) and helmet (80) give four shadow faces each; the idle,
     // the two upper-body poses and the lower body's walk set; the weapon, its
     // muzzle, the goggles, the eyes and the pack.
-    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 3 frames 54 bones 25 groups 2 animations 25 "
+    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 4 frames 54 bones 25 groups 2 animations 25 "
                          "sockets 5 spheres 22 shadowfaces 4064");
 
     std::istringstream console(m_copy.Read("!console.txt"));
@@ -284,6 +287,13 @@ TEST_F(Harness, RefusesWhatItCannotDo) {
         {{"--data", Data(), "--setting", "m_bPostProcess"}, "--setting m_bPostProcess needs 0 or 1"},
         {{"--data", Data(), "--setting", "m_bDepthOfField=yes"}, "--setting m_bDepthOfField needs 0 or 1"},
         {{"--data", Data(), "--setting", "m_bPathDebug=2"}, "--setting m_bPathDebug needs 0 or 1"},
+        {{"--data", Data(), "--setting", "m_bDrawCharacterPaths=on"}, "--setting m_bDrawCharacterPaths needs 0 or 1"},
+        {{"--data", Data(), "--look", "spawner"}, "--look needs FRAME:NAME"},
+        {{"--data", Data(), "--look", "-1:spawner"}, "--look needs FRAME:NAME"},
+        {{"--data", Data(), "--look", "5:"}, "--look needs FRAME:NAME"},
+        {{"--data", Data(), "--look", "5:" + std::string(64, 'x')}, "--look needs FRAME:NAME"},
+        {{"--data", Data(), "--world", "worlds\\test.w", "--look", "0:nobody"},
+         "--look: no character or object is named nobody"},
         {{"--data", Data(), "--setting", "m_fMotionBlur=1.5"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
         {{"--data", Data(), "--setting", "m_fMotionBlur=-0.1"}, "--setting m_fMotionBlur needs a number from 0 to 1"},
         {{"--data", Data(), "--bogus"}, "unknown argument --bogus"},

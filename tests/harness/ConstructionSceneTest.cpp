@@ -92,11 +92,13 @@ constexpr Loose kLoose[] = {
 
 // The player walks forward past the start and strafes right along the row:
 // the barrel, the ball and the bracket are shoved aside, and twelve seconds on
-// each sleeps on the floor, neither sunk into it nor held up in the air.
+// each sleeps on the floor, neither sunk into it nor held up in the air. The
+// walk crosses the tripwire, whose soldier would fire at the player: the
+// console's "Invisible" keeps him unseen.
 TEST(ConstructionScene, PushedAsideTheyComeToRestOnTheFloor) {
     test::SampleDataCopy copy;
-    const test::HarnessOutcome o =
-        RunScene(copy, {"--hold", "forward:0.5", "--hold", "right:4@0.7", "--seconds", "14"});
+    const test::HarnessOutcome o = RunScene(
+        copy, {"--hold", "forward:0.5", "--hold", "right:4@0.7", "--seconds", "14", "--console", "1:Invisible 1"});
     ASSERT_EQ(o.status, 0) << o.err;
     const std::map<std::string, test::ReportedBody> bodies = test::ReportedBodies(o.out);
     for (const Loose& loose : kLoose) {

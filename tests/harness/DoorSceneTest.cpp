@@ -100,8 +100,11 @@ double Distance(const WorldPoint& a, const WorldPoint& b) { return std::hypot(a.
 
 // Where the world starts: one line per object with an action, the door's, the
 // plate's, the respawner's, the generator's, that of the object the door
-// cutscene ends with and, the lights coming after the meshes, the cold lamp's,
-// all at rest; the camera line
+// cutscene ends with, the partner's trigger at the start point and his
+// respawner (both at their destination: the player starts on the trigger,
+// which has passed its action on), the object sending the partner to the
+// crate and the armoured soldier's respawner and, the lights coming after the
+// meshes, the cold lamp's, all at rest; the camera line
 // after them, the camera in the player's eye above the body at the game's own
 // field of view and time scale. The lines printed before stay first.
 TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
@@ -114,6 +117,10 @@ TEST(DoorScene, TheReportGivesEachActionAtRestAndTheCamera) {
                                                        "action spawner running 0 dest 0 angle 0 knob 0",
                                                        "action generator running 0 dest 0 angle 0 knob 0",
                                                        "action koniec_intra running 0 dest 0 angle 0 knob 0",
+                                                       "action start_partnera running 0 dest 1 angle 0 knob 0",
+                                                       "action partner_spawner running 0 dest 1 angle 0 knob 0",
+                                                       "action rozkaz_partnera running 0 dest 0 angle 0 knob 0",
+                                                       "action spawner_zbrojny running 0 dest 0 angle 0 knob 0",
                                                        "action lamp_cold running 0 dest 0 angle 0 knob 0"}));
     ASSERT_TRUE(r.hasCamera) << r.cameraLine;
     ASSERT_TRUE(r.hasPlayer);
@@ -144,9 +151,10 @@ TEST(DoorScene, BeforeThePlateTheDoorRefusesTheUseKey) {
 // through the doorway once the door has swung open away from the player (he
 // came from -z, so the door turns the negative way) with its handle turned,
 // and on into the corridor. The camera is the player's again, everything the
-// door's camera changed put back.
+// door's camera changed put back. The soldier the tripwire on the way brings
+// in would fire at the player; the console's "Invisible" keeps him unseen.
 TEST(DoorScene, WalkingOverThePlateOpensTheDoorAwayFromThePlayerWhoWalksThrough) {
-    const SceneRun run = RunScene({"--hold", "forward:8", "--seconds", "10"});
+    const SceneRun run = RunScene({"--hold", "forward:8", "--seconds", "10", "--console", "1:Invisible 1"});
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     const Report& r = run.report;
     ASSERT_TRUE(r.actions.count("plyta") && r.actions.count("door1")) << run.outcome.out;

@@ -3,13 +3,14 @@
 //              [--console FRAME:COMMAND]... [--kill FRAME:NAME[:BONE]]...
 //              [--ragdoll FRAME:NAME]... [--setting NAME=VALUE]... [--report]
 //              [--ready-frames N] [--global-joints] [--use-target NAME]
-//              [--save-world FRAME:NAME]
+//              [--save-world FRAME:NAME] [--look FRAME:NAME]...
 //              [--movie NAME]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
-// m_fMotionBlur 0 to 1, and the navigation graph's drawing m_bPathDebug 0 or
-// 1, which nothing in the game switches on), starts the world (closing the
+// m_fMotionBlur 0 to 1, the navigation graph's drawing m_bPathDebug 0 or 1
+// and the characters' path drawing m_bDrawCharacterPaths 0 or 1, which
+// nothing in the game switches on), starts the world (closing the
 // menu the settings may have opened instead), runs until it is ready (giving up after --ready-frames frames,
 // 2000 by default) and then N more frames and at least S seconds of game time
 // (with --step, every frame is DT seconds of game time whatever the machine's
@@ -47,6 +48,13 @@
 // stands in place of the world ("screen none", "levelend", "chapter" or
 // "endgame") and the player's ladder phase ("ladder -" off any ladder, else
 // -1 walking up to it, 0 climbing, 1 stepping off).
+// With --look the player's view turns, once FRAME frames have run after the
+// first ready one and at every frame after, to the character of that name
+// (the middle of its body), or else to the object of that name; a later
+// --look that has come takes over from an earlier one.
+// The player's and the characters' report lines end with whether they are
+// dead (dead 0 or 1), and each item lying in the world has a line of its own
+// (its name and where it lies).
 // With --save-world the world as it stands once FRAME frames have run after the first ready one
 // is written to NAME (a world file under "worlds\" in the data tree, its path
 // file beside it), as the world editor would save it; a name outside that
@@ -58,6 +66,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "app/EInput.h"
 #include "app/WinMain.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
@@ -151,6 +160,12 @@ struct Setting {
     float number = 0.0f;
 };
 
+// The player's view kept turned to a character or an object.
+struct Look {
+    long frame = 0;   // frames run after the first ready frame
+    std::string name;
+};
+
 // A skinned object dropped as its rigid-body rag doll.
 struct RigidRagDoll {
     long frame = 0;   // frames run after the first ready frame
@@ -170,6 +185,7 @@ struct Options {
     std::vector<ConsoleLine> consoleLines;
     std::vector<Kill> kills;
     std::vector<RigidRagDoll> ragDolls;
+    std::vector<Look> looks;
     std::vector<Setting> settings;
     bool seeded = false;
     uint32_t seed = 0;
@@ -213,6 +229,7 @@ bool ParseSetting(std::string_view text, Setting& out, std::string& error) {
         {"m_bDepthOfField", &GameSettings.m_bDepthOfField, nullptr},
         {"m_fMotionBlur", nullptr, &GameSettings.m_fMotionBlur},
         {"m_bPathDebug", &GameSettings.m_bPathDebug, nullptr},
+        {"m_bDrawCharacterPaths", &GameSettings.m_bDrawCharacterPaths, nullptr},
     };
     for (const Known& k : known) {
         if (name != k.name) continue;
@@ -235,7 +252,7 @@ bool ParseSetting(std::string_view text, Setting& out, std::string& error) {
         return true;
     }
     error = "--setting needs NAME=VALUE with NAME one of m_bPostProcess, m_bDepthOfField, m_fMotionBlur, "
-            "m_bPathDebug, not " +
+            "m_bPathDebug, m_bDrawCharacterPaths, not " +
             std::string(text);
     return false;
 }
@@ -398,6 +415,21 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             }
             drop.name = v.substr(colon + 1);
             o.ragDolls.push_back(drop);
+        } else if (arg == "--look") {
+            if (!value(v)) return false;
+            const size_t colon = v.find(':');
+            Look look;
+            const char* last = colon == std::string_view::npos ? v.data() : v.data() + colon;
+            auto [end, ec] = std::from_chars(v.data(), last, look.frame);
+            const size_t nameLength = colon == std::string_view::npos ? 0 : v.size() - colon - 1;
+            if (colon == std::string_view::npos || ec != std::errc() || end != last || look.frame < 0 ||
+                look.frame > 1000000 || nameLength == 0 || nameLength >= size_t(ObjectSlot::kNameBytes)) {
+                error = "--look needs FRAME:NAME (a frame from 0 to 1000000, a name of 1 to 63 characters), not " +
+                        std::string(v);
+                return false;
+            }
+            look.name = v.substr(colon + 1);
+            o.looks.push_back(look);
         } else if (arg == "--save-world") {
             if (!value(v)) return false;
             const size_t colon = v.find(':');
@@ -470,6 +502,7 @@ public:
         RunDueConsoleLines();
         if (!RunDueKills()) return false;
         SaveWorldWhenDue();
+        if (!LookWhenDue()) return false;
         return !Finished();
     }
 
@@ -491,6 +524,7 @@ private:
             RunDueConsoleLines();
             if (!RunDueKills()) return false;
             SaveWorldWhenDue();
+            if (!LookWhenDue()) return false;
             return !Finished();
         }
         if (!Engine.m_WorldToStart[0] && !Engine.m_bSwitchingWorld && !Engine.m_bWorldLoaded) {
@@ -541,6 +575,54 @@ private:
         const bool down = CmdMgr.IsActionDown(CPlayer::kActionUse, 0);
         if (down && !m_useKeyDown) EngineObject.TriggerAction(h, true);
         m_useKeyDown = down;
+        return true;
+    }
+
+    // Turns the view, through the mouse's yaw and pitch the player reads at
+    // the next frame, from the eye to the middle of what the latest due --look
+    // names. False, with the error set, when at its frame nothing has that
+    // name; something that is gone later (a corpse removed) leaves the view
+    // as it was.
+    bool LookWhenDue() {
+        const Look* due = nullptr;
+        for (const Look& look : m_o.looks)
+            if (m_framesAfterReady >= look.frame && (!due || look.frame >= due->frame)) due = &look;
+        if (!due) return true;
+        Vec3 aim;
+        if (!LookPoint(due->name, aim)) {
+            if (due != m_looked) {
+                m_error = "--look: no character or object is named " + due->name;
+                return false;
+            }
+            return true;
+        }
+        m_looked = due;
+        const Vec3 to = aim - Camera.m_vPosition;
+        const double across = std::hypot(double(to.x), double(to.z));
+        if (across <= 0 && to.y == 0) return true;
+        // Yaw from +Z towards +X, pitch positive looking down, as the mouse keeps them.
+        Mouse.m_Current.yaw = std::atan2(double(to.x), double(to.z));
+        Mouse.m_Current.pitch = std::atan2(-double(to.y), across);
+        return true;
+    }
+
+    // The middle of the named character's body (its skinned box), else the
+    // position of the object of that name. False when neither is there.
+    static bool LookPoint(const std::string& name, Vec3& aim) {
+        if (const strpostac* c = PostacMgr.FindCharacterByName(name.c_str())) {
+            const HOBJECT body = c->hObject;
+            if (!body || !body->m_bUsed) return false;
+            if (body->m_nType == OT_SKINMESH && body->pObject) {
+                const auto& mesh = *static_cast<const ESkinMesh*>(body->pObject);
+                aim = (mesh.m_vMin + mesh.m_vMax) * 0.5f;
+            } else {
+                aim = c->vPos + Vec3{0, kBodyMiddle, 0};
+            }
+            return true;
+        }
+        HOBJECT h = Engine.FindObject(name.c_str());
+        if (!h) return false;
+        aim = h->m_vPosition;
         return true;
     }
 
@@ -656,6 +738,8 @@ private:
         return true;
     }
 
+    // A character's body middle above its feet when it has no skinned box.
+    static constexpr float kBodyMiddle = 64.0f;
     // How far past the bone the shot reaches, so it passes through the body.
     static constexpr float kShotBeyondBone = 200.0f;
     // A body killed without a shot falls away from the camera and a little up.
@@ -666,6 +750,7 @@ private:
     bool m_ready = false;
     int m_lastFrame = 0;
     bool m_useKeyDown = false;   // the use key as the last frame left it
+    const Look* m_looked = nullptr;   // the --look last aimed at
     long m_framesAfterReady = 0;
     long m_framesWaited = 0;
     bool m_worldSaved = false;
@@ -826,12 +911,20 @@ void ReportWeapon() {
                 weapon->magazine, weapon->spare, PlayerStatus.m_iShots[PlayerStatus::kWorld]);
 }
 
-// Live item records, and how many of them lie in the world.
+// Live item records, and how many of them lie in the world; then a line for
+// each one lying with its mesh, where it lies (as a dead character's weapon
+// and medkit are dropped beside him).
 void ReportItems() {
     int lying = 0;
     for (const ItemInstance& item : ItemMgr.m_Items)
         if (item.used && item.state == ItemInstance::kStateInWorld) ++lying;
     std::printf("items %d lying %d\n", ItemMgr.CountUsed(), lying);
+    for (const ItemInstance& item : ItemMgr.m_Items) {
+        if (!item.used || item.state != ItemInstance::kStateInWorld || !item.object || !item.desc) continue;
+        const Vec3& at = item.object->m_vPosition;
+        std::printf("item %s %g %g %g\n", item.desc->Name[0] ? item.desc->Name : "-", double(at.x), double(at.y),
+                    double(at.z));
+    }
 }
 
 // The characters' navigation graph: how many paths it holds and how many
@@ -860,15 +953,15 @@ void ReportMovers() {
 }
 
 // Each character in use: where it stands, its phase ("-" for none), its
-// health, whether it sees its target and the id of its current place on the
-// navigation graph (-1 for none).
+// health, whether it sees its target, the id of its current place on the
+// navigation graph (-1 for none) and whether it is dead.
 void ReportCharacters() {
     for (const strpostac& c : PostacMgr.m_Characters) {
         if (!c.used) continue;
-        std::printf("character %s %g %g %g phase %s health %g sees %d place %d\n", c.name[0] ? c.name : "-",
+        std::printf("character %s %g %g %g phase %s health %g sees %d place %d dead %d\n", c.name[0] ? c.name : "-",
                     double(c.vPos.x), double(c.vPos.y), double(c.vPos.z),
                     c.pActFaza && c.pActFaza->name[0] ? c.pActFaza->name : "-", double(c.fHealth),
-                    c.bSeesTarget ? 1 : 0, c.pActPlace ? int(c.pActPlace->id) : -1);
+                    c.bSeesTarget ? 1 : 0, c.pActPlace ? int(c.pActPlace->id) : -1, c.bDead ? 1 : 0);
     }
 }
 
@@ -935,9 +1028,10 @@ int RunWorld(Options& o) {
     }
     if (o.report) {
         // Where the player's body stands (the origin until the game has placed
-        // it) and its health.
-        std::printf("player %g %g %g health %g\n", double(Player.m_vPosition.x), double(Player.m_vPosition.y),
-                    double(Player.m_vPosition.z), double(PlayerStatus.m_fHealth));
+        // it), its health and whether it is dead.
+        std::printf("player %g %g %g health %g dead %d\n", double(Player.m_vPosition.x),
+                    double(Player.m_vPosition.y), double(Player.m_vPosition.z), double(PlayerStatus.m_fHealth),
+                    PlayerStatus.m_bDead ? 1 : 0);
         std::printf("objects %d\n", Engine.m_nObjects);
         std::printf("fps %.1f\n", double(Engine.m_fFPS));
         for (const ESkinMeshBase* base : SkinMeshMgr.m_tSkinMeshes)

@@ -107,7 +107,9 @@ std::unique_ptr<SceneRun> RunScene(const std::vector<std::string>& more) {
 // Two runs, each made once for all the tests that read it (ctest runs every
 // test in a process of its own, so each makes only what it reads): the
 // world's first frames, and the walk of three seconds through the beam with
-// the screenshot key pressed at the start, watched for eight.
+// the screenshot key pressed at the start, watched for eight. The soldier the
+// chain brings in would fire at the player; the console's "Invisible" keeps
+// the player out of his sight, so only the beam hurts him.
 class ObjectLifeScene : public ::testing::Test {
 protected:
     static const SceneRun& Start() {
@@ -115,14 +117,15 @@ protected:
         return *run;
     }
     static const SceneRun& Walk() {
-        static const std::unique_ptr<SceneRun> run =
-            RunScene({"--hold", "forward:3", "--hold", "screenshot:0.1", "--seconds", "8"});
+        static const std::unique_ptr<SceneRun> run = RunScene(
+            {"--hold", "forward:3", "--hold", "screenshot:0.1", "--seconds", "8", "--console", "1:Invisible 1"});
         return *run;
     }
 };
 
 // At the start the new objects stand alive at their hit points, each with its
-// line, the broken cask is nowhere yet and the respawner has not run.
+// line, the broken cask is nowhere yet and the soldiers' respawners have not
+// run.
 TEST_F(ObjectLifeScene, AtTheStartTheNewObjectsStandAliveAndTheRespawnerWaits) {
     const SceneRun& run = Start();
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
@@ -136,7 +139,9 @@ TEST_F(ObjectLifeScene, AtTheStartTheNewObjectsStandAliveAndTheRespawnerWaits) {
     EXPECT_EQ(r.objects.at("laser_emiter").hp, 1.0);
     EXPECT_EQ(r.objects.at("beczka").hp, 1.0);
     EXPECT_FALSE(r.objects.count("beczka_rozbita"));
-    EXPECT_EQ(r.respawners, (std::map<std::string, int>{{"spawner", 0}}));
+    // The partner's respawner has brought him in beside the start point.
+    EXPECT_EQ(r.respawners,
+              (std::map<std::string, int>{{"spawner", 0}, {"partner_spawner", 1}, {"spawner_zbrojny", 0}}));
     ASSERT_TRUE(r.hasHealth) << run.outcome.out;
     EXPECT_GT(r.health, kBeamDamage) << "the beam does not kill";
     EXPECT_TRUE(run.screenshots.empty()) << *run.screenshots.begin();

@@ -112,7 +112,7 @@ TEST(SampleEffectFiles, EveryLineIsAKeyOfTheFormat) {
 // The effects the game and its worlds start by name are there.
 TEST_F(SampleEffects, TheEffectsTheGameNamesAreThere) {
     for (const char* name : {"dym", "iskry", "blysk", "krew", "wybuch", "trafienie_beton", "trafienie_metal",
-                             "trafienie_drewno"})
+                             "trafienie_drewno", "krew0", "z_emiter_metal"})
         EXPECT_NE(FX.FindDescription(name), nullptr) << name;
 }
 

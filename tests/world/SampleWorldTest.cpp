@@ -3,6 +3,7 @@
 #include "tests/world/WorldTestSupport.h"
 
 #include "characters/CPathMgr.h"
+#include "characters/CPostacMgr.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EMeshMgr.h"
@@ -11,6 +12,7 @@
 #include "engine/ObjectFilters.h"
 #include "game/CPlayer.h"
 #include "platform/Files.h"
+#include "world/BezierMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +91,16 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     // lamp, a bleeding mark), the pillar under the window projector, the
     // object the door cutscene ends with and the lift on its path near the
     // ceiling, the mat characters keep off and the three meshes the
-    // navigation graph grows from; the bodies (and their hidden construction
-    // objects) come with the first frame. One more mesh is no world object:
-    // the hidden box the navigation graph probes the world with.
-    EXPECT_EQ(Count(OT_MESH), 41);
+    // navigation graph grows from, the start point's trigger with the
+    // partner's respawner, the object that sends the partner to the smoking
+    // crate and the armoured soldier's respawner; the bodies (and their hidden
+    // construction objects) come with the first frame. One more mesh is no
+    // world object: the hidden box the navigation graph probes the world with.
+    EXPECT_EQ(Count(OT_MESH), 45);
     EXPECT_EQ(Count(OT_LIGHT), 2);
     EXPECT_EQ(Count(OT_PROJECTOR), 2);
     EXPECT_EQ(Count(OT_SKINMESH), 2);
-    EXPECT_EQ(Engine.GetObjectCount(), 47);
+    EXPECT_EQ(Engine.GetObjectCount(), 51);
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (h->m_bUsed) {
@@ -461,6 +465,63 @@ TEST_F(SampleWorld, OnTheWayToTheDoorATripwireSetsOffAChainEndingInTheGenerators
     HOBJECT made = Engine.AddObject(&broken);
     ASSERT_NE(made, nullptr);
     EXPECT_GT(WorldTree::MeshOf(made)->GetNumFaces(), 0u);
+}
+
+// The characters' fight: the names that tie the world file, its Bezier
+// paths and the character descriptions together. The start point stands
+// inside a contact trigger that passes its action to the partner's
+// respawner; another object sends the partner along an existing Bezier path
+// to the smoking crate, into a phase of his; the first soldier's death, in
+// whichever phase he dies, brings in the armoured soldier with his laser
+// sight and rocket.
+TEST_F(SampleWorld, TheFightsObjectsNameThePartnerTheirPathsAndTheArmouredSoldier) {
+    for (const char* file : {"scripts/postacie.txt", "worlds/test.bzr"})
+        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
+    ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
+    PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+    ASSERT_TRUE(BezierMgr.LoadNodes("worlds\\test.bzr"));
+
+    HOBJECT start = WorldTree::Find("game_start_point"), trigger = WorldTree::Find("start_partnera");
+    ASSERT_TRUE(start && trigger && trigger->pActionParams);
+    const ActionParams& touch = *trigger->pActionParams;
+    EXPECT_TRUE(touch.enabled && touch.playerCanStart && touch.contactTrigger && touch.singleUse);
+    const Vec3 feet = start->m_vPosition, eye = start->m_vPosition + Vec3{0, 100, 0};
+    EXPECT_TRUE(WorldTree::MeshOf(trigger)->SegmentTouchesBox(&feet, &eye)) << "the player starts inside it";
+    HOBJECT partnerSpawner = WorldTree::Find(touch.giveActionToMesh);
+    ASSERT_TRUE(partnerSpawner && partnerSpawner->pActionParams) << touch.giveActionToMesh;
+    const ActionParams& spawn = *partnerSpawner->pActionParams;
+    EXPECT_EQ(spawn.respawnCount, 1);
+    strPostacDsc* partner = PostacMgr.FindDescription(spawn.respawnCharacterName);
+    ASSERT_NE(partner, nullptr) << spawn.respawnCharacterName;
+    EXPECT_TRUE(partner->partner);
+    EXPECT_NE(CPostacMgr::FindPhase(partner, spawn.respawnPhase0), nullptr) << spawn.respawnPhase0;
+    EXPECT_NE(CPostacMgr::FindPhase(partner, "idzie_za_graczem"), nullptr) << "his phase following the player";
+
+    HOBJECT order = WorldTree::Find("rozkaz_partnera");
+    ASSERT_TRUE(order && order->pActionParams);
+    const ActionParams& run = *order->pActionParams;
+    EXPECT_NE(WorldTree::Find(run.partnerRunsTo), nullptr) << run.partnerRunsTo;
+    EXPECT_STREQ(run.partnerRunsTo, "smoking_crate");
+    EXPECT_GT(BezierMgr.GetPathLength(run.partnerUsesBezier), 1.0) << run.partnerUsesBezier;
+    EXPECT_NE(CPostacMgr::FindPhase(partner, run.partnerPhaseOnTarget), nullptr) << run.partnerPhaseOnTarget;
+
+    HOBJECT soldierSpawner = WorldTree::Find("spawner");
+    ASSERT_TRUE(soldierSpawner && soldierSpawner->pActionParams);
+    const strPostacDsc* soldier = PostacMgr.FindDescription(soldierSpawner->pActionParams->respawnCharacterName);
+    ASSERT_NE(soldier, nullptr);
+    int phases = 0;
+    for (const strFaza* f = soldier->phases; f; f = f->next, ++phases) {
+        HOBJECT next = WorldTree::Find(f->on_death_activate);
+        ASSERT_TRUE(next && next->pActionParams) << f->name << " brings nobody in";
+        strPostacDsc* armoured = PostacMgr.FindDescription(next->pActionParams->respawnCharacterName);
+        ASSERT_NE(armoured, nullptr) << next->pActionParams->respawnCharacterName;
+        EXPECT_TRUE(armoured->zbrojny);
+        EXPECT_STRNE(armoured->laser, "");
+        bool rocket = false;
+        for (const strFaza* g = armoured->phases; g; g = g->next) rocket |= g->rakieta[0] != 0;
+        EXPECT_TRUE(rocket);
+    }
+    EXPECT_GT(phases, 0);
 }
 
 // What the characters' navigation graph is grown with: three hidden meshes
