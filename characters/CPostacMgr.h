@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct BotMoveAnimRecord;
+struct BotMoveRecord;
 struct ItemDescription;
 struct ItemInstance;
 struct IntersectResult;
@@ -496,11 +498,27 @@ public:
     strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
                                 const char* startPhase, HOBJECT respawner);
 
+    // ---- the partner's run to an object (CPostacMgrPartner.cpp) ----
+    // An object's action sends the partner to the named object, first along
+    // the named Bezier path when it has one, and gives it the named phase when
+    // it gets there. All three names must be given; the path may be empty.
+    void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
+    // Each frame of the run: the Bezier part, or a walk over the graph.
+    void PartnerUpdateRunTo(strpostac* character);
+    void PartnerRunAlongPath(strpostac* character);
+    void PartnerRunAlongBezier(strpostac* character);
+
+    // ---- a multiplayer client's bots (CPostacMgrBot.cpp) ----
+    // The server's move of a bot, with its gait, direction and pose, or
+    // without them; a standing bot takes one only in a phase that moves.
+    void MultiRuchBota(const BotMoveAnimRecord* record);
+    void ApplyBotMove(const BotMoveRecord* record);
+    // Each frame on a client: the bot walks along the last move it was sent.
+    void UpdateBotMove(strpostac* character);
+
     // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
     // least: noted only (death comes with the characters' hits).
     void Zabij(strpostac* character, const Vec3* position, void*, void*, void*, int);
-    // least: noted only.
-    void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
     // least: no character takes a bullet or a blow.
     bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
     bool MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
@@ -518,8 +536,6 @@ public:
     // least: a character with a weapon may shoot.
     void UpdateCanShoot(strpostac* character);
     void CheckHazards(strpostac* character);
-    void PartnerUpdateRunTo(strpostac* character);
-    void UpdateBotMove(strpostac* character);
     void UpdateVoiceChannels();
     void UpdateVoice(strpostac* character);
 

@@ -6,7 +6,6 @@
 #include "engine/EEngine.h"
 
 void CPostacMgr::Zabij(strpostac*, const Vec3*, void*, void*, void*, int) { NoteCall("CPostacMgr::Zabij"); }
-void CPostacMgr::PartnerRunTo(const char*, const char*, const char*) { NoteCall("CPostacMgr::PartnerRunTo"); }
 
 bool CPostacMgr::BulletHit(const ItemDescription*, const IntersectResult*, HOBJECT, int) {
     NoteCall("CPostacMgr::BulletHit");
@@ -33,7 +32,5 @@ void CPostacMgr::UpdateCanShoot(strpostac* character) {
 }
 
 void CPostacMgr::CheckHazards(strpostac*) { NoteCall("CPostacMgr::CheckHazards"); }
-void CPostacMgr::PartnerUpdateRunTo(strpostac*) { NoteCall("CPostacMgr::PartnerUpdateRunTo"); }
-void CPostacMgr::UpdateBotMove(strpostac*) { NoteCall("CPostacMgr::UpdateBotMove"); }
 void CPostacMgr::UpdateVoiceChannels() { NoteCall("CPostacMgr::UpdateVoiceChannels"); }
 void CPostacMgr::UpdateVoice(strpostac*) { NoteCall("CPostacMgr::UpdateVoice"); }
