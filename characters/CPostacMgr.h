@@ -6,9 +6,10 @@
 // goes next over the navigation graph.
 //
 // Each frame a character picks its target, looks and listens, changes phases
-// with their entry actions and walks its route. Shooting, hits and death, the
-// partner's runs, voices and saves come later: their operations are here doing
-// the least, each marked "least".
+// with their entry actions and walks its route; the partner can be sent to an
+// object, and a multiplayer client's bots walk the moves the server sends.
+// Shooting, hits and death, voices and saves come later: their operations are
+// here doing the least, each marked "least".
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
@@ -507,6 +508,10 @@ public:
     void PartnerUpdateRunTo(strpostac* character);
     void PartnerRunAlongPath(strpostac* character);
     void PartnerRunAlongBezier(strpostac* character);
+    // A walk's next segment, from the point at `pointIndex` to the next one:
+    // the character stands `carried` along it (at most its length) and faces
+    // along it (CPostacMgrMovement.cpp).
+    void EnterSegment(strpostac* character, float carried);
 
     // ---- a multiplayer client's bots (CPostacMgrBot.cpp) ----
     // The server's move of a bot, with its gait, direction and pose, or
@@ -516,7 +521,7 @@ public:
     // Each frame on a client: the bot walks along the last move it was sent.
     void UpdateBotMove(strpostac* character);
 
-    // ---- later: the least until combat, the partner's runs and voices are built (CPostacMgrLeast.cpp) ----
+    // ---- later: the least until combat and voices are built (CPostacMgrLeast.cpp) ----
     // least: noted only (death comes with the characters' hits).
     void Zabij(strpostac* character, const Vec3* position, void*, void*, void*, int);
     // least: no character takes a bullet or a blow.

@@ -1,6 +1,6 @@
 // What the rest of the game and the character update already call of the
-// characters' combat, the partner's runs, voices and goggles, and debug
-// drawing: each does the least until those are built, and notes its call.
+// characters' combat, voices and goggles, and debug drawing: each does the
+// least until those are built, and notes its call.
 #include "characters/CPostacMgr.h"
 
 #include "engine/EEngine.h"

@@ -88,14 +88,9 @@ void LookAndAim(CPostacMgr& manager, strpostac& c) {
 
 // The walk of a leg starts on the first segment of the route just filled.
 void StartRunToWalk(CPostacMgr& manager, strpostac& c, bool refreshFeet) {
-    const Vec3 segment = c.points[1] - c.points[0];
-    c.vPos = c.points[0];
-    c.fSegLen = Length(segment);
-    c.fSegPos = 0;
-    c.vMoveDir = c.vFaceDir = Normalize(segment);
-    c.bMoving = true;
-    c.fMoveTime = 0;
     c.pointIndex = 0;
+    manager.EnterSegment(&c, 0);
+    c.fMoveTime = 0;
     c.suspendCount = 0;
     c.bPartnerRunning = true;
     c.bDoorAhead = false;
@@ -222,13 +217,7 @@ void CPostacMgr::PartnerRunAlongPath(strpostac* character) {
     LookAndAim(*this, c);
     BotUpdateWWezleBiegu(&c, false, false);
 
-    const Vec3 segment = next - c.points[c.pointIndex];
-    c.vPos = c.points[c.pointIndex];
-    c.fSegLen = Length(segment);
-    c.fSegPos = std::min(rest, c.fSegLen);
-    c.vMoveDir = c.vFaceDir = Normalize(segment);
-    c.bMoving = true;
-    c.vPos += c.vMoveDir * c.fSegPos;
+    EnterSegment(&c, rest);
 }
 
 void CPostacMgr::PartnerRunAlongBezier(strpostac* character) {
