@@ -6,10 +6,9 @@
 // goes next over the navigation graph.
 //
 // Each frame a character picks its target, looks and listens, changes phases
-// with their entry actions, walks its route, shoots, calls out and is hit and
-// dies; the characters live on in saved games. The partner's runs and a
-// multiplayer client's bot moves come later: their operations are here doing
-// the least, each marked "least".
+// with their entry actions, walks its route, shoots, calls out, is hit and
+// dies; the partner can be sent to an object, a multiplayer client's bots walk
+// the moves the server sends, and the characters live on in saved games.
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
@@ -19,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct BotMoveAnimRecord;
+struct BotMoveRecord;
 struct ItemDescription;
 struct ItemInstance;
 struct IntersectResult;
@@ -603,11 +604,26 @@ public:
     // Points the laser sight's beam along the swayed aim up to the first hit.
     void UpdateLaser(strpostac* character);
 
-    // ---- later: the least until the partner's runs and the bot moves are built (CPostacMgrLeast.cpp) ----
-    // least: noted only.
+    // ---- the partner's run to an object (CPostacMgrPartner.cpp) ----
+    // An object's action sends the partner to the named object, first along
+    // the named Bezier path when it has one, and gives it the named phase when
+    // it gets there. All three names must be given; the path may be empty.
     void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
-    // least: each of these sub-steps of the update and of phase entry is noted only.
+    // Each frame of the run: the Bezier part, or a walk over the graph.
     void PartnerUpdateRunTo(strpostac* character);
+    void PartnerRunAlongPath(strpostac* character);
+    void PartnerRunAlongBezier(strpostac* character);
+    // A walk's next segment, from the point at `pointIndex` to the next one:
+    // the character stands `carried` along it (at most its length) and faces
+    // along it (CPostacMgrMovement.cpp).
+    void EnterSegment(strpostac* character, float carried);
+
+    // ---- a multiplayer client's bots (CPostacMgrBot.cpp) ----
+    // The server's move of a bot, with its gait, direction and pose, or
+    // without them; a standing bot takes one only in a phase that moves.
+    void MultiRuchBota(const BotMoveAnimRecord* record);
+    void ApplyBotMove(const BotMoveRecord* record);
+    // Each frame on a client: the bot walks along the last move it was sent.
     void UpdateBotMove(strpostac* character);
 
     // The manager's tables.

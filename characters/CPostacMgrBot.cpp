@@ -1,5 +1,6 @@
 // Multiplayer bots and bot phases: the lower-body walk chosen from the move
-// and the target, the upper body and the idle stance.
+// and the target, the upper body and the idle stance, and on a client the
+// bots walking the moves the server sends.
 #include "characters/CPostacMgr.h"
 
 #include "base/Console.h"
@@ -9,6 +10,7 @@
 #include "game/CPlayer.h"
 #include "multi/CMulti.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,12 +37,58 @@ constexpr int kPoseTables[3][6] = {{0, 1, 2, 2, 3, 2}, {0, 0, 1, 2, 3, 2}, {0, 0
 
 constexpr int kNetServer = 1;
 
+// A client's bot walks on past the end of the last move it was sent, on the
+// spot, for this share of the move's length before it stands: a next move
+// arriving a little late then finds it still walking.
+constexpr float kBotOverrun = 1.2f;
+
 Vec3 FlatUnit(const Vec3& v) { return Normalize(Vec3{v.x, 0, v.z}); }
 
 void StartLowerBody(strpostac& c, const char* name) {
     Engine.SetAnimationLayer2(c.hObject, name, true, kBlend);
     CopyText(c.animBotDn, sizeof c.animBotDn, name);
     c.animBase[0] = 0;
+}
+
+// A phase in which a standing bot may be set walking.
+bool IsMovingPhase(const strFaza* phase) {
+    return phase && (phase->loop || phase->estimate_do_gracza || phase->estimate_do_mesha[0] ||
+                     phase->estimate_do_postaci[0] || phase->estimate_do_strzalu || phase->estimate_kluczy ||
+                     phase->estimate_kryjowka || phase->estimate_od_gracza);
+}
+
+// What both kinds of bot move do: the bot named by the move stands where the
+// server has it, turns to the player in the move's slot and heads along the
+// move. Null when no bot takes the move.
+strpostac* TakeBotMove(CPostacMgr& manager, uint8_t netId, const Vec3& position, const Vec3& move,
+                       uint8_t targetSlot) {
+    strpostac* bot = manager.FindCharacterByNetId(netId);
+    if (!bot) {
+        Console.PrintInt("MultiRuchBota - nie znalazlem postaci ", netId);
+        return nullptr;
+    }
+    strpostac& c = *bot;
+    if (!c.bMoving && !IsMovingPhase(c.pActFaza)) return nullptr;
+
+    c.vPos = c.vBotStart = position;
+    Engine.SetObjectPosition(c.hObject, &position);
+    // A slot beyond the session's players names nobody.
+    if (targetSlot == Multi.m_iOwnSlot)
+        c.hTarget = Player.m_hBody;
+    else if (targetSlot < CMulti::kMaxPlayers)
+        c.hTarget = Multi.GetRemotePlayerObject(targetSlot);
+    else
+        c.hTarget = nullptr;
+
+    // A move of no length says where the bot stands, not where it heads: it
+    // keeps the direction it had.
+    const float length = Length(move);
+    if (length > 0) c.vBotDir = move * (1.0f / length);
+    c.fBotDist = length;
+    c.fSegPos = 0;
+    c.fBotTravelled = 0;
+    c.vMoveDir = c.vBotDir;
+    return bot;
 }
 
 }  // namespace
@@ -153,4 +201,48 @@ void CPostacMgr::BotUpdate(strpostac* character) {
         if (std::strcmp(lower, c.animBotDn) != 0) StartLowerBody(c, lower);
     }
     if (trace) Console.Print("wychodze z BotUpdate");
+}
+
+void CPostacMgr::MultiRuchBota(const BotMoveAnimRecord* record) {
+    NoteCall("CPostacMgr::MultiRuchBota");
+    if (!record) return;
+    strpostac* bot = TakeBotMove(*this, record->netId, record->position, record->move, record->targetSlot);
+    if (!bot) return;
+    strpostac& c = *bot;
+    c.botPose = record->pose;
+    c.botDir = record->direction;
+    // The same walk goes on; only a new gait, direction or pose starts again.
+    char name[64];
+    BotAnimationName(false, c.botDir, c.botPose, name, sizeof name);
+    if (std::strcmp(name, c.animBotDn) != 0) {
+        Engine.SetAnimationLayer2(c.hObject, name, true, kBlend);
+        CopyText(c.animBotDn, sizeof c.animBotDn, name);
+    }
+    c.bMoving = true;
+}
+
+void CPostacMgr::ApplyBotMove(const BotMoveRecord* record) {
+    NoteCall("CPostacMgr::ApplyBotMove");
+    if (!record) return;
+    if (strpostac* bot = TakeBotMove(*this, record->netId, record->position, record->move, record->targetSlot))
+        bot->bMoving = true;
+}
+
+void CPostacMgr::UpdateBotMove(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateBotMove");
+    if (!character || !character->IsLiving() || !character->bMoving) return;
+    strpostac& c = *character;
+    // The planted foot's slide: the route limits of a walk over the graph do
+    // not hold for a move the server sent.
+    UpdateFootsteps(&c);
+    const float step = c.fStepLen;
+    c.fSegPos = std::min(c.fSegPos + step, c.fBotDist);
+    c.fBotTravelled += step;
+    c.vPos = c.vBotStart + c.vMoveDir * c.fSegPos;
+    if (c.fBotTravelled <= kBotOverrun * c.fBotDist) return;
+
+    c.bMoving = false;
+    c.animDn[0] = 0;
+    if (c.pActFaza && c.pActFaza->bot)
+        StartLowerBody(c, c.botPose == 0 || c.botPose == kStandingWalkPose ? "dol_stoi" : "dol_kleczy");
 }

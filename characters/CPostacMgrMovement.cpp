@@ -252,13 +252,19 @@ void CPostacMgr::UpdatePathMove(strpostac* character) {
     }
     if (Multi.m_iNetMode == 1) Multi.SendBotMove(c.netId, c.vPos, next - c.vPos, Multi.PlayerIndexOfObject(c.hTarget));
 
-    const Vec3 segment = next - c.points[c.pointIndex];
+    EnterSegment(&c, rest);
+}
+
+void CPostacMgr::EnterSegment(strpostac* character, float carried) {
+    if (!character || character->pointIndex + 1 >= character->pointCount) return;
+    strpostac& c = *character;
+    const Vec3 segment = c.points[c.pointIndex + 1] - c.points[c.pointIndex];
     c.vPos = c.points[c.pointIndex];
     c.fSegLen = Length(segment);
     // What was left over of the step carries into the new segment, but no
     // further than its end: a long step over short segments must not carry the
     // character past the end of the route.
-    c.fSegPos = std::min(rest, c.fSegLen);
+    c.fSegPos = std::min(carried, c.fSegLen);
     c.vMoveDir = c.vFaceDir = Normalize(segment);
     c.bMoving = true;
     c.vPos += c.vMoveDir * c.fSegPos;

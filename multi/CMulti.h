@@ -31,6 +31,28 @@ struct strMultiPlayer {
     bool m_bTeam = false;         // team 1 (else team 0) of the team modes
 };
 
+// A bot's move as the server sends it to the clients, read from its message:
+// the character's network id, where it stands, where it goes (the vector's
+// length is how far) and the session slot of the player it turns to (the
+// receiver's own slot means the receiver's own player). The move with the
+// animation also carries the walk's direction (0 back, 1 left, 2 forward,
+// 3 right) and its gait and pose (0 run, 1 run crouching, 2 walk, 3 walk
+// crouching, 4 walk low and crouching).
+struct BotMoveRecord {
+    uint8_t netId = 0;
+    Vec3 position{};
+    Vec3 move{};
+    uint8_t targetSlot = 0;
+};
+struct BotMoveAnimRecord {
+    uint8_t netId = 0;
+    Vec3 position{};
+    Vec3 move{};
+    uint8_t direction = 0;
+    uint8_t pose = 0;
+    uint8_t targetSlot = 0;
+};
+
 class CMulti {
 public:
     static constexpr int kMaxChat = 256;
@@ -170,7 +192,10 @@ public:
     // The character object of a remote player by slot (none until the session
     // exists), and the slot 0..15 of the player whose object that is (0 for the
     // local player's body or none).
-    HOBJECT GetRemotePlayerObject(int /*slot*/) const { return nullptr; }
+    HOBJECT GetRemotePlayerObject(int /*slot*/) const {
+        NoteCall("CMulti::GetRemotePlayerObject");
+        return nullptr;
+    }
     // Whether a remote player's object plays in the own team (no team mates
     // until the session exists), and that player's name and colour index
     // (an empty name).
