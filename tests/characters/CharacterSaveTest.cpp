@@ -4,6 +4,7 @@
 // damaged blocks refused or, where nothing follows a record, the record
 // passed over; a loaded phase entered again without its one-shot actions.
 #include "tests/characters/PhaseTestSupport.h"
+#include "tests/support/WrittenBytes.h"
 
 #include "base/Console.h"
 #include "game/PlayerStatus.h"
@@ -110,14 +111,7 @@ void Put(Bytes& bytes, size_t at, const Bytes& value) { std::copy(value.begin(),
 
 template <class Writer>
 Bytes Written(Writer write) {
-    FILE* f = std::tmpfile();
-    EXPECT_TRUE(write(f));
-    std::fflush(f);
-    Bytes out(size_t(std::ftell(f)));
-    std::rewind(f);
-    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-    std::fclose(f);
-    return out;
+    return test::WrittenBytes(write);
 }
 
 Bytes SavedBlock() {

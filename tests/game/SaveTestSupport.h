@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "tests/game/MainGameTestSupport.h"
+#include "tests/support/WrittenBytes.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -66,14 +67,7 @@ public:
 // What a writer puts on a stream.
 template <class Writer>
 Bytes Written(Writer write) {
-    FILE* f = std::tmpfile();
-    EXPECT_TRUE(write(f));
-    std::fflush(f);
-    Bytes out(size_t(std::ftell(f)));
-    std::rewind(f);
-    EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-    std::fclose(f);
-    return out;
+    return test::WrittenBytes(write);
 }
 
 // Where two byte strings first differ (the shorter one's length when one
