@@ -120,18 +120,22 @@ TEST(ZorvProgram, RunsItsLoopRefusesASecondCopyAndEndsOnSigterm) {
     ASSERT_TRUE(drawnInLoop()) << data.Read("!techs.txt");
 
     // A second copy leaves at once with 0 and touches nothing. The first one
-    // keeps tracing its frames meanwhile: its trace may only grow.
+    // keeps playing meanwhile: its trace and its console log may only grow.
     auto before = data.Snapshot();
-    std::string traceBefore = data.Read("!techs.txt");
+    const char* const growing[] = {"!techs.txt", "!console.txt"};
+    std::vector<std::string> logsBefore;
+    for (const char* log : growing) logsBefore.push_back(data.Read(log));
     Program second(data.Root(), {{"ZORV_STARTUP", "start"}});
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Wait(60s).Code(), 0) << second.Errors();
     auto after = data.Snapshot();
-    std::string tracePath = (data.Root() / "!techs.txt").string();
-    before.erase(tracePath);
-    after.erase(tracePath);
+    for (const char* log : growing) {
+        before.erase((data.Root() / log).string());
+        after.erase((data.Root() / log).string());
+    }
     EXPECT_EQ(after, before);
-    EXPECT_EQ(data.Read("!techs.txt").compare(0, traceBefore.size(), traceBefore), 0);
+    for (size_t i = 0; i < std::size(growing); ++i)
+        EXPECT_EQ(data.Read(growing[i]).compare(0, logsBefore[i].size(), logsBefore[i]), 0) << growing[i];
 
     // Ended as the system ends it: it leaves its loop, shuts down and exits
     // with 0, and the sanitizers report nothing.
