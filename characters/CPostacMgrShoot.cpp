@@ -52,7 +52,7 @@ constexpr float kLaserSway = 0.5f;
 // An explosion near the player shakes everyone's aim for a while.
 constexpr float kShakenAfterExplosion = 10.0f;
 constexpr float kShakenSway = 4.0f;
-constexpr float kDegreesToRadians = 3.14159265f / 180.0f;
+constexpr float kDegreesToRadians = kPi / 180.0f;
 
 constexpr float kShotSoundRange = 6144.0f;
 constexpr int kPellets = 6;
