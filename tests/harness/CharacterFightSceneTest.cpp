@@ -179,11 +179,7 @@ TEST(CharacterFightScene, FiringAtTheSoldierKillsHimAndHisRifleLiesBesideHim) {
 // The partner appears four seconds after the player has stepped onto the
 // trigger, behind him to the right; the tripwire's alarm has him up and
 // running after the player, who stops short of the pressure plate.
-// Disabled until the partner's follow holds: his follow phase's estimate finds
-// no route at his first entry, so he falls asleep, and only the one-in-four
-// wake-up draw of each second gets him going, which the draws of the shooting
-// and the voices now push beyond this run.
-TEST(CharacterFightScene, DISABLED_ThePartnerFollowsThePlayerWalkingAway) {
+TEST(CharacterFightScene, ThePartnerFollowsThePlayerWalkingAway) {
     const SceneRun run = RunScene(Joined(kIntoTheFight, {"--frames", "160"}));
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     const Report& r = run.report;
