@@ -226,13 +226,16 @@ bool LabelText(const int rgb[3]) {
 // Once through the tripwire the player turns to the soldier, who runs at him
 // along a path of the navigation graph; the last frame is taken while he runs.
 // The path lines are drawn only with the stored switch on, the labels only
-// with the console's "DebugCharacters".
+// with the console's "DebugCharacters". Both are drawn with the scene, so the
+// post-processing's glow would bleach their colours towards white: the shots
+// are taken without it.
 struct DebugShots {
     SceneRun plain, drawn;
 };
 const DebugShots& DebugDrawingShots() {
     static const DebugShots shots = [] {
-        const std::vector<std::string> walk = Joined(kIntoTheFight, {"--look", "15:spawner", "--frames", "70"});
+        const std::vector<std::string> walk =
+            Joined(kIntoTheFight, {"--look", "15:spawner", "--frames", "70", "--setting", "m_bPostProcess=0"});
         return DebugShots{RunScene(walk, true),
                           RunScene(Joined(walk, {"--console", "1:DebugCharacters 1", "--setting",
                                                  "m_bDrawCharacterPaths=1"}),
@@ -258,9 +261,7 @@ TEST(CharacterFightScene, TheDebugDrawingShowsThePathsOnlyWhenSwitchedOn) {
                                                    << yellowDrawn;
 }
 
-// Disabled until the labels show in the harness's picture: their text is laid
-// out and drawn every frame, yet none of its colour reaches the frame taken.
-TEST(CharacterFightScene, DISABLED_TheDebugDrawingShowsTheLabelsOnlyWhenSwitchedOn) {
+TEST(CharacterFightScene, TheDebugDrawingShowsTheLabelsOnlyWhenSwitchedOn) {
     const DebugShots& s = DebugDrawingShots();
     ExpectShotsTaken(s);
     const int textPlain = CountPixels(s.plain.shot, LabelText), textDrawn = CountPixels(s.drawn.shot, LabelText);

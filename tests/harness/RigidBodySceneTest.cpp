@@ -85,16 +85,25 @@ TEST(RigidBodyScene, TheCratesSleepWhereTheWorldFilePutsThem) {
 // above another; the upper crates have come down. After the strafe the player
 // walks back, and so does the player of a run without the strafe (who strafes
 // afterwards, away from the stack): both see where the stack stood, full of
-// crates in one picture and not in the other.
+// crates in one picture and not in the other. The strafe crosses the laser
+// tripwire, whose alarm brings a soldier in: the player is kept alive and
+// unseen, so that the pictures are taken from his eye and not from the floor.
+// His partner, who comes in behind him and would stop in front of him, is sent
+// to the smoking crate at the back of the room, out of the picture.
 TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
     test::SampleDataCopy copy;
     const auto before = copy.Scratch() / "before.bmp", after = copy.Scratch() / "after.bmp";
-    const test::HarnessOutcome standing = test::RunHarness(
-        SceneArgs(copy, {"--hold", "back:2", "--hold", "left:2@2", "--seconds", "4.5", "--shot", before.string()}));
+    const std::vector<std::string> unharmed = {"--console", "1:God 1", "--console", "1:Invisible 1"};
+    std::vector<std::string> standingArgs = {"--hold", "back:2", "--hold", "left:2@2", "--seconds", "4.5",
+                                             "--shot", before.string()};
+    standingArgs.insert(standingArgs.end(), unharmed.begin(), unharmed.end());
+    const test::HarnessOutcome standing = test::RunHarness(SceneArgs(copy, standingArgs));
     ASSERT_EQ(standing.status, 0) << standing.err;
-    const test::HarnessOutcome toppled = test::RunHarness(
-        SceneArgs(copy, {"--hold", "left:2", "--hold", "back:2@2.5", "--seconds", "15", "--shot", after.string()}),
-        std::chrono::minutes(10));
+    std::vector<std::string> toppledArgs = {"--hold", "left:2", "--hold", "back:2@2.5", "--seconds", "15",
+                                            "--use-target", "rozkaz_partnera", "--hold", "use:0.1@8",
+                                            "--shot", after.string()};
+    toppledArgs.insert(toppledArgs.end(), unharmed.begin(), unharmed.end());
+    const test::HarnessOutcome toppled = test::RunHarness(SceneArgs(copy, toppledArgs), std::chrono::minutes(10));
     ASSERT_EQ(toppled.status, 0) << toppled.err;
 
     const std::map<std::string, Body> bodies = Bodies(toppled.out);
