@@ -132,4 +132,8 @@ private:
     Impl* m_pImpl = nullptr;
 };
 
+// A UDP port whose next port is free too, for a session and its search (tests
+// take free ports this way); 0 when none was found.
+uint16_t FindFreePortPair();
+
 }  // namespace net
