@@ -612,18 +612,18 @@ bool Client::Connect(const ApplicationDesc& desc, const Address& hostAddress) {
     c.SetState(Impl::State::Connecting);
     c.stop.store(false);
     c.thread = std::thread([&c] { c.Run(); });
-    bool connected = false;
+    Impl::State outcome;
     {
         std::unique_lock lock(c.mutex);
         c.changed.wait_for(lock, std::chrono::milliseconds(kConnectTimeoutMs),
                            [&c] { return c.state != Impl::State::Connecting; });
-        connected = c.state == Impl::State::Connected;
+        outcome = c.state;
     }
-    if (!connected) {
-        plat::LogLine("Net: no session at " + Describe(address));
-        c.Shutdown();
-    }
-    return connected;
+    if (outcome == Impl::State::Connected) return true;
+    plat::LogLine(outcome == Impl::State::Connecting ? "Net: no session answered at " + Describe(address)
+                                                     : "Net: the session at " + Describe(address) + " turned us away");
+    c.Shutdown();
+    return false;
 }
 
 bool Client::Send(const void* data, size_t size, uint32_t timeoutMs, uint32_t flags) {
