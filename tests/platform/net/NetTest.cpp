@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -210,6 +212,47 @@ TEST_F(NetSession, UnguaranteedMessagesArriveOnAnIdleLink) {
     ASSERT_TRUE(joiner.events.WaitForCount(EventType::Receive, 1));
     EXPECT_EQ(m_ServerEvents.Of(EventType::Receive)[0].data, up);
     EXPECT_EQ(joiner.events.Of(EventType::Receive)[0].data, down);
+}
+
+TEST_F(NetSession, AnUnguaranteedMessageThatWaitedPastItsTimeOutIsDropped) {
+    // Sends made inside the handler wait until it returns: the first message
+    // is made to wait 30 ms there, then two more follow it in the same batch.
+    struct Case {
+        const char* what;
+        uint32_t timeoutMs;
+        uint32_t flags;
+        bool arrives;
+    } cases[] = {
+        {"unguaranteed, waited past its time-out", 1, 0, false},
+        {"unguaranteed without a time-out", 0, 0, true},
+        {"guaranteed, whatever its time-out", 1, net::kGuaranteed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Recorder server;
+        net::Server host;
+        server.react = [&](net::Event& event) {
+            if (event.type != EventType::CreatePlayer) return;
+            auto waiting = Numbered(1);
+            host.SendTo(event.player, waiting.data(), waiting.size(), c.timeoutMs, c.flags);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            auto droppable = Numbered(2), guaranteed = Numbered(3);
+            host.SendTo(event.player, droppable.data(), droppable.size(), 0, 0);
+            host.SendTo(event.player, guaranteed.data(), guaranteed.size(), 0, net::kGuaranteed);
+        };
+        ASSERT_TRUE(host.Initialize(server.Handler()));
+        ASSERT_TRUE(host.Host(Describe(kGame, u"Drop", {}), net::Address{"", m_Port}));
+        Joiner& joiner = Join();
+        auto has = [](const std::vector<Seen>& events, uint32_t n) {
+            return std::any_of(events.begin(), events.end(), [n](const Seen& seen) { return NumberOf(seen) == n; });
+        };
+        ASSERT_TRUE(joiner.events.WaitFor([&](const std::vector<Seen>& events) {
+            return has(events, 2) && has(events, 3) && (!c.arrives || has(events, 1));
+        }));
+        EXPECT_EQ(has(joiner.events.Events(), 1), c.arrives);
+        joiner.client.Close();
+        host.Close();
+    }
 }
 
 TEST_F(NetSession, HighPriorityGoesOutBeforeNormalMessagesWaitingWithIt) {
