@@ -136,6 +136,24 @@ void WaitForGoodbyes(ENetHost* host) {
     }
 }
 
+// The network thread's loop until stop is set: each round first does the
+// round's own work (the queued messages go out), then waits a moment for
+// traffic and hands every event that came in to onEvent; a received packet
+// is freed after it.
+template <class Round, class OnEvent>
+void ServiceUntilStopped(ENetHost* host, const std::atomic<bool>& stop, Round round, OnEvent onEvent) {
+    while (!stop.load()) {
+        round();
+        ENetEvent event;
+        int got = enet_host_service(host, &event, kServiceWaitMs);
+        while (got > 0) {
+            if (!stop.load()) onEvent(event);
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            got = stop.load() ? 0 : enet_host_check_events(host, &event);
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -174,30 +192,25 @@ struct Server::Impl {
 };
 
 void Server::Impl::Run() {
-    while (!stop.load()) {
-        SendQueued();
-        ENetEvent event;
-        int got = enet_host_service(host, &event, kServiceWaitMs);
-        while (got > 0 && !stop.load()) {
-            switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                SetStanding(event.peer, kGreetingAwaited);
-                break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                OnReceive(event.peer, event.packet->data, event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                Forget(event.peer, true);
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                break;
-            }
-            got = enet_host_check_events(host, &event);
-        }
-        if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    auto round = [this] {
         AnswerSearches();
-    }
+        SendQueued();
+    };
+    ServiceUntilStopped(host, stop, round, [this](const ENetEvent& event) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            SetStanding(event.peer, kGreetingAwaited);
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnReceive(event.peer, event.packet->data, event.packet->dataLength);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            Forget(event.peer, true);
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    });
 }
 
 void Server::Impl::SendQueued() {
@@ -481,31 +494,21 @@ struct Client::Impl {
 };
 
 void Client::Impl::Run() {
-    while (!stop.load()) {
-        SendQueued();
-        ENetEvent event;
-        int got = enet_host_service(host, &event, kServiceWaitMs);
-        while (got > 0 && !stop.load()) {
-            switch (event.type) {
-            case ENET_EVENT_TYPE_CONNECT: {
-                std::vector<uint8_t> hello = EncodeHello(application);
-                SendRaw(peer, hello);
-                break;
-            }
-            case ENET_EVENT_TYPE_RECEIVE:
-                OnReceive(event.packet->data, event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                OnDisconnect();
-                break;
-            case ENET_EVENT_TYPE_NONE:
-                break;
-            }
-            got = enet_host_check_events(host, &event);
+    ServiceUntilStopped(host, stop, [this] { SendQueued(); }, [this](const ENetEvent& event) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            SendRaw(peer, EncodeHello(application));
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            OnReceive(event.packet->data, event.packet->dataLength);
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            OnDisconnect();
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
         }
-        if (got > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-    }
+    });
 }
 
 void Client::Impl::SendQueued() {
