@@ -186,7 +186,8 @@ struct Server::Impl {
     void SendQueued();
     void OnReceive(ENetPeer* peer, const uint8_t* data, size_t size);
     void Greet(ENetPeer* peer, const uint8_t* data, size_t size);
-    void Forget(ENetPeer* peer, bool tellHandler);
+    // A player's connection is gone: the handler gets its DestroyPlayer.
+    void Forget(ENetPeer* peer);
     void AnswerSearches();
     void Shutdown();
 };
@@ -205,7 +206,7 @@ void Server::Impl::Run() {
             OnReceive(event.peer, event.packet->data, event.packet->dataLength);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            Forget(event.peer, true);
+            Forget(event.peer);
             break;
         case ENET_EVENT_TYPE_NONE:
             break;
@@ -237,7 +238,7 @@ void Server::Impl::SendQueued() {
         if (found == peers.end()) continue;
         ENetPeer* peer = found->second;
         enet_peer_disconnect_later(peer, 0);
-        Forget(peer, true);
+        Forget(peer);
         SetStanding(peer, kTurnedAway);
     }
 }
@@ -300,7 +301,7 @@ void Server::Impl::Greet(ENetPeer* peer, const uint8_t* data, size_t size) {
     Call(created);
 }
 
-void Server::Impl::Forget(ENetPeer* peer, bool tellHandler) {
+void Server::Impl::Forget(ENetPeer* peer) {
     uintptr_t standing = StandingOf(peer);
     SetStanding(peer, kGreetingAwaited);
     if (standing == kGreetingAwaited || standing == kTurnedAway) return;
@@ -310,7 +311,6 @@ void Server::Impl::Forget(ENetPeer* peer, bool tellHandler) {
         std::lock_guard lock(mutex);
         players.erase(id);
     }
-    if (!tellHandler) return;
     Event event;
     event.type = EventType::DestroyPlayer;
     event.player = id;
@@ -388,7 +388,10 @@ bool Server::Host(const ApplicationDesc& desc, const Address& device) {
     EnsureEnet();
     ENetAddress address{};
     if (!Resolve(device.host, device.port, true, address)) return false;
-    if (device.port == 0xFFFF) return false;
+    if (device.port == 0xFFFF) {
+        plat::LogLine("Net: port 65535 leaves no next port for the host search");
+        return false;
+    }
     s.host = enet_host_create(&address, kMaxPeers, kChannelCount, 0, 0);
     if (!s.host) {
         plat::LogLine("Net: cannot open the session on port " + std::to_string(device.port));
