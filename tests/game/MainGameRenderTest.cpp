@@ -90,10 +90,12 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
     };
     for (const Case& c : cases) {
         GameTree tree;
+        MainGame.worldFrame = CMainGame::kFirstDrawnFrame;   // the HUD draws from here on
         Panel.m_fFade = 1.0f;
         Panel.m_bFadeOut = c.blackout;
         Panel.m_bMissionLost = c.missionLost;
         Engine.m_fFrameTime = 0.5f;
+        Panel.Update();   // the HUD's frame time, as the game's update gives it
         MainGame.Render();
         if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.m_fFade, 0.75f) << c.what;
         for (int i = 0; i < 4; ++i) MainGame.Render();
