@@ -50,7 +50,7 @@ void SetStageOps(uint32_t colorOp, uint32_t alphaOp) {
 
 Panel::Panel() = default;
 
-Panel::~Panel() { OnExitWorld(); }
+Panel::~Panel() { ReleaseAll(); }
 
 void Panel::Reset() {
     // Everything made goes, then every member takes its construction value.
@@ -161,6 +161,10 @@ void Panel::OnEnterWorld() {
 
 void Panel::OnExitWorld() {
     NoteCall("Panel::OnExitWorld");
+    ReleaseAll();
+}
+
+void Panel::ReleaseAll() {
     ERect* quads[] = {
         &m_LaserDot, &m_FlagIcon, &m_RadarDisc, &m_RadarPointer, &m_Battery, &m_BatteryShadow, &m_BatteryLevel,
         &m_MedkitPip, &m_MedkitPipOff, &m_GrenadePip, &m_UseIcon, &m_UseIconShadow, &m_UseDeniedIcon,
@@ -182,7 +186,9 @@ void Panel::OnExitWorld() {
     ClearMessages();
     ClearBloodDrops();
     ClearLensDrops();
-    SetSubtitleLines(nullptr, nullptr, nullptr);
+    // The subtitles go as three empty lines would clear them.
+    for (EText*& line : m_pSubtitle) DropText(line);
+    for (char* line : m_szSubtitle) line[0] = 0;
 }
 
 void Panel::Update() {

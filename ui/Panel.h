@@ -283,6 +283,10 @@ public:
     char m_szSubtitle[kSubtitleLines][kSubtitleBytes] = {};
 
 private:
+    // Lets go of every quad, buffer, text, message and drop (world exit, reset
+    // and destruction).
+    void ReleaseAll();
+
     static constexpr float kHealthNotBuilt = 100000000.0f;   // before the first world
     static constexpr float kTargetMeterMax = 1000.0f;
 };
