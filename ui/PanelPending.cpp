@@ -4,6 +4,8 @@
 
 #include "base/CallNotes.h"
 
+#include <algorithm>
+
 void Panel::AddScreenBlood(const Vec3* /*source*/) { NoteCall("Panel::AddScreenBlood"); }
 void Panel::AddBloodDrop() {}
 void Panel::StartHitDirection(const Vec3* /*source*/) {}
@@ -24,7 +26,11 @@ void Panel::RenderCrosshair() {}
 void Panel::RenderSniperScope() {}
 void Panel::RenderZoomScope() {}
 void Panel::RenderRangeTexts() {}
-void Panel::RenderFade() {}
+// Not drawn yet, but the fade still runs down as drawing it will, so the
+// player's keys come back after a load or a cutscene.
+void Panel::RenderFade() {
+    if (!m_bFadeOut && !m_bMissionLost) m_fFade = std::max(0.0f, m_fFade - kFadePerSecond * m_fDeltaTime);
+}
 void Panel::RenderFlash() {}
 void Panel::RenderBlackFrame() {}
 void Panel::RenderLetterbox() {}

@@ -77,7 +77,7 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
 
 // A loaded game starts faded to black and the player's keys stay off above
 // half the fade: the drawn frames must run it down, unless a scripted
-// blackout or a lost mission holds it.
+// blackout or a lost mission raises it instead.
 TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
     struct Case {
         const char* what;
@@ -85,8 +85,8 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
         float expected;
     } cases[] = {
         {"free", false, false, 0.0f},
-        {"scripted blackout", true, false, 1.0f},
-        {"mission lost", false, true, 1.0f},
+        {"scripted blackout", true, false, 2.25f},
+        {"mission lost", false, true, 2.25f},
     };
     for (const Case& c : cases) {
         GameTree tree;
