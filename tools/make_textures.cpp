@@ -10,6 +10,7 @@
 #include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
 #include "tools/texgen/EffectTextures.h"
+#include "tools/texgen/HudFramePictures.h"
 #include "tools/texgen/SampleTextures.h"
 #include "tools/texgen/WeaponTextures.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     std::vector<texgen::SampleTexture> textures = texgen::SampleTextures();
     for (texgen::SampleTexture& t : texgen::EffectTextures()) textures.push_back(std::move(t));
     for (texgen::SampleTexture& t : texgen::WeaponTextures()) textures.push_back(std::move(t));
+    // The HUD's frame and status pictures (OUTDIR/misc).
+    for (texgen::SampleTexture& t : texgen::HudFramePictures()) textures.push_back(std::move(t));
     for (const texgen::SampleTexture& t : textures) {
         const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
         if (!datafile::WriteDataFile(root / t.path, bytes, "make_textures")) return 1;
