@@ -41,6 +41,7 @@ void Panel::Reset() {
     m_fTargetMeter = -1.0f;
     m_fTargetMeterMax = 0.0f;
     m_hPickupTarget = nullptr;
+    ResetEffects();
 }
 
 void Panel::ShowSubtitle(const char* text) {

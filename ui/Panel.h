@@ -6,9 +6,26 @@
 #include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
+#include "platform/gfx/Resources.h"
 #include "render/ERect.h"
 
 #include <cstdint>
+
+// A drop on the lens (rain or snow) or of blood: four vertices of a
+// triangle strip over its rectangle, aged and slid as it runs down; the
+// drops of one list are linked newest first.
+struct strRainDrops {
+    plat::gfx::Ref<plat::gfx::VertexBuffer> m_pVB;
+    int m_iTexture = 0;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    strRainDrops* next = nullptr;
+    strRainDrops* previous = nullptr;
+    float age = 0;
+    bool drawn = false;    // drawn in this frame's pass over the list
+    bool filled = false;   // the vertices have been written at least once
+};
+// Blood drops keep the very same fields.
+using strBloodDrops = strRainDrops;
 
 // The class and its one global object share the name (`Panel.m_bLetterbox`); say
 // `class Panel` where the type itself is meant.
@@ -52,8 +69,6 @@ public:
     bool m_bMissionLost = false;   // a character whose death loses the mission died
     float m_fFade = 0.0f;          // the black fade, 0..1
     static constexpr float kFadePerSecond = 0.5f;
-    // Blood on the screen from the side of the source (does nothing yet).
-    void AddScreenBlood(const Vec3* /*source*/) { NoteCall("Panel::AddScreenBlood"); }
     uint32_t m_HudColor = kColorFirstHero;   // texts of the HUD and the end-of-demo screen
 
     // Subtitles: up to three lines. ShowSubtitle splits its text at its first
@@ -100,6 +115,87 @@ public:
     // and the taller one of the team modes. Never created yet: they draw nothing.
     ERect m_ConnectionList;
     ERect m_ConnectionList2;
+
+    // ---- effects, scopes and icons ----
+    static constexpr int kBloodOverlays = 5;
+    static constexpr int kMaxLensDrops = 11;   // a new drop is refused while this many exist
+    static constexpr int kRadarPoints = 10;     // slots of each radar point list
+
+    // Blood, the hit's direction and the drops on the lens.
+    void AddScreenBlood(const Vec3* source);
+    void AddBloodDrop();
+    void StartHitDirection(const Vec3* source);
+    void AddLensDrop(float x, float y, int variant);
+    void RemoveLensDrop(strRainDrops* drop);
+    void ClearLensDrops();
+    void UpdateLensDrops();
+    void RenderLensDrops();
+    void RemoveBloodDrop(strBloodDrops* drop);
+    void ClearBloodDrops();
+    void UpdateBloodDrops();
+    void RenderBloodDrops();
+    void RenderBloodOverlays();
+    void RenderHitDirection();
+    // The crosshair and the scopes.
+    void RenderCrosshair();
+    void RenderSniperScope();
+    void RenderZoomScope();
+    void RenderRangeTexts();
+    // Whole-screen overlays.
+    void RenderFade();
+    void RenderFlash();
+    void RenderBlackFrame();
+    void RenderLetterbox();
+    // Icons in the world, the radar, the target under the crosshair.
+    void CreateScanlines();
+    void RenderSpecialView();
+    void RenderTeamIcons();
+    void RenderRadar();
+    void RenderTargetMeter();
+    uint32_t GetTargetMeterColor(float r) const;
+    void RenderTargetName();
+    void RenderThrowMeter();
+    // End screens.
+    void RenderDeathScreen();
+    void RenderMissionLostTexts();
+    void RenderSessionLost();
+    // Drops, overlays, buffers and the values above back to their start.
+    void ResetEffects();
+
+    ERect m_LaserDot;
+    ERect m_FlagIcon;
+    ERect m_RadarDisc;
+    ERect m_RadarPointer;
+    ERect m_BloodOverlay[kBloodOverlays];
+    float m_fBloodOverlay[kBloodOverlays] = {};
+    float m_fDeltaTime = 0.0f;
+    ERect m_Scope, m_ScopeMaskTop, m_ScopeMaskBottom, m_ScopeMaskLeft, m_ScopeMaskRight, m_ScopeTint, m_RangeArrow;
+    float m_fRangeShown = 0.0f;
+    uint32_t m_dwCrosshairFVF = 0x44;
+    plat::gfx::Ref<plat::gfx::VertexBuffer> m_pCrosshairVB;
+    ERect m_ZoomScope, m_ZoomDial;
+    float m_fCrosshairSpread = 0.0f;
+    plat::gfx::Ref<plat::gfx::VertexBuffer> m_pScanlinesVB;
+    int m_iScanlines = 0;   // lines the scan-line buffer holds
+    ERect m_TargetIcon;
+    ERect m_DeathOverlay;
+    strBloodDrops* m_pBloodDrops = nullptr;
+    int m_iBloodDrops = 0;
+    uint32_t m_dwDropFVF = 0x144;
+    ERect m_HitDirection;
+    float m_fHitTime = 0.0f;
+    Vec3 m_vHitSource{};
+    bool m_bHitActive = false;
+    strRainDrops* m_pLensDrops = nullptr;
+    int m_iLensDrops = 0;
+    float m_fLensDropTimer = 0.0f;
+    float m_fFlash = 0.0f;
+    bool m_bFadeOut = false;
+    ERect m_BlackQuad;
+    ERect m_WhiteQuad;
+    int m_iBlackFrames = 0;
+    int m_iRedPoints = 0;
+    int m_iGreenPoints = 0;
 };
 
 extern class Panel Panel;
