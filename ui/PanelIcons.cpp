@@ -174,9 +174,10 @@ void Panel::RenderRadar() {
     m_LaserDot.SetBlendMode(true);
     auto dot = [&](const Vec3& point, uint32_t color) {
         const hud::Point2 o = hud::RadarOffset(point, Camera.m_vPosition, sx);
+        // The colour first: setting it rewrites the quad's plain rectangle.
+        m_LaserDot.SetColor(color);
         PutCorners(m_LaserDot,
                    hud::RotatedSquareAbout({centre.x + o.x, centre.y + o.y}, kRadarDotHalf * sx, centre, turn));
-        m_LaserDot.SetColor(color);
         m_LaserDot.Render();
     };
     const int reds = std::clamp(m_iRedPoints, 0, int(std::size(m_vRedPoints)));
