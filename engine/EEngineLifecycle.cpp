@@ -262,9 +262,9 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
         Bronie.ResetToIdle();
     } else {
         m_nCameraFromFlags = 0;
-        Panel.m_fCameraReturn = 1.0f;
+        Panel.m_fFade = 1.0f;
     }
-    Panel.m_nCameraBlend = 3;
+    Panel.m_iBlackFrames = 3;
     RestartObjectTimers();
 }
 

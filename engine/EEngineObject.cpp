@@ -182,13 +182,13 @@ void EEngineObject::UpdateObjects() {
     }
     if (GameSettings.UpdateBezier) BezierMgr.UpdateMovingObjects();
 
-    Panel.m_nRedPoints = 0;
-    Panel.m_nGreenPoints = 0;
+    Panel.m_iRedPoints = 0;
+    Panel.m_iGreenPoints = 0;
     const int32_t netMode = Multi.m_iNetMode;
     ForEachObjectSlot([&](HOBJECT h) {
         h->m_nLightPasses = 0;
-        if (h->m_bRedPoint) AddHudPoint(Panel.m_vRedPoints, &Panel.m_nRedPoints, h);
-        if (h->m_bGreenPoint) AddHudPoint(Panel.m_vGreenPoints, &Panel.m_nGreenPoints, h);
+        if (h->m_bRedPoint) AddHudPoint(Panel.m_vRedPoints, &Panel.m_iRedPoints, h);
+        if (h->m_bGreenPoint) AddHudPoint(Panel.m_vGreenPoints, &Panel.m_iGreenPoints, h);
         if (h->m_nFlags & OF_FROZEN) return;
         if (GameSettings.UpdateObjects) UpdateObject(h);
         if (!h->m_bUsed) return;

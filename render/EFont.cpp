@@ -20,11 +20,18 @@ class EFont EFont;
 
 namespace {
 TextObserver g_textObserver = nullptr;
+TextObserver g_createdTextObserver = nullptr;
 }
 
 TextObserver SetTextObserver(TextObserver observer) {
     TextObserver previous = g_textObserver;
     g_textObserver = observer;
+    return previous;
+}
+
+TextObserver SetCreatedTextObserver(TextObserver observer) {
+    TextObserver previous = g_createdTextObserver;
+    g_createdTextObserver = observer;
     return previous;
 }
 
@@ -297,6 +304,7 @@ EText* EFont::CreateText(const char* text, float x, float y, uint32_t color, uns
     t->m_iTexture = f.m_iTexture;
     t->m_nGlyphs = LayGlyphs(f, text, x, y, w, h, color, kPrebuiltInsets, static_cast<TLVertex*>(p), m_nCapacity);
     t->m_pVB->Unlock();
+    if (g_createdTextObserver) g_createdTextObserver({text, x, y, color, slot, size, false, false});
     return t;
 }
 

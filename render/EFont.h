@@ -40,6 +40,9 @@ struct DrawnText {
 using TextObserver = void (*)(const DrawnText& drawn);
 // Returns the previous observer; null stops watching.
 TextObserver SetTextObserver(TextObserver observer);
+// The same for prebuilt texts as CreateText makes them (centre and alignRight
+// false): tests of the HUD count and read its cached texts this way.
+TextObserver SetCreatedTextObserver(TextObserver observer);
 
 // A prebuilt string with its own vertex buffer.
 class EText {

@@ -1,201 +1,294 @@
-// Panel: the in-game HUD. For now only the letterbox flag the console sets, the
-// scope flags the mouse reads, the HUD colour and the two frame rectangles the
-// game's waiting screen draws on; the HUD's pictures, texts and drawing come
-// with its own work.
+// Panel: the in-game heads-up display, one global object that lives for the
+// whole run. Its pictures are screen quads and its steady texts prebuilt
+// texts, made when a world is entered and let go when it is left; it advances
+// its timers in Update and draws everything over the 3D view in one fixed
+// order in Render. The player, the weapons, the characters, the cutscenes and
+// the engine's objects write many of its members directly (it has no message
+// queue), so those members keep their plain names and types.
+//
+// Layout: every position is written on a 1024 x 768 grid and multiplied by
+// GameSettings.m_fScaleX (sx) for horizontal and m_fScaleY (sy) for vertical
+// values; what must stay square (radar, scopes, several shadow offsets) uses
+// sx both ways.
+//
+// Code by concern:
+//   Panel.cpp          the record's life, world entry and exit, Update, Render
+//   PanelMessages.cpp  event and pickup messages, the weapon grid, subtitles
+//   PanelStatus.cpp    health, weapon and ammunition, pips, battery, prompts
+//   (the screen effects, scopes, icons, radar and end screens in files of their own)
 #pragma once
-#include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
-#include "platform/math/Math.h"
 #include "platform/gfx/Resources.h"
+#include "platform/math/Math.h"
+#include "render/EFont.h"
 #include "render/ERect.h"
 
 #include <cstdint>
 
-// A drop on the lens (rain or snow) or of blood: four vertices of a
-// triangle strip over its rectangle, aged and slid as it runs down; the
-// drops of one list are linked newest first.
+// One event message: a multiplayer chat line, kill, join or leave.
+struct strPanelMessage {
+    static constexpr int kTextBytes = 32;   // 31 characters
+    char text1[kTextBytes] = "";            // left: a player's name
+    ERect icon;
+    char text2[kTextBytes] = "";            // right: a victim's name or a chat line
+    float fade = 0.0f;                      // 1 when added, falls to 0; 0 = free
+    float x = 0.0f, y = 0.0f;               // top centre of the icon, pixels
+};
+
+// One pickup message: the item's picture and the amount received.
+struct strPanelPickup {
+    ERect icon;
+    int32_t amount = 0;
+    float fade = 0.0f;
+    float textX = 0.0f, textY = 0.0f;       // where the number goes, pixels
+};
+
+// A drop on the camera lens (rain or snow), or a drop of blood. Both lists are
+// doubly linked with the newest at the head.
 struct strRainDrops {
-    plat::gfx::Ref<plat::gfx::VertexBuffer> m_pVB;
-    int m_iTexture = 0;
-    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    plat::gfx::Ref<plat::gfx::VertexBuffer> vb;   // 4 vertices, a triangle strip
+    int32_t texture = 0;
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;   // pixels
     strRainDrops* next = nullptr;
     strRainDrops* previous = nullptr;
-    float age = 0;
-    bool drawn = false;    // drawn in this frame's pass over the list
-    bool filled = false;   // the vertices have been written at least once
+    float age = 0.0f;
+    bool drawn = false;    // already drawn in this frame's pass by texture
+    bool filled = false;   // the vertices were written at least once
 };
-// Blood drops keep the very same fields.
-using strBloodDrops = strRainDrops;
+
+struct strBloodDrops {
+    plat::gfx::Ref<plat::gfx::VertexBuffer> vb;
+    int32_t texture = 0;
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+    strBloodDrops* next = nullptr;
+    strBloodDrops* previous = nullptr;
+    float age = 0.0f;
+    bool drawn = false;
+    bool filled = false;
+};
 
 // The class and its one global object share the name (`Panel.m_bLetterbox`); say
 // `class Panel` where the type itself is meant.
 class Panel {
 public:
-    static constexpr uint32_t kColorFirstHero = 0xFF7FA7A9;    // Rusko plays
-    static constexpr uint32_t kColorSecondHero = 0xFFDBBC8A;   // Dallan plays
+    // The four HUD colours of each hero.
+    static constexpr uint32_t kColorFirstHero = 0xFF7FA7A9;       // Rusko plays
+    static constexpr uint32_t kColorSecondHero = 0xFFDBBC8A;      // Dallan plays
+    static constexpr uint32_t kTextColorFirstHero = 0xD07FA7A9;
+    static constexpr uint32_t kTextColorSecondHero = 0xD0DBBC8A;
+    static constexpr uint32_t kIconShadowColor = 0xFF101010;
+    static constexpr uint32_t kTextShadowColor = 0xD0101010;
+    static constexpr uint32_t kLowHealthColor = 0xD0600000;       // the health number below 20
+    static constexpr float kLowHealth = 20.0f;
 
-    Panel() = default;
-    virtual ~Panel() = default;
+    static constexpr int kMessages = 5;
+    static constexpr int kPickups = 5;
+    static constexpr int kGroups = 5;          // weapon grid: groups x places
+    static constexpr int kPlaces = 5;
+    static constexpr int kSlots = kGroups * kPlaces;
+    static constexpr int kBloodOverlays = 5;
+    static constexpr int kSubtitleLines = 3;
+    static constexpr int kSubtitleBytes = 256;   // 255 characters
+    static constexpr int kPromptBytes = 256;
+    static constexpr int kTargetNameBytes = 64;
+    // Radar points: room for ten, the engine's object pass fills at most nine.
+    static constexpr int kPointSlots = 10;
+    static constexpr int kMaxPoints = 9;
+    static constexpr int kNotShown = 999;           // shown weapon, rounds, reserve: nothing built
+    static constexpr float kHealthNotShown = 999.99f;
+    static constexpr float kFadePerSecond = 0.5f;
+    static constexpr float kSubtitleSeconds = 5.0f;
+    static constexpr float kSlotSeconds = 3.0f;
+    static constexpr uint32_t kLineFVF = 0x44;   // pre-transformed position and colour
+    static constexpr uint32_t kDropFVF = 0x144;  // the same with one texture coordinate pair
+    static constexpr int kCrosshairVertices = 8;
+
+    Panel();
+    virtual ~Panel();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
-    // Lets go of the frames and puts every value back to its start.
+    // Lets go of everything made and puts every member back to its start.
     void Reset();
 
-    // World entry takes the playable hero's colour; the rest does nothing until
-    // the HUD is built.
+    // --- lifecycle (the game state) ---
     void OnEnterWorld();
-    void OnExitWorld() { NoteCall("Panel::OnExitWorld"); }
-    void Update() { NoteCall("Panel::Update"); }
-    // Draws nothing yet; only the black fade runs down, as drawing it will.
+    void OnExitWorld();
+    void Update();
     void Render();
 
-    bool m_bLetterbox = false;   // the wide-screen mode of cutscenes (console "WideScreen")
-    // The current weapon looks through the sniper or the zoom scope (set by the
-    // weapons each frame); the mouse turns slower while either is set.
-    bool m_bSniperScope = false;
-    bool m_bZoomScope = false;
-    float m_fCameraReturn = 0;   // 1: the camera returns to the player after a forced view
-    int m_nCameraBlend = 0;      // set to 3 whenever the engine forces the camera
-    bool m_bBlackout = false;    // the screen is blacked out (set by scripted actions)
-    // The red and green points of the HUD, refilled by the object pass every
-    // frame in slot order.
-    static constexpr int kMaxPoints = 9;
-    Vec3 m_vRedPoints[kMaxPoints] = {};
-    int m_nRedPoints = 0;
-    Vec3 m_vGreenPoints[kMaxPoints] = {};
-    int m_nGreenPoints = 0;
-
-    // --- what the player reads and calls; the HUD's own work fills them in ---
-    bool m_bMissionLost = false;   // a character whose death loses the mission died
-    float m_fFade = 0.0f;          // the black fade, 0..1
-    static constexpr float kFadePerSecond = 0.5f;
-    uint32_t m_HudColor = kColorFirstHero;   // texts of the HUD and the end-of-demo screen
-
-    // Subtitles: up to three lines. ShowSubtitle splits its text at its first
-    // two '*'; three nulls to SetSubtitleLines clear them. The lines are kept
-    // (nothing is drawn until the HUD is built).
-    static constexpr int kSubtitleBytes = 256;
+    // --- messages, grid, subtitles ---
+    void AddMessage(const char* icon, const char* text1, const char* text2);
+    void ShowPickup(const char* icon, int amount);
+    void ShowWeaponSlots();
+    void RebuildWeaponIcons();
     void ShowSubtitle(const char* text);
     void SetSubtitleLines(const char* line1, const char* line2, const char* line3);
-    char m_szSubtitle[3][kSubtitleBytes] = {};
-    // Frames the HUD draws fully black before it counts down to 0 (a
-    // cutscene's phase start asks for one). Stand-in member: kept, nothing
-    // draws it until the HUD is built.
-    int m_nBlackFrames = 0;
-    // The alpha of the HUD's full-screen black overlay, which fades out as the
-    // HUD draws; a cutscene's end starts it again at 1. Stand-in member: kept,
-    // nothing draws or fades it until the HUD is built.
-    void SetBlackOverlayAlpha(float alpha) {
-        NoteCall("Panel::SetBlackOverlayAlpha");
-        m_fBlackOverlayAlpha = alpha;
-    }
-    float m_fBlackOverlayAlpha = 0.0f;
-    // The weapons' and items' messages: a pickup with its icon and count, the
-    // weapon grid shown for a moment, the grid's icons rebuilt after a load.
-    // Stand-in members: they note themselves until the HUD is built.
-    void ShowPickup(const char* /*icon*/, int /*count*/) { NoteCall("Panel::ShowPickup"); }
-    void ShowWeaponSlots() { NoteCall("Panel::ShowWeaponSlots"); }
-    void RebuildWeaponIcons() { NoteCall("Panel::RebuildWeaponIcons"); }
-    // What the player's crosshair found this frame (written by the player,
-    // nothing draws it until the HUD is built): the use prompt (0 nothing
-    // usable, 1 usable now, 2 an action that cannot be used now), a friend or
-    // an enemy aimed at, an aimed team mate's name and colour index, an aimed
-    // partner's health (-1 for none) and its display maximum, the item the use
-    // key picks up.
-    int32_t m_iUseState = 0;
-    bool m_bTargetFriend = false;
-    bool m_bTargetEnemy = false;
-    static constexpr int kTargetNameBytes = 32;
-    char m_szTargetName[kTargetNameBytes] = "";
-    int32_t m_iTargetColor = 0;
-    float m_fTargetMeter = -1.0f;
-    float m_fTargetMeterMax = 0.0f;
-    HOBJECT m_hPickupTarget = nullptr;
-    // Frames of the multiplayer waiting screen: the player list of game mode 1
-    // and the taller one of the team modes. Never created yet: they draw nothing.
-    ERect m_ConnectionList;
-    ERect m_ConnectionList2;
+    void UpdateSubtitles();
+    void ClearPickups();
+    void ClearMessages();
 
-    // ---- effects, scopes and icons ----
-    static constexpr int kBloodOverlays = 5;
-    static constexpr int kMaxLensDrops = 11;   // a new drop is refused while this many exist
-    static constexpr int kRadarPoints = 10;     // slots of each radar point list
-
-    // Blood, the hit's direction and the drops on the lens.
+    // --- screen effects, crosshair, scopes ---
     void AddScreenBlood(const Vec3* source);
     void AddBloodDrop();
     void StartHitDirection(const Vec3* source);
     void AddLensDrop(float x, float y, int variant);
-    void RemoveLensDrop(strRainDrops* drop);
-    void ClearLensDrops();
-    void UpdateLensDrops();
-    void RenderLensDrops();
-    void RemoveBloodDrop(strBloodDrops* drop);
-    void ClearBloodDrops();
     void UpdateBloodDrops();
-    void RenderBloodDrops();
+    void UpdateLensDrops();
+    void ClearBloodDrops();
+    void ClearLensDrops();
+    void RemoveBloodDrop(strBloodDrops* drop);
+    void RemoveLensDrop(strRainDrops* drop);
+
+    // --- icons and end screens ---
+    void CreateScanlines();
+    // The target meter's colour for a fill of r (0..1): red when low, green when full.
+    uint32_t GetTargetMeterColor(float r) const;
+
+    // --- drawing steps, called only by Render ---
+    void RenderMessageIcons();
+    void RenderMessageTexts();
+    void RenderPickupIcons();
+    void RenderPickupTexts();
+    void RenderWeaponSlots();
+    void RenderWeaponIcon();
+    void RenderAmmoText();
+    void RenderHealthBar();
+    void RenderHealthText();
+    void RenderMedkits();
+    void RenderGrenades();
+    void RenderBattery();
+    void RenderUseIcon();
+    void RenderPickupIcon();
+    void RenderUsePrompt();
+    void RenderPickupPrompt();
+
     void RenderBloodOverlays();
+    void RenderBloodDrops();
     void RenderHitDirection();
-    // The crosshair and the scopes.
+    void RenderLensDrops();
     void RenderCrosshair();
     void RenderSniperScope();
     void RenderZoomScope();
     void RenderRangeTexts();
-    // Whole-screen overlays.
     void RenderFade();
     void RenderFlash();
     void RenderBlackFrame();
     void RenderLetterbox();
-    // Icons in the world, the radar, the target under the crosshair.
-    void CreateScanlines();
+
     void RenderSpecialView();
     void RenderTeamIcons();
     void RenderRadar();
     void RenderTargetMeter();
-    uint32_t GetTargetMeterColor(float r) const;
-    void RenderTargetName();
     void RenderThrowMeter();
-    // End screens.
+    void RenderTargetName();
     void RenderDeathScreen();
     void RenderMissionLostTexts();
     void RenderSessionLost();
-    // Drops, overlays, buffers and the values above back to their start.
-    void ResetEffects();
 
-    ERect m_LaserDot;
-    ERect m_FlagIcon;
+    // The playing view: no cutscene bars and no camera forced by a script.
+    bool IsPlayingView() const;
+
+    // --- the record ---
+    ERect m_LaserDot;             // the radar's dot, re-cornered per dot
+    ERect m_FlagIcon;             // map-control flag icon
     ERect m_RadarDisc;
     ERect m_RadarPointer;
+    ERect m_Battery, m_BatteryShadow, m_BatteryLevel;
+    ERect m_MedkitPip, m_MedkitPipOff;   // the second is made and let go, never drawn
+    ERect m_GrenadePip;
     ERect m_BloodOverlay[kBloodOverlays];
     float m_fBloodOverlay[kBloodOverlays] = {};
-    float m_fDeltaTime = 0.0f;
+    float m_fDeltaTime = 0.0f;    // this frame's time, copied from the engine by Update
+    uint32_t m_IconShadowColor = kIconShadowColor;
+    uint32_t m_TextColor = kTextColorFirstHero;
+    uint32_t m_TextShadowColor = kTextShadowColor;
+    ERect m_UseIcon, m_UseIconShadow, m_UseDeniedIcon, m_UseDeniedIconShadow;
+    EText* m_pUseText = nullptr;
+    EText* m_pUseTextShadow = nullptr;
+    char m_szUseText[kPromptBytes] = "";   // what the use prompt was last built from
     ERect m_Scope, m_ScopeMaskTop, m_ScopeMaskBottom, m_ScopeMaskLeft, m_ScopeMaskRight, m_ScopeTint, m_RangeArrow;
-    float m_fRangeShown = 0.0f;
-    uint32_t m_dwCrosshairFVF = 0x44;
-    plat::gfx::Ref<plat::gfx::VertexBuffer> m_pCrosshairVB;
+    float m_fRangeShown = 0.0f;   // range percentage the scopes show
+    strPanelMessage m_Messages[kMessages];
+    uint32_t m_dwCrosshairFVF = kLineFVF;
+    plat::gfx::Ref<plat::gfx::VertexBuffer> m_pCrosshairVB;   // 8 vertices of 20 bytes
     ERect m_ZoomScope, m_ZoomDial;
     float m_fCrosshairSpread = 0.0f;
     plat::gfx::Ref<plat::gfx::VertexBuffer> m_pScanlinesVB;
-    int m_iScanlines = 0;   // lines the scan-line buffer holds
-    ERect m_TargetIcon;
+    ERect m_TargetIcon;           // over characters' heads
     ERect m_DeathOverlay;
+    ERect m_PickupIcon, m_PickupIconShadow;
+    EText* m_pPickupText = nullptr;
+    EText* m_pPickupTextShadow = nullptr;
+    char m_szPickupText[kPromptBytes] = "";
+    strPanelPickup m_Pickups[kPickups];
     strBloodDrops* m_pBloodDrops = nullptr;
-    int m_iBloodDrops = 0;
-    uint32_t m_dwDropFVF = 0x144;
+    int32_t m_iBloodDrops = 0;
+    uint32_t m_dwDropFVF = kDropFVF;
     ERect m_HitDirection;
     float m_fHitTime = 0.0f;
     Vec3 m_vHitSource{};
     bool m_bHitActive = false;
     strRainDrops* m_pLensDrops = nullptr;
-    int m_iLensDrops = 0;
+    int32_t m_iLensDrops = 0;
     float m_fLensDropTimer = 0.0f;
-    float m_fFlash = 0.0f;
-    bool m_bFadeOut = false;
-    ERect m_BlackQuad;
-    ERect m_WhiteQuad;
-    int m_iBlackFrames = 0;
-    int m_iRedPoints = 0;
-    int m_iGreenPoints = 0;
+    ERect m_AmmoPanel, m_AmmoPanelShadow, m_WeaponIcon, m_WeaponIconShadow;
+    EText* m_pAmmoText = nullptr;
+    EText* m_pAmmoTextShadow = nullptr;
+    int32_t m_iShownWeapon = kNotShown;
+    int32_t m_iShownRounds = kNotShown;
+    int32_t m_iShownReserve = kNotShown;
+    ERect m_SlotIcons[kSlots];    // weapon grid, group x 5 + place
+    float m_fSlotTimer[kSlots] = {};
+    bool m_bSlotDim[kSlots] = {};
+    ERect m_HealthPanel, m_HealthPanelShadow, m_HealthHealthy, m_HealthWounded;
+    EText* m_pHealthText = nullptr;
+    EText* m_pHealthTextShadow = nullptr;
+    float m_fShownHealthBar = kHealthNotBuilt;
+    float m_fShownHealthText = kHealthNotShown;
+    EText* m_pSubtitle[kSubtitleLines] = {};
+    float m_fSubtitleTime = 0.0f;
+    // 0 nothing to use, 1 an object can be used, 2 using it is refused
+    // (the player's action detection, every frame).
+    int32_t m_iUseState = 0;
+    // Cutscene presentation: black bars instead of the HUD (the cutscene
+    // player, the console's "WideScreen", a lost mission).
+    bool m_bLetterbox = false;
+    // The current weapon looks through the sniper or the zoom scope (the
+    // weapons); the mouse turns slower while either is set.
+    bool m_bSniperScope = false;
+    bool m_bZoomScope = false;
+    bool m_bMissionLost = false;   // fades to black and shows the mission-lost texts
+    float m_fFade = 0.0f;          // opacity of the black fade; drawn capped at 1
+    float m_fFlash = 0.0f;         // opacity of the white flash
+    HOBJECT m_hPickupTarget = nullptr;   // the item the use key would pick up
+    bool m_bFadeOut = false;       // a scripted fade to black is running
+    bool m_bTargetFriend = false;  // what lies under the crosshair
+    bool m_bTargetEnemy = false;
+    ERect m_BlackQuad;             // fade, letterbox bars, blank frames
+    ERect m_WhiteQuad;             // white flash and plain coloured bars
+    char m_szTargetName[kTargetNameBytes] = "";   // multiplayer player under the crosshair
+    int32_t m_iTargetColor = 0;                    // index into the multiplayer colours
+    float m_fTargetMeter = -1.0f;                  // aimed character's health; -1 none
+    float m_fTargetMeterMax = kTargetMeterMax;
+    int32_t m_iBlackFrames = 0;    // coming frames drawn completely black
+    Vec3 m_vRedPoints[kPointSlots] = {};
+    Vec3 m_vGreenPoints[kPointSlots] = {};
+    int32_t m_iRedPoints = 0;      // refilled every frame by the engine's object pass
+    int32_t m_iGreenPoints = 0;
+    ERect m_ConnectionList, m_ConnectionList2;   // frames of the multiplayer waiting screens
+    uint32_t m_HudColor = kColorFirstHero;
+
+    // The subtitle lines last asked for, kept whether or not the subtitles
+    // switch lets them show (the saving messages and voice lines read back).
+    char m_szSubtitle[kSubtitleLines][kSubtitleBytes] = {};
+
+    // ---- effects, scopes and icons ----
+    static constexpr int kMaxLensDrops = 11;   // a new drop is refused while this many exist
+    int32_t m_iScanlines = 0;                  // lines the scan-line buffer holds
+
+private:
+    static constexpr float kHealthNotBuilt = 100000000.0f;   // before the first world
+    static constexpr float kTargetMeterMax = 1000.0f;
 };
 
 extern class Panel Panel;

@@ -47,10 +47,10 @@ bool LevelSnows() {
 
 // Writes a drop's strip slid by `slide` layout rows: the top edge moves by
 // it, the bottom edge eight times as far, so the drop stretches as it runs.
-void WriteDropVertices(strRainDrops& drop, float brightness, float slide) {
-    if (!drop.m_pVB) return;
+template <class Drop> void WriteDropVertices(Drop& drop, float brightness, float slide) {
+    if (!drop.vb) return;
     void* p = nullptr;
-    if (!Succeeded(drop.m_pVB->Lock(0, 0, &p, 0)) || !p) return;
+    if (!Succeeded(drop.vb->Lock(0, 0, &p, 0)) || !p) return;
     const uint32_t c = hud::GreyARGB(brightness);
     const float d = slide * GameSettings.m_fScaleY;
     const TLVertex v[4] = {
@@ -60,11 +60,11 @@ void WriteDropVertices(strRainDrops& drop, float brightness, float slide) {
         {drop.x2, drop.y1 + d, 1.0f, 1.0f, c, 1.0f, 0.0f},
     };
     std::memcpy(p, v, sizeof v);
-    drop.m_pVB->Unlock();
+    drop.vb->Unlock();
     drop.filled = true;
 }
 
-void Unlink(strRainDrops*& head, int& count, strRainDrops* drop) {
+template <class Drop> void Unlink(Drop*& head, int32_t& count, Drop* drop) {
     if (drop->previous) drop->previous->next = drop->next;
     else head = drop->next;
     if (drop->next) drop->next->previous = drop->previous;
@@ -73,20 +73,20 @@ void Unlink(strRainDrops*& head, int& count, strRainDrops* drop) {
 }
 
 // Draws a drop list a picture at a time, so each texture is bound once.
-void DrawDropList(strRainDrops* head, uint32_t fvf) {
+template <class Drop> void DrawDropList(Drop* head, uint32_t fvf) {
     Device* d = g_pD3DInterface;
     if (!d || !head) return;
-    for (strRainDrops* drop = head; drop; drop = drop->next) drop->drawn = false;
+    for (Drop* drop = head; drop; drop = drop->next) drop->drawn = false;
     d->SetFVF(fvf);
     for (;;) {
-        strRainDrops* first = head;
+        Drop* first = head;
         while (first && first->drawn) first = first->next;
         if (!first) return;
-        const int texture = first->m_iTexture;
+        const int texture = first->texture;
         Renderer.SetTexture(0, unsigned(texture));
-        for (strRainDrops* drop = first; drop; drop = drop->next) {
-            if (drop->drawn || drop->m_iTexture != texture) continue;
-            d->SetStreamSource(0, drop->m_pVB.Get(), 0, sizeof(TLVertex));
+        for (Drop* drop = first; drop; drop = drop->next) {
+            if (drop->drawn || drop->texture != texture) continue;
+            d->SetStreamSource(0, drop->vb.Get(), 0, sizeof(TLVertex));
             d->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
             drop->drawn = true;
         }
@@ -150,7 +150,7 @@ void Panel::AddLensDrop(float x, float y, int variant) {
     const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
     const float size = (RandomFloat(snow ? kSnowSizeRange : kRainSizeRange) + 0.25f) * kDropUnit;
     auto* drop = new strRainDrops;
-    if (!Succeeded(d->CreateVertexBuffer(kDropBytes, kUsageWriteOnly, m_dwDropFVF, Pool::Managed, drop->m_pVB))) {
+    if (!Succeeded(d->CreateVertexBuffer(kDropBytes, kUsageWriteOnly, m_dwDropFVF, Pool::Managed, drop->vb))) {
         delete drop;
         return;
     }
@@ -161,7 +161,7 @@ void Panel::AddLensDrop(float x, float y, int variant) {
     char picture[64];
     std::snprintf(picture, sizeof picture, "%s%i.tga", snow ? "kropla_sniegu" : "kropla_deszczu",
                   std::clamp(variant, 1, kDropVariants));
-    drop->m_iTexture = Renderer.GetTextureID(picture);
+    drop->texture = Renderer.GetTextureID(picture);
     drop->next = m_pLensDrops;
     if (m_pLensDrops) m_pLensDrops->previous = drop;
     m_pLensDrops = drop;
@@ -269,30 +269,3 @@ void Panel::RenderLetterbox() {
     m_BlackQuad.Render();
 }
 
-void Panel::ResetEffects() {
-    ClearLensDrops();
-    ClearBloodDrops();
-    for (ERect* quad : {&m_LaserDot, &m_FlagIcon, &m_RadarDisc, &m_RadarPointer, &m_Scope, &m_ScopeMaskTop,
-                        &m_ScopeMaskBottom, &m_ScopeMaskLeft, &m_ScopeMaskRight, &m_ScopeTint, &m_RangeArrow,
-                        &m_ZoomScope, &m_ZoomDial, &m_TargetIcon, &m_DeathOverlay, &m_HitDirection, &m_BlackQuad,
-                        &m_WhiteQuad})
-        quad->Release();
-    for (int i = 0; i < kBloodOverlays; ++i) {
-        m_BloodOverlay[i].Release();
-        m_fBloodOverlay[i] = 0.0f;
-    }
-    m_pCrosshairVB.Reset();
-    m_pScanlinesVB.Reset();
-    m_iScanlines = 0;
-    m_fDeltaTime = 0.0f;
-    m_fRangeShown = 0.0f;
-    m_fCrosshairSpread = 0.0f;
-    m_fHitTime = 0.0f;
-    m_vHitSource = {};
-    m_bHitActive = false;
-    m_fLensDropTimer = 0.0f;
-    m_fFlash = 0.0f;
-    m_bFadeOut = false;
-    m_iBlackFrames = 0;
-    m_iRedPoints = m_iGreenPoints = 0;
-}

@@ -327,7 +327,7 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_EQ(scene.green->m_bGreenPoint, 1);
     EXPECT_EQ(scene.red->m_bRedPoint, 0);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 95.0f);   // 50 per second for one 0.1 s frame
-    EXPECT_TRUE(Panel.m_bBlackout);
+    EXPECT_TRUE(Panel.m_bFadeOut);
     EXPECT_EQ(Multi.m_vLastPlayerTeleport, (Vec3{100, 0, 200}));
     EXPECT_EQ(scene.crate->m_vPosition, (Vec3{100, 0, 200}));
     EXPECT_NEAR(scene.crate->m_Rotation.forward.x, -1.0f, 1e-5f);

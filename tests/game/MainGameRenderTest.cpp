@@ -91,7 +91,7 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
     for (const Case& c : cases) {
         GameTree tree;
         Panel.m_fFade = 1.0f;
-        Panel.m_bBlackout = c.blackout;
+        Panel.m_bFadeOut = c.blackout;
         Panel.m_bMissionLost = c.missionLost;
         Engine.m_fFrameTime = 0.5f;
         MainGame.Render();

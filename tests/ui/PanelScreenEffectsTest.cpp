@@ -136,7 +136,7 @@ TEST_F(PanelEffectsTest, DropPicturesAndSizesByWeather) {
         UseLevel(true, c.winter);
         Panel.AddLensDrop(100, 200, c.variant);
         const strRainDrops& d = *Panel.m_pLensDrops;
-        EXPECT_EQ(d.m_iTexture, Renderer.GetTextureID(c.picture));
+        EXPECT_EQ(d.texture, Renderer.GetTextureID(c.picture));
         EXPECT_EQ(d.x1, 100.0f);
         EXPECT_EQ(d.y1, 200.0f);
         const float size = d.x2 - d.x1;
@@ -168,17 +168,17 @@ TEST_F(PanelEffectsTest, RaindropsStretchDownAndFadeWhileSnowStaysPutForEightSec
         UseLevel(true, c.winter);
         Panel.m_fLensDropTimer = 100;   // nothing new falls meanwhile
         Panel.AddLensDrop(100, 200, 2);
-        const strRainDrops before = *Panel.m_pLensDrops;
+        const float x1 = Panel.m_pLensDrops->x1, y1 = Panel.m_pLensDrops->y1, y2 = Panel.m_pLensDrops->y2;
         Panel.m_fDeltaTime = c.age / 2.0f;
         Panel.UpdateLensDrops();
         Panel.UpdateLensDrops();
         ASSERT_EQ(Panel.m_iLensDrops, c.present ? 1 : 0);
         if (c.present) {
-            const plat::gfx::VertexBuffer* vb = Panel.m_pLensDrops->m_pVB.Get();
+            const plat::gfx::VertexBuffer* vb = Panel.m_pLensDrops->vb.Get();
             const ScreenPoint bottomLeft = BufferVertex(vb, 28, 0), topLeft = BufferVertex(vb, 28, 1);
-            EXPECT_NEAR(topLeft.y, before.y1 + c.slide, 1e-3f);
-            EXPECT_NEAR(bottomLeft.y, before.y2 + 8.0f * c.slide, 1e-3f);
-            EXPECT_EQ(topLeft.x, before.x1);
+            EXPECT_NEAR(topLeft.y, y1 + c.slide, 1e-3f);
+            EXPECT_NEAR(bottomLeft.y, y2 + 8.0f * c.slide, 1e-3f);
+            EXPECT_EQ(topLeft.x, x1);
             EXPECT_EQ(topLeft.color, c.grey * 0x01010101u);
         }
         Panel.ClearLensDrops();

@@ -99,7 +99,7 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_TRUE(Panel.m_bLetterbox);
     EXPECT_FALSE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 0.5f);
-    EXPECT_EQ(Panel.m_nBlackFrames, 1);
+    EXPECT_EQ(Panel.m_iBlackFrames, 1);
 
     // The guide, hidden, at the phase's place; the created actor shown.
     HOBJECT guide = Engine.FindObject("prowadnica");
@@ -158,7 +158,7 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_FALSE(Panel.m_bLetterbox);
     EXPECT_TRUE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);
-    EXPECT_FLOAT_EQ(Panel.m_fBlackOverlayAlpha, 1.0f);
+    EXPECT_FLOAT_EQ(Panel.m_fFade, 1.0f);
     EXPECT_GE(test::CallCount("CBronie::ShowWeapon"), 1);
 }
 
