@@ -12,6 +12,7 @@
 #include "tools/fontgen/Tga.h"
 #include "tools/texgen/EffectTextures.h"
 #include "tools/texgen/HudEffectTextures.h"
+#include "tools/texgen/HudFramePictures.h"
 #include "tools/texgen/SampleTextures.h"
 #include "tools/texgen/WeaponTextures.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
     for (texgen::SampleTexture& t : texgen::EffectTextures()) textures.push_back(std::move(t));
     for (texgen::SampleTexture& t : texgen::WeaponTextures()) textures.push_back(std::move(t));
     for (texgen::SampleTexture& t : texgen::HudEffectTextures()) textures.push_back(std::move(t));
+    // The HUD's frame and status pictures (OUTDIR/misc).
+    for (texgen::SampleTexture& t : texgen::HudFramePictures()) textures.push_back(std::move(t));
     for (const texgen::SampleTexture& t : textures) {
         const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
         if (!datafile::WriteDataFile(root / t.path, bytes, "make_textures")) return 1;

@@ -173,22 +173,6 @@ Picture DeathOverlay() {
     });
 }
 
-// The multiplayer event icons: a joining arrow, a leaving cross, a speech
-// bubble, a skull-like head with a hole and a self-inflicted burst.
-Picture EventIcon(int kind) {
-    return Draw(64, [kind](const Spot& s) {
-        bool on = false;
-        switch (kind) {
-        case 0: on = std::fabs(s.y) < 0.15f && s.x > -0.8f && s.x < 0.3f; on |= s.x >= 0.3f && std::fabs(s.y) < 0.8f - s.x; break;
-        case 1: on = std::fabs(std::fabs(s.x) - std::fabs(s.y)) < 0.18f && s.r < 0.9f; break;
-        case 2: on = (std::hypot(s.x, (s.y + 0.15f) * 1.4f) < 0.75f) || (s.y > 0.3f && s.x < -0.2f && s.x > -0.6f && s.y < 0.85f + s.x * 0.4f); break;
-        case 3: on = s.r < 0.8f && std::hypot(s.x - 0.25f, s.y + 0.1f) > 0.18f; break;
-        default: on = s.r < 0.85f * (0.65f + 0.35f * std::fabs(std::cos(4.0f * s.angle))); break;
-        }
-        return on ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    });
-}
-
 } // namespace
 
 std::vector<SampleTexture> HudEffectTextures() {
@@ -209,9 +193,6 @@ std::vector<SampleTexture> HudEffectTextures() {
     out.push_back({"misc/hud/hud_rusko_target.tga", TargetMark()});
     out.push_back({"misc/hud/hud_flag_target.tga", FlagMark()});
     out.push_back({"misc/hud/hud_ekran_death.tga", DeathOverlay()});
-    const char* events[] = {"join", "disconnect", "say", "headshot", "selffrag"};
-    for (int i = 0; i < 5; ++i)
-        out.push_back({std::string("misc/hud/ico_multi_") + events[i] + ".tga", EventIcon(i)});
     return out;
 }
 
