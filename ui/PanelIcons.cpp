@@ -14,6 +14,7 @@
 #include "render/EFont.h"
 #include "ui/Panel.h"
 #include "ui/PanelGeometry.h"
+#include "ui/PanelLines.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,11 +24,7 @@ using namespace plat::gfx;
 
 namespace {
 
-struct LineVertex {
-    float x, y, z, rhw;
-    uint32_t color;
-};
-static_assert(sizeof(LineVertex) == 20);
+using hud::LineVertex;
 
 constexpr uint32_t kScanlineRGB = 0x00B76221;   // amber
 constexpr float kSpecialViewReach = 6000.0f;
@@ -102,23 +99,7 @@ void Panel::RenderSpecialView() {
     if (!d) return;
     SavedQuadStates saved;
     saved.Save();
-    if (m_pScanlinesVB) {
-        // The lines take colour and alpha from their vertices alone.
-        d->SetRenderState(RenderState::AlphaBlendEnable, 1);
-        d->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
-        d->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
-        d->SetRenderState(RenderState::ZEnable, 0);
-        d->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
-        d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
-        d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
-        d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
-        d->SetTransform(TransformState::World, Matrix4{});
-        d->SetProgram(nullptr);
-        d->SetTexture(0, nullptr);
-        d->SetFVF(m_dwCrosshairFVF);
-        d->SetStreamSource(0, m_pScanlinesVB.Get(), 0, sizeof(LineVertex));
-        d->DrawPrimitive(PrimitiveType::LineList, 0, uint32_t(m_iScanlines));
-    }
+    hud::DrawVertexColourLines(m_pScanlinesVB.Get(), m_dwCrosshairFVF, uint32_t(m_iScanlines));
 
     const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
     m_TargetIcon.SetRenderStates(false);

@@ -12,6 +12,7 @@
 #include "render/EFont.h"
 #include "ui/Panel.h"
 #include "ui/PanelGeometry.h"
+#include "ui/PanelLines.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,12 +22,7 @@ using namespace plat::gfx;
 
 namespace {
 
-// A pre-transformed, untextured vertex of the line lists.
-struct LineVertex {
-    float x, y, z, rhw;
-    uint32_t color;
-};
-static_assert(sizeof(LineVertex) == 20);
+using hud::LineVertex;
 
 constexpr int kLines = 4;
 constexpr float kCrosshairStep = 18.0f;   // opening change per second
@@ -59,23 +55,6 @@ bool WriteLines(VertexBuffer* vb, const Line (&lines)[kLines], uint32_t color) {
     std::memcpy(p, v, sizeof v);
     vb->Unlock();
     return true;
-}
-
-// Draws the four lines with lighting off, no texture and the identity world
-// transform; the lighting state is put back.
-void DrawLines(VertexBuffer* vb, uint32_t fvf) {
-    Device* d = g_pD3DInterface;
-    if (!d) return;
-    uint32_t lighting = 0;
-    d->GetRenderState(RenderState::Lighting, &lighting);
-    d->SetRenderState(RenderState::Lighting, 0);
-    d->SetTransform(TransformState::World, Matrix4{});
-    d->SetProgram(nullptr);
-    d->SetTexture(0, nullptr);
-    d->SetFVF(fvf);
-    d->SetStreamSource(0, vb, 0, sizeof(LineVertex));
-    d->DrawPrimitive(PrimitiveType::LineList, 0, kLines);
-    d->SetRenderState(RenderState::Lighting, lighting);
 }
 
 // The screen centre in whole pixels.
@@ -127,7 +106,7 @@ void Panel::RenderCrosshair() {
         {cx - gap, cy, cx - gap - length, cy},
     };
     if (!WriteLines(m_pCrosshairVB.Get(), lines, color)) return;
-    DrawLines(m_pCrosshairVB.Get(), m_dwCrosshairFVF);
+    hud::DrawVertexColourLines(m_pCrosshairVB.Get(), m_dwCrosshairFVF, kLines);
 }
 
 // ---- scopes -----------------------------------------------------------------
@@ -161,7 +140,7 @@ void Panel::RenderSniperScope() {
     ScreenCentre(&cx, &cy);
     const float w = float(GameSettings.screenwidth), h = float(GameSettings.screenheight);
     const Line lines[kLines] = {{0, cy, cx, cy}, {w, cy, cx, cy}, {cx, h, cx, cy}, {cx, 0, cx, cy}};
-    if (WriteLines(m_pCrosshairVB.Get(), lines, kScopeLineColor)) DrawLines(m_pCrosshairVB.Get(), m_dwCrosshairFVF);
+    if (WriteLines(m_pCrosshairVB.Get(), lines, kScopeLineColor)) hud::DrawVertexColourLines(m_pCrosshairVB.Get(), m_dwCrosshairFVF, kLines);
     m_Scope.RestoreRenderStates();
 }
 
@@ -192,4 +171,32 @@ void Panel::RenderRangeTexts() {
                   int(Player.m_vAimPoint.z) / int(kUnitsPerMetre));
     EFont.DrawText(text, 530.0f * sx, 400.0f * sx, kRangeTextColor, kRangeFont, 0.8f, false, false);
     EFont.SetFiltering(false);
+}
+
+// The quads drawn before the lines leave stage 0 multiplying by a texture the
+// lines do not have, so the stage is set to take the vertex colour alone.
+void hud::DrawVertexColourLines(VertexBuffer* vb, uint32_t fvf, uint32_t lines) {
+    Device* d = g_pD3DInterface;
+    if (!d || !vb) return;
+    SavedQuadStates saved;
+    saved.Save();
+    uint32_t lighting = 0;
+    d->GetRenderState(RenderState::Lighting, &lighting);
+    d->SetRenderState(RenderState::Lighting, 0);
+    d->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    d->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
+    d->SetRenderState(RenderState::DestBlend, kBlendInvSrcAlpha);
+    d->SetRenderState(RenderState::ZEnable, 0);
+    d->SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+    d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
+    d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
+    d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
+    d->SetTransform(TransformState::World, Matrix4{});
+    d->SetProgram(nullptr);
+    d->SetTexture(0, nullptr);
+    d->SetFVF(fvf);
+    d->SetStreamSource(0, vb, 0, sizeof(LineVertex));
+    d->DrawPrimitive(PrimitiveType::LineList, 0, lines);
+    d->SetRenderState(RenderState::Lighting, lighting);
+    saved.Restore();
 }
