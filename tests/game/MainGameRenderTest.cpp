@@ -77,7 +77,7 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
 
 // A loaded game starts faded to black and the player's keys stay off above
 // half the fade: the drawn frames must run it down, unless a scripted
-// blackout or a lost mission holds it.
+// blackout or a lost mission holds it, which darken it further instead.
 TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
     struct Case {
         const char* what;
@@ -85,8 +85,8 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
         float expected;
     } cases[] = {
         {"free", false, false, 0.0f},
-        {"scripted blackout", true, false, 1.0f},
-        {"mission lost", false, true, 1.0f},
+        {"scripted blackout", true, false, 2.25f},
+        {"mission lost", false, true, 2.25f},
     };
     for (const Case& c : cases) {
         GameTree tree;
@@ -94,6 +94,8 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
         Panel.m_bFadeOut = c.blackout;
         Panel.m_bMissionLost = c.missionLost;
         Engine.m_fFrameTime = 0.5f;
+        Panel.m_fDeltaTime = 0.5f;   // as the gameplay step's Panel::Update copies it
+        MainGame.worldFrame = CMainGame::kFirstDrawnFrame;   // the HUD draws from here on
         MainGame.Render();
         if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.m_fFade, 0.75f) << c.what;
         for (int i = 0; i < 4; ++i) MainGame.Render();
