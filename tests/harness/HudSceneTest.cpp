@@ -122,8 +122,9 @@ double DarkShare(const Picture& p, double left, double top, double right, double
     return all ? double(dark) / all : 0.0;
 }
 
-// The plain run and the run that switched the HUD off before it ever drew,
-// shared by the tests (each costs a whole run).
+// The plain run and the run that switched the HUD off before it ever drew;
+// every test of the suite runs in a process of its own, so the runs that
+// share them are one test.
 class HudScene : public ::testing::Test {
 protected:
     static HudRun& Plain() {
@@ -138,44 +139,46 @@ protected:
     static int Added(const HudRun& run, const Box& b) { return HudPixels(run.shot, Never().shot, b); }
 };
 
-TEST_F(HudScene, GaugeAmmunitionCrosshairAndRadarCarryTheHudColour) {
+TEST_F(HudScene, ColoursTheGaugeShrinksWithHealthAndHidingLeavesTheBareView) {
     const HudRun& run = Plain();
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     ASSERT_EQ(Never().outcome.status, 0) << Never().outcome.err;
     ASSERT_GT(run.shot.width, 0u);
-    EXPECT_GT(Added(run, kGauge), 200) << "health gauge";
-    EXPECT_GT(Added(run, kAmmoPanel), 100) << "ammunition panel";
-    EXPECT_GE(Added(run, kCrosshair), 8) << "crosshair";
-    EXPECT_GT(Added(run, kRadar), 50) << "radar";
-    EXPECT_EQ(RedPixels(run.shot, kHealthNumber), 0) << "the number in the text colour at full health";
-}
-
-TEST_F(HudScene, LowHealthShrinksTheGaugeByItsShareAndTurnsTheNumberRed) {
-    const HudRun& full = Plain();
-    // Late, so that little of it has grown back by the picture.
-    const auto hurt = RunHud({"--console", "48:Health 15"});
-    ASSERT_EQ(hurt->outcome.status, 0) << hurt->outcome.err;
-    ASSERT_GT(full.health, 0.0);
-    ASSERT_GT(hurt->health, 0.0);
-    ASSERT_LT(hurt->health, 20.0);
-    // The tinted part runs from the health's row to the bar's bottom: its
-    // height is the share of health left.
-    const double expected = hurt->health / full.health;
-    const double shown = double(Added(*hurt, kGaugeColumn)) / double(Added(full, kGaugeColumn));
-    EXPECT_NEAR(shown, expected, 0.05);
-    EXPECT_GT(RedPixels(hurt->shot, kHealthNumber), 10);
-}
-
-TEST_F(HudScene, HidingTheHudLeavesThePictureOfARunThatNeverDrewIt) {
-    const auto later = RunHud({"--console", "20:DrawHUD 0"});
-    ASSERT_EQ(later->outcome.status, 0) << later->outcome.err;
-    const HudRun& never = Never();
-    for (const Box& b : {kGauge, kAmmoPanel, kCrosshair, kRadar}) {
-        const double sx = later->shot.width / 1024.0, sy = b.square ? sx : later->shot.height / 768.0;
-        const double w = later->shot.width, h = later->shot.height;
-        const std::vector<double> a = later->shot.Mean(b.x1 * sx / w, b.y1 * sy / h, b.x2 * sx / w, b.y2 * sy / h);
-        const std::vector<double> c = never.shot.Mean(b.x1 * sx / w, b.y1 * sy / h, b.x2 * sx / w, b.y2 * sy / h);
-        EXPECT_LT(test::Distance(a, c), 1.0) << "box at " << b.x1 << ", " << b.y1;
+    {
+        SCOPED_TRACE("the gauge, the ammunition panel, the crosshair and the radar in the HUD colour");
+        EXPECT_GT(Added(run, kGauge), 200) << "health gauge";
+        EXPECT_GT(Added(run, kAmmoPanel), 100) << "ammunition panel";
+        EXPECT_GE(Added(run, kCrosshair), 8) << "crosshair";
+        EXPECT_GT(Added(run, kRadar), 50) << "radar";
+        EXPECT_EQ(RedPixels(run.shot, kHealthNumber), 0) << "the number in the text colour at full health";
+    }
+    {
+        SCOPED_TRACE("low health");
+        // Late, so that little of it has grown back by the picture.
+        const auto hurt = RunHud({"--console", "48:Health 15"});
+        ASSERT_EQ(hurt->outcome.status, 0) << hurt->outcome.err;
+        ASSERT_GT(run.health, 0.0);
+        ASSERT_GT(hurt->health, 0.0);
+        ASSERT_LT(hurt->health, 20.0);
+        // The tinted part runs from the health's row to the bar's bottom: its
+        // height is the share of health left.
+        const double expected = hurt->health / run.health;
+        const double shown = double(Added(*hurt, kGaugeColumn)) / double(Added(run, kGaugeColumn));
+        EXPECT_NEAR(shown, expected, 0.05);
+        EXPECT_GT(RedPixels(hurt->shot, kHealthNumber), 10);
+    }
+    {
+        SCOPED_TRACE("the HUD switched off after it drew");
+        const auto later = RunHud({"--console", "20:DrawHUD 0"});
+        ASSERT_EQ(later->outcome.status, 0) << later->outcome.err;
+        const HudRun& never = Never();
+        for (const Box& b : {kGauge, kAmmoPanel, kCrosshair, kRadar}) {
+            const double sx = later->shot.width / 1024.0, sy = b.square ? sx : later->shot.height / 768.0;
+            const double w = later->shot.width, h = later->shot.height;
+            const std::vector<double> a = later->shot.Mean(b.x1 * sx / w, b.y1 * sy / h, b.x2 * sx / w, b.y2 * sy / h);
+            const std::vector<double> c = never.shot.Mean(b.x1 * sx / w, b.y1 * sy / h, b.x2 * sx / w, b.y2 * sy / h);
+            EXPECT_LT(test::Distance(a, c), 1.0) << "box at " << b.x1 << ", " << b.y1;
+        }
     }
 }
 
