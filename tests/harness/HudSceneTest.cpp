@@ -187,8 +187,9 @@ TEST_F(HudScene, WideScreenBlacksOutTheBars) {
     ASSERT_EQ(wide->outcome.status, 0) << wide->outcome.err;
     const Picture& p = wide->shot;
     const double bar = 128.0 / 768.0;
-    // The console's lines stand at the top left and drops of rain run over
-    // everything: the bars are judged by most of their pixels.
+    // The console's lines stand at the top left and drops on the lens (in a
+    // rainy level) run over everything: the bars are judged by most of their
+    // pixels.
     EXPECT_GT(DarkShare(p, 0.45, 0, 1, bar), 0.9);
     EXPECT_GT(DarkShare(p, 0, 1 - bar, 1, 1), 0.9);
     EXPECT_LT(DarkShare(p, 0, bar + 0.02, 1, 1 - bar - 0.02), 0.5) << "the view between the bars";
