@@ -307,6 +307,14 @@ struct strpostac {
     float fShotInterval = 0;
     // `go_to_center` entered the phase: its animation starts without a blend.
     bool bNoBlend = false;
+    // The HUD's special view writes where it drew this character's icon: shown
+    // in the last frame it drew, the screen position, the colour and the
+    // distance to the camera in whole metres. Nothing else reads them.
+    bool bIconShown = false;
+    float fIconX = 0;
+    float fIconY = 0;
+    uint32_t iconColor = 0;
+    int32_t iconMetres = 0;
     // The saved record's reserved places: written as stored and read back,
     // with no other role.
     bool reservedFlags[6] = {};

@@ -6,10 +6,12 @@
 // Targa files; the weapons' and items' textures (the bullet hole, the red
 // laser, metal, grip, blade, glove, grenade, medkit, the shooting range's
 // board and water) into OUTDIR/textures/fx, bronie and strzelnica, and their
-// icons into OUTDIR/misc/ikony. The build runs it into data/.
+// icons into OUTDIR/misc/ikony; the HUD's effect and icon pictures into
+// OUTDIR/misc/hud. The build runs it into data/.
 #include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
 #include "tools/texgen/EffectTextures.h"
+#include "tools/texgen/HudEffectTextures.h"
 #include "tools/texgen/HudFramePictures.h"
 #include "tools/texgen/SampleTextures.h"
 #include "tools/texgen/WeaponTextures.h"
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     std::vector<texgen::SampleTexture> textures = texgen::SampleTextures();
     for (texgen::SampleTexture& t : texgen::EffectTextures()) textures.push_back(std::move(t));
     for (texgen::SampleTexture& t : texgen::WeaponTextures()) textures.push_back(std::move(t));
+    for (texgen::SampleTexture& t : texgen::HudEffectTextures()) textures.push_back(std::move(t));
     // The HUD's frame and status pictures (OUTDIR/misc).
     for (texgen::SampleTexture& t : texgen::HudFramePictures()) textures.push_back(std::move(t));
     for (const texgen::SampleTexture& t : textures) {

@@ -282,6 +282,10 @@ public:
     // switch lets them show (the saving messages and voice lines read back).
     char m_szSubtitle[kSubtitleLines][kSubtitleBytes] = {};
 
+    // ---- effects, scopes and icons ----
+    static constexpr int kMaxLensDrops = 11;   // a new drop is refused while this many exist
+    int32_t m_iScanlines = 0;                  // lines the scan-line buffer holds
+
 private:
     // Lets go of every quad, buffer, text, message and drop (world exit, reset
     // and destruction).

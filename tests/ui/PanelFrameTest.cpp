@@ -208,7 +208,7 @@ TEST(PanelFrame, EnteringAndLeavingTwiceLeavesNothingBehind) {
         Panel.OnEnterWorld();
         const Held entered = WhatTheHudHolds();
         EXPECT_EQ(entered.quads, 43u) << "every picture but the weapon icon's, which waits for a weapon";
-        EXPECT_EQ(entered.buffers, 1u) << "the crosshair's lines";
+        EXPECT_EQ(entered.buffers, 2u) << "the crosshair's lines and the scan lines";
         // A second entry without an exit replaces what the first made.
         Panel.OnEnterWorld();
         EXPECT_EQ(WhatTheHudHolds().quads, entered.quads);

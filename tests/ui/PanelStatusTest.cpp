@@ -285,9 +285,9 @@ TEST(PanelWeapon, AMeleeWeaponShowsItsIconWithoutPanelOrCounter) {
         EXPECT_EQ(counter, c.counter) << c.melee;
         EXPECT_EQ(Panel.m_pAmmoText != nullptr, c.counter);
     }
-    // The gun draws the panel and its shadow, and the counter's shadow and
-    // main text twice, on top of all the melee weapon draws.
-    EXPECT_EQ(draws[0], draws[1] + 5);
+    // The gun draws the panel and its shadow, the counter's shadow and main
+    // text twice and the crosshair, on top of all the melee weapon draws.
+    EXPECT_EQ(draws[0], draws[1] + 6);
 }
 
 TEST(PanelWeapon, TheGridShowsOwnedWeaponsStackedAndTheCurrentGroupBright) {
