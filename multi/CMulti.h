@@ -270,7 +270,6 @@ public:
     };
 
 private:
-    void ClearPlayers();
     void ApplyTermination();
     void CreateClientInterface();
 
