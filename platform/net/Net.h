@@ -78,7 +78,8 @@ struct Event {
     const Address* sender = nullptr;          // EnumHostsResponse: where its session listens
     bool refuse = false;                      // IndicateConnect: the handler's answer
 };
-// Called on the layer's network thread, one event at a time per object.
+// Called on the layer's network thread, one event at a time per object. A
+// handler may send (the message waits until it returns) but not Close.
 using Handler = std::function<void(Event&)>;
 
 class Server {
@@ -99,7 +100,10 @@ public:
     bool SendTo(DPNID target, const void* data, size_t size, uint32_t timeoutMs, uint32_t flags);
     // Drops one player's connection (it gets a DestroyPlayer).
     bool DestroyClient(DPNID player);
-    // Ends the session: every client gets TerminateSession. Safe to call twice.
+    // Ends the session: messages sent before it still go out, then every
+    // client gets TerminateSession. The handler is not called again (no
+    // DestroyPlayer for the players it drops). Safe to call twice; not from
+    // inside the handler, whose thread it waits for.
     void Close();
 
 private:
@@ -124,12 +128,17 @@ public:
     // host did not answer in time (false).
     bool Connect(const ApplicationDesc& desc, const Address& host);
     bool Send(const void* data, size_t size, uint32_t timeoutMs, uint32_t flags);
-    // Leaves the session. Safe to call twice.
+    // Leaves the session (the server gets a DestroyPlayer; this client no
+    // TerminateSession). Safe to call twice; not from inside the handler.
     void Close();
 
 private:
     struct Impl;
     Impl* m_pImpl = nullptr;
 };
+
+// A UDP port whose next port is free too, for a session and its search (tests
+// take free ports this way); 0 when none was found.
+uint16_t FindFreePortPair();
 
 }  // namespace net
