@@ -1,6 +1,7 @@
 // Two runs of the program on this machine, each on its own copy of the data
 // tree: one hosts the sample room, the other searches that host, joins it and
 // is given its slot; when the host stops, the joiner's session is lost.
+#include "platform/net/Net.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempTree.h"
 
@@ -8,7 +9,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -54,8 +54,8 @@ bool WaitForConsoleLine(const test::SampleDataCopy& copy, const std::string& tex
 }
 
 TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneAndLosesTheSessionWhenTheHostStops) {
-    std::random_device device;
-    const uint16_t port = uint16_t(20000 + 2 * (device() % 10000));
+    const uint16_t port = net::FindFreePortPair();
+    ASSERT_NE(port, 0);
     test::SampleDataCopy hostData, joinerData;
     UsePort(hostData, port);
     UsePort(joinerData, port);
