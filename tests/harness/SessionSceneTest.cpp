@@ -1,6 +1,7 @@
 // Two runs of the program on this machine, each on its own copy of the data
 // tree: one hosts the sample room, the other searches that host, joins it and
 // is given its slot; when the host stops, the joiner's session is lost.
+#include "base/Console.h"
 #include "platform/net/Net.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempTree.h"
@@ -46,7 +47,7 @@ void UsePort(const test::SampleDataCopy& copy, uint16_t port) {
 
 bool WaitForConsoleLine(const test::SampleDataCopy& copy, const std::string& text, test::ChildProcess& run) {
     for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
-        if (copy.Read("!Console.txt").find(text) != std::string::npos) return true;
+        if (copy.Read(Console.kLogFile).find(text) != std::string::npos) return true;
         if (!run.Running()) return false;
         std::this_thread::sleep_for(100ms);
     }
