@@ -271,6 +271,7 @@ public:
 
 private:
     void ApplyTermination();
+    void DispatchReceived(const net::Event& event, net::DPNID sender);
     void CreateClientInterface();
 
 public:

@@ -389,6 +389,16 @@ void CMulti::JoinServer(int index) {
 
 // --- the handlers on the network thread ---
 
+// A received message is handled from a copy of at most kMaxReceived bytes,
+// whose length goes with it.
+void CMulti::DispatchReceived(const net::Event& event, net::DPNID sender) {
+    uint8_t copy[kMaxReceived];
+    const size_t size = event.size < sizeof copy ? event.size : sizeof copy;
+    if (!event.data || size == 0) return;
+    std::memcpy(copy, event.data, size);
+    DispatchMessage(copy, size, sender);
+}
+
 void CMulti::OnServerEvent(net::Event& event) {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     switch (event.type) {
@@ -428,14 +438,9 @@ void CMulti::OnServerEvent(net::Event& event) {
         DisconnectPlayer(slot);
         break;
     }
-    case net::EventType::Receive: {
-        uint8_t copy[kMaxReceived];
-        const size_t size = event.size < sizeof copy ? event.size : sizeof copy;
-        if (!event.data || size == 0) break;
-        std::memcpy(copy, event.data, size);
-        DispatchMessage(copy, size, event.player);
+    case net::EventType::Receive:
+        DispatchReceived(event, event.player);
         break;
-    }
     default:
         break;
     }
@@ -464,14 +469,10 @@ void CMulti::OnClientEvent(net::Event& event) {
         m_Hosts[m_nHosts++] = host;
         break;
     }
-    case net::EventType::Receive: {
-        uint8_t copy[kMaxReceived];
-        const size_t size = event.size < sizeof copy ? event.size : sizeof copy;
-        if (!event.data || size == 0) break;
-        std::memcpy(copy, event.data, size);
-        DispatchMessage(copy, size, 0);
+    case net::EventType::Receive:
+        // A client hears only the server.
+        DispatchReceived(event, 0);
         break;
-    }
     case net::EventType::TerminateSession:
         Console.Print("Session terminated");
         m_bSessionLost = true;
