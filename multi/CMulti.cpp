@@ -1,4 +1,5 @@
-// The multiplayer manager: only the noted chat line so far.
+// The one multiplayer manager, and what other folders call on it that the
+// wire messages will send: until then each keeps what it was given.
 #include "multi/CMulti.h"
 
 #include "base/CallNotes.h"
@@ -10,12 +11,6 @@ bool CMulti::SendChat(const char* text) {
     CopyText(m_szLastChat, sizeof m_szLastChat, text);
     return false;
 }
-
-void CMulti::OnEngineStart() { NoteCall("CMulti::OnEngineStart"); }
-
-void CMulti::OnEngineShutdown() { NoteCall("CMulti::OnEngineShutdown"); }
-
-void CMulti::Reset() { *this = CMulti(); }
 
 void CMulti::SendObjectDeath(HOBJECT object) {
     NoteCall("CMulti::SendObjectDeath");

@@ -172,7 +172,7 @@ TEST(GrenadeThrow, AGrenadeTheEngineRefusesIsNotSpent) {
 TEST(GrenadeThrow, InASessionTheThrowIsSentAndTheGrenadeKnowsItsThrower) {
     GrenadeTree tree;
     Multi.m_iNetMode = 2;
-    Multi.m_iOwnSlot = 5;
+    Multi.m_iMySlot = 5;
     Engine.m_fFrameTime = kDt;
     GrenadeTree::Frame(true);
     GrenadeTree::FramesUntilIdle(false);

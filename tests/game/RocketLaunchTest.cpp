@@ -64,7 +64,7 @@ TEST(RocketLaunch, AFarWallLetsTheRocketFlyFromTheClearanceOnwards) {
 TEST(RocketLaunch, InASessionTheRocketAndTheNearImpactAreSent) {
     LauncherTree tree;
     Multi.m_iNetMode = 1;
-    Multi.m_iOwnSlot = 3;
+    Multi.m_iMySlot = 3;
     tree.InHand(tree.m_pLauncher, 20, 1, 3);
     Bronie.FireProjectile();   // nothing ahead: the rocket flies
     EXPECT_EQ(Multi.m_nRocketsSent, 1);

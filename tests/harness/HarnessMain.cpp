@@ -5,6 +5,7 @@
 //              [--ready-frames N] [--global-joints] [--use-target NAME]
 //              [--save-world FRAME:NAME] [--look FRAME:NAME]...
 //              [--movie NAME]
+//              [--host MODE[:FRAGS:MINUTES:SCORE]] [--join ADDRESS]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
@@ -61,6 +62,15 @@
 // folder is refused with a console line and nothing is written.
 // With --movie the movie NAME plays full-screen before the world starts, and the
 // report ends with the count of its pictures shown ("movie frames N").
+// With --host the session settings are written as the host pages write them
+// (the host byte, the game mode, the players it takes and the frag, time and
+// score limits) and the world's entry then starts the server; with --join the
+// host at ADDRESS is searched and its first answer joined, which starts its
+// world and connects on entry (the port is the console variable "NetPort" of
+// the tree's "zq.cfg"). The report then ends with the session ("session role
+// R mode M slot S active A started B lost L", A the active slots) and a line
+// per host the search found ("host NAME MODE WORLD N/MAX", blanks in the name
+// written as underscores).
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -83,6 +93,7 @@
 #include "game/PlayerStatus.h"
 #include "physics/ERigidBodyJointsMgr.h"
 #include "physics/ERigidBodySimulation.h"
+#include "multi/CMulti.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
 #include "platform/Keys.h"
@@ -196,6 +207,12 @@ struct Options {
     std::string saveWorldName;
     // --movie: a movie played before the world ("movies\\intro.avi"); empty: none.
     std::string movie;
+    // --- multiplayer session ---
+    // --host: the session's game mode and limits; hostMode -1: no hosting.
+    int hostMode = -1;
+    int hostLimits[3] = {0, 0, 0};   // frags, minutes, score
+    // --join: the host searched for and joined; empty: none.
+    std::string joinAddress;
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -255,6 +272,28 @@ bool ParseSetting(std::string_view text, Setting& out, std::string& error) {
             "m_bPathDebug, m_bDrawCharacterPaths, not " +
             std::string(text);
     return false;
+}
+
+// --- multiplayer session ---
+// --host MODE[:FRAGS:MINUTES:SCORE].
+bool ParseHost(std::string_view text, Options& o) {
+    long numbers[4] = {-1, 0, 0, 0};
+    int n = 0;
+    while (n < 4) {
+        const size_t colon = text.find(':');
+        const std::string_view part = text.substr(0, colon);
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), numbers[n]);
+        if (ec != std::errc() || end != part.data() + part.size()) return false;
+        ++n;
+        if (colon == std::string_view::npos) break;
+        text.remove_prefix(colon + 1);
+    }
+    if ((n != 1 && n != 4) || numbers[0] < 0 || numbers[0] > 3) return false;
+    for (int i = 1; i < 4; ++i)
+        if (numbers[i] < 0 || numbers[i] > 100000) return false;
+    o.hostMode = int(numbers[0]);
+    for (int i = 0; i < 3; ++i) o.hostLimits[i] = int(numbers[i + 1]);
+    return true;
 }
 
 bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
@@ -449,6 +488,18 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.movie = v;
+        } else if (arg == "--host") {
+            if (!value(v) || !ParseHost(v, o)) {
+                error = "--host needs MODE or MODE:FRAGS:MINUTES:SCORE (a mode from 0 to 3, limits from 0 to "
+                        "100000), not " + std::string(v);
+                return false;
+            }
+        } else if (arg == "--join") {
+            if (!value(v) || v.empty() || v.size() > 255) {
+                error = "--join needs a host's name or address of 1 to 255 characters";
+                return false;
+            }
+            o.joinAddress = v;
         } else {
             error = "unknown argument " + std::string(arg);
             return false;
@@ -985,6 +1036,62 @@ void ReportLadder() {
         std::printf("ladder -\n");
 }
 
+// --- multiplayer session ---
+// --host writes the session settings as the host pages do (the host byte set,
+// the players a mode takes) and the world then starts the server; --join
+// searches that host and joins its first answer as the join page does, which
+// starts the host's world.
+bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std::string& error) {
+    worldStarted = false;
+    if (o.hostMode >= 0) {
+        static constexpr int32_t kPlayersOfMode[4] = {2, 8, 16, 16};
+        strMultiSession s;
+        Multi.GetSessionSettings(&s);
+        s.m_bHost = 1;
+        s.m_iGameMode = o.hostMode;
+        s.m_iMaxPlayers = kPlayersOfMode[o.hostMode];
+        s.m_iFragLimit = o.hostLimits[0];
+        s.m_iTimeLimit = o.hostLimits[1];
+        s.m_iScoreLimit = o.hostLimits[2];
+        CopyText(s.m_szWorld, sizeof s.m_szWorld, world.c_str());
+        Multi.SetSessionSettings(&s);
+        Multi.SaveSessionSettings();
+    }
+    if (!o.joinAddress.empty()) {
+        Multi.EnumHosts(o.joinAddress.c_str());
+        if (Multi.m_nHosts == 0) {
+            error = "--join: no host answered at " + o.joinAddress;
+            return false;
+        }
+        Multi.JoinServer(0);
+        if (!Multi.m_bHostSelected) {
+            error = "--join: the host's session was not joined (see the console)";
+            return false;
+        }
+        world = Multi.m_JoinedSession.m_szWorld;
+        worldStarted = true;
+    }
+    return true;
+}
+
+// The session's state, and a line per host the search found (the name with
+// its blanks as underscores, so the line stays one word a field).
+void ReportSession() {
+    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    int active = 0;
+    for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) active += Multi.m_Players[slot].m_bActive ? 1 : 0;
+    std::printf("session role %d mode %d slot %d active %d started %d lost %d\n", Multi.m_iNetMode,
+                Multi.m_iGameMode, Multi.m_iMySlot, active, Multi.m_bGameStarted ? 1 : 0,
+                Multi.m_bSessionLost ? 1 : 0);
+    for (int i = 0; i < Multi.m_nHosts; ++i) {
+        const strMultiSession& s = Multi.m_Hosts[i].session;
+        std::string name = s.m_szName;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::printf("host %s %d %s %d/%d\n", name.c_str(), s.m_iGameMode, s.m_szWorld, s.m_iCurrentPlayers,
+                    s.m_iMaxPlayers);
+    }
+}
+
 int RunWorld(Options& o) {
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
@@ -1012,7 +1119,10 @@ int RunWorld(Options& o) {
         Movie.Play(o.movie.c_str());
         if (o.step > 0) plat::SetPerfSecondsSource([] { return g_stepClock; });
     }
-    Engine.StartWorld(world.c_str());
+    bool sessionStartedWorld = false;
+    std::string sessionError;
+    if (!SetUpSession(o, world, sessionStartedWorld, sessionError)) return Fail(kExitFailed, sessionError);
+    if (!sessionStartedWorld) Engine.StartWorld(world.c_str());
 
     Run run(o);
     RunProgramLoop([&run] { return run.AfterFrame(); });
@@ -1067,6 +1177,7 @@ int RunWorld(Options& o) {
         ReportLadder();
         // The pictures the movie of --movie showed.
         if (!o.movie.empty()) std::printf("movie frames %d\n", Movie.m_nFramesShown);
+        ReportSession();
     }
     return 0;
 }

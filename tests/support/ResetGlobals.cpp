@@ -91,7 +91,7 @@ void ResetAllGlobals() {
     BezierMgr.Reset();
     GameAI.Reset();
     CutScene.Reset();
-    Multi.Reset();
+    Multi.Shutdown();
     Menu.Reset();
     Panel.Reset();
 

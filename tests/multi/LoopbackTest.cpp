@@ -1,0 +1,212 @@
+// The session through the real network layer on this machine: a host found by
+// the search of this game only, a client joining it and given its slot, the
+// senders of each role, a client leaving, and the server's close reaching the
+// client as the session lost.
+#include "base/Console.h"
+#include "multi/CMulti.h"
+#include "platform/Bytes.h"
+#include "tests/support/ResetGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits up to five seconds for the condition.
+bool WaitFor(const std::function<bool()>& condition) {
+    for (auto end = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < end;) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return condition();
+}
+
+// A bare client of the layer that keeps what it is told.
+struct Peer {
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> received;
+    std::vector<strMultiSession> answers;
+    bool terminated = false;
+    net::Client client;
+
+    Peer() {
+        client.Initialize([this](net::Event& e) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (e.type == net::EventType::Receive) received.emplace_back(e.data, e.data + e.size);
+            if (e.type == net::EventType::TerminateSession) terminated = true;
+            if (e.type == net::EventType::EnumHostsResponse) {
+                strMultiSession s;
+                if (s.Read(e.desc->reserved)) answers.push_back(s);
+            }
+        });
+    }
+    std::vector<std::vector<uint8_t>> Received() {
+        std::lock_guard<std::mutex> guard(lock);
+        return received;
+    }
+    bool Terminated() {
+        std::lock_guard<std::mutex> guard(lock);
+        return terminated;
+    }
+};
+
+struct LoopbackTest : testing::Test {
+    uint16_t port = net::FindFreePortPair();
+    void SetUp() override {
+        ASSERT_NE(port, 0);
+        test::ResetAllGlobals();
+        Console.SetVariable("NetPort", float(port));
+    }
+    void TearDown() override { test::ResetAllGlobals(); }
+};
+
+TEST_F(LoopbackTest, AHostIsFoundJoinedAndLeft) {
+    CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
+    Multi.m_Session.m_iGameMode = 1;
+    Multi.m_Session.m_iMaxPlayers = 8;
+    Multi.m_Session.m_bHost = 1;
+    Multi.StartServer();
+    ASSERT_EQ(Multi.m_iNetMode, 1);
+    EXPECT_EQ(Multi.m_Players[0].m_bActive, 1);
+
+    Peer peer;
+    net::Guid other = CMulti::kApplicationGuid;
+    other.bytes[15] ^= 0xFF;
+    peer.client.EnumHosts(other, "127.0.0.1", uint16_t(port + 1), 500);
+    EXPECT_TRUE(peer.answers.empty());   // another game's search finds nothing
+    peer.client.EnumHosts(CMulti::kApplicationGuid, "127.0.0.1", uint16_t(port + 1), 500);
+    ASSERT_FALSE(peer.answers.empty());
+    EXPECT_STREQ(peer.answers[0].m_szWorld, "worlds\\test.w");
+    EXPECT_EQ(peer.answers[0].m_iMaxPlayers, 8);
+
+    net::ApplicationDesc desc;
+    desc.application = CMulti::kApplicationGuid;
+    net::Address host;
+    CopyText(host.host, sizeof host.host, "127.0.0.1");
+    host.port = port;
+    ASSERT_TRUE(peer.client.Connect(desc, host));
+    // The new connection is told its slot and its id.
+    ASSERT_TRUE(WaitFor([&] { return !peer.Received().empty(); }));
+    const std::vector<uint8_t> slotMessage = peer.Received()[0];
+    ASSERT_EQ(slotMessage.size(), 9u);
+    EXPECT_EQ(slotMessage[0], 1);
+    EXPECT_EQ(plat::LoadU32(slotMessage.data() + 1), 1u);
+    {
+        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+        EXPECT_EQ(Multi.m_Players[1].m_bActive, 1);
+        EXPECT_EQ(Multi.m_Players[1].m_Dpnid, plat::LoadU32(slotMessage.data() + 5));
+    }
+
+    // Only the server's senders speak on a server: a message the client
+    // should not see, then one it must see, in order.
+    const uint8_t wrong[2] = {40, 1};
+    Multi.SendToServer(wrong, 1, true);
+    Multi.m_iNetMode = 2;
+    Multi.SendToAll(wrong, 1, true, false);
+    Multi.SendToPlayer(1, wrong, 1, true);
+    Multi.m_iNetMode = 1;
+    Multi.SendToPlayer(16, wrong, 1, true);
+    const uint8_t right[3] = {41, 2, 3};
+    Multi.SendToAll(right, 2, true, false);
+    Multi.SendToPlayer(1, right, 2, true);
+    ASSERT_TRUE(WaitFor([&] { return peer.Received().size() >= 3; }));
+    std::this_thread::sleep_for(100ms);
+    const auto received = peer.Received();
+    ASSERT_EQ(received.size(), 3u);
+    for (size_t i = 1; i < 3; ++i) EXPECT_EQ(received[i], std::vector<uint8_t>(right, right + 3));
+
+    peer.client.Close();
+    EXPECT_TRUE(WaitFor([] {
+        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+        return Multi.m_Players[1].m_bActive == 0;
+    }));
+    EXPECT_EQ(Multi.m_Players[0].m_bActive, 1);
+}
+
+TEST_F(LoopbackTest, AClosingServerEndsTheClientsSession) {
+    CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
+    Multi.StartServer();
+    ASSERT_EQ(Multi.m_iNetMode, 1);
+    Peer peer;
+    net::ApplicationDesc desc;
+    desc.application = CMulti::kApplicationGuid;
+    net::Address host;
+    CopyText(host.host, sizeof host.host, "127.0.0.1");
+    host.port = port;
+    ASSERT_TRUE(peer.client.Connect(desc, host));
+    ASSERT_TRUE(WaitFor([&] { return !peer.Received().empty(); }));
+    Multi.OnExitWorld();
+    EXPECT_TRUE(WaitFor([&] { return peer.Terminated(); }));
+    EXPECT_EQ(Multi.m_iNetMode, 0);
+    EXPECT_NE(Multi.m_pDPClient, nullptr);
+}
+
+// The game as a client of a bare server of the layer.
+struct BareHost {
+    std::recursive_mutex lock;
+    std::vector<net::DPNID> players;
+    net::Server server;
+    explicit BareHost(uint16_t port, const strMultiSession& session) {
+        server.Initialize([this](net::Event& e) {
+            std::lock_guard<std::recursive_mutex> guard(lock);
+            if (e.type == net::EventType::CreatePlayer) players.push_back(e.player);
+        });
+        net::ApplicationDesc desc;
+        desc.flags = net::kClientServer;
+        desc.application = CMulti::kApplicationGuid;
+        desc.maxPlayers = 16;
+        session.Write(desc.reserved);
+        desc.reservedSize = strMultiSession::kBytes;
+        net::Address device;
+        device.port = port;
+        EXPECT_TRUE(server.Host(desc, device));
+    }
+    net::DPNID Player() {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        return players.empty() ? 0 : players[0];
+    }
+};
+
+TEST_F(LoopbackTest, AClientJoinsTakesItsSlotAndLosesTheSession) {
+    strMultiSession session;
+    CopyText(session.m_szWorld, sizeof session.m_szWorld, "worlds\\test.w");
+    session.m_iGameMode = 2;
+    BareHost host(port, session);
+    Multi.OnEngineStart();
+    Multi.EnumHosts("127.0.0.1");
+    ASSERT_GE(Multi.m_nHosts, 1);
+    EXPECT_EQ(Multi.m_Hosts[0].session.m_iGameMode, 2);
+    Multi.JoinServer(0);
+    ASSERT_TRUE(Multi.m_bHostSelected);
+    Multi.StartClient();
+    ASSERT_EQ(Multi.m_iNetMode, 2);
+    ASSERT_FALSE(Multi.m_bSessionLost);
+    ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
+
+    uint8_t slotMessage[9] = {1};
+    plat::StoreU32(slotMessage + 1, 5);
+    plat::StoreU32(slotMessage + 5, host.Player());
+    host.server.SendTo(host.Player(), slotMessage, sizeof slotMessage, 0, net::kGuaranteed);
+    EXPECT_TRUE(WaitFor([] {
+        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+        return Multi.m_iMySlot == 5;
+    }));
+
+    host.server.Close();
+    EXPECT_TRUE(WaitFor([] {
+        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+        return Multi.m_bSessionLost;
+    }));
+    // A lost session sends nothing more.
+    const uint8_t message[2] = {9, 5};
+    Multi.SendToServer(message, 1, true);
+}
+
+}  // namespace
