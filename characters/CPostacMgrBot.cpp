@@ -73,7 +73,7 @@ strpostac* TakeBotMove(CPostacMgr& manager, uint8_t netId, const Vec3& position,
     c.vPos = c.vBotStart = position;
     Engine.SetObjectPosition(c.hObject, &position);
     // A slot beyond the session's players names nobody.
-    if (targetSlot == Multi.m_iOwnSlot)
+    if (targetSlot == Multi.m_iMySlot)
         c.hTarget = Player.m_hBody;
     else if (targetSlot < CMulti::kMaxPlayers)
         c.hTarget = Multi.GetRemotePlayerObject(targetSlot);

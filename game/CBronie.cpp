@@ -533,7 +533,7 @@ void CBronie::FireBullet(bool firstPellet) {
     ERotation shot;
     shot.SetDirection(aim - muzzle);
     if (Multi.m_iNetMode != 0 && firstPellet)
-        Multi.SetShotOrigin(muzzle, shot, uint8_t(desc->Unique_Id), uint8_t(Multi.m_iOwnSlot), 0);
+        Multi.SetShotOrigin(muzzle, shot, uint8_t(desc->Unique_Id), uint8_t(Multi.m_iMySlot), 0);
 
     IntersectQuery query;
     query.m_pStart = &muzzle;

@@ -79,7 +79,7 @@ void CBronie::FireProjectile() {
             const Vec3 at = muzzle + (hit.m_vPoint - muzzle) * kNearImpactAt;
             const strFXDesc* impact = FX.ProjectileImpact(&desc, hit.m_iTexture);
             if (impact) FX.AddFXAt(impact, &at, nullptr);
-            if (Multi.m_iNetMode != 0) Multi.SendEffect(uint8_t(Multi.m_iOwnSlot), -1, impact ? impact->name : "", at);
+            if (Multi.m_iNetMode != 0) Multi.SendEffect(uint8_t(Multi.m_iMySlot), -1, impact ? impact->name : "", at);
             return;
         }
         aim = hit.m_vPoint;
@@ -127,12 +127,12 @@ void CBronie::LaunchRocket(const ItemInstance* weapon, const Vec3* start, const 
     fx->position = *start;
     fx->orientation = *orientation;
     fx->effectId = int32_t(launchId);
-    fx->ownerByte = uint8_t(Multi.m_iOwnSlot);
+    fx->ownerByte = uint8_t(Multi.m_iMySlot);
     Engine.SetObjectRotation(fx->meshObject, orientation);
     fx->weapon = weapon->desc;
 
     if (Multi.m_iNetMode != 0) {
-        Multi.SetShotOrigin(*start, *orientation, uint8_t(weapon->desc->Unique_Id), uint8_t(Multi.m_iOwnSlot), 0);
+        Multi.SetShotOrigin(*start, *orientation, uint8_t(weapon->desc->Unique_Id), uint8_t(Multi.m_iMySlot), 0);
         Multi.SendRocket(launchId, *start, orientation->forward);
     }
 }
@@ -281,7 +281,7 @@ void CBronie::ThrowGrenade() {
     if (Multi.m_iNetMode != 0) {
         const uint32_t launchId = plat::Milliseconds();
         Multi.SendGrenade(launchId, position, impulse);
-        grenade->m_bThrower = uint8_t(Multi.m_iOwnSlot);
+        grenade->m_bThrower = uint8_t(Multi.m_iMySlot);
         grenade->m_nThrowerId = int32_t(launchId);
     }
 }

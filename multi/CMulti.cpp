@@ -1,4 +1,5 @@
-// The multiplayer manager: only the noted chat line so far.
+// The multiplayer manager: its life so far; the wire messages live in
+// CMultiMessages*.cpp.
 #include "multi/CMulti.h"
 
 #include "base/CallNotes.h"
@@ -6,45 +7,27 @@
 
 CMulti Multi;
 
-bool CMulti::SendChat(const char* text) {
-    CopyText(m_szLastChat, sizeof m_szLastChat, text);
-    return false;
-}
-
 void CMulti::OnEngineStart() { NoteCall("CMulti::OnEngineStart"); }
 
 void CMulti::OnEngineShutdown() { NoteCall("CMulti::OnEngineShutdown"); }
 
-void CMulti::Reset() { *this = CMulti(); }
-
-void CMulti::SendObjectDeath(HOBJECT object) {
-    NoteCall("CMulti::SendObjectDeath");
-    m_hLastObjectDeath = object;
+void CMulti::Reset() {
+    std::lock_guard lock(m_Lock);
+    m_iNetMode = 0;
+    m_iGameMode = 0;
+    m_bGameStarted = false;
+    m_bServerReady = false;
+    m_bGameOver = false;
+    m_bSessionLost = false;
+    m_Session = strMultiSession();
+    for (strMultiPlayer& p : m_Players) p = strMultiPlayer();
+    m_nPickups = 0;
+    m_szLastPickup[0] = 0;
+    m_nItemSpawns = 0;
+    m_iWeaponState = 0;
+    m_iMySlot = 0;
+    m_iLastAttacker = -1;
+    m_vLastHitPosition = Vec3{};
+    ResetMessages();
 }
 
-void CMulti::SendGrenadeExplosion(uint8_t thrower, int32_t throwerId, const char* effect, const Vec3& position) {
-    NoteCall("CMulti::SendGrenadeExplosion");
-    m_LastGrenadeExplosion.thrower = thrower;
-    m_LastGrenadeExplosion.throwerId = throwerId;
-    CopyText(m_LastGrenadeExplosion.effect, sizeof m_LastGrenadeExplosion.effect, effect);
-    m_LastGrenadeExplosion.position = position;
-}
-
-void CMulti::SendEffect(uint8_t owner, int32_t effectId, const char* name, const Vec3& position) {
-    NoteCall("CMulti::SendEffect");
-    m_LastEffect.owner = owner;
-    m_LastEffect.effectId = effectId;
-    CopyText(m_LastEffect.name, sizeof m_LastEffect.name, name ? name : "");
-    m_LastEffect.position = position;
-}
-
-void CMulti::SendObjectAction(HOBJECT object, bool byPlayer) {
-    NoteCall("CMulti::SendObjectAction");
-    m_hLastObjectAction = object;
-    m_bLastObjectActionByPlayer = byPlayer;
-}
-
-void CMulti::SendPlayerTeleport(const Vec3& position) {
-    NoteCall("CMulti::SendPlayerTeleport");
-    m_vLastPlayerTeleport = position;
-}

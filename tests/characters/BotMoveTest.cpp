@@ -165,7 +165,7 @@ TEST(BotMove, TheTargetComesFromTheSlot) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.slot);
         BotScene scene;
-        Multi.m_iOwnSlot = 3;
+        Multi.m_iMySlot = 3;
         HOBJECT someone = scene.AddTarget({500, 0, 500});
         Player.m_hBody = scene.AddTarget({0, 0, 900});
         scene.bot->hTarget = someone;
@@ -178,7 +178,7 @@ TEST(BotMove, TheTargetComesFromTheSlot) {
         scene.bot->hTarget = someone;
         PostacMgr.ApplyBotMove(&plain);
         EXPECT_EQ(scene.bot->hTarget, k.ownPlayer ? Player.m_hBody : nullptr);
-        Multi.m_iOwnSlot = 0;
+        Multi.m_iMySlot = 0;
     }
 }
 

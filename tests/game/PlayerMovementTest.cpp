@@ -77,7 +77,7 @@ TEST_F(PlayerMovement, AFallFromALedgeCountsFromWhereTheGroundWasLeft) {
     EXPECT_EQ(Player.m_vPosition.y, landedAt);
     EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, 0.65f * (kStandY - landedAt - 256), 1e-3f);
     EXPECT_EQ(Count2D("sounds\\hero\\spad.wav"), 1);
-    EXPECT_EQ(Multi.m_iLastAttacker, Multi.m_iOwnSlot);   // a deadly fall is the player's own
+    EXPECT_EQ(Multi.m_iLastAttacker, Multi.m_iMySlot);   // a deadly fall is the player's own
 }
 
 TEST_F(PlayerMovement, AFrameOverHalfASecondMovesNothingAndTheNextFramePlacesTheBody) {
