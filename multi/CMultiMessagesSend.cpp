@@ -8,6 +8,7 @@
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

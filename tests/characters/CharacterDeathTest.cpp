@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

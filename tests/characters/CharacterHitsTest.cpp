@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

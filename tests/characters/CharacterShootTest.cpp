@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "multi/CMulti.h"
 
 #include <gtest/gtest.h>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

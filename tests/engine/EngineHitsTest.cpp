@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 #include <vector>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 using namespace weapontest;
 

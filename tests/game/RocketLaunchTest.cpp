@@ -7,7 +7,7 @@
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 using namespace weapontest;
 using fxtest::Desc;

@@ -5,7 +5,7 @@
 #include "tests/game/WeaponTestSupport.h"
 
 #include <cmath>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // characters' messages.
 #include "characters/CPostacMgr.h"
 #include "game/CPlayer.h"
-#include "multi/MultiTestSupport.h"
-#include "support/CallLog.h"
+#include "tests/multi/MultiTestSupport.h"
+#include "tests/support/CallLog.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +99,7 @@ TEST(Dispatch, MalformedAndMisaddressedMessagesAreRefused) {
         int role;
         net::DPNID sender;
         Bytes message;
+        bool logged = true;   // false: a code this side never handles, passed over silently
     };
     const Case cases[] = {
         {"truncated kill", kServer, kAla, Bytes().u8s({11, 0, 1}).zeros(10)},
@@ -120,13 +121,13 @@ TEST(Dispatch, MalformedAndMisaddressedMessagesAreRefused) {
         {"chat in the server's slot", kServer, kAla, Bytes().u8s({0, 0}).text("hej")},
         {"rocket in another's slot", kServer, kAla, Bytes().u8(40).u32(1).u8s({0, 0, 0, 0}).zeros(24)},
         {"unknown connection", kServer, 999, Bytes().u8s({12, 1, 0}).vec(0, 0, 0)},
-        {"time limit from a client", kServer, kAla, Bytes().u8(17).f32(1)},
-        {"game over from a client", kServer, kAla, Bytes().u8(18)},
-        {"team scores from a client", kServer, kAla, Bytes().u8(37).f32(1).f32(2)},
-        {"flag states from a client", kServer, kAla, Bytes().u8(36).zeros(12)},
-        {"object action from a client", kServer, kAla, Bytes().u8s({24, 1}).text("drzwi")},
+        {"time limit from a client", kServer, kAla, Bytes().u8(17).f32(1), false},
+        {"game over from a client", kServer, kAla, Bytes().u8(18), false},
+        {"team scores from a client", kServer, kAla, Bytes().u8(37).f32(1).f32(2), false},
+        {"flag states from a client", kServer, kAla, Bytes().u8(36).zeros(12), false},
+        {"object action from a client", kServer, kAla, Bytes().u8s({24, 1}).text("drzwi"), false},
         {"second introduction from a client", kServer, kAla, Bytes().u8(34).zeros(364)},
-        {"character id from a client", kServer, kAla, Bytes().u8s({26, 1}).text("wrog")},
+        {"character id from a client", kServer, kAla, Bytes().u8s({26, 1}).text("wrog"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -137,7 +138,7 @@ TEST(Dispatch, MalformedAndMisaddressedMessagesAreRefused) {
         EXPECT_TRUE(Snapshot() == before);
         bool refused = false;
         for (const std::string& line : test::ConsoleLines()) refused |= line.find("refused") != std::string::npos;
-        EXPECT_TRUE(refused);
+        EXPECT_EQ(refused, c.logged);
     }
 }
 

@@ -2,7 +2,7 @@
 // layout, and which roles send at all.
 #include "engine/ObjectSlot.h"
 #include "game/CPlayer.h"
-#include "multi/MultiTestSupport.h"
+#include "tests/multi/MultiTestSupport.h"
 
 #include <gtest/gtest.h>
 

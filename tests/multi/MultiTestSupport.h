@@ -6,9 +6,9 @@
 #include "base/TextUtils.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
-#include "support/ConsoleLines.h"
-#include "support/ResetGlobals.h"
-#include "support/SentMessages.h"
+#include "tests/support/ConsoleLines.h"
+#include "tests/support/ResetGlobals.h"
+#include "tests/support/SentMessages.h"
 
 #include <cstring>
 #include <initializer_list>

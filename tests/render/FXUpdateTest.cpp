@@ -6,7 +6,7 @@
 #include "tests/render/FXTestSupport.h"
 
 #include <cmath>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <functional>
 #include <string>
-#include "support/SentMessages.h"
+#include "tests/support/SentMessages.h"
 
 using scripttest::ScriptTree;
 using test::CallCount;
