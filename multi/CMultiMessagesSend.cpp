@@ -34,6 +34,14 @@ void WriteTerminated(plat::ByteWriter& out, const char* text, size_t chars) {
     out.WriteU8(0);
 }
 
+// The characters' messages begin alike: the network id, three unused bytes
+// and a position.
+void WriteCharacterAt(plat::ByteWriter& out, uint8_t netId, const Vec3& position) {
+    out.WriteU8(netId);
+    out.WriteZeros(3);
+    plat::WriteVector(out, position);
+}
+
 }  // namespace
 
 uint8_t CMulti::AngleToByte(float angle) {
@@ -266,9 +274,7 @@ void CMulti::SendCharacterKilled(uint8_t netId, const Vec3& killer, const Vec3& 
     NoteCall("CMulti::SendCharacterKilled");
     if (m_iNetMode != kServer) return;
     Built m(M_CHARACTER_KILLED);
-    m.out.WriteU8(netId);
-    m.out.WriteZeros(3);
-    plat::WriteVector(m.out, killer);
+    WriteCharacterAt(m.out, netId, killer);
     plat::WriteVector(m.out, hit);
     Post(Route::All, m.bytes, m.Size(), true, false);
 }
@@ -286,9 +292,7 @@ void CMulti::SendCharacterPhase(uint8_t netId, int32_t phaseId, const Vec3& posi
     NoteCall("CMulti::SendCharacterPhase");
     if (m_iNetMode != kServer) return;
     Built m(M_CHARACTER_PHASE);
-    m.out.WriteU8(netId);
-    m.out.WriteZeros(3);
-    plat::WriteVector(m.out, position);
+    WriteCharacterAt(m.out, netId, position);
     m.out.WriteI32(phaseId);
     Post(Route::All, m.bytes, m.Size(), true, true);
 }
@@ -298,9 +302,7 @@ void CMulti::SendBotMoveAnim(uint8_t netId, int pose, int direction, const Vec3&
     NoteCall("CMulti::SendBotMoveAnim");
     if (m_iNetMode != kServer) return;
     Built m(M_BOT_MOVE_ANIM);
-    m.out.WriteU8(netId);
-    m.out.WriteZeros(3);
-    plat::WriteVector(m.out, position);
+    WriteCharacterAt(m.out, netId, position);
     plat::WriteVector(m.out, move);
     m.out.WriteU8(uint8_t(direction));
     m.out.WriteU8(uint8_t(pose));
@@ -313,9 +315,7 @@ void CMulti::SendBotMove(uint8_t netId, const Vec3& position, const Vec3& move, 
     NoteCall("CMulti::SendBotMove");
     if (m_iNetMode != kServer) return;
     Built m(M_BOT_MOVE);
-    m.out.WriteU8(netId);
-    m.out.WriteZeros(3);
-    plat::WriteVector(m.out, position);
+    WriteCharacterAt(m.out, netId, position);
     plat::WriteVector(m.out, move);
     m.out.WriteU8(uint8_t(targetSlot));
     m.out.WriteZeros(3);
