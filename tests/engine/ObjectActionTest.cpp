@@ -196,10 +196,20 @@ TEST(ActionTriggers, MultiplayerSendsTheRequestOnlyForAnActionThatMayRun) {
         EngineObject.TriggerAction(h, true);
         EXPECT_EQ(CallCount("CMulti::SendObjectAction"), c.sent ? 1 : 0);
         if (c.sent) {
-            const CMulti::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
+            // A server's own request waits in its queue; a client's goes to the server.
+            const uint8_t* request = nullptr;
+            size_t length = 0;
+            if (const CMulti::strQueuedMessage* queued = test::QueuedOf(M_OBJECT_ACTION_REQUEST)) {
+                request = queued->bytes;
+                length = queued->length;
+            }
+            if (const CMulti::strSentMessage* sent = test::LastSentOf(M_OBJECT_ACTION_REQUEST)) {
+                request = sent->bytes;
+                length = sent->length;
+            }
             ASSERT_NE(request, nullptr);
-            EXPECT_EQ(test::TextAt(request->bytes, request->length, 2), h->m_szName);
-            EXPECT_EQ(request->bytes[1], 1);   // as the player's
+            EXPECT_EQ(test::TextAt(request, length, 2), h->m_szName);
+            EXPECT_EQ(request[1], 1);   // as the player's
             Multi.ResetMessages();
         }
         EXPECT_FALSE(GameAI.IsVariableSet("ran"));   // every peer runs it when the message comes back
