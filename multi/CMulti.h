@@ -3,7 +3,8 @@
 // handlers the layer calls on its own thread and the send primitives; the
 // session settings and the player profile with their files. The class is split
 // by concern: CMultiSession.cpp (life of a session, handlers), CMultiSend.cpp
-// (send primitives and slots), CMultiSettings.cpp (records and their files).
+// (send primitives and slots), CMultiSettings.cpp (records and their files),
+// CMultiMessages*.cpp (the wire messages: dispatch, queue, senders, receivers).
 #pragma once
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
@@ -11,6 +12,7 @@
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include "platform/net/Net.h"
+#include "multi/CMultiMessages.h"
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -275,107 +277,37 @@ private:
     void CreateClientInterface();
 
 public:
-    // ---- what other folders call (characters, weapons, engine, console):
-    // each does the least until the wire messages send it ----
-    // Sends a chat line to the other players. For now it only notes the line.
-    bool SendChat(const char* text);
-    char m_szLastChat[kMaxChat] = "";
-    // The client's introduction to the server: nothing to send it over yet.
-    void SendIntroducing() { NoteCall("CMulti::SendIntroducing"); }
-    // The game starts for everyone; without a network only this side knows.
-    void SendGameStarted() {
-        NoteCall("CMulti::SendGameStarted");
-        m_bGameStarted = true;
-    }
-    // The engine's messages when a kill countdown runs out: an object's death and
-    // a grenade's explosion. No session to send them to yet: each keeps what it
-    // was given, so the last message can be read back.
-    void SendObjectDeath(HOBJECT object);
-    void SendGrenadeExplosion(uint8_t thrower, int32_t throwerId, const char* effect, const Vec3& position);
-    struct GrenadeExplosion {
-        uint8_t thrower = 0;
-        int32_t throwerId = 0;
-        char effect[64] = "";
-        Vec3 position{};
-    };
-    // An effect started here that the other players start too (a rocket's
-    // impact). No session yet: the last one is kept.
-    void SendEffect(uint8_t owner, int32_t effectId, const char* name, const Vec3& position);
-    struct Effect {
-        uint8_t owner = 0;
-        int32_t effectId = 0;
-        char name[64] = "";
-        Vec3 position{};
-    };
-    Effect m_LastEffect;
-    HOBJECT m_hLastObjectDeath = nullptr;
-    GrenadeExplosion m_LastGrenadeExplosion;
-    // An object's action asked for by this player (every peer runs it when the
-    // message arrives), and the server moving the other players to a place.
-    // No session yet: each keeps what it was given.
-    void SendObjectAction(HOBJECT object, bool byPlayer);
-    void SendPlayerTeleport(const Vec3& position);
-    HOBJECT m_hLastObjectAction = nullptr;
-    bool m_bLastObjectActionByPlayer = false;
-    Vec3 m_vLastPlayerTeleport{};
-    // --- what the player calls; each does the least until the session exists ---
+    // ---- what other folders call that the multiplayer game will do; each does
+    // the least until then ----
+    // --- the player ---
     bool IsSessionLost() const { return m_bSessionLost; }   // the connection to the session is gone
     bool IsOwnPlayerAlive() const { return true; }
     bool IsGameOver() const { return m_bGameOver; }
     void CheckPlayerStuck() { NoteCall("CMulti::CheckPlayerStuck"); }
-    // 0 jump, 1 landing, 3..8 footsteps.
-    void SendPlayerSound(int /*kind*/) { NoteCall("CMulti::SendPlayerSound"); }
-    void SendPlayerKilled(bool /*headShot*/) { NoteCall("CMulti::SendPlayerKilled"); }
-    // --- what the weapons and items call; each keeps the least until the
-    // session exists (the last values, for whoever watches) ---
+    // --- the weapons and items ---
     // Another player takes a bullet: no other players yet.
     bool BulletHit(const ItemDescription* /*weapon*/, const IntersectResult* /*hit*/, HOBJECT /*shooter*/,
                    int /*hitCode*/) {
         NoteCall("CMulti::BulletHit");
         return false;
     }
-    // A replicated shot: its surface hits are cleared, its origin set, then it is sent.
-    void ClearShotHits() { m_nShotHits = 0; }
-    void AddShotHit(const Vec3& /*point*/, const Vec3& /*normal*/, uint32_t /*texture*/) { ++m_nShotHits; }
-    void SetShotOrigin(const Vec3& muzzle, const ERotation& /*orientation*/, uint8_t weaponId, uint8_t /*owner*/,
-                       int32_t /*extra*/) {
-        m_vShotOrigin = muzzle;
-        m_iShotWeaponId = weaponId;
-    }
-    void SendShot() { ++m_nShotsSent; }
-    void SendRocket(uint32_t /*id*/, const Vec3& /*start*/, const Vec3& /*forward*/) { ++m_nRocketsSent; }
-    void SendGrenade(uint32_t /*id*/, const Vec3& /*position*/, const Vec3& /*impulse*/) { ++m_nGrenadesSent; }
     // Pickups: one taken here, and a world item the server offers as a respawning pickup.
     void TakePickup(ItemInstance* /*item*/) { NoteCall("CMulti::TakePickup"); }
     void AddItemSpawn(const ItemDescription* /*desc*/, const Vec3& /*position*/, const ERotation& /*orientation*/) {
         ++m_nItemSpawns;
     }
-    // The own player is in play (joined and spawned); always so until the session exists.
+    // The own player is in play (joined and spawned); always so until the game exists.
     bool IsOwnPlayerInPlay() const { return true; }
-    // --- what the characters call; each notes itself until the session exists ---
-    // A character's phase change, its walk and its bot animation sent to the
-    // clients, and a new character's network id.
-    void SendCharacterPhase(uint8_t /*netId*/, int32_t /*phaseId*/, const Vec3& /*position*/) {
-        NoteCall("CMulti::SendCharacterPhase");
-    }
-    void SendBotMove(uint8_t /*netId*/, const Vec3& /*position*/, const Vec3& /*toNext*/, int /*targetPlayer*/) {
-        NoteCall("CMulti::SendBotMove");
-    }
-    void SendBotMoveAnim(uint8_t /*netId*/, int /*pose*/, int /*direction*/, const Vec3& /*position*/,
-                         const Vec3& /*toNext*/, int /*targetPlayer*/) {
-        NoteCall("CMulti::SendBotMoveAnim");
-    }
-    void SendCharacterId(const char* /*name*/, uint8_t /*netId*/) { NoteCall("CMulti::SendCharacterId"); }
-    // The character object of a remote player by slot (none until the session
-    // exists), and the slot 0..15 of the player whose object that is (0 for the
-    // local player's body or none).
+    // --- the characters ---
+    // The character object of a remote player by slot (none yet), and the
+    // slot 0..15 of the player whose object that is (0 for the local player's
+    // body or none).
     HOBJECT GetRemotePlayerObject(int /*slot*/) const {
         NoteCall("CMulti::GetRemotePlayerObject");
         return nullptr;
     }
     // Whether a remote player's object plays in the own team (no team mates
-    // until the session exists), and that player's name and colour index
-    // (an empty name).
+    // yet), and that player's name and colour index (an empty name).
     bool IsTeammate(HOBJECT /*object*/) const {
         NoteCall("CMulti::IsTeammate");
         return false;
@@ -385,27 +317,6 @@ public:
         if (name && capacity) name[0] = 0;
     }
     int PlayerIndexOfObject(HOBJECT /*object*/) const { return 0; }
-    // --- what the characters' hits and deaths call; each counts and keeps its
-    // last values until the session exists ---
-    // A hit of the replicated shot: kind (2 a character), the target's network
-    // id or slot, where and along what, the texture, the damage and headshot bytes.
-    void AddShotHit(uint8_t kind, uint8_t target, const Vec3& point, const Vec3& /*normal*/, uint32_t /*texture*/,
-                    uint8_t damage, uint8_t /*headShot*/) {
-        ++m_nShotHits;
-        m_LastShotHit = {kind, target, point, damage};
-    }
-    struct ShotHit {
-        uint8_t kind = 0;
-        uint8_t target = 0;
-        Vec3 point{};
-        uint8_t damage = 0;
-    };
-    ShotHit m_LastShotHit;
-    // The server tells the clients a character died.
-    void SendCharacterKilled(uint8_t /*netId*/, const Vec3& /*killer*/, const Vec3& /*hit*/) {
-        ++m_nCharactersKilled;
-    }
-    int32_t m_nCharactersKilled = 0;
     // A pickup the server offers for this long; its slot, or 256 when none was made.
     int AddPickup(const char* name, const Vec3& /*position*/, const ERotation* /*orientation*/, float /*lifetime*/) {
         ++m_nPickups;
@@ -414,19 +325,129 @@ public:
     }
     int32_t m_nPickups = 0;
     char m_szLastPickup[64] = "";
-    int32_t m_nShotHits = 0;
-    Vec3 m_vShotOrigin{};
-    int32_t m_iShotWeaponId = 0;
-    int32_t m_nShotsSent = 0;
-    int32_t m_nRocketsSent = 0;
-    int32_t m_nGrenadesSent = 0;
     int32_t m_nItemSpawns = 0;
     int32_t m_iWeaponState = 0;   // -1: the next state message carries the weapon in hand
 
     // ---- wire messages (CMultiMessages*.cpp) ----
+    // A received message: handled at once (on the network thread, under the
+    // lock), put in the queue for the main thread, or ignored, by its code and
+    // this side's role; a message that breaks its code's rules is refused with
+    // a console line. The sender is the connection the layer named (0: the
+    // server itself).
     void DispatchMessage(const uint8_t* message, size_t size, net::DPNID sender);
+    // Keeps the message's first 1024 bytes, its length and its sender in a
+    // free slot of the queue; a full queue drops it.
     void QueueMessage(const uint8_t* message, size_t size, net::DPNID sender);
+    // The main thread's drain of the queue, once per update.
     void UpdateKolejkeOgolna();
+
+    // Angles travel as one byte over [-pi, pi].
+    static uint8_t AngleToByte(float angle);
+    static float ByteToAngle(uint8_t value);
+
+    // The senders other folders call; each does nothing outside a session,
+    // and the ones only a server sends nothing on a client.
+    void SendChat(const char* text);
+    void SendPlayerSound(int kind);   // 0 jump, 1 landing, 2..8 footsteps and rattles, 9 silent
+    void SendPlayerKilled(bool headShot);
+    // The replicated shot: cleared, its origin set, its hits added (at most
+    // eight), then sent. A surface hit, or a hit on a player (kind 1) or a
+    // character (kind 2) with its damage and headshot bytes.
+    void ClearShotHits();
+    void SetShotOrigin(const Vec3& muzzle, const ERotation& orientation, uint8_t weaponId, uint8_t shooterSlot,
+                       int32_t shooterNetId);
+    void AddShotHit(const Vec3& point, const Vec3& normal, uint32_t texture);
+    void AddShotHit(uint8_t kind, uint8_t target, const Vec3& point, const Vec3& normal, uint32_t texture,
+                    uint8_t damage, uint8_t headShot);
+    void SendShot();
+    void SendRocket(uint32_t id, const Vec3& start, const Vec3& direction);
+    void SendGrenade(uint32_t id, const Vec3& start, const Vec3& velocity);
+    void SendEffect(uint8_t owner, int32_t effectId, const char* name, const Vec3& position);
+    void SendGrenadeExplosion(uint8_t owner, int32_t effectId, const char* name, const Vec3& position);
+    void SendObjectAction(HOBJECT object, bool flag);
+    void SendObjectDeath(HOBJECT object);
+    void SendImpulse(HOBJECT object, const Vec3& point, const Vec3& impulse);
+    void SendPlayerTeleport(const Vec3& position);
+    void SendCharacterKilled(uint8_t netId, const Vec3& killer, const Vec3& hit);
+    void SendCharacterId(const char* name, uint8_t netId);
+    void SendCharacterPhase(uint8_t netId, int32_t phaseId, const Vec3& position);
+    void SendBotMoveAnim(uint8_t netId, int pose, int direction, const Vec3& position, const Vec3& move,
+                         int targetSlot);
+    void SendBotMove(uint8_t netId, const Vec3& position, const Vec3& move, int targetSlot);
+    void SendGameStarted();
+    void SendIntroducing();
+
+    // The chat lines, the queue, the shot under construction and the sent
+    // messages emptied (the session's Reset calls it).
+    void ResetMessages();
+
+    // The chat lines waiting for the HUD: the speaker's name and the text.
+    struct strChatLine {
+        bool used = false;
+        char name[32] = "";
+        char text[wire::kChatTextChars + 1] = "";
+    };
+    strChatLine m_Chat[kMaxChat];
+
+    // The queue between the network thread and the main thread. A slot keeps
+    // the length that arrived, so no handler reads past it.
+    static constexpr int kQueueSlots = 256;
+    struct strQueuedMessage {
+        bool used = false;
+        uint16_t length = 0;
+        net::DPNID sender = 0;
+        uint8_t bytes[wire::kQueuedBytes] = {};
+    };
+    strQueuedMessage m_Queue[kQueueSlots];
+
+    // The shot being put together until SendShot.
+    struct strShotHit {
+        uint8_t kind = 0;
+        uint8_t target = 0;
+        uint8_t damage = 0;
+        uint8_t headShot = 0;
+        Vec3 point{};
+        Vec3 normal{};
+        uint32_t texture = 0;
+    };
+    struct strShot {
+        Vec3 origin{};
+        Vec3 direction{};
+        uint8_t weapon = 0;
+        uint8_t shooterSlot = 0;
+        uint8_t shooterNetId = 0;
+        int32_t hitCount = 0;
+        strShotHit hits[wire::kMaxShotHits];
+    };
+    strShot m_Shot;
+
+    // The last messages this side handed to the send primitives, newest last:
+    // what a frame sent can be read back (the harness and tests do).
+    enum class Route : uint8_t { All, Player, Server, Others };
+    struct strSentMessage {
+        Route route = Route::All;
+        uint32_t slot = 0;        // Player: the slot; Others: the first excepted slot
+        bool guaranteed = false;
+        bool highPriority = false;
+        uint16_t length = 0;      // code byte included
+        uint8_t bytes[wire::kQueuedBytes] = {};
+    };
+    static constexpr int kSentKept = 16;
+    strSentMessage m_Sent[kSentKept];
+    int m_nSent = 0;   // every message sent since the last Reset (the newest is m_Sent[(m_nSent - 1) % kSentKept])
+    const strSentMessage* LastSent(int back = 0) const;
+
+private:
+    // One message out through the primitive of its route, kept in m_Sent.
+    void Post(Route route, const uint8_t* message, size_t length, bool guaranteed, bool highPriority,
+              uint32_t slot = 0, uint32_t exceptB = kNoSlot);
+    void PostBoth(const uint8_t* message, size_t length, bool highPriority);
+    void HandleAtOnce(const uint8_t* message, size_t size, net::DPNID sender);
+    // False when the message must stay in the queue for a later drain.
+    bool HandleQueued(uint8_t* message, size_t size, net::DPNID sender);
+    void ReceiveChat(const uint8_t* message, size_t size);
+    bool ReceiveCharacterId(const uint8_t* message, size_t size);
+    void RefuseMessage(const uint8_t* message, size_t size, net::DPNID sender, const char* why);
 };
 
 extern CMulti Multi;

@@ -56,26 +56,14 @@ void CMulti::Reset() {
     m_bTimeLimitActive = false;
     m_fSecondsLeft = 0.0f;
     for (strMultiPlayer& p : m_Players) p.Reset();
-    // What other folders' calls keep until the wire messages send them.
-    m_szLastChat[0] = 0;
-    m_LastEffect = {};
-    m_hLastObjectDeath = nullptr;
-    m_LastGrenadeExplosion = {};
-    m_hLastObjectAction = nullptr;
-    m_bLastObjectActionByPlayer = false;
-    m_vLastPlayerTeleport = {};
-    m_LastShotHit = {};
-    m_nCharactersKilled = 0;
+    // What other folders' calls keep until the multiplayer game uses it.
     m_nPickups = 0;
     m_szLastPickup[0] = 0;
-    m_nShotHits = 0;
-    m_vShotOrigin = {};
-    m_iShotWeaponId = 0;
-    m_nShotsSent = 0;
-    m_nRocketsSent = 0;
-    m_nGrenadesSent = 0;
     m_nItemSpawns = 0;
     m_iWeaponState = 0;
+    m_iLastAttacker = -1;
+    m_vLastHitPosition = {};
+    ResetMessages();
 }
 
 void CMulti::Shutdown() {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(ConsoleVariables, ConfigFileFixture) {
     for (int i = 0; i < Console::kLines; ++i)
         askedForIntro = askedForIntro || Console.GetLine(i) == "CutScene: no scene named intro";
     EXPECT_TRUE(askedForIntro);
-    EXPECT_STREQ(Multi.m_szLastChat, "hello all");
+    EXPECT_EQ(test::LastSentOf(M_CHAT), nullptr);   // "Say" in single player reaches nobody
 
     // Sky light from yaw 90 and pitch 30 degrees: forward (cos 30, -sin 30, 0).
     EXPECT_NEAR(Env.m_vSkyLightDirection[0], std::cos(0.5235988f), 1e-5);

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -214,12 +215,12 @@ TEST(CharacterDeath, ThePhasesDeathActionsRunAndTheServerTellsTheClients) {
     CallLog log;
     Kill(c);
     EXPECT_EQ(CallLog::Count("EEngine::RunObjectActionByName"), 1);
-    EXPECT_EQ(Multi.m_nCharactersKilled, 0);
+    EXPECT_EQ(test::CountSent(M_CHARACTER_KILLED), 0);
 
     strpostac& d = Made("wrog", {300, 0, 1000}, "drugi");
     Multi.m_iNetMode = 1;
     Kill(d);
-    EXPECT_EQ(Multi.m_nCharactersKilled, 1);
+    EXPECT_EQ(test::CountSent(M_CHARACTER_KILLED), 1);
 }
 
 // A held object flies off and vanishes later; a grenade goes at once.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -283,12 +284,13 @@ TEST(CharacterHits, MultiplayerRecordsTheHitAndOnlyTheServerTakesHealth) {
         const IntersectResult hit = HitOn(c);
         EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, Player.m_hBody, 0));
         EXPECT_NEAR(1000 - c.fHealth, k.taken, 1e-3f);
-        EXPECT_EQ(Multi.m_nShotHits, k.shotHits);
+        EXPECT_EQ(Multi.m_Shot.hitCount, k.shotHits);
         if (k.shotHits == 0) continue;
-        EXPECT_EQ(Multi.m_LastShotHit.kind, 2);
-        EXPECT_EQ(Multi.m_LastShotHit.target, 42);
-        EXPECT_EQ(Multi.m_LastShotHit.damage, k.damageByte);
-        EXPECT_EQ(Multi.m_LastShotHit.point, hit.m_vPoint);
+        const CMulti::strShotHit& added = Multi.m_Shot.hits[Multi.m_Shot.hitCount - 1];
+        EXPECT_EQ(added.kind, 2);
+        EXPECT_EQ(added.target, 42);
+        EXPECT_EQ(added.damage, k.damageByte);
+        EXPECT_EQ(added.point, hit.m_vPoint);
     }
 }
 
@@ -337,7 +339,7 @@ TEST(CharacterHits, AReportedHitKillsAndCountsThePlayersKill) {
     EXPECT_EQ(PlayerStatus.m_iHits[0], 1);
     EXPECT_EQ(PlayerStatus.m_iShotKills[0], 1);
     EXPECT_EQ(HeroChatter.m_iPlayerKills, 1);
-    EXPECT_EQ(Multi.m_nCharactersKilled, 1);
+    EXPECT_EQ(test::CountSent(M_CHARACTER_KILLED), 1);
 }
 
 // A blow: 50 with a melee weapon, 200 bare-handed; armour stops it and a

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -422,10 +423,10 @@ TEST(CharacterShoot, TheNetworkRoleDecidesWhoFiresTheBullet) {
             size_t(std::find(order.begin(), order.end(), "CMainGame::BulletHit") - order.begin());
         EXPECT_EQ(shotSounds, k.shotSounds) << k.netMode;
         EXPECT_EQ(CountCalls("CMainGame::BulletHit"), k.routedHits) << k.netMode;
-        EXPECT_EQ(Multi.m_nShotsSent, k.shotsSent) << k.netMode;
+        EXPECT_EQ(test::CountSent(M_SHOT), k.shotsSent) << k.netMode;
         if (k.netMode == 1) {
-            EXPECT_EQ(Multi.m_iShotWeaponId, 7);
-            EXPECT_NEAR(Length(Multi.m_vShotOrigin - ShootScene::Muzzle(c)), 0, 1e-3);
+            EXPECT_EQ(Multi.m_Shot.weapon, 7);
+            EXPECT_NEAR(Length(Multi.m_Shot.origin - ShootScene::Muzzle(c)), 0, 1e-3);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "multi/CMulti.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -145,10 +146,14 @@ TEST(MoveInterrupt, AServerRequestsTheDoorsOpeningAndAClientLeavesIt) {
         EXPECT_EQ(door->m_Action.running, 0);
         EXPECT_EQ(movetest::CallCount("CMulti::SendObjectAction"), netMode == 1 ? 1 : 0);
         if (netMode == 1) {
-            EXPECT_EQ(Multi.m_hLastObjectAction, door);
-            EXPECT_TRUE(Multi.m_bLastObjectActionByPlayer);
+            // The server's own request waits in its queue.
+            const CMulti::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
+            ASSERT_NE(request, nullptr);
+            EXPECT_EQ(test::TextAt(request->bytes, request->length, 2), door->m_szName);
+            EXPECT_EQ(request->bytes[1], 1);   // as the player's
         }
         Multi.m_iNetMode = 0;
+        Multi.ResetMessages();
     }
 }
 

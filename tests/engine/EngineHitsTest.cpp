@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -169,7 +170,9 @@ TEST(BulletHit, AKillingHitReturnsTrueAndAMultiplayerGameHearsOfItFirst) {
         EXPECT_TRUE(h->m_bKilled);
         EXPECT_EQ(CallCount("CMulti::SendObjectDeath"), netMode ? 1 : 0);
         if (netMode) {
-            EXPECT_EQ(Multi.m_hLastObjectDeath, h);
+            const CMulti::strSentMessage* death = test::LastSentOf(M_OBJECT_DEATH);
+            ASSERT_NE(death, nullptr);
+            EXPECT_EQ(test::PeselAt(death->bytes, 1), h->m_Pesel);
             EXPECT_FALSE(killedWhenSent);
         }
         // The dead take no more hits.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -162,7 +163,9 @@ TEST(ObjectPass, RemoteKillsByRole) {
         EXPECT_EQ(bool(h->m_bKilled), c.dies) << what;
         EXPECT_EQ(CallCount("CMulti::SendObjectDeath"), c.deathSent ? 1 : 0) << what;
         if (c.deathSent) {
-            EXPECT_EQ(Multi.m_hLastObjectDeath, h) << what;
+            const CMulti::strSentMessage* sent = test::LastSentOf(M_OBJECT_DEATH);
+            ASSERT_NE(sent, nullptr) << what;
+            EXPECT_EQ(test::PeselAt(sent->bytes, 1), h->m_Pesel) << what;
             EXPECT_LT(CallIndex("CMulti::SendObjectDeath"), CallIndex("EEngineObject::HandleDeath"));
         }
     }
@@ -176,6 +179,7 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
         if (std::strcmp(call, "EEngineObject::HandleDeath") == 0) attackerDuringDeath = Multi.m_iLastAttacker;
     });
     Multi.m_iLastAttacker = -5;
+    Multi.m_iNetMode = 1;   // the explosion goes out only in a session
     const DeathParams death = EnabledDeath();
     HOBJECT grenade = ObjectTree::AddAt(OT_MESH, {5, 6, 7});
     Engine.SetDeathParams(grenade, &death);
@@ -186,14 +190,16 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
     EngineObject.m_fFrameTime = 0.2f;
     EngineObject.UpdateObjects();
     ASSERT_EQ(CallCount("CMulti::SendGrenadeExplosion"), 1);
-    const CMulti::GrenadeExplosion& sent = Multi.m_LastGrenadeExplosion;
-    EXPECT_EQ(sent.thrower, 1);
-    EXPECT_EQ(sent.throwerId, 42);
-    EXPECT_STREQ(sent.effect, "wybuch_emiter_granat_z");
-    EXPECT_EQ(sent.position, (Vec3{5, 6, 7}));
+    const CMulti::strSentMessage* sent = test::LastSentOf(M_GRENADE_EXPLOSION);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->bytes[1], 1);                          // the thrower's slot
+    EXPECT_EQ(int32_t(test::U32At(sent->bytes, 5)), 42);   // its throw's id
+    EXPECT_EQ(test::TextAt(sent->bytes, sent->length, 9), "wybuch_emiter_granat_z");
+    EXPECT_EQ(test::VecAt(sent->bytes, 73), (Vec3{5, 6, 7}));
     EXPECT_LT(CallIndex("CMulti::SendGrenadeExplosion"), CallIndex("EEngineObject::HandleDeath"));
     EXPECT_EQ(attackerDuringDeath, 42);
     EXPECT_EQ(Multi.m_iLastAttacker, -5);   // the attacker of record before it
+    Multi.m_iNetMode = 0;
 }
 
 struct MoverCase {

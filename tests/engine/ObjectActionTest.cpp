@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -195,8 +196,21 @@ TEST(ActionTriggers, MultiplayerSendsTheRequestOnlyForAnActionThatMayRun) {
         EngineObject.TriggerAction(h, true);
         EXPECT_EQ(CallCount("CMulti::SendObjectAction"), c.sent ? 1 : 0);
         if (c.sent) {
-            EXPECT_EQ(Multi.m_hLastObjectAction, h);
-            EXPECT_TRUE(Multi.m_bLastObjectActionByPlayer);
+            // A server's own request waits in its queue; a client's goes to the server.
+            const uint8_t* request = nullptr;
+            size_t length = 0;
+            if (const CMulti::strQueuedMessage* queued = test::QueuedOf(M_OBJECT_ACTION_REQUEST)) {
+                request = queued->bytes;
+                length = queued->length;
+            }
+            if (const CMulti::strSentMessage* sent = test::LastSentOf(M_OBJECT_ACTION_REQUEST)) {
+                request = sent->bytes;
+                length = sent->length;
+            }
+            ASSERT_NE(request, nullptr);
+            EXPECT_EQ(test::TextAt(request, length, 2), h->m_szName);
+            EXPECT_EQ(request[1], 1);   // as the player's
+            Multi.ResetMessages();
         }
         EXPECT_FALSE(GameAI.IsVariableSet("ran"));   // every peer runs it when the message comes back
     }
@@ -328,7 +342,9 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_EQ(scene.red->m_bRedPoint, 0);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 95.0f);   // 50 per second for one 0.1 s frame
     EXPECT_TRUE(Panel.m_bFadeOut);
-    EXPECT_EQ(Multi.m_vLastPlayerTeleport, (Vec3{100, 0, 200}));
+    const CMulti::strSentMessage* teleport = test::LastSentOf(M_PLAYER_TELEPORT);
+    ASSERT_NE(teleport, nullptr);
+    EXPECT_EQ(test::VecAt(teleport->bytes, 1), (Vec3{100, 0, 200}));
     EXPECT_EQ(scene.crate->m_vPosition, (Vec3{100, 0, 200}));
     EXPECT_NEAR(scene.crate->m_Rotation.forward.x, -1.0f, 1e-5f);
     EXPECT_EQ(Player.m_vShakeSource, (Vec3{100, 0, 200}));

@@ -8,6 +8,7 @@
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>
+#include "tests/support/SentMessages.h"
 
 using namespace weapontest;
 
@@ -116,7 +117,7 @@ TEST(GrenadeThrow, TheGrenadeLeavesBesideTheViewAsASphereBuiltBodyOnAFuse) {
     const double* p = body->m_State.P;
     EXPECT_NEAR(p[0], 0.0, 1e-3);
     EXPECT_NEAR(p[1] / p[2], 0.1, 1e-4);   // a little above the view
-    EXPECT_EQ(Multi.m_nGrenadesSent, 0);
+    EXPECT_EQ(test::CountSent(M_GRENADE), 0);
 }
 
 TEST(GrenadeThrow, AWeaponInHandGoesDownFirstAndComesBackAfterTheThrow) {
@@ -178,6 +179,6 @@ TEST(GrenadeThrow, InASessionTheThrowIsSentAndTheGrenadeKnowsItsThrower) {
     GrenadeTree::FramesUntilIdle(false);
     const std::vector<HOBJECT> thrown = ThrownGrenades();
     ASSERT_EQ(thrown.size(), 1u);
-    EXPECT_EQ(Multi.m_nGrenadesSent, 1);
+    EXPECT_EQ(test::CountSent(M_GRENADE), 1);
     EXPECT_EQ(thrown[0]->m_bThrower, 5);
 }

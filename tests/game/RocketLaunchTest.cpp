@@ -7,6 +7,7 @@
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>
+#include "tests/support/SentMessages.h"
 
 using namespace weapontest;
 using fxtest::Desc;
@@ -41,7 +42,7 @@ TEST(RocketLaunch, AWallCloserThanTheClearanceGetsOnlyTheImpactFourFifthsOfTheWa
     const strFX* impact = FirstNamed("wybuch");
     ASSERT_NE(impact, nullptr);
     fxtest::ExpectNear(impact->position, {0, 0, 80});
-    EXPECT_EQ(Multi.m_LastEffect.name[0], 0);   // nothing is sent outside a session
+    EXPECT_EQ(test::LastSentOf(M_EFFECT), nullptr);   // nothing is sent outside a session
 }
 
 TEST(RocketLaunch, AFarWallLetsTheRocketFlyFromTheClearanceOnwards) {
@@ -58,7 +59,7 @@ TEST(RocketLaunch, AFarWallLetsTheRocketFlyFromTheClearanceOnwards) {
     EXPECT_EQ(rocket->weapon, tree.m_pLauncher);
     fxtest::ExpectNear(rocket->position, {0, 0, 128});
     fxtest::ExpectNear(rocket->orientation.forward, {0, 0, 1});
-    EXPECT_EQ(Multi.m_nRocketsSent, 0);
+    EXPECT_EQ(test::CountSent(M_ROCKET), 0);
 }
 
 TEST(RocketLaunch, InASessionTheRocketAndTheNearImpactAreSent) {
@@ -67,18 +68,20 @@ TEST(RocketLaunch, InASessionTheRocketAndTheNearImpactAreSent) {
     Multi.m_iMySlot = 3;
     tree.InHand(tree.m_pLauncher, 20, 1, 3);
     Bronie.FireProjectile();   // nothing ahead: the rocket flies
-    EXPECT_EQ(Multi.m_nRocketsSent, 1);
-    EXPECT_EQ(Multi.m_iShotWeaponId, 12);
-    fxtest::ExpectNear(Multi.m_vShotOrigin, {0, 0, 128});
+    EXPECT_EQ(test::CountSent(M_ROCKET), 1);
+    EXPECT_EQ(Multi.m_Shot.weapon, 12);
+    fxtest::ExpectNear(Multi.m_Shot.origin, {0, 0, 128});
     EXPECT_EQ(FirstNamed("rakieta")->ownerByte, 3);
 
     tree.WallAt(60.0f);
     Bronie.FireProjectile();
-    EXPECT_EQ(Multi.m_nRocketsSent, 1);
-    EXPECT_STREQ(Multi.m_LastEffect.name, "wybuch");
-    EXPECT_EQ(Multi.m_LastEffect.owner, 3);
-    EXPECT_EQ(Multi.m_LastEffect.effectId, -1);
-    fxtest::ExpectNear(Multi.m_LastEffect.position, {0, 0, 48});
+    EXPECT_EQ(test::CountSent(M_ROCKET), 1);
+    const CMulti::strSentMessage* effect = test::LastSentOf(M_EFFECT);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(test::TextAt(effect->bytes, effect->length, 9), "wybuch");
+    EXPECT_EQ(effect->bytes[1], 3);
+    EXPECT_EQ(int32_t(test::U32At(effect->bytes, 5)), -1);
+    fxtest::ExpectNear(test::VecAt(effect->bytes, 73), {0, 0, 48});
 }
 
 TEST(RocketLaunch, AnObjectThatTakesRocketsRunsItsActionInsteadOfARocket) {
@@ -120,7 +123,7 @@ TEST(GrenadeLauncher, TheProjectileFliesAlongTheAimAt1400) {
     fxtest::ExpectNear(grenade->position, {0, 0, 128});
     fxtest::ExpectNear(grenade->velocity, {0, 0, 1400});
     EXPECT_EQ(launcher->magazine, 2);
-    EXPECT_EQ(Multi.m_nRocketsSent, 0);
+    EXPECT_EQ(test::CountSent(M_ROCKET), 0);
 }
 
 TEST(GrenadeLauncher, AProjectileTheEffectsRefuseGivesItsCartridgeBack) {

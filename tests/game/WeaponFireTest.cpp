@@ -5,6 +5,7 @@
 #include "tests/game/WeaponTestSupport.h"
 
 #include <cmath>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -122,8 +123,8 @@ TEST_F(WeaponFire, NearHitsAreResolvedAtOnceAndFarOnesByAStreak) {
             EXPECT_NEAR(Length(streak->position - muzzle), 640.0f, 1.0f);
         }
         if (c.netMode != 0) {
-            EXPECT_EQ(Multi.m_nShotsSent, 1);
-            EXPECT_EQ(Multi.m_iShotWeaponId, 7);
+            EXPECT_EQ(test::CountSent(M_SHOT), 1);
+            EXPECT_EQ(Multi.m_Shot.weapon, 7);
         }
         Step(5);
         EXPECT_EQ(Count("CMainGame::BulletHit"), 1) << c.distance << " " << c.netMode;

@@ -60,6 +60,8 @@
 // is written to NAME (a world file under "worlds\" in the data tree, its path
 // file beside it), as the world editor would save it; a name outside that
 // folder is refused with a console line and nothing is written.
+// In a multiplayer session the report has a line per chat line received
+// ("chat NAME TEXT").
 // With --movie the movie NAME plays full-screen before the world starts, and the
 // report ends with the count of its pictures shown ("movie frames N").
 // With --host the session settings are written as the host pages write them
@@ -76,6 +78,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "multi/CMulti.h"
 #include "app/EInput.h"
 #include "app/WinMain.h"
 #include "characters/CPathMgr.h"
@@ -1027,6 +1030,14 @@ void ReportScreen() {
     std::printf("screen %s\n", screen);
 }
 
+// The multiplayer chat lines waiting for the HUD: the speaker's name, then
+// the text.
+void ReportChat() {
+    std::lock_guard lock(Multi.m_Lock);
+    for (const CMulti::strChatLine& line : Multi.m_Chat)
+        if (line.used) std::printf("chat %s %s\n", line.name[0] ? line.name : "-", line.text);
+}
+
 // The player's ladder phase: -1 walking up to the ladder, 0 climbing, 1
 // stepping off; "-" when the player is off any ladder.
 void ReportLadder() {
@@ -1175,6 +1186,7 @@ int RunWorld(Options& o) {
         ReportCharacters();
         ReportScreen();
         ReportLadder();
+        ReportChat();
         // The pictures the movie of --movie showed.
         if (!o.movie.empty()) std::printf("movie frames %d\n", Movie.m_nFramesShown);
         ReportSession();

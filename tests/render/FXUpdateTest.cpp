@@ -6,6 +6,7 @@
 #include "tests/render/FXTestSupport.h"
 
 #include <cmath>
+#include "tests/support/SentMessages.h"
 
 namespace {
 
@@ -337,6 +338,7 @@ TEST(FXRocket, ARocketFliesItsWayAndItsImpactStartsTheWeaponsEffectAndIsSent) {
     weapon.Hit_FX[kSurfaceConcrete].Append(&impact);
     strFXDesc d = Desc(FX_MESH, -1.0f, "rakieta");
     CopyText(d.file, sizeof d.file, "rakieta.x");
+    Multi.m_iNetMode = 2;   // a client: the impact goes to its server
     strFX* rocket = FX.AddFX(&d);
     rocket->rocket = true;
     rocket->weapon = &weapon;
@@ -353,10 +355,14 @@ TEST(FXRocket, ARocketFliesItsWayAndItsImpactStartsTheWeaponsEffectAndIsSent) {
     const strFX* boom = FirstNamed("wybuch");
     ASSERT_NE(boom, nullptr);
     EXPECT_NEAR(boom->position.z, 200.0f, 1e-2f);   // where it was before the last step
-    EXPECT_EQ(Multi.m_LastEffect.owner, 2);
-    EXPECT_EQ(Multi.m_LastEffect.effectId, 77);
-    EXPECT_STREQ(Multi.m_LastEffect.name, "wybuch");
-    EXPECT_NEAR(Multi.m_LastEffect.position.z, 200.0f, 1e-2f);
+    const CMulti::strSentMessage* sent = test::LastSentOf(M_EFFECT);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->route, CMulti::Route::Server);
+    EXPECT_EQ(sent->bytes[1], 2);
+    EXPECT_EQ(int32_t(test::U32At(sent->bytes, 5)), 77);
+    EXPECT_EQ(test::TextAt(sent->bytes, sent->length, 9), "wybuch");
+    EXPECT_NEAR(test::VecAt(sent->bytes, 73).z, 200.0f, 1e-2f);
+    Multi.m_iNetMode = 0;
 }
 
 TEST(FXHurt, AnEffectHurtsAPlayerWithinItsReachWhichShrinksWhenCrouching) {

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include "tests/support/SentMessages.h"
 
 using scripttest::ScriptTree;
 using test::CallCount;
@@ -440,8 +441,11 @@ TEST(LevelScriptRun, ObjectActionDependsOnTheSessionRole) {
         ScriptTree::Frame();
         // A server's request runs here when it comes back from the session.
         EXPECT_EQ(GameAI.IsVariableSet("lampa_zgaszona"), netMode == 0);
-        EXPECT_EQ(Multi.m_hLastObjectAction, netMode == 1 ? lamp : nullptr);
+        const CMulti::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
+        EXPECT_EQ(request != nullptr, netMode == 1);
+        if (request) EXPECT_EQ(test::TextAt(request->bytes, request->length, 2), lamp->m_szName);
         Multi.m_iNetMode = 0;
+        Multi.ResetMessages();
     }
 }
 

@@ -1,0 +1,234 @@
+// Received messages: the dispatch by code and role, the queue the network
+// thread fills and the main thread drains, and the handlers of the chat, the
+// objects' actions and deaths, the characters' messages, the teleport and the
+// impulse. Every handler reads through a bounded reader over the bytes that
+// arrived, after CheckMessage has matched them to their code's layout.
+#include "base/Console.h"
+#include "base/TextUtils.h"
+#include "characters/CPostacMgr.h"
+#include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
+#include "game/CPlayer.h"
+#include "multi/CMulti.h"
+#include "physics/ERigidBodySimulation.h"
+#include "platform/Bytes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kServer = 1;
+constexpr int kClient = 2;
+
+wire::Role RoleOf(int netMode) { return netMode == kServer ? wire::Role::Server : wire::Role::Client; }
+
+// A text of the message that CheckMessage found terminated, cut to the field.
+void ReadText(const uint8_t* message, size_t size, size_t at, char* out, size_t capacity) {
+    const size_t room = size > at ? size - at : 0;
+    const size_t length = strnlen(reinterpret_cast<const char*>(message + at), room);
+    const size_t kept = std::min(length, capacity - 1);
+    std::memcpy(out, message + at, kept);
+    out[kept] = 0;
+}
+
+// A message ending in its text (code, one byte, text) as long as it is up to
+// the terminator: what a peer added behind it is not passed on.
+size_t TextMessageLength(const uint8_t* message, size_t size) {
+    return std::min(size, 2 + strnlen(reinterpret_cast<const char*>(message + 2), size - 2) + 1);
+}
+
+PESEL ReadPesel(plat::ByteReader& in) {
+    PESEL p;
+    p.time = in.ReadU32();
+    p.random = in.ReadU32();
+    p.index = in.ReadU32();
+    return p;
+}
+
+}  // namespace
+
+void CMulti::ResetMessages() {
+    std::lock_guard lock(m_Lock);
+    for (strChatLine& line : m_Chat) line = strChatLine();
+    for (strQueuedMessage& slot : m_Queue) slot.used = false;
+    m_Shot = strShot();
+    m_nSent = 0;
+}
+
+void CMulti::RefuseMessage(const uint8_t* message, size_t size, net::DPNID sender, const char* why) {
+    char line[160];
+    std::snprintf(line, sizeof line, "Message %u (%zu bytes) from player %u refused: %s", unsigned(message[0]), size,
+                  unsigned(sender), why);
+    Console.Print(line);
+}
+
+void CMulti::DispatchMessage(const uint8_t* message, size_t size, net::DPNID sender) {
+    if (!message || size == 0) return;
+    std::lock_guard lock(m_Lock);
+    if (m_iNetMode != kServer && m_iNetMode != kClient) return;
+    size = std::min(size, wire::kReceiveBytes);
+    const wire::Role role = RoleOf(m_iNetMode);
+    const wire::Rule& rule = wire::RuleOf(message[0]);
+    const wire::Handling handling = role == wire::Role::Server ? rule.onServer : rule.onClient;
+    // Codes this side never handles (the unused ones among them) pass unnoticed.
+    if (handling == wire::Handling::Ignored) return;
+    const bool fromSelf = role == wire::Role::Server && sender == 0;
+    const uint32_t senderSlot = role == wire::Role::Server ? FindSlotByDpnid(sender) : kNoSlot;
+    if (const char* why = wire::CheckMessage(message, size, role, fromSelf, senderSlot)) {
+        RefuseMessage(message, size, sender, why);
+        return;
+    }
+    if (handling == wire::Handling::AtOnce)
+        HandleAtOnce(message, size, sender);
+    else
+        QueueMessage(message, size, sender);
+}
+
+void CMulti::QueueMessage(const uint8_t* message, size_t size, net::DPNID sender) {
+    if (!message || size == 0) return;
+    std::lock_guard lock(m_Lock);
+    for (strQueuedMessage& slot : m_Queue) {
+        if (slot.used) continue;
+        slot.length = uint16_t(std::min(size, sizeof slot.bytes));
+        std::memcpy(slot.bytes, message, slot.length);
+        slot.sender = sender;
+        slot.used = true;   // last, once the slot is whole
+        return;
+    }
+    // A full queue drops the message: the main thread is far behind anyway.
+}
+
+void CMulti::UpdateKolejkeOgolna() {
+    std::lock_guard lock(m_Lock);
+    for (strQueuedMessage& slot : m_Queue) {
+        if (!slot.used) continue;
+        // A client's request for an object action: every peer gets it as the
+        // action itself, and the server runs it from the same slot on the next
+        // drain, so the drain stops here.
+        if (m_iNetMode == kServer && slot.bytes[0] == M_OBJECT_ACTION_REQUEST) {
+            slot.bytes[0] = M_OBJECT_ACTION;
+            Post(Route::All, slot.bytes, TextMessageLength(slot.bytes, slot.length), true, false);
+            return;
+        }
+        if (HandleQueued(slot.bytes, slot.length, slot.sender)) slot.used = false;
+    }
+}
+
+void CMulti::HandleAtOnce(const uint8_t* message, size_t size, net::DPNID /*sender*/) {
+    switch (message[0]) {
+    case M_CHAT: ReceiveChat(message, size); break;
+    case M_PLAYER_SLOT: HandlePlayerSlotMessage(message, size); break;   // only a client takes it
+    default:
+        // The player, pickup, score and game-state messages: their handlers
+        // come with the multiplayer play.
+        break;
+    }
+}
+
+bool CMulti::HandleQueued(uint8_t* message, size_t size, net::DPNID /*sender*/) {
+    plat::ByteReader in(message, size);
+    in.Skip(1);
+    switch (message[0]) {
+    case M_OBJECT_ACTION: {
+        const bool flag = in.ReadU8() != 0;
+        char name[wire::kNameField];
+        ReadText(message, size, 2, name, sizeof name);
+        if (HOBJECT object = Engine.FindObject(name)) EngineObject.RunAction(object, flag);
+        return true;
+    }
+    case M_CHARACTER_KILLED: {
+        const uint8_t netId = in.ReadU8();
+        in.Skip(3);
+        Vec3 killer = plat::ReadVector<Vec3>(in);
+        Vec3 hit = plat::ReadVector<Vec3>(in);
+        if (strpostac* c = PostacMgr.FindCharacterByNetId(netId)) PostacMgr.Zabij(c, &killer, &hit, nullptr, nullptr, 0);
+        return true;
+    }
+    case M_CHARACTER_ID: return ReceiveCharacterId(message, size);
+    case M_CHARACTER_PHASE: {
+        const uint8_t netId = in.ReadU8();
+        in.Skip(3);
+        const Vec3 position = plat::ReadVector<Vec3>(in);
+        const int32_t phase = in.ReadI32();
+        if (strpostac* c = PostacMgr.FindCharacterByNetId(netId)) PostacMgr.SetFazaFromNetwork(c, phase, &position);
+        return true;
+    }
+    case M_BOT_MOVE_ANIM: {
+        BotMoveAnimRecord r;
+        r.netId = in.ReadU8();
+        in.Skip(3);
+        r.position = plat::ReadVector<Vec3>(in);
+        r.move = plat::ReadVector<Vec3>(in);
+        r.direction = in.ReadU8();
+        r.pose = in.ReadU8();
+        r.targetSlot = in.ReadU8();
+        PostacMgr.MultiRuchBota(&r);
+        return true;
+    }
+    case M_BOT_MOVE: {
+        BotMoveRecord r;
+        r.netId = in.ReadU8();
+        in.Skip(3);
+        r.position = plat::ReadVector<Vec3>(in);
+        r.move = plat::ReadVector<Vec3>(in);
+        r.targetSlot = in.ReadU8();
+        PostacMgr.ApplyBotMove(&r);
+        return true;
+    }
+    case M_PLAYER_TELEPORT: Player.TeleportTo(plat::ReadVector<Vec3>(in)); return true;
+    case M_IMPULSE: {
+        const PESEL pesel = ReadPesel(in);
+        const Vec3 point = plat::ReadVector<Vec3>(in);
+        const Vec3 impulse = plat::ReadVector<Vec3>(in);
+        if (HOBJECT object = Engine.FindObjectByPesel(pesel.time, pesel.random, pesel.index))
+            RigidBodySimulation.ApplyImpulseFloat(object, &point, &impulse);
+        return true;
+    }
+    case M_OBJECT_DEATH: {
+        // Every peer must see the death: the server passes it on first.
+        if (m_iNetMode == kServer) Post(Route::All, message, wire::RuleOf(M_OBJECT_DEATH).minBytes, true, true);
+        const PESEL pesel = ReadPesel(in);
+        if (HOBJECT object = Engine.FindObjectByPesel(pesel.time, pesel.random, pesel.index))
+            EngineObject.HandleDeath(object, nullptr, nullptr);
+        return true;
+    }
+    default:
+        // The introductions, kills, sounds, pickups, points and weapons'
+        // messages: their handlers come with the multiplayer play. A grenade's
+        // explosion is shown by the grenade itself and goes no further.
+        return true;
+    }
+}
+
+void CMulti::ReceiveChat(const uint8_t* message, size_t size) {
+    const uint8_t slot = message[1];
+    if (slot >= kMaxPlayers) {
+        RefuseMessage(message, size, 0, "no such player");
+        return;
+    }
+    if (m_iNetMode == kServer) Post(Route::All, message, TextMessageLength(message, size), true, false);
+    for (strChatLine& line : m_Chat) {
+        if (line.used) continue;
+        CopyText(line.name, sizeof line.name, m_Players[slot].m_szName);
+        ReadText(message, size, 2, line.text, sizeof line.text);
+        line.used = true;
+        return;
+    }
+    // A full table drops the line.
+}
+
+bool CMulti::ReceiveCharacterId(const uint8_t* message, size_t size) {
+    const uint8_t netId = message[1];
+    char name[wire::kNameField];
+    ReadText(message, size, 2, name, sizeof name);
+    for (strpostac& c : PostacMgr.m_Characters) {
+        if (!c.used || c.bDead || c.bDelete || std::strcmp(c.name, name) != 0) continue;
+        c.netId = netId;
+        return true;
+    }
+    // The character comes later on this side: the message waits in the queue.
+    TraceTechs("exiting (ii>=MAX_POSTACI)");
+    return false;
+}
