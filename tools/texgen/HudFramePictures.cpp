@@ -180,6 +180,13 @@ std::vector<SampleTexture> HudFramePictures() {
     out.push_back({"misc/hud_ico_grenade.tga", GrenadePip()});
     for (const char* kind : {"say", "headshot", "selffrag", "join", "disconnect"})
         out.push_back({std::string("misc/ico_multi_") + kind + ".tga", EventIcon(kind)});
+    // The multiplayer waiting screen's frames: a dark see-through panel
+    // inside a light rim, stretched over the player list.
+    for (const char* name : {"misc/hud_connection_list.tga", "misc/hud_connection_list2.tga"}) {
+        Picture frame = Blank(64, 64);
+        Frame(frame, 0, 0, 64, 64, 3, 6, 0xE0FFFFFF, 0xA0101418);
+        out.push_back({name, frame});
+    }
     return out;
 }
 
