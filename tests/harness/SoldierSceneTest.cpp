@@ -214,12 +214,32 @@ std::vector<std::string> KillRun(const test::SampleDataCopy& copy, const std::st
             "--kill", kill, "--shot", shot.string(), "--report"};
 }
 
+// Ten seconds after each of the two kills, with the last frame: runs made once
+// for the tests of the suite that read them.
+struct KilledRun {
+    const char* kill;
+    test::HarnessOutcome outcome;
+    test::Picture shot;
+};
+const std::vector<KilledRun>& KilledRuns() {
+    static const std::vector<KilledRun> runs = [] {
+        test::SampleDataCopy copy;
+        std::vector<KilledRun> made;
+        for (const char* kill : {"50:zolnierz1", "50:zolnierz1:Bip01_Head"}) {
+            const fs::path shot = copy.Scratch() / "dead.bmp";
+            KilledRun run{kill, test::RunHarness(KillRun(copy, kill, "--seconds", "10", shot)), {}};
+            run.shot = test::Picture::FromBmp(test::ReadWholeFile(shot));
+            made.push_back(std::move(run));
+        }
+        return made;
+    }();
+    return runs;
+}
+
 TEST(SoldierScene, AKillHandsTheSoldierToHisRagDoll) {
-    test::SampleDataCopy copy;
-    const fs::path shot = copy.Scratch() / "dead.bmp";
-    for (const char* kill : {"50:zolnierz1", "50:zolnierz1:Bip01_Head"}) {
-        SCOPED_TRACE(kill);
-        const test::HarnessOutcome run = test::RunHarness(KillRun(copy, kill, "--seconds", "10", shot));
+    for (const KilledRun& killed : KilledRuns()) {
+        SCOPED_TRACE(killed.kill);
+        const test::HarnessOutcome& run = killed.outcome;
         ASSERT_EQ(run.status, 0) << run.err;
         SkinMeshLine soldier;
         ASSERT_TRUE(FindSkinMesh(run.out, "zolnierz1", soldier)) << run.out;
@@ -251,10 +271,9 @@ TEST(SoldierScene, AKilledSoldierComesToRestOnTheFloor) {
     ASSERT_GT(where.Area(), 200) << "the soldier is in view";
 
     const double floor = standing.position.y;
-    for (const char* kill : {"50:zolnierz1", "50:zolnierz1:Bip01_Head"}) {
-        SCOPED_TRACE(kill);
-        const fs::path after = copy.Scratch() / "after.bmp";
-        const test::HarnessOutcome run = test::RunHarness(KillRun(copy, kill, "--seconds", "10", after));
+    for (const KilledRun& killed : KilledRuns()) {
+        SCOPED_TRACE(killed.kill);
+        const test::HarnessOutcome& run = killed.outcome;
         ASSERT_EQ(run.status, 0) << run.err;
         SkinMeshLine soldier;
         ASSERT_TRUE(FindSkinMesh(run.out, "zolnierz1", soldier)) << run.out;
@@ -265,7 +284,7 @@ TEST(SoldierScene, AKilledSoldierComesToRestOnTheFloor) {
         EXPECT_EQ(body.active, 0) << "at rest";
         EXPECT_GE(body.lowest, floor - 2);
         EXPECT_LE(body.highest, floor + 60);
-        const test::Picture dead = test::Picture::FromBmp(test::ReadWholeFile(after));
+        const test::Picture& dead = killed.shot;
         ASSERT_EQ(dead.width, alive.width);
         EXPECT_GT(MeanDifference(alive, dead, where), 5.0) << "he fell out of where he stood";
     }

@@ -68,8 +68,10 @@ EnvChanges SanitizedChildEnvironment() {
         // checker whenever the address is unmapped by then, as the layout of a
         // run decides. Those blocks stay heap blocks reached from their
         // threads, so nothing they hold shows as a leak.
-        // The quarantine of freed memory is as small as the test programs'.
-        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:quarantine_size_mb=16"},
+        // The quarantine of freed memory is as small as the test programs',
+        // and freed memory stays with the allocator as theirs does.
+        {"ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:quarantine_size_mb=16:"
+                         "allocator_release_to_os_interval_ms=-1"},
         {"LSAN_OPTIONS", std::string("suppressions=") + ZORV_LSAN_SUPPRESSIONS + ":print_suppressions=0"},
         {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"},
     };

@@ -7,8 +7,11 @@
 // A small quarantine of freed memory, as the fuzz targets use: a use after
 // free is still caught while the block is among the last 16 MB freed, and a
 // test no longer spends a third of its time on pages never touched before.
+// Freed memory stays with the allocator instead of going back to the system
+// every few seconds: handing it back and faulting it in again cost a fifth
+// of the machine time of a test program full of pictures.
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16";
+    return "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1";
 }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 // Libraries that keep allocations of their own for the life of the process:
