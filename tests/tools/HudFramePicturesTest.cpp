@@ -66,6 +66,13 @@ TEST(HudFramePictures, IconsAreShapesOnAClearSquare) {
             EXPECT_EQ(share, 100) << t.path;
             continue;
         }
+        // The waiting screen's frames are panels to stretch: filled but for
+        // their cut corners.
+        if (t.path.find("connection_list") != std::string::npos) {
+            EXPECT_GT(share, 90) << t.path;
+            EXPECT_EQ(Alpha(p, 0, 0), 0) << t.path << ": a cut corner";
+            continue;
+        }
         EXPECT_GT(share, 2) << t.path << ": something to see";
         EXPECT_LT(share, 70) << t.path << ": a shape, not a block";
         EXPECT_EQ(Alpha(p, 0, 0), 0) << t.path << ": a clear corner";
