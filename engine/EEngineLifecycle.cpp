@@ -272,7 +272,7 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
 
 void EEngine::OnKeyDown(int key) {
     NoteCall("EEngine::OnKeyDown");
-    if (Menu.IsOn()) Menu.OnKeyDown(Menu.m_nState, key);
+    if (Menu.IsOn()) Menu.OnKeyDown(key);
     else MainGame.OnKeyDown(key);
 }
 

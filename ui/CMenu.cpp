@@ -1,21 +1,31 @@
-// The menu (stand-in: switched on and off, Escape back to the game).
+// The menu's life, entries, page changes, pointer, buttons, sliders, text
+// editing, keys, Update and Render.
+// PENDING: the framework replaces this file; until then the menu only switches
+// on and off, and Escape returns to a loaded world.
 #include "ui/CMenu.h"
 
-#include "base/GameSettings.h"
 #include "base/CallNotes.h"
+#include "base/GameSettings.h"
 #include "engine/EEngine.h"
 #include "game/SaveMgr.h"
 #include "platform/Keys.h"
 
 CMenu Menu;
 
+CMenu::CMenu() = default;
+CMenu::~CMenu() { ClearEntries(); }
+
+void CMenu::Reset() {
+    ClearEntries();
+    m_bOn = false;
+    m_iPage = kPageMain;
+}
+
 void CMenu::On() {
     NoteCall("CMenu::On");
     if (m_bOn) return;
-    // The game as it looked when the menu opened: the picture of a save made from it.
     SaveMgr.CaptureThumbnail();
     m_bOn = true;
-    m_bEscapeDown = false;
     GameSettings.m_bGameActive = false;
 }
 
@@ -26,18 +36,30 @@ void CMenu::Off() {
     GameSettings.m_bGameActive = true;
 }
 
-void CMenu::OnKeyDown(int, int key) {
+void CMenu::OnKeyDown(int virtualKey) {
     NoteCall("CMenu::OnKeyDown");
-    if (key == plat::VK_ESCAPE) m_bEscapeDown = true;
+    if (virtualKey == plat::VK_ESCAPE && Engine.m_bWorldLoaded) Off();
 }
 
-void CMenu::OnKeyUp(int key) {
-    NoteCall("CMenu::OnKeyUp");
-    if (key != plat::VK_ESCAPE || !m_bEscapeDown) return;
-    m_bEscapeDown = false;
-    if (Engine.m_bWorldLoaded) Off();
-}
-
+void CMenu::OnKeyUp(int) { NoteCall("CMenu::OnKeyUp"); }
+void CMenu::Update() { NoteCall("CMenu::Update"); }
 void CMenu::Render() { NoteCall("CMenu::Render"); }
+void CMenu::OnEnterWorld() { NoteCall("CMenu::OnEnterWorld"); }
+void CMenu::OnExitWorld() { NoteCall("CMenu::OnExitWorld"); }
+void CMenu::LoadResources() {}
+void CMenu::UnloadResources() {}
 
-void CMenu::Reset() { *this = CMenu(); }
+int CMenu::AddEntry(int, const char*, float, float, float, bool, int, bool, bool, bool) { return -1; }
+submenu* CMenu::SetEntryText(int, const char*, bool, bool) { return nullptr; }
+const char* CMenu::GetEntryText(int) const { return ""; }
+submenu* CMenu::FindEntry(int) const { return nullptr; }
+void CMenu::ClearEntries() {}
+void CMenu::GoToPage(int, bool) {}
+void CMenu::BuildPage() {}
+void CMenu::OnRelease(submenu*) {}
+void CMenu::EditKey(int) {}
+void CMenu::AddSlider(float, float, float, float, float*) {}
+void CMenu::DrawPicture(ERect&, float, float, float, float, uint32_t) {}
+void CMenu::DrawPanel(ERect&, float, float, float, float) {}
+void CMenu::DrawShadowedText(const char*, float, float, uint32_t, float, bool, bool) {}
+bool CMenu::PointerInside(float, float, float, float) const { return false; }
