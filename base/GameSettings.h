@@ -21,6 +21,7 @@ public:
     bool m_bGameActive = false;     // gameplay has control rather than the menu
     bool m_bGameEnded = false;      // an end condition fired ("end_game", "end_demo", "multi_end")
     float m_fGameEndTimer = 0.0f;   // time counter of the end sequence
+    bool m_bDemoEnded = false;      // "end_demo" fired: the menu stays shut until the program ends
     int32_t Difficulty = 1;         // 0 easy, 1 normal, 2 hard
     bool m_bFirstHero = true;       // 1 the first playable hero, 0 the second
     char runworld[kTextSize] = "worlds\\test.w";   // the start world
