@@ -584,6 +584,23 @@ TEST(MenuDrawing, ThePointerFollowsTheMouseWithinTheScreenAndTheMouseIsHeldThere
     }
 }
 
+TEST(MenuFrame, WithoutPixelShader3TheShaderModel3SwitchIsForcedOffEveryFrame) {
+    struct Case {
+        bool ps3, switchBefore, switchAfter;
+    } cases[] = {
+        {false, true, false},
+        {true, true, true},
+        {true, false, false},
+    };
+    for (const Case& c : cases) {
+        MenuTree tree;
+        GameSettings.m_bPixelShader30 = c.ps3;
+        GameSettings.m_bVideoOption6 = c.switchBefore;
+        MenuTree::Frame(0, 0, false);
+        EXPECT_EQ(GameSettings.m_bVideoOption6, c.switchAfter) << c.ps3 << c.switchBefore;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Switching on and off
 
