@@ -6,6 +6,7 @@
 // repeat their picture and the frame must show mirrored while it is closed.
 #include "engine/EEngine.h"
 #include "platform/Random.h"
+#include "platform/math/Math.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "ui/MenuBackground.h"
@@ -21,12 +22,9 @@ namespace {
 
 using namespace rendertest;
 
-constexpr float kPi = 3.14159265f;
-
 const char* const kPictureNames[] = {
-    "menu_black.tga",          "menu_bckg_left.tga",          "menu_bckg_right.tga",
-    "menu_bckg_center.tga",    "menu_bckg_map.tga",           "menu_character_ramka.tga",
-    "menu_load_ramka.tga",     "menu_bckg_circle1.tga",       "menu_bckg_circle2_inner.tga",
+    "menu_black.tga", "menu_bckg_left.tga", "menu_bckg_right.tga", "menu_bckg_center.tga", "menu_bckg_map.tga",
+    "menu_character_ramka.tga", "menu_load_ramka.tga", "menu_bckg_circle1.tga", "menu_bckg_circle2_inner.tga",
     "menu_bckg_circle2_middle.tga", "menu_bckg_circle2_outer.tga", "menu_bckg_crosshair.tga",
     "menu_bckg_pan_thing.tga",
 };
@@ -237,8 +235,8 @@ TEST(MenuBackground, AFinishedFrameTurnsTheCirclesAboutTheirPivotsInTheHorizonta
     };
     for (int i = 0; i < 5; ++i) {
         float want = start[i] + 0.5f * turn[i];
-        if (want > kPi) want -= 2 * kPi;
-        if (want < -kPi) want += 2 * kPi;
+        if (want > kPi) want -= kTwoPi;
+        if (want < -kPi) want += kTwoPi;
         EXPECT_NEAR(b.m_fAngles[i], want, 1e-4f) << "angle " << i;
         EXPECT_LE(std::fabs(b.m_fAngles[i]), kPi) << "angle " << i;
     }
