@@ -82,6 +82,26 @@ void ClearWeaponsAndItems() {
     Bronie.ResetWeapons();
 }
 
+// Joining starts from the profile as its file holds it, and takes the
+// host's game mode as this machine's own.
+void TakeProfileAndMode(CMenu& menu, const strMultiSession& host) {
+    Multi.LoadPlayerProfile();
+    Multi.GetPlayerProfile(&menu.m_Profile);
+    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    Multi.m_Session.m_iGameMode = host.m_iGameMode;
+}
+
+// The joiner's profile chosen: the menu goes, the profile is kept and the
+// selected host's world starts.
+void JoinSelectedHost(CMenu& menu) {
+    menu.Off();
+    Multi.SetPlayerProfile(&menu.m_Profile);
+    Multi.SavePlayerProfile();
+    Multi.JoinServer(int(menu.m_iSelectedHost));
+    Multi.m_bGameStarted = false;
+    ClearWeaponsAndItems();
+}
+
 } // namespace
 
 // ---- page 2, multiplayer ----
@@ -193,6 +213,7 @@ void CMenu::BuildHostHeroPage() {
              false);
 }
 
+// The same two buttons as hosting with heroes.
 void CMenu::BuildHostTeamPage() { BuildHostHeroPage(); }
 
 void CMenu::OnHostHeroRelease(int id) {
@@ -316,12 +337,7 @@ void CMenu::OnJoinRelease(int id) {
         GoToPage(kPageJoinTeam, true);
         return;
     }
-    Multi.LoadPlayerProfile();
-    Multi.GetPlayerProfile(&m_Profile);
-    {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        Multi.m_Session.m_iGameMode = host.m_iGameMode;
-    }
+    TakeProfileAndMode(*this, host);
     if (host.m_iGameMode == 0) {
         // Two heroes: the joiner plays the one the host did not choose.
         m_Profile.m_bTeam = 1;
@@ -333,12 +349,7 @@ void CMenu::OnJoinRelease(int id) {
         m_Profile.m_bTeam = 1;
         Multi.m_bGameStarted = false;
     }
-    Off();
-    Multi.SetPlayerProfile(&m_Profile);
-    Multi.SavePlayerProfile();
-    Multi.JoinServer(int(m_iSelectedHost));
-    Multi.m_bGameStarted = false;
-    ClearWeaponsAndItems();
+    JoinSelectedHost(*this);
 }
 
 void CMenu::PressServerList() {
@@ -434,23 +445,13 @@ void CMenu::OnJoinTeamRelease(int id) {
     if (id != 1) return;
     strMultiSession host;
     if (!CopyHost(m_iSelectedHost, host)) return;
-    Multi.LoadPlayerProfile();
-    Multi.GetPlayerProfile(&m_Profile);
-    {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        Multi.m_Session.m_iGameMode = host.m_iGameMode;
-    }
+    TakeProfileAndMode(*this, host);
     if (host.m_iGameMode != 2 && host.m_iGameMode != 3) return;
     GameSettings.m_bFirstHero = false;
     m_Profile.m_bTeam = m_iTeamChoice != 0 ? 1 : 0;
     m_Profile.m_iModel = m_iTeamChoice == 1 ? 2 : 3;
     Multi.m_bGameStarted = false;
-    Off();
-    Multi.SetPlayerProfile(&m_Profile);
-    Multi.SavePlayerProfile();
-    Multi.JoinServer(int(m_iSelectedHost));
-    Multi.m_bGameStarted = false;
-    ClearWeaponsAndItems();
+    JoinSelectedHost(*this);
 }
 
 // ---- page 14, player settings ----

@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (Menu.m_iSelectedWorld < 0 || (count > 0 && Menu.m_iSelectedWorld >= count))
             fault = "the chosen world is outside the list";
     }
+    Menu.ClearEntries();
     TextKeys.Shutdown();
     if (fault) {
         std::fprintf(stderr, "fuzz: %s\n", fault);

@@ -81,7 +81,7 @@ TEST(Text, Utf16ToCp1250) {
         {u"Gra", 16, "Gra"},
         {u"Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105", 32, "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9"},
         {u"\u20AC \u00A0\u02D9", 8, "\x80 \xA0\xFF"},
-        {u"\u4E2D\u0007\u007F\u0085\uD83D\uDE00.", 16, "??????."},
+        {u"\u4E2D\x07\x7F\x85\xD83D\xDE00.", 16, "??????."},
         {u"abcdef", 4, "abc"},
         {u"", 4, ""},
     };
