@@ -239,9 +239,9 @@ int CMenu::AddEntry(int kind, const char* text, float x, float y, float size, bo
     m_pHead = entry;
 
     entry->size = size;
-    entry->x = x;
-    entry->targetX = x;
-    entry->y = y;
+    entry->x = x * Sx();
+    entry->targetX = entry->x;
+    entry->y = y * Sy();
     entry->kind = kind;
     entry->slot = slot;
     entry->greyed = greyed;

@@ -168,8 +168,8 @@ public:
     void UnloadResources();
 
     // ---- entries and pages (CMenu.cpp) ----
-    // x and y in pixels (grid values times sx and sy), as the entry keeps
-    // them; the text is drawn as given (pass it through TextKeys.GetText).
+    // x and y on the grid, kept by the entry in pixels (times sx and sy);
+    // the text is drawn as given (pass it through TextKeys.GetText).
     // Returns the new entry's id.
     int AddEntry(int kind, const char* text, float x, float y, float size, bool centred, int slot, bool greyed,
                  bool rightAligned, bool indented);
