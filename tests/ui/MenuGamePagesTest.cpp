@@ -6,10 +6,12 @@
 
 #include "base/Console.h"
 #include "engine/D3DMain.h"
+#include "game/CMainGame.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
+#include "render/EFont.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
 #include "ui/CMenu.h"
@@ -18,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -452,6 +456,34 @@ TEST_F(MenuPages, HeldArrowsStepAtOnceThenEvery03SecondsWithinTheList) {
     EXPECT_EQ(Selected(), "s0");
 }
 
+// Dragging the scroll bar's knob picks the first visible slot from where the
+// pointer stands on the track; outside the track or with the button up the
+// list stays.
+TEST_F(MenuPages, DraggingTheKnobPicksTheFirstVisibleSlot) {
+    for (int i = 0; i < 10; ++i) WriteSave("s" + std::to_string(i), "Save " + std::to_string(i), 50 - i);
+    Enter(CMenu::kPageLoad);
+    struct Case {
+        float x, y;
+        bool down;
+        uint32_t first;   // from 4
+    } cases[] = {
+        {858, 268, true, 0}, {858, 300, true, 1}, {858, 400, true, 5}, {858, 490, true, 8},
+        {858, 267, true, 4}, {858, 491, true, 4}, {842, 400, true, 4}, {874, 400, true, 4}, {858, 400, false, 4},
+    };
+    for (const Case& c : cases) {
+        Menu.m_iFirstSlot = 4;
+        Menu.m_iSelectedRow = 0;
+        Menu.SelectSlot();
+        PointAt(c.x, c.y);
+        Menu.m_bButtonDown = c.down;
+        Tick();
+        Menu.DrawSlotPage();
+        EXPECT_EQ(Menu.m_iFirstSlot, c.first) << c.x << ", " << c.y;
+        EXPECT_EQ(Selected(), "s" + std::to_string(c.first)) << c.x << ", " << c.y;
+    }
+    Menu.m_bButtonDown = false;
+}
+
 // The trash can asks; "yes" on the load page deletes the save and its
 // picture, and the page built again lists the rest. A file that cannot be
 // deleted is said on the console.
@@ -493,6 +525,91 @@ TEST_F(MenuPages, DeletingFromTheLoadPageRemovesBothFilesAndTheSlot) {
     Menu.OnLoadPageRelease(6);
     EXPECT_FALSE(Exists("save/a.sav"));
     EXPECT_TRUE(test::ConsoleHasLine("Can't delete saved game file save\\a.bmp"));
+}
+
+// The texts drawn in the given colours, as the font is asked for them.
+struct Drawn {
+    std::string text;
+    float x, y;
+    uint32_t color;
+    bool operator==(const Drawn&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Drawn& d) {
+    return out << '"' << d.text << "\" at " << d.x << ", " << d.y << " colour " << std::hex << d.color << std::dec;
+}
+std::vector<Drawn>& DrawnTexts() {
+    static std::vector<Drawn> drawn;
+    return drawn;
+}
+template <class Draw>
+std::vector<Drawn> TextsDrawn(std::vector<uint32_t> colors, Draw draw) {
+    static std::vector<uint32_t> wanted;
+    wanted = std::move(colors);
+    DrawnTexts().clear();
+    const TextObserver previous = SetTextObserver([](const DrawnText& t) {
+        if (std::find(wanted.begin(), wanted.end(), t.color) != wanted.end())
+            DrawnTexts().push_back({t.text, t.x, t.y, t.color});
+    });
+    draw();
+    SetTextObserver(previous);
+    return DrawnTexts();
+}
+
+// The list takes a row for each save with a description, from the first
+// visible one; the selected row is lit, and the selected save's date,
+// difficulty and hero stand beside the thumbnail.
+TEST_F(MenuPages, TheListDrawsTheSavesWithADescriptionAndTheSelectedOneLit) {
+    WriteSave("a", "First", 50);
+    WriteSave("e", "", 45);
+    WriteSave("b", "Second", 40);
+    WriteSave("c", "Third", 30);
+    Enter(CMenu::kPageLoad);
+    const float s = 1.25f;   // the layout factor
+    const uint32_t grey = CMenu::kColorGrey, lit = CMenu::kColorPressed;
+    const SaveSlot* first = Menu.m_pSelectedSlot;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(TextsDrawn({grey, lit}, [] { Menu.DrawSlotPage(); }),
+              (std::vector<Drawn>{{first->dateText, 448 * s, 422 * s, grey},
+                                  {first->difficultyText, 448 * s, 456 * s, grey},
+                                  {first->heroText, 448 * s, 490 * s, grey},
+                                  {"First", 490 * s, 230 * s, lit},
+                                  {"Second", 490 * s, 276 * s, grey},
+                                  {"Third", 490 * s, 322 * s, grey}}));
+    EXPECT_EQ(Menu.m_nRowsDrawn, 3);
+
+    Menu.m_iFirstSlot = 1;   // the list scrolled by one
+    Menu.m_iSelectedRow = 1;
+    const std::vector<Drawn> rows = TextsDrawn({grey, lit}, [] { Menu.DrawSlotPage(); });
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[3], (Drawn{"Second", 490 * s, 230 * s, grey}));
+    EXPECT_EQ(rows[4], (Drawn{"Third", 490 * s, 276 * s, lit}));
+    EXPECT_EQ(Menu.m_nRowsDrawn, 2);
+}
+
+// The credits start below the screen and rise 16 units a second; only the
+// lines on the screen are drawn, centred on 740.
+TEST_F(MenuPages, TheCreditsRiseFromBelowTheScreen) {
+    Menu.ClearEntries();
+    Menu.m_iPage = CMenu::kPageInformation;
+    Menu.BuildInformationPage();
+    EXPECT_TRUE(Menu.m_bIgnoreButton) << "the press that opened the page does not press its button";
+    ASSERT_GT(MainGame.GetCreditsCount(), 12);
+    const float s = 1.25f;
+    const uint32_t color = 0xFFBDDCF2;
+    Menu.m_fFrameTime = 0.5f;
+    EXPECT_EQ(TextsDrawn({color}, [] { Menu.DrawCredits(); }),
+              (std::vector<Drawn>{{MainGame.GetCreditsLine(0), 740 * s, 768 * s, color}}));
+    for (int i = 0; i < 39; ++i) Menu.DrawCredits();   // 20 s in all: 320 units up
+    std::vector<Drawn> expected;
+    for (int i = 0; i <= 10; ++i)
+        if (MainGame.GetCreditsLine(i)[0])
+            expected.push_back({MainGame.GetCreditsLine(i), 740 * s, (448.0f + 32.0f * float(i)) * s, color});
+    EXPECT_EQ(TextsDrawn({color}, [] { Menu.DrawCredits(); }), expected);
+
+    Menu.m_fCreditsScroll = -32.0f * 3 - 51.0f;   // line 3 is 51 units above the top: 64 pixels
+    const std::vector<Drawn> top = TextsDrawn({color}, [] { Menu.DrawCredits(); });
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.front().y, -51.0f * s) << "a line up to 64 pixels above the screen is still drawn";
 }
 
 // Without saves the load page lists nothing and loads nothing.
