@@ -164,7 +164,6 @@ TEST_F(MenuPages, GreyedButtonsFollowTheWorldTheDeadAndTheMultiplayerSwitch) {
         GameSettings.EnableMultiplayer = false;
         Write("zq.cfg", c.config);
         Console.ReadConfigFile("zq.cfg");
-        GameSettings.m_fScaleX = GameSettings.m_fScaleY = 1.25f;
         Engine.m_bWorldLoaded = c.world;
         PlayerStatus.m_bDead = c.dead;
         Panel.m_bMissionLost = c.partnerDead;
@@ -197,6 +196,15 @@ TEST_F(MenuPages, MainPageButtonsLeadToTheirPagesAndNewGameAsksFirstOverAWorld) 
         Menu.OnMainPageRelease(c.id);
         EXPECT_EQ(Menu.m_iPendingPage, c.page) << "entry " << c.id;
     }
+
+    // The column on the layout grid, in the screen's pixels: the last
+    // button in the last frame.
+    Enter(CMenu::kPageMain);
+    const submenu* quit = Menu.FindEntry(6);
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->targetX, 150 * 1.25f);
+    EXPECT_EQ(quit->y, (200 + 6 * 56) * 1.25f);
+    EXPECT_EQ(quit->slot, 5);
 }
 
 TEST_F(MenuPages, QuitLeavesTheProgramAndBackToTheGameOnlyClosesTheMenu) {
