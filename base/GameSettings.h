@@ -26,6 +26,7 @@ public:
     bool m_bFirstHero = true;       // 1 the first playable hero, 0 the second
     char runworld[kTextSize] = "worlds\\test.w";   // the start world
     bool StartMenu = false;         // open the main menu instead of the start world
+    bool EnableMultiplayer = false; // the main menu offers the multiplayer pages
     bool Demo = false;              // the demo build flag (console "Demo"; nothing reads it yet)
     char m_szLevelText[kTextSize] = "";   // description text of the current level (level set-up)
     bool m_bEditorMode = false;     // editor mode: keeps animation controllers, stops physics, keeps disabled records
