@@ -79,13 +79,6 @@ constexpr float kDifficultyTop = 540.0f, kDifficultyBottom = 600.0f;
 constexpr float kDifficultyLeft[3] = {384.0f, 480.0f, 578.0f};
 constexpr float kDifficultyRight[3] = {446.0f, 542.0f, 640.0f};
 
-// An entry placed on the layout grid; the menu keeps entries in pixels.
-int AddOnGrid(CMenu& menu, int kind, const char* text, float x, float y, float size, bool centred, int slot,
-              bool greyed, bool rightAligned) {
-    return menu.AddEntry(kind, text, x * GameSettings.m_fScaleX, y * GameSettings.m_fScaleY, size, centred, slot,
-                         greyed, rightAligned, false);
-}
-
 bool SaveAllowed() { return Engine.m_bWorldLoaded && !PlayerStatus.m_bDead && !Panel.m_bMissionLost; }
 
 // A single-player game must not find a host chosen in the lobby still
@@ -133,7 +126,7 @@ void CMenu::BuildMainPage() {
     };
     float y = kColumnTop;
     for (const Row& row : rows) {
-        AddOnGrid(*this, kButton, Text(row.key), kColumnX, y, kTextSize, false, row.slot, row.greyed, false);
+        AddEntry(kButton, Text(row.key), kColumnX, y, kTextSize, false, row.slot, row.greyed, false, false);
         y += kColumnPitch;
     }
 }
@@ -154,10 +147,10 @@ void CMenu::OnMainPageRelease(int id) {
 // ---- page 18, new-game confirmation ----
 
 void CMenu::BuildNewGameConfirmPage() {
-    AddOnGrid(*this, kLabel, Text(">MMNewGame"), 512, 300, kTextSize, true, -1, false, false);
-    AddOnGrid(*this, kLabel, Text(">MSure"), 512, 340, kTextSize, true, -1, false, false);
-    AddOnGrid(*this, kButton, Text(">MYes"), 460, 380, kTextSize, true, -1, false, false);
-    AddOnGrid(*this, kButton, Text(">MNo"), 560, 380, kTextSize, true, -1, false, false);
+    AddEntry(kLabel, Text(">MMNewGame"), 512, 300, kTextSize, true, -1, false, false, false);
+    AddEntry(kLabel, Text(">MSure"), 512, 340, kTextSize, true, -1, false, false, false);
+    AddEntry(kButton, Text(">MYes"), 460, 380, kTextSize, true, -1, false, false, false);
+    AddEntry(kButton, Text(">MNo"), 560, 380, kTextSize, true, -1, false, false, false);
 }
 
 void CMenu::OnNewGameConfirmRelease(int id) {
@@ -168,8 +161,8 @@ void CMenu::OnNewGameConfirmRelease(int id) {
 // ---- page 1, new game ----
 
 void CMenu::BuildNewGamePage() {
-    AddOnGrid(*this, kButton, Text(">MMBack"), 150, 592, kTextSize, false, 5, false, false);
-    AddOnGrid(*this, kButton, Text(">MMStart"), 680, 592, kTextSize, false, 0, false, false);
+    AddEntry(kButton, Text(">MMBack"), 150, 592, kTextSize, false, 5, false, false, false);
+    AddEntry(kButton, Text(">MMStart"), 680, 592, kTextSize, false, 0, false, false, false);
 }
 
 void CMenu::OnNewGameRelease(int id) {
@@ -250,14 +243,14 @@ void CMenu::BuildSlotPage(bool save) {
     m_iFirstSlot = 0;
     m_iSelectedRow = 0;
 
-    AddOnGrid(*this, kLabel, Text(save ? ">SGMHeader" : ">LGMHeader"), 512, 140, kTextSize, true, -1, false, false);
-    AddOnGrid(*this, kButton, Text(save ? ">SGMSave" : ">LGMLoad"), 200, 604, kTextSize, false, 1, false, false);
-    AddOnGrid(*this, kButton, Text(">MBack"), 600, 604, kTextSize, false, 2, false, false);
+    AddEntry(kLabel, Text(save ? ">SGMHeader" : ">LGMHeader"), 512, 140, kTextSize, true, -1, false, false, false);
+    AddEntry(kButton, Text(save ? ">SGMSave" : ">LGMLoad"), 200, 604, kTextSize, false, 1, false, false, false);
+    AddEntry(kButton, Text(">MBack"), 600, 604, kTextSize, false, 2, false, false, false);
     char details[submenu::kTextBytes];
     std::snprintf(details, sizeof details, "%s:", Text(">LGMDetails"));
-    AddOnGrid(*this, kLabel, details, 290, 554, kTextSize, false, -1, !save, true);
+    AddEntry(kLabel, details, 290, 554, kTextSize, false, -1, !save, true, false);
     // The description: the save page's one text field, a greyed label when loading.
-    AddOnGrid(*this, save ? kField : kLabel, "", 320, 554, kDescriptionSize, false, -1, !save, false);
+    AddEntry(save ? kField : kLabel, "", 320, 554, kDescriptionSize, false, -1, !save, false, false);
 
     SelectSlot();
 }
@@ -357,9 +350,9 @@ namespace {
 
 // The label and the two answers of a question over the slot list: ids 5 to 7.
 void OpenSlotQuestion(CMenu& menu, const char* question) {
-    AddOnGrid(menu, CMenu::kLabel, question, 325, 250, kTextSize, true, -1, false, false);
-    AddOnGrid(menu, CMenu::kButton, Text(">MYes"), 277, 282, kTextSize, true, -1, false, false);
-    AddOnGrid(menu, CMenu::kButton, Text(">MNo"), 373, 282, kTextSize, true, -1, false, false);
+    menu.AddEntry(CMenu::kLabel, question, 325, 250, kTextSize, true, -1, false, false, false);
+    menu.AddEntry(CMenu::kButton, Text(">MYes"), 277, 282, kTextSize, true, -1, false, false, false);
+    menu.AddEntry(CMenu::kButton, Text(">MNo"), 373, 282, kTextSize, true, -1, false, false, false);
     // The press that opened it must not also answer it.
     menu.m_bIgnoreButton = true;
 }
@@ -470,7 +463,7 @@ void CMenu::BuildInformationPage() {
     m_bIgnoreButton = true;
     m_fCreditsScroll = kCreditsStart;
     MainGame.FillCredits();
-    AddOnGrid(*this, kButton, Text(">MMBack"), 150, 648, kTextSize, false, 5, false, false);
+    AddEntry(kButton, Text(">MMBack"), 150, 648, kTextSize, false, 5, false, false, false);
 }
 
 void CMenu::OnInformationRelease(int id) {
@@ -495,10 +488,10 @@ void CMenu::DrawCredits() {
 // ---- page 7, quit ----
 
 void CMenu::BuildQuitPage() {
-    AddOnGrid(*this, kButton, Text(">MBack"), 512, 300, kTextSize, true, -1, false, false);
-    AddOnGrid(*this, kButton, Text(">MQQuit"), 512, 340, kTextSize, true, -1, false, false);
+    AddEntry(kButton, Text(">MBack"), 512, 300, kTextSize, true, -1, false, false, false);
+    AddEntry(kButton, Text(">MQQuit"), 512, 340, kTextSize, true, -1, false, false, false);
     // Back to the game, which needs one.
-    AddOnGrid(*this, kButton, Text(">MQBack"), 512, 380, kTextSize, true, -1, !Engine.m_bWorldLoaded, false);
+    AddEntry(kButton, Text(">MQBack"), 512, 380, kTextSize, true, -1, !Engine.m_bWorldLoaded, false, false);
 }
 
 void CMenu::OnQuitRelease(int id) {

@@ -390,7 +390,7 @@ TEST(MenuSliders, TheGammaFractionIsAppliedTimesThreeOnceItChanges) {
 // ---------------------------------------------------------------------------
 // Page changes
 
-TEST(MenuPages, FramedButtonsSlideInAndStopAtTheirPlace) {
+TEST(MenuPageChanges, FramedButtonsSlideInAndStopAtTheirPlace) {
     MenuTree tree;
     Menu.m_bPendingAnimated = true;
     const int top = MenuTree::Entry(CMenu::kButton, "Top", 150, 200, false, 0);
@@ -409,7 +409,7 @@ TEST(MenuPages, FramedButtonsSlideInAndStopAtTheirPlace) {
     EXPECT_FLOAT_EQ(Menu.FindEntry(low)->x, 150);
 }
 
-TEST(MenuPages, TheNextPageIsBuiltOnlyOnceEveryFramedButtonIsPastItsLeftMark) {
+TEST(MenuPageChanges, TheNextPageIsBuiltOnlyOnceEveryFramedButtonIsPastItsLeftMark) {
     MenuTree tree;
     const int top = MenuTree::Entry(CMenu::kButton, "Top", 150, 200, false, 0);
     const int low = MenuTree::Entry(CMenu::kButton, "Low", 150, 480, false, 5);
@@ -445,7 +445,7 @@ TEST(MenuPages, TheNextPageIsBuiltOnlyOnceEveryFramedButtonIsPastItsLeftMark) {
     EXPECT_EQ(Menu.m_pHead, nullptr) << "an animated change starts the new page empty";
 }
 
-TEST(MenuPages, APageWithoutFramedButtonsIsReplacedAtTheNextFrame) {
+TEST(MenuPageChanges, APageWithoutFramedButtonsIsReplacedAtTheNextFrame) {
     MenuTree tree;
     MenuTree::Entry(CMenu::kButton, "Free", 700, 600);
     Menu.m_bOverwriteConfirm = Menu.m_bDeleteConfirm = true;
@@ -456,7 +456,7 @@ TEST(MenuPages, APageWithoutFramedButtonsIsReplacedAtTheNextFrame) {
     EXPECT_FALSE(Menu.m_bOverwriteConfirm || Menu.m_bDeleteConfirm) << "a new page drops the questions";
 }
 
-TEST(MenuPages, EntriesAreFoundByIdAndRetitled) {
+TEST(MenuPageChanges, EntriesAreFoundByIdAndRetitled) {
     MenuTree tree;
     EXPECT_EQ(MenuTree::Entry(CMenu::kButton, "Zero", 100, 100), 0);
     const int centred = Menu.AddEntry(CMenu::kButton, "Middle", 512, 300, 1.0f, true, -1, false, false, false);
