@@ -12,6 +12,7 @@
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "game/CPlayer.h"
 #include "game/SaveMgr.h"
 #include "platform/Keys.h"
 #include "render/EFont.h"
@@ -140,6 +141,9 @@ void CMenu::Off() {
 
     Mouse.RestoreStats();
     Engine.CreateKeyboard();
+    // A key still held from the menu (the Escape that closed it) must be let go
+    // before the player's menu key opens it again.
+    Player.m_bMenuKey = true;
     GameSettings.m_bGameActive = true;
     m_bOn = false;
     Camera.RestoreOrientation();
