@@ -89,8 +89,7 @@ public:
     bool m_bMusic = true;
     float m_fMusicVolume = 1.0f;
     bool m_bSubtitles = true;
-    bool m_bVoices = true;
-    bool bAltVoices = false;        // the alternative enemy voice sets
+    bool m_bVoices = true;          // the alternative enemy voice sets (folders ending in "N")
     float m_fMouseSpare = 0.2f;     // kept in the key-bindings file only
     float m_fMouseSensitivity = 0.4f;
     bool m_bInvertMouse = false;

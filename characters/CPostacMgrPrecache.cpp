@@ -48,7 +48,7 @@ void CPostacMgr::PrecacheDescription(const char* name) {
     description->precached = true;
     PrecacheModel(description->model);
     char folder[64], pattern[80];
-    VoiceFolder(description->sound_category, GameSettings.bAltVoices, folder, sizeof folder, pattern, sizeof pattern);
+    VoiceFolder(description->sound_category, GameSettings.m_bVoices, folder, sizeof folder, pattern, sizeof pattern);
     MainGame.PrecacheSoundDir(pattern, folder);
 }
 

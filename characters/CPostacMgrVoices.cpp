@@ -127,7 +127,7 @@ void CPostacMgr::PlayVoice(strpostac* character, int group) {
     if (freeVoice < 0 || freeVoice >= kVoiceChannels || !character || !character->pDsc) return;
     strpostac& c = *character;
     char path[128];
-    if (!VoiceFile(c.pDsc->sound_category, GameSettings.bAltVoices, group, RandomInt(), path, sizeof path)) return;
+    if (!VoiceFile(c.pDsc->sound_category, GameSettings.m_bVoices, group, RandomInt(), path, sizeof path)) return;
 
     strSound* sound = SoundMgr.CreateSound3D(path, false, true);
     if (!sound) return;

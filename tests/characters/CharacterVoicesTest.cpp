@@ -232,7 +232,7 @@ TEST(CharacterVoices, ALineIsPlacedWhereItsSpeakerStandsWithItsEchoAndRange) {
     for (bool alternative : {false, true}) {
         SCOPED_TRACE(alternative ? "alternative voices" : "usual voices");
         VoiceWorld world;
-        GameSettings.bAltVoices = alternative;
+        GameSettings.m_bVoices = alternative;
         strpostac* c = VoiceWorld::Seeing(world.m_pEnemy, 5000);
         c->vPos = {100, 20, 5000};
         PostacMgr.UpdateVoiceChannels();

@@ -61,7 +61,7 @@ TEST(PrecacheDescription, EveryRequestCountsTheModelAndVoicesLoadOnce) {
 
 TEST(PrecacheDescription, TheAlternativeVoicesComeFromTheFolderWithN) {
     EngineTree tree;
-    GameSettings.bAltVoices = true;
+    GameSettings.m_bVoices = true;
     strPostacDsc& d = Describe(0, "officer");
     d.sound_category = 5;
     WriteVoice(tree, "voices/EnemyOT/En02.wav");
