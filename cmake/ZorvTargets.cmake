@@ -17,16 +17,28 @@ if(ZORV_SANITIZE)
 endif()
 
 # The fuzz targets (tests/fuzz) need clang's libFuzzer and the sanitizers' runtime,
-# which answers the coverage hooks in programs without libFuzzer. Everything of
-# ours is then compiled once with the coverage that guides the fuzzer, for the
-# tests and the targets alike; only the targets link libFuzzer itself, the test
-# programs keep their own main.
+# which answers the coverage hooks in programs without libFuzzer. The game's
+# code, where the readers live, is compiled once with the coverage that guides
+# the fuzzer, for the tests and the targets alike; only the targets link
+# libFuzzer itself, the test programs keep their own main. The tests' own code
+# is never fuzzed: it goes without the coverage, which made a test file take a
+# sixth longer to compile (zorv_fuzz_coverage).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ZORV_TESTS AND ZORV_SANITIZE)
   set(ZORV_FUZZ ON)
-  target_compile_options(zorv_flags INTERFACE -fsanitize=fuzzer-no-link)
 else()
   set(ZORV_FUZZ OFF)
 endif()
+
+# zorv_fuzz_coverage(target...): compile with the coverage that guides the fuzzer.
+# Every target that reuses the common precompiled header gets it too, since a
+# precompiled header serves only files compiled with the same coverage.
+function(zorv_fuzz_coverage)
+  if(ZORV_FUZZ)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endforeach()
+  endif()
+endfunction()
 
 set_property(GLOBAL PROPERTY ZORV_GAME_LIBRARIES "")
 
@@ -56,6 +68,7 @@ function(zorv_use_common_pch)
     return()
   endif()
   foreach(target IN LISTS ARGN)
+    zorv_fuzz_coverage(${target})
     if(target STREQUAL "zorv_platform")
       target_precompile_headers(zorv_platform PRIVATE ${ZORV_COMMON_PCH_HEADERS})
     else()
@@ -90,6 +103,7 @@ function(zorv_folder_library folder)
   set(target zorv_${folder})
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC zorv_flags ${ARG_LIBS})
+  zorv_fuzz_coverage(${target})
   zorv_use_common_pch(${target})
   set_property(GLOBAL APPEND PROPERTY ZORV_GAME_LIBRARIES ${target})
 endfunction()

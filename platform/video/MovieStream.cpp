@@ -2,20 +2,9 @@
 // or bytes in memory), the picture and sound decoders, the scaler to
 // A8R8G8B8 and the resampler to 16-bit PCM.
 #include "platform/video/MovieStream.h"
-#include "platform/video/VideoInternal.h"
+#include "platform/video/MovieLibraries.h"
 
 #include "platform/Files.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/mem.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cstdio>
@@ -33,9 +22,9 @@ constexpr int kIoBufferBytes = 32 * 1024;
 
 // The library's own messages about damaged data would fill the test logs;
 // the stream reports what ends playing itself.
-void QuietLibraries() {
+void QuietLibraries(const MovieLibraries& ff) {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [&ff] { ff.av_log_set_level(AV_LOG_QUIET); });
 }
 
 // Where the demuxer's bytes come from: an open data file, or bytes in memory.
@@ -93,6 +82,7 @@ struct Source {
 } // namespace
 
 struct MovieStream::Media {
+    const MovieLibraries* libraries = nullptr;   // FFmpeg's calls, once the stream opens
     Source source;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -108,29 +98,32 @@ struct MovieStream::Media {
     AVFrame* frame = nullptr;
 
     ~Media() {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        swr_free(&resampler);
-        sws_freeContext(scaler);
-        avcodec_free_context(&sound);
-        avcodec_free_context(&video);
-        avformat_close_input(&format);
+        if (!libraries) return;   // nothing of FFmpeg's was made
+        const MovieLibraries& ff = *libraries;
+        ff.av_frame_free(&frame);
+        ff.av_packet_free(&packet);
+        ff.swr_free(&resampler);
+        ff.sws_freeContext(scaler);
+        ff.avcodec_free_context(&sound);
+        ff.avcodec_free_context(&video);
+        ff.avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            ff.av_freep(&io->buffer);
+            ff.avio_context_free(&io);
         }
     }
 
     // A decoder for stream `index`, or null.
     AVCodecContext* OpenDecoder(int index) {
+        const MovieLibraries& ff = *libraries;
         const AVStream* stream = format->streams[index];
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
         if (!codec) return nullptr;
-        AVCodecContext* context = avcodec_alloc_context3(codec);
+        AVCodecContext* context = ff.avcodec_alloc_context3(codec);
         if (!context) return nullptr;
         context->thread_count = 1;
-        if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0)
-            avcodec_free_context(&context);
+        if (ff.avcodec_parameters_to_context(context, stream->codecpar) < 0 || ff.avcodec_open2(context, codec, nullptr) < 0)
+            ff.avcodec_free_context(&context);
         return context;
     }
 };
@@ -157,16 +150,19 @@ std::unique_ptr<MovieStream> MovieStream::OpenMemory(std::vector<uint8_t> bytes,
 }
 
 bool MovieStream::Open(std::string& error) {
-    QuietLibraries();
     Media& m = *m_media;
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
-    if (buffer) m.io = avio_alloc_context(buffer, kIoBufferBytes, 0, &m.source, Source::Read, nullptr, Source::Seek);
+    m.libraries = LoadMovieLibraries(error);
+    if (!m.libraries) return false;
+    const MovieLibraries& ff = *m.libraries;
+    QuietLibraries(ff);
+    auto* buffer = static_cast<uint8_t*>(ff.av_malloc(kIoBufferBytes));
+    if (buffer) m.io = ff.avio_alloc_context(buffer, kIoBufferBytes, 0, &m.source, Source::Read, nullptr, Source::Seek);
     if (!m.io) {
-        av_free(buffer);
+        ff.av_free(buffer);
         error = "out of memory";
         return false;
     }
-    m.format = avformat_alloc_context();
+    m.format = ff.avformat_alloc_context();
     if (!m.format) {
         error = "out of memory";
         return false;
@@ -174,20 +170,20 @@ bool MovieStream::Open(std::string& error) {
     m.format->pb = m.io;
     m.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "format_whitelist", kContainers, 0);
-    int result = avformat_open_input(&m.format, nullptr, nullptr, &options);
-    av_dict_free(&options);
+    ff.av_dict_set(&options, "format_whitelist", kContainers, 0);
+    int result = ff.avformat_open_input(&m.format, nullptr, nullptr, &options);
+    ff.av_dict_free(&options);
     if (result < 0) {   // the library has freed the context
-        error = "not a movie (" + ErrorText(result) + ")";
+        error = "not a movie (" + ff.ErrorText(result) + ")";
         return false;
     }
-    if ((result = avformat_find_stream_info(m.format, nullptr)) < 0) {
-        error = "no streams found (" + ErrorText(result) + ")";
+    if ((result = ff.avformat_find_stream_info(m.format, nullptr)) < 0) {
+        error = "no streams found (" + ff.ErrorText(result) + ")";
         return false;
     }
 
     // The pictures.
-    m.videoIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    m.videoIndex = ff.av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m.videoIndex < 0 || !(m.video = m.OpenDecoder(m.videoIndex))) {
         error = "no picture stream that can be decoded";
         return false;
@@ -202,11 +198,11 @@ bool MovieStream::Open(std::string& error) {
     AVStream* videoStream = m.format->streams[m.videoIndex];
     m.videoTimeBase = av_q2d(videoStream->time_base);
     if (videoStream->nb_frames > 0) m_frameCount = videoStream->nb_frames;
-    const AVRational rate = av_guess_frame_rate(m.format, videoStream, nullptr);
+    const AVRational rate = ff.av_guess_frame_rate(m.format, videoStream, nullptr);
     if (rate.num > 0 && rate.den > 0) m_frameDuration = std::clamp(av_q2d(av_inv_q(rate)), 1.0 / 240.0, 1.0);
 
-    m.packet = av_packet_alloc();
-    m.frame = av_frame_alloc();
+    m.packet = ff.av_packet_alloc();
+    m.frame = ff.av_frame_alloc();
     if (!m.packet || !m.frame) {
         error = "out of memory";
         return false;
@@ -214,33 +210,33 @@ bool MovieStream::Open(std::string& error) {
 
     // The sound, when there is one the decoders and the resampler take; a
     // movie whose sound cannot be played still shows its pictures.
-    m.soundIndex = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);
+    m.soundIndex = ff.av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, m.videoIndex, nullptr, 0);
     if (m.soundIndex >= 0) m.sound = m.OpenDecoder(m.soundIndex);
     if (m.sound && m.sound->ch_layout.nb_channels >= 1 && m.sound->sample_rate > 0) {
         AVChannelLayout in{};
         if (m.sound->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, m.sound->ch_layout.nb_channels);
+            ff.av_channel_layout_default(&in, m.sound->ch_layout.nb_channels);
         else
-            av_channel_layout_copy(&in, &m.sound->ch_layout);
+            ff.av_channel_layout_copy(&in, &m.sound->ch_layout);
         m_soundChannels = m.sound->ch_layout.nb_channels == 1 ? 1 : 2;
         m_soundRate = m.sound->sample_rate >= 8000 && m.sound->sample_rate <= 48000 ? m.sound->sample_rate : 44100;
         AVChannelLayout out{};
-        av_channel_layout_default(&out, m_soundChannels);
-        if (swr_alloc_set_opts2(&m.resampler, &out, AV_SAMPLE_FMT_S16, m_soundRate, &in, m.sound->sample_fmt,
+        ff.av_channel_layout_default(&out, m_soundChannels);
+        if (ff.swr_alloc_set_opts2(&m.resampler, &out, AV_SAMPLE_FMT_S16, m_soundRate, &in, m.sound->sample_fmt,
                                 m.sound->sample_rate, 0, nullptr) >= 0 &&
-            swr_init(m.resampler) >= 0) {
+            ff.swr_init(m.resampler) >= 0) {
             m_hasSound = true;
             m.soundFormat = m.sound->sample_fmt;
             m.soundInRate = m.sound->sample_rate;
             m.soundInChannels = m.sound->ch_layout.nb_channels;
         } else {
-            swr_free(&m.resampler);
+            ff.swr_free(&m.resampler);
         }
-        av_channel_layout_uninit(&in);
-        av_channel_layout_uninit(&out);
+        ff.av_channel_layout_uninit(&in);
+        ff.av_channel_layout_uninit(&out);
     }
     if (!m_hasSound) {
-        avcodec_free_context(&m.sound);
+        ff.avcodec_free_context(&m.sound);
         m.soundIndex = -1;
         m_soundRate = m_soundChannels = 0;
     }
@@ -260,58 +256,61 @@ void MovieStream::FinishInput() {
     if (m_inputDone) return;
     // What the decoders still hold comes out when they are told the end.
     Media& m = *m_media;
-    if (avcodec_send_packet(m.video, nullptr) >= 0) DecodeVideo();
-    if (m.sound && avcodec_send_packet(m.sound, nullptr) >= 0) DecodeSound();
+    const MovieLibraries& ff = *m.libraries;
+    if (ff.avcodec_send_packet(m.video, nullptr) >= 0) DecodeVideo();
+    if (m.sound && ff.avcodec_send_packet(m.sound, nullptr) >= 0) DecodeSound();
     m_inputDone = true;
 }
 
 bool MovieStream::Pump() {
     if (m_inputDone) return false;
     Media& m = *m_media;
-    const int read = av_read_frame(m.format, m.packet);
+    const MovieLibraries& ff = *m.libraries;
+    const int read = ff.av_read_frame(m.format, m.packet);
     if (read == AVERROR_EOF) {
         FinishInput();
         return false;
     }
     if (read < 0) {
-        Fail(kEventErrorAbort, "read error (" + ErrorText(read) + ")");
+        Fail(kEventErrorAbort, "read error (" + ff.ErrorText(read) + ")");
         return false;
     }
     const int index = m.packet->stream_index;
     if (index == m.videoIndex || (m.sound && index == m.soundIndex)) {
         const bool video = index == m.videoIndex;
-        const int sent = avcodec_send_packet(video ? m.video : m.sound, m.packet);
+        const int sent = ff.avcodec_send_packet(video ? m.video : m.sound, m.packet);
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             Fail(kEventStreamErrorStopped, std::string(video ? "picture" : "sound") + " decode error (" +
-                                                ErrorText(sent) + ")");
+                                                ff.ErrorText(sent) + ")");
         } else if (video) {
             DecodeVideo();
         } else {
             DecodeSound();
         }
     }
-    av_packet_unref(m.packet);
+    ff.av_packet_unref(m.packet);
     return !m_inputDone;
 }
 
 void MovieStream::DecodeVideo() {
     Media& m = *m_media;
+    const MovieLibraries& ff = *m.libraries;
     for (;;) {
-        const int got = avcodec_receive_frame(m.video, m.frame);
+        const int got = ff.avcodec_receive_frame(m.video, m.frame);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
         if (got < 0) {
-            Fail(kEventStreamErrorStopped, "picture decode error (" + ErrorText(got) + ")");
+            Fail(kEventStreamErrorStopped, "picture decode error (" + ff.ErrorText(got) + ")");
             return;
         }
         AVFrame& f = *m.frame;
         // Every picture is scaled to the size the movie opened with, whatever
         // a damaged stream claims later.
         m.scaler = f.width > 0 && f.height > 0 && f.format >= 0
-                       ? sws_getCachedContext(m.scaler, f.width, f.height, AVPixelFormat(f.format), m_width, m_height,
+                       ? ff.sws_getCachedContext(m.scaler, f.width, f.height, AVPixelFormat(f.format), m_width, m_height,
                                               AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr)
                        : nullptr;
         if (!m.scaler) {
-            av_frame_unref(m.frame);
+            ff.av_frame_unref(m.frame);
             Fail(kEventStreamErrorStopped, "a picture of a kind that cannot be converted");
             return;
         }
@@ -319,7 +318,7 @@ void MovieStream::DecodeVideo() {
         out.argb.resize(size_t(m_width) * size_t(m_height));
         uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(out.argb.data()), nullptr, nullptr, nullptr};
         const int pitches[4] = {m_width * 4, 0, 0, 0};
-        sws_scale(m.scaler, f.data, f.linesize, 0, f.height, planes, pitches);
+        ff.sws_scale(m.scaler, f.data, f.linesize, 0, f.height, planes, pitches);
 
         // Times run from the first picture; a picture without one follows the
         // last, and none goes back in time.
@@ -332,7 +331,7 @@ void MovieStream::DecodeVideo() {
             }
             time = std::max(stamp - m_firstTime, std::max(m_lastFrameTime, 0.0));
         }
-        av_frame_unref(m.frame);
+        ff.av_frame_unref(m.frame);
         m_lastFrameTime = time;
         out.time = time;
         m_frames.push_back(std::move(out));
@@ -341,12 +340,13 @@ void MovieStream::DecodeVideo() {
 
 void MovieStream::DecodeSound() {
     Media& m = *m_media;
+    const MovieLibraries& ff = *m.libraries;
     std::vector<int16_t> converted;
     for (;;) {
-        const int got = avcodec_receive_frame(m.sound, m.frame);
+        const int got = ff.avcodec_receive_frame(m.sound, m.frame);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return;
         if (got < 0) {
-            Fail(kEventStreamErrorStopped, "sound decode error (" + ErrorText(got) + ")");
+            Fail(kEventStreamErrorStopped, "sound decode error (" + ff.ErrorText(got) + ")");
             return;
         }
         AVFrame& f = *m.frame;
@@ -354,19 +354,19 @@ void MovieStream::DecodeSound() {
         // stream that changes its format midway is damaged.
         if (f.format != m.soundFormat || f.sample_rate != m.soundInRate ||
             f.ch_layout.nb_channels != m.soundInChannels) {
-            av_frame_unref(m.frame);
+            ff.av_frame_unref(m.frame);
             Fail(kEventStreamErrorStopped, "the sound changed its format");
             return;
         }
-        const int room = swr_get_out_samples(m.resampler, f.nb_samples);
+        const int room = ff.swr_get_out_samples(m.resampler, f.nb_samples);
         if (room > 0) {
             converted.resize(size_t(room) * size_t(m_soundChannels));
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.data())};
-            const int made = swr_convert(m.resampler, out, room, const_cast<const uint8_t**>(f.extended_data),
+            const int made = ff.swr_convert(m.resampler, out, room, const_cast<const uint8_t**>(f.extended_data),
                                          f.nb_samples);
             if (made > 0) m_sound.insert(m_sound.end(), converted.begin(), converted.begin() + made * m_soundChannels);
         }
-        av_frame_unref(m.frame);
+        ff.av_frame_unref(m.frame);
         const size_t limit = size_t(kMaxQueuedSoundSeconds) * size_t(m_soundRate) * size_t(m_soundChannels);
         if (m_sound.size() > limit) m_sound.erase(m_sound.begin(), m_sound.begin() + ptrdiff_t(m_sound.size() - limit));
     }

@@ -8,10 +8,11 @@ extern "C" {
 
 namespace plat::video {
 
-// FFmpeg's words for one of its error codes, for a console line.
-inline std::string ErrorText(int code) {
+// FFmpeg's words for one of its error codes, for a console line. The movie
+// stream passes the av_strerror it loaded with FFmpeg's libraries.
+inline std::string ErrorText(int code, decltype(&av_strerror) describe = &av_strerror) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    describe(code, text, sizeof text);
     return text;
 }
 
