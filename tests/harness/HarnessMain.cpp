@@ -84,8 +84,9 @@
 // pages show ("Left Shift", "Right Mouse Button") or a key's SDL name
 // ("Escape", "Return", "F8", "P"), letter case aside; or point:X,Y, a mouse
 // move that puts the menu's pointer at X,Y of the 1024 x 768 layout (send it
-// once the menu is on: opening zeroes the pointer). An event's mouse and key
-// state reach the game at the next frame, its key messages at once. The report
+// once the menu is on: opening zeroes the pointer). The events of a frame
+// are taken before the next one, key messages, key state and mouse alike (an
+// input tick follows them). The report
 // ends with whether the menu is on and its page ("menu O page N") and
 // the world file loaded last ("world NAME", "-" for none). A run the game
 // ends itself once its world was ready (the menu's Quit) is whole: it saves
