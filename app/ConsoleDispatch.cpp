@@ -328,6 +328,7 @@ const KnownName kKnownNames[] = {
     Flag("DrawLights", &GS::DrawLights),
     Real("FontSizeCoef", &GS::FontSizeCoef, 0.01, 100),
     Flag("StartMenu", &GS::StartMenu),
+    Flag("EnableMultiplayer", &GS::EnableMultiplayer),
     Real("NoClipSpeed", &GS::NoClipSpeed, 0, 100000),
     Flag("DrawCameraCoordinates", &GS::DrawCameraCoordinates),
     Flag("DrawCompass", &GS::DrawCompass),

@@ -21,10 +21,12 @@ public:
     bool m_bGameActive = false;     // gameplay has control rather than the menu
     bool m_bGameEnded = false;      // an end condition fired ("end_game", "end_demo", "multi_end")
     float m_fGameEndTimer = 0.0f;   // time counter of the end sequence
+    bool m_bDemoEnded = false;      // "end_demo" fired: the menu stays shut until the program ends
     int32_t Difficulty = 1;         // 0 easy, 1 normal, 2 hard
     bool m_bFirstHero = true;       // 1 the first playable hero, 0 the second
     char runworld[kTextSize] = "worlds\\test.w";   // the start world
     bool StartMenu = false;         // open the main menu instead of the start world
+    bool EnableMultiplayer = false; // the main menu offers the multiplayer pages
     bool Demo = false;              // the demo build flag (console "Demo"; nothing reads it yet)
     char m_szLevelText[kTextSize] = "";   // description text of the current level (level set-up)
     bool m_bEditorMode = false;     // editor mode: keeps animation controllers, stops physics, keeps disabled records

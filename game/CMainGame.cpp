@@ -218,6 +218,7 @@ void CMainGame::Update() {
     if (GameAI.IsVariableSet("end_demo")) {
         // The end-of-demo screen stands still, then the program ends.
         GameSettings.m_bGameEnded = true;
+        GameSettings.m_bDemoEnded = true;
         GameSettings.m_fGameEndTimer += Engine.GetFrameTime();
         if (GameSettings.m_fGameEndTimer > kEndDemoSeconds) {
             Engine.RequestQuit();

@@ -201,6 +201,9 @@ public:
     bool m_bMedkitKey = false;          // key latches: act once per press
     bool m_bQuickSaveKey = false;
     bool m_bQuickLoadKey = false;
+    // The menu key opens the menu once per press; the menu sets it when it
+    // closes, so the Escape that closed it, still held, does not open it again.
+    bool m_bMenuKey = false;
     float m_fAimTime = 0;               // seconds spent aiming zoomed
     Vec3 m_vGroundPoint{};              // where the last probe down hit the ground
     Vec3 m_vDeathCameraPosition{};

@@ -63,4 +63,25 @@ std::string Cp1250ToUtf8(std::string_view text) {
     return out;
 }
 
+size_t Utf16ToCp1250(const char16_t* text, char* out, size_t capacity) {
+    if (!out || capacity == 0) return 0;
+    size_t n = 0;
+    for (; text && text[n] && n + 1 < capacity; ++n) {
+        const uint32_t code = text[n];
+        char byte = '?';
+        if (code >= 0x20 && code < 0x7F) {
+            byte = char(code);
+        } else if (code >= 0xA0) {
+            for (unsigned b = 0x80; b <= 0xFF; ++b)
+                if (kUpperHalf[b - 0x80] == code) {
+                    byte = char(b);
+                    break;
+                }
+        }
+        out[n] = byte;
+    }
+    out[n] = 0;
+    return n;
+}
+
 } // namespace plat

@@ -2,11 +2,12 @@
 // OUTDIR/misc/briefing/0.bmp to 9.bmp, the end-of-demo screen into
 // OUTDIR/misc/bmp/end_screen.bmp and the start-up dialog's picture into
 // OUTDIR/misc/bmp/startup.bmp, and the backgrounds of the level-end, chapter
-// and end-game screens into OUTDIR/misc/bmp (24-bit Windows bitmaps). The
-// build runs it into data/.
+// and end-game screens and the menu's credits page into OUTDIR/misc/bmp
+// (24-bit Windows bitmaps). The build runs it into data/.
 #include "platform/image/BmpWriter.h"
 #include "tools/datafile/DataFile.h"
 #include "tools/texgen/LoadingPictures.h"
+#include "tools/texgen/MenuPictures.h"
 #include "tools/texgen/ScreenPictures.h"
 
 #include <cstdio>
@@ -44,5 +45,8 @@ int main(int argc, char** argv) {
         return 1;
     for (const texgen::SampleTexture& screen : texgen::ScreenPictures())
         if (!save(screen.picture, screen.path)) return 1;
+    if (!save(texgen::CreditsPicture(texgen::kCreditsPictureWidth, texgen::kCreditsPictureHeight),
+              texgen::kCreditsPicturePath))
+        return 1;
     return 0;
 }

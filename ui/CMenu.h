@@ -168,6 +168,9 @@ public:
     void UnloadResources();
 
     // ---- entries and pages (CMenu.cpp) ----
+    // x and y on the grid, kept by the entry in pixels (times sx and sy);
+    // the text is drawn as given (pass it through TextKeys.GetText).
+    // Returns the new entry's id.
     int AddEntry(int kind, const char* text, float x, float y, float size, bool centred, int slot, bool greyed,
                  bool rightAligned, bool indented);
     // Null when no entry has that id.
@@ -185,6 +188,12 @@ public:
     void EditKey(int virtualKey);
     // Registers a slider over a float 0..1 (ignored past 16); positions on the grid.
     void AddSlider(float x, float y, float width, float height, float* value);
+    // The steps of Update, in their order (added with the framework).
+    void SlideIn();         // framed buttons towards their places
+    void SlideOut();        // framed buttons away; builds the pending page once all are gone
+    void UpdatePointer();   // from the mouse's yaw and pitch, which are kept clamped
+    void UpdateButtons();   // button, hovered, pressed and edited entries, dragging, page presses
+    void DragSliders();
 
     // ---- drawing helpers shared by the pages (CMenu.cpp); grid positions ----
     // A picture placed over (x1, y1) .. (x2, y2) in one colour.
@@ -198,6 +207,10 @@ public:
     bool PointerInside(float x1, float y1, float x2, float y2) const;
     // The button went down in this frame.
     bool ButtonWentDown() const { return m_bButtonDown && !m_bButtonWasDown; }
+    // The steps of Render (added with the framework).
+    void DrawPage();         // everything of the page between the key table and the swatches
+    void DrawEntryTexts();   // the entries' texts with shadows, states and the caret
+    void DrawSliders();
 
     // ---- pages 0, 1, 3, 4, 6, 7, 18 (CMenuPagesGame.cpp) ----
     void BuildMainPage();

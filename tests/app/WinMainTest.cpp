@@ -92,32 +92,43 @@ TEST_F(MainLoop, APassThatHandlesAnEventRunsNoFrame) {
     EXPECT_EQ(OnePass().front(), "EEngine::Update");
 }
 
-// Until the menu has pages, Escape in it goes back to the game, through the
-// window's key events as a player's press arrives.
-TEST_F(MainLoop, EscapeInTheMenuStandInReturnsToTheGameInTheWorld) {
+// Escape reaches the menu through the window's key events as a virtual key:
+// its press closes the menu over a loaded world; without a world it walks from
+// the main page to the quit page and from any other page back to the main one.
+// The release changes nothing.
+TEST_F(MainLoop, EscapeInTheMenuClosesItOverAWorldOrWalksItsPages) {
     struct Case {
         const char* what;
         bool worldLoaded;
         int key;
-        bool openedBeforeThePress;   // else the press is the one that opened it
+        int page;
         bool stillOn;
+        int pendingPage;   // -1 none
     } cases[] = {
-        {"Escape pressed and let go in the menu", true, plat::DIK_ESCAPE, true, false},
-        {"no world to go back to", false, plat::DIK_ESCAPE, true, true},
-        {"another key", true, plat::DIK_RETURN, true, true},
-        {"the release of the press that opened it", true, plat::DIK_ESCAPE, false, true},
+        {"Escape over a world", true, plat::DIK_ESCAPE, CMenu::kPageOptions, false, -1},
+        {"no world, the main page: the quit page", false, plat::DIK_ESCAPE, CMenu::kPageMain, true, CMenu::kPageQuit},
+        {"no world, the quit page: the main page", false, plat::DIK_ESCAPE, CMenu::kPageQuit, true, CMenu::kPageMain},
+        {"another key", true, plat::DIK_RETURN, CMenu::kPageMain, true, -1},
     };
     for (const Case& c : cases) {
         Menu.Off();
         Engine.m_bWorldLoaded = c.worldLoaded;
-        if (c.openedBeforeThePress) Menu.On();
+        Menu.On();
+        ASSERT_TRUE(Menu.IsOn()) << c.what;
+        // The opening seen and the main page built, then the case's page shown.
+        Menu.m_Background.m_bOpeningSeen = true;
+        Menu.m_Background.m_iStage = 0;
+        Menu.BuildPage();
+        Menu.m_iPage = c.page;
         test::InjectKey(c.key, true);
         EXPECT_EQ(OnePass(), (Calls{"EEngine::OnKeyDown"})) << c.what;
-        Menu.On();
-        test::InjectKey(c.key, false);
-        EXPECT_EQ(OnePass(), (Calls{"EEngine::OnKeyUp"})) << c.what;
         EXPECT_EQ(Menu.IsOn(), c.stillOn) << c.what;
         EXPECT_EQ(GameSettings.m_bGameActive, !c.stillOn) << c.what;
+        EXPECT_EQ(Menu.m_iPendingPage, c.pendingPage) << c.what;
+        test::InjectKey(c.key, false);
+        EXPECT_EQ(OnePass(), (Calls{"EEngine::OnKeyUp"})) << c.what;
+        EXPECT_EQ(Menu.IsOn(), c.stillOn) << c.what << ": the release changes nothing";
+        EXPECT_EQ(Menu.m_iPendingPage, c.pendingPage) << c.what;
     }
     Engine.m_bWorldLoaded = false;
     Menu.Off();

@@ -78,6 +78,7 @@ TEST(MainGameUpdate, EndConditionsTakeTheFrameInTheirOrder) {
         EXPECT_EQ(Engine.m_bQuit, c.quit) << c.what;
         EXPECT_EQ(MainGame.m_bLevelEndActive, c.levelEnd) << c.what;
         EXPECT_EQ(GameSettings.m_bGameEnded, c.endDemo) << c.what;
+        EXPECT_EQ(GameSettings.m_bDemoEnded, c.endDemo) << c.what << ": the menu's own end-of-demo flag";
         EXPECT_EQ(MainGame.m_bEndGameActive, c.endGame) << c.what;
         EXPECT_EQ(MainGame.worldFrame, 0u) << c.what << ": the counter stands";
         EXPECT_EQ(GameTree::Count("Camera::Update"), 0) << c.what << ": no gameplay";

@@ -2,6 +2,8 @@
 // frames that hold the update back, teleporting, and the camera it drives:
 // eye height, head bob, recoil and shake.
 #include "tests/game/PlayerTestSupport.h"
+#include "platform/Keys.h"
+#include "ui/CMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,34 @@ TEST_F(PlayerLife, AShakeNearbyMovesTheCameraForTwoSecondsAndAFarOneDoesNot) {
         most = std::fmax(most, std::fabs(Player.m_fShakeAngle));
     }
     EXPECT_EQ(most, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The menu key opens the menu once per press. Escape's key-down closes the
+// menu over a world while the key is still held: that same press must not
+// open it again at the next frame.
+TEST_F(PlayerLife, TheMenuKeyOpensTheMenuOncePerPress) {
+    Engine.m_bWorldLoaded = true;
+    Hold(CPlayer::kActionMenu);
+    Frames(1);
+    ASSERT_TRUE(Menu.IsOn());
+
+    Menu.OnKeyDown(plat::VK_ESCAPE);   // the first skips the opening
+    Menu.OnKeyDown(plat::VK_ESCAPE);
+    ASSERT_FALSE(Menu.IsOn());
+    Frames(3);
+    EXPECT_FALSE(Menu.IsOn()) << "the press that closed it is still held";
+
+    Release(CPlayer::kActionMenu);
+    Frames(1);
+    Hold(CPlayer::kActionMenu);
+    Frames(1);
+    EXPECT_TRUE(Menu.IsOn()) << "a new press opens it";
+    Menu.Off();
+    Release(CPlayer::kActionMenu);
 }
 
 }  // namespace

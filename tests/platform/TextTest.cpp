@@ -1,9 +1,11 @@
 // ASCII case folding: only A-Z fold; code page 1250 letters (0x80 and above)
 // stay what they are, so a Polish capital never matches its small letter.
+#include "platform/Cp1250.h"
 #include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -66,6 +68,35 @@ TEST(Text, ContainsNoCaseAscii) {
         {"\xA5rena", "\xB9rena", false},               // a Polish capital is not its small letter
     };
     for (const Case& c : cases) EXPECT_EQ(plat::ContainsNoCaseAscii(c.text, c.part), c.found) << c.text << " / " << c.part;
+}
+
+// A host's name arrives in UTF-16: every code page 1250 letter comes back as
+// its byte, what the code page lacks as '?', and the buffer is never overrun.
+TEST(Text, Utf16ToCp1250) {
+    struct Case {
+        const char16_t* in;
+        size_t capacity;
+        const char* out;
+    } cases[] = {
+        {u"Gra", 16, "Gra"},
+        {u"Za\u017C\u00F3\u0142\u0107 g\u0119\u015Bl\u0105", 32, "Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9"},
+        {u"\u20AC \u00A0\u02D9", 8, "\x80 \xA0\xFF"},
+        {u"\u4E2D\x07\x7F\x85\xD83D\xDE00.", 16, "??????."},
+        {u"abcdef", 4, "abc"},
+        {u"", 4, ""},
+    };
+    for (const Case& c : cases) {
+        char out[40];
+        std::memset(out, 'x', sizeof out);
+        const size_t n = plat::Utf16ToCp1250(c.in, out, c.capacity);
+        EXPECT_STREQ(out, c.out);
+        EXPECT_EQ(n, std::strlen(c.out));
+        EXPECT_EQ(out[c.capacity], 'x');
+    }
+    char one[1] = {'x'};
+    EXPECT_EQ(plat::Utf16ToCp1250(u"abc", one, 1), 0u);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_EQ(plat::Utf16ToCp1250(u"abc", one, 0), 0u);
 }
 
 } // namespace

@@ -57,11 +57,14 @@ inline std::vector<std::string> HudPictures() {
 
 // The tree, the device and the fonts; the screen is width x height with the
 // layout factors to match. The world-entry counter starts past the frames
-// the HUD keeps blank.
+// the HUD keeps blank. More pictures (the menu's) are written with the HUD's,
+// before the renderer looks the tree over.
 class HudTree : public rendertest::RenderTree {
 public:
-    explicit HudTree(int width = 1024, int height = 768) : device(uint32_t(width), uint32_t(height)) {
+    explicit HudTree(int width = 1024, int height = 768, const std::vector<std::string>& morePictures = {})
+        : device(uint32_t(width), uint32_t(height)) {
         for (const std::string& name : HudPictures()) WriteTga("misc/" + name);
+        for (const std::string& name : morePictures) WriteTga("misc/" + name);
         CopySampleFonts();
         Renderer.Init();
         EFont.Init();

@@ -1,9 +1,8 @@
 // Drawing the HUD's frame and status pictures.
 #include "tools/texgen/HudFramePictures.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include "tools/texgen/Shapes.h"
+
 #include <string>
 
 namespace texgen {
@@ -14,57 +13,6 @@ constexpr uint32_t kClear = 0x00000000;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBacking = 0x60202020;    // the panels' dim inside
 constexpr uint32_t kWounded = 0xD0601010;    // drawn untinted: dark red once doubled
-
-void FillRect(Picture& p, int x0, int y0, int x1, int y1, uint32_t argb) {
-    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) p.Set(x, y, argb);
-}
-
-// A rim of the given width inside the rectangle; cut corners when bevel > 0.
-void Frame(Picture& p, int x0, int y0, int x1, int y1, int rim, int bevel, uint32_t rimArgb, uint32_t insideArgb) {
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const int dx = std::min(x - x0, x1 - 1 - x), dy = std::min(y - y0, y1 - 1 - y);
-            if (dx + dy < bevel) continue;   // cut off
-            const bool edge = dx < rim || dy < rim || dx + dy < bevel + rim;
-            p.Set(x, y, edge ? rimArgb : insideArgb);
-        }
-    }
-}
-
-// Distance of a texel's centre from (cx, cy).
-float Distance(int x, int y, float cx, float cy) { return std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy); }
-
-void Disc(Picture& p, float cx, float cy, float r, uint32_t argb) {
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x)
-            if (Distance(x, y, cx, cy) <= r) p.Set(x, y, argb);
-}
-
-void Ring(Picture& p, float cx, float cy, float r0, float r1, uint32_t argb) {
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const float d = Distance(x, y, cx, cy);
-            if (d >= r0 && d <= r1) p.Set(x, y, argb);
-        }
-}
-
-// A line of the given half-width from (ax, ay) to (bx, by).
-void Stroke(Picture& p, float ax, float ay, float bx, float by, float half, uint32_t argb) {
-    const float lx = bx - ax, ly = by - ay, len2 = lx * lx + ly * ly;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const float px = float(x) + 0.5f - ax, py = float(y) + 0.5f - ay;
-            const float t = std::clamp((px * lx + py * ly) / len2, 0.0f, 1.0f);
-            if (std::hypot(px - t * lx, py - t * ly) <= half) p.Set(x, y, argb);
-        }
-}
-
-Picture Blank(int width, int height) {
-    Picture p(width, height);
-    FillRect(p, 0, 0, width, height, kClear);
-    return p;
-}
 
 // The health and ammunition panels: a rim around their lower half, where the
 // gauge and the counters stand; the second hero's rim has cut corners.
