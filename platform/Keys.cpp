@@ -276,4 +276,15 @@ int VirtualKeyFromKey(int sdlKeycode, int sdlScancode) {
     return VirtualKeyFromKeycode(UsKeycodeFromScancode(sdlScancode));
 }
 
+int ScancodeFromName(const char* name) {
+    if (!name || !name[0]) return 0;
+    const SDL_Scancode sc = SDL_GetScancodeFromName(name);
+    return sc == SDL_SCANCODE_UNKNOWN ? 0 : int(sc);
+}
+
+int KeycodeFromScancode(int sdlScancode) {
+    if (sdlScancode <= 0 || sdlScancode >= SDL_NUM_SCANCODES) return 0;
+    return int(SDL_GetKeyFromScancode(SDL_Scancode(sdlScancode)));
+}
+
 } // namespace plat

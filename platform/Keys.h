@@ -232,4 +232,13 @@ int ScancodeFromDik(int dik);
 // neither says anything.
 int VirtualKeyFromKey(int sdlKeycode, int sdlScancode);
 
+// The SDL scan code of the key SDL calls `name` ("Escape", "Left Shift", "F8",
+// "P"; any letter case); 0 when SDL knows no key by that name. Scripted input
+// names keys with it.
+int ScancodeFromName(const char* name);
+// The SDL key code a scan code gives on the current keyboard layout; 0 for
+// none (and while the video system is not running). A scripted key event
+// carries both, as the system's own do.
+int KeycodeFromScancode(int sdlScancode);
+
 } // namespace plat

@@ -6,6 +6,7 @@
 //              [--save-world FRAME:NAME] [--look FRAME:NAME]...
 //              [--movie NAME]
 //              [--host MODE[:FRAGS:MINUTES:SCORE]] [--join ADDRESS]
+//              [--input FRAME:EVENT]...
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
@@ -73,6 +74,23 @@
 // R mode M slot S active A started B lost L", A the active slots) and a line
 // per host the search found ("host NAME MODE WORLD N/MAX", blanks in the name
 // written as underscores).
+// With --input an input event goes through the platform's event queue, as the
+// system would send it, once FRAME frames have run after the first ready one:
+// frames count as for --console, from the first world's ready frame on, and
+// go on counting while the menu is on and while a world it started loads and
+// is not ready yet; nothing is sent before the first world is ready. EVENT is
+// key:NAME (pressed, and let go a frame later), down:NAME or up:NAME, with
+// NAME "mouse" for the left button, a name of the key-name table the key
+// pages show ("Left Shift", "Right Mouse Button") or a key's SDL name
+// ("Escape", "Return", "F8", "P"), letter case aside; or point:X,Y, a mouse
+// move that puts the menu's pointer at X,Y of the 1024 x 768 layout (send it
+// once the menu is on: opening zeroes the pointer). The events of a frame
+// are taken before the next one, key messages, key state and mouse alike (an
+// input tick follows them). The report
+// ends with whether the menu is on and its page ("menu O page N") and
+// the world file loaded last ("world NAME", "-" for none). A run the game
+// ends itself once its world was ready (the menu's Quit) is whole: it saves
+// its shot, reports and ends with 0.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -114,6 +132,7 @@
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
 #include "ui/CMenu.h"
+#include "ui/Panel.h"
 #include "world/CutScene.h"
 #include "world/EWorldMgr.h"
 #include "world/GameAI.h"
@@ -187,6 +206,22 @@ struct RigidRagDoll {
     bool done = false;
 };
 
+// --- input events ---
+// One event of --input, sent through the platform's event queue at its frame.
+// `key:NAME` is kept as its press and, a frame later, its release.
+struct InputEvent {
+    enum class Kind { Down, Up, Point };
+    long frame = 0;   // frames run after the first ready frame
+    Kind kind = Kind::Down;
+    std::string name;   // Down and Up: the key as given
+    double x = 0.0, y = 0.0;   // Point: on the 1024 x 768 layout
+    // What the name stands for, found once the program is up: a mouse button
+    // (0 the left), or an SDL scan code and the key code it gives.
+    int button = -1;
+    int scancode = 0, keycode = 0;
+    bool done = false;
+};
+
 struct Options {
     std::string data;
     std::string world;   // empty: the settings' start world
@@ -216,6 +251,8 @@ struct Options {
     int hostLimits[3] = {0, 0, 0};   // frags, minutes, score
     // --join: the host searched for and joined; empty: none.
     std::string joinAddress;
+    // --- input events ---
+    std::vector<InputEvent> inputs;
 };
 
 // The clock of a run with --step: the seconds of the frames run so far.
@@ -296,6 +333,57 @@ bool ParseHost(std::string_view text, Options& o) {
         if (numbers[i] < 0 || numbers[i] > 100000) return false;
     o.hostMode = int(numbers[0]);
     for (int i = 0; i < 3; ++i) o.hostLimits[i] = int(numbers[i + 1]);
+    return true;
+}
+
+// --- input events ---
+// --input FRAME:EVENT with EVENT key:NAME, down:NAME, up:NAME or point:X,Y.
+// The key names are looked up once the program is up (the key-name table
+// comes from the text keys); here only their form is checked.
+bool ParseInput(std::string_view text, Options& o, std::string& error) {
+    const std::string usage = "--input needs FRAME:EVENT (a frame from 0 to 1000000; EVENT key:NAME, down:NAME, "
+                              "up:NAME or point:X,Y with X from 0 to 1024 and Y from 0 to 768), not " +
+                              std::string(text);
+    const size_t colon = text.find(':');
+    const size_t second = colon == std::string_view::npos ? colon : text.find(':', colon + 1);
+    InputEvent event;
+    const char* last = colon == std::string_view::npos ? text.data() : text.data() + colon;
+    auto [end, ec] = std::from_chars(text.data(), last, event.frame);
+    if (colon == std::string_view::npos || ec != std::errc() || end != last || event.frame < 0 ||
+        event.frame > 1000000 || second == std::string_view::npos) {
+        error = usage;
+        return false;
+    }
+    const std::string_view kind = text.substr(colon + 1, second - colon - 1);
+    const std::string_view rest = text.substr(second + 1);
+    if (kind == "point") {
+        const size_t comma = rest.find(',');
+        if (comma == std::string_view::npos || !ParseNumber(rest.substr(0, comma), event.x) ||
+            !ParseNumber(rest.substr(comma + 1), event.y) || event.x < 0 || event.x > 1024 || event.y < 0 ||
+            event.y > 768) {
+            error = usage;
+            return false;
+        }
+        event.kind = InputEvent::Kind::Point;
+        o.inputs.push_back(event);
+        return true;
+    }
+    if (kind != "key" && kind != "down" && kind != "up") {
+        error = "--input: no event named \"" + std::string(kind) + "\" (key, down, up or point)";
+        return false;
+    }
+    if (rest.empty() || rest.size() >= size_t(CmdMgr::kNameSize)) {
+        error = usage;
+        return false;
+    }
+    event.name = rest;
+    event.kind = kind == "up" ? InputEvent::Kind::Up : InputEvent::Kind::Down;
+    o.inputs.push_back(event);
+    if (kind == "key") {
+        event.kind = InputEvent::Kind::Up;
+        ++event.frame;
+        o.inputs.push_back(event);
+    }
     return true;
 }
 
@@ -503,6 +591,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.joinAddress = v;
+        } else if (arg == "--input") {   // --- input events ---
+            if (!value(v) || !ParseInput(v, o, error)) return false;
         } else {
             error = "unknown argument " + std::string(arg);
             return false;
@@ -515,19 +605,77 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
     return true;
 }
 
+// Sends a key's or a mouse button's press or release through the platform's
+// event queue, as the system would: a key event names the key's place (its SDL
+// scan code) and the key code the layout gives there.
+void SendKey(int scancode, bool down) {
+    plat::Event e;
+    e.kind = down ? plat::EventKind::KeyDown : plat::EventKind::KeyUp;
+    e.scancode = scancode;
+    e.keycode = plat::KeycodeFromScancode(scancode);
+    plat::InjectEvent(e);
+}
+
+void SendButton(int button, bool down) {
+    plat::Event e;
+    e.kind = down ? plat::EventKind::MouseButtonDown : plat::EventKind::MouseButtonUp;
+    e.button = button;
+    plat::InjectEvent(e);
+}
+
 // Presses or lets go of a key state through the input layer, as the system
 // would: keys 0..255 are keyboard scan codes, 256..258 mouse buttons.
 void Press(int code, bool down) {
-    plat::Event e;
-    if (code >= CmdMgr::kFirstMouseState) {
-        e.kind = down ? plat::EventKind::MouseButtonDown : plat::EventKind::MouseButtonUp;
-        e.button = code - CmdMgr::kFirstMouseState;
-    } else {
-        e.kind = down ? plat::EventKind::KeyDown : plat::EventKind::KeyUp;
-        e.scancode = plat::ScancodeFromDik(code);
-    }
-    plat::InjectEvent(e);
+    if (code >= CmdMgr::kFirstMouseState) SendButton(code - CmdMgr::kFirstMouseState, down);
+    else SendKey(plat::ScancodeFromDik(code), down);
 }
+
+// --- input events ---
+// What each key name of --input stands for: "mouse" the left button, else a
+// name of the key-name table (the names the key pages show, mouse buttons
+// among them), else a key SDL knows by that name; letter case aside. False,
+// with the error set, for a name none of them knows.
+bool ResolveInputKeys(Options& o, std::string& error) {
+    for (InputEvent& e : o.inputs) {
+        if (e.kind == InputEvent::Kind::Point) continue;
+        if (CompareNoCase(e.name.c_str(), "mouse") == 0) {
+            e.button = 0;
+            continue;
+        }
+        int code = -1;
+        for (int i = 1; i < CmdMgr::kStates && code < 0; ++i)
+            if (CmdMgr.m_KeyNames[i][0] && CompareNoCase(CmdMgr.m_KeyNames[i], e.name.c_str()) == 0) code = i;
+        if (code >= CmdMgr::kFirstMouseState) {
+            e.button = code - CmdMgr::kFirstMouseState;
+            continue;
+        }
+        e.scancode = code > 0 ? plat::ScancodeFromDik(code) : plat::ScancodeFromName(e.name.c_str());
+        if (!e.scancode) {
+            error = "--input: no key is named \"" + e.name + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The mouse counts that carry the menu's pointer from the mouse's yaw or pitch
+// `from` to the one that puts it at `to` of the layout's `size`: the pointer
+// stands at yaw / pi of the screen's width and pitch / pi of its height, and
+// in the menu a count turns yaw by a hundredth of the sensitivity (less while
+// aiming or through a scope, as the mouse divides) and pitch by twice that.
+struct PointerScale {
+    double yawPerCount = 0.0, pitchPerCount = 0.0;
+
+    static PointerScale Now() {
+        const double k = double(std::max(GameSettings.m_fMouseSensitivity, Mouse::kMinSensitivity)) * 0.01;
+        const double zoom = (Panel.m_bSniperScope || Panel.m_bZoomScope) ? 2.0 : 0.0;
+        return {k / (1.0 + 2.0 * double(Bronie.m_fAimBlend) + zoom), 2.0 * k / (1.0 + zoom)};
+    }
+    static long Counts(double from, double to, double size, double perCount) {
+        return std::lround((to / size * kPi - from) / perCount);
+    }
+    static constexpr double kPi = 3.14159265358979323846;
+};
 
 // The run after the start-up: the frames and what happens in them.
 class Run {
@@ -554,6 +702,7 @@ public:
         if (!AimUseTarget()) return false;
         PressDueHolds();
         RunDueConsoleLines();
+        SendDueInput();
         if (!RunDueKills()) return false;
         SaveWorldWhenDue();
         if (!LookWhenDue()) return false;
@@ -563,6 +712,7 @@ public:
     bool Finished() const {
         return m_ready && m_framesAfterReady >= m_o.frames && m_gameTime >= m_o.seconds;
     }
+    bool Ready() const { return m_ready; }
     int Explosions() const { return m_explosions; }
     const std::string& Error() const { return m_error; }
 
@@ -576,6 +726,7 @@ private:
             if (!AimUseTarget()) return false;
             PressDueHolds();
             RunDueConsoleLines();
+            SendDueInput();
             if (!RunDueKills()) return false;
             SaveWorldWhenDue();
             if (!LookWhenDue()) return false;
@@ -695,6 +846,39 @@ private:
             Console.ExecuteLine(line.command.c_str());
             line.done = true;
         }
+    }
+
+    // --- input events ---
+    // Sends the input events whose frame has come, in the order given, and
+    // after them an input tick: the mouse and the keyboard state take events
+    // in at a tick, so the next frame sees them whatever the timer's pace.
+    void SendDueInput() {
+        bool sent = false;
+        // A pointer move starts where the ones sent before it in this frame end.
+        double yaw = Mouse.m_Current.yaw, pitch = Mouse.m_Current.pitch;
+        for (InputEvent& e : m_o.inputs) {
+            if (e.done || m_framesAfterReady < e.frame) continue;
+            e.done = true;
+            sent = true;
+            const bool down = e.kind == InputEvent::Kind::Down;
+            if (e.kind != InputEvent::Kind::Point) {
+                if (e.button >= 0) SendButton(e.button, down);
+                else SendKey(e.scancode, down);
+                continue;
+            }
+            const PointerScale scale = PointerScale::Now();
+            plat::Event motion;
+            motion.kind = plat::EventKind::MouseMotion;
+            motion.dx = int(PointerScale::Counts(yaw, e.x, 1024.0, scale.yawPerCount));
+            motion.dy = int(PointerScale::Counts(pitch, e.y, 768.0, scale.pitchPerCount));
+            yaw += motion.dx * scale.yawPerCount;
+            pitch += motion.dy * scale.pitchPerCount;
+            plat::InjectEvent(motion);
+        }
+        if (!sent) return;
+        plat::Event tick;
+        tick.kind = plat::EventKind::InputTick;
+        plat::InjectEvent(tick);
     }
 
     // Writes the world once its frame has come, with the world-wide values the
@@ -1104,6 +1288,8 @@ void ReportSession() {
 }
 
 int RunWorld(Options& o) {
+    std::string inputError;
+    if (!ResolveInputKeys(o, inputError)) return Fail(kExitUsage, inputError);
     for (Hold& h : o.holds) {
         const int32_t* binding = CmdMgr.m_Bindings[h.action];
         h.code = binding[0] ? binding[0] : binding[1];
@@ -1138,7 +1324,10 @@ int RunWorld(Options& o) {
     Run run(o);
     RunProgramLoop([&run] { return run.AfterFrame(); });
     if (!run.Error().empty()) return Fail(kExitFailed, run.Error() + ": " + world);
-    if (!run.Finished()) return Fail(kExitFailed, "the program ended before the frames were run");
+    // The game may end the run itself once its world was ready (the menu's
+    // Quit, a script's "quit"), as it would end the program: that run is whole.
+    if (!run.Finished() && !(run.Ready() && Engine.m_bQuit))
+        return Fail(kExitFailed, "the program ended before the frames were run");
 
     if (!o.shot.empty()) {
         std::error_code ec;
@@ -1190,6 +1379,10 @@ int RunWorld(Options& o) {
         // The pictures the movie of --movie showed.
         if (!o.movie.empty()) std::printf("movie frames %d\n", Movie.m_nFramesShown);
         ReportSession();
+        // --- input events ---
+        // Whether the menu is on and its page, and the world file loaded last.
+        std::printf("menu %d page %d\n", Menu.IsOn() ? 1 : 0, int(Menu.m_iPage));
+        std::printf("world %s\n", Engine.m_szCurrentWorld[0] ? Engine.m_szCurrentWorld : "-");
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 // The scan-code numbering stored in key bindings, and the menus' virtual keys.
 #include "platform/Keys.h"
+#include "platform/Window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -152,6 +153,35 @@ TEST(Keys, VirtualKeysForMenus) {
     };
     for (const VkCase& c : cases)
         EXPECT_EQ(plat::VirtualKeyFromKey(c.key, c.scancode), c.vk) << "key code " << c.key;
+}
+
+// Scripted input names a key as SDL does, in any letter case; the event it
+// makes carries the key code the layout gives, so the menus see the same
+// virtual key and the keyboard state the same number as for a real press.
+TEST(Keys, NamedKeysGiveTheirVirtualKeyAndNumber) {
+    ASSERT_TRUE(plat::InitVideo());
+    struct NameCase {
+        const char* name;
+        int vk;
+        int dik;
+    } cases[] = {
+        {"Escape", 27, plat::DIK_ESCAPE},  {"escape", 27, plat::DIK_ESCAPE},   {"P", 'P', plat::DIK_P},
+        {"p", 'P', plat::DIK_P},           {"Return", 13, plat::DIK_RETURN},   {"Space", 32, plat::DIK_SPACE},
+        {"F8", 119, plat::DIK_F8},         {"Left Shift", 16, plat::DIK_LSHIFT}, {"CapsLock", 20, plat::DIK_CAPITAL},
+        {"Left", 37, plat::DIK_LEFT},      {"Right", 39, plat::DIK_RIGHT},     {"Delete", 46, plat::DIK_DELETE},
+        {"Backspace", 8, plat::DIK_BACK},  {"-", 189, plat::DIK_MINUS},        {".", 190, plat::DIK_PERIOD},
+        {"\\", 220, plat::DIK_BACKSLASH}, {"7", '7', plat::DIK_7},
+    };
+    for (const NameCase& c : cases) {
+        const int sc = plat::ScancodeFromName(c.name);
+        EXPECT_EQ(plat::VirtualKeyFromKey(plat::KeycodeFromScancode(sc), sc), c.vk) << c.name;
+        EXPECT_EQ(plat::DikFromScancode(sc), c.dik) << c.name;
+    }
+    for (const char* unknown : {"", "Fly", "Left  Shift", "Escape "}) EXPECT_EQ(plat::ScancodeFromName(unknown), 0);
+    EXPECT_EQ(plat::ScancodeFromName(nullptr), 0);
+    EXPECT_EQ(plat::KeycodeFromScancode(0), 0);
+    EXPECT_EQ(plat::KeycodeFromScancode(-3), 0);
+    EXPECT_EQ(plat::KeycodeFromScancode(SDL_NUM_SCANCODES), 0);
 }
 
 } // namespace

@@ -1,0 +1,276 @@
+// The menu driven end to end by zorv-harness in the sample room, by pointer,
+// mouse button and keys sent through the event queue: Escape opens it over
+// the game with its buttons and pointer; the video page's stencil box and a
+// key bound on the key page are written to "save\keys.cfg" and the key walks;
+// Quit ends the run; saving on the save page's first row and loading that
+// slot back; a new game; hosting a session. Positions are those of the pages'
+// layouts on the 1024 x 768 grid.
+#include "tests/support/HarnessRun.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Picture;
+
+// The input of one run: keys and clicks at frames counted from the room's
+// first ready frame.
+class Script {
+public:
+    Script& Key(long frame, const std::string& name) { return Add(frame, "key:" + name); }
+    Script& Down(long frame, const std::string& name) { return Add(frame, "down:" + name); }
+    Script& Up(long frame, const std::string& name) { return Add(frame, "up:" + name); }
+    Script& Point(long frame, double x, double y) {
+        return Add(frame, "point:" + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+    // The pointer moved there, and the button pressed two frames later and
+    // let go at the next: the entry under the pointer is hovered when the
+    // button comes up, which is what activates it.
+    Script& Click(long frame, double x, double y) { return Point(frame, x, y).Key(frame + 2, "mouse"); }
+    // Two presses on one place well within the double click's 0.4 s.
+    Script& DoubleClick(long frame, double x, double y) { return Click(frame, x, y).Key(frame + 6, "mouse"); }
+    // Escape over the game, then Space, which skips the background's opening
+    // the first time the menu opens in a run.
+    Script& Open(long frame) { return Key(frame, "Escape").Key(frame + 3, "Space"); }
+
+    const std::vector<std::string>& Args() const { return m_args; }
+
+private:
+    Script& Add(long frame, const std::string& event) {
+        m_args.push_back("--input");
+        m_args.push_back(std::to_string(frame) + ":" + event);
+        return *this;
+    }
+    std::vector<std::string> m_args;
+};
+
+// A page change takes up to 50 frames: the old page's framed buttons slide
+// out (a third of a second from the left column, twice that from x = 680),
+// then the new page's slide in (up to a third of a second); the scripts
+// leave that much between the clicks that turn pages.
+
+// Places on the pages, on the grid: inside a framed button at x = 150 of the
+// main and options pages' rows (one every 56 from y = 200), inside the page's
+// bottom-right button at x = 680, and other entries by their layout.
+constexpr double kRowX = 250;
+double RowY(int row) { return 200 + 56 * row + 16; }
+constexpr double kRightButtonX = 770;
+constexpr double kBackY = 592 + 16;   // Back at the bottom left of most pages
+
+// What a run leaves: its outcome, the menu's screenshots (F8) in the order
+// taken and "save\keys.cfg".
+struct MenuRun {
+    test::HarnessOutcome outcome;
+    std::vector<Picture> screenshots;
+    std::string keys;
+    std::vector<std::string> saves, pictures;   // the slots' files in "save\", automatic ones left out
+};
+
+// A seeded run of the sample room at fifty frames a second with the script's
+// input and `more` arguments, reporting at its end, on a fresh copy of the tree.
+std::unique_ptr<MenuRun> RunMenu(const Script& script, const std::vector<std::string>& more) {
+    test::SampleDataCopy copy;
+    std::vector<std::string> args = test::SampleRoomArgs(copy.Root().string(), more);
+    args.insert(args.end(), script.Args().begin(), script.Args().end());
+    auto run = std::make_unique<MenuRun>();
+    run->outcome = test::RunHarness(args, std::chrono::minutes(8));
+    for (int n = 0;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "zq_screen%04d.bmp", n);
+        const std::string bmp = copy.Read(name);
+        if (bmp.empty()) break;
+        run->screenshots.push_back(Picture::FromBmp(bmp));
+    }
+    run->keys = copy.Read("save/keys.cfg");
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(copy.Root() / "save", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("auto") != std::string::npos) continue;   // the room's automatic save
+        if (entry.path().extension() == ".sav") run->saves.push_back(entry.path().stem().string());
+        if (entry.path().extension() == ".bmp") run->pictures.push_back(entry.path().stem().string());
+    }
+    return run;
+}
+
+// A report line's words after its kind ("menu 1 page 0" -> "1 page 0"); empty when missing.
+std::string Line(const std::string& out, const std::string& kind) {
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);)
+        if (text.rfind(kind + " ", 0) == 0) return text.substr(kind.size() + 1);
+    return {};
+}
+
+// A region of the layout in fractions of the picture.
+test::Region Grid(double x1, double y1, double x2, double y2) { return {x1 / 1024, y1 / 768, x2 / 1024, y2 / 768}; }
+
+std::vector<double> Mean(const Picture& p, const test::Region& r) { return p.Mean(r.left, r.top, r.right, r.bottom); }
+
+// Where the pointer stands for the main page's and the options page's
+// screenshots: below the lower strip, where the background stands still.
+constexpr double kPointerOnMain[2] = {560, 650}, kPointerOnOptions[2] = {720, 690};
+
+// Offsets in "save\keys.cfg": the version, then two keys a command.
+constexpr size_t kKeysFileSize = 2120, kForwardFirstKey = 4 + 3 * 8, kStencil = 2108;
+constexpr int kKeyP = 0x19, kKeyW = 0x11;
+
+// Each run is made once for the tests that read it.
+class MenuScene : public ::testing::Test {
+protected:
+    // A tour of the menu: the room's screenshot, Escape, the main page's
+    // screenshot; the options page's; the video page's stencil box; on the
+    // key page forward's first cell clicked, then P; back to the main page and
+    // through the quit page's way back to the game; P held for half a second;
+    // Escape again, and Quit.
+    static const MenuRun& Tour() {
+        static const std::unique_ptr<MenuRun> run = [] {
+            Script s;
+            s.Key(1, "F8");
+            s.Open(3);
+            s.Point(40, kPointerOnMain[0], kPointerOnMain[1]).Key(45, "F8");
+            s.Click(50, kRowX, RowY(4));                    // Config
+            s.Point(90, kPointerOnOptions[0], kPointerOnOptions[1]).Key(95, "F8");
+            s.Click(100, kRowX, RowY(0));                   // Video
+            s.Click(140, 275, 214 + 16);                    // the stencil option
+            s.Click(150, kRowX, kBackY);                    // Back to the options
+            s.Click(190, kRowX, RowY(3));                   // Keys
+            s.Click(230, 520, 220 + 16);                    // forward's first cell
+            s.Key(240, "P");
+            s.Click(250, kRowX, kBackY);                    // Back to the options
+            s.Click(310, kRowX, RowY(6));                   // Back (at the Quit row) to the main page
+            s.Click(350, kRowX, RowY(6));                   // Quit
+            s.Click(380, 512, 380 + 16);                    // the quit page's way back to the game
+            s.Down(390, "P").Up(415, "P");
+            s.Key(425, "Escape");
+            s.Click(450, kRowX, RowY(6));                   // Quit
+            s.Click(480, 512, 340 + 16);                    // the quit page's Quit
+            // Far more frames than the tour takes: only Quit ends it in time.
+            return RunMenu(s, {"--frames", "100000"});
+        }();
+        return *run;
+    }
+
+    // Forward for half a second, the menu, the save page's Save on its first
+    // row (the new-save entry, selected as the page opens); a strafe left;
+    // the menu again and a double click on the load page's first row.
+    static const MenuRun& SaveAndLoad() {
+        static const std::unique_ptr<MenuRun> run = [] {
+            Script s;
+            s.Open(30);
+            s.Click(70, kRowX, RowY(3));                    // Save
+            s.Click(110, 290, 604 + 16);                    // the save page's Save
+            s.Key(165, "Escape");                           // no opening the second time
+            s.Click(190, kRowX, RowY(2));                   // Load
+            s.DoubleClick(230, 650, 220 + 23);              // the first row
+            return RunMenu(s, {"--hold", "forward:0.5", "--hold", "left:0.5@2.6", "--frames", "255"});
+        }();
+        return *run;
+    }
+};
+
+// The menu replaces the room; the main page's framed buttons stand in their
+// column where the options page, shown next, has none (its rows four and
+// five), and the pointer is drawn where the mouse put it.
+TEST_F(MenuScene, OpensOverTheGameWithItsButtonsAndPointer) {
+    const MenuRun& run = Tour();
+    ASSERT_EQ(run.screenshots.size(), 3u) << run.outcome.err;
+    const Picture &room = run.screenshots[0], &main = run.screenshots[1], &options = run.screenshots[2];
+    ASSERT_GT(room.width, 0u);
+    ASSERT_EQ(main.width, room.width);
+    ASSERT_EQ(options.width, room.width);
+
+    const test::Region whole = Grid(0, 0, 1024, 768);
+    EXPECT_GT(test::Distance(Mean(room, whole), Mean(main, whole)), 30.0) << "the menu replaces the room";
+    // Rows four and five (Config and Info) of the main page's column.
+    const test::Region lowerRows = Grid(118, 412, 374, 524);
+    EXPECT_GT(test::Distance(Mean(main, lowerRows), Mean(options, lowerRows)), 6.0);
+    EXPECT_GT(test::LocalContrast(main, lowerRows), 1.5 * test::LocalContrast(options, lowerRows))
+        << "the frames and their words add detail";
+    // The pointer, 32 x 32 from where it stands, over a still background.
+    auto at = [](const double p[2]) { return Grid(p[0] + 4, p[1] + 4, p[0] + 28, p[1] + 28); };
+    EXPECT_GT(test::Distance(Mean(main, at(kPointerOnMain)), Mean(options, at(kPointerOnMain))), 20.0);
+    EXPECT_GT(test::Distance(Mean(options, at(kPointerOnOptions)), Mean(main, at(kPointerOnOptions))), 20.0);
+}
+
+TEST_F(MenuScene, TheStencilBoxFlipsItsByteInTheKeysFile) {
+    const MenuRun& run = Tour();
+    ASSERT_EQ(run.keys.size(), kKeysFileSize) << run.outcome.err;
+    EXPECT_EQ(run.keys[kStencil], 0) << "stencil shadows, on by default, switched off";
+}
+
+// P is bound to forward's first key (W, bound elsewhere nowhere, leaves it),
+// and held for half a second it walks the player forward.
+TEST_F(MenuScene, AKeyBoundOnTheKeyPageWalksThePlayer) {
+    const MenuRun& run = Tour();
+    ASSERT_EQ(run.keys.size(), kKeysFileSize) << run.outcome.err;
+    EXPECT_EQ(test::Le32(run.keys, kForwardFirstKey), uint32_t(kKeyP));
+    for (size_t at = 4; at < 4 + 260 * 8; at += 4) EXPECT_NE(test::Le32(run.keys, at), uint32_t(kKeyW)) << at;
+    test::WorldPoint p;
+    ASSERT_TRUE(test::FindPlayer(run.outcome.out, p)) << run.outcome.out;
+    EXPECT_GT(p.z, 240.0 + 90.0) << "half a second at a run of about 300 units a second";
+    EXPECT_LT(p.z, 240.0 + 200.0);
+}
+
+// The quit page's Quit ends the run before its frames: whole, with status 0.
+TEST_F(MenuScene, QuitEndsTheRun) {
+    const MenuRun& run = Tour();
+    EXPECT_EQ(run.outcome.status, 0) << run.outcome.err;
+    EXPECT_EQ(Line(run.outcome.out, "menu"), "0 page 7") << "left from the quit page";
+}
+
+// Saving on the first row writes the slot and its picture at once and
+// closes the menu; the double click on the slot brings the player back from
+// his strafe to where he saved.
+TEST_F(MenuScene, SavesOnTheFirstRowAndADoubleClickLoadsItBack) {
+    const MenuRun& run = SaveAndLoad();
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+    ASSERT_EQ(run.saves.size(), 1u);
+    EXPECT_EQ(run.pictures, run.saves) << "the slot's picture beside it";
+    EXPECT_EQ(Line(run.outcome.out, "menu"), "0 page 3") << "the load closed the menu";
+    test::WorldPoint p;
+    ASSERT_TRUE(test::FindPlayer(run.outcome.out, p)) << run.outcome.out;
+    EXPECT_NEAR(p.x, 0.0, 8.0) << "back from the strafe";
+    EXPECT_GT(p.z, 240.0 + 90.0) << "where he had run to";
+    EXPECT_LT(p.z, 240.0 + 200.0);
+}
+
+// New game, confirmed over the loaded room, starts the new game's world.
+TEST_F(MenuScene, NewGameStartsItsWorld) {
+    Script s;
+    s.Open(2);
+    s.Click(30, kRowX, RowY(0));                        // New game
+    s.Click(70, 460, 380 + 16);                         // Yes
+    s.Click(110, kRightButtonX, 592 + 16);              // Start
+    const auto run = RunMenu(s, {"--frames", "130"});
+    ASSERT_EQ(run->outcome.status, 0) << run->outcome.err;
+    EXPECT_EQ(Line(run->outcome.out, "world"), "worlds\\05_siberia_02_tobiah.w");
+    EXPECT_EQ(Line(run->outcome.out, "menu").substr(0, 1), "0");
+}
+
+// With multiplayer enabled the main page's entry opens the lobby: hosting,
+// mode 1 chosen on the settings page, then the hero page's Host starts the
+// mode's world as the session's server.
+TEST_F(MenuScene, TheHostPagesStartAModeOneSession) {
+    Script s;
+    s.Open(2);
+    s.Click(30, kRowX, RowY(1));                        // Multiplayer
+    s.Click(70, kRowX, RowY(0));                        // Host
+    s.Click(110, 470, 256 + 16);                        // the mode: 0 to 1
+    s.Click(120, kRightButtonX, 536 + 16);              // Choose
+    s.Click(170, kRightButtonX, 592 + 16);              // Host
+    const auto run = RunMenu(s, {"--console", "1:EnableMultiplayer 1", "--frames", "230"});
+    ASSERT_EQ(run->outcome.status, 0) << run->outcome.err;
+    const std::string session = Line(run->outcome.out, "session");
+    EXPECT_EQ(session.rfind("role 1 mode 1 ", 0), 0u) << session;
+}
+
+} // namespace
