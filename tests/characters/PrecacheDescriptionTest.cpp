@@ -34,6 +34,7 @@ uint32_t Progress() { return Console.GetLoadingScreen().GetDone(); }
 
 TEST(PrecacheDescription, EveryRequestCountsTheModelAndVoicesLoadOnce) {
     EngineTree tree;
+    GameSettings.m_bVoices = false;   // the plain voice sets
     strPostacDsc& d = Describe(3, "guard", 100);
     CopyText(d.model, sizeof d.model, "models\\guard.x");
     d.sound_category = 4;
