@@ -418,7 +418,7 @@ void CBronie::UpdateSwitch() {
         }
     }
     // The next weapon-state message carries the new weapon.
-    Multi.m_iWeaponState = -1;
+    Multi.m_iOwnWeapon = -1;
 }
 
 // --- firing --------------------------------------------------------------------

@@ -13,9 +13,11 @@
 #include "platform/math/Math.h"
 #include "platform/net/Net.h"
 #include "multi/CMultiMessages.h"
+#include "multi/MultiOverlay.h"
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <random>
 
 struct ItemDescription;
 struct ItemInstance;
@@ -230,6 +232,10 @@ public:
     uint32_t GetNameColor(int32_t index) const {
         return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;
     }
+    bool IsSessionLost() const { return m_bSessionLost; }   // the connection to the session is gone
+    bool IsGameOver() const { return m_bGameOver; }
+    // The own slot, safe to index with.
+    uint32_t OwnSlot() const { return m_iMySlot >= 0 && m_iMySlot < kMaxPlayers ? uint32_t(m_iMySlot) : kNoSlot; }
     // The match has not started yet: object actions wait for it.
     bool IsMatchWaiting() const { return !m_bGameStarted; }
 
@@ -252,7 +258,7 @@ public:
     bool m_bHostSelected = false;  // a host of the list was chosen: world entry connects to it
     bool m_bTerminated = false;    // the server ended the session: the next update clears the avatars
     int m_iMySlot = 0;             // the own player's slot in the session
-    int m_iLastAttacker = -1;      // who last hurt the own player
+    int m_iLastAttacker = int(kNoSlot);   // the slot that last hurt the own player (16: none)
     Vec3 m_vLastHitPosition{};
     float m_fFrameTime = 0.0f;     // this update's frame time, seconds
     int32_t m_iLastTeamCount[2] = {0, 0};
@@ -273,60 +279,237 @@ public:
 
 private:
     void ApplyTermination();
+    void PrecachePlayerModels();
+    std::minstd_rand m_Random{20261217u};   // the death camera's direction
     void DispatchReceived(const net::Event& event, net::DPNID sender);
     void CreateClientInterface();
 
 public:
-    // ---- what other folders call that the multiplayer game will do; each does
-    // the least until then ----
-    // --- the player ---
-    bool IsSessionLost() const { return m_bSessionLost; }   // the connection to the session is gone
-    bool IsOwnPlayerAlive() const { return true; }
-    bool IsGameOver() const { return m_bGameOver; }
-    void CheckPlayerStuck() { NoteCall("CMulti::CheckPlayerStuck"); }
-    // --- the weapons and items ---
-    // Another player takes a bullet: no other players yet.
-    bool BulletHit(const ItemDescription* /*weapon*/, const IntersectResult* /*hit*/, HOBJECT /*shooter*/,
-                   int /*hitCode*/) {
-        NoteCall("CMulti::BulletHit");
-        return false;
-    }
-    // Pickups: one taken here, and a world item the server offers as a respawning pickup.
-    void TakePickup(ItemInstance* /*item*/) { NoteCall("CMulti::TakePickup"); }
-    void AddItemSpawn(const ItemDescription* /*desc*/, const Vec3& /*position*/, const ERotation& /*orientation*/) {
-        ++m_nItemSpawns;
-    }
-    // The own player is in play (joined and spawned); always so until the game exists.
-    bool IsOwnPlayerInPlay() const { return true; }
-    // --- the characters ---
-    // The character object of a remote player by slot (none yet), and the
-    // slot 0..15 of the player whose object that is (0 for the local player's
-    // body or none).
-    HOBJECT GetRemotePlayerObject(int /*slot*/) const {
-        NoteCall("CMulti::GetRemotePlayerObject");
-        return nullptr;
-    }
-    // Whether a remote player's object plays in the own team (no team mates
-    // yet), and that player's name and colour index (an empty name).
-    bool IsTeammate(HOBJECT /*object*/) const {
-        NoteCall("CMulti::IsTeammate");
-        return false;
-    }
-    void GetPlayerNameByObject(HOBJECT /*object*/, char* name, size_t capacity, int32_t* /*colorIndex*/) const {
-        NoteCall("CMulti::GetPlayerNameByObject");
-        if (name && capacity) name[0] = 0;
-    }
-    int PlayerIndexOfObject(HOBJECT /*object*/) const { return 0; }
+    // ---- remote players (CMultiPlayers.cpp) ----
+    static constexpr int kAnimations = 17;        // lower-body animations, by index
+    static constexpr int kSoundEvents = 256;
+    // The skinned model of a player record's model number 0..3, and the
+    // goggles model 1 wears.
+    static const char* const kPlayerModels[strMultiPlayer::kModels];
+    static constexpr const char* kGogglesModel = "prefabs\\postacie\\rusko_gogle.x";
+    // A carried weapon's look on an avatar, by weapon number (the item's
+    // Unique_Id): its model, the character's socket it sits in and the
+    // upper-body animation. Numbers without a row show no weapon.
+    struct strWeaponLook {
+        const char* model;
+        const char* socket;
+        const char* animation;
+    };
+    static const strWeaponLook* WeaponLook(int32_t weapon);   // null for 0, 1 and above 12
+    static bool IsStandingAnimation(int32_t index) { return index == 0 || index == 13 || index == 14 || index == 16; }
+
+    // The avatar of a slot: a skinned character at the slot's last received
+    // position, named "multi<slot>", with goggles for model 1.
+    void CreatePlayerCharacter(uint32_t slot);
+    // The character object of a player by slot (null outside the table or
+    // without one), and the slot 0..15 whose character the object is (0 for
+    // the own body or none).
+    HOBJECT GetRemotePlayerObject(int slot) const;
+    int PlayerIndexOfObject(HOBJECT object) const;
+    // The name (empty when no player's character is the object) and colour
+    // number of the player whose character the object is.
+    void GetPlayerNameByObject(HOBJECT object, char* name, size_t capacity, int32_t* colorIndex) const;
+    // The object is the character of an active player of the own team.
+    bool IsTeammate(HOBJECT object) const;
+    // The own player without ground below gets its collision data refreshed.
+    void CheckPlayerStuck();
+    // Steps of the per-frame update, in the order Update calls them.
+    void UpdateJoiningAndLeaving();
+    void UpdateOwnState();
+    void UpdatePlacingAvatars();
+    void UpdateGrenadeThrows();
+    void UpdateOwnAnimation();
+    void UpdateAvatarAnimations();
+    void UpdateStateBroadcast();
+    void UpdateSoundEvents();
+    // Receivers (the dispatch has checked each message against its layout).
+    void ReceiveIntroducing(uint8_t* message, size_t size, net::DPNID sender);    // queued, server
+    void ReceiveIntroducing2(const uint8_t* message, size_t size, net::DPNID sender);   // queued, server
+    void ReceivePlayerInfo(const uint8_t* message, size_t size);    // at once, client
+    void ReceivePlayerState(const uint8_t* message, size_t size);   // at once, server
+    void ReceivePlayerStates(const uint8_t* message, size_t size);  // at once, client
+    void ReceivePlayerAnim(const uint8_t* message, size_t size);    // at once, server
+    void ReceivePlayerLeft(const uint8_t* message, size_t size);    // at once, client
+    void ReceivePlayerSound(const uint8_t* message, size_t size);   // queued, both
+
+    // The lower-body animations by index (Reset fills them).
+    const char* m_AnimNames[kAnimations] = {};
+    float m_fOwnStateTimer = 0.0f;    // own state goes out at most every 0.15 s
+    float m_fBroadcastTimer = 0.0f;   // the server's state broadcast, every 0.15 s
+    float m_fStuckTimer = 0.0f;       // the stuck check, every 0.5 s
+    // The own state as last sent.
+    Vec3 m_vLastSentPos{};
+    uint8_t m_bLastSentYaw = 0;
+    uint8_t m_bLastSentPitch = 0;
+    // The own lower-body animation index and weapon number as last chosen
+    // (-1: the next choice goes out whatever it is).
+    int32_t m_iOwnAnim = -1;
+    int32_t m_iOwnWeapon = -1;
+    // What the server last broadcast of each slot.
+    struct strBroadcastState {
+        Vec3 position{};
+        uint8_t yaw = 0;
+        uint8_t pitch = 0;
+        int32_t anim = -1;
+        int32_t weapon = -1;
+    };
+    strBroadcastState m_LastBroadcast[kMaxPlayers];
+    // Other players' sound events waiting for the next frame.
+    struct strSoundEvent {
+        bool used = false;
+        uint8_t slot = 0;
+        uint8_t kind = 0;
+        Vec3 position{};
+    };
+    strSoundEvent m_SoundEvents[kSoundEvents];
+
+    // ---- shots, deaths, respawns and corpses (CMultiCombat.cpp) ----
+    static constexpr int kRespawnEntries = 256;
+    static constexpr int kCorpses = 256;
+    static constexpr float kCorpseSeconds = 30.0f;
+    static constexpr float kRespawnDelay = 6.0f;
+
+    // A local shot's hit on another player's avatar: the hit is recorded for
+    // the shot and shown here. False when the object is nobody's avatar.
+    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
+    // The own player is alive in the session (always outside one), and in play:
+    // joined and spawned.
+    bool IsOwnPlayerAlive() const { return m_iNetMode == 0 || m_bOwnAlive; }
+    bool IsOwnPlayerInPlay() const { return m_iNetMode == 0 || (m_bOwnAlive && m_Players[OwnSlot()].m_bSpawned); }
+    // The death camera while the own player is dead or the game is over.
+    void ReadMultiCamera();
+    void AddCorpse(uint32_t slot, const Vec3& position);
+    void DeleteCorpses(int slot);   // -1: all
+    void StworzWlasciwegoTrupa(int corpse);
+    void Zrespawnuj(int task);
+    // The server takes a respawn request of a slot.
+    void QueueRespawnRequest(uint32_t slot);
+    // Steps of the per-frame update.
+    void UpdateRespawnInput();      // also the first spawn
+    void UpdateZadaniaRespawnu();   // server
+    void UpdateCorpses();           // also the frag limit
+    void UpdateRespawnTasks();
+    // Receivers.
+    void ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender);   // queued
+    void ReceiveRocket(const uint8_t* message, size_t size);                    // queued
+    void ReceiveEffect(const uint8_t* message, size_t size);                    // queued
+    void ReceiveGrenade(const uint8_t* message, size_t size);                   // queued
+    void ReceivePlayerKilled(const uint8_t* message, size_t size);              // queued; the server's own at once
+    void ReceiveRespawnRequest(const uint8_t* message, size_t size);            // at once, server
+    void ReceiveRespawned(const uint8_t* message, size_t size);                 // at once, both
+
+    bool m_bOwnAlive = false;          // the own player is in the world and alive
+    bool m_bRespawnRequested = false;
+    bool m_bFirstSpawnPending = false;
+    float m_fTimeAlive = 0.0f;
+    float m_fTimeSinceDeath = 0.0f;
+    Vec3 m_vDeathCamPos{};
+    Vec3 m_vDeathCamDir{0.0f, -1.0f, 0.0f};
+    HOBJECT m_hMultiCamera = nullptr;   // the world's "multi_camera", when it has one
+    uint32_t m_RespawnRequests[kRespawnEntries] = {};   // a slot 0..15, else free (255 reset, 256 served)
+    struct strRespawnTask {
+        bool used = false;
+        uint32_t slot = 0;
+        Vec3 position{};
+    };
+    strRespawnTask m_RespawnTasks[kRespawnEntries];
+    struct strCorpse {
+        bool used = false;
+        int32_t slot = 0;
+        HOBJECT object = nullptr;
+        float age = 0.0f;
+        Vec3 position{};
+    };
+    strCorpse m_Corpses[kCorpses];
+
+    // ---- pickups (CMultiPickups.cpp) ----
+    static constexpr int kPickups = 256;
+    static constexpr int kNoPickup = 256;
+    static constexpr int kItemSpawns = 256;
+    static constexpr float kPickupReturn = 20.0f;   // a world item comes back this long after it was taken
     // A pickup the server offers for this long; its slot, or 256 when none was made.
-    int AddPickup(const char* name, const Vec3& /*position*/, const ERotation* /*orientation*/, float /*lifetime*/) {
-        ++m_nPickups;
-        CopyText(m_szLastPickup, sizeof m_szLastPickup, name ? name : "");
-        return 256;
-    }
-    int32_t m_nPickups = 0;
-    char m_szLastPickup[64] = "";
-    int32_t m_nItemSpawns = 0;
-    int32_t m_iWeaponState = 0;   // -1: the next state message carries the weapon in hand
+    int AddPickup(const char* name, const Vec3& position, const ERotation* orientation, float lifetime);
+    // The local player took this item.
+    void TakePickup(ItemInstance* item);
+    // A world item the server offers as a respawning pickup.
+    void AddItemSpawn(const ItemDescription* desc, const Vec3& position, const ERotation& orientation);
+    // Every pickup in use to one slot (a late joiner), in as many lists as it takes.
+    void SendPickupList(uint32_t slot);
+    // At world exit: no pickup keeps its instance.
+    void ForgetPickups();
+    // Steps of the per-frame update.
+    void UpdatePickups();
+    void UpdateItemSpawns();   // server
+    // Receivers.
+    void ReceivePickupAdded(const uint8_t* message, size_t size);     // at once, client
+    void ReceivePickupMoved(const uint8_t* message, size_t size);     // at once, client
+    void ReceivePickupRemoved(const uint8_t* message, size_t size);   // at once, client
+    void ReceivePickupList(const uint8_t* message, size_t size);      // at once, client
+    void ReceivePickupTaken(const uint8_t* message, size_t size);     // queued, server
+
+    struct strPickup {
+        bool removed = false;
+        bool used = false;
+        bool fromSpawn = false;
+        uint8_t item = 0;                 // the description's Unique_Id
+        ItemInstance* instance = nullptr;
+        Vec3 spawnPosition{};
+        Vec3 position{};
+        ERotation orientation;
+        float timeLeft = 0.0f;
+    };
+    strPickup m_Pickups[kPickups];
+    struct strItemSpawn {
+        bool used = false;
+        bool present = false;
+        char name[32] = "";
+        Vec3 position{};
+        ERotation orientation;
+        float timer = 0.0f;
+        int32_t pickup = kNoPickup;
+    };
+    strItemSpawn m_ItemSpawns[kItemSpawns];
+
+    // ---- game modes, scores and the overlay (CMultiModes.cpp, CMultiOverlay.cpp) ----
+    static constexpr int kFlags = 3;
+    // At world entry: the time and team quads; the flags of map control; the
+    // connection quad. At world exit all of them go.
+    void CreateTeamIcons();
+    void SetUpMapControl();
+    void CreateConnectionQuad();
+    void ReleaseOverlay();
+    // Team points change by a kill (server, mode 3).
+    void AddTeamPoints(int team, int change);
+    // Steps of the per-frame update.
+    void UpdateGameOver();
+    void UpdateTimeLimit();
+    void UpdateMapControl();
+    void UpdateChatLines();
+    void UpdateTeamHeadCounts();   // server, modes 2 and 3
+    // Receivers (at once unless said).
+    void ReceiveTimeLimit(const uint8_t* message, size_t size);
+    void ReceiveGameOver(const uint8_t* message, size_t size);
+    void ReceiveGameStarted(const uint8_t* message, size_t size);
+    void ReceiveFlagStates(const uint8_t* message, size_t size);
+    void ReceiveTeamScores(const uint8_t* message, size_t size);
+    void ReceiveTeamPoints(const uint8_t* message, size_t size);   // queued, client
+
+    bool m_bGameOverHandled = false;
+    HOBJECT m_hFlags[kFlags] = {};        // "mc_flag0".."mc_flag2", when the world has them
+    HOBJECT m_hFlagModels[kFlags] = {};
+    float m_fCapture[kFlags] = {};        // [-1, 1]; negative: held by team 0
+    int32_t m_iOwnerSign[kFlags] = {-1, -1, -1};
+    float m_fFlagSendTimer = 0.0f;
+    float m_fLastSentCapture[kFlags] = {9999.0f, 9999.0f, 9999.0f};
+    Vec3 m_vLastFlagModelPos[kFlags] = {};
+    float m_fTeamScore[2] = {0.0f, 0.0f};    // map control, team 0 then team 1
+    int32_t m_iTeamPoints[2] = {0, 0};       // team points, team 0 then team 1
+    MultiOverlay m_Overlay;
 
     // ---- wire messages (CMultiMessages*.cpp) ----
     // A received message: handled at once (on the network thread, under the

@@ -10,6 +10,7 @@
 #include "engine/EEngineObject.h"
 #include "game/CPlayer.h"
 #include "multi/CMulti.h"
+#include "multi/MessageBytes.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Bytes.h"
 
@@ -19,19 +20,12 @@
 
 namespace {
 
-constexpr int kServer = 1;
-constexpr int kClient = 2;
+constexpr int kServer = wire::kNetServer;
+constexpr int kClient = wire::kNetClient;
 
 wire::Role RoleOf(int netMode) { return netMode == kServer ? wire::Role::Server : wire::Role::Client; }
 
-// A text of the message that CheckMessage found terminated, cut to the field.
-void ReadText(const uint8_t* message, size_t size, size_t at, char* out, size_t capacity) {
-    const size_t room = size > at ? size - at : 0;
-    const size_t length = strnlen(reinterpret_cast<const char*>(message + at), room);
-    const size_t kept = std::min(length, capacity - 1);
-    std::memcpy(out, message + at, kept);
-    out[kept] = 0;
-}
+using wire::ReadText;
 
 // A message ending in its text (code, one byte, text) as long as it is up to
 // the terminator: what a peer added behind it is not passed on.
@@ -120,17 +114,41 @@ void CMulti::HandleAtOnce(const uint8_t* message, size_t size, net::DPNID /*send
     switch (message[0]) {
     case M_CHAT: ReceiveChat(message, size); break;
     case M_PLAYER_SLOT: HandlePlayerSlotMessage(message, size); break;   // only a client takes it
-    default:
-        // The player, pickup, score and game-state messages: their handlers
-        // come with the multiplayer play.
-        break;
+    case M_PLAYER_INFO: ReceivePlayerInfo(message, size); break;
+    case M_PLAYER_STATE: ReceivePlayerState(message, size); break;
+    case M_PLAYER_ANIM: ReceivePlayerAnim(message, size); break;
+    case M_PLAYER_LEFT: ReceivePlayerLeft(message, size); break;
+    case M_RESPAWN_REQUEST: ReceiveRespawnRequest(message, size); break;
+    case M_RESPAWNED: ReceiveRespawned(message, size); break;
+    case M_PICKUP_ADDED: ReceivePickupAdded(message, size); break;
+    case M_PICKUP_MOVED: ReceivePickupMoved(message, size); break;
+    case M_PICKUP_REMOVED: ReceivePickupRemoved(message, size); break;
+    case M_PICKUP_LIST: ReceivePickupList(message, size); break;
+    case M_TIME_LIMIT: ReceiveTimeLimit(message, size); break;
+    case M_GAME_OVER: ReceiveGameOver(message, size); break;
+    case M_PLAYER_STATES: ReceivePlayerStates(message, size); break;
+    case M_GAME_STARTED: ReceiveGameStarted(message, size); break;
+    case M_FLAG_STATES: ReceiveFlagStates(message, size); break;
+    case M_TEAM_SCORES: ReceiveTeamScores(message, size); break;
+    default: break;   // the rule table queues or ignores every other code
     }
 }
 
-bool CMulti::HandleQueued(uint8_t* message, size_t size, net::DPNID /*sender*/) {
+bool CMulti::HandleQueued(uint8_t* message, size_t size, net::DPNID sender) {
     plat::ByteReader in(message, size);
     in.Skip(1);
     switch (message[0]) {
+    case M_GRENADE: ReceiveGrenade(message, size); return true;
+    case M_GRENADE_EXPLOSION: return true;   // the grenade shows its own explosion
+    case M_ROCKET: ReceiveRocket(message, size); return true;
+    case M_EFFECT: ReceiveEffect(message, size); return true;
+    case M_TEAM_POINTS: ReceiveTeamPoints(message, size); return true;
+    case M_PLAYER_SOUND: ReceivePlayerSound(message, size); return true;
+    case M_PLAYER_KILLED: ReceivePlayerKilled(message, size); return true;
+    case M_PICKUP_TAKEN: ReceivePickupTaken(message, size); return true;
+    case M_SHOT: ReceiveShot(message, size, sender); return true;
+    case M_INTRODUCING: ReceiveIntroducing(message, size, sender); return true;
+    case M_INTRODUCING2: ReceiveIntroducing2(message, size, sender); return true;
     case M_OBJECT_ACTION: {
         const bool flag = in.ReadU8() != 0;
         char name[wire::kNameField];
@@ -194,11 +212,7 @@ bool CMulti::HandleQueued(uint8_t* message, size_t size, net::DPNID /*sender*/) 
             EngineObject.HandleDeath(object, nullptr, nullptr);
         return true;
     }
-    default:
-        // The introductions, kills, sounds, pickups, points and weapons'
-        // messages: their handlers come with the multiplayer play. A grenade's
-        // explosion is shown by the grenade itself and goes no further.
-        return true;
+    default: return true;
     }
 }
 

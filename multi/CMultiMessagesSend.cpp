@@ -6,6 +6,7 @@
 #include "engine/ObjectSlot.h"
 #include "game/CPlayer.h"
 #include "multi/CMulti.h"
+#include "multi/MessageBytes.h"
 #include "platform/Bytes.h"
 
 #include <algorithm>
@@ -14,27 +15,10 @@
 
 namespace {
 
-constexpr int kServer = 1;
-constexpr int kClient = 2;
-// The longest message built here: a shot with all its hits, or an
-// introduction with the whole profile.
-constexpr size_t kMaxBuilt = std::max(wire::kShotHeaderBytes + wire::kMaxShotHits * wire::kShotHitBytes,
-                                      1 + strMultiPlayer::kBytes);
-
-// A message under construction in a buffer of zeros.
-struct Built {
-    uint8_t bytes[kMaxBuilt] = {};
-    plat::ByteWriter out{bytes, sizeof bytes};
-    explicit Built(uint8_t code) { out.WriteU8(code); }
-    size_t Size() const { return out.Size(); }
-};
-
-// A zero-terminated text of at most `chars` characters.
-void WriteTerminated(plat::ByteWriter& out, const char* text, size_t chars) {
-    const size_t length = text ? strnlen(text, chars) : 0;
-    out.WriteBytes(text ? text : "", length);
-    out.WriteU8(0);
-}
+constexpr int kServer = wire::kNetServer;
+constexpr int kClient = wire::kNetClient;
+using wire::Built;
+using wire::WriteTerminated;
 
 // The characters' messages begin alike: the network id, three unused bytes
 // and a position.
@@ -107,20 +91,6 @@ void CMulti::SendPlayerSound(int kind) {
     m.out.WriteU8(uint8_t(m_iMySlot));
     m.out.WriteU8(uint8_t(kind));
     plat::WriteVector(m.out, Player.m_vPosition);
-    PostBoth(m.bytes, m.Size(), false);
-}
-
-void CMulti::SendPlayerKilled(bool headShot) {
-    NoteCall("CMulti::SendPlayerKilled");
-    if (m_iNetMode == 0) return;
-    Built m(M_PLAYER_KILLED);
-    const bool byPlayer = m_iLastAttacker >= 0 && m_iLastAttacker < kMaxPlayers;
-    m.out.WriteU8(byPlayer ? uint8_t(m_iLastAttacker) : uint8_t(kNoSlot));
-    m.out.WriteU8(uint8_t(m_iMySlot));
-    m.out.WriteZeros(2);
-    plat::WriteVector(m.out, Player.m_vPosition);
-    m.out.WriteU8(headShot ? 1 : 0);
-    m.out.WriteZeros(3);
     PostBoth(m.bytes, m.Size(), false);
 }
 
@@ -332,14 +302,3 @@ void CMulti::SendGameStarted() {
     m_bGameStarted = true;
 }
 
-void CMulti::SendIntroducing() {
-    NoteCall("CMulti::SendIntroducing");
-    if (m_iNetMode != kClient) return;
-    // The profile as stored, its connection id the one the server gave with
-    // the slot.
-    uint8_t record[strMultiPlayer::kBytes];
-    m_Profile.Write(record);
-    Built m(M_INTRODUCING);
-    m.out.WriteBytes(record, sizeof record);
-    Post(Route::Server, m.bytes, m.Size(), true, true);
-}

@@ -9,6 +9,7 @@
 #include "platform/Cp1250.h"
 #include "platform/Paths.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -50,19 +51,68 @@ CMulti::~CMulti() { DeinitInterfaces(); }
 void CMulti::Reset() {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_bGameStarted = false;
+    m_fBroadcastTimer = 0.0f;
+    m_fStuckTimer = 0.0f;
+    m_fOwnStateTimer = 0.0f;
     m_bGameOver = false;
-    m_bSessionLost = false;
-    m_bTerminated = false;
+    m_bGameOverHandled = false;
     m_bTimeLimitActive = false;
     m_fSecondsLeft = 0.0f;
-    for (strMultiPlayer& p : m_Players) p.Reset();
-    // What other folders' calls keep until the multiplayer game uses it.
-    m_nPickups = 0;
-    m_szLastPickup[0] = 0;
-    m_nItemSpawns = 0;
-    m_iWeaponState = 0;
-    m_iLastAttacker = -1;
+    m_bSessionLost = false;
+    m_bTerminated = false;
+    // The own player: dead until the first spawn, its death camera looking
+    // down from nowhere in a random direction.
+    m_fTimeSinceDeath = 0.0f;
+    m_fTimeAlive = 0.0f;
+    m_bRespawnRequested = false;
+    m_bOwnAlive = false;
+    m_bFirstSpawnPending = false;
+    m_vDeathCamPos = {};
+    {
+        // Its own generator: a world's exit must not shift the game's one.
+        auto component = [this] {
+            const float f = float(m_Random() % 65536u) / 65536.0f;
+            return (m_Random() & 1u) ? -f : f;
+        };
+        Vec3 d{component(), -std::fabs(component()), component()};
+        const float length = Length(d);
+        m_vDeathCamDir = length > 1e-6f ? d * (1.0f / length) : Vec3{0.0f, -1.0f, 0.0f};
+    }
+    m_hMultiCamera = nullptr;
+    m_iOwnAnim = -1;
+    m_iOwnWeapon = -1;
+    m_vLastSentPos = {};
+    m_bLastSentYaw = m_bLastSentPitch = 0;
+    for (strBroadcastState& b : m_LastBroadcast) b = strBroadcastState();
+    m_iLastAttacker = int(kNoSlot);
     m_vLastHitPosition = {};
+    // Map control and the scores.
+    for (int i = 0; i < kFlags; ++i) {
+        m_hFlags[i] = m_hFlagModels[i] = nullptr;
+        m_fCapture[i] = 0.0f;
+        m_iOwnerSign[i] = -1;
+        m_fLastSentCapture[i] = 9999.0f;
+        m_vLastFlagModelPos[i] = {};
+    }
+    m_fFlagSendTimer = 0.0f;
+    m_fTeamScore[0] = m_fTeamScore[1] = 0.0f;
+    m_iTeamPoints[0] = m_iTeamPoints[1] = 0;
+    // The tables.
+    for (strSoundEvent& e : m_SoundEvents) e = strSoundEvent();
+    for (strCorpse& c : m_Corpses) c = strCorpse();
+    for (strRespawnTask& t : m_RespawnTasks) t = strRespawnTask();
+    for (uint32_t& r : m_RespawnRequests) r = 255;
+    for (strPickup& p : m_Pickups) p = strPickup();
+    for (strItemSpawn& sp : m_ItemSpawns) sp = strItemSpawn();
+    for (strMultiPlayer& p : m_Players) p.Reset();
+    static const char* const kNames[kAnimations] = {
+        "dol_stoi", "dol_biegnie_przod", "dol_biegnie_lewo", "dol_biegnie_prawo", "dol_biegnie_tyl",
+        "dol_idzie_przod", "dol_idzie_lewo", "dol_idzie_prawo", "dol_idzie_tyl",
+        "dol_idzie_przod_nisko_kucki", "dol_idzie_lewo_nisko_kucki", "dol_idzie_prawo_nisko_kucki",
+        "dol_idzie_tyl_nisko_kucki", "dol_kleczy", "dol_kleczy", "dol_skacze", "dol_stoi",
+    };
+    for (int i = 0; i < kAnimations; ++i) m_AnimNames[i] = kNames[i];
+    m_Overlay = MultiOverlay();
     ResetMessages();
 }
 
@@ -77,8 +127,6 @@ void CMulti::Shutdown() {
     m_bClientReady = false;
     m_bHostSelected = false;
     m_iMySlot = 0;
-    m_iLastAttacker = -1;
-    m_vLastHitPosition = {};
     m_fFrameTime = 0.0f;
     m_iLastTeamCount[0] = m_iLastTeamCount[1] = 0;
     m_Session = {};
@@ -118,14 +166,43 @@ void CMulti::OnEngineTerm() {
 
 void CMulti::OnEnterWorld() {
     NoteCall("CMulti::OnEnterWorld");
-    TraceTechs("CMulti::OnEnterWorld");
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        m_iLastTeamCount[0] = m_iLastTeamCount[1] = 0;
         m_bSessionLost = false;
+        m_bFirstSpawnPending = true;
     }
-    if (m_Session.m_bHost) StartServer();
-    else if (m_bHostSelected) StartClient();
+    TraceTechs("CMulti::OnEnterWorld");
+    bool started = false;
+    if (m_Session.m_bHost) {
+        Console.Print("Starting server");
+        StartServer();
+        started = true;
+    } else if (m_bHostSelected) {
+        Console.Print("Starting client");
+        StartClient();
+        started = true;
+    }
+    if (started) {
+        CreateTeamIcons();
+        ReadMultiCamera();
+        SetUpMapControl();
+    }
+    if (m_iNetMode != 0) {
+        CreateConnectionQuad();
+        PrecachePlayerModels();
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        m_bGameOverHandled = false;
+        m_bGameOver = false;
+        m_iTeamPoints[0] = m_iTeamPoints[1] = 0;
+    }
     TraceTechs("exiting CMulti::OnEnterWorld");
+}
+
+void CMulti::PrecachePlayerModels() {
+    for (const char* model : kPlayerModels) Engine.Precache(model, 16);
 }
 
 void CMulti::OnExitWorld() {
@@ -133,29 +210,56 @@ void CMulti::OnExitWorld() {
     StopServer();
     StopClient();
     m_iNetMode = 0;
+    DeleteCorpses(-1);
+    ForgetPickups();
+    ReleaseOverlay();
     Reset();
     TraceTechs("CMulti::OnExitWorld");
     TraceTechs("exiting CMulti::OnExitWorld");
 }
 
+// One gameplay frame of the session, in its fixed order. The network thread
+// takes the lock for every handler, so the main thread holds it for the
+// whole step.
 void CMulti::Update() {
     NoteCall("CMulti::Update");
     if (m_iNetMode == 0) return;
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
     TraceTechs("CMulti::Update");
-    m_fFrameTime = Engine.GetFrameTime();
     ApplyTermination();
+    if (m_bGameOver && !m_bGameOverHandled) UpdateGameOver();
+    m_fFrameTime = Engine.GetFrameTime();
+    m_fTimeSinceDeath += m_fFrameTime;
+    if (m_bOwnAlive) m_fTimeAlive += m_fFrameTime;
+    UpdateTimeLimit();
+    UpdateJoiningAndLeaving();
+    UpdateOwnState();
+    UpdatePlacingAvatars();
+    UpdateGrenadeThrows();
+    UpdateOwnAnimation();
+    UpdateAvatarAnimations();
+    if (m_iNetMode == kRoleServer) UpdateStateBroadcast();
+    UpdatePickups();
+    UpdateMapControl();
+    if (!m_bOwnAlive) UpdateRespawnInput();
+    if (m_iNetMode == kRoleServer) UpdateZadaniaRespawnu();
     TraceTechs("Update 10");
+    UpdateCorpses();
+    UpdateRespawnTasks();
     TraceTechs("Update 20");
+    UpdateSoundEvents();
     TraceTechs("Update 30");
     UpdateKolejkeOgolna();
     TraceTechs("Update 40");
+    if (m_iNetMode == kRoleServer) UpdateItemSpawns();
     TraceTechs("Update 50");
+    if (m_bOwnAlive && !m_bGameOver) CheckPlayerStuck();
     TraceTechs("Update 60");
+    UpdateChatLines();
     TraceTechs("Update 70");
+    if (m_iNetMode == kRoleServer && m_iGameMode > 1) UpdateTeamHeadCounts();
     TraceTechs("exiting CMulti::Update");
 }
-
-void CMulti::Render() { NoteCall("CMulti::Render"); }
 
 // The end of the session, recorded by the network thread, done here on the
 // main thread, which alone may touch engine objects.

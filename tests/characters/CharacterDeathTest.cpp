@@ -171,8 +171,13 @@ TEST(CharacterDeath, TheWeaponIsDroppedUnlessTheDescriptionKeepsIt) {
         Kill(c);
         EXPECT_EQ(c.pWeapon, nullptr);
         EXPECT_EQ(weapon->used, k.lies);
-        EXPECT_EQ(Multi.m_nPickups, k.pickups);
-        if (k.pickups) EXPECT_STREQ(Multi.m_szLastPickup, "ak");
+        int pickups = 0;
+        for (const CMulti::strPickup& p : Multi.m_Pickups) {
+            if (!p.used) continue;
+            ++pickups;
+            EXPECT_EQ(p.item, uint8_t(ItemMgr.FindDescription("ak")->Unique_Id));
+        }
+        EXPECT_EQ(pickups, k.pickups);
         if (!k.lies) continue;
         EXPECT_EQ(weapon->state, ItemInstance::kStateInWorld);
         EXPECT_EQ(weapon->lifetime, 150);

@@ -348,7 +348,9 @@ TEST(ItemWorld, TheWorldsMeshesOfDropObjectsBecomeItems) {
         ItemMgr.Update();
         EXPECT_TRUE(ItemMgr.m_bWorldItemsRead);
         EXPECT_EQ(ItemMgr.CountUsed(), c.items) << c.netMode;
-        EXPECT_EQ(Multi.m_nItemSpawns, c.spawns) << c.netMode;
+        int spawns = 0;
+        for (const CMulti::strItemSpawn& spawn : Multi.m_ItemSpawns) spawns += spawn.used ? 1 : 0;
+        EXPECT_EQ(spawns, c.spawns) << c.netMode;
         EXPECT_TRUE(crate->m_bUsed && own->m_bUsed) << c.netMode;
         EXPECT_EQ(std::string(own->m_szFileName), "prefabs\\pickup\\rifle.x") << c.netMode;
         if (c.items) {

@@ -181,6 +181,7 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
     for (const Case& c : cases) {
         SetHealth(100, 100);
         Multi.m_iNetMode = c.netMode;
+        Multi.m_bOwnAlive = true;   // spawned in the session
         Multi.m_iGameMode = c.gameMode;
         GameSettings.Difficulty = c.difficulty;
         Player.m_fTimeSinceSpawn = 100;

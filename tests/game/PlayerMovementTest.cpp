@@ -164,6 +164,7 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
     } cases[] = {{0, false, false, 310}, {1, false, false, 340}, {0, true, false, 100}, {0, false, true, 100}};
     for (const Case& c : cases) {
         Multi.m_iNetMode = c.netMode;
+        Multi.m_bOwnAlive = true;   // spawned in the session
         Player.m_bRunMode = !c.walk;
         if (c.crouch) Hold(CPlayer::kActionCrouch);
         else Release(CPlayer::kActionCrouch);

@@ -94,6 +94,8 @@ TEST(WeaponSet, TheDefaultSetsByHeroAndGameMode) {
         }
         GameSettings.m_bFirstHero = c.firstHero;
         Multi.m_iNetMode = c.netMode;
+        Multi.m_bOwnAlive = true;   // spawned in the session
+        Multi.m_Players[Multi.OwnSlot()].m_bSpawned = 1;
         Multi.m_iGameMode = c.gameMode;
         PlayerStatus.m_iGrenades = 2;
         Bronie.GimmeDefaultWeapons();
