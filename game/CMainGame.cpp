@@ -316,7 +316,7 @@ void CMainGame::SprawdzLicznik() {
         if (IsHosting()) {
             // The host shows its connecting screen until the other hero joins.
             Engine.m_bWorldReady = true;
-            if (!Menu.IsOn() && CmdMgr.IsActionDown(kActionMenu, 0)) {
+            if (!Menu.IsOn() && Player.MenuKeyPressed()) {
                 Menu.On();
             }
             return;

@@ -3,7 +3,6 @@
 // are laid out on the 1024 x 768 grid and scaled by the settings' factors.
 #include "game/CMainGame.h"
 
-#include "app/CmdMgr.h"
 #include "app/EInput.h"
 #include "audio/SoundMgr.h"
 #include "base/CallNotes.h"
@@ -14,6 +13,7 @@
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
+#include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
 #include "render/EFont.h"
@@ -268,7 +268,7 @@ void CMainGame::UpdateCursor() {
 }
 
 bool CMainGame::OpenMenuOnAction() {
-    if (!CmdMgr.IsActionDown(kActionMenu, 0) || Menu.IsOn() || Engine.m_bSwitchingWorld) return false;
+    if (Menu.IsOn() || Engine.m_bSwitchingWorld || !Player.MenuKeyPressed()) return false;
     Menu.On();
     return true;
 }

@@ -138,7 +138,7 @@ void CPlayer::Update() {
     // The menu key, a lost session and the world's first frames.
     if (!Engine.m_bCameraForced) {
         const bool switchPending = Engine.m_WorldToStart[0] != '\0' || Engine.m_bSwitchingWorld;
-        if (Latch(kActionMenu, &m_bMenuKey) && !Menu.IsOn() && !switchPending) {
+        if (!Menu.IsOn() && !switchPending && MenuKeyPressed()) {
             Menu.On();
             return;
         }

@@ -197,6 +197,10 @@ public:
     static const char* StepStem(int groundKind);
     static int StepEvent(int groundKind);
 
+    // The menu key went down since the last call: the game opens the menu on
+    // a press, not while the key is held (see m_bMenuKey).
+    bool MenuKeyPressed() { return Latch(kActionMenu, &m_bMenuKey); }
+
     // --- members, read directly by other components ---
     bool m_bMedkitKey = false;          // key latches: act once per press
     bool m_bQuickSaveKey = false;
