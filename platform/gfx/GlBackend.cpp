@@ -6,6 +6,7 @@
 #include "platform/PinLibraries.h"
 #include "platform/Window.h"
 #include "platform/gfx/Backend.h"
+#include "platform/gfx/DrawingDiscard.h"
 #include "platform/gfx/GlInternal.h"
 
 #include <SDL.h>
@@ -93,9 +94,13 @@ void PixelOffset(const Viewport& v, float& x, float& y) {
     y = -2.0f * kShift / float(v.height);
 }
 
+bool g_drawingDiscarded = false;
+
 bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
 
 } // namespace
+
+void SetDrawingDiscarded(bool on) { g_drawingDiscarded = on; }
 
 // ---- Probe ----------------------------------------------------------------------------
 
@@ -303,6 +308,8 @@ bool GlBackend::Init() {
         return false;
     }
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    // Nothing else touches this switch, so it holds for the context's life.
+    if (g_drawingDiscarded) glEnable(GL_RASTERIZER_DISCARD);
     // Direct3D takes a flat-shaded primitive's colour from its first vertex.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     // Direct3D's front faces are clockwise on screen; with the upper-left

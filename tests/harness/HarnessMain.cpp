@@ -6,7 +6,7 @@
 //              [--save-world FRAME:NAME] [--look FRAME:NAME]...
 //              [--movie NAME]
 //              [--host MODE[:FRAGS:MINUTES:SCORE]] [--join ADDRESS]
-//              [--input FRAME:EVENT]...
+//              [--input FRAME:EVENT]... [--undrawn]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
@@ -91,6 +91,11 @@
 // the world file loaded last ("world NAME", "-" for none). A run the game
 // ends itself once its world was ready (the menu's Quit) is whole: it saves
 // its shot, reports and ends with 0.
+// With --undrawn the frames are drawn as always, but the graphics driver drops
+// every draw before it reaches a pixel: a run judged by its report alone spares
+// the software driver its work. Pictures read back are then blank (the game's
+// screenshots, a saved game's picture), so a run that looks at one, --shot
+// too, must not use it; --shot with --undrawn is refused.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -122,6 +127,7 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/DrawingDiscard.h"
 #include "render/CFX.h"
 #include "render/ELensFlare.h"
 #include "render/ERenderer.h"
@@ -226,6 +232,7 @@ struct Options {
     std::string data;
     std::string world;   // empty: the settings' start world
     std::string shot;
+    bool undrawn = false;   // --undrawn: nothing reaches a pixel
     long frames = 1;
     long readyFrames = kReadyFrames;   // frames to wait for the world at most
     double seconds = 0.0;   // game time to run after the world is ready, at least
@@ -449,6 +456,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--shot") {
             if (!value(v)) return false;
             o.shot = v;
+        } else if (arg == "--undrawn") {
+            o.undrawn = true;
         } else if (arg == "--hold") {
             if (!value(v)) return false;
             size_t colon = v.rfind(':');
@@ -600,6 +609,10 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
     }
     if (o.data.empty()) {
         error = "--data DIR is required";
+        return false;
+    }
+    if (o.undrawn && !o.shot.empty()) {
+        error = "--shot saves a picture that --undrawn leaves blank: give one of them";
         return false;
     }
     return true;
@@ -1402,6 +1415,7 @@ int main(int argc, char** argv) {
     setenv("ZORV_STARTUP", "start", 1);
     plat::SetDataRoot(fs::absolute(o.data, ec).string());
     if (o.step > 0) plat::SetPerfSecondsSource([] { return g_stepClock; });
+    plat::gfx::SetDrawingDiscarded(o.undrawn);
 
     plat::InstanceLock instance;
     if (!instance.Acquire()) return Fail(kExitFailed, "another copy of the game runs on " + o.data);
