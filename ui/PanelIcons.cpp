@@ -92,7 +92,7 @@ bool NeckOnScreen(HOBJECT body, float* x, float* y) {
 }
 
 // The character of another player, shown and in front of the local player.
-HOBJECT VisibleOtherPlayer(uint32_t slot) {
+HOBJECT OtherPlayerInFront(uint32_t slot) {
     const strMultiPlayer& p = Multi.m_Players[slot];
     if (slot == Multi.OwnSlot() || !p.m_bActive || !p.m_bIntroduced) return nullptr;
     const HOBJECT body = p.m_hCharacter;
@@ -171,7 +171,7 @@ void Panel::RenderSpecialView() {
     if (Multi.m_iNetMode != 0) {
         std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
         for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
-            const HOBJECT body = VisibleOtherPlayer(slot);
+            const HOBJECT body = OtherPlayerInFront(slot);
             if (!body) continue;
             const float distance = Length(body->m_vPosition - Camera.m_vPosition);
             if (distance > kSpecialViewReach) continue;
@@ -191,7 +191,7 @@ void Panel::RenderTeamIcons() {
     m_TargetIcon.SetRenderStates(false);
     const uint8_t team = Multi.m_Profile.m_bTeam;
     for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
-        const HOBJECT body = VisibleOtherPlayer(slot);
+        const HOBJECT body = OtherPlayerInFront(slot);
         if (!body || Multi.m_Players[slot].m_bTeam != team) continue;
         if (Length(body->m_vPosition - Camera.m_vPosition) > kTeamIconReach) continue;
         float x = 0, y = 0;
@@ -212,8 +212,9 @@ void Panel::RenderTeamIcons() {
             const uint32_t color = hud::DistanceAlpha(distance) << 24 | FlagRGB(capture);
             PlaceIcon(m_FlagIcon, x, y, color);
             m_WhiteQuad.SetColor(color);
-            m_WhiteQuad.SetRect(x - kCaptureBarLeft * sx, y + kIconHalf * sy - std::fabs(capture) * kCaptureBarHeight * sy,
-                                x - kCaptureBarRight * sx, y + kIconHalf * sy);
+            const float barBottom = y + kIconHalf * sy;
+            m_WhiteQuad.SetRect(x - kCaptureBarLeft * sx, barBottom - std::fabs(capture) * kCaptureBarHeight * sy,
+                                x - kCaptureBarRight * sx, barBottom);
             m_WhiteQuad.Render();
         }
     }
@@ -260,8 +261,10 @@ void Panel::RenderRadar() {
                 dot(p.m_vReceivedPos, kTeamMateColor);
         }
         if (Multi.m_iGameMode == kModeMapControl) {
-            for (int i = 0; i < CMulti::kFlags; ++i)
-                if (const HOBJECT flag = Multi.m_hFlags[i]) dot(flag->m_vPosition, 0xFF000000u | FlagRGB(Multi.m_fCapture[i]));
+            for (int i = 0; i < CMulti::kFlags; ++i) {
+                if (const HOBJECT flag = Multi.m_hFlags[i])
+                    dot(flag->m_vPosition, 0xFF000000u | FlagRGB(Multi.m_fCapture[i]));
+            }
         }
     }
     m_LaserDot.SetBlendMode(false);

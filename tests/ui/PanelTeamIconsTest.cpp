@@ -11,6 +11,7 @@
 #include "tests/ui/PanelEffectsSupport.h"
 #include "ui/PanelGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -32,6 +33,7 @@ constexpr float kNeckX = 512.0f, kNeckY = 384.0f - 0.05f * 384.0f;
 class PanelTeamIconsTest : public PanelEffectsTest {
 protected:
     void SetUp() override {
+        tree.WriteTga("misc/hud_flag_target.tga");   // before the renderer looks the tree over
         PanelEffectsTest::SetUp();
         tree.Write("models/gracz/gracz.x",
                    "xof 0303txt 0032\n"
@@ -39,7 +41,6 @@ protected:
                    " Frame Bip01_Neck {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,60,0,1;; }\n"
                    " }\n}\n");
         tree.Write("models/kloc/kloc.x", "xof 0303txt 0032\nFrame Bip01 {\n}\n");
-        tree.WriteTga("misc/hud_flag_target.tga");
         Panel.m_FlagIcon.Create("hud_flag_target.tga", 0, 0, 64, 64, 0xFFFFFFFF);
 
         Camera.m_vPosition = kEye;
@@ -99,11 +100,28 @@ protected:
     }
 
     // The last drawn icon's centre and half-size.
+    // The rectangle a quad was last given.
+    struct Box {
+        float left, top, right, bottom;
+    };
+    static Box BoxOf(const ERect& quad) {
+        const std::vector<TLVertex> v = QuadVertices(quad);
+        Box b{v[0].x, v[0].y, v[0].x, v[0].y};
+        for (const TLVertex& p : v) {
+            b.left = std::min(b.left, p.x);
+            b.right = std::max(b.right, p.x);
+            b.top = std::min(b.top, p.y);
+            b.bottom = std::max(b.bottom, p.y);
+        }
+        return b;
+    }
+    // The last drawn icon: 48 square about the point.
     static void ExpectIconAt(const ERect& icon, float x, float y) {
-        const std::vector<TLVertex> v = QuadVertices(icon);
-        EXPECT_NEAR((v[0].x + v[1].x) / 2.0f, x, 0.05f);
-        EXPECT_NEAR((v[0].y + v[1].y) / 2.0f, y, 0.05f);
-        EXPECT_NEAR(v[1].x - v[0].x, 48.0f, 0.01f);
+        const Box b = BoxOf(icon);
+        EXPECT_NEAR((b.left + b.right) / 2.0f, x, 0.05f);
+        EXPECT_NEAR((b.top + b.bottom) / 2.0f, y, 0.05f);
+        EXPECT_NEAR(b.right - b.left, 48.0f, 0.01f);
+        EXPECT_NEAR(b.bottom - b.top, 48.0f, 0.01f);
     }
 
     ObjectSlot flagObjects[CMulti::kFlags];
@@ -149,6 +167,7 @@ TEST_F(PanelTeamIconsTest, TeamMateMarkOnlyForShownMatesInFrontAndInReachWithANe
     }
     // The mark sits over the neck.
     EmptyTable();
+    Player.m_vPosition = {0, 56, 0};
     Join(5, {0, 0, 1000});
     ASSERT_EQ(DrawTeamIcons(), 1u);
     ExpectIconAt(Panel.m_TargetIcon, kNeckX, kNeckY);
@@ -178,12 +197,12 @@ TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
         EXPECT_EQ(Panel.m_FlagIcon.GetColor(), c.color);
         ExpectIconAt(Panel.m_FlagIcon, kNeckX, kNeckY);
         // The bar stands left of the icon on the icon's bottom, |capture| x 48 high.
-        const std::vector<TLVertex> bar = QuadVertices(Panel.m_WhiteQuad);
-        EXPECT_EQ(bar[0].color, c.color);
-        EXPECT_NEAR(bar[0].x, kNeckX - 36.0f, 0.05f);
-        EXPECT_NEAR(bar[1].x, kNeckX - 28.0f, 0.05f);
-        EXPECT_NEAR(bar[1].y, kNeckY + 24.0f, 0.05f);
-        EXPECT_NEAR(bar[1].y - bar[0].y, std::fabs(c.capture) * 48.0f, 0.05f);
+        EXPECT_EQ(QuadVertices(Panel.m_WhiteQuad)[0].color, c.color);
+        const Box bar = BoxOf(Panel.m_WhiteQuad);
+        EXPECT_NEAR(bar.left, kNeckX - 36.0f, 0.05f);
+        EXPECT_NEAR(bar.right, kNeckX - 28.0f, 0.05f);
+        EXPECT_NEAR(bar.bottom, kNeckY + 24.0f, 0.05f);
+        EXPECT_NEAR(bar.bottom - bar.top, std::fabs(c.capture) * 48.0f, 0.05f);
     }
 
     // Flags behind the player, out of reach or missing are left out; the team
