@@ -127,47 +127,51 @@ protected:
     ObjectSlot flagObjects[CMulti::kFlags];
 };
 
-// How one player differs from a team mate 1000 ahead, and whether the mark
-// over team mates shows for it.
-struct PlayerCase {
-    const char* name;
-    Vec3 at;
-    uint8_t team;
-    uint32_t slot;
-    const char* model;
-    std::function<void(strMultiPlayer&)> change;
-    bool shown;
-};
-
-TEST_F(PanelTeamIconsTest, TeamMateMarkOnlyForShownMatesInFrontAndInReachWithANeck) {
-    const PlayerCase cases[] = {
-        {"a team mate ahead", {0, 0, 1000}, 1, 3, kPlayerModel, nullptr, true},
-        {"a team mate 50000 ahead", {0, 0, 50000}, 1, 3, kPlayerModel, nullptr, true},
-        {"a team mate 61000 ahead", {0, 0, 61000}, 1, 3, kPlayerModel, nullptr, false},
-        {"the other team", {0, 0, 1000}, 0, 3, kPlayerModel, nullptr, false},
-        {"the own slot", {0, 0, 1000}, 1, 0, kPlayerModel, nullptr, false},
-        {"behind", {0, 0, -1000}, 1, 3, kPlayerModel, nullptr, false},
-        {"no neck", {0, 0, 1000}, 1, 3, kNecklessModel, nullptr, false},
-        {"not introduced", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_bIntroduced = 0; }, false},
-        {"a free slot", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_bActive = 0; }, false},
-        {"hidden", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_hCharacter->m_bVisible = 0; }, false},
-        {"no character", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_hCharacter = nullptr; }, false},
+// Which players are marked: one player, set up as the row says, and whether
+// the team games' mark and the special view's mark show over it.
+TEST_F(PanelTeamIconsTest, MarksOnlyForShownOtherPlayersInFrontAndInReachWithANeck) {
+    const struct {
+        const char* name;
+        Vec3 at;
+        uint8_t team;
+        uint32_t slot;
+        const char* model;
+        std::function<void(strMultiPlayer&)> change;
+        bool teamMark, specialMark;
+    } cases[] = {
+        {"a team mate ahead", {0, 0, 1000}, 1, 3, kPlayerModel, nullptr, true, true},
+        {"a team mate 5900 ahead", {0, 0, 5900}, 1, 3, kPlayerModel, nullptr, true, true},
+        {"a team mate 6100 ahead", {0, 0, 6100}, 1, 3, kPlayerModel, nullptr, true, false},
+        {"a team mate 50000 ahead", {0, 0, 50000}, 1, 3, kPlayerModel, nullptr, true, false},
+        {"a team mate 61000 ahead", {0, 0, 61000}, 1, 3, kPlayerModel, nullptr, false, false},
+        {"the other team", {0, 0, 1000}, 0, 3, kPlayerModel, nullptr, false, true},
+        {"the own slot", {0, 0, 1000}, 1, 0, kPlayerModel, nullptr, false, false},
+        {"behind", {0, 0, -1000}, 1, 3, kPlayerModel, nullptr, false, false},
+        {"no neck", {0, 0, 1000}, 1, 3, kNecklessModel, nullptr, false, false},
+        {"not introduced", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_bIntroduced = 0; }, false,
+         false},
+        {"a free slot", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_bActive = 0; }, false, false},
+        {"hidden", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_hCharacter->m_bVisible = 0; }, false,
+         false},
+        {"no character", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_hCharacter = nullptr; }, false,
+         false},
         // The test for in front starts from the local player, not the eye.
         {"ahead of the eye but behind the player", {0, 0, 1000}, 1, 3, kPlayerModel,
-         [](strMultiPlayer&) { Player.m_vPosition = {0, 56, 3000}; }, false},
+         [](strMultiPlayer&) { Player.m_vPosition = {0, 56, 3000}; }, false, false},
     };
-    for (const PlayerCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EmptyTable();
         Player.m_vPosition = {0, 56, 0};
         strMultiPlayer& p = Join(c.slot, c.at, c.team, c.model);
         if (c.change) c.change(p);
-        ASSERT_EQ(DrawTeamIcons(), c.shown ? 1u : 0u);
-        if (c.shown) EXPECT_EQ(Panel.m_TargetIcon.GetColor(), 0xFF00FF00u) << "opaque green at any distance";
+        EXPECT_EQ(DrawTeamIcons(), c.teamMark ? 1u : 0u);
+        if (c.teamMark) EXPECT_EQ(Panel.m_TargetIcon.GetColor(), 0xFF00FF00u) << "opaque green at any distance";
+        EXPECT_EQ(DrawSpecialView(), c.specialMark ? 1u : 0u);
     }
-    // The mark sits over the neck.
-    EmptyTable();
-    Player.m_vPosition = {0, 56, 0};
+}
+
+TEST_F(PanelTeamIconsTest, TeamMateMarkSitsOverTheNeckOfEveryMate) {
     Join(5, {0, 0, 1000});
     ASSERT_EQ(DrawTeamIcons(), 1u);
     ExpectIconAt(Panel.m_TargetIcon, kNeckX, kNeckY);
@@ -219,32 +223,7 @@ TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
     EXPECT_EQ(DrawTeamIcons(), 0u);
 }
 
-TEST_F(PanelTeamIconsTest, SpecialViewMarksOtherPlayersInGreenWithinSixThousand) {
-    const PlayerCase cases[] = {
-        {"1000 ahead", {0, 0, 1000}, 1, 3, kPlayerModel, nullptr, true},
-        {"5900 ahead", {0, 0, 5900}, 1, 3, kPlayerModel, nullptr, true},
-        {"6100 ahead", {0, 0, 6100}, 1, 3, kPlayerModel, nullptr, false},
-        {"the other team too", {0, 0, 1000}, 0, 3, kPlayerModel, nullptr, true},
-        {"the own slot", {0, 0, 1000}, 1, 0, kPlayerModel, nullptr, false},
-        {"behind", {0, 0, -1000}, 1, 3, kPlayerModel, nullptr, false},
-        {"no neck", {0, 0, 1000}, 1, 3, kNecklessModel, nullptr, false},
-        {"not introduced", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_bIntroduced = 0; }, false},
-        {"hidden", {0, 0, 1000}, 1, 3, kPlayerModel, [](strMultiPlayer& p) { p.m_hCharacter->m_bVisible = 0; }, false},
-        {"ahead of the eye but behind the player", {0, 0, 1000}, 1, 3, kPlayerModel,
-         [](strMultiPlayer&) { Player.m_vPosition = {0, 56, 3000}; }, false},
-    };
-    for (const PlayerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EmptyTable();
-        Player.m_vPosition = {0, 56, 0};
-        strMultiPlayer& p = Join(c.slot, c.at, c.team, c.model);
-        if (c.change) c.change(p);
-        ASSERT_EQ(DrawSpecialView(), c.shown ? 1u : 0u);
-    }
-
-    // Green faded by the distance from the eye, over the neck.
-    EmptyTable();
-    Player.m_vPosition = {0, 56, 0};
+TEST_F(PanelTeamIconsTest, SpecialViewMarksOtherPlayersInGreenFadedByDistance) {
     Join(2, {0, 0, 1000});
     ASSERT_EQ(DrawSpecialView(), 1u);
     EXPECT_EQ(Panel.m_TargetIcon.GetColor(), 0xB400B400u);
