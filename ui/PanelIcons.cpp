@@ -20,6 +20,7 @@
 #include "ui/PanelLines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <mutex>
