@@ -153,7 +153,7 @@ TEST_F(MapControl, AScoreReachingTheLimitIsClampedAndEndsTheGame) {
     Multi.m_fCapture[0] = 1.0f;
     Advance(7.9f, &CMulti::UpdateMapControl);
     EXPECT_FALSE(Multi.m_bGameOver);
-    Advance(0.2f, &CMulti::UpdateMapControl);
+    Advance(0.125f, &CMulti::UpdateMapControl);
     EXPECT_TRUE(Multi.m_bGameOver);
     EXPECT_FLOAT_EQ(Multi.m_fTeamScore[1], 2.0f);
     const CMulti::strSentMessage* sent = test::LastSentOf(M_TEAM_SCORES);

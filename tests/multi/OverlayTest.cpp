@@ -137,9 +137,10 @@ bool Drew(const std::string& text) {
     return false;
 }
 
+// The text as made in white (a shadow is made in black beside it).
 const SeenText* Created(const std::string& text) {
     for (const SeenText& t : CreatedTexts())
-        if (t.text == text) return &t;
+        if (t.text == text && t.color != 0xFF000000u) return &t;
     return nullptr;
 }
 
@@ -234,6 +235,16 @@ TEST_F(OverlayFrame, TheScoreboardShowsInTheTeamModesOnly) {
         EXPECT_FLOAT_EQ(host->y, top + 64.0f) << "equal frags keep the slot order";
         EXPECT_NEAR(ala->x + EFont.GetTextWidth("Ala", 2, 1.1f), 500.0f, 0.01f);
     }
+    // Unchanged frags leave the rows as they are; a new leader moves up.
+    CreatedTexts().clear();
+    Multi.Render();
+    EXPECT_TRUE(CreatedTexts().empty());
+    Multi.m_Players[2].m_iFrags = 9;
+    Multi.Render();
+    const SeenText* bob = Created("Bob");
+    ASSERT_NE(bob, nullptr);
+    EXPECT_FLOAT_EQ(bob->y, Multi.m_Overlay.top + 32.0f);
+    EXPECT_NE(Created("9"), nullptr);
 }
 
 TEST_F(OverlayFrame, TheWinnerLineIsDrawnWhenTheGameIsOver) {
@@ -253,6 +264,21 @@ TEST_F(OverlayFrame, TheWinnerLineIsDrawnWhenTheGameIsOver) {
     EXPECT_EQ(lines[1].color, 0xFF0C7FBAu);
     EXPECT_FLOAT_EQ(lines[1].x, 120.0f);
     EXPECT_FLOAT_EQ(lines[1].y, Multi.m_Overlay.top);
+}
+
+TEST_F(OverlayFrame, ChatLinesBecomeHudMessagesOnceEach) {
+    Panel.OnEnterWorld();
+    const multitest::Bytes chat = multitest::Bytes().u8(M_CHAT).u8(2).text("czesc wszystkim");
+    Multi.DispatchMessage(chat.data(), chat.size(), 0);
+    ASSERT_EQ(multitest::ChatCount(), 1);
+    Multi.UpdateChatLines();
+    EXPECT_STREQ(Panel.m_Messages[0].text1, "Bob") << "the speaker is the slot's player";
+    EXPECT_STREQ(Panel.m_Messages[0].text2, "czesc wszystkim");
+    EXPECT_FLOAT_EQ(Panel.m_Messages[0].fade, 1.0f);
+    EXPECT_EQ(multitest::ChatCount(), 0);
+    Panel.m_Messages[0].fade = 0.0f;
+    Multi.UpdateChatLines();
+    for (const strPanelMessage& m : Panel.m_Messages) EXPECT_FLOAT_EQ(m.fade, 0.0f) << "shown once";
 }
 
 }  // namespace
