@@ -86,6 +86,7 @@ void BuildScoreboard(const CMulti& m, MultiOverlay& o, const uint32_t* order, in
     const float sx = Sx(), sy = Sy(), W = ScreenW();
     const float h = 32 * sy, column = 96 * sx;
     o.rowCount = n;
+    o.rowsBuilt = true;
     o.top = (ScreenH() - 32.0f * float(n + 1)) / 4.0f;
     const float top = o.top;
     q.headers[0].Release();
@@ -132,7 +133,8 @@ void RenderScoreboard(const CMulti& m, MultiOverlay& o) {
         const strMultiPlayer& p = m.m_Players[order[i]];
         changed = row.slot != order[i] || row.frags != p.m_iFrags || row.deaths != p.m_iDeaths;
     }
-    if (changed || !o.quads || !o.quads->headers[0].IsCreated()) BuildScoreboard(m, o, order, n);
+    // A missing picture must not make the rows again every frame.
+    if (changed || !o.rowsBuilt) BuildScoreboard(m, o, order, n);
     MultiOverlay::Quads& q = QuadsOf(o);
 
     q.headers[0].SetRenderStates(false);

@@ -60,6 +60,7 @@ struct MultiOverlay {
     };
     Row rows[kRows];
     int rowCount = 0;
+    bool rowsBuilt = false;       // the rows above are the ones on screen
     float top = 0.0f;             // pixels
 };
 
