@@ -106,6 +106,26 @@ const ItemDescription* FirstRocketLauncher() {
 
 int TeamOf(const strMultiPlayer& p) { return p.m_bTeam ? 1 : 0; }
 
+// A rocket's or a grenade's message: who launched what, from where, along
+// which direction (rocket) or with which velocity (grenade).
+struct Launch {
+    uint32_t id = 0;
+    uint8_t slot = 0;
+    Vec3 start{};
+    Vec3 along{};
+};
+Launch ReadLaunch(const uint8_t* message, size_t size) {
+    plat::ByteReader in(message, size);
+    in.Skip(1);
+    Launch l;
+    l.id = in.ReadU32();
+    l.slot = in.ReadU8();
+    in.Skip(3);
+    l.start = plat::ReadVector<Vec3>(in);
+    l.along = plat::ReadVector<Vec3>(in);
+    return l;
+}
+
 }  // namespace
 
 // --- the local shot and its hits ---
@@ -244,13 +264,7 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
 }
 
 void CMulti::ReceiveRocket(const uint8_t* message, size_t size) {
-    plat::ByteReader in(message, size);
-    in.Skip(1);
-    const uint32_t id = in.ReadU32();
-    const uint8_t slot = in.ReadU8();
-    in.Skip(3);
-    const Vec3 start = plat::ReadVector<Vec3>(in);
-    const Vec3 direction = plat::ReadVector<Vec3>(in);
+    const auto [id, slot, start, direction] = ReadLaunch(message, size);
     if (slot == OwnSlot()) return;
     if (m_iNetMode == kServer) Post(Route::All, message, size, true, true);
     const ERotation orientation(Length(direction) > 1e-6f ? Normalize(direction) : Vec3{0.0f, 0.0f, 1.0f});
@@ -291,13 +305,7 @@ void CMulti::ReceiveEffect(const uint8_t* message, size_t size) {
 }
 
 void CMulti::ReceiveGrenade(const uint8_t* message, size_t size) {
-    plat::ByteReader in(message, size);
-    in.Skip(1);
-    const uint32_t id = in.ReadU32();
-    const uint8_t slot = in.ReadU8();
-    in.Skip(3);
-    const Vec3 start = plat::ReadVector<Vec3>(in);
-    const Vec3 velocity = plat::ReadVector<Vec3>(in);
+    const auto [id, slot, start, velocity] = ReadLaunch(message, size);
     if (slot == OwnSlot() || slot >= kMaxPlayers) return;
     strMultiPlayer& thrower = m_Players[slot];
     Engine.SetAnimationLayer1(thrower.m_hCharacter, "gora_rzut_granatem", false, 0.0f);
