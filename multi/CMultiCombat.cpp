@@ -653,6 +653,7 @@ void CMulti::Zrespawnuj(int task) {
         p.m_vReceivedPos = t.position;
         p.m_vShownPos = t.position;
         p.m_bPitch = 0;
+        if (ESkinMesh* skin = SkinMeshOf(p.m_hCharacter)) skin->SetAimPitch(0.0f);
         TraceTechs("exiting respawn gracza");
     }
     p.m_bSpawned = 1;
