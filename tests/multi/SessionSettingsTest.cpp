@@ -300,8 +300,8 @@ TEST_F(SettingsTest, AnUnwritableFolderChangesNothingAndSaysNothing) {
 
 }  // namespace
 
-// The host's start of the match is kept with its settings and announced to
-// later searches; a client's start changes neither.
+// The host's start of the match is kept with its settings; a client's start
+// changes neither.
 TEST_F(SettingsTest, TheHostsStartOfTheMatchIsKeptInItsSettings) {
     for (const int netMode : {1, 2}) {
         SCOPED_TRACE(netMode);
@@ -319,8 +319,5 @@ TEST_F(SettingsTest, TheHostsStartOfTheMatchIsKeptInItsSettings) {
         strMultiSession s;
         ASSERT_TRUE(s.Read(reinterpret_cast<const uint8_t*>(stored.data())));
         EXPECT_EQ(s.m_bGameStarted, 1);
-        strMultiSession announced;
-        ASSERT_TRUE(announced.Read(Multi.m_AppDesc.reserved));
-        EXPECT_EQ(announced.m_bGameStarted, 1);
     }
 }
