@@ -4,6 +4,7 @@
 // departure, the join shown once and the animation bytes a peer sends.
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "app/CmdMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
@@ -581,6 +582,115 @@ TEST_F(RemotePlayers, AnAnimationIndexBeyondTheTableIsNeverPlayed) {
         Multi.UpdateAvatarAnimations();
         EXPECT_EQ(log.Count("EEngine::SetAnimationLayer2"), c.played ? 1 : 0) << int(c.anim);
         EXPECT_STREQ(ala.m_szAnimName, c.played ? c.played : "") << int(c.anim);
+    }
+}
+
+// The own lower-body animation follows the movement keys and the stance; a
+// client tells its server of each change once.
+TEST_F(RemotePlayers, TheOwnAnimationFollowsTheKeysAndGoesOutOncePerChange) {
+    struct Case {
+        const char* what;
+        bool moving;
+        bool crouching;
+        bool running;
+        bool left, right, back;
+        int32_t anim;
+    };
+    const Case cases[] = {
+        {"standing", false, false, false, false, false, false, 0},
+        {"kneeling", false, true, false, false, false, false, 13},
+        {"running forward", true, false, true, false, false, false, 1},
+        {"walking forward", true, false, false, false, false, false, 5},
+        {"running left", true, false, true, true, false, false, 2},
+        {"walking right", true, false, false, true, true, false, 7},
+        {"running back overrides the sides", true, false, true, true, true, true, 4},
+        {"crouching back", true, true, true, false, false, true, 12},
+        {"sides held without a movement key", false, false, true, true, false, false, 0},
+    };
+    constexpr int kForwardKey = 17;
+    for (int role : {kClient, kServer}) {
+        for (const Case& c : cases) {
+            Session s(role);
+            ClearAvatarBookkeeping();
+            CmdMgr.m_Bindings[3][0] = kForwardKey;
+            CmdMgr.m_KeyStates[kForwardKey] = c.moving;
+            Player.m_bCrouching = c.crouching;
+            Player.m_bRunning = c.running;
+            Player.m_bStrafeLeft = c.left;
+            Player.m_bStrafeRight = c.right;
+            Player.m_bMovingBack = c.back;
+            const int before = Multi.m_nSent;
+            Multi.UpdateOwnAnimation();
+            Multi.UpdateOwnAnimation();   // unchanged: nothing more
+            const strMultiPlayer& own = Multi.m_Players[Multi.OwnSlot()];
+            EXPECT_EQ(own.m_iAnim, c.anim) << c.what;
+            EXPECT_EQ(own.m_iWeapon, 0) << c.what;
+            EXPECT_STREQ(own.m_szAnimName, Multi.m_AnimNames[c.anim]) << c.what;
+            if (role == kServer) {
+                EXPECT_EQ(Multi.m_nSent, before) << c.what;
+                continue;
+            }
+            ASSERT_EQ(Multi.m_nSent - before, 1) << c.what;
+            const CMulti::strSentMessage* m = Multi.LastSent();
+            EXPECT_EQ(multitest::SentBytes(*m), (std::vector<uint8_t>{M_PLAYER_ANIM, 1, uint8_t(c.anim), 0})) << c.what;
+            EXPECT_TRUE(m->guaranteed);
+            EXPECT_EQ(m->route, CMulti::Route::Server);
+        }
+    }
+    CmdMgr.Reset();
+}
+
+// A grenade throw plays for 0.6 s, then the avatar holds its weapon again; a
+// player out of the world stops throwing at once.
+TEST_F(RemotePlayers, AGrenadeThrowEndsWithTheWeaponAnimation) {
+    struct Case {
+        const char* what;
+        bool spawned;
+        int32_t weapon;
+        int frames;   // of a quarter second
+        bool throwing;
+        int weaponAnimations;
+    };
+    const Case cases[] = {
+        {"under 0.6 s", true, 7, 2, true, 0},
+        {"past 0.6 s", true, 7, 3, false, 1},
+        {"long past", true, 7, 6, false, 1},
+        {"without a weapon look", true, 1, 3, false, 0},
+        {"a number beyond the table counts as none", true, 40, 3, false, 0},
+        {"out of the world", false, 7, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        Session s(kClient);
+        ClearAvatarBookkeeping();
+        strMultiPlayer& bob = Multi.m_Players[2];
+        bob.m_bSpawned = c.spawned;
+        bob.m_iWeapon = c.weapon;
+        bob.m_hCharacter = StandInObject();
+        bob.m_bThrowing = 1;
+        bob.m_fThrowTime = 0.6f;
+        test::CallLog log;
+        Multi.m_fFrameTime = 0.25f;
+        for (int frame = 0; frame < c.frames; ++frame) Multi.UpdateGrenadeThrows();
+        EXPECT_EQ(bob.m_bThrowing, c.throwing ? 1 : 0) << c.what;
+        EXPECT_EQ(log.Count("EEngine::SetAnimationLayer1"), c.weaponAnimations) << c.what;
+    }
+}
+
+// Every half second the own player without ground below gets its collision
+// data refreshed.
+TEST_F(RemotePlayers, TheStuckCheckRunsEveryHalfSecond) {
+    Session s(kClient);
+    ClearAvatarBookkeeping();
+    ObjectDesc d;
+    d.type = OT_LIGHT;
+    Player.m_hBody = Engine.AddObject(&d);   // standing on nothing
+    ASSERT_NE(Player.m_hBody, nullptr);
+    Multi.m_fFrameTime = 0.2f;
+    const bool expected[] = {true, false, false, true, false, false};
+    for (bool refreshed : expected) {
+        Player.m_bForceCollisionRefresh = false;
+        Multi.CheckPlayerStuck();
+        EXPECT_EQ(Player.m_bForceCollisionRefresh, refreshed);
     }
 }
 
