@@ -3,10 +3,11 @@
 
 namespace plat::gfx {
 
-// The devices created after SetDrawingDiscarded(true) drop every draw and
-// clear before it reaches a pixel, which spares a software driver nearly all
-// of its work. Everything the game does up to the driver, each draw call
-// included, is unchanged; a picture read back from such a device is blank.
+// While on, the devices drop every draw and clear before it reaches a pixel,
+// which spares a software driver nearly all of its work. Everything the game
+// does up to the driver, each draw call included, is unchanged; a picture
+// read back from what was drawn meanwhile is blank. Turned off, the next
+// clear or draw reaches its pixels again.
 void SetDrawingDiscarded(bool on);
 
 } // namespace plat::gfx

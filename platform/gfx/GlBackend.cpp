@@ -220,6 +220,12 @@ public:
 private:
     void Current() {
         if (SDL_GL_GetCurrentContext() != m_ctx) SDL_GL_MakeCurrent(m_window, m_ctx);
+        // A test run may let the last frames through to save one of them.
+        if (m_discarding != g_drawingDiscarded) {
+            m_discarding = g_drawingDiscarded;
+            if (m_discarding) glEnable(GL_RASTERIZER_DISCARD);
+            else glDisable(GL_RASTERIZER_DISCARD);
+        }
     }
     // Attaches a colour surface to the framebuffer bound at `target`.
     bool AttachColour(GLenum target, Surface* s);
@@ -246,6 +252,7 @@ private:
     DeviceCaps m_caps;
     bool m_anisotropy = false;
     GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0;
+    bool m_discarding = false;   // GL_RASTERIZER_DISCARD is on
     GLuint m_ffProgram[2] = {0, 0};   // smooth, flat
     GLuint m_presentProgram = 0, m_rampTexture = 0, m_white = 0, m_resolveTex = 0;
     uint32_t m_resolveW = 0, m_resolveH = 0;
@@ -308,8 +315,8 @@ bool GlBackend::Init() {
         return false;
     }
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-    // Nothing else touches this switch, so it holds for the context's life.
-    if (g_drawingDiscarded) glEnable(GL_RASTERIZER_DISCARD);
+    m_discarding = g_drawingDiscarded;
+    if (m_discarding) glEnable(GL_RASTERIZER_DISCARD);
     // Direct3D takes a flat-shaded primitive's colour from its first vertex.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     // Direct3D's front faces are clockwise on screen; with the upper-left

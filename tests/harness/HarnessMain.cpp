@@ -94,8 +94,9 @@
 // With --undrawn the frames are drawn as always, but the graphics driver drops
 // every draw before it reaches a pixel: a run judged by its report alone spares
 // the software driver its work. Pictures read back are then blank (the game's
-// screenshots, a saved game's picture), so a run that looks at one, --shot
-// too, must not use it; --shot with --undrawn is refused.
+// screenshots, a saved game's picture), so a run that looks at one must not
+// use it. With --shot and a fixed --step the last few frames are drawn again,
+// so the saved frame is whole; --shot with --undrawn and no --step is refused.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -611,8 +612,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
         error = "--data DIR is required";
         return false;
     }
-    if (o.undrawn && !o.shot.empty()) {
-        error = "--shot saves a picture that --undrawn leaves blank: give one of them";
+    if (o.undrawn && !o.shot.empty() && o.step <= 0) {
+        error = "--shot with --undrawn draws the last frames only with a fixed --step";
         return false;
     }
     return true;
@@ -705,6 +706,7 @@ public:
         m_lastFrame = Engine.m_nFrame;
         m_gameTime += Engine.GetFrameTime();
         ++m_framesAfterReady;
+        DrawTheLastFramesForTheShot();
         WatchExplosions(true);
         for (Hold& h : m_o.holds)
             if (h.down && m_gameTime >= h.start + h.seconds) {
@@ -730,10 +732,22 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    // An undrawn run that saves its last frame draws its last few again: a
+    // fixed step tells how many frames are left (the engine may run one more
+    // when it holds a frame's time back, which only costs a drawn frame).
+    void DrawTheLastFramesForTheShot() {
+        if (!m_o.undrawn || m_o.shot.empty() || m_o.step <= 0) return;
+        const double byTime = std::ceil((m_o.seconds - m_gameTime) / m_o.step);
+        const double left = std::max(double(m_o.frames - m_framesAfterReady), byTime);
+        if (left <= kShotFramesDrawn) plat::gfx::SetDrawingDiscarded(false);
+    }
+    static constexpr double kShotFramesDrawn = 3;
+
     bool WaitForReady() {
         if (Engine.m_bWorldReady) {
             m_ready = true;
             m_lastFrame = Engine.m_nFrame;
+            DrawTheLastFramesForTheShot();
             WatchExplosions(false);
             if (m_o.seeded) plat::SeedRandom(m_o.seed);
             if (!AimUseTarget()) return false;

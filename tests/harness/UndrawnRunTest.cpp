@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+using test::Picture;
 
 // The report without its "fps" line, the one line that follows the machine's
 // speed rather than the game.
@@ -42,7 +45,35 @@ TEST(UndrawnRun, ReportsWhatTheSameRunDrawnReports) {
     EXPECT_EQ(reports[1], reports[0]);
 }
 
-TEST(UndrawnRun, IsRefusedWithAShotItWouldLeaveBlank) {
+// With a fixed step the run knows its last frames and draws them again: the
+// saved frame is the one the drawn run saves, down to what the first drawn
+// frames could not have caught up with (the post-processing's glow and its
+// lens flares follow the frames before them a little).
+TEST(UndrawnRun, ASteppedRunDrawsItsLastFramesForTheShot) {
+    test::SampleDataCopy copy;
+    Picture pictures[2];
+    for (int undrawn = 0; undrawn < 2; ++undrawn) {
+        const std::string shot = (copy.Scratch() / (undrawn ? "undrawn.bmp" : "drawn.bmp")).string();
+        std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step",
+                                         "0.02", "--hold", "forward:0.5", "--frames", "40", "--shot", shot};
+        if (undrawn) args.push_back("--undrawn");
+        const test::HarnessOutcome o = test::RunHarness(args);
+        ASSERT_EQ(o.status, 0) << o.err;
+        pictures[undrawn] = Picture::FromBmp(test::ReadWholeFile(shot));
+        ASSERT_GT(pictures[undrawn].width, 0u);
+    }
+    ASSERT_EQ(pictures[0].bgr.size(), pictures[1].bgr.size());
+    double difference = 0;
+    for (size_t i = 0; i < pictures[0].bgr.size(); ++i)
+        difference += std::abs(int(pictures[0].bgr[i]) - int(pictures[1].bgr[i]));
+    EXPECT_LT(difference / double(pictures[0].bgr.size()), 2.0);
+    // Not blank: the room is lit.
+    const std::vector<double> mean = pictures[1].Mean(0, 0, 1, 1);
+    EXPECT_GT(mean[0] + mean[1] + mean[2], 60.0);
+}
+
+// Without a step the last frames cannot be known: a shot would be blank.
+TEST(UndrawnRun, IsRefusedWithAShotWithoutAFixedStep) {
     test::SampleDataCopy copy;
     const std::string shot = (copy.Scratch() / "last.bmp").string();
     const test::HarnessOutcome o = test::RunHarness(
