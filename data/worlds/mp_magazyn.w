@@ -101,7 +101,7 @@ ambient_light_idx 0
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos -700.000000
+xpos -800.000000
 ypos 0.000000
 zpos -900.000000
 rotation_angles 0.000000 0.000000 0.000000
@@ -110,7 +110,7 @@ invisible_in_game 1
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos -560.000000
+xpos -400.000000
 ypos 0.000000
 zpos -900.000000
 rotation_angles 0.000000 0.000000 0.000000
@@ -119,7 +119,7 @@ invisible_in_game 1
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos 700.000000
+xpos 800.000000
 ypos 0.000000
 zpos -900.000000
 rotation_angles 0.000000 0.000000 0.000000
@@ -128,7 +128,7 @@ invisible_in_game 1
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos 560.000000
+xpos 400.000000
 ypos 0.000000
 zpos -900.000000
 rotation_angles 0.000000 0.000000 0.000000
@@ -137,7 +137,7 @@ invisible_in_game 1
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos -700.000000
+xpos -800.000000
 ypos 0.000000
 zpos 900.000000
 rotation_angles 0.000000 180.000000 0.000000
@@ -146,7 +146,7 @@ invisible_in_game 1
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos -560.000000
+xpos -400.000000
 ypos 0.000000
 zpos 900.000000
 rotation_angles 0.000000 180.000000 0.000000
@@ -155,7 +155,7 @@ invisible_in_game 1
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos 700.000000
+xpos 800.000000
 ypos 0.000000
 zpos 900.000000
 rotation_angles 0.000000 180.000000 0.000000
@@ -164,7 +164,7 @@ invisible_in_game 1
 
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
-xpos 560.000000
+xpos 400.000000
 ypos 0.000000
 zpos 900.000000
 rotation_angles 0.000000 180.000000 0.000000

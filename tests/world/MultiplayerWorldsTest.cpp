@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Files.h"
+
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -41,12 +44,28 @@ float Apart(HOBJECT a, HOBJECT b) {
     return Length(pa - pb);
 }
 
+// Every mesh file the world names, copied from the built sample tree, so
+// the flags' ranges come from the real marker's size.
+void CopyNamedMeshes(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("mesh ", 0) != 0) continue;
+        std::string file = line.substr(5);
+        std::replace(file.begin(), file.end(), '\\', '/');
+        for (size_t slash = file.find('/'); slash != std::string::npos; slash = file.find('/', slash + 1))
+            ASSERT_TRUE(plat::MakeFolder(file.substr(0, slash)));
+        ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
+    }
+}
+
 TEST(MultiplayerWorlds, EachLoadsWithStartPointsCameraAndFlags) {
     for (const char* world : kWorlds) {
         SCOPED_TRACE(world);
-        WorldTree tree;
+        WorldTree tree{true};
         const std::string text = SourceText(std::string("worlds/") + world);
         ASSERT_FALSE(text.empty());
+        ASSERT_TRUE(plat::MakeFolder("worlds"));
+        CopyNamedMeshes(text);
         ASSERT_TRUE(tree.Load(world, text));
         EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0];
 

@@ -935,7 +935,8 @@ std::vector<SoldierAnimation> MultiplayerSoldierAnimations() {
         add("gora_" + weapon, 1.0, 5, pistol ? PoseFunction(PistolPose) : weapon == "m72" ? PoseFunction(ShoulderPose)
                                                                                            : PoseFunction(AimPose));
     }
-    // The throw runs once: its last key is where the arm ends, not a loop.
+    // The throw plays once; like every run here it ends where it began, the
+    // arm back at rest after following through.
     out.push_back({"gora_rzut_granatem.bin", KeyedSet("gora_rzut_granatem", 0.6, 7,
                                                       [](const std::string& frame, float phase, Quat& r, Vec3& s) {
                                                           ThrowPose(frame, phase, r, s);

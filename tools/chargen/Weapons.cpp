@@ -421,6 +421,15 @@ std::string MuzzleSocketText(const std::string& mesh, const Vec3& muzzle) {
     return text;
 }
 
+// Just in front of the middle of the part reaching furthest forward: the
+// barrel's end, or the rocket's tip.
+Vec3 MuzzleOf(const std::vector<Part>& parts) {
+    const Part* front = &parts.front();
+    for (const Part& p : parts)
+        if (p.hi.z > front->hi.z) front = &p;
+    return {(front->lo.x + front->hi.x) / 2, (front->lo.y + front->hi.y) / 2, front->hi.z + 2};
+}
+
 }  // namespace
 
 std::vector<SocketedModel> MultiplayerWeaponMeshes() {
@@ -432,7 +441,7 @@ std::vector<SocketedModel> MultiplayerWeaponMeshes() {
         const std::string name = std::string("prefabs\\pickup\\") + w.name + "_multi_low.x";
         out.push_back({Boxes(std::string("prefabs/pickup/") + w.name + "_multi_low.x", parts, WeaponMaterials()),
                        std::string("scripts/mesh_sockets/multi_") + w.name + ".txt",
-                       MuzzleSocketText(name, Vec3{0, shape.muzzleY, shape.muzzleZ + 2} * kModelScale)});
+                       MuzzleSocketText(name, MuzzleOf(shape.parts) * kModelScale)});
     }
     // The launcher lies on its side as every item does: the muzzle goes where
     // the lying turn and the lift onto the ground take it.
@@ -440,16 +449,17 @@ std::vector<SocketedModel> MultiplayerWeaponMeshes() {
     float lowest = 0;
     for (size_t i = 0; i < launcher.parts.size(); ++i)
         lowest = i == 0 ? launcher.parts[i].lo.x * kModelScale : std::min(lowest, launcher.parts[i].lo.x * kModelScale);
-    const Vec3 muzzle{-launcher.muzzleY * kModelScale, -lowest, (launcher.muzzleZ + 2) * kModelScale};
+    const Vec3 front = MuzzleOf(launcher.parts) * kModelScale;
     out.push_back({Boxes("prefabs/pickup/hk69_low.x", LyingParts(launcher.parts), WeaponMaterials()),
-                   "scripts/mesh_sockets/pickup_hk69.txt", MuzzleSocketText("prefabs\\pickup\\hk69_low.x", muzzle),
-                   false});
+                   "scripts/mesh_sockets/pickup_hk69.txt",
+                   MuzzleSocketText("prefabs\\pickup\\hk69_low.x", Vec3{-front.y, front.x - lowest, front.z}), false});
     return out;
 }
 
 namespace {
 
-// The pole stands on the origin, 160 high; the cloth hangs from its top.
+// The pole stands on the origin, 160 high; the cloth, 64 by 40 in the model's
+// space, hangs from the bone at its top edge.
 std::vector<BoneDef> FlagBones() { return {{kFlagPoleBone, "", {0, 0, 0}}, {kFlagClothBone, kFlagPoleBone, {2, 150, 0}}}; }
 
 // The cloth flutters: it swings a little sideways and back, and sags.
@@ -478,7 +488,7 @@ plat::XFileData FlagModel(const FlagDef& flag) {
     const std::string stem = FlagStem(flag);
     const std::vector<Part> parts = {
         {kFlagPoleBone, {-2, 0, -2}, {2, 160, 2}, 0},
-        {kFlagClothBone, {0, -40, -0.5f}, {64, 0, 0.5f}, 1},
+        {kFlagClothBone, {2, 110, -0.5f}, {66, 150, 0.5f}, 1},
     };
     return SkinnedModel(stem, FlagBones(), parts,
                         {Tinted("bron_metal.tga", 0.8f), worldgen::Textured((stem + ".tga").c_str())});
