@@ -143,8 +143,13 @@ TEST_F(RemotePlayers, AnIntroductionIsAcceptedOrRefusedByModeStartAndMaximum) {
             EXPECT_EQ(ala.m_bActive, 0) << c.what;
             EXPECT_EQ(ala.m_bIntroduced, 0) << c.what;
             EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, c.current) << c.what;
-            // Nothing of the welcome went out.
-            EXPECT_EQ(SentSince(sentBefore).size(), 0u) << c.what;
+            // Nothing of the welcome went out: only the departure, to all.
+            const auto sent = SentSince(sentBefore);
+            ASSERT_EQ(sent.size(), 1u) << c.what;
+            EXPECT_EQ(sent[0].route, CMulti::Route::All) << c.what;
+            EXPECT_EQ(sent[0].length, 2u) << c.what;
+            EXPECT_EQ(sent[0].bytes[0], M_PLAYER_LEFT) << c.what;
+            EXPECT_EQ(sent[0].bytes[1], 1u) << c.what;
         }
         EXPECT_EQ(multitest::QueuedCount(), 0) << c.what;
     }
