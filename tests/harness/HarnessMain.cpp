@@ -6,7 +6,7 @@
 //              [--save-world FRAME:NAME] [--look FRAME:NAME]...
 //              [--movie NAME]
 //              [--host MODE[:FRAGS:MINUTES:SCORE]] [--join ADDRESS]
-//              [--input FRAME:EVENT]...
+//              [--input FRAME:EVENT]... [--mark FRAME:TEXT]...
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
@@ -73,7 +73,13 @@
 // the tree's "zq.cfg"). The report then ends with the session ("session role
 // R mode M slot S active A started B lost L", A the active slots) and a line
 // per host the search found ("host NAME MODE WORLD N/MAX", blanks in the name
-// written as underscores).
+// written as underscores). In a session it goes on with the play: a line per
+// active slot ("slot I name N team T frags F deaths D spawned S X Y Z", the
+// name's blanks as underscores, X Y Z where the slot was last told to stand,
+// whole units), one per flag of map control the world has ("flag I V", V the
+// capture value, negative for team 0), both teams ("team I score S points P",
+// S the whole part of the map-control score), "pickups N" (the network
+// pickups in use) and "gameover G".
 // With --input an input event goes through the platform's event queue, as the
 // system would send it, once FRAME frames have run after the first ready one:
 // frames count as for --console, from the first world's ready frame on, and
@@ -89,8 +95,13 @@
 // input tick follows them). The report
 // ends with whether the menu is on and its page ("menu O page N") and
 // the world file loaded last ("world NAME", "-" for none). A run the game
-// ends itself once its world was ready (the menu's Quit) is whole: it saves
-// its shot, reports and ends with 0.
+// ends itself once its world was ready (the menu's Quit), or that the system
+// asks to end then (SIGTERM), is whole: it saves its shot, reports and ends
+// with 0.
+// With --mark the line "mark TEXT" goes to standard output at once (flushed)
+// once FRAME frames have run after the first ready one, counted as for
+// --console and after that frame's console commands, so that a test watching
+// the run knows how far it has come.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -251,6 +262,8 @@ struct Options {
     int hostLimits[3] = {0, 0, 0};   // frags, minutes, score
     // --join: the host searched for and joined; empty: none.
     std::string joinAddress;
+    // --mark: texts printed while the run goes on, at their frames.
+    std::vector<ConsoleLine> marks;
     // --- input events ---
     std::vector<InputEvent> inputs;
 };
@@ -490,7 +503,7 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.seeded = true;
-        } else if (arg == "--console") {
+        } else if (arg == "--console" || arg == "--mark") {
             if (!value(v)) return false;
             // The frame ends at the first colon; the command may hold more.
             const size_t colon = v.find(':');
@@ -500,12 +513,14 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             auto [end, ec] = std::from_chars(first, last, line.frame);
             if (colon == std::string_view::npos || ec != std::errc() || end != last || line.frame < 0 ||
                 line.frame > 1000000 || colon + 1 >= v.size() || v.size() - colon - 1 >= size_t(Console::kLineBytes)) {
-                error = "--console needs FRAME:COMMAND (a frame from 0 to 1000000, a command shorter than a console "
-                        "line), not " + std::string(v);
+                error = arg == "--mark" ? "--mark needs FRAME:TEXT (a frame from 0 to 1000000, a text shorter than a "
+                                          "console line), not " + std::string(v)
+                                        : "--console needs FRAME:COMMAND (a frame from 0 to 1000000, a command "
+                                          "shorter than a console line), not " + std::string(v);
                 return false;
             }
             line.command = v.substr(colon + 1);
-            o.consoleLines.push_back(line);
+            (arg == "--mark" ? o.marks : o.consoleLines).push_back(line);
         } else if (arg == "--kill") {
             if (!value(v)) return false;
             const size_t colon = v.find(':');
@@ -845,6 +860,13 @@ private:
             if (line.done || m_framesAfterReady < line.frame) continue;
             Console.ExecuteLine(line.command.c_str());
             line.done = true;
+        }
+        // --mark: at once on the output, for a test that watches the run.
+        for (ConsoleLine& mark : m_o.marks) {
+            if (mark.done || m_framesAfterReady < mark.frame) continue;
+            std::printf("mark %s\n", mark.command.c_str());
+            std::fflush(stdout);
+            mark.done = true;
         }
     }
 
@@ -1287,6 +1309,36 @@ void ReportSession() {
     }
 }
 
+// --- multiplayer play ---
+// In a session: a line per active slot (the name with its blanks as
+// underscores, its team, frags, deaths, whether it is spawned and where it
+// was last told to stand, in whole units), the capture value of each flag of
+// map control the world has, both teams' score (its whole part) and points,
+// the pickups in use and whether the game is over.
+void ReportPlay() {
+    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    if (Multi.m_iNetMode == 0) return;
+    for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) {
+        const strMultiPlayer& p = Multi.m_Players[slot];
+        if (!p.m_bActive) continue;
+        std::string name = p.m_szName[0] ? p.m_szName : "-";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::printf("slot %d name %s team %d frags %d deaths %d spawned %d %ld %ld %ld\n", slot, name.c_str(),
+                    int(p.m_bTeam), int(p.m_iFrags), int(p.m_iDeaths), p.m_bSpawned ? 1 : 0,
+                    std::lround(double(p.m_vReceivedPos.x)), std::lround(double(p.m_vReceivedPos.y)),
+                    std::lround(double(p.m_vReceivedPos.z)));
+    }
+    for (int flag = 0; flag < CMulti::kFlags; ++flag)
+        if (Multi.m_hFlags[flag]) std::printf("flag %d %.2f\n", flag, double(Multi.m_fCapture[flag]));
+    for (int team = 0; team < 2; ++team)
+        std::printf("team %d score %d points %d\n", team, int(Multi.m_fTeamScore[team]),
+                    int(Multi.m_iTeamPoints[team]));
+    int pickups = 0;
+    for (const CMulti::strPickup& pickup : Multi.m_Pickups) pickups += pickup.used ? 1 : 0;
+    std::printf("pickups %d\n", pickups);
+    std::printf("gameover %d\n", Multi.m_bGameOver ? 1 : 0);
+}
+
 int RunWorld(Options& o) {
     std::string inputError;
     if (!ResolveInputKeys(o, inputError)) return Fail(kExitUsage, inputError);
@@ -1325,8 +1377,10 @@ int RunWorld(Options& o) {
     RunProgramLoop([&run] { return run.AfterFrame(); });
     if (!run.Error().empty()) return Fail(kExitFailed, run.Error() + ": " + world);
     // The game may end the run itself once its world was ready (the menu's
-    // Quit, a script's "quit"), as it would end the program: that run is whole.
-    if (!run.Finished() && !(run.Ready() && Engine.m_bQuit))
+    // Quit, a script's "quit"), as it would end the program, and so may the
+    // system's request to end (SIGTERM, the quit event): that run is whole.
+    // Nothing else leaves the loop early without an error.
+    if (!run.Finished() && !run.Ready())
         return Fail(kExitFailed, "the program ended before the frames were run");
 
     if (!o.shot.empty()) {
@@ -1379,6 +1433,7 @@ int RunWorld(Options& o) {
         // The pictures the movie of --movie showed.
         if (!o.movie.empty()) std::printf("movie frames %d\n", Movie.m_nFramesShown);
         ReportSession();
+        ReportPlay();
         // --- input events ---
         // Whether the menu is on and its page, and the world file loaded last.
         std::printf("menu %d page %d\n", Menu.IsOn() ? 1 : 0, int(Menu.m_iPage));
