@@ -1260,6 +1260,9 @@ void ReportLadder() {
 // starts the host's world.
 bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std::string& error) {
     worldStarted = false;
+    // Both ways start from the player's profile as its file holds it, as the
+    // multiplayer pages do.
+    if (o.hostMode >= 0 || !o.joinAddress.empty()) Multi.LoadPlayerProfile();
     if (o.hostMode >= 0) {
         static constexpr int32_t kPlayersOfMode[4] = {2, 8, 16, 16};
         strMultiSession s;
