@@ -146,6 +146,10 @@ public:
     void HoldGrenade();
     void UpdateGrenade();
     void ThrowGrenade();
+    // A live hand grenade at the position, pushed by the impulse, its fuse
+    // burning: the own throw and the ones other players throw. Null when the
+    // model could not be loaded.
+    HOBJECT MakeGrenade(const Vec3& position, const Vec3& impulse);
 
     // --- laser and flashlight (CBronieLight.cpp) ---
     void ToggleLight();

@@ -238,19 +238,10 @@ void CBronie::UpdateGrenade() {
     }
 }
 
-void CBronie::ThrowGrenade() {
-    const Vec3 direction = Normalize(Camera.m_vForward + Vec3{0.0f, kThrowLift, 0.0f});
-    const Vec3 impulse = direction * (m_fGrenadeCooking * kThrowCooked + kThrowBase);
-
+HOBJECT CBronie::MakeGrenade(const Vec3& position, const Vec3& impulse) {
     HOBJECT grenade = Engine.AddObjectFromFile(OT_MESH, kGrenadeMesh, kGrenadeFlags, kGrenadeFlags2, nullptr, nullptr);
-    if (!grenade) {
-        // Nothing left the hand: the grenade is still carried.
-        Console.Print("Nie dodalem granatu!");
-        return;
-    }
-    PlayerStatus.m_iGrenades -= 1;
+    if (!grenade) return nullptr;
     Engine.SetObjectKind(grenade, KIND_GRENADE, 0xFFFFFFFFu);
-    const Vec3 position = Camera.m_vPosition + Camera.m_vRight * kThrowRight + Camera.m_vForward * kThrowForward;
     Engine.SetObjectPosition(grenade, &position);
 
     // A sphere-built body, so the physics treats it as a grenade.
@@ -277,6 +268,21 @@ void CBronie::ThrowGrenade() {
     grenade->m_bWorldObject = 1;
     EngineObject.InvalidateLastCameraPosition();
     grenade->m_fKillCountdown = kFuse;
+    return grenade;
+}
+
+void CBronie::ThrowGrenade() {
+    const Vec3 direction = Normalize(Camera.m_vForward + Vec3{0.0f, kThrowLift, 0.0f});
+    const Vec3 impulse = direction * (m_fGrenadeCooking * kThrowCooked + kThrowBase);
+
+    const Vec3 position = Camera.m_vPosition + Camera.m_vRight * kThrowRight + Camera.m_vForward * kThrowForward;
+    HOBJECT grenade = MakeGrenade(position, impulse);
+    if (!grenade) {
+        // Nothing left the hand: the grenade is still carried.
+        Console.Print("Nie dodalem granatu!");
+        return;
+    }
+    PlayerStatus.m_iGrenades -= 1;
 
     if (Multi.m_iNetMode != 0) {
         const uint32_t launchId = plat::Milliseconds();

@@ -286,6 +286,13 @@ private:
 
 public:
     // ---- remote players (CMultiPlayers.cpp) ----
+    // Per slot: the join of the slot's player was announced (once per stay,
+    // even when its avatar could not be made).
+    bool m_bJoinShown[kMaxPlayers] = {};
+    // Per slot: the objects of a record that a newer one replaced on the
+    // network thread (character, weapon model, goggles); the next update
+    // deletes them.
+    HOBJECT m_hRetired[kMaxPlayers][3] = {};
     static constexpr int kAnimations = 17;        // lower-body animations, by index
     static constexpr int kSoundEvents = 256;
     // The skinned model of a player record's model number 0..3, and the

@@ -299,6 +299,13 @@ void CMulti::SendGameStarted() {
     if (m_iNetMode == 0) return;
     const Built m(M_GAME_STARTED);
     PostBoth(m.bytes, m.Size(), true);
+    std::lock_guard lock(m_Lock);
     m_bGameStarted = true;
+    if (m_iNetMode != kServer) return;
+    // Hosts that search from now on see a match in progress, and so does the
+    // next session hosted from these settings until the lobby clears it.
+    m_Session.m_bGameStarted = 1;
+    UpdateSessionDescription();
+    SaveSessionSettings();
 }
 

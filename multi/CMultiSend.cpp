@@ -77,8 +77,8 @@ void CMulti::DisconnectPlayer(uint32_t slot) {
     p.m_bIntroduced = 0;
     // A player the server turns away must not stay connected.
     if (m_iNetMode == 1 && connection != 0 && m_pDPServer) m_pDPServer->DestroyClient(connection);
-    const uint8_t message[2] = {6, uint8_t(slot)};
-    SendToAll(message, 1, true, false);
+    const uint8_t message[2] = {M_PLAYER_LEFT, uint8_t(slot)};
+    if (m_iNetMode == 1) Post(Route::All, message, sizeof message, true, false);
 }
 
 void CMulti::UpdateSessionDescription() {

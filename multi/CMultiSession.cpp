@@ -105,6 +105,10 @@ void CMulti::Reset() {
     for (strPickup& p : m_Pickups) p = strPickup();
     for (strItemSpawn& sp : m_ItemSpawns) sp = strItemSpawn();
     for (strMultiPlayer& p : m_Players) p.Reset();
+    for (int slot = 0; slot < kMaxPlayers; ++slot) {
+        m_bJoinShown[slot] = false;
+        for (HOBJECT& h : m_hRetired[slot]) h = nullptr;   // the world that held them is gone
+    }
     static const char* const kNames[kAnimations] = {
         "dol_stoi", "dol_biegnie_przod", "dol_biegnie_lewo", "dol_biegnie_prawo", "dol_biegnie_tyl",
         "dol_idzie_przod", "dol_idzie_lewo", "dol_idzie_prawo", "dol_idzie_tyl",
@@ -373,6 +377,13 @@ void CMulti::StartServer() {
             m_bTimeLimitActive = true;
             m_fSecondsLeft = float(m_Session.m_iTimeLimit) * 60.0f;
         }
+    }
+    // The host plays through an avatar of its own that it never sees: the
+    // others' avatars are placed and judged alike, this one included.
+    CreatePlayerCharacter(0);
+    if (HOBJECT own = m_Players[0].m_hCharacter) {
+        Engine.SetObjectFlags(own, 0, 0x15);
+        Engine.SetObjectFlags2(own, 0x20000240, 0xFFFFFFFFu);
     }
     Console.Print("Server up and running");
     TraceTechs("exiting CMulti::StartServer");

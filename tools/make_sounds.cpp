@@ -146,6 +146,8 @@ constexpr Ground kWood{34.0, 0.70f, 210.0, 0.45f, 0.0, 0.0f};
 constexpr Ground kSnow{18.0, 0.88f, 60.0, 0.10f, 0.0, 0.0f};
 // Gear rattling on the body with each step, over a dull step.
 constexpr Ground kGear{30.0, 0.25f, 80.0, 0.25f, 3400.0, 0.06f};
+// Ice: a short, bright crunch with a faint glassy ring.
+constexpr Ground kIce{40.0, 0.15f, 180.0, 0.15f, 2600.0, 0.08f};
 
 std::vector<float> Footstep(int rate, int variant, const Ground& g) {
     const size_t n = static_cast<size_t>(rate * 0.2);
@@ -651,6 +653,16 @@ int main(int argc, char** argv) {
                 }
             }
         }
+    }
+    // Other players' footsteps pick a number 0..9 and may walk on ice: each
+    // ground's step 0, and ice's own 0..10; made last, as the others.
+    for (const auto& step : steps) {
+        std::snprintf(name, sizeof name, "sounds\\hero\\%s0.wav", step.stem);
+        ok &= Save(name, mono22, Footstep(mono22.rate, 0, *step.ground));
+    }
+    for (int i = 0; i <= 10; ++i) {
+        std::snprintf(name, sizeof name, "sounds\\hero\\krokl%d.wav", i);
+        ok &= Save(name, mono22, Footstep(mono22.rate, i, kIce));
     }
     return ok ? 0 : 1;
 }

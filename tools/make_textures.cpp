@@ -7,14 +7,15 @@
 // laser, metal, grip, blade, glove, grenade, medkit, the shooting range's
 // board and water) into OUTDIR/textures/fx, bronie and strzelnica, and their
 // icons into OUTDIR/misc/ikony; the HUD's effect and icon pictures into
-// OUTDIR/misc/hud; the menu's pictures into OUTDIR/misc. The build runs it
-// into data/.
+// OUTDIR/misc/hud; the menu's and the multiplayer overlay's pictures into
+// OUTDIR/misc. The build runs it into data/.
 #include "tools/datafile/DataFile.h"
 #include "tools/fontgen/Tga.h"
 #include "tools/texgen/EffectTextures.h"
 #include "tools/texgen/HudEffectTextures.h"
 #include "tools/texgen/HudFramePictures.h"
 #include "tools/texgen/MenuPictures.h"
+#include "tools/texgen/MultiOverlayPictures.h"
 #include "tools/texgen/SampleTextures.h"
 #include "tools/texgen/WeaponTextures.h"
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
     for (texgen::SampleTexture& t : texgen::HudFramePictures()) textures.push_back(std::move(t));
     // The menu's background, frames and page pictures (OUTDIR/misc).
     for (texgen::SampleTexture& t : texgen::MenuPictures()) textures.push_back(std::move(t));
+    // The multiplayer overlay's connection sign, clock, team and scoreboard pictures (OUTDIR/misc).
+    for (texgen::SampleTexture& t : texgen::MultiOverlayPictures()) textures.push_back(std::move(t));
     for (const texgen::SampleTexture& t : textures) {
         const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
         if (!datafile::WriteDataFile(root / t.path, bytes, "make_textures")) return 1;

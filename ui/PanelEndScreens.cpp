@@ -60,7 +60,9 @@ void Panel::RenderDeathScreen() {
     int count = 0;
     if (Multi.m_iNetMode != 0) {
         keys[count++] = ">G10";
-        if (t >= kMultiRespawnHint) keys[count++] = ">G11";
+        // The session's own count of the local player's death, which is what
+        // lets a respawn be asked for.
+        if (Multi.m_fTimeSinceDeath >= kMultiRespawnHint) keys[count++] = ">G11";
     } else {
         keys[count++] = ">G08";
         keys[count++] = ">G09";

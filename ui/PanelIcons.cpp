@@ -1,6 +1,8 @@
 // The HUD's icons placed by the world: the special view with its scan lines
-// and the marks over characters, the radar with its points and the objective
-// pointer, and the name, health and throw meters by the crosshair.
+// and the marks over characters and other players, the marks over team mates
+// and flags in the team games, the radar with its points, team mates, flags
+// and the objective pointer, and the name, health and throw meters by the
+// crosshair.
 #include "app/EInput.h"
 #include "base/GameSettings.h"
 #include "characters/CPostacMgr.h"
@@ -8,6 +10,7 @@
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
+#include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
 #include "platform/gfx/Device.h"
@@ -17,8 +20,10 @@
 #include "ui/PanelLines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 using namespace plat::gfx;
 
@@ -41,6 +46,12 @@ constexpr uint32_t kThrowBarColor = 0x8000FF00;
 constexpr float kMeterHeight = 40.0f;
 constexpr float kMeterBottom = 438.0f;
 constexpr int kNameFont = 2;
+constexpr float kTeamIconReach = 60000.0f;
+constexpr uint32_t kTeamMateColor = 0xFF00FF00;
+constexpr int kModeMapControl = 2;
+// The capture bar beside a flag: 8 layout units wide, 48 high when the flag
+// is fully held.
+constexpr float kCaptureBarLeft = 36.0f, kCaptureBarRight = 28.0f, kCaptureBarHeight = 48.0f;
 
 hud::Point2 RadarCentre(float sx) {
     return {(kRadarLeft + kRadarRight) / 2.0f * sx, (kRadarTop + kRadarBottom) / 2.0f * sx};
@@ -62,6 +73,39 @@ void DrawMeter(ERect& quad, float left, float right, float fraction, uint32_t co
     quad.SetColor(color);
     quad.SetRect(left * sx, bottom - kMeterHeight * sy * fraction, right * sx, bottom);
     quad.Render();
+}
+
+// A flag's colour by who holds it: grey while nobody does, red for team 0
+// (negative values), blue for team 1.
+uint32_t FlagRGB(float capture) {
+    if (capture < 0.0f) return 0x008E0808;
+    if (capture > 0.0f) return 0x000C7FBA;
+    return 0x00808080;
+}
+
+// The screen point of a character object's neck, for an icon over its head;
+// false without a neck node or behind the eye.
+bool NeckOnScreen(HOBJECT body, float* x, float* y) {
+    Vec3 neck;
+    if (!Engine.GetBonePosition(body, kIconNode, &neck)) return false;
+    return CPostacMgr::ProjectLabel(neck, Camera.m_mView, Camera.m_mProjection, GameSettings.m_fScaleX,
+                                    GameSettings.m_fScaleY, x, y);
+}
+
+// The character of another player, shown and in front of the local player.
+HOBJECT OtherPlayerInFront(uint32_t slot) {
+    const strMultiPlayer& p = Multi.m_Players[slot];
+    if (slot == Multi.OwnSlot() || !p.m_bActive || !p.m_bIntroduced) return nullptr;
+    const HOBJECT body = p.m_hCharacter;
+    if (!body || !body->m_bVisible) return nullptr;
+    return hud::InFront(Player.m_vPosition, Camera.m_vForward, body->m_vPosition) ? body : nullptr;
+}
+
+void PlaceIcon(ERect& icon, float x, float y, uint32_t color) {
+    const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
+    icon.SetColor(color);
+    icon.SetRect(x - kIconHalf * sx, y - kIconHalf * sy, x + kIconHalf * sx, y + kIconHalf * sy);
+    icon.Render();
 }
 
 } // namespace
@@ -118,21 +162,65 @@ void Panel::RenderSpecialView() {
         float x = 0, y = 0;
         if (!CPostacMgr::ProjectLabel(neck, Camera.m_mView, Camera.m_mProjection, sx, sy, &x, &y)) continue;
         const uint32_t color = c.bPartner ? (a << 24 | a << 8) : (a << 24 | a << 16);
-        m_TargetIcon.SetColor(color);
-        m_TargetIcon.SetRect(x - kIconHalf * sx, y - kIconHalf * sy, x + kIconHalf * sx, y + kIconHalf * sy);
-        m_TargetIcon.Render();
+        PlaceIcon(m_TargetIcon, x, y, color);
         c.bIconShown = true;
         c.fIconX = x;
         c.fIconY = y;
         c.iconColor = color;
     }
+    // The other players of a session, all in green.
+    if (Multi.m_iNetMode != 0) {
+        std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
+        for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
+            const HOBJECT body = OtherPlayerInFront(slot);
+            if (!body) continue;
+            const float distance = Length(body->m_vPosition - Camera.m_vPosition);
+            if (distance > kSpecialViewReach) continue;
+            float x = 0, y = 0;
+            if (!NeckOnScreen(body, &x, &y)) continue;
+            const uint32_t a = hud::DistanceAlpha(distance);
+            PlaceIcon(m_TargetIcon, x, y, a << 24 | a << 8);
+        }
+    }
     m_TargetIcon.RestoreRenderStates();
     saved.Restore();
 }
 
-// The session's player records carry neither bodies nor positions yet, so
-// there are no team mates or flags to mark.
-void Panel::RenderTeamIcons() {}
+void Panel::RenderTeamIcons() {
+    const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
+    std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
+    m_TargetIcon.SetRenderStates(false);
+    const uint8_t team = Multi.m_Profile.m_bTeam;
+    for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
+        const HOBJECT body = OtherPlayerInFront(slot);
+        if (!body || Multi.m_Players[slot].m_bTeam != team) continue;
+        if (Length(body->m_vPosition - Camera.m_vPosition) > kTeamIconReach) continue;
+        float x = 0, y = 0;
+        if (NeckOnScreen(body, &x, &y)) PlaceIcon(m_TargetIcon, x, y, kTeamMateColor);
+    }
+
+    // The flags of map control, each with a bar of how far it is held.
+    if (Multi.m_iGameMode == kModeMapControl) {
+        for (int i = 0; i < CMulti::kFlags; ++i) {
+            const HOBJECT model = Multi.m_hFlagModels[i];
+            if (!model || !hud::InFront(Player.m_vPosition, Camera.m_vForward, model->m_vPosition)) continue;
+            const float distance = Length(model->m_vPosition - Camera.m_vPosition);
+            if (distance > kTeamIconReach) continue;
+            float x = 0, y = 0;
+            if (!CPostacMgr::ProjectLabel(model->m_vPosition, Camera.m_mView, Camera.m_mProjection, sx, sy, &x, &y))
+                continue;
+            const float capture = Multi.m_fCapture[i];
+            const uint32_t color = hud::DistanceAlpha(distance) << 24 | FlagRGB(capture);
+            PlaceIcon(m_FlagIcon, x, y, color);
+            m_WhiteQuad.SetColor(color);
+            const float barBottom = y + kIconHalf * sy;
+            m_WhiteQuad.SetRect(x - kCaptureBarLeft * sx, barBottom - std::fabs(capture) * kCaptureBarHeight * sy,
+                                x - kCaptureBarRight * sx, barBottom);
+            m_WhiteQuad.Render();
+        }
+    }
+    m_TargetIcon.RestoreRenderStates();
+}
 
 // ---- radar ------------------------------------------------------------------
 
@@ -165,6 +253,21 @@ void Panel::RenderRadar() {
     const int greens = std::clamp(m_iGreenPoints, 0, int(std::size(m_vGreenPoints)));
     for (int i = 0; i < reds; ++i) dot(m_vRedPoints[i], kRedPointColor);
     for (int i = 0; i < greens; ++i) dot(m_vGreenPoints[i], kGreenPointColor);
+    if (Multi.m_iNetMode != 0) {
+        std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
+        // The own team, the local player included.
+        for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
+            const strMultiPlayer& p = Multi.m_Players[slot];
+            if (p.m_bActive && p.m_bSpawned && p.m_bTeam == Multi.m_Profile.m_bTeam)
+                dot(p.m_vReceivedPos, kTeamMateColor);
+        }
+        if (Multi.m_iGameMode == kModeMapControl) {
+            for (int i = 0; i < CMulti::kFlags; ++i) {
+                if (const HOBJECT flag = Multi.m_hFlags[i])
+                    dot(flag->m_vPosition, 0xFF000000u | FlagRGB(Multi.m_fCapture[i]));
+            }
+        }
+    }
     m_LaserDot.SetBlendMode(false);
 }
 

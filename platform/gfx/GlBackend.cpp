@@ -6,6 +6,7 @@
 #include "platform/PinLibraries.h"
 #include "platform/Window.h"
 #include "platform/gfx/Backend.h"
+#include "platform/gfx/DrawingDiscard.h"
 #include "platform/gfx/GlInternal.h"
 
 #include <SDL.h>
@@ -93,9 +94,13 @@ void PixelOffset(const Viewport& v, float& x, float& y) {
     y = -2.0f * kShift / float(v.height);
 }
 
+bool g_drawingDiscarded = false;
+
 bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
 
 } // namespace
+
+void SetDrawingDiscarded(bool on) { g_drawingDiscarded = on; }
 
 // ---- Probe ----------------------------------------------------------------------------
 
@@ -215,6 +220,12 @@ public:
 private:
     void Current() {
         if (SDL_GL_GetCurrentContext() != m_ctx) SDL_GL_MakeCurrent(m_window, m_ctx);
+        // A test run may let the last frames through to save one of them.
+        if (m_discarding != g_drawingDiscarded) {
+            m_discarding = g_drawingDiscarded;
+            if (m_discarding) glEnable(GL_RASTERIZER_DISCARD);
+            else glDisable(GL_RASTERIZER_DISCARD);
+        }
     }
     // Attaches a colour surface to the framebuffer bound at `target`.
     bool AttachColour(GLenum target, Surface* s);
@@ -241,6 +252,7 @@ private:
     DeviceCaps m_caps;
     bool m_anisotropy = false;
     GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0;
+    bool m_discarding = false;   // GL_RASTERIZER_DISCARD is on
     GLuint m_ffProgram[2] = {0, 0};   // smooth, flat
     GLuint m_presentProgram = 0, m_rampTexture = 0, m_white = 0, m_resolveTex = 0;
     uint32_t m_resolveW = 0, m_resolveH = 0;
@@ -303,6 +315,8 @@ bool GlBackend::Init() {
         return false;
     }
     glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    m_discarding = g_drawingDiscarded;
+    if (m_discarding) glEnable(GL_RASTERIZER_DISCARD);
     // Direct3D takes a flat-shaded primitive's colour from its first vertex.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     // Direct3D's front faces are clockwise on screen; with the upper-left

@@ -183,8 +183,9 @@ TEST_F(Harness, ThePlayerWalksThroughTheDoorThePlateOpensUntilTheCorridorsEndSto
     // A fixed step, so a loaded machine's slow frames cannot shorten the walk.
     Outcome start = Run({"--data", Data(), "--step", "0.02", "--frames", "1", "--shot", before.string(), "--report"});
     ASSERT_EQ(start.status, 0) << start.err;
+    // Only the last frames are drawn: the walk is judged where it ends.
     Outcome walk = Run({"--data", Data(), "--step", "0.02", "--hold", "forward:6", "--seconds", "6.5", "--shot",
-                        after.string(), "--report"},
+                        after.string(), "--report", "--undrawn"},
                        std::chrono::minutes(10));
     ASSERT_EQ(walk.status, 0) << walk.err;
 

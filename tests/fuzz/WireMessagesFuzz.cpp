@@ -49,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (drainEach) Multi.UpdateKolejkeOgolna();
     }
     for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
+    // The frame steps that use what the players' messages stored.
+    Multi.UpdateSoundEvents();
+    Multi.UpdatePlacingAvatars();
+    Multi.UpdateAvatarAnimations();
+    Multi.UpdateStateBroadcast();
     Multi.Reset();
     return 0;
 }

@@ -183,7 +183,13 @@ TEST(ItemWorld, NoPickupInMultiplayerWhileThePlayerIsDead) {
     ItemMgr.PickUp(item->object);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
     EXPECT_TRUE(item->used);
+    // Alive again, but not yet back in the session's world: still nothing.
     PlayerStatus.m_bDead = false;
+    ItemMgr.PickUp(item->object);
+    EXPECT_TRUE(item->used);
+    // Respawned.
+    Multi.m_bOwnAlive = true;
+    Multi.m_Players[Multi.OwnSlot()].m_bSpawned = 1;
     ItemMgr.PickUp(item->object);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 3);
     EXPECT_FALSE(item->used);

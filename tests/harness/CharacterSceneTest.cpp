@@ -84,11 +84,12 @@ struct SceneRun {
 // few while the run lasts long enough for his run at the player. He fires at
 // the player once he stands aiming: the console's "God" keeps the player
 // alive, so the soldier does not go back to his watch over a dead player.
+// The run is judged by its report alone: its frames reach no pixel.
 std::unique_ptr<SceneRun> RunScene(const std::vector<std::string>& more) {
     test::SampleDataCopy copy;
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.04",
                                      "--seed", "1", "--report", "--hold", "forward:0.6", "--frames", "160",
-                                     "--console", "1:God 1"};
+                                     "--console", "1:God 1", "--undrawn"};
     args.insert(args.end(), more.begin(), more.end());
     auto run = std::make_unique<SceneRun>();
     run->outcome = test::RunHarness(args, std::chrono::minutes(10));

@@ -90,7 +90,9 @@ struct SceneRun {
 SceneRun RunScene(const std::vector<std::string>& more) {
     test::SampleDataCopy copy;
     SceneRun run;
-    run.outcome = test::RunHarness(test::SampleRoomArgs(copy.Root().string(), more), std::chrono::minutes(10));
+    std::vector<std::string> args = test::SampleRoomArgs(copy.Root().string(), more);
+    args.push_back("--undrawn");   // judged by the report and the console alone
+    run.outcome = test::RunHarness(args, std::chrono::minutes(10));
     run.report = Read(run.outcome.out);
     run.console = copy.Read("!console.txt");
     return run;

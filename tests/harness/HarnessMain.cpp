@@ -6,7 +6,7 @@
 //              [--save-world FRAME:NAME] [--look FRAME:NAME]...
 //              [--movie NAME]
 //              [--host MODE[:FRAGS:MINUTES:SCORE]] [--join ADDRESS]
-//              [--input FRAME:EVENT]... [--mark FRAME:TEXT]...
+//              [--input FRAME:EVENT]... [--mark FRAME:TEXT]... [--undrawn]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
@@ -102,6 +102,12 @@
 // once FRAME frames have run after the first ready one, counted as for
 // --console and after that frame's console commands, so that a test watching
 // the run knows how far it has come.
+// With --undrawn the frames are drawn as always, but the graphics driver drops
+// every draw before it reaches a pixel: a run judged by its report alone spares
+// the software driver its work. Pictures read back are then blank (the game's
+// screenshots, a saved game's picture), so a run that looks at one must not
+// use it. With --shot and a fixed --step the last few frames are drawn again,
+// so the saved frame is whole; --shot with --undrawn and no --step is refused.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -133,6 +139,7 @@
 #include "platform/Random.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "platform/gfx/DrawingDiscard.h"
 #include "render/CFX.h"
 #include "render/ELensFlare.h"
 #include "render/ERenderer.h"
@@ -237,6 +244,7 @@ struct Options {
     std::string data;
     std::string world;   // empty: the settings' start world
     std::string shot;
+    bool undrawn = false;   // --undrawn: nothing reaches a pixel
     long frames = 1;
     long readyFrames = kReadyFrames;   // frames to wait for the world at most
     double seconds = 0.0;   // game time to run after the world is ready, at least
@@ -462,6 +470,8 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--shot") {
             if (!value(v)) return false;
             o.shot = v;
+        } else if (arg == "--undrawn") {
+            o.undrawn = true;
         } else if (arg == "--hold") {
             if (!value(v)) return false;
             size_t colon = v.rfind(':');
@@ -617,6 +627,10 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
         error = "--data DIR is required";
         return false;
     }
+    if (o.undrawn && !o.shot.empty() && o.step <= 0) {
+        error = "--shot with --undrawn draws the last frames only with a fixed --step";
+        return false;
+    }
     return true;
 }
 
@@ -707,6 +721,7 @@ public:
         m_lastFrame = Engine.m_nFrame;
         m_gameTime += Engine.GetFrameTime();
         ++m_framesAfterReady;
+        DrawTheLastFramesForTheShot();
         WatchExplosions(true);
         for (Hold& h : m_o.holds)
             if (h.down && m_gameTime >= h.start + h.seconds) {
@@ -732,10 +747,22 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    // An undrawn run that saves its last frame draws its last few again: a
+    // fixed step tells how many frames are left (the engine may run one more
+    // when it holds a frame's time back, which only costs a drawn frame).
+    void DrawTheLastFramesForTheShot() {
+        if (!m_o.undrawn || m_o.shot.empty() || m_o.step <= 0) return;
+        const double byTime = std::ceil((m_o.seconds - m_gameTime) / m_o.step);
+        const double left = std::max(double(m_o.frames - m_framesAfterReady), byTime);
+        if (left <= kShotFramesDrawn) plat::gfx::SetDrawingDiscarded(false);
+    }
+    static constexpr double kShotFramesDrawn = 3;
+
     bool WaitForReady() {
         if (Engine.m_bWorldReady) {
             m_ready = true;
             m_lastFrame = Engine.m_nFrame;
+            DrawTheLastFramesForTheShot();
             WatchExplosions(false);
             if (m_o.seeded) plat::SeedRandom(m_o.seed);
             if (!AimUseTarget()) return false;
@@ -1460,6 +1487,7 @@ int main(int argc, char** argv) {
     setenv("ZORV_STARTUP", "start", 1);
     plat::SetDataRoot(fs::absolute(o.data, ec).string());
     if (o.step > 0) plat::SetPerfSecondsSource([] { return g_stepClock; });
+    plat::gfx::SetDrawingDiscarded(o.undrawn);
 
     plat::InstanceLock instance;
     if (!instance.Acquire()) return Fail(kExitFailed, "another copy of the game runs on " + o.data);

@@ -69,6 +69,7 @@ Report Read(const std::string& out) {
 }
 
 std::vector<std::string> SceneArgs(test::SampleDataCopy& copy, std::vector<std::string> more) {
+    more.push_back("--undrawn");   // judged by the report alone
     return test::SampleRoomArgs(copy.Root().string(), more);
 }
 

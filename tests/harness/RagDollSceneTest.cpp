@@ -100,7 +100,7 @@ void DropLine(const test::SampleDataCopy& copy, const std::string& file, const s
 
 test::HarnessOutcome RunSampleWorld(const test::SampleDataCopy& copy) {
     return test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w", "--frames", "5", "--step",
-                             "0.02", "--report"});
+                             "0.02", "--report", "--undrawn"});
 }
 
 TEST(RagDollScene, EachSoldierHasAnIdleRagDollBuiltFromTheSampleFiles) {

@@ -65,7 +65,7 @@ bool UpperStackRegion(const View& view, double& left, double& top, double& right
 // Left alone for a second, every crate sleeps where the world file puts it.
 TEST(RigidBodyScene, TheCratesSleepWhereTheWorldFilePutsThem) {
     test::SampleDataCopy copy;
-    const test::HarnessOutcome o = test::RunHarness(SceneArgs(copy, {"--seconds", "1"}));
+    const test::HarnessOutcome o = test::RunHarness(SceneArgs(copy, {"--seconds", "1", "--undrawn"}));
     ASSERT_EQ(o.status, 0) << o.err;
     const std::map<std::string, Body> bodies = Bodies(o.out);
     EXPECT_EQ(bodies.size(), WorldFileCrates().size()) << o.out;

@@ -192,7 +192,10 @@ TEST(Queue, AnObjectActionRequestIsSentToAllAsTheActionAndRunsOnTheServerAtTheNe
 
     Multi.UpdateKolejkeOgolna();
     EXPECT_EQ(QueuedCount(), 0);
-    EXPECT_EQ(Multi.m_nSent, 1);
+    // The action went out once; the server passes the sound on to all.
+    EXPECT_EQ(test::CountSent(M_OBJECT_ACTION), 1);
+    EXPECT_EQ(test::CountSent(M_PLAYER_SOUND), 1);
+    EXPECT_EQ(Multi.m_nSent, 2);
 }
 
 TEST(Queue, ACharacterIdWaitsUntilItsCharacterExists) {

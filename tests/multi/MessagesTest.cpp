@@ -56,6 +56,7 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
          kClient,
          [] {
              Multi.m_iLastAttacker = 2;
+             Multi.m_vLastHitPosition = {1, 2, 3};
              Multi.SendPlayerKilled(true);
          },
          Bytes().u8s({11, 2, 1, 0, 0}).vec(1, 2, 3).u8s({1, 0, 0, 0}),
@@ -65,6 +66,7 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
          kServer,
          [] {
              Multi.m_iLastAttacker = -1;
+             Multi.m_vLastHitPosition = {1, 2, 3};
              Multi.SendPlayerKilled(false);
          },
          Bytes().u8s({11, 16, 0, 0, 0}).vec(1, 2, 3).u8s({0, 0, 0, 0}),

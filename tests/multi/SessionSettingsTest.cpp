@@ -299,3 +299,25 @@ TEST_F(SettingsTest, AnUnwritableFolderChangesNothingAndSaysNothing) {
 }
 
 }  // namespace
+
+// The host's start of the match is kept with its settings; a client's start
+// changes neither.
+TEST_F(SettingsTest, TheHostsStartOfTheMatchIsKeptInItsSettings) {
+    for (const int netMode : {1, 2}) {
+        SCOPED_TRACE(netMode);
+        test::ResetAllGlobals();
+        test::TempTree tree;
+        tree.Write("scripts/keep.txt", "");
+        Multi.m_iNetMode = netMode;
+        Multi.SendGameStarted();
+        EXPECT_TRUE(Multi.m_bGameStarted);
+        EXPECT_EQ(Multi.m_Session.m_bGameStarted, netMode == 1 ? 1 : 0);
+        EXPECT_EQ(tree.Exists("scripts/sp.bin"), netMode == 1);
+        if (netMode != 1) continue;
+        const std::string stored = tree.Read("scripts/sp.bin");
+        ASSERT_EQ(stored.size(), strMultiSession::kBytes);
+        strMultiSession s;
+        ASSERT_TRUE(s.Read(reinterpret_cast<const uint8_t*>(stored.data())));
+        EXPECT_EQ(s.m_bGameStarted, 1);
+    }
+}

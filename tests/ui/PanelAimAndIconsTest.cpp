@@ -299,22 +299,27 @@ protected:
 
 TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMultiplayer) {
     using Lines = std::vector<std::string>;
+    // In a session the last line waits for the session's own count of the
+    // time since the local player died.
     const struct {
         int netMode;
-        float dead;
+        float dead, sessionDead;
         Lines lines;
         uint32_t alpha;
     } cases[] = {
-        {0, 1.0f, Lines{"dead", "menu"}, 0},
-        {0, 2.0f, Lines{"dead", "menu"}, 0},
-        {0, 2.5f, Lines{"dead", "menu", "go on"}, 19},
-        {0, 20.0f, Lines{"dead", "menu", "go on"}, 255},
-        {1, 3.0f, Lines{"killed"}, 38},
-        {2, 6.0f, Lines{"killed", "go on"}, 153},
+        {0, 1.0f, 0.0f, Lines{"dead", "menu"}, 0},
+        {0, 2.0f, 0.0f, Lines{"dead", "menu"}, 0},
+        {0, 2.5f, 0.0f, Lines{"dead", "menu", "go on"}, 19},
+        {0, 20.0f, 0.0f, Lines{"dead", "menu", "go on"}, 255},
+        {1, 3.0f, 3.0f, Lines{"killed"}, 38},
+        {2, 6.0f, 6.0f, Lines{"killed", "go on"}, 153},
+        {2, 7.0f, 5.9f, Lines{"killed"}, 191},
+        {1, 3.0f, 6.5f, Lines{"killed", "go on"}, 38},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "net mode " << c.netMode << ", dead " << c.dead << " s");
         Multi.m_iNetMode = c.netMode;
+        Multi.m_fTimeSinceDeath = c.sessionDead;
         Player.m_fDeathTime = c.dead;
         TextRecorder texts;
         Panel.RenderDeathScreen();

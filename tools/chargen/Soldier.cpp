@@ -836,4 +836,188 @@ bool WriteSoldier(const std::filesystem::path& dataRoot) {
     return true;
 }
 
+// --- the avatars of a session ---
+
+const std::vector<Livery>& MultiplayerLiveries() {
+    // Black fatigues, the soldier's olive, the marines' blue, the
+    // mercenaries' brick red.
+    static const std::vector<Livery> liveries = {
+        {"multi_tobiah", 0xFF3A3C40u, 0xFF2A2A2Eu},
+        {"multi_rusko", 0xFF6E7850u, 0xFF4B553Cu},
+        {"multi_marine", 0xFF2C5A8Au, 0xFF1E3E60u},
+        {"multi_mercenary", 0xFF7A2E24u, 0xFF4A2420u},
+    };
+    return liveries;
+}
+
+std::string MultiplayerModel(const Livery& livery) {
+    return std::string("models\\") + livery.stem + "\\" + livery.stem + ".x";
+}
+
+const std::vector<std::string>& MultiplayerWeaponSockets() {
+    static const std::vector<std::string> sockets = {"desert_eagle", "remington", "p2000", "mp7", "scorpion",
+                                                     "ak47",         "famas",     "m4",    "z300", "m72"};
+    return sockets;
+}
+
+plat::XFileData MultiplayerSoldierModel(const Livery& livery) {
+    plat::XFileData file = SoldierModel();
+    const std::string stem = livery.stem;
+    plat::XFrame& top = file.root.children[0];
+    top.name = stem;
+    // Each livery's textures lie beside its own model.
+    auto rename = [&stem](plat::XMeshContainer& mesh) {
+        for (plat::ExtendedMaterial& m : mesh.materials)
+            if (m.TextureFilename.starts_with("zolnierz_"))
+                m.TextureFilename = stem + m.TextureFilename.substr(std::string("zolnierz").size());
+    };
+    for (plat::XMeshContainer& mesh : top.meshes) rename(mesh);
+    for (plat::XMeshContainer& mesh : FindXFrame(file.root, "Bip01_Head")->meshes) rename(mesh);
+    return file;
+}
+
+namespace {
+
+// A one-handed weapon: the right arm out, the left at the side.
+void PistolPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    AimPose(frame, phase, rotation, shift);
+    if (frame == "Bip01_R_UpperArm") rotation = About({0, 1, 0}, -1.45f);
+    else if (frame == "Bip01_R_Forearm") rotation = About({0, 1, 0}, -0.1f);
+    else if (frame == "Bip01_L_UpperArm" || frame == "Bip01_L_Forearm") rotation = Quat{};
+}
+
+// The launcher on the shoulder: the aim raised, the head beside the tube.
+void ShoulderPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    SightPose(frame, phase, rotation, shift);
+    if (frame == "Bip01_Head") rotation = About({0, 0, 1}, 0.2f);
+}
+
+// Firing a rifle: the aim with a kick on every beat.
+void FiringPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    AimPose(frame, phase, rotation, shift);
+    const float kick = 0.5f + 0.5f * std::cos(4 * phase);
+    if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, -0.06f * kick);
+}
+
+// A throw over the shoulder: the right arm goes back, then over and forward.
+void ThrowPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
+    const float t = phase / (2 * kPi);   // 0 .. 1 through the throw
+    if (frame == "Bip01_R_UpperArm") rotation = About({1, 0, 0}, t < 0.4f ? -2.2f * t / 0.4f : -2.2f + 3.4f * (t - 0.4f) / 0.6f);
+    else if (frame == "Bip01_R_Forearm") rotation = About({1, 0, 0}, t < 0.4f ? -1.2f : -1.2f * (1 - t) / 0.6f);
+    else if (frame == "Bip01_Spine1") rotation = About({0, 1, 0}, 0.4f * std::sin(phase / 2));
+}
+
+// The jump: the knees drawn up, the body raised.
+void JumpPose(const std::string& frame, float, Quat& rotation, Vec3& shift) {
+    if (frame == "Bip01") shift = {0, 6, 0};
+    else if (frame == "Bip01_L_Thigh" || frame == "Bip01_R_Thigh") rotation = About({1, 0, 0}, -0.7f);
+    else if (frame == "Bip01_L_Calf" || frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, 1.1f);
+    else if (frame == "Bip01_L_Foot" || frame == "Bip01_R_Foot") rotation = About({1, 0, 0}, -0.3f);
+}
+
+std::string DescriptionText(const std::vector<SoldierAnimation>& animations) {
+    std::string text;
+    for (const SoldierAnimation& animation : animations)
+        text += Line("%s       %f     %f     %f     %lf\n", animation.set.name.c_str(), 0.0, 0.0, 0.0, 1.0);
+    return text;
+}
+
+}  // namespace
+
+std::vector<SoldierAnimation> MultiplayerSoldierAnimations() {
+    std::vector<SoldierAnimation> out = SoldierAnimations();
+    auto add = [&out](const std::string& name, double seconds, int keys, const PoseFunction& pose) {
+        out.push_back({name + ".bin", KeyedSet(name.c_str(), seconds, keys, pose), seconds});
+    };
+    add("dol_skacze", 0.6, 2, JumpPose);
+    for (const std::string& weapon : MultiplayerWeaponSockets()) {
+        const bool pistol = weapon == "desert_eagle" || weapon == "p2000";
+        add("gora_" + weapon, 1.0, 5, pistol ? PoseFunction(PistolPose) : weapon == "m72" ? PoseFunction(ShoulderPose)
+                                                                                           : PoseFunction(AimPose));
+    }
+    // The throw plays once; like every run here it ends where it began, the
+    // arm back at rest after following through.
+    out.push_back({"gora_rzut_granatem.bin", KeyedSet("gora_rzut_granatem", 0.6, 7,
+                                                      [](const std::string& frame, float phase, Quat& r, Vec3& s) {
+                                                          ThrowPose(frame, phase, r, s);
+                                                      }),
+                   0.6});
+    add("gora_strzela_m4", 0.4, 5, FiringPose);
+    return out;
+}
+
+std::vector<TextFile> MultiplayerSoldierTextFiles() {
+    std::vector<TextFile> files = SoldierTextFiles();
+    for (TextFile& f : files) {
+        if (f.path == "animations\\animations_desc.txt") f.text = DescriptionText(MultiplayerSoldierAnimations());
+        // Every weapon is held where the soldier holds his.
+        if (f.path == "sockets.txt")
+            for (const std::string& weapon : MultiplayerWeaponSockets())
+                f.text += Line("%s Bip01_R_Hand        %f %f %f      %f %f %f\n", weapon.c_str(), 8.0, -2.0, 1.0, 0.0,
+                               90.0, 0.0);
+    }
+    return files;
+}
+
+std::vector<Texture> MultiplayerSoldierTextures(const Livery& livery) {
+    constexpr int kSize = 64;
+    const std::string stem = livery.stem;
+    const uint32_t uniform = livery.uniform, helmet = livery.helmet;
+    std::vector<Texture> out;
+    out.push_back({stem + "_mundur.tga", Paint(kSize, [uniform](int x, int y) {
+                       const bool blotch = ((x / 8 + y / 12) % 3 == 0) ^ ((x * 3 + y) / 20 % 2 == 0);
+                       return Shade(uniform, (blotch ? -24 : 0) + Grain(x, y, 6));
+                   })});
+    out.push_back({stem + "_skora.tga", Paint(kSize, [](int x, int y) { return Shade(0xFFD7AA8Cu, Grain(x, y, 5)); })});
+    out.push_back({stem + "_helm.tga", Paint(kSize, [helmet](int x, int y) {
+                       const int band = y > kSize - 8 ? -25 : 0;
+                       return Shade(helmet, Grain(x, y, 4) + band);
+                   })});
+    return out;
+}
+
+bool WriteMultiplayerSoldiers(const std::filesystem::path& dataRoot) {
+    if (!datafile::WriteDataFile(Below(dataRoot, kAvatarGoggles), plat::WriteXFileBinary(GogglesModel()),
+                                 "make_multiplayer"))
+        return false;
+    const std::vector<SoldierAnimation> animations = MultiplayerSoldierAnimations();
+    const std::vector<TextFile> texts = MultiplayerSoldierTextFiles();
+    std::filesystem::path exported;
+    for (const Livery& livery : MultiplayerLiveries()) {
+        const std::string folderName = std::string("models\\") + livery.stem;
+        const std::filesystem::path folder = Below(dataRoot, folderName);
+        if (!datafile::WriteDataFile(Below(dataRoot, MultiplayerModel(livery)),
+                                     plat::WriteXFileBinary(MultiplayerSoldierModel(livery)), "make_multiplayer"))
+            return false;
+        for (const Texture& t : MultiplayerSoldierTextures(livery)) {
+            const auto bytes = fontgen::EncodeTgaBgra(t.picture.bgra, t.picture.width, t.picture.height);
+            if (!datafile::WriteDataFile(folder / t.file, bytes, "make_multiplayer")) return false;
+        }
+        for (const TextFile& f : texts)
+            if (!WriteText(Below(folder, f.path), f.text)) return false;
+        std::error_code error;
+        std::filesystem::create_directories(folder / "animations", error);
+        // Every avatar shares the skeleton, so the first one's animation
+        // files serve the others as they are.
+        if (exported.empty()) {
+            DataRootFor root(dataRoot);
+            for (const SoldierAnimation& animation : animations)
+                if (!ExportAnimation(ChildFrames(""), animation.set, kTicksPerSecond, folderName, animation.file))
+                    return false;
+            exported = folder / "animations";
+            continue;
+        }
+        for (const SoldierAnimation& animation : animations) {
+            std::filesystem::copy_file(exported / animation.file, folder / "animations" / animation.file,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                std::fprintf(stderr, "make_multiplayer: cannot copy %s into %s: %s\n", animation.file.c_str(),
+                             folderName.c_str(), error.message().c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace chargen

@@ -97,4 +97,29 @@ const std::vector<std::string>& RagDollParticles();
 // with a line on standard error, when anything cannot be made or written.
 bool WriteSoldier(const std::filesystem::path& dataRoot);
 
+// The avatars of a session's players: the soldier in four liveries, each in
+// its own folder "models\<stem>" with its own textures, the soldier's
+// animations and files, and what an avatar needs besides: the jump, an
+// upper-body pose for every weapon it can hold, the grenade throw, the
+// shooting pose its corpse keeps, and a socket for every weapon.
+struct Livery {
+    const char* stem;       // "multi_tobiah", ...
+    uint32_t uniform;       // the uniform's and the helmet's base colours
+    uint32_t helmet;
+};
+const std::vector<Livery>& MultiplayerLiveries();
+// "models\<stem>\<stem>.x".
+std::string MultiplayerModel(const Livery& livery);
+// The sockets the avatars hold their weapons at, by weapon.
+const std::vector<std::string>& MultiplayerWeaponSockets();
+plat::XFileData MultiplayerSoldierModel(const Livery& livery);
+std::vector<SoldierAnimation> MultiplayerSoldierAnimations();
+std::vector<TextFile> MultiplayerSoldierTextFiles();
+std::vector<Texture> MultiplayerSoldierTextures(const Livery& livery);
+// The four avatars and the goggles one of them wears
+// ("prefabs\postacie\rusko_gogle.x"). The animations are exported once and
+// copied into the other folders.
+inline constexpr const char* kAvatarGoggles = "prefabs\\postacie\\rusko_gogle.x";
+bool WriteMultiplayerSoldiers(const std::filesystem::path& dataRoot);
+
 }  // namespace chargen

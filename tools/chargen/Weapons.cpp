@@ -6,6 +6,8 @@
 #include "platform/mesh/SkinInfo.h"
 #include "tools/chargen/ModelFiles.h"
 #include "tools/datafile/DataFile.h"
+#include "tools/fontgen/Tga.h"
+#include "tools/texgen/SampleTextures.h"
 #include "tools/worldgen/WorldMedia.h"
 
 #include <algorithm>
@@ -385,6 +387,134 @@ bool WriteWeapons(const std::filesystem::path& dataRoot) {
             return false;
         }
         if (!datafile::WriteDataFile(dataRoot / m.path, plat::WriteMeshToXBinary(*m.mesh, m.materials), "make_weapons"))
+            return false;
+    }
+    return true;
+}
+
+
+const std::vector<MultiplayerWeaponDef>& MultiplayerWeapons() {
+    static const std::vector<MultiplayerWeaponDef> weapons = {
+        {"desert_eagle", "deagle"}, {"remington", "remington"}, {"p2000", "p2000"}, {"mp7", "mp7"},
+        {"scorpion", "scorpion"},   {"ak47", "ak47"},           {"famas", "famas"}, {"coltm4", "coltm4"},
+        {"z300", "z300"},           {"m72", "m72"},
+    };
+    return weapons;
+}
+
+namespace {
+
+const WeaponModelDef& ModelDefOf(const std::string& stem) {
+    for (const WeaponModelDef& def : WeaponModels())
+        if (def.stem == stem) return def;
+    return WeaponModels().front();
+}
+
+// A socket file naming one mesh and its muzzle, given in the mesh's own axes;
+// the file keeps x, then depth (z) and height (y).
+std::string MuzzleSocketText(const std::string& mesh, const Vec3& muzzle) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "// The muzzle of %s, where its shots' flash and tracer start.\n"
+                  "mesh_filename %s\nsocket %s %.4f %.4f %.4f\n",
+                  mesh.c_str(), mesh.c_str(), kMuzzleSocket, double(muzzle.x), double(muzzle.z), double(muzzle.y));
+    return text;
+}
+
+// Just in front of the middle of the part reaching furthest forward: the
+// barrel's end, or the rocket's tip.
+Vec3 MuzzleOf(const std::vector<Part>& parts) {
+    const Part* front = &parts.front();
+    for (const Part& p : parts)
+        if (p.hi.z > front->hi.z) front = &p;
+    return {(front->lo.x + front->hi.x) / 2, (front->lo.y + front->hi.y) / 2, front->hi.z + 2};
+}
+
+}  // namespace
+
+std::vector<SocketedModel> MultiplayerWeaponMeshes() {
+    std::vector<SocketedModel> out;
+    for (const MultiplayerWeaponDef& w : MultiplayerWeapons()) {
+        const Shape shape = ShapeOf(ModelDefOf(w.stem).shape);
+        std::vector<Part> parts;
+        for (const Part& p : shape.parts) parts.push_back({p.bone, p.lo * kModelScale, p.hi * kModelScale, p.material});
+        const std::string name = std::string("prefabs\\pickup\\") + w.name + "_multi_low.x";
+        out.push_back({Boxes(std::string("prefabs/pickup/") + w.name + "_multi_low.x", parts, WeaponMaterials()),
+                       std::string("scripts/mesh_sockets/multi_") + w.name + ".txt",
+                       MuzzleSocketText(name, MuzzleOf(shape.parts) * kModelScale)});
+    }
+    // The launcher lies on its side as every item does: the muzzle goes where
+    // the lying turn and the lift onto the ground take it.
+    const Shape launcher = ShapeOf(ModelDefOf("hk69").shape);
+    float lowest = 0;
+    for (size_t i = 0; i < launcher.parts.size(); ++i)
+        lowest = i == 0 ? launcher.parts[i].lo.x * kModelScale : std::min(lowest, launcher.parts[i].lo.x * kModelScale);
+    const Vec3 front = MuzzleOf(launcher.parts) * kModelScale;
+    out.push_back({Boxes("prefabs/pickup/hk69_low.x", LyingParts(launcher.parts), WeaponMaterials()),
+                   "scripts/mesh_sockets/pickup_hk69.txt",
+                   MuzzleSocketText("prefabs\\pickup\\hk69_low.x", Vec3{-front.y, front.x - lowest, front.z}), false});
+    return out;
+}
+
+namespace {
+
+// The pole stands on the origin, 160 high; the cloth, 64 by 40 in the model's
+// space, hangs from the bone at its top edge.
+std::vector<BoneDef> FlagBones() { return {{kFlagPoleBone, "", {0, 0, 0}}, {kFlagClothBone, kFlagPoleBone, {2, 150, 0}}}; }
+
+// The cloth flutters: it swings a little sideways and back, and sags.
+Moves FlagMoves() {
+    return {{kFlagClothBone,
+             {{0, {}}, {0.25, {0, -2, 3}}, {0.5, {0, -1, -2}, 0.97f}, {0.75, {0, -3, 2}}, {1, {}}}}};
+}
+
+// The cloth's texture: the team's colour with a lighter border and folds.
+texgen::Picture ClothPicture(uint32_t rgb) {
+    return texgen::Paint(32, [rgb](int x, int y) {
+        const bool border = x < 2 || y < 2 || x > 29 || y > 29;
+        const int fold = (x / 4) % 2 ? -12 : 0;
+        return texgen::Shade(0xFF000000u | rgb, (border ? 30 : fold) + texgen::Grain(x, y, 4));
+    });
+}
+
+std::string FlagStem(const FlagDef& flag) {
+    const std::string folder = flag.folder;
+    return folder.substr(folder.find_last_of('\\') + 1);
+}
+
+}  // namespace
+
+plat::XFileData FlagModel(const FlagDef& flag) {
+    const std::string stem = FlagStem(flag);
+    const std::vector<Part> parts = {
+        {kFlagPoleBone, {-2, 0, -2}, {2, 160, 2}, 0},
+        {kFlagClothBone, {2, 110, -0.5f}, {66, 150, 0.5f}, 1},
+    };
+    return SkinnedModel(stem, FlagBones(), parts,
+                        {Tinted("bron_metal.tga", 0.8f), worldgen::Textured((stem + ".tga").c_str())});
+}
+
+bool WriteMultiplayerObjects(const std::filesystem::path& dataRoot) {
+    for (const SocketedModel& m : MultiplayerWeaponMeshes()) {
+        if (!m.model.mesh) {
+            std::fprintf(stderr, "make_multiplayer: cannot build %s\n", m.model.path.c_str());
+            return false;
+        }
+        if ((m.ownMesh && !datafile::WriteDataFile(dataRoot / m.model.path,
+                                                   plat::WriteMeshToXBinary(*m.model.mesh, m.model.materials),
+                                                   "make_multiplayer")) ||
+            !WriteText(dataRoot / m.socketsFile, m.socketsText))
+            return false;
+    }
+    static constexpr ClipDef kFlagClips[] = {{"powiewa", 2.0}};
+    for (const FlagDef& flag : kFlags) {
+        const std::string stem = FlagStem(flag);
+        const texgen::Picture cloth = ClothPicture(flag.rgb);
+        if (!datafile::WriteDataFile(Below(dataRoot, std::string(flag.folder) + "\\" + stem + ".tga"),
+                                     fontgen::EncodeTgaBgra(cloth.bgra, cloth.width, cloth.height), "make_multiplayer"))
+            return false;
+        const std::vector<plat::XAnimationSet> sets = {Keyed("powiewa", 2.0, FlagBones(), FlagMoves())};
+        if (!WriteModel(dataRoot, flag.folder, FlagModel(flag), "", AnimationsDescText(kFlagClips), FlagBones(), sets))
             return false;
     }
     return true;

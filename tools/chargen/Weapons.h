@@ -7,6 +7,7 @@
 #include "platform/math/Math.h"
 #include "platform/mesh/XFile.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -65,6 +66,45 @@ struct StaticModel {
 // The meshes of items lying in the world (one per weapon, the medkit, the
 // hand grenade), the marker, and the thrown grenade's body shape.
 std::vector<StaticModel> ItemMeshes();
+
+// The weapons other players' avatars hold, by the name their files carry
+// ("prefabs\pickup\<name>_multi_low.x") and the first-person model they
+// look like.
+struct MultiplayerWeaponDef {
+    const char* name;
+    const char* stem;
+};
+const std::vector<MultiplayerWeaponDef>& MultiplayerWeapons();
+// A mesh with named points: the static model and the text of its file in
+// "scripts\mesh_sockets" (the socket "blik" at the muzzle).
+struct SocketedModel {
+    StaticModel model;
+    std::string socketsFile;   // below the data tree, with slashes
+    std::string socketsText;
+    bool ownMesh = true;       // false: another tool writes the mesh, this only its sockets
+};
+// The avatars' weapons at their seen size, the grip at the origin and the
+// barrel along +z, and the lying grenade launcher, each with its muzzle.
+std::vector<SocketedModel> MultiplayerWeaponMeshes();
+
+// The flags of the map-control game: a pole and a cloth skinned to two bones,
+// the cloth waving; neutral grey, the mercenaries' red and the marines' blue.
+struct FlagDef {
+    const char* folder;   // "models\!obiekty!\<stem>"
+    uint32_t rgb;
+};
+inline constexpr FlagDef kFlags[] = {
+    {"models\\!obiekty!\\multi_flaga_neutral", 0x808080},
+    {"models\\!obiekty!\\multi_flaga_merc", 0x8e0808},
+    {"models\\!obiekty!\\multi_flaga_marine", 0x0c7fba},
+};
+inline constexpr const char* kFlagPoleBone = "maszt";
+inline constexpr const char* kFlagClothBone = "plotno";
+plat::XFileData FlagModel(const FlagDef& flag);
+
+// Writes the avatars' weapons with their socket files and the three flags
+// with their cloth's texture and waving animation into the data tree.
+bool WriteMultiplayerObjects(const std::filesystem::path& dataRoot);
 
 // Writes every file above into the data tree at `dataRoot`: the models with
 // their sockets, animations and animation descriptions (through the game's

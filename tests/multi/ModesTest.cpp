@@ -1,0 +1,337 @@
+// Game modes: map control's flags and scores, team points, the time limit, the
+// end of the game on every peer, and the receivers of the modes' messages.
+#include "tests/multi/MultiTestSupport.h"
+
+#include "engine/EEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+using multitest::Bytes;
+using multitest::kClient;
+using multitest::kServer;
+using multitest::Session;
+
+// A frame time a float holds exactly, so that sums of frames are exact too.
+constexpr float kStep = 0.0625f;
+
+// A world object standing in for a flag point: "mc_flagN" at a place with a range.
+HOBJECT PlaceFlag(int index, const Vec3& at, float range) {
+    HOBJECT h = Engine.GetObject(10 + index);
+    h->m_bUsed = 1;
+    h->m_nType = OT_MESH;
+    std::snprintf(h->m_szName, sizeof h->m_szName, "MC_Flag%i", index);   // names compare without case
+    h->m_vPosition = at;
+    h->m_fRange = range;
+    return h;
+}
+
+// A player of a team, spawned and standing at a place.
+void Stand(int slot, int team, const Vec3& at) {
+    strMultiPlayer& p = Multi.m_Players[slot];
+    p.m_bActive = p.m_bIntroduced = p.m_bSpawned = 1;
+    p.m_bTeam = uint8_t(team);
+    p.m_vReceivedPos = at;
+}
+
+void Advance(float seconds, void (CMulti::*step)()) {
+    Multi.m_fFrameTime = kStep;
+    for (int i = 0, n = int(std::lround(seconds / kStep)); i < n; ++i) (Multi.*step)();
+}
+
+float F32At(const uint8_t* bytes, size_t at) {
+    float f;
+    std::memcpy(&f, bytes + at, 4);
+    return f;
+}
+
+class MapControl : public ::testing::Test {
+protected:
+    Session session{kServer};
+    void SetUp() override {
+        Multi.m_iGameMode = 2;
+        for (int s = 0; s < 3; ++s) Multi.m_Players[s].m_bSpawned = 0;
+        PlaceFlag(0, {0, 0, 0}, 100.0f);
+        Multi.SetUpMapControl();
+    }
+};
+
+TEST_F(MapControl, TheWorldsFlagPointsAreFoundAndStartNeutral) {
+    EXPECT_EQ(Multi.m_hFlags[0], Engine.GetObject(10));
+    EXPECT_EQ(Multi.m_hFlags[1], nullptr) << "a world without the point has no flag there";
+    EXPECT_EQ(Multi.m_iOwnerSign[0], -2);
+    EXPECT_FLOAT_EQ(Multi.m_fLastSentCapture[0], 9999.0f);
+    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 0.0f);
+}
+
+TEST_F(MapControl, PlayersInRangeMoveTheCaptureTowardTheirTeam) {
+    struct Case {
+        const char* what;
+        int team1Near, team0Near, team1Far;
+        float seconds;
+        float capture;
+    } cases[] = {
+        {"one team-1 player takes it in 10 s", 1, 0, 0, 10.0f, 1.0f},
+        {"half way after 5 s", 1, 0, 0, 5.0f, 0.5f},
+        {"team 0 pulls it negative", 0, 1, 0, 4.0f, -0.4f},
+        {"two of a team add up", 2, 0, 0, 2.5f, 0.5f},
+        {"an opponent in range cancels", 1, 1, 0, 10.0f, 0.0f},
+        {"a player out of range does nothing", 0, 0, 1, 10.0f, 0.0f},
+        {"held past full stays at 1", 1, 0, 0, 30.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Multi.SetUpMapControl();
+        for (int s = 0; s < 16; ++s) Multi.m_Players[s].m_bSpawned = 0;
+        int slot = 0;
+        for (int i = 0; i < c.team1Near; ++i) Stand(slot++, 1, {50, 0, 0});
+        for (int i = 0; i < c.team0Near; ++i) Stand(slot++, 0, {0, 0, -60});
+        for (int i = 0; i < c.team1Far; ++i) Stand(slot++, 1, {0, 0, 101});
+        Advance(c.seconds, &CMulti::UpdateMapControl);
+        EXPECT_NEAR(Multi.m_fCapture[0], c.capture, 1e-3f);
+    }
+}
+
+TEST_F(MapControl, FlagStatesGoOutAtMostFiveTimesASecondAndOnlyWhenChanged) {
+    Stand(1, 1, {0, 0, 0});
+    Advance(0.1875f, &CMulti::UpdateMapControl);
+    EXPECT_EQ(test::CountSent(M_FLAG_STATES), 0) << "not above 0.2 s yet";
+    Advance(kStep, &CMulti::UpdateMapControl);
+    const CMulti::strSentMessage* sent = test::LastSentOf(M_FLAG_STATES);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->route, CMulti::Route::All);
+    EXPECT_TRUE(sent->guaranteed);
+    EXPECT_EQ(sent->length, 13);
+    EXPECT_NEAR(F32At(sent->bytes, 1), 0.025f, 1e-5f);
+    EXPECT_FLOAT_EQ(F32At(sent->bytes, 5), 0.0f);
+    // Nobody in range: the capture stands and nothing more is sent.
+    Multi.m_Players[1].m_bSpawned = 0;
+    const int before = Multi.m_nSent;
+    Advance(2.0f, &CMulti::UpdateMapControl);
+    EXPECT_EQ(Multi.m_nSent, before);
+}
+
+TEST_F(MapControl, AHeldFlagScoresOneEveryFourSecondsForItsTeam) {
+    struct Case {
+        float capture;
+        float seconds;
+        float team0, team1;
+    } cases[] = {
+        {1.0f, 4.0f, 0.0f, 1.0f},
+        {1.0f, 12.0f, 0.0f, 3.0f},
+        {-1.0f, 8.0f, 2.0f, 0.0f},
+        {0.5f, 8.0f, 0.0f, 1.0f},   // half held, half the pace
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        Multi.SetUpMapControl();
+        Multi.m_fCapture[0] = c.capture;
+        const int before = Multi.m_nSent;
+        Advance(c.seconds, &CMulti::UpdateMapControl);
+        EXPECT_NEAR(Multi.m_fTeamScore[0], c.team0, 0.02f);
+        EXPECT_NEAR(Multi.m_fTeamScore[1], c.team1, 0.02f);
+        // One M_TEAM_SCORES for each whole point, the last with the scores
+        // as they stand (and the flag's state once).
+        const CMulti::strSentMessage* sent = test::LastSentOf(M_TEAM_SCORES);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->length, 9);
+        EXPECT_FLOAT_EQ(F32At(sent->bytes, 1), Multi.m_fTeamScore[0]);
+        EXPECT_FLOAT_EQ(F32At(sent->bytes, 5), Multi.m_fTeamScore[1]);
+        EXPECT_EQ(Multi.m_nSent - before, int(c.team0 + c.team1) + 1);
+        EXPECT_FALSE(Multi.m_bGameOver);
+    }
+}
+
+TEST_F(MapControl, AScoreReachingTheLimitIsClampedAndEndsTheGame) {
+    Multi.m_Session.m_iScoreLimit = 2;
+    Multi.m_fCapture[0] = 1.0f;
+    Advance(7.9f, &CMulti::UpdateMapControl);
+    EXPECT_FALSE(Multi.m_bGameOver);
+    Advance(0.125f, &CMulti::UpdateMapControl);
+    EXPECT_TRUE(Multi.m_bGameOver);
+    EXPECT_FLOAT_EQ(Multi.m_fTeamScore[1], 2.0f);
+    const CMulti::strSentMessage* sent = test::LastSentOf(M_TEAM_SCORES);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_FLOAT_EQ(F32At(sent->bytes, 5), 2.0f);
+    // The next update ends the game on the clients too.
+    Multi.UpdateGameOver();
+    EXPECT_TRUE(Multi.m_bGameOverHandled);
+    EXPECT_NE(test::LastSentOf(M_GAME_OVER), nullptr);
+}
+
+TEST_F(MapControl, OtherModesAndClientsLeaveCaptureAndScoresAlone) {
+    Stand(1, 1, {0, 0, 0});
+    Multi.m_fCapture[1] = 0.0f;
+    Multi.m_iGameMode = 3;
+    Advance(5.0f, &CMulti::UpdateMapControl);
+    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 0.0f);
+    Multi.m_iGameMode = 2;
+    Multi.m_iNetMode = kClient;
+    Multi.m_fCapture[0] = 1.0f;
+    Advance(5.0f, &CMulti::UpdateMapControl);
+    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 1.0f) << "a client takes captures from the server";
+    EXPECT_FLOAT_EQ(Multi.m_fTeamScore[1], 0.0f);
+    EXPECT_EQ(Multi.m_nSent, 0);
+}
+
+TEST(TeamPoints, OnlyPointsAboveTheLimitEndTheGame) {
+    struct Case {
+        const char* what;
+        int mode, role, limit;
+        std::vector<std::pair<int, int>> kills;   // team, change
+        int32_t team0, team1;
+        bool over;
+        bool sends;
+    } cases[] = {
+        {"reaching the limit is not enough", 3, kServer, 2, {{1, 1}, {1, 1}}, 0, 2, false, true},
+        {"going past it ends and clamps", 3, kServer, 2, {{1, 1}, {1, 1}, {1, 1}}, 0, 2, true, true},
+        {"a team can lose points", 3, kServer, 2, {{0, 1}, {0, -1}, {0, -1}}, -1, 0, false, true},
+        {"no limit, no end", 3, kServer, 0, {{0, 1}, {0, 1}, {0, 1}}, 3, 0, false, true},
+        {"map control has no points", 2, kServer, 1, {{0, 1}, {0, 1}}, 0, 0, false, false},
+        {"a client does not count", 3, kClient, 1, {{0, 1}, {0, 1}}, 0, 0, false, false},
+        {"no such team", 3, kServer, 1, {{2, 1}, {-1, 1}}, 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session(c.role);
+        Multi.m_iGameMode = c.mode;
+        Multi.m_Session.m_iScoreLimit = c.limit;
+        for (auto [team, change] : c.kills) Multi.AddTeamPoints(team, change);
+        EXPECT_EQ(Multi.m_iTeamPoints[0], c.team0);
+        EXPECT_EQ(Multi.m_iTeamPoints[1], c.team1);
+        EXPECT_EQ(Multi.m_bGameOver, c.over);
+        const CMulti::strSentMessage* sent = test::LastSentOf(M_TEAM_POINTS);
+        if (!c.sends) {
+            EXPECT_EQ(sent, nullptr);
+            continue;
+        }
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->route, CMulti::Route::All);
+        EXPECT_EQ(multitest::SentBytes(*sent), Bytes().u8(M_TEAM_POINTS).u32(uint32_t(c.team0)).u32(uint32_t(c.team1)).v);
+        EXPECT_EQ(test::CountSent(M_TEAM_POINTS), int(c.kills.size()));
+    }
+}
+
+TEST(TeamPoints, AClientStoresThePointsTheServerSends) {
+    Session session(kClient);
+    const Bytes m = Bytes().u8(M_TEAM_POINTS).u32(7).u32(uint32_t(-2));
+    Multi.DispatchMessage(m.data(), m.size(), 0);
+    Multi.UpdateKolejkeOgolna();
+    EXPECT_EQ(Multi.m_iTeamPoints[0], 7);
+    EXPECT_EQ(Multi.m_iTeamPoints[1], -2);
+}
+
+TEST(TimeLimit, CountsDownWhileTheGameRunsAndEndsItAtZeroOnEveryPeer) {
+    for (int role : {kServer, kClient}) {
+        SCOPED_TRACE(role);
+        Session session(role);
+        Multi.m_bTimeLimitActive = true;
+        Multi.m_fSecondsLeft = 5.0f;
+        Advance(3.0f, &CMulti::UpdateTimeLimit);
+        EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 5.0f) << "the clock waits for the game to start";
+        Multi.m_bGameStarted = true;
+        Advance(3.0f, &CMulti::UpdateTimeLimit);
+        EXPECT_NEAR(Multi.m_fSecondsLeft, 2.0f, 1e-3f);
+        EXPECT_FALSE(Multi.m_bGameOver);
+        Advance(2.5f, &CMulti::UpdateTimeLimit);
+        EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 0.0f);
+        EXPECT_TRUE(Multi.m_bGameOver);
+        Multi.UpdateGameOver();
+        EXPECT_EQ(test::LastSentOf(M_GAME_OVER) != nullptr, role == kServer) << "only the server announces it";
+    }
+}
+
+TEST(TimeLimit, TheGameOverStepKillsTheOwnPlayerAndLooksThroughTheMultiCamera) {
+    Session session(kClient);
+    HOBJECT camera = Engine.GetObject(20);
+    camera->m_bUsed = 1;
+    camera->m_vPosition = {10, 20, 30};
+    camera->m_Rotation = ERotation(Vec3{1, 0, 0});
+    Multi.m_hMultiCamera = camera;
+    Multi.m_bOwnAlive = true;
+    Multi.m_bGameOver = true;
+    Multi.UpdateGameOver();
+    EXPECT_FALSE(Multi.m_bOwnAlive);
+    EXPECT_EQ(Multi.m_vDeathCamPos.x, 10.0f);
+    EXPECT_EQ(Multi.m_vDeathCamPos.z, 30.0f);
+    EXPECT_NEAR(Multi.m_vDeathCamDir.x, 1.0f, 1e-4f);
+}
+
+// --- the receivers of the modes' messages ---
+
+TEST(ModeMessages, AClientTakesTheServersValuesWithinTheirBounds) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Bytes message;
+        bool refused;
+    } cases[] = {
+        {"time left", Bytes().u8(M_TIME_LIMIT).f32(120.0f), false},
+        {"time left not a number", Bytes().u8(M_TIME_LIMIT).f32(nan), true},
+        {"flags clamped", Bytes().u8(M_FLAG_STATES).f32(-3.0f).f32(0.5f).f32(7.0f), false},
+        {"a flag not a number", Bytes().u8(M_FLAG_STATES).f32(0.1f).f32(inf).f32(0.0f), true},
+        {"scores", Bytes().u8(M_TEAM_SCORES).f32(3.5f).f32(1.0f), false},
+        {"a score not a number", Bytes().u8(M_TEAM_SCORES).f32(nan).f32(1.0f), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session(kClient);
+        Multi.m_fCapture[0] = Multi.m_fCapture[1] = Multi.m_fCapture[2] = 0.25f;
+        Multi.DispatchMessage(c.message.data(), c.message.size(), 0);
+        const std::vector<std::string> lines = test::ConsoleLines();
+        const bool refusedLine = !lines.empty() && lines.back().find("refused") != std::string::npos;
+        EXPECT_EQ(refusedLine, c.refused);
+        if (c.refused) {
+            EXPECT_FALSE(Multi.m_bTimeLimitActive);
+            EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 0.25f);
+            EXPECT_FLOAT_EQ(Multi.m_fTeamScore[0], 0.0f);
+        }
+    }
+    Session session(kClient);
+    Bytes flags = Bytes().u8(M_FLAG_STATES).f32(-3.0f).f32(0.5f).f32(7.0f);
+    Multi.DispatchMessage(flags.data(), flags.size(), 0);
+    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], -1.0f);
+    EXPECT_FLOAT_EQ(Multi.m_fCapture[1], 0.5f);
+    EXPECT_FLOAT_EQ(Multi.m_fCapture[2], 1.0f);
+    Bytes time = Bytes().u8(M_TIME_LIMIT).f32(120.0f);
+    Multi.DispatchMessage(time.data(), time.size(), 0);
+    EXPECT_TRUE(Multi.m_bTimeLimitActive);
+    EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 120.0f);
+    Bytes over = Bytes().u8(M_GAME_OVER);
+    Multi.DispatchMessage(over.data(), over.size(), 0);
+    EXPECT_TRUE(Multi.m_bGameOver);
+}
+
+TEST(ModeMessages, GameStartedSetsTheFlagAndOnAServerTheSessionByte) {
+    for (int role : {kServer, kClient}) {
+        Session session(role);
+        const Bytes m = Bytes().u8(M_GAME_STARTED);
+        Multi.DispatchMessage(m.data(), m.size(), role == kServer ? multitest::kAla : 0);
+        EXPECT_TRUE(Multi.m_bGameStarted);
+        EXPECT_EQ(Multi.m_Session.m_bGameStarted, role == kServer ? 1 : 0);
+    }
+}
+
+TEST(TeamHeadCounts, TheSessionAnnouncesHowManyPlayEachTeam) {
+    Session session(kServer);
+    Multi.m_iGameMode = 3;
+    Multi.m_iLastTeamCount[0] = Multi.m_iLastTeamCount[1] = 255;
+    Multi.m_Players[0].m_bTeam = 0;
+    Multi.m_Players[1].m_bTeam = 1;
+    Multi.m_Players[2].m_bTeam = 1;
+    Multi.UpdateTeamHeadCounts();
+    EXPECT_EQ(Multi.m_Session.m_iTeam1Players, 2);
+    EXPECT_EQ(Multi.m_Session.m_iTeam0Players, 1);
+    Multi.m_Players[2].m_bActive = 0;
+    Multi.UpdateTeamHeadCounts();
+    EXPECT_EQ(Multi.m_Session.m_iTeam1Players, 1);
+}
+
+}  // namespace

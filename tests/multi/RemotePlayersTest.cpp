@@ -1,0 +1,795 @@
+// The other players of a session: a joining player's introduction and what
+// the server tells every side about it, the avatars' smoothing between
+// states, how often the own state goes out, the players' sound events, a
+// departure, the join shown once and the animation bytes a peer sends.
+#include "engine/Camera.h"
+#include "engine/EEngine.h"
+#include "app/CmdMgr.h"
+#include "game/CMainGame.h"
+#include "game/CPlayer.h"
+#include "game/PlayerStatus.h"
+#include "platform/Files.h"
+#include "tests/multi/MultiTestSupport.h"
+#include "tests/support/CallLog.h"
+#include "tests/support/TempTree.h"
+#include "ui/Panel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using multitest::kAla;
+using multitest::kBob;
+using multitest::kClient;
+using multitest::kServer;
+using multitest::Session;
+
+// The join and avatar state this suite relies on back to none: a record's
+// positions and orientation outlive the table's reset.
+void ClearAvatarBookkeeping() {
+    std::fill(std::begin(Multi.m_bJoinShown), std::end(Multi.m_bJoinShown), false);
+    for (auto& retired : Multi.m_hRetired) retired[0] = retired[1] = retired[2] = nullptr;
+    for (strMultiPlayer& p : Multi.m_Players) {
+        p.m_vReceivedPos = p.m_vShownPos = {};
+        p.m_Rotation = kIdentityRotation;
+        p.m_fThrowTime = 0.0f;
+    }
+}
+
+// A stand-in for an avatar: an object the placing and leaving steps can move
+// and delete without a model file.
+HOBJECT StandInObject() {
+    ObjectDesc d;
+    d.type = OT_LIGHT;
+    return Engine.AddObject(&d);
+}
+
+std::vector<uint8_t> Introduction(const char* name, net::DPNID claimedId) {
+    strMultiPlayer profile;
+    CopyText(profile.m_szName, sizeof profile.m_szName, name);
+    profile.m_Dpnid = claimedId;
+    profile.m_iModel = 2;
+    std::vector<uint8_t> m(1 + strMultiPlayer::kBytes);
+    m[0] = M_INTRODUCING;
+    profile.Write(m.data() + 1);
+    return m;
+}
+
+// Everything sent since `from` messages were sent, oldest first.
+std::vector<CMulti::strSentMessage> SentSince(int from) {
+    std::vector<CMulti::strSentMessage> out;
+    for (int back = Multi.m_nSent - from - 1; back >= 0; --back)
+        if (const CMulti::strSentMessage* m = Multi.LastSent(back)) out.push_back(*m);
+    return out;
+}
+
+std::vector<std::string> LinesAfter(const std::vector<std::string>& before) {
+    std::vector<std::string> now = test::ConsoleLines();
+    size_t keep = 0;
+    // The console keeps a window of lines: find where the old ones end.
+    for (size_t k = std::min(before.size(), now.size()); k > 0; --k) {
+        if (std::equal(before.end() - long(k), before.end(), now.begin())) {
+            keep = k;
+            break;
+        }
+    }
+    return std::vector<std::string>(now.begin() + long(keep), now.end());
+}
+
+int PanelMessagesNaming(const char* name) {
+    int n = 0;
+    for (const auto& m : Panel.m_Messages) n += m.fade > 0 && std::string(m.text1) == name;
+    return n;
+}
+
+struct RemotePlayers : testing::Test {
+    void SetUp() override { ClearAvatarBookkeeping(); }
+    void TearDown() override { ClearAvatarBookkeeping(); }
+};
+
+TEST_F(RemotePlayers, AnIntroductionIsAcceptedOrRefusedByModeStartAndMaximum) {
+    struct Case {
+        const char* what;
+        int mode;
+        bool started;
+        int current;
+        int maximum;
+        std::vector<std::string> refusal;   // empty: accepted
+    };
+    const Case cases[] = {
+        {"mode 0 before the start", 0, false, 1, 2, {}},
+        {"mode 0 after the start", 0, true, 1, 2, {"Game already in progress, new player rejected!"}},
+        {"mode 1 after the start", 1, true, 2, 8, {"Game already in progress, new player rejected!"}},
+        {"mode 2 after the start", 2, true, 3, 16, {}},
+        {"mode 3 after the start", 3, true, 1, 16, {}},
+        {"a fifth of four", 3, false, 4, 4,
+         {"*** Too many players, new player rejected!", "Current players: 4", "Max players: 4"}},
+        {"full before the start in mode 0", 0, false, 2, 2,
+         {"*** Too many players, new player rejected!", "Current players: 2", "Max players: 2"}},
+    };
+    for (const Case& c : cases) {
+        Session s(kServer);
+        ClearAvatarBookkeeping();
+        Multi.m_iGameMode = c.mode;
+        Multi.m_bGameStarted = c.started;
+        Multi.m_Session.m_iCurrentPlayers = c.current;
+        Multi.m_Session.m_iMaxPlayers = c.maximum;
+        Multi.m_Players[1].m_bIntroduced = 0;   // Ala has a slot, not yet a profile
+        const std::vector<std::string> before = test::ConsoleLines();
+        const int sentBefore = Multi.m_nSent;
+        // The profile names another id: the connection it came by counts.
+        const std::vector<uint8_t> m = Introduction("Ala", 999);
+        Multi.DispatchMessage(m.data(), m.size(), kAla);
+        Multi.UpdateKolejkeOgolna();
+        Multi.UpdateKolejkeOgolna();
+        const std::vector<std::string> lines = LinesAfter(before);
+        const strMultiPlayer& ala = Multi.m_Players[1];
+        if (c.refusal.empty()) {
+            EXPECT_EQ(ala.m_bActive, 1) << c.what;
+            EXPECT_EQ(ala.m_bIntroduced, 1) << c.what;
+            EXPECT_EQ(ala.m_Dpnid, kAla) << c.what;
+            EXPECT_EQ(ala.m_iModel, 2) << c.what;
+            EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, c.current + 1) << c.what;
+            EXPECT_EQ(lines, std::vector<std::string>{"server welcomes player Ala (idx == 1)"}) << c.what;
+        } else {
+            std::vector<std::string> expected = c.refusal;
+            expected.push_back("Ala has been disconnected");
+            EXPECT_EQ(lines, expected) << c.what;
+            EXPECT_EQ(ala.m_bActive, 0) << c.what;
+            EXPECT_EQ(ala.m_bIntroduced, 0) << c.what;
+            EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, c.current) << c.what;
+            // Nothing of the welcome went out.
+            EXPECT_EQ(SentSince(sentBefore).size(), 0u) << c.what;
+        }
+        EXPECT_EQ(multitest::QueuedCount(), 0) << c.what;
+    }
+}
+
+// The newcomer learns of every introduced player, each of the others of the
+// newcomer; a started game and the flags of map control follow.
+TEST_F(RemotePlayers, ALateJoinerGetsTheOthersAndTheOthersGetIt) {
+    struct Case {
+        int mode;
+        bool started;
+        bool gameStarted;
+        bool flagStates;
+    };
+    for (const Case& c : {Case{1, false, false, false}, Case{2, true, true, true}, Case{3, true, true, false}}) {
+        Session s(kServer);
+        ClearAvatarBookkeeping();
+        Multi.m_iGameMode = c.mode;
+        Multi.m_bGameStarted = c.started;
+        Multi.m_Session.m_iMaxPlayers = 16;
+        Multi.m_Session.m_iCurrentPlayers = 2;
+        Multi.m_fCapture[0] = -0.5f;
+        Multi.m_fCapture[2] = 1.0f;
+        Multi.m_Players[1].m_bIntroduced = 0;
+        Multi.m_Players[2].m_iFrags = 7;
+        Session::Seat(3, 103, "Cyd");   // connected, not yet introduced: told of Ala, not to Ala
+        Multi.m_Players[3].m_bIntroduced = 0;
+        const int sentBefore = Multi.m_nSent;
+        const std::vector<uint8_t> m = Introduction("Ala", kAla);
+        Multi.DispatchMessage(m.data(), m.size(), kAla);
+        Multi.UpdateKolejkeOgolna();
+        Multi.UpdateKolejkeOgolna();
+
+        std::vector<std::pair<uint32_t, uint32_t>> infos;   // (to slot, about slot)
+        int started = 0, flags = 0;
+        for (const CMulti::strSentMessage& sent : SentSince(sentBefore)) {
+            ASSERT_EQ(sent.route, CMulti::Route::Player) << c.mode;
+            if (sent.bytes[0] == M_PLAYER_INFO) {
+                ASSERT_EQ(sent.length, 2 + strMultiPlayer::kBytes);
+                const uint32_t about = sent.bytes[1 + strMultiPlayer::kBytes];
+                infos.emplace_back(sent.slot, about);
+                strMultiPlayer record;
+                ASSERT_TRUE(record.Read(sent.bytes + 1));
+                EXPECT_STREQ(record.m_szName, Multi.m_Players[about].m_szName);
+                EXPECT_EQ(record.m_iFrags, Multi.m_Players[about].m_iFrags);
+            } else if (sent.bytes[0] == M_GAME_STARTED) {
+                EXPECT_EQ(sent.slot, 1u);
+                ++started;
+            } else if (sent.bytes[0] == M_FLAG_STATES) {
+                EXPECT_EQ(sent.slot, 1u);
+                EXPECT_EQ(sent.length, 13);
+                EXPECT_EQ(test::VecAt(sent.bytes, 1), (Vec3{-0.5f, 0.0f, 1.0f}));
+                ++flags;
+            }
+        }
+        const std::vector<std::pair<uint32_t, uint32_t>> expected = {{2, 1}, {3, 1}, {1, 0}, {1, 2}};
+        EXPECT_EQ(infos, expected) << c.mode;
+        EXPECT_EQ(started, c.gameStarted ? 1 : 0) << c.mode;
+        EXPECT_EQ(flags, c.flagStates ? 1 : 0) << c.mode;
+    }
+}
+
+// A client takes a record from its server: the handles it had for the slot
+// are not kept (the next update deletes their objects), its own slot only
+// becomes introduced, and a player already in the world is shown at once.
+TEST_F(RemotePlayers, AClientTakesAPlayerRecordWithoutTheOldHandles) {
+    Session s(kClient);   // own slot 1
+    ClearAvatarBookkeeping();
+    MainGame.worldFrame = 50;
+    HOBJECT oldAvatar = StandInObject();
+    HOBJECT oldGoggles = StandInObject();
+    ASSERT_NE(oldAvatar, nullptr);
+    Multi.m_Players[2].m_hCharacter = oldAvatar;
+    Multi.m_Players[2].m_hGoggles = oldGoggles;
+    Multi.m_Players[1].m_bIntroduced = 0;
+
+    strMultiPlayer record;
+    CopyText(record.m_szName, sizeof record.m_szName, "Dora");
+    record.m_bSpawned = 1;
+    record.m_bThrowing = 1;
+    record.m_vReceivedPos = {10, 20, 30};
+    auto infoAbout = [&](uint32_t slot) {
+        std::vector<uint8_t> m(2 + strMultiPlayer::kBytes);
+        m[0] = M_PLAYER_INFO;
+        record.Write(m.data() + 1);
+        m.back() = uint8_t(slot);
+        return m;
+    };
+    std::vector<uint8_t> m = infoAbout(2);
+    Multi.DispatchMessage(m.data(), m.size(), 0);
+    const strMultiPlayer& p = Multi.m_Players[2];
+    EXPECT_STREQ(p.m_szName, "Dora");
+    EXPECT_EQ(p.m_hCharacter, nullptr);
+    EXPECT_EQ(p.m_hGoggles, nullptr);
+    EXPECT_EQ(p.m_bThrowing, 0);
+    EXPECT_EQ(p.m_bActive, 1);
+    EXPECT_EQ(p.m_bIntroduced, 1);
+    EXPECT_EQ(oldAvatar->m_bDeleteMe, 0);   // not from the network thread
+    int tasks = 0;
+    for (const CMulti::strRespawnTask& t : Multi.m_RespawnTasks) {
+        if (!t.used) continue;
+        ++tasks;
+        EXPECT_EQ(t.slot, 2u);
+        EXPECT_EQ(t.position, (Vec3{10, 20, 30}));
+    }
+    EXPECT_EQ(tasks, 1);
+    Multi.UpdateJoiningAndLeaving();
+    EXPECT_EQ(oldAvatar->m_bDeleteMe, 1);
+    EXPECT_EQ(oldGoggles->m_bDeleteMe, 1);
+
+    // Its own slot keeps its own record.
+    m = infoAbout(1);
+    Multi.DispatchMessage(m.data(), m.size(), 0);
+    EXPECT_EQ(Multi.m_Players[1].m_bIntroduced, 1);
+    EXPECT_STREQ(Multi.m_Players[1].m_szName, "Ala");
+}
+
+TEST_F(RemotePlayers, AnAvatarMovesSmoothlyTowardsItsReceivedPlace) {
+    struct Case {
+        const char* what;
+        float distance;
+        int32_t anim;
+        float frameTime;
+        float expectedStep;
+    };
+    // 1.3 x 512 x (sqrt(d / 512) + 0.1) units per second, between 4 and 2024.
+    const Case cases[] = {
+        {"beyond 512 jumps", 600.0f, 1, 0.01f, 600.0f},
+        {"standing below 8 snaps", 5.0f, 0, 0.01f, 5.0f},
+        {"kneeling below 8 snaps", 7.9f, 13, 0.01f, 7.9f},
+        {"walking below 8 moves", 5.0f, 5, 0.01f, 1.3234f},
+        {"standing at 8 moves", 8.0f, 0, 0.01f, 1.4977f},
+        {"100 away at about 360 per second", 100.0f, 1, 0.01f, 3.6070f},
+        {"512 away does not jump", 512.0f, 1, 0.01f, 7.3216f},
+        {"never past the goal", 100.0f, 1, 1.0f, 100.0f},
+    };
+    for (const Case& c : cases) {
+        Session s(kClient);
+        ClearAvatarBookkeeping();
+        HOBJECT avatar = StandInObject();
+        ASSERT_NE(avatar, nullptr);
+        strMultiPlayer& p = Multi.m_Players[2];
+        p.m_hCharacter = avatar;
+        p.m_vShownPos = {100, 0, 0};
+        p.m_vReceivedPos = {100, 0, c.distance};
+        p.m_iAnim = c.anim;
+        Multi.m_fFrameTime = c.frameTime;
+        Multi.UpdatePlacingAvatars();
+        EXPECT_NEAR(p.m_vShownPos.z, c.expectedStep, 1e-3f) << c.what;
+        EXPECT_FLOAT_EQ(p.m_vShownPos.x, 100.0f) << c.what;
+        EXPECT_EQ(avatar->m_vPosition, p.m_vShownPos) << c.what;
+    }
+}
+
+// The avatar turns halfway to the received yaw each frame.
+TEST_F(RemotePlayers, AnAvatarTurnsHalfwayEachFrame) {
+    Session s(kClient);
+    ClearAvatarBookkeeping();
+    HOBJECT avatar = StandInObject();
+    strMultiPlayer& p = Multi.m_Players[2];
+    p.m_hCharacter = avatar;
+    p.m_bYaw = CMulti::AngleToByte(1.0f);
+    const float goal = CMulti::ByteToAngle(p.m_bYaw);
+    for (float expected : {goal / 2, goal * 3 / 4, goal * 7 / 8}) {
+        Multi.UpdatePlacingAvatars();
+        const ERotation shouldBe(expected, 0.0f, 0.0f);
+        EXPECT_NEAR(Length(avatar->m_Rotation.forward - shouldBe.forward), 0.0f, 1e-3f) << expected;
+    }
+}
+
+TEST_F(RemotePlayers, TheOwnStateGoesOutAtMostEveryFifteenHundredthsWhenChanged) {
+    struct Step {
+        const char* what;
+        float frameTime;
+        Vec3 position;
+        bool crouching;
+        bool sent;
+        float feetY;
+    };
+    const Step steps[] = {
+        {"before 0.15 s", 0.1f, {0, 100, 0}, false, false, 0},
+        {"at 0.2 s", 0.1f, {0, 100, 0}, false, true, 41},
+        {"0.1 s later", 0.1f, {50, 100, 0}, false, false, 0},
+        {"moved, 0.2 s later", 0.1f, {50, 100, 0}, false, true, 41},
+        {"unchanged", 0.2f, {50, 100, 0}, false, false, 0},
+        {"moved under a unit", 0.2f, {50.5f, 100, 0}, false, false, 0},
+        {"crouching", 0.2f, {50.5f, 100, 0}, true, true, 76},
+    };
+    Session s(kClient);
+    ClearAvatarBookkeeping();
+    int sent = Multi.m_nSent;
+    for (const Step& step : steps) {
+        Multi.m_fFrameTime = step.frameTime;
+        Player.m_vPosition = step.position;
+        Player.m_bCrouching = step.crouching;
+        Multi.UpdateOwnState();
+        EXPECT_EQ(Multi.m_nSent - sent, step.sent ? 1 : 0) << step.what;
+        sent = Multi.m_nSent;
+        if (!step.sent) continue;
+        const CMulti::strSentMessage* m = Multi.LastSent();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->route, CMulti::Route::Server);
+        EXPECT_FALSE(m->guaranteed);
+        ASSERT_EQ(m->length, 21);
+        EXPECT_EQ(m->bytes[0], M_PLAYER_STATE);
+        EXPECT_EQ(m->bytes[1], 1);
+        EXPECT_EQ(test::VecAt(m->bytes, 5), (Vec3{step.position.x, step.feetY, step.position.z})) << step.what;
+        EXPECT_EQ(Multi.m_Players[1].m_vReceivedPos.y, step.feetY) << step.what;
+    }
+    // Nothing while dead.
+    PlayerStatus.m_bDead = true;
+    Player.m_vPosition = {900, 0, 0};
+    Multi.m_fFrameTime = 1.0f;
+    Multi.UpdateOwnState();
+    EXPECT_EQ(Multi.m_nSent, sent);
+}
+
+TEST_F(RemotePlayers, TheServerBroadcastsOnlyChangedSlotsEveryFifteenHundredths) {
+    struct Step {
+        const char* what;
+        float frameTime;
+        Vec3 alaMove;
+        int alaTurn;
+        Vec3 bobMove;
+        std::vector<uint8_t> sentSlots;
+    };
+    const Step steps[] = {
+        {"nothing moved", 0.05f, {}, 0, {}, {}},
+        {"Ala moved", 0.05f, {10, 0, 0}, 0, {}, {1}},
+        {"within the interval", 0.05f, {}, 0, {10, 0, 0}, {}},
+        {"still within", 0.05f, {}, 0, {}, {}},
+        {"Bob's move goes out", 0.06f, {}, 0, {}, {2}},
+        {"Ala turned, Bob moved under 4", 0.2f, {}, 3, {2, 0, 0}, {1}},
+        {"Bob's small moves add up", 0.2f, {}, 0, {2, 0, 2.5f}, {2}},
+    };
+    Session s(kServer);
+    ClearAvatarBookkeeping();
+    for (const Step& step : steps) {
+        Multi.m_Players[1].m_vReceivedPos += step.alaMove;
+        Multi.m_Players[1].m_bYaw = uint8_t(Multi.m_Players[1].m_bYaw + step.alaTurn);
+        Multi.m_Players[2].m_vReceivedPos += step.bobMove;
+        const int before = Multi.m_nSent;
+        Multi.m_fFrameTime = step.frameTime;
+        Multi.UpdateStateBroadcast();
+        std::vector<uint8_t> slots;
+        if (Multi.m_nSent != before) {
+            const CMulti::strSentMessage* m = Multi.LastSent();
+            ASSERT_EQ(m->bytes[0], M_PLAYER_STATES);
+            EXPECT_TRUE(m->guaranteed);
+            EXPECT_EQ(m->route, CMulti::Route::All);
+            ASSERT_EQ(m->length, 2 + m->bytes[1] * wire::kStateRecordBytes);
+            for (int k = 0; k < m->bytes[1]; ++k) {
+                const uint8_t* record = m->bytes + 2 + k * wire::kStateRecordBytes;
+                slots.push_back(record[0]);
+                EXPECT_EQ(test::VecAt(record, 4), Multi.m_Players[record[0]].m_vReceivedPos);
+                EXPECT_EQ(record[16], Multi.m_Players[record[0]].m_bYaw);
+            }
+        }
+        EXPECT_EQ(slots, step.sentSlots) << step.what;
+    }
+}
+
+// Another player's jump sound makes its avatar jump once; footsteps and the
+// own slot's sounds do not, and sounds far from the camera stay silent.
+TEST_F(RemotePlayers, AJumpSoundMakesTheAvatarPlayTheJumpOnce) {
+    struct Case {
+        const char* what;
+        uint8_t slot;
+        uint8_t kind;
+        float distance;
+        int jumps;
+        int sounds;
+    };
+    const Case cases[] = {
+        {"Bob jumps near by", 2, 0, 100.0f, 1, 1},
+        {"Bob jumps far away", 2, 0, 2000.0f, 1, 0},
+        {"Bob's footstep", 2, 2, 100.0f, 0, 1},
+        {"Bob's silent kind", 2, 9, 100.0f, 0, 0},
+        {"the own jump", 1, 0, 100.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Session s(kClient);
+        ClearAvatarBookkeeping();
+        strMultiPlayer& bob = Multi.m_Players[2];
+        bob.m_bSpawned = 1;
+        bob.m_iAnim = 0;
+        bob.m_iWeapon = 0;
+        CopyText(bob.m_szAnimName, sizeof bob.m_szAnimName, "dol_stoi");
+        bob.m_hCharacter = StandInObject();
+        Vec3 camera;
+        Camera.GetPosition(&camera);
+        const Vec3 at = camera + Vec3{c.distance, 0, 0};
+        multitest::Bytes m;
+        m.u8(M_PLAYER_SOUND).u8(c.slot).u8(c.kind).vec(at.x, at.y, at.z);
+        Multi.QueueMessage(m.data(), m.size(), 0);
+        test::CallLog log;
+        for (int frame = 0; frame < 4; ++frame) {
+            Multi.m_fFrameTime = 0.02f;
+            Multi.UpdateKolejkeOgolna();
+            Multi.UpdateSoundEvents();
+            Multi.UpdateAvatarAnimations();
+        }
+        EXPECT_EQ(log.Count("EEngine::SetAnimationLayer2"), c.jumps) << c.what;
+        EXPECT_EQ(log.Count("CSoundMgr::PlaySound3D"), c.sounds) << c.what;
+        EXPECT_STREQ(bob.m_szAnimName, c.jumps ? "dol_skacze" : "dol_stoi") << c.what;
+        EXPECT_EQ(bob.m_bAnimChanged, 0) << c.what;
+    }
+}
+
+TEST_F(RemotePlayers, AGameOverDropsSoundsAndTheServerPassesThemOn) {
+    struct Case {
+        int role;
+        bool gameOver;
+        int stored;
+        int relayed;
+    };
+    for (const Case& c : {Case{kServer, false, 1, 1}, Case{kServer, true, 0, 1}, Case{kClient, false, 1, 0},
+                          Case{kClient, true, 0, 0}}) {
+        Session s(c.role);
+        ClearAvatarBookkeeping();
+        Multi.m_bGameOver = c.gameOver;
+        multitest::Bytes m;
+        m.u8(M_PLAYER_SOUND).u8(2).u8(1).vec(1, 2, 3);
+        const int before = Multi.m_nSent;
+        Multi.DispatchMessage(m.data(), m.size(), c.role == kServer ? kBob : 0);
+        Multi.UpdateKolejkeOgolna();
+        int stored = 0;
+        for (const CMulti::strSoundEvent& e : Multi.m_SoundEvents) stored += e.used;
+        EXPECT_EQ(stored, c.stored) << c.role << c.gameOver;
+        EXPECT_EQ(Multi.m_nSent - before, c.relayed) << c.role << c.gameOver;
+        if (c.relayed) EXPECT_EQ(multitest::SentBytes(*Multi.LastSent()), m.v);
+    }
+}
+
+TEST_F(RemotePlayers, APlayerThatLeavesLosesItsAvatarOnTheNextUpdate) {
+    struct Case {
+        uint8_t slot;
+        bool sessionLost;
+    };
+    for (const Case& c : {Case{2, false}, Case{1, true}}) {
+        Session s(kClient);   // own slot 1
+        ClearAvatarBookkeeping();
+        Multi.m_nHosts = 3;
+        HOBJECT avatar = StandInObject();
+        HOBJECT weapon = StandInObject();
+        strMultiPlayer& p = Multi.m_Players[c.slot];
+        p.m_bSpawned = 1;
+        if (c.slot != 1) {
+            p.m_hCharacter = avatar;
+            p.m_hWeaponModel = weapon;
+        }
+        const uint8_t m[] = {M_PLAYER_LEFT, c.slot};
+        Multi.DispatchMessage(m, sizeof m, 0);
+        const std::string name = p.m_szName;
+        EXPECT_TRUE(test::ConsoleHasLine("Player " + name + " has left the game"));
+        EXPECT_EQ(p.m_bActive, 0);
+        EXPECT_EQ(p.m_bIntroduced, 0);
+        EXPECT_EQ(p.m_bSpawned, 0);
+        EXPECT_EQ(Multi.m_bSessionLost, c.sessionLost);
+        EXPECT_EQ(Multi.m_nHosts, c.sessionLost ? 0 : 3);
+        Multi.UpdateJoiningAndLeaving();
+        EXPECT_EQ(p.m_hCharacter, nullptr);
+        EXPECT_EQ(p.m_hWeaponModel, nullptr);
+        if (c.slot != 1) {
+            EXPECT_EQ(avatar->m_bDeleteMe, 1);
+            EXPECT_EQ(weapon->m_bDeleteMe, 1);
+            EXPECT_EQ(PanelMessagesNaming(name.c_str()), 1);
+        }
+    }
+    // A slot beyond the table is ignored.
+    Session s(kClient);
+    ClearAvatarBookkeeping();
+    const std::vector<std::string> before = test::ConsoleLines();
+    const uint8_t m[] = {M_PLAYER_LEFT, 16};
+    Multi.ReceivePlayerLeft(m, sizeof m);
+    EXPECT_EQ(test::ConsoleLines(), before);
+    EXPECT_FALSE(Multi.m_bSessionLost);
+}
+
+// With no model file the avatar is tried again every frame, but its join is
+// told once; the own slot never gets an avatar, and none before frame 101.
+TEST_F(RemotePlayers, AJoinIsToldOncePerSlotEvenWhenTheModelFails) {
+    Session s(kClient);   // own slot 1
+    ClearAvatarBookkeeping();
+    Panel.Reset();
+    MainGame.worldFrame = 100;
+    Multi.UpdateJoiningAndLeaving();
+    EXPECT_EQ(PanelMessagesNaming("Bob"), 0);
+    MainGame.worldFrame = 101;
+    test::CallLog log;
+    for (int frame = 0; frame < 3; ++frame) Multi.UpdateJoiningAndLeaving();
+    EXPECT_EQ(log.Count("Panel::AddMessage"), 2);   // Host and Bob, once each
+    EXPECT_EQ(PanelMessagesNaming("Bob"), 1);
+    EXPECT_EQ(PanelMessagesNaming("Host"), 1);
+    EXPECT_EQ(PanelMessagesNaming("Ala"), 0);
+    EXPECT_EQ(Multi.m_Players[2].m_hCharacter, nullptr);
+    // After leaving, a new player in the slot is told again.
+    Multi.m_Players[2].m_bIntroduced = 0;
+    Multi.UpdateJoiningAndLeaving();
+    Multi.m_Players[2].m_bIntroduced = 1;
+    Multi.UpdateJoiningAndLeaving();
+    EXPECT_EQ(log.Count("Panel::AddMessage"), 3);
+}
+
+// The server takes a client's animation bytes; an index beyond the 17 names
+// is kept but never looked up.
+TEST_F(RemotePlayers, AnAnimationIndexBeyondTheTableIsNeverPlayed) {
+    struct Case {
+        uint8_t anim;
+        uint8_t weapon;
+        const char* played;   // null: nothing
+        bool weaponChanged;
+    };
+    const Case cases[] = {
+        {16, 0, "dol_stoi", true},
+        {1, 0, "dol_biegnie_przod", true},
+        {17, 0, nullptr, true},
+        {200, 0, nullptr, true},
+        {15, 13, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        Session s(kServer);
+        ClearAvatarBookkeeping();
+        strMultiPlayer& ala = Multi.m_Players[1];
+        ala.m_bSpawned = 1;
+        ala.m_iWeapon = 5;
+        ala.m_hCharacter = StandInObject();
+        const uint8_t m[] = {M_PLAYER_ANIM, 1, c.anim, c.weapon};
+        Multi.DispatchMessage(m, sizeof m, kAla);
+        EXPECT_EQ(ala.m_iAnim, c.anim);
+        EXPECT_EQ(ala.m_iWeapon, c.weapon);
+        EXPECT_EQ(ala.m_bAnimChanged, 1);
+        EXPECT_EQ(ala.m_bWeaponChanged, c.weaponChanged ? 1 : 0);
+        test::CallLog log;
+        Multi.UpdateAvatarAnimations();
+        EXPECT_EQ(log.Count("EEngine::SetAnimationLayer2"), c.played ? 1 : 0) << int(c.anim);
+        EXPECT_STREQ(ala.m_szAnimName, c.played ? c.played : "") << int(c.anim);
+    }
+}
+
+// The own lower-body animation follows the movement keys and the stance; a
+// client tells its server of each change once.
+TEST_F(RemotePlayers, TheOwnAnimationFollowsTheKeysAndGoesOutOncePerChange) {
+    struct Case {
+        const char* what;
+        bool moving;
+        bool crouching;
+        bool running;
+        bool left, right, back;
+        int32_t anim;
+    };
+    const Case cases[] = {
+        {"standing", false, false, false, false, false, false, 0},
+        {"kneeling", false, true, false, false, false, false, 13},
+        {"running forward", true, false, true, false, false, false, 1},
+        {"walking forward", true, false, false, false, false, false, 5},
+        {"running left", true, false, true, true, false, false, 2},
+        {"walking right", true, false, false, true, true, false, 7},
+        {"running back overrides the sides", true, false, true, true, true, true, 4},
+        {"crouching back", true, true, true, false, false, true, 12},
+        {"sides held without a movement key", false, false, true, true, false, false, 0},
+    };
+    constexpr int kForwardKey = 17;
+    for (int role : {kClient, kServer}) {
+        for (const Case& c : cases) {
+            Session s(role);
+            ClearAvatarBookkeeping();
+            CmdMgr.m_Bindings[3][0] = kForwardKey;
+            CmdMgr.m_KeyStates[kForwardKey] = c.moving;
+            Player.m_bCrouching = c.crouching;
+            Player.m_bRunning = c.running;
+            Player.m_bStrafeLeft = c.left;
+            Player.m_bStrafeRight = c.right;
+            Player.m_bMovingBack = c.back;
+            const int before = Multi.m_nSent;
+            Multi.UpdateOwnAnimation();
+            Multi.UpdateOwnAnimation();   // unchanged: nothing more
+            const strMultiPlayer& own = Multi.m_Players[Multi.OwnSlot()];
+            EXPECT_EQ(own.m_iAnim, c.anim) << c.what;
+            EXPECT_EQ(own.m_iWeapon, 0) << c.what;
+            EXPECT_STREQ(own.m_szAnimName, Multi.m_AnimNames[c.anim]) << c.what;
+            if (role == kServer) {
+                EXPECT_EQ(Multi.m_nSent, before) << c.what;
+                continue;
+            }
+            ASSERT_EQ(Multi.m_nSent - before, 1) << c.what;
+            const CMulti::strSentMessage* m = Multi.LastSent();
+            EXPECT_EQ(multitest::SentBytes(*m), (std::vector<uint8_t>{M_PLAYER_ANIM, 1, uint8_t(c.anim), 0})) << c.what;
+            EXPECT_TRUE(m->guaranteed);
+            EXPECT_EQ(m->route, CMulti::Route::Server);
+        }
+    }
+    CmdMgr.Reset();
+}
+
+// A grenade throw plays for 0.6 s, then the avatar holds its weapon again; a
+// player out of the world stops throwing at once.
+TEST_F(RemotePlayers, AGrenadeThrowEndsWithTheWeaponAnimation) {
+    struct Case {
+        const char* what;
+        bool spawned;
+        int32_t weapon;
+        int frames;   // of a quarter second
+        bool throwing;
+        int weaponAnimations;
+    };
+    const Case cases[] = {
+        {"under 0.6 s", true, 7, 2, true, 0},
+        {"past 0.6 s", true, 7, 3, false, 1},
+        {"long past", true, 7, 6, false, 1},
+        {"without a weapon look", true, 1, 3, false, 0},
+        {"a number beyond the table counts as none", true, 40, 3, false, 0},
+        {"out of the world", false, 7, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        Session s(kClient);
+        ClearAvatarBookkeeping();
+        strMultiPlayer& bob = Multi.m_Players[2];
+        bob.m_bSpawned = c.spawned;
+        bob.m_iWeapon = c.weapon;
+        bob.m_hCharacter = StandInObject();
+        bob.m_bThrowing = 1;
+        bob.m_fThrowTime = 0.6f;
+        test::CallLog log;
+        Multi.m_fFrameTime = 0.25f;
+        for (int frame = 0; frame < c.frames; ++frame) Multi.UpdateGrenadeThrows();
+        EXPECT_EQ(bob.m_bThrowing, c.throwing ? 1 : 0) << c.what;
+        EXPECT_EQ(log.Count("EEngine::SetAnimationLayer1"), c.weaponAnimations) << c.what;
+    }
+}
+
+// Every half second the own player without ground below gets its collision
+// data refreshed.
+TEST_F(RemotePlayers, TheStuckCheckRunsEveryHalfSecond) {
+    Session s(kClient);
+    ClearAvatarBookkeeping();
+    ObjectDesc d;
+    d.type = OT_LIGHT;
+    Player.m_hBody = Engine.AddObject(&d);   // standing on nothing
+    ASSERT_NE(Player.m_hBody, nullptr);
+    Multi.m_fFrameTime = 0.2f;
+    const bool expected[] = {true, false, false, true, false, false};
+    for (bool refreshed : expected) {
+        Player.m_bForceCollisionRefresh = false;
+        Multi.CheckPlayerStuck();
+        EXPECT_EQ(Player.m_bForceCollisionRefresh, refreshed);
+    }
+}
+
+TEST_F(RemotePlayers, AnObjectIsFoundAsAPlayerByItsAvatar) {
+    Session s(kServer);
+    ClearAvatarBookkeeping();
+    HOBJECT ala = StandInObject();
+    HOBJECT bob = StandInObject();
+    HOBJECT crate = StandInObject();
+    Multi.m_Players[1].m_hCharacter = ala;
+    Multi.m_Players[1].m_iColor = 7;
+    Multi.m_Players[2].m_hCharacter = bob;
+    Multi.m_Players[0].m_bTeam = 1;
+    Multi.m_Players[1].m_bTeam = 1;
+    Multi.m_Players[2].m_bTeam = 0;
+    struct Case {
+        HOBJECT object;
+        const char* name;
+        int32_t color;
+        int index;
+        bool teammate;
+    };
+    const Case cases[] = {
+        {ala, "Ala", 7, 1, true},
+        {bob, "Bob", 0, 2, false},
+        {crate, "", -1, 0, false},
+        {nullptr, "", -1, 0, false},
+    };
+    for (const Case& c : cases) {
+        char name[32] = "stale";
+        int32_t color = -1;
+        Multi.GetPlayerNameByObject(c.object, name, sizeof name, &color);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(color, c.color) << c.name;
+        EXPECT_EQ(Multi.PlayerIndexOfObject(c.object), c.index) << c.name;
+        EXPECT_EQ(Multi.IsTeammate(c.object), c.teammate) << c.name;
+    }
+    // Outside a session nobody has a name.
+    Multi.m_iNetMode = 0;
+    char name[32] = "stale";
+    Multi.GetPlayerNameByObject(ala, name, sizeof name, nullptr);
+    EXPECT_STREQ(name, "");
+}
+
+}  // namespace
+
+// A skinned avatar from the sample soldier standing in for a player model.
+namespace {
+
+struct SkinnedAvatar : RemotePlayers {
+    test::TempTree tree;
+    void SetUp() override {
+        RemotePlayers::SetUp();
+        const std::filesystem::path soldier = std::filesystem::path(ZORV_SOURCE_DATA_DIR) / "models" / "zolnierz";
+        ASSERT_TRUE(plat::MakeFolder("models"));
+        ASSERT_TRUE(plat::MakeFolder("models/multi_marine"));
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(soldier)) {
+            std::string file = std::filesystem::relative(entry.path(), soldier).generic_string();
+            if (file == "zolnierz.x") file = "multi_marine.x";
+            file = "models/multi_marine/" + file;
+            if (entry.is_directory())
+                ASSERT_TRUE(plat::MakeFolder(file)) << file;
+            else
+                ASSERT_TRUE(plat::CopyFile(entry.path().string(), file)) << file;
+        }
+    }
+};
+
+TEST_F(SkinnedAvatar, AJoiningPlayerGetsANamedAvatarWhereItStands) {
+    Session s(kClient);   // own slot 1
+    ClearAvatarBookkeeping();
+    MainGame.worldFrame = 101;
+    for (int slot : {0, 2}) Multi.m_Players[slot].m_iModel = 2;
+    Multi.m_Players[2].m_vReceivedPos = {64, 8, -32};
+    Multi.UpdateJoiningAndLeaving();
+    HOBJECT bob = Multi.GetRemotePlayerObject(2);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_STREQ(bob->m_szName, "multi2");
+    EXPECT_EQ(bob->m_nFlags, 128u);
+    EXPECT_EQ(bob->m_nKind, 32u);
+    EXPECT_EQ(bob->m_vPosition, (Vec3{64, 8, -32}));
+    EXPECT_STREQ(bob->m_szAnimation, "czujna_nuda");
+    EXPECT_EQ(Multi.GetRemotePlayerObject(1), nullptr);   // the own slot
+    ASSERT_NE(Multi.GetRemotePlayerObject(0), nullptr);
+    EXPECT_STREQ(Multi.GetRemotePlayerObject(0)->m_szName, "multi0");
+
+    // Its jump plays once, without looping.
+    strMultiPlayer& p = Multi.m_Players[2];
+    p.m_bSpawned = 1;
+    p.m_iAnim = 0;
+    p.m_iWeapon = 0;
+    multitest::Bytes m;
+    m.u8(M_PLAYER_SOUND).u8(2).u8(0).vec(64, 8, -32);
+    Multi.QueueMessage(m.data(), m.size(), 0);
+    Multi.UpdateKolejkeOgolna();
+    Multi.UpdateSoundEvents();
+    Multi.UpdateAvatarAnimations();
+    EXPECT_STREQ(bob->m_szAnimation, "dol_skacze");
+    EXPECT_EQ(bob->m_bAnimationLoops, 0);
+}
+
+}  // namespace
