@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kWorld = "worlds\\mp_yard.w";
+constexpr const char* kWorld = "worlds\\mp_dziedziniec.w";
 
 using test::ReportLines;
 using test::ValueOf;
@@ -43,13 +43,13 @@ struct MatchRuns {
     std::string hostSanitizer, joinerSanitizer;
 };
 
-// Both runs step fifty frames a game second. The host holds fire until the
-// game starts (every player waits for it two seconds after the world is
-// ready); each player asks to come into the world with the use key once six
-// seconds have passed. The joiner then dies by the console at 15 s, asks
-// again six seconds later and speaks. The runs would go on for long: the test
-// ends the host once the joiner has spoken and the line has had time to
-// arrive, then the joiner.
+// Both runs step twenty frames a game second and draw no pixel: few frames,
+// as each costs the machine much, and only the reports are judged. The host holds fire until the game starts (every player waits
+// for it a hundred frames after the world is ready, five seconds here); each
+// player then asks to come into the world with the use key. The joiner dies
+// by the console at 12 s, asks again seven seconds later and speaks at 22 s.
+// The runs would go on for long: the test ends the host once the joiner has
+// spoken and the line has had time to arrive, then the joiner.
 std::unique_ptr<MatchRuns> PlayMatch() {
     auto runs = std::make_unique<MatchRuns>();
     const uint16_t port = net::FindFreePortPair();
@@ -60,18 +60,18 @@ std::unique_ptr<MatchRuns> PlayMatch() {
     EXPECT_TRUE(test::WriteMultiProfile(hostData, "Orla Brenn", 1, 2));
     EXPECT_TRUE(test::WriteMultiProfile(joinerData, "Kestrel", 0, 3));
 
-    const std::vector<std::string> common = {"--step", "0.02", "--seconds", "300", "--report",
-                                             "--hold", "use:4@9"};
+    const std::vector<std::string> common = {"--step", "0.05", "--seconds", "600", "--report", "--undrawn",
+                                             "--hold", "use:5@6"};
     std::vector<std::string> hostArgs = {"--data", hostData.Root().string(), "--world", kWorld, "--host", "2",
-                                         "--hold", "fire:3"};
+                                         "--hold", "fire:5.5"};
     hostArgs.insert(hostArgs.end(), common.begin(), common.end());
     test::ChildProcess host(test::BuiltProgram("zorv-harness"), hostArgs);
     const bool hosting = test::WaitWhileRunning(host, 120s, [&] { return LogHas(hostData, "Server up and running"); });
     EXPECT_TRUE(hosting) << host.Errors();
 
     std::vector<std::string> joinerArgs = {"--data", joinerData.Root().string(), "--join", "127.0.0.1",
-                                           "--console", "750:Health 0", "--hold", "use:4@22",
-                                           "--console", "1300:Say ready when you are", "--mark", "1300:spoken"};
+                                           "--console", "240:Health 0", "--hold", "use:3@19",
+                                           "--console", "440:Say ready when you are", "--mark", "440:spoken"};
     joinerArgs.insert(joinerArgs.end(), common.begin(), common.end());
     std::unique_ptr<test::ChildProcess> joiner;
     if (hosting) {
