@@ -101,7 +101,8 @@
 // With --mark the line "mark TEXT" goes to standard output at once (flushed)
 // once FRAME frames have run after the first ready one, counted as for
 // --console and after that frame's console commands, so that a test watching
-// the run knows how far it has come.
+// the run knows how far it has come; in a session the session's and the
+// play's lines follow it as they stand then.
 // With --undrawn the frames are drawn as always, but the graphics driver drops
 // every draw before it reaches a pixel: a run judged by its report alone spares
 // the software driver its work. Pictures read back are then blank (the game's
@@ -706,6 +707,9 @@ struct PointerScale {
     static constexpr double kPi = 3.14159265358979323846;
 };
 
+void ReportSession();
+void ReportPlay();
+
 // The run after the start-up: the frames and what happens in them.
 class Run {
 public:
@@ -892,6 +896,12 @@ private:
         for (ConsoleLine& mark : m_o.marks) {
             if (mark.done || m_framesAfterReady < mark.frame) continue;
             std::printf("mark %s\n", mark.command.c_str());
+            // A session's lines as they stand now: a joiner's players are
+            // gone from its end report once the host has left.
+            if (Multi.m_iNetMode != 0) {
+                ReportSession();
+                ReportPlay();
+            }
             std::fflush(stdout);
             mark.done = true;
         }
