@@ -62,7 +62,8 @@
 // file beside it), as the world editor would save it; a name outside that
 // folder is refused with a console line and nothing is written.
 // In a multiplayer session the report has a line per chat line received
-// ("chat NAME TEXT").
+// ("chat NAME TEXT"): those the HUD showed, as its messages cut them, then
+// those still waiting for it.
 // With --movie the movie NAME plays full-screen before the world starts, and the
 // report ends with the count of its pictures shown ("movie frames N").
 // With --host the session settings are written as the host pages write them
@@ -710,6 +711,31 @@ struct PointerScale {
 void ReportSession();
 void ReportPlay();
 
+// --- multiplayer play ---
+// The chat lines the HUD has shown, speaker and text, as the event messages
+// had them: the game hands a received line to the HUD at its next update and
+// forgets it, so the report would miss it. A message is new when its slot's
+// texts changed or its fade rose (a new one put in the slot).
+struct HeardChat {
+    std::vector<std::pair<std::string, std::string>> lines;
+    float fade[Panel::kMessages] = {};
+    std::string texts[Panel::kMessages];
+
+    void Watch() {
+        for (int i = 0; i < Panel::kMessages; ++i) {
+            const strPanelMessage& m = Panel.m_Messages[i];
+            const std::string texts = std::string(m.text1) + '\n' + m.text2;
+            const bool added = m.fade > 0.0f && (m.fade > fade[i] || texts != this->texts[i]);
+            fade[i] = m.fade;
+            this->texts[i] = texts;
+            if (!added) continue;
+            const strtexture* icon = Renderer.GetTextureByID(unsigned(m.icon.GetTextureID()));
+            if (icon && CompareNoCase(icon->m_szName, "ico_multi_say.tga") == 0) lines.emplace_back(m.text1, m.text2);
+        }
+    }
+};
+HeardChat g_heardChat;
+
 // The run after the start-up: the frames and what happens in them.
 class Run {
 public:
@@ -727,6 +753,7 @@ public:
         ++m_framesAfterReady;
         DrawTheLastFramesForTheShot();
         WatchExplosions(true);
+        g_heardChat.Watch();
         for (Hold& h : m_o.holds)
             if (h.down && m_gameTime >= h.start + h.seconds) {
                 Press(h.code, false);
@@ -1273,9 +1300,11 @@ void ReportScreen() {
     std::printf("screen %s\n", screen);
 }
 
-// The multiplayer chat lines waiting for the HUD: the speaker's name, then
-// the text.
+// The multiplayer chat lines the HUD showed (their texts as it cut them),
+// then those still waiting for it: the speaker's name, then the text.
 void ReportChat() {
+    for (const auto& [name, text] : g_heardChat.lines)
+        std::printf("chat %s %s\n", name.empty() ? "-" : name.c_str(), text.c_str());
     std::lock_guard lock(Multi.m_Lock);
     for (const CMulti::strChatLine& line : Multi.m_Chat)
         if (line.used) std::printf("chat %s %s\n", line.name[0] ? line.name : "-", line.text);

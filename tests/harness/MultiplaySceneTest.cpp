@@ -3,9 +3,9 @@
 // joins it under a profile of its own. Both players come into the world once
 // the game has started, the world's items are offered as pickups and its flags
 // stand; the joiner's death by the console counts on both sides as a suicide
-// (a frag off, a death on) and it comes back. The host ends first, so that
-// its report still holds both players; the joiner's session is read where it
-// marked the end of its part.
+// (a frag off, a death on), it comes back and its chat line reaches the
+// host. The host ends first, so that its report still holds both players; the
+// joiner's session is read where it marked the end of its part.
 #include "base/Console.h"
 #include "platform/net/Net.h"
 #include "tests/support/ChildProcess.h"
@@ -33,15 +33,6 @@ using test::ValueOf;
 
 bool LogHas(const test::SampleDataCopy& copy, const std::string& text) {
     return copy.Read(Console.kLogFile).find(text) != std::string::npos;
-}
-
-// The lines a mark printed: from the mark on, up to the end report (whose
-// first line is the player's).
-std::string AtMark(const std::string& out, const std::string& mark) {
-    const size_t from = out.find("mark " + mark + "\n");
-    if (from == std::string::npos) return {};
-    const size_t to = out.find("\nplayer ", from);
-    return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
 }
 
 // What the two runs printed, with how they ended.
@@ -104,7 +95,7 @@ std::unique_ptr<MatchRuns> PlayMatch() {
         const test::ChildExit joinerExit = joiner->Wait(std::chrono::minutes(2));
         runs->joinerStatus = joinerExit.Code();
         runs->joiner = joiner->Output();
-        runs->joinerPlaying = AtMark(runs->joiner, "spoken");
+        runs->joinerPlaying = test::MarkedLines(runs->joiner, "spoken");
         runs->joinerErrors = joiner->Errors();
         runs->joinerSanitizer = joiner->SanitizerReport();
     }
@@ -192,6 +183,19 @@ TEST_F(MultiplayScene, ADeathByTheConsoleCountsAsASuicideOnBothSides) {
         ASSERT_EQ(teams.size(), 2u);
         for (const auto& team : teams) EXPECT_EQ(ValueOf(team, "points"), "0") << "team " << team[1];
     }
+}
+
+// The joiner's line, said after its comeback, reaches the host under the
+// joiner's name.
+TEST_F(MultiplayScene, TheJoinersChatLineReachesTheHostUnderItsName) {
+    const MatchRuns& m = Match();
+    bool heard = false;
+    for (const auto& line : ReportLines(m.host, "chat")) {
+        std::string text;
+        for (size_t i = 2; i < line.size(); ++i) text += (i > 2 ? " " : "") + line[i];
+        heard |= line[1] == "Kestrel" && text == "ready when you are";
+    }
+    EXPECT_TRUE(heard) << m.host;
 }
 
 }  // namespace

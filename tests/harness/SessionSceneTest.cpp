@@ -49,7 +49,7 @@ TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTh
     // The joiner outlives the host: its report comes after the host stopped.
     test::ChildProcess joiner(test::BuiltProgram("zorv-harness"),
                               {"--data", joinerData.Root().string(), "--join", "127.0.0.1", "--seconds", "30",
-                               "--console", "5:Say hello from the joiner", "--report"});
+                               "--console", "5:Say hello from the joiner", "--mark", "6:joined", "--report"});
 
     const test::ChildExit hostExit = host.Wait(std::chrono::minutes(4));
     const test::ChildExit joinerExit = joiner.Wait(std::chrono::minutes(4));
@@ -58,7 +58,10 @@ TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTh
     EXPECT_EQ(host.SanitizerReport(), "");
     EXPECT_EQ(joiner.SanitizerReport(), "");
 
-    const auto hosts = ReportLines(joiner.Output(), "host");
+    // The host's leaving takes the joiner's players and hosts with it: they
+    // are read where the joiner marked them, while the host still ran.
+    const std::string joined = test::MarkedLines(joiner.Output(), "joined");
+    const auto hosts = ReportLines(joined, "host");
     ASSERT_FALSE(hosts.empty()) << joiner.Output();
     EXPECT_EQ(hosts[0], (std::vector<std::string>{"host", "Orvenna_Games", "1", "worlds\\test.w", "1/8"}));
 
@@ -77,12 +80,17 @@ TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTh
     }
     EXPECT_TRUE(heard) << host.Output();
 
+    const auto joinedSession = ReportLines(joined, "session");
+    ASSERT_EQ(joinedSession.size(), 1u) << joiner.Output();
+    EXPECT_EQ(ValueOf(joinedSession[0], "role"), "2");
+    EXPECT_EQ(ValueOf(joinedSession[0], "mode"), "1");
+    EXPECT_EQ(ValueOf(joinedSession[0], "slot"), "1");
+    EXPECT_EQ(ValueOf(joinedSession[0], "lost"), "0");
+    // The end report, once the host has stopped: the session lost.
     const auto joinerSession = ReportLines(joiner.Output(), "session");
-    ASSERT_EQ(joinerSession.size(), 1u) << joiner.Output();
-    EXPECT_EQ(ValueOf(joinerSession[0], "role"), "2");
-    EXPECT_EQ(ValueOf(joinerSession[0], "mode"), "1");
-    EXPECT_EQ(ValueOf(joinerSession[0], "slot"), "1");
-    EXPECT_EQ(ValueOf(joinerSession[0], "lost"), "1");
+    ASSERT_EQ(joinerSession.size(), 2u) << joiner.Output();
+    EXPECT_EQ(ValueOf(joinerSession[1], "role"), "2");
+    EXPECT_EQ(ValueOf(joinerSession[1], "lost"), "1");
 }
 
 // A client of our own that joins a hosting run and sends what no game of

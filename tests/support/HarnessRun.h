@@ -275,6 +275,15 @@ inline std::string ValueOf(const std::vector<std::string>& line, const std::stri
     return {};
 }
 
+// The lines a run printed at its --mark of that text: from the mark on, up
+// to the end report (whose first line is the player's); empty without it.
+inline std::string MarkedLines(const std::string& out, const std::string& mark) {
+    const size_t from = out.find("mark " + mark + "\n");
+    if (from == std::string::npos) return {};
+    const size_t to = out.find("\nplayer ", from);
+    return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
 // Makes the copy's session port the given one (the console variable
 // "NetPort" of its "zq.cfg").
 inline void UseSessionPort(const SampleDataCopy& copy, uint16_t port) {
