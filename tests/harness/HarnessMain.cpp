@@ -1334,12 +1334,15 @@ bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std:
         strMultiSession s;
         Multi.GetSessionSettings(&s);
         s.m_bHost = 1;
+        s.m_iCurrentPlayers = 1;
+        s.m_bGameStarted = 0;   // a new session has not started, whatever the file kept
         s.m_iGameMode = o.hostMode;
         s.m_iMaxPlayers = kPlayersOfMode[o.hostMode];
         s.m_iFragLimit = o.hostLimits[0];
         s.m_iTimeLimit = o.hostLimits[1];
         s.m_iScoreLimit = o.hostLimits[2];
         CopyText(s.m_szWorld, sizeof s.m_szWorld, world.c_str());
+        Multi.m_bGameStarted = false;
         Multi.SetSessionSettings(&s);
         Multi.SaveSessionSettings();
     }
@@ -1349,7 +1352,15 @@ bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std:
             error = "--join: no host answered at " + o.joinAddress;
             return false;
         }
+        // The joiner takes the host's game mode as its own and waits for the
+        // host's start, as the join pages do: a joiner that kept another mode
+        // would stage its world by that mode's rules.
+        {
+            std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+            Multi.m_Session.m_iGameMode = Multi.m_Hosts[0].session.m_iGameMode;
+        }
         Multi.JoinServer(0);
+        Multi.m_bGameStarted = false;
         if (!Multi.m_bHostSelected) {
             error = "--join: the host's session was not joined (see the console)";
             return false;
