@@ -6,7 +6,7 @@
 //              [--save-world FRAME:NAME] [--look FRAME:NAME]...
 //              [--movie NAME]
 //              [--host MODE[:FRAGS:MINUTES:SCORE]] [--join ADDRESS]
-//              [--input FRAME:EVENT]... [--undrawn]
+//              [--input FRAME:EVENT]... [--mark FRAME:TEXT]... [--undrawn]
 // Runs the program's own start-up headless (the start-up dialog answered with
 // Start), sets the stored options given by --setting that have no console
 // variable (the video options m_bPostProcess and m_bDepthOfField 0 or 1,
@@ -62,7 +62,8 @@
 // file beside it), as the world editor would save it; a name outside that
 // folder is refused with a console line and nothing is written.
 // In a multiplayer session the report has a line per chat line received
-// ("chat NAME TEXT").
+// ("chat NAME TEXT"): those the HUD showed, as its messages cut them, then
+// those still waiting for it.
 // With --movie the movie NAME plays full-screen before the world starts, and the
 // report ends with the count of its pictures shown ("movie frames N").
 // With --host the session settings are written as the host pages write them
@@ -73,7 +74,13 @@
 // the tree's "zq.cfg"). The report then ends with the session ("session role
 // R mode M slot S active A started B lost L", A the active slots) and a line
 // per host the search found ("host NAME MODE WORLD N/MAX", blanks in the name
-// written as underscores).
+// written as underscores). In a session it goes on with the play: a line per
+// active slot ("slot I name N team T frags F deaths D spawned S X Y Z", the
+// name's blanks as underscores, X Y Z where the slot was last told to stand,
+// whole units), one per flag of map control the world has ("flag I V", V the
+// capture value, negative for team 0), both teams ("team I score S points P",
+// S the whole part of the map-control score), "pickups N" (the network
+// pickups in use) and "gameover G".
 // With --input an input event goes through the platform's event queue, as the
 // system would send it, once FRAME frames have run after the first ready one:
 // frames count as for --console, from the first world's ready frame on, and
@@ -89,8 +96,14 @@
 // input tick follows them). The report
 // ends with whether the menu is on and its page ("menu O page N") and
 // the world file loaded last ("world NAME", "-" for none). A run the game
-// ends itself once its world was ready (the menu's Quit) is whole: it saves
-// its shot, reports and ends with 0.
+// ends itself once its world was ready (the menu's Quit), or that the system
+// asks to end then (SIGTERM), is whole: it saves its shot, reports and ends
+// with 0.
+// With --mark the line "mark TEXT" goes to standard output at once (flushed)
+// once FRAME frames have run after the first ready one, counted as for
+// --console and after that frame's console commands, so that a test watching
+// the run knows how far it has come; in a session the session's and the
+// play's lines follow it as they stand then.
 // With --undrawn the frames are drawn as always, but the graphics driver drops
 // every draw before it reaches a pixel: a run judged by its report alone spares
 // the software driver its work. Pictures read back are then blank (the game's
@@ -259,6 +272,8 @@ struct Options {
     int hostLimits[3] = {0, 0, 0};   // frags, minutes, score
     // --join: the host searched for and joined; empty: none.
     std::string joinAddress;
+    // --mark: texts printed while the run goes on, at their frames.
+    std::vector<ConsoleLine> marks;
     // --- input events ---
     std::vector<InputEvent> inputs;
 };
@@ -500,7 +515,7 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.seeded = true;
-        } else if (arg == "--console") {
+        } else if (arg == "--console" || arg == "--mark") {
             if (!value(v)) return false;
             // The frame ends at the first colon; the command may hold more.
             const size_t colon = v.find(':');
@@ -510,12 +525,14 @@ bool ParseArgs(int argc, char** argv, Options& o, std::string& error) {
             auto [end, ec] = std::from_chars(first, last, line.frame);
             if (colon == std::string_view::npos || ec != std::errc() || end != last || line.frame < 0 ||
                 line.frame > 1000000 || colon + 1 >= v.size() || v.size() - colon - 1 >= size_t(Console::kLineBytes)) {
-                error = "--console needs FRAME:COMMAND (a frame from 0 to 1000000, a command shorter than a console "
-                        "line), not " + std::string(v);
+                error = arg == "--mark" ? "--mark needs FRAME:TEXT (a frame from 0 to 1000000, a text shorter than a "
+                                          "console line), not " + std::string(v)
+                                        : "--console needs FRAME:COMMAND (a frame from 0 to 1000000, a command "
+                                          "shorter than a console line), not " + std::string(v);
                 return false;
             }
             line.command = v.substr(colon + 1);
-            o.consoleLines.push_back(line);
+            (arg == "--mark" ? o.marks : o.consoleLines).push_back(line);
         } else if (arg == "--kill") {
             if (!value(v)) return false;
             const size_t colon = v.find(':');
@@ -691,6 +708,34 @@ struct PointerScale {
     static constexpr double kPi = 3.14159265358979323846;
 };
 
+void ReportSession();
+void ReportPlay();
+
+// --- multiplayer play ---
+// The chat lines the HUD has shown, speaker and text, as the event messages
+// had them: the game hands a received line to the HUD at its next update and
+// forgets it, so the report would miss it. A message is new when its slot's
+// texts changed or its fade rose (a new one put in the slot).
+struct HeardChat {
+    std::vector<std::pair<std::string, std::string>> lines;
+    float fade[Panel::kMessages] = {};
+    std::string texts[Panel::kMessages];
+
+    void Watch() {
+        for (int i = 0; i < Panel::kMessages; ++i) {
+            const strPanelMessage& m = Panel.m_Messages[i];
+            const std::string texts = std::string(m.text1) + '\n' + m.text2;
+            const bool added = m.fade > 0.0f && (m.fade > fade[i] || texts != this->texts[i]);
+            fade[i] = m.fade;
+            this->texts[i] = texts;
+            if (!added) continue;
+            const strtexture* icon = Renderer.GetTextureByID(unsigned(m.icon.GetTextureID()));
+            if (icon && CompareNoCase(icon->m_szName, "ico_multi_say.tga") == 0) lines.emplace_back(m.text1, m.text2);
+        }
+    }
+};
+HeardChat g_heardChat;
+
 // The run after the start-up: the frames and what happens in them.
 class Run {
 public:
@@ -708,6 +753,7 @@ public:
         ++m_framesAfterReady;
         DrawTheLastFramesForTheShot();
         WatchExplosions(true);
+        g_heardChat.Watch();
         for (Hold& h : m_o.holds)
             if (h.down && m_gameTime >= h.start + h.seconds) {
                 Press(h.code, false);
@@ -872,6 +918,19 @@ private:
             if (line.done || m_framesAfterReady < line.frame) continue;
             Console.ExecuteLine(line.command.c_str());
             line.done = true;
+        }
+        // --mark: at once on the output, for a test that watches the run.
+        for (ConsoleLine& mark : m_o.marks) {
+            if (mark.done || m_framesAfterReady < mark.frame) continue;
+            std::printf("mark %s\n", mark.command.c_str());
+            // A session's lines as they stand now: a joiner's players are
+            // gone from its end report once the host has left.
+            if (Multi.m_iNetMode != 0) {
+                ReportSession();
+                ReportPlay();
+            }
+            std::fflush(stdout);
+            mark.done = true;
         }
     }
 
@@ -1241,9 +1300,11 @@ void ReportScreen() {
     std::printf("screen %s\n", screen);
 }
 
-// The multiplayer chat lines waiting for the HUD: the speaker's name, then
-// the text.
+// The multiplayer chat lines the HUD showed (their texts as it cut them),
+// then those still waiting for it: the speaker's name, then the text.
 void ReportChat() {
+    for (const auto& [name, text] : g_heardChat.lines)
+        std::printf("chat %s %s\n", name.empty() ? "-" : name.c_str(), text.c_str());
     std::lock_guard lock(Multi.m_Lock);
     for (const CMulti::strChatLine& line : Multi.m_Chat)
         if (line.used) std::printf("chat %s %s\n", line.name[0] ? line.name : "-", line.text);
@@ -1265,17 +1326,23 @@ void ReportLadder() {
 // starts the host's world.
 bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std::string& error) {
     worldStarted = false;
+    // Both ways start from the player's profile as its file holds it, as the
+    // multiplayer pages do.
+    if (o.hostMode >= 0 || !o.joinAddress.empty()) Multi.LoadPlayerProfile();
     if (o.hostMode >= 0) {
         static constexpr int32_t kPlayersOfMode[4] = {2, 8, 16, 16};
         strMultiSession s;
         Multi.GetSessionSettings(&s);
         s.m_bHost = 1;
+        s.m_iCurrentPlayers = 1;
+        s.m_bGameStarted = 0;   // a new session has not started, whatever the file kept
         s.m_iGameMode = o.hostMode;
         s.m_iMaxPlayers = kPlayersOfMode[o.hostMode];
         s.m_iFragLimit = o.hostLimits[0];
         s.m_iTimeLimit = o.hostLimits[1];
         s.m_iScoreLimit = o.hostLimits[2];
         CopyText(s.m_szWorld, sizeof s.m_szWorld, world.c_str());
+        Multi.m_bGameStarted = false;
         Multi.SetSessionSettings(&s);
         Multi.SaveSessionSettings();
     }
@@ -1285,7 +1352,15 @@ bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std:
             error = "--join: no host answered at " + o.joinAddress;
             return false;
         }
+        // The joiner takes the host's game mode as its own and waits for the
+        // host's start, as the join pages do: a joiner that kept another mode
+        // would stage its world by that mode's rules.
+        {
+            std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+            Multi.m_Session.m_iGameMode = Multi.m_Hosts[0].session.m_iGameMode;
+        }
         Multi.JoinServer(0);
+        Multi.m_bGameStarted = false;
         if (!Multi.m_bHostSelected) {
             error = "--join: the host's session was not joined (see the console)";
             return false;
@@ -1312,6 +1387,36 @@ void ReportSession() {
         std::printf("host %s %d %s %d/%d\n", name.c_str(), s.m_iGameMode, s.m_szWorld, s.m_iCurrentPlayers,
                     s.m_iMaxPlayers);
     }
+}
+
+// --- multiplayer play ---
+// In a session: a line per active slot (the name with its blanks as
+// underscores, its team, frags, deaths, whether it is spawned and where it
+// was last told to stand, in whole units), the capture value of each flag of
+// map control the world has, both teams' score (its whole part) and points,
+// the pickups in use and whether the game is over.
+void ReportPlay() {
+    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    if (Multi.m_iNetMode == 0) return;
+    for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) {
+        const strMultiPlayer& p = Multi.m_Players[slot];
+        if (!p.m_bActive) continue;
+        std::string name = p.m_szName[0] ? p.m_szName : "-";
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::printf("slot %d name %s team %d frags %d deaths %d spawned %d %ld %ld %ld\n", slot, name.c_str(),
+                    int(p.m_bTeam), int(p.m_iFrags), int(p.m_iDeaths), p.m_bSpawned ? 1 : 0,
+                    std::lround(double(p.m_vReceivedPos.x)), std::lround(double(p.m_vReceivedPos.y)),
+                    std::lround(double(p.m_vReceivedPos.z)));
+    }
+    for (int flag = 0; flag < CMulti::kFlags; ++flag)
+        if (Multi.m_hFlags[flag]) std::printf("flag %d %.2f\n", flag, double(Multi.m_fCapture[flag]));
+    for (int team = 0; team < 2; ++team)
+        std::printf("team %d score %d points %d\n", team, int(Multi.m_fTeamScore[team]),
+                    int(Multi.m_iTeamPoints[team]));
+    int pickups = 0;
+    for (const CMulti::strPickup& pickup : Multi.m_Pickups) pickups += pickup.used ? 1 : 0;
+    std::printf("pickups %d\n", pickups);
+    std::printf("gameover %d\n", Multi.m_bGameOver ? 1 : 0);
 }
 
 int RunWorld(Options& o) {
@@ -1352,8 +1457,10 @@ int RunWorld(Options& o) {
     RunProgramLoop([&run] { return run.AfterFrame(); });
     if (!run.Error().empty()) return Fail(kExitFailed, run.Error() + ": " + world);
     // The game may end the run itself once its world was ready (the menu's
-    // Quit, a script's "quit"), as it would end the program: that run is whole.
-    if (!run.Finished() && !(run.Ready() && Engine.m_bQuit))
+    // Quit, a script's "quit"), as it would end the program, and so may the
+    // system's request to end (SIGTERM, the quit event): that run is whole.
+    // Nothing else leaves the loop early without an error.
+    if (!run.Finished() && !run.Ready())
         return Fail(kExitFailed, "the program ended before the frames were run");
 
     if (!o.shot.empty()) {
@@ -1406,6 +1513,7 @@ int RunWorld(Options& o) {
         // The pictures the movie of --movie showed.
         if (!o.movie.empty()) std::printf("movie frames %d\n", Movie.m_nFramesShown);
         ReportSession();
+        ReportPlay();
         // --- input events ---
         // Whether the menu is on and its page, and the world file loaded last.
         std::printf("menu %d page %d\n", Menu.IsOn() ? 1 : 0, int(Menu.m_iPage));

@@ -6,6 +6,7 @@
 #include "multi/CMulti.h"
 #include "platform/net/Net.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -24,47 +25,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The report lines that start with the kind, each as its words.
-std::vector<std::vector<std::string>> LinesOf(const std::string& out, const std::string& kind) {
-    std::vector<std::vector<std::string>> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
-        if (!w.empty() && w[0] == kind) lines.push_back(w);
-    }
-    return lines;
-}
-
-// The value after a key on a line; empty when the key is missing.
-std::string ValueOf(const std::vector<std::string>& line, const std::string& key) {
-    for (size_t i = 1; i + 1 < line.size(); ++i)
-        if (line[i] == key) return line[i + 1];
-    return {};
-}
-
-// A copy of the data tree whose session port is the given one.
-void UsePort(const test::SampleDataCopy& copy, uint16_t port) {
-    std::ofstream cfg(copy.Root() / "zq.cfg", std::ios::app);
-    cfg << "\nNetPort " << port << "\n";
-}
+using test::ReportLines;
+using test::UseSessionPort;
+using test::ValueOf;
 
 bool WaitForConsoleLine(const test::SampleDataCopy& copy, const std::string& text, test::ChildProcess& run) {
-    for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end;) {
-        if (copy.Read(Console.kLogFile).find(text) != std::string::npos) return true;
-        if (!run.Running()) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+    return test::WaitWhileRunning(run, std::chrono::seconds(120), [&] {
+        return copy.Read(Console.kLogFile).find(text) != std::string::npos;
+    });
 }
 
 TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTheHostStops) {
     const uint16_t port = net::FindFreePortPair();
     ASSERT_NE(port, 0);
     test::SampleDataCopy hostData, joinerData;
-    UsePort(hostData, port);
-    UsePort(joinerData, port);
+    UseSessionPort(hostData, port);
+    UseSessionPort(joinerData, port);
 
     test::ChildProcess host(test::BuiltProgram("zorv-harness"),
                             {"--data", hostData.Root().string(), "--world", "worlds\\test.w", "--host", "1",
@@ -73,7 +49,7 @@ TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTh
     // The joiner outlives the host: its report comes after the host stopped.
     test::ChildProcess joiner(test::BuiltProgram("zorv-harness"),
                               {"--data", joinerData.Root().string(), "--join", "127.0.0.1", "--seconds", "30",
-                               "--console", "5:Say hello from the joiner", "--report"});
+                               "--console", "5:Say hello from the joiner", "--mark", "6:joined", "--report"});
 
     const test::ChildExit hostExit = host.Wait(std::chrono::minutes(4));
     const test::ChildExit joinerExit = joiner.Wait(std::chrono::minutes(4));
@@ -82,11 +58,14 @@ TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTh
     EXPECT_EQ(host.SanitizerReport(), "");
     EXPECT_EQ(joiner.SanitizerReport(), "");
 
-    const auto hosts = LinesOf(joiner.Output(), "host");
+    // The host's leaving takes the joiner's players and hosts with it: they
+    // are read where the joiner marked them, while the host still ran.
+    const std::string joined = test::MarkedLines(joiner.Output(), "joined");
+    const auto hosts = ReportLines(joined, "host");
     ASSERT_FALSE(hosts.empty()) << joiner.Output();
     EXPECT_EQ(hosts[0], (std::vector<std::string>{"host", "Orvenna_Games", "1", "worlds\\test.w", "1/8"}));
 
-    const auto hostSession = LinesOf(host.Output(), "session");
+    const auto hostSession = ReportLines(host.Output(), "session");
     ASSERT_EQ(hostSession.size(), 1u) << host.Output();
     EXPECT_EQ(ValueOf(hostSession[0], "role"), "1");
     EXPECT_EQ(ValueOf(hostSession[0], "mode"), "1");
@@ -94,19 +73,24 @@ TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTh
     EXPECT_EQ(ValueOf(hostSession[0], "active"), "2");
     // The joiner's line reached the host's chat, after the speaker's name.
     bool heard = false;
-    for (const auto& line : LinesOf(host.Output(), "chat")) {
+    for (const auto& line : ReportLines(host.Output(), "chat")) {
         std::string text;
         for (size_t i = 2; i < line.size(); ++i) text += (i > 2 ? " " : "") + line[i];
         heard |= text == "hello from the joiner";
     }
     EXPECT_TRUE(heard) << host.Output();
 
-    const auto joinerSession = LinesOf(joiner.Output(), "session");
-    ASSERT_EQ(joinerSession.size(), 1u) << joiner.Output();
-    EXPECT_EQ(ValueOf(joinerSession[0], "role"), "2");
-    EXPECT_EQ(ValueOf(joinerSession[0], "mode"), "1");
-    EXPECT_EQ(ValueOf(joinerSession[0], "slot"), "1");
-    EXPECT_EQ(ValueOf(joinerSession[0], "lost"), "1");
+    const auto joinedSession = ReportLines(joined, "session");
+    ASSERT_EQ(joinedSession.size(), 1u) << joiner.Output();
+    EXPECT_EQ(ValueOf(joinedSession[0], "role"), "2");
+    EXPECT_EQ(ValueOf(joinedSession[0], "mode"), "1");
+    EXPECT_EQ(ValueOf(joinedSession[0], "slot"), "1");
+    EXPECT_EQ(ValueOf(joinedSession[0], "lost"), "0");
+    // The end report, once the host has stopped: the session lost.
+    const auto joinerSession = ReportLines(joiner.Output(), "session");
+    ASSERT_EQ(joinerSession.size(), 2u) << joiner.Output();
+    EXPECT_EQ(ValueOf(joinerSession[1], "role"), "2");
+    EXPECT_EQ(ValueOf(joinerSession[1], "lost"), "1");
 }
 
 // A client of our own that joins a hosting run and sends what no game of
@@ -120,7 +104,7 @@ TEST(SessionScene, AHostSurvivesAClientSendingMalformedMessages) {
     const uint16_t port = net::FindFreePortPair();
     ASSERT_NE(port, 0);
     test::SampleDataCopy hostData;
-    UsePort(hostData, port);
+    UseSessionPort(hostData, port);
     test::ChildProcess host(test::BuiltProgram("zorv-harness"),
                             {"--data", hostData.Root().string(), "--world", "worlds\\test.w", "--host", "1",
                              "--seconds", "15", "--report"});
@@ -170,7 +154,7 @@ TEST(SessionScene, AHostSurvivesAClientSendingMalformedMessages) {
     client.Close();
     EXPECT_EQ(hostExit.Code(), 0) << host.Errors();
     EXPECT_EQ(host.SanitizerReport(), "");
-    const auto hostSession = LinesOf(host.Output(), "session");
+    const auto hostSession = ReportLines(host.Output(), "session");
     ASSERT_EQ(hostSession.size(), 1u) << host.Output();
     EXPECT_EQ(ValueOf(hostSession[0], "role"), "1");
     EXPECT_EQ(ValueOf(hostSession[0], "mode"), "1");

@@ -5,12 +5,17 @@
 #include "base/Console.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
+#include "platform/net/NetWire.h"
+#include "tests/support/ConsoleLines.h"
 #include "tests/support/ResetGlobals.h"
+#include "tests/support/SearchAnswerer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -207,6 +212,74 @@ TEST_F(LoopbackTest, AClientJoinsTakesItsSlotAndLosesTheSession) {
     // A lost session sends nothing more.
     const uint8_t message[2] = {9, 5};
     Multi.SendToServer(message, 1, true);
+}
+
+// Whether the console says the layer could not send a search at all, as a
+// machine without a network that takes broadcasts does.
+bool SearchWasNotSent() {
+    for (const std::string& line : test::ConsoleLines())
+        if (line.find("cannot send a host search") != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(LoopbackTest, ASearchOfTheLocalNetworkFindsAHostOnThisMachine) {
+    strMultiSession session;
+    CopyText(session.m_szWorld, sizeof session.m_szWorld, "worlds\\test.w");
+    session.m_iGameMode = 3;
+    session.m_iMaxPlayers = 16;
+    BareHost host(port, session);
+    Multi.OnEngineStart();
+    Multi.EnumHosts(nullptr);
+    if (Multi.m_nHosts == 0 && SearchWasNotSent())
+        GTEST_SKIP() << "this machine refuses to send a broadcast, so no search of the local network can go out";
+    // Hosts of other runs on this machine listen on other ports; ours is the
+    // one whose session is on the port searched.
+    int found = -1;
+    for (int i = 0; i < Multi.m_nHosts; ++i)
+        if (Multi.m_Hosts[i].address.port == port) found = i;
+    ASSERT_GE(found, 0) << Multi.m_nHosts << " hosts answered, none on port " << port;
+    EXPECT_EQ(Multi.m_Hosts[found].session.m_iGameMode, 3);
+    EXPECT_STREQ(Multi.m_Hosts[found].session.m_szWorld, "worlds\\test.w");
+    // The answer names where the host is, so that joining it connects there.
+    EXPECT_NE(Multi.m_Hosts[found].address.host[0], 0);
+    Multi.JoinServer(found);
+    ASSERT_TRUE(Multi.m_bHostSelected);
+    Multi.StartClient();
+    EXPECT_EQ(Multi.m_iNetMode, 2);
+    EXPECT_TRUE(WaitFor([&] { return host.Player() != 0; }));
+}
+
+// What a host of the given game answers a search with, its session named by
+// the name and holding the test room.
+std::vector<uint8_t> SearchReply(const net::Guid& game, const char* name, uint16_t sessionPort) {
+    strMultiSession session;
+    CopyText(session.m_szName, sizeof session.m_szName, name);
+    CopyText(session.m_szWorld, sizeof session.m_szWorld, "worlds\\test.w");
+    net::ApplicationDesc desc;
+    desc.flags = net::kClientServer;
+    desc.application = game;
+    desc.maxPlayers = 8;
+    desc.currentPlayers = 1;
+    for (size_t i = 0; name[i] && i + 1 < std::size(desc.sessionName); ++i) desc.sessionName[i] = char16_t(name[i]);
+    session.Write(desc.reserved);
+    desc.reservedSize = strMultiSession::kBytes;
+    return net::EncodeSearchReply(desc, sessionPort);
+}
+
+// A search is answered first by a host of another game, then by one of
+// ours: only ours is listed, so joining the first answer joins ours.
+TEST_F(LoopbackTest, ASearchListsNoHostOfAnotherGame) {
+    net::Guid other = CMulti::kApplicationGuid;
+    other.bytes[0] ^= 0x5A;
+    test::SearchAnswerer answerer(uint16_t(port + 1), {SearchReply(other, "Another game", port),
+                                                      SearchReply(CMulti::kApplicationGuid, "Ours", port)});
+    ASSERT_TRUE(answerer.Listening());
+    Multi.OnEngineStart();
+    Multi.EnumHosts("127.0.0.1");
+    EXPECT_EQ(answerer.Heard(), 1);
+    ASSERT_EQ(Multi.m_nHosts, 1);
+    EXPECT_STREQ(Multi.m_Hosts[0].session.m_szName, "Ours");
+    EXPECT_EQ(Multi.m_Hosts[0].address.port, port);
 }
 
 }  // namespace

@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace test {
@@ -249,6 +252,54 @@ inline double Distance(const std::vector<double>& a, const std::vector<double>& 
     double d = 0;
     for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(a[c] - b[c]));
     return d;
+}
+
+// --- multiplayer runs ---
+// The report lines that start with the kind, each as its words.
+inline std::vector<std::vector<std::string>> ReportLines(const std::string& out, const std::string& kind) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (!w.empty() && w[0] == kind) lines.push_back(w);
+    }
+    return lines;
+}
+
+// The value after a key on a report line; empty when the key is missing.
+inline std::string ValueOf(const std::vector<std::string>& line, const std::string& key) {
+    for (size_t i = 1; i + 1 < line.size(); ++i)
+        if (line[i] == key) return line[i + 1];
+    return {};
+}
+
+// The lines a run printed at its --mark of that text: from the mark on, up
+// to the end report (whose first line is the player's); empty without it.
+inline std::string MarkedLines(const std::string& out, const std::string& mark) {
+    const size_t from = out.find("mark " + mark + "\n");
+    if (from == std::string::npos) return {};
+    const size_t to = out.find("\nplayer ", from);
+    return out.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// Makes the copy's session port the given one (the console variable
+// "NetPort" of its "zq.cfg").
+inline void UseSessionPort(const SampleDataCopy& copy, uint16_t port) {
+    std::ofstream cfg(copy.Root() / "zq.cfg", std::ios::app);
+    cfg << "\nNetPort " << port << "\n";
+}
+
+// Waits up to the limit for the condition while the run lives; the
+// condition's last answer once it has ended.
+inline bool WaitWhileRunning(ChildProcess& run, std::chrono::seconds limit, const std::function<bool()>& condition) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (condition()) return true;
+        if (!run.Running()) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
 }
 
 } // namespace test
