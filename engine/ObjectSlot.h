@@ -272,6 +272,13 @@ struct ObjectSlot {
     Vec3 m_vLaser[2] = {};
 };
 
+// Flags an object for the engine to delete once the frame is done with it, and
+// forgets the handle. Main thread only.
+inline void DeleteLater(HOBJECT& h) {
+    if (h) h->m_bDeleteMe = 1;
+    h = nullptr;
+}
+
 class ESkinMesh;
 // The skinned mesh of a skinned-mesh object; null for a null handle or any
 // other kind of object.

@@ -45,11 +45,6 @@ bool AllFinite(std::initializer_list<float> values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
-void DeleteObject(HOBJECT& h) {
-    if (h) h->m_bDeleteMe = 1;
-    h = nullptr;
-}
-
 }  // namespace
 
 
@@ -107,7 +102,7 @@ void CMulti::UpdateMapControl() {
         const int sign = SignOf(m_fCapture[i]);
         if (sign == m_iOwnerSign[i]) continue;
         m_iOwnerSign[i] = sign;
-        DeleteObject(m_hFlagModels[i]);
+        DeleteLater(m_hFlagModels[i]);
         const char* model = sign < 0 ? kFlagMercs : sign > 0 ? kFlagMarines : kFlagNeutral;
         const Vec3 at = flag->m_vPosition;
         m_hFlagModels[i] = Engine.AddObjectFromFile(OT_SKINMESH, model, kFlagModelFlags, kFlagModelFlags2, &at, nullptr);

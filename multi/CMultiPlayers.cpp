@@ -86,12 +86,6 @@ constexpr float kPitchLimit = 0.7f;
 constexpr int kJumpAnimation = 15;
 constexpr uint32_t kEveryBit = 0xFFFFFFFFu;
 
-// Flags an object for the engine to delete and forgets it. Main thread only.
-void DropObject(HOBJECT& h) {
-    if (h) h->m_bDeleteMe = 1;
-    h = nullptr;
-}
-
 // The spine of a skinned avatar turns towards the given pitch.
 void AimSpine(HOBJECT character, float pitch) {
     if (ESkinMesh* skin = SkinMeshOf(character)) {
@@ -227,9 +221,9 @@ void CMulti::ReceiveIntroducing(uint8_t* message, size_t size, net::DPNID sender
     if (room && (m_iGameMode > 1 || !started)) {
         ++m_Session.m_iCurrentPlayers;
         strMultiPlayer& p = m_Players[slot];
-        DropObject(p.m_hCharacter);
-        DropObject(p.m_hWeaponModel);
-        DropObject(p.m_hGoggles);
+        DeleteLater(p.m_hCharacter);
+        DeleteLater(p.m_hWeaponModel);
+        DeleteLater(p.m_hGoggles);
         p = profile;
         p.m_Dpnid = sender;
         p.m_bActive = 1;
@@ -350,7 +344,7 @@ void CMulti::ReceivePlayerInfo(const uint8_t* message, size_t size) {
 void CMulti::UpdateJoiningAndLeaving() {
     for (uint32_t i = 0; i < kNoSlot; ++i) {
         strMultiPlayer& p = m_Players[i];
-        for (HOBJECT& h : m_hRetired[i]) DropObject(h);
+        for (HOBJECT& h : m_hRetired[i]) DeleteLater(h);
         if (int(i) == m_iMySlot) continue;
         if (p.m_bActive && p.m_bIntroduced) {
             if (p.m_hCharacter || MainGame.worldFrame <= 100) continue;
@@ -364,9 +358,9 @@ void CMulti::UpdateJoiningAndLeaving() {
         m_bJoinShown[i] = false;
         if (!p.m_hCharacter) continue;
         Panel.AddMessage("ico_multi_disconnect.tga", p.m_szName, "");
-        DropObject(p.m_hCharacter);
-        DropObject(p.m_hWeaponModel);
-        DropObject(p.m_hGoggles);
+        DeleteLater(p.m_hCharacter);
+        DeleteLater(p.m_hWeaponModel);
+        DeleteLater(p.m_hGoggles);
     }
 }
 
@@ -572,7 +566,7 @@ void CMulti::UpdateAvatarAnimations() {
                 CopyText(p.m_szAnimName, sizeof p.m_szAnimName, name);
             }
             if (p.m_bWeaponChanged || !p.m_bSpawned) {
-                DropObject(p.m_hWeaponModel);
+                DeleteLater(p.m_hWeaponModel);
                 if (const strWeaponLook* look = WeaponLook(p.m_iWeapon)) {
                     ObjectDesc d;
                     d.type = OT_MESH;

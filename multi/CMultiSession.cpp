@@ -37,11 +37,6 @@ bool IsJoinableWorld(const char* world) {
     return name[name.size() - 2] == '.' && (name.back() == 'w' || name.back() == 'W');
 }
 
-void ForgetObject(HOBJECT& h) {
-    if (h) h->m_bDeleteMe = 1;
-    h = nullptr;
-}
-
 }  // namespace
 
 CMulti::CMulti() { Reset(); }
@@ -273,9 +268,9 @@ void CMulti::ApplyTermination() {
     m_bTerminated = false;
     for (strMultiPlayer& p : m_Players) {
         if (p.m_bActive && p.m_bIntroduced) {
-            ForgetObject(p.m_hCharacter);
-            ForgetObject(p.m_hWeaponModel);
-            ForgetObject(p.m_hGoggles);
+            DeleteLater(p.m_hCharacter);
+            DeleteLater(p.m_hWeaponModel);
+            DeleteLater(p.m_hGoggles);
         }
         p.m_bActive = 0;
         p.m_bIntroduced = 0;
