@@ -547,6 +547,12 @@ void ApplyObject(EEngine& engine, const SavedObject& o, ScratchStream& scratch) 
         EngineObject.ResolveLightControl(h);
     }
     engine.LinkObjectBySocket(h, s.m_bSocketLinked != 0, s.m_szParentObject, s.m_szParentSocket);
+    // Unlinking keeps the parent's names; an unlinked object takes back the
+    // ones it was saved with, so a load leaves nothing of the game before it.
+    if (!s.m_bSocketLinked) {
+        CopyText(h->m_szParentObject, sizeof h->m_szParentObject, s.m_szParentObject);
+        CopyText(h->m_szParentSocket, sizeof h->m_szParentSocket, s.m_szParentSocket);
+    }
     if (ESkinMesh* skin = SkinMeshOf(h)) {
         engine.SetAnimation(h, s.m_szAnimation, s.m_bAnimationLoops != 0, 0.0f);
         if (FILE* f = scratch.With(o.skinBlock)) skin->LoadGame(f);

@@ -645,3 +645,23 @@ TEST_F(SampleWorldSave, SaveLoadSaveGivesTheSameBytesWithItsBodiesAndSoldiers) {
 }
 
 }  // namespace
+
+// An unlinked object keeps the names of the parent it last hung from; a load
+// gives it back the names it was saved with (none here), so loading a save
+// and then the game as it was gives the game's own bytes again.
+TEST(EngineSave, AnUnlinkedObjectTakesBackTheParentNamesItWasSavedWith) {
+    SaveTree tree;
+    HOBJECT box = SaveTree::AddWorld(OT_MESH, "box", {0, 0, 0});
+    ASSERT_TRUE(box);
+    const Bytes saved = SaveWorld();
+    // Linked by name and let go again: the names stay on the object.
+    CopyText(box->m_szParentObject, sizeof box->m_szParentObject, "hook");
+    CopyText(box->m_szParentSocket, sizeof box->m_szParentSocket, "chain");
+    Engine.LinkObjectBySocket(box, false, nullptr, nullptr);
+    ASSERT_TRUE(LoadWorld(saved));
+    HOBJECT back = Engine.FindObject("box");
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->m_szParentObject, "");
+    EXPECT_STREQ(back->m_szParentSocket, "");
+    EXPECT_EQ(Difference(SaveWorld(), saved), "same");
+}
