@@ -127,10 +127,8 @@ struct Extent {
 };
 Extent ExtentOf(const plat::Mesh& mesh) {
     Extent e;
-    const uint8_t* bytes = mesh.Vertices();
     for (uint32_t i = 0; i < mesh.GetNumVertices(); ++i) {
-        Vec3 p;
-        std::memcpy(&p, bytes + size_t(i) * mesh.GetNumBytesPerVertex(), sizeof p);
+        const Vec3 p = mesh.Position(i);
         e.lo = {std::min(e.lo.x, p.x), std::min(e.lo.y, p.y), std::min(e.lo.z, p.z)};
         e.hi = {std::max(e.hi.x, p.x), std::max(e.hi.y, p.y), std::max(e.hi.z, p.z)};
     }

@@ -33,11 +33,8 @@ struct Extent {
 };
 Extent ExtentOf(const plat::Mesh& mesh) {
     Extent e;
-    // Every mesh the tools build starts its vertex with the position.
-    const uint8_t* bytes = mesh.Vertices();
     for (uint32_t i = 0; i < mesh.GetNumVertices(); ++i) {
-        Vec3 p;
-        std::memcpy(&p, bytes + size_t(i) * mesh.GetNumBytesPerVertex(), sizeof p);
+        const Vec3 p = mesh.Position(i);
         e.maxZ = std::max(e.maxZ, p.z);
         e.minY = std::min(e.minY, p.y);
         e.maxY = std::max(e.maxY, p.y);
