@@ -21,6 +21,10 @@ constexpr float kHitPlayerDamage = 40.0f;
 constexpr float kPartnerHealth = 1000.0f;
 constexpr float kWeakPartnerHealth = 5.0f;
 
+// A free slot's state. Slots are reset by copying this one: g++ 12 stops with
+// an internal error on assigning the large record's temporary (`c = strpostac{}`).
+const strpostac kFreeCharacter{};
+
 }  // namespace
 
 CPostacMgr::CPostacMgr() = default;
@@ -28,7 +32,7 @@ CPostacMgr::~CPostacMgr() { FreeDescriptions(); }
 
 void CPostacMgr::Reset() {
     FreeDescriptions();
-    for (strpostac& c : m_Characters) c = strpostac{};
+    for (strpostac& c : m_Characters) c = kFreeCharacter;
     for (strAlarm& a : alarms) a = strAlarm{};
     for (strPostacDsc& d : descriptions) d = strPostacDsc{};
     for (HOBJECT& h : hazards) h = nullptr;
@@ -70,7 +74,7 @@ strpostac* CPostacMgr::NewCharacter(strPostacDsc* description) {
     if (!description) return nullptr;
     for (strpostac& c : m_Characters) {
         if (c.used) continue;
-        c = strpostac{};
+        c = kFreeCharacter;
         c.pDsc = description;
         c.used = true;
         if (description->partner)
