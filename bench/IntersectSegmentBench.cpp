@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -45,39 +46,56 @@ constexpr Bone kBones[] = {
     {"Bip01_R_Foot", 9, {14, 8, 0}, 6, "prawa_noga"},
 };
 
+// The squad's model: a skeleton of the bones above, each frame placed relative
+// to its parent, with the hit spheres its "physics.txt" gives.
+std::string SkeletonFrames(int parent) {
+    std::string text;
+    for (size_t i = 0; i < std::size(kBones); ++i) {
+        if (kBones[i].parent != parent) continue;
+        const Vec3 p = kBones[i].at - (parent >= 0 ? kBones[size_t(parent)].at : Vec3{});
+        char matrix[200];
+        std::snprintf(matrix, sizeof matrix, "FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %g,%g,%g,1;; }\n",
+                      double(p.x), double(p.y), double(p.z));
+        text += std::string("Frame ") + kBones[i].name + " {\n" + matrix + SkeletonFrames(int(i)) + "}\n";
+    }
+    return text;
+}
+
+std::string SkeletonPhysics() {
+    std::string text;
+    for (const Bone& b : kBones)
+        text += std::string(b.name) + " 1 " + std::to_string(b.radius) + " " + b.zone + "\n";
+    return text;
+}
+
 class Scene {
 public:
     Scene() {
         MeshMgr.DeleteAll();
+        m_Tree.Write("models/soldier/soldier.x", "xof 0303txt 0032\n" + SkeletonFrames(-1));
+        m_Tree.Write("models/soldier/physics.txt", SkeletonPhysics());
         Sequence s;
         benchscene::PlaceBoxes(s);
-        m_Nodes.resize(size_t(kCharacters) * std::size(kBones));
         for (int c = 0; c < kCharacters; ++c) {
             ObjectDesc d;
             d.type = OT_SKINMESH;
-            std::snprintf(d.fileName, sizeof d.fileName, "soldier");
+            std::snprintf(d.fileName, sizeof d.fileName, "models\\soldier\\soldier.x");
             d.flags = OF_COLLIDE;
             d.position = {s.Next(0, kGrid * kSpacing), 0, s.Next(0, kGrid * kSpacing)};
             HOBJECT h = Engine.AddObject(&d);
+            if (!h) continue;   // the count of characters placed says so
             auto* skin = static_cast<ESkinMesh*>(h->pObject);
-            strSkinMeshNode* nodes = &m_Nodes[size_t(c) * std::size(kBones)];
-            skin->m_pNodes = nodes;
-            skin->m_iNumNodes = uint32_t(std::size(kBones));
-            for (size_t b = 0; b < std::size(kBones); ++b) {
-                std::snprintf(nodes[b].szName, sizeof nodes[b].szName, "%s", kBones[b].name);
-                nodes[b].iParent = kBones[b].parent;
-                nodes[b].mCombined = MatrixTranslation(d.position + kBones[b].at);
-                nodes[b].Physics.bHitSphere = 1;
-                nodes[b].Physics.fRadius = kBones[b].radius;
-                std::snprintf(nodes[b].Physics.szZone, sizeof nodes[b].Physics.szZone, "%s", kBones[b].zone);
+            // Each bone stands where the table puts it around the feet.
+            for (const Bone& b : kBones) {
+                strSkinMeshNode* node = nullptr;
+                if (skin->FindNode(b.name, &node)) node->mCombined = MatrixTranslation(d.position + b.at);
             }
-            skin->m_vMin = d.position + Vec3{-65, 0, -15};
-            skin->m_vMax = d.position + Vec3{65, 175, 15};
-            skin->m_fRadius = 180;
+            skin->UpdateBoundingBox();
             IntersectSegment.Refresh(h);
             CollisionMgr.UpdateObject(h);
+            ++m_Placed;
         }
-        // Shots and sight lines at body height, 2000 units long, in every direction.
+    // Shots and sight lines at body height, 2000 units long, in every direction.
         for (int i = 0; i < 1024; ++i) {
             const Vec3 from{s.Next(0, kGrid * kSpacing), s.Next(20, 160), s.Next(0, kGrid * kSpacing)};
             const float turn = s.Next(0, kTwoPi);
@@ -96,13 +114,18 @@ public:
     };
     std::vector<Segment> m_Segments;
 
+    int m_Placed = 0;   // characters placed, of kCharacters
+
 private:
     test::TempTree m_Tree;   // the data root for the meshes' files
-    std::vector<strSkinMeshNode> m_Nodes;
 };
 
 void RunQueries(benchmark::State& state, bool lineOfSight, bool coarse) {
     Scene scene;
+    if (scene.m_Placed != kCharacters) {
+        state.SkipWithError("the squad's skinned characters could not be placed");
+        return;
+    }
     size_t i = 0, hits = 0;
     IntersectResult result;
     for (auto _ : state) {
