@@ -11,10 +11,28 @@ endif()
 if(ZORV_SANITIZE)
   # The sanitised build is the one every test runs in: lightly optimised, the
   # tests take about a third less machine time and the sanitizers still catch
-  # what they catch unoptimised.
-  target_compile_options(zorv_flags INTERFACE -O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # what they catch unoptimised. The tests' own code (targets marked
+  # ZORV_TEST_CODE, see zorv_test_code) mostly calls the game's: optimising it
+  # doubled its compile time, most of the build, and won the runs nothing.
+  target_compile_options(zorv_flags INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:ZORV_TEST_CODE>>,-O0,-O1>
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(zorv_flags INTERFACE -fsanitize=address,undefined)
+  # The sanitizers' reports need functions, files and lines, which line tables
+  # give (inlined calls included); the full debug information took a third of
+  # the compile and most of every link. ZORV_FULL_DEBUG_INFO=ON for a debugger.
+  option(ZORV_FULL_DEBUG_INFO "Full debug information in the sanitised build" OFF)
+  if(NOT ZORV_FULL_DEBUG_INFO)
+    target_compile_options(zorv_flags INTERFACE -gline-tables-only)
+  endif()
 endif()
+
+# zorv_test_code(target...): the target is the tests' own code, compiled as
+# the sanitised build compiles test code. Every target that shares a
+# precompiled header with another must agree with it.
+function(zorv_test_code)
+  set_target_properties(${ARGN} PROPERTIES ZORV_TEST_CODE ON)
+endfunction()
 
 # The fuzz targets (tests/fuzz) need clang's libFuzzer and the sanitizers' runtime,
 # which answers the coverage hooks in programs without libFuzzer. The game's
