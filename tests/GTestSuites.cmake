@@ -1,4 +1,4 @@
-# zorv_gtest_suites(<target> LABELS <label>... TIMEOUT <seconds>)
+# zorv_gtest_suites(<target> LABELS <label>... TIMEOUT <seconds> [COST <cost>])
 #
 # One CTest test per GoogleTest suite of a test program, named after the suite
 # and run as `<program> --gtest_filter=<Suite>.*`. Starting one of our test
@@ -13,13 +13,20 @@
 # program is newer than the list: a new test file needs nothing but a
 # rebuild.
 #
+# COST tells CTest to start the program's suites before cheaper ones: on a
+# fresh tree it knows no times yet, and the longest suites started last left
+# all cores but one idle at the end of the run.
+#
 # The same file is read in CTest's script mode, where it brings the function
 # that writes the list (zorv_write_gtest_suites).
 
 set(ZORV_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_FILE})
 
 function(zorv_gtest_suites target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;COST" "LABELS" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
+  endif()
   set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
   set(program "$<TARGET_FILE:${target}>")
@@ -31,7 +38,7 @@ function(zorv_gtest_suites target)
      NOT [==[${list_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
     include([==[${ZORV_GTEST_SUITES_SCRIPT}]==])
     zorv_write_gtest_suites([==[${program}]==] [==[${list_file}]==]
-                            [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABELS}]==] ${ARG_TIMEOUT})
+                            [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${ARG_LABELS}]==] ${ARG_TIMEOUT} ${ARG_COST})
   endif()
   include([==[${list_file}]==])
 else()
@@ -42,7 +49,7 @@ endif()
 endfunction()
 
 # Lists the program's suites and writes one add_test per suite to list_file.
-function(zorv_write_gtest_suites program list_file working_dir labels timeout)
+function(zorv_write_gtest_suites program list_file working_dir labels timeout cost)
   execute_process(COMMAND ${program} --gtest_list_tests
     WORKING_DIRECTORY ${working_dir}
     TIMEOUT 120
@@ -65,7 +72,7 @@ function(zorv_write_gtest_suites program list_file working_dir labels timeout)
       string(REGEX REPLACE "\\.( *#.*)?$" "" suite "${line}")
       string(APPEND script
         "add_test([==[${suite}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==])\n"
-        "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${labels}]==] TIMEOUT ${timeout}\n"
+        "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${labels}]==] TIMEOUT ${timeout} COST ${cost}\n"
         "  WORKING_DIRECTORY [==[${working_dir}]==] SKIP_REGULAR_EXPRESSION [==[${all_skipped}]==])\n")
       if(suite MATCHES "^DISABLED_")
         string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES DISABLED TRUE)\n")
