@@ -88,7 +88,8 @@ struct CampaignRun {
 
 // A seeded run of the world on a fresh copy of the sample tree for `seconds`
 // of game time with the held keys given; `quickSave`, when not empty, lies in
-// the copy as the quick save before the run.
+// the copy as the quick save before the run. Only the last frames reach a
+// pixel: the runs are judged by their report, their files and the last frame.
 std::unique_ptr<CampaignRun> RunCampaign(double seconds, const std::vector<std::vector<std::string>>& holds,
                                          const std::string& quickSave = "") {
     test::SampleDataCopy copy;
@@ -99,7 +100,8 @@ std::unique_ptr<CampaignRun> RunCampaign(double seconds, const std::vector<std::
     const std::string shot = (copy.Scratch() / "campaign.bmp").string();
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world",           kWorld, "--step",
                                      "0.02",   "--seed",             "1",                 "--seconds",
-                                     std::to_string(seconds),        "--shot",            shot, "--report"};
+                                     std::to_string(seconds),        "--shot",            shot, "--report",
+                                     "--undrawn"};
     for (const std::vector<std::string>& hold : holds) args.insert(args.end(), hold.begin(), hold.end());
     auto run = std::make_unique<CampaignRun>();
     run->outcome = test::RunHarness(args, std::chrono::minutes(8));

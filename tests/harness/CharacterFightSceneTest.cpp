@@ -113,15 +113,15 @@ struct SceneRun {
 };
 
 // A seeded run in the sample room on a fresh copy of the tree, a frame every
-// twenty-fifth of a second, with a screenshot of the last frame when asked;
-// a run without one is judged by its report alone and reaches no pixel.
+// twenty-fifth of a second, with a screenshot of the last frame when asked.
+// A run without one is judged by its report alone and reaches no pixel; with
+// one only its last frames do, the debug drawing being drawn anew each frame.
 SceneRun RunScene(const std::vector<std::string>& more, bool withShot = false) {
     test::SampleDataCopy copy;
     std::vector<std::string> args = {"--data",  copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.04",
-                                     "--seed", "1", "--report"};
+                                     "--seed", "1", "--report", "--undrawn"};
     const std::string shot = (copy.Scratch() / "last.bmp").string();
     if (withShot) args.insert(args.end(), {"--shot", shot});
-    else args.push_back("--undrawn");
     args.insert(args.end(), more.begin(), more.end());
     SceneRun run;
     run.outcome = test::RunHarness(args, std::chrono::minutes(15));

@@ -101,13 +101,16 @@ struct SceneRun {
 };
 
 // A seeded run of `world` on the given copy of the sample tree, stepped at
-// fifty frames a second, saving its last frame and reporting.
+// fifty frames a second, saving its last frame and reporting. Only the last
+// frames reach a pixel (--undrawn): the pictures are judged by the saved
+// frame alone, and the scene's fade and the lamp's light are drawn anew each
+// frame.
 std::unique_ptr<SceneRun> RunOn(const test::SampleDataCopy& copy, const std::string& world,
                                 const std::vector<std::string>& more) {
     static int runs = 0;
     const std::string file = (copy.Scratch() / ("shot" + std::to_string(++runs) + ".bmp")).string();
     std::vector<std::string> args = {"--data", copy.Root().string(), "--world", world, "--step", "0.02",
-                                     "--seed", "1", "--shot", file, "--report"};
+                                     "--seed", "1", "--shot", file, "--report", "--undrawn"};
     args.insert(args.end(), more.begin(), more.end());
     auto run = std::make_unique<SceneRun>();
     run->outcome = test::RunHarness(args, std::chrono::minutes(10));

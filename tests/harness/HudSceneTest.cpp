@@ -32,12 +32,13 @@ struct HudRun {
 };
 
 // A seeded run of the sample room that holds its weapon, saved fifty frames
-// after the room is ready, with `more` arguments.
+// after the room is ready, with `more` arguments. The HUD is drawn anew each
+// frame: only the last frames, the saved one among them, reach a pixel.
 std::unique_ptr<HudRun> RunHud(const std::vector<std::string>& more) {
     test::SampleDataCopy copy;
     const std::string file = (copy.Scratch() / "hud.bmp").string();
     std::vector<std::string> args =
-        test::SampleRoomArgs(copy.Root().string(), {"--frames", "50", "--shot", file});
+        test::SampleRoomArgs(copy.Root().string(), {"--frames", "50", "--shot", file, "--undrawn"});
     args.insert(args.end(), more.begin(), more.end());
     auto run = std::make_unique<HudRun>();
     run->outcome = test::RunHarness(args);

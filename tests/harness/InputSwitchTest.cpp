@@ -62,11 +62,12 @@ TEST_F(HarnessInput, RefusesEventsItCannotSend) {
 // facing +Z: a tap of the strafe key by its SDL name moves him a step left,
 // the forward key (the arrow, its second key) held by the key pages' name
 // and let go by SDL's walks him forward for half a second, and Escape then opens the menu, which holds the
-// game still. The report ends with the menu and the world.
+// game still. The report ends with the menu and the world. Judged by its
+// report alone, the run reaches no pixel.
 TEST_F(HarnessInput, KeysReachTheGameAtTheirFramesByEitherName) {
     const HarnessOutcome o = test::RunHarness(test::SampleRoomArgs(
         Data(), {"--frames", "90", "--input", "0:key:a", "--input", "10:down:Up Arrow", "--input", "35:up:up", "--input",
-                 "40:key:left mouse button", "--input", "60:key:Escape"}));
+                 "40:key:left mouse button", "--input", "60:key:Escape", "--undrawn"}));
     ASSERT_EQ(o.status, 0) << o.err;
     float x = 0, y = 0, z = 0;
     ASSERT_EQ(std::sscanf(o.out.c_str(), "player %f %f %f", &x, &y, &z), 3) << o.out;

@@ -83,13 +83,14 @@ struct RangeRun {
 };
 
 // A seeded run in the range on a fresh copy of the sample tree, at fifty
-// frames a second, saving its last frame.
+// frames a second, saving its last frame, the only one the board is judged
+// by: the frames before it reach no pixel.
 std::unique_ptr<RangeRun> RunRange(bool fire) {
     test::SampleDataCopy copy;
     const std::string shot = (copy.Scratch() / "range.bmp").string();
     std::vector<std::string> args = {"--data",    copy.Root().string(), "--world", "worlds\\range.w", "--step",
                                      "0.02",      "--seed",             "1",       "--seconds",        kSeconds,
-                                     "--shot",    shot,                 "--report"};
+                                     "--shot",    shot,                 "--report",  "--undrawn"};
     args.insert(args.end(), kWalkAndDraw.begin(), kWalkAndDraw.end());
     if (fire) args.insert(args.end(), kFire.begin(), kFire.end());
     args.insert(args.end(), kGrenade.begin(), kGrenade.end());

@@ -93,7 +93,9 @@ TEST(RigidBodyScene, TheCratesSleepWhereTheWorldFilePutsThem) {
 TEST(RigidBodyScene, ThePlayerTopplesTheStackAndTheCratesComeToRest) {
     test::SampleDataCopy copy;
     const auto before = copy.Scratch() / "before.bmp", after = copy.Scratch() / "after.bmp";
-    const std::vector<std::string> unharmed = {"--console", "1:God 1", "--console", "1:Invisible 1"};
+    // Only the last frames of each run reach a pixel: the pictures are judged
+    // by the saved frame alone.
+    const std::vector<std::string> unharmed = {"--console", "1:God 1", "--console", "1:Invisible 1", "--undrawn"};
     std::vector<std::string> standingArgs = {"--hold", "back:2", "--hold", "left:2@2", "--seconds", "4.5",
                                              "--shot", before.string()};
     standingArgs.insert(standingArgs.end(), unharmed.begin(), unharmed.end());

@@ -42,8 +42,9 @@ bool FindSoldier(const std::string& out, Point& min, Point& max, int& mode) {
     return false;
 }
 
+// Eight seconds judged by the report and the last frame, the only ones drawn.
 std::vector<std::string> Args(const test::SampleDataCopy& copy, const fs::path& shot, std::vector<std::string> more) {
-    more.insert(more.begin(), {"--seconds", "8", "--shot", shot.string()});
+    more.insert(more.begin(), {"--seconds", "8", "--shot", shot.string(), "--undrawn"});
     return test::SampleRoomArgs(copy.Root().string(), more);
 }
 
@@ -112,7 +113,7 @@ TEST(RigidRagDollScene, ADropThatNamesNoSkinnedObjectEndsTheRun) {
     for (const char* bad : {"5:nobody", "x:zolnierz1", "5:"}) {
         SCOPED_TRACE(bad);
         const test::HarnessOutcome o = test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w",
-                                                         "--frames", "10", "--ragdoll", bad});
+                                                         "--frames", "10", "--ragdoll", bad, "--undrawn"});
         EXPECT_NE(o.status, 0);
         EXPECT_NE(o.err.find("--ragdoll"), std::string::npos) << o.err;
     }
