@@ -130,33 +130,41 @@ protected:
     // screenshot; the options page's; the video page's stencil box; on the
     // key page forward's first cell clicked, then P; back to the main page and
     // through the quit page's way back to the game; P held for half a second;
-    // Escape again, and Quit.
+    // Escape again, and Quit. Judged by its report and its files, so no
+    // frame of it reaches a pixel (its screenshots are saved blank); the
+    // screenshots are judged in TourShots.
     static const MenuRun& Tour() {
-        static const std::unique_ptr<MenuRun> run = [] {
-            Script s;
-            s.Key(1, "F8");
-            s.Open(3);
-            s.Point(40, kPointerOnMain[0], kPointerOnMain[1]).Key(45, "F8");
-            s.Click(50, kRowX, RowY(4));                    // Config
-            s.Point(90, kPointerOnOptions[0], kPointerOnOptions[1]).Key(95, "F8");
-            s.Click(100, kRowX, RowY(0));                   // Video
-            s.Click(140, 275, 214 + 16);                    // the stencil option
-            s.Click(150, kRowX, kBackY);                    // Back to the options
-            s.Click(190, kRowX, RowY(3));                   // Keys
-            s.Click(230, 520, 220 + 16);                    // forward's first cell
-            s.Key(240, "P");
-            s.Click(250, kRowX, kBackY);                    // Back to the options
-            s.Click(310, kRowX, RowY(6));                   // Back (at the Quit row) to the main page
-            s.Click(350, kRowX, RowY(6));                   // Quit
-            s.Click(380, 512, 380 + 16);                    // the quit page's way back to the game
-            s.Down(390, "P").Up(415, "P");
-            s.Key(425, "Escape");
-            s.Click(450, kRowX, RowY(6));                   // Quit
-            s.Click(480, 512, 340 + 16);                    // the quit page's Quit
-            // Far more frames than the tour takes: only Quit ends it in time.
-            return RunMenu(s, {"--frames", "100000"});
-        }();
+        // Far more frames than the tour takes: only Quit ends it in time.
+        static const std::unique_ptr<MenuRun> run = RunMenu(TourScript(), {"--frames", "100000", "--undrawn"});
         return *run;
+    }
+    // The tour's first hundred frames, drawn whole: its three screenshots.
+    static const MenuRun& TourShots() {
+        static const std::unique_ptr<MenuRun> run = RunMenu(TourScript(), {"--frames", "100"});
+        return *run;
+    }
+    static Script TourScript() {
+        Script s;
+        s.Key(1, "F8");
+        s.Open(3);
+        s.Point(40, kPointerOnMain[0], kPointerOnMain[1]).Key(45, "F8");
+        s.Click(50, kRowX, RowY(4));                    // Config
+        s.Point(90, kPointerOnOptions[0], kPointerOnOptions[1]).Key(95, "F8");
+        s.Click(100, kRowX, RowY(0));                   // Video
+        s.Click(140, 275, 214 + 16);                    // the stencil option
+        s.Click(150, kRowX, kBackY);                    // Back to the options
+        s.Click(190, kRowX, RowY(3));                   // Keys
+        s.Click(230, 520, 220 + 16);                    // forward's first cell
+        s.Key(240, "P");
+        s.Click(250, kRowX, kBackY);                    // Back to the options
+        s.Click(310, kRowX, RowY(6));                   // Back (at the Quit row) to the main page
+        s.Click(350, kRowX, RowY(6));                   // Quit
+        s.Click(380, 512, 380 + 16);                    // the quit page's way back to the game
+        s.Down(390, "P").Up(415, "P");
+        s.Key(425, "Escape");
+        s.Click(450, kRowX, RowY(6));                   // Quit
+        s.Click(480, 512, 340 + 16);                    // the quit page's Quit
+        return s;
     }
 
     // Forward for half a second, the menu, the save page's Save on its first
@@ -171,7 +179,7 @@ protected:
             s.Key(165, "Escape");                           // no opening the second time
             s.Click(190, kRowX, RowY(2));                   // Load
             s.DoubleClick(230, 650, 220 + 23);              // the first row
-            return RunMenu(s, {"--hold", "forward:0.5", "--hold", "left:0.5@2.6", "--frames", "255"});
+            return RunMenu(s, {"--hold", "forward:0.5", "--hold", "left:0.5@2.6", "--frames", "255", "--undrawn"});
         }();
         return *run;
     }
@@ -181,7 +189,8 @@ protected:
 // column where the options page, shown next, has none (its rows four and
 // five), and the pointer is drawn where the mouse put it.
 TEST_F(MenuScene, OpensOverTheGameWithItsButtonsAndPointer) {
-    const MenuRun& run = Tour();
+    EXPECT_EQ(Tour().screenshots.size(), 3u) << Tour().outcome.err;
+    const MenuRun& run = TourShots();
     ASSERT_EQ(run.screenshots.size(), 3u) << run.outcome.err;
     const Picture &room = run.screenshots[0], &main = run.screenshots[1], &options = run.screenshots[2];
     ASSERT_GT(room.width, 0u);
@@ -250,7 +259,7 @@ TEST_F(MenuScene, NewGameStartsItsWorld) {
     s.Click(30, kRowX, RowY(0));                        // New game
     s.Click(70, 460, 380 + 16);                         // Yes
     s.Click(110, kRightButtonX, 592 + 16);              // Start
-    const auto run = RunMenu(s, {"--frames", "130"});
+    const auto run = RunMenu(s, {"--frames", "130", "--undrawn"});
     ASSERT_EQ(run->outcome.status, 0) << run->outcome.err;
     EXPECT_EQ(Line(run->outcome.out, "world"), "worlds\\05_siberia_02_tobiah.w");
     EXPECT_EQ(Line(run->outcome.out, "menu").substr(0, 1), "0");
@@ -267,7 +276,7 @@ TEST_F(MenuScene, TheHostPagesStartAModeOneSession) {
     s.Click(110, 470, 256 + 16);                        // the mode: 0 to 1
     s.Click(120, kRightButtonX, 536 + 16);              // Choose
     s.Click(170, kRightButtonX, 592 + 16);              // Host
-    const auto run = RunMenu(s, {"--console", "1:EnableMultiplayer 1", "--frames", "230"});
+    const auto run = RunMenu(s, {"--console", "1:EnableMultiplayer 1", "--frames", "230", "--undrawn"});
     ASSERT_EQ(run->outcome.status, 0) << run->outcome.err;
     const std::string session = Line(run->outcome.out, "session");
     EXPECT_EQ(session.rfind("role 1 mode 1 ", 0), 0u) << session;
