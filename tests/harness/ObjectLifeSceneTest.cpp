@@ -104,21 +104,35 @@ std::unique_ptr<SceneRun> RunScene(const std::vector<std::string>& more) {
     return run;
 }
 
-// Two runs, each made once for all the tests that read it (ctest runs every
-// test in a process of its own, so each makes only what it reads): the
-// world's first frames, and the walk of three seconds through the beam with
-// the screenshot key pressed at the start, watched for eight. The soldier the
-// chain brings in would fire at the player; the console's "Invisible" keeps
-// the player out of his sight, so only the beam hurts him.
+// The walk of three seconds through the beam with the screenshot key pressed
+// at the start. The soldier the chain brings in would fire at the player; the
+// console's "Invisible" keeps the player out of his sight, so only the beam
+// hurts him.
+const std::vector<std::string> kWalk = {"--hold", "forward:3", "--hold", "screenshot:0.1", "--console",
+                                        "1:Invisible 1"};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The runs, each made once for all the tests that read it: the world's first
+// frames, and the walk watched for eight seconds, both judged by their report
+// and their files alone, so no frame of theirs reaches a pixel (the walk's
+// screenshot is saved blank). The screenshot's picture is judged in the same
+// walk's first second drawn whole.
 class ObjectLifeScene : public ::testing::Test {
 protected:
     static const SceneRun& Start() {
-        static const std::unique_ptr<SceneRun> run = RunScene({"--frames", "2"});
+        static const std::unique_ptr<SceneRun> run = RunScene({"--frames", "2", "--undrawn"});
         return *run;
     }
     static const SceneRun& Walk() {
-        static const std::unique_ptr<SceneRun> run = RunScene(
-            {"--hold", "forward:3", "--hold", "screenshot:0.1", "--seconds", "8", "--console", "1:Invisible 1"});
+        static const std::unique_ptr<SceneRun> run = RunScene(With(kWalk, {"--seconds", "8", "--undrawn"}));
+        return *run;
+    }
+    static const SceneRun& DrawnWalkStart() {
+        static const std::unique_ptr<SceneRun> run = RunScene(With(kWalk, {"--seconds", "1"}));
         return *run;
     }
 };
@@ -179,7 +193,14 @@ TEST_F(ObjectLifeScene, WalkingThroughTheBeamSetsOffTheChainFromTheTripwireToThe
 // the first name, in the data tree the game runs on, as large as the window
 // and showing the room, not one flat colour.
 TEST_F(ObjectLifeScene, TheScreenshotKeySavesTheFrameIntoTheDataTree) {
-    const SceneRun& run = Walk();
+    const SceneRun& walk = Walk();
+    ASSERT_EQ(walk.outcome.status, 0) << walk.outcome.err;
+    EXPECT_EQ(walk.screenshots, (std::set<std::string>{"zq_screen0000.bmp"}));
+    const test::Picture blank = test::Picture::FromBmp(walk.firstScreenshot);
+    EXPECT_EQ(blank.width, kWindowWidth) << walk.firstScreenshot.size() << " bytes";
+    EXPECT_EQ(blank.height, kWindowHeight);
+
+    const SceneRun& run = DrawnWalkStart();
     ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
     EXPECT_EQ(run.screenshots, (std::set<std::string>{"zq_screen0000.bmp"}));
     const test::Picture picture = test::Picture::FromBmp(run.firstScreenshot);
