@@ -109,7 +109,11 @@
 // the software driver its work. Pictures read back are then blank (the game's
 // screenshots, a saved game's picture), so a run that looks at one must not
 // use it. With --shot and a fixed --step the last few frames are drawn again,
-// so the saved frame is whole; --shot with --undrawn and no --step is refused.
+// the projectors' shadow maps with them, so the saved frame is whole. The
+// sun's shadow map, which a world lit by the sun draws once and keeps (the
+// report counts its drawings), is not drawn again: such a world's saved
+// frame lacks the sun's shadows. --shot with --undrawn and no --step is
+// refused.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
 #include "base/Console.h"
@@ -781,11 +785,18 @@ private:
     // An undrawn run that saves its last frame draws its last few again: a
     // fixed step tells how many frames are left (the engine may run one more
     // when it holds a frame's time back, which only costs a drawn frame).
+    // A projector's shadow map is kept from frame to frame until something
+    // it lights moves: drawn while no draw reached a pixel, it holds nothing,
+    // so each is drawn anew for the frames drawn again.
     void DrawTheLastFramesForTheShot() {
-        if (!m_o.undrawn || m_o.shot.empty() || m_o.step <= 0) return;
+        if (!m_o.undrawn || m_o.shot.empty() || m_o.step <= 0 || m_drawingAgain) return;
         const double byTime = std::ceil((m_o.seconds - m_gameTime) / m_o.step);
         const double left = std::max(double(m_o.frames - m_framesAfterReady), byTime);
-        if (left <= kShotFramesDrawn) plat::gfx::SetDrawingDiscarded(false);
+        if (left > kShotFramesDrawn) return;
+        plat::gfx::SetDrawingDiscarded(false);
+        m_drawingAgain = true;
+        for (ObjectSlot& slot : Engine.m_Objects)
+            if (slot.m_bUsed && slot.m_nType == OT_PROJECTOR) slot.m_bProjectorDrawn = 0;
     }
     static constexpr double kShotFramesDrawn = 3;
 
@@ -1076,6 +1087,7 @@ private:
     bool m_useKeyDown = false;   // the use key as the last frame left it
     const Look* m_looked = nullptr;   // the --look last aimed at
     long m_framesAfterReady = 0;
+    bool m_drawingAgain = false;   // an undrawn run's last frames reach their pixels
     long m_framesWaited = 0;
     bool m_worldSaved = false;
     double m_gameTime = 0.0;

@@ -50,9 +50,11 @@ TEST(UndrawnRun, ReportsWhatTheSameRunDrawnReports) {
 // frames could not have caught up with (the post-processing's glow and its
 // lens flares follow the frames before them a little).
 TEST(UndrawnRun, ASteppedRunDrawsItsLastFramesForTheShot) {
-    test::SampleDataCopy copy;
     Picture pictures[2];
     for (int undrawn = 0; undrawn < 2; ++undrawn) {
+        // Each on a tree of its own: the caches the first run writes would
+        // change the console lines the second shows.
+        test::SampleDataCopy copy;
         const std::string shot = (copy.Scratch() / (undrawn ? "undrawn.bmp" : "drawn.bmp")).string();
         std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step",
                                          "0.02", "--hold", "forward:0.5", "--frames", "40", "--shot", shot};
@@ -67,6 +69,27 @@ TEST(UndrawnRun, ASteppedRunDrawsItsLastFramesForTheShot) {
     for (size_t i = 0; i < pictures[0].bgr.size(); ++i)
         difference += std::abs(int(pictures[0].bgr[i]) - int(pictures[1].bgr[i]));
     EXPECT_LT(difference / double(pictures[0].bgr.size()), 2.0);
+    // Nor does any part of it differ much: what the frames keep from the
+    // frames before (the window projector's shadow map on the floor ahead)
+    // is drawn again with them.
+    ASSERT_EQ(pictures[0].width, pictures[1].width);
+    constexpr uint32_t kBlock = 32;
+    double worst = 0;
+    uint32_t worstLeft = 0, worstTop = 0;
+    for (uint32_t top = 0; top + kBlock <= pictures[0].height; top += kBlock)
+        for (uint32_t left = 0; left + kBlock <= pictures[0].width; left += kBlock) {
+            double blockDifference = 0;
+            for (uint32_t y = top; y < top + kBlock; ++y)
+                for (uint32_t x = left; x < left + kBlock; ++x) {
+                    int drawn[3], undrawn[3];
+                    pictures[0].At(x, y, drawn);
+                    pictures[1].At(x, y, undrawn);
+                    for (int c = 0; c < 3; ++c) blockDifference += std::abs(drawn[c] - undrawn[c]);
+                }
+            blockDifference /= 3.0 * kBlock * kBlock;
+            if (blockDifference > worst) worst = blockDifference, worstLeft = left, worstTop = top;
+        }
+    EXPECT_LT(worst, 4.0) << "the " << kBlock << "-pixel block at " << worstLeft << ", " << worstTop;
     // Not blank: the room is lit.
     const std::vector<double> mean = pictures[1].Mean(0, 0, 1, 1);
     EXPECT_GT(mean[0] + mean[1] + mean[2], 60.0);
