@@ -90,8 +90,10 @@ double PatternContrast(const test::ShotRun& run) {
 
 class ProjectorScene : public ::testing::Test {
 protected:
+    // Only the last frames reach a pixel, the projector's shadow map drawn
+    // again for them.
     static std::unique_ptr<test::ShotRun> Run(const std::vector<std::string>& more) {
-        std::vector<std::string> args = {"--frames", "10", "--setting", "m_bPostProcess=0"};
+        std::vector<std::string> args = {"--frames", "10", "--setting", "m_bPostProcess=0", "--undrawn"};
         args.insert(args.end(), more.begin(), more.end());
         return test::RunForShot("worlds\\test.w", args);
     }
