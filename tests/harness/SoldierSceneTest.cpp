@@ -1,9 +1,10 @@
-// The sample room with its two soldiers, run headless for one and for one and
-// a half seconds of game time: the report says what zolnierz1 plays and where
-// its box is, and the two pictures show him in his olive uniform, moving, with
-// his shadow from the warm lamp on the floor behind him. Killed at a frame, he
-// is handed to his rag doll and falls to the floor; a kill that names no
-// skinned object or a bone he lacks ends the run with a clear message.
+// The sample room with its two soldiers, run headless for just under one
+// second (49 frames) and for one and a half seconds of game time: the report
+// says what zolnierz1 plays and where its box is, and the two pictures show
+// him in his olive uniform, moving, with his shadow from the warm lamp on the
+// floor behind him. Killed at a frame, he is handed to his rag doll and falls
+// to the floor; a kill that names no skinned object or a bone he lacks ends
+// the run with a clear message.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -126,28 +127,58 @@ double FloorBrightness(const test::Picture& p, const View& view, const Point& at
     return n ? sum / n : -1;
 }
 
+// A run with a kill, judged by its report and its last frame, the only ones
+// drawn (the soldier's shadow is drawn anew each frame).
+std::vector<std::string> KillRun(const test::SampleDataCopy& copy, const std::string& kill, const char* length,
+                                 const char* amount, const fs::path& shot) {
+    return {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02", length, amount,
+            "--kill", kill, "--shot", shot.string(), "--report", "--undrawn"};
+}
+
+// The room 49 frames after it is ready, the frame before the first kill's
+// (which it never reaches), with the last frame: made once for the tests of
+// the suite that read the soldier standing.
+struct StandingRun {
+    test::HarnessOutcome outcome;
+    test::Picture shot;
+};
+const StandingRun& Standing() {
+    static const StandingRun run = [] {
+        test::SampleDataCopy copy;
+        const fs::path shot = copy.Scratch() / "before.bmp";
+        StandingRun made{test::RunHarness(KillRun(copy, "50:zolnierz1", "--frames", "49", shot)), {}};
+        made.shot = test::Picture::FromBmp(test::ReadWholeFile(shot));
+        return made;
+    }();
+    return run;
+}
+
 TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
-    test::SampleDataCopy copy;
     struct Run {
-        const char* seconds;
-        const char* shot;
+        const char* when;
         test::HarnessOutcome outcome;
+        test::Picture picture;
         SkinMeshLine soldier;
         Point player;
-        test::Picture picture;
-    } runs[2] = {{"1", "a.bmp", {}, {}, {}, {}}, {"1.5", "b.bmp", {}, {}, {}, {}}};
+    } runs[2] = {{"49 frames", Standing().outcome, Standing().shot, {}, {}}, {"1.5 s", {}, {}, {}, {}}};
+    {
+        test::SampleDataCopy copy;
+        const fs::path shot = copy.Scratch() / "late.bmp";
+        // Only the last frames are drawn: the pictures are judged by the
+        // saved frame, whose shadow is drawn anew each frame.
+        runs[1].outcome = test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step",
+                                            "0.02", "--seconds", "1.5", "--shot", shot.string(), "--report",
+                                            "--undrawn"});
+        runs[1].picture = test::Picture::FromBmp(test::ReadWholeFile(shot));
+    }
     for (Run& run : runs) {
-        const fs::path shot = copy.Scratch() / run.shot;
-        run.outcome = test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
-                                        "--seconds", run.seconds, "--shot", shot.string(), "--report"});
-        ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+        ASSERT_EQ(run.outcome.status, 0) << run.when << ": " << run.outcome.err;
         ASSERT_TRUE(FindSkinMesh(run.outcome.out, "zolnierz1", run.soldier)) << run.outcome.out;
         ASSERT_TRUE(FindPlayer(run.outcome.out, run.player)) << run.outcome.out;
-        run.picture = test::Picture::FromBmp(test::ReadWholeFile(shot));
-        ASSERT_GT(run.picture.width, 0u) << run.shot;
+        ASSERT_GT(run.picture.width, 0u) << run.when;
 
-        EXPECT_EQ(run.soldier.animation, "czujna_nuda") << run.seconds;
-        EXPECT_EQ(run.soldier.mode, 1) << run.seconds;
+        EXPECT_EQ(run.soldier.animation, "czujna_nuda") << run.when;
+        EXPECT_EQ(run.soldier.mode, 1) << run.when;
         EXPECT_NEAR(run.soldier.position.x, -110, 0.01);
         EXPECT_NEAR(run.soldier.position.z, 440, 0.01);
         EXPECT_LT(run.soldier.boxMin.y, run.soldier.boxMax.y - 100) << "a box around a standing body";
@@ -163,7 +194,7 @@ TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
     const View view = View::FromBody(runs[0].player, runs[0].picture.width, runs[0].picture.height);
     const Rect body = BodyRegion(view, early);
     ASSERT_GT(body.Area(), 200) << "the soldier is in view";
-    for (const Run& run : runs) EXPECT_GT(OliveShare(run.picture, body), 0.5) << run.shot;
+    for (const Run& run : runs) EXPECT_GT(OliveShare(run.picture, body), 0.5) << run.when;
     // The same frame drawn twice is the same to the bit; the idle moves him.
     EXPECT_GT(MeanDifference(runs[0].picture, runs[1].picture, body), 0.3) << "he moved between the pictures";
 
@@ -178,8 +209,8 @@ TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
     for (const Run& run : runs) {
         const double dark = FloorBrightness(run.picture, view, shadow);
         const double lit = FloorBrightness(run.picture, view, beside);
-        ASSERT_GE(dark, 0) << run.shot << ": the shadow's floor is in view";
-        EXPECT_LT(dark + 5, lit) << run.shot;
+        ASSERT_GE(dark, 0) << run.when << ": the shadow's floor is in view";
+        EXPECT_LT(dark + 5, lit) << run.when;
     }
 }
 
@@ -206,12 +237,6 @@ bool FindRagDoll(const std::string& out, const std::string& name, RagDollLine& l
         return found == 3;
     }
     return false;
-}
-
-std::vector<std::string> KillRun(const test::SampleDataCopy& copy, const std::string& kill, const char* length,
-                                 const char* amount, const fs::path& shot) {
-    return {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02", length, amount,
-            "--kill", kill, "--shot", shot.string(), "--report"};
 }
 
 // Ten seconds after each of the two kills, with the last frame: runs made once
@@ -253,18 +278,16 @@ TEST(SoldierScene, AKillHandsTheSoldierToHisRagDoll) {
 // Needs the rag doll fitted to the skeleton, the bones written back from the
 // particles and the skeleton following them, and the report's rag-doll line.
 TEST(SoldierScene, AKilledSoldierComesToRestOnTheFloor) {
-    test::SampleDataCopy copy;
-    const fs::path before = copy.Scratch() / "before.bmp";
     SkinMeshLine standing;
     Point player;
     {
-        const test::HarnessOutcome run = test::RunHarness(KillRun(copy, "50:zolnierz1", "--frames", "49", before));
+        const test::HarnessOutcome& run = Standing().outcome;
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(FindSkinMesh(run.out, "zolnierz1", standing)) << run.out;
         ASSERT_TRUE(FindPlayer(run.out, player)) << run.out;
         EXPECT_NE(standing.mode, 7) << "not yet killed";
     }
-    const test::Picture alive = test::Picture::FromBmp(test::ReadWholeFile(before));
+    const test::Picture& alive = Standing().shot;
     ASSERT_GT(alive.width, 0u);
     const View view = View::FromBody(player, alive.width, alive.height);
     const Rect where = BodyRegion(view, standing);
@@ -307,8 +330,8 @@ TEST(SoldierScene, AKillOfNoSkinnedObjectOrOfABoneItLacksIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kill);
-        const test::HarnessOutcome run = test::RunHarness(
-            {"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02", "--kill", c.kill});
+        const test::HarnessOutcome run = test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w",
+                                                           "--step", "0.02", "--kill", c.kill, "--undrawn"});
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
