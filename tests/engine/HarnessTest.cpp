@@ -100,7 +100,8 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
 TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
     // A frame of a twenty-fifth of a second: the world is ready eight seconds
     // of game time after its entry, when the partner has come in.
-    Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--step", "0.04", "--frames", "2", "--report"});
+    Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--step", "0.04", "--frames", "2", "--report",
+                     "--undrawn"});
     ASSERT_EQ(o.status, 0) << o.err;
     std::istringstream lines(o.out);
     std::vector<std::string> models;
@@ -126,7 +127,7 @@ TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
 TEST_F(Harness, HeldActionsAndANamedWorldRun) {
     fs::copy_file(m_copy.Root() / "worlds" / "test.w", m_copy.Root() / "worlds" / "other.w");
     Outcome o = Run({"--data", Data(), "--world", "worlds\\other.w", "--frames", "5", "--hold", "forward:0.02",
-                     "--hold", "fire:0.5"});
+                     "--hold", "fire:0.5", "--undrawn"});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(o.out.empty());
 }
@@ -134,13 +135,14 @@ TEST_F(Harness, HeldActionsAndANamedWorldRun) {
 // A held action starts when its START says, and a console command runs at its
 // frame after the world is ready: the player strafes left only in the run
 // whose hold begins before the end, and its health is what the command set.
+// Judged by their reports alone, the runs reach no pixel.
 TEST_F(Harness, HoldsStartLateAndConsoleCommandsRunAtTheirFrame) {
     struct Player {
         float x = 0, y = 0, z = 0, health = 0;
     };
     auto run = [&](const char* hold) {
         Outcome o = Run({"--data", Data(), "--step", "0.02", "--seed", "7", "--seconds", "1.5", "--hold", hold,
-                         "--console", "70:Health 50", "--report"});
+                         "--console", "70:Health 50", "--report", "--undrawn"});
         EXPECT_EQ(o.status, 0) << o.err;
         Player p;
         EXPECT_EQ(std::sscanf(o.out.c_str(), "player %f %f %f health %f", &p.x, &p.y, &p.z, &p.health), 4) << o.out;
@@ -162,10 +164,11 @@ TEST_F(Harness, HoldsStartLateAndConsoleCommandsRunAtTheirFrame) {
 TEST_F(Harness, RunsTheNamedWorldWhateverTheSettingsSayAndGivesUpWhenNoneIsReady) {
     for (const char* startMenu : {"1", "2147483648"}) {
         std::ofstream(m_copy.Root() / "zq.cfg", std::ios::app) << "StartMenu " << startMenu << "\n";
-        Outcome o = Run({"--data", Data(), "--world", "worlds\\test.w", "--frames", "2", "--step", "0.02"});
+        Outcome o =
+            Run({"--data", Data(), "--world", "worlds\\test.w", "--frames", "2", "--step", "0.02", "--undrawn"});
         EXPECT_EQ(o.status, 0) << "StartMenu " << startMenu << ": " << o.err;
     }
-    Outcome o = Run({"--data", Data(), "--step", "0.02", "--ready-frames", "20"});
+    Outcome o = Run({"--data", Data(), "--step", "0.02", "--ready-frames", "20", "--undrawn"});
     EXPECT_NE(o.status, 0);
     EXPECT_NE(o.err.find("no world was ready after 20 frames"), std::string::npos) << o.err;
 }
