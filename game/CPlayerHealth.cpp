@@ -98,8 +98,9 @@ void CPlayer::TakeDamage(const Vec3& source, float damage, bool headShot) {
 
 bool CPlayer::BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter) {
     if (!shooter || shooter == m_hBody || !hit || !m_hBody || hit->m_hObject != m_hBody || !weapon) return false;
-    // A friend's stray bullet is taken without a word.
-    if (Multi.m_iNetMode == 0 && shooter->m_bPlayerBody) return true;
+    // A friend's stray bullet (the partner's: on the player's side) is taken
+    // without a word.
+    if (Multi.m_iNetMode == 0 && shooter->m_bSide) return true;
     PlayBodyHitSound(hit->m_vPoint);
     float damage;
     if (Multi.m_iNetMode == 0) {

@@ -2,6 +2,7 @@
 // damage by zone, armour, partner, shooter, difficulty and weapon; health
 // thresholds and floors; what an explosion reaches.
 #include "base/GameSettings.h"
+#include "game/CMainGame.h"
 #include "game/HeroChatter.h"
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
@@ -209,6 +210,33 @@ TEST(CharacterHits, EveryBulletRaisesAnAlarmAndOnlyBodiesTakeIt) {
 // A hit with no threshold crossed: an `on_any_hit` phase starts over from
 // where the character stands; without one the phase goes on (the flinch
 // needs a full skeleton, which the tiny model has not).
+// The partner's stray bullet on the player's body, through the game's own hit
+// dispatch: his body is made by the character manager, which puts it on the
+// player's side, and the player takes the bullet without harm. An enemy's
+// bullet hurts.
+TEST(CharacterHits, ThePartnersStrayBulletLeavesThePlayerUnharmed) {
+    CharacterWorld world;
+    world.ReadScript(Describe("wrog") + Partner("partner"));
+    strpostac& partner = Made("partner", {-300, 0, 1000});
+    strpostac& enemy = Made("wrog", {300, 0, 1000});
+    const ItemDescription& gun = Weapon("pistolet", 10, 10, 10);
+    ASSERT_NE(Player.m_hBody, nullptr);
+    PlayerStatus.m_fHealth = 100;
+
+    IntersectResult hit;
+    hit.m_bHit = 1;
+    hit.m_hObject = Player.m_hBody;
+    hit.m_vPoint = Player.m_vPosition;
+    hit.m_vSegmentStart = partner.vPos + Vec3{0, 100, 0};
+    hit.m_vSegmentEnd = Player.m_vPosition;
+    MainGame.BulletHit(&gun, &hit, partner.hObject, 0);
+    EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
+
+    hit.m_vSegmentStart = enemy.vPos + Vec3{0, 100, 0};
+    MainGame.BulletHit(&gun, &hit, enemy.hObject, 0);
+    EXPECT_LT(PlayerStatus.m_fHealth, 100.0f);
+}
+
 TEST(CharacterHits, AnyHitPhaseStartsOverFromWhereTheCharacterStands) {
     CharacterWorld world;
     world.ReadScript(Describe("wrog", "", "faza czujny\non_any_hit unik\nfaza unik\nanimacja stoi\n"));

@@ -202,8 +202,9 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
 TEST_F(PlayerHealth, APartnersBulletIsTakenSilentlyAndOthersAreNotTaken) {
     ItemDescription weapon;
     weapon.Enemy_Hit = 20;
+    // The partner's body as the character manager marks it: on the player's side.
     HOBJECT partner = AddBox("partner", {300, 0, 0}, {340, 100, 40});
-    partner->m_bPlayerBody = 1;
+    partner->m_bSide = 1;
     IntersectResult hit;
     hit.m_hObject = Player.m_hBody;
     EXPECT_TRUE(Player.BulletHit(&weapon, &hit, partner));
