@@ -191,12 +191,12 @@ bool IsFirstWord(const char* line, const char* keyword) {
     return CompareNoCase(word, keyword) == 0;
 }
 
-bool ContainsNoCase(char* text, char* part) {
-    if (!text || !part) return false;
-    ToLowerPolish(text);
-    ToLowerPolish(part);
-    if (!*text) return false;
-    return std::strstr(text, part) != nullptr;
+bool ContainsNoCase(const char* text, const char* part) {
+    if (!text || !part || !*text) return false;
+    std::string lowText(text), lowPart(part);
+    ToLowerPolish(lowText.data());
+    ToLowerPolish(lowPart.data());
+    return std::strstr(lowText.c_str(), lowPart.c_str()) != nullptr;
 }
 
 bool NearlyEqual(float a, float b, float epsilon) { return std::fabs(a - b) <= epsilon; }

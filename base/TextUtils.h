@@ -60,9 +60,10 @@ int CompareNoCase(const char* a, const char* b);
 // The line's first word (at most 127 characters) equals the keyword by
 // CompareNoCase. A line starting with a blank has an empty first word.
 bool IsFirstWord(const char* line, const char* keyword);
-// Lowers both texts IN PLACE with ToLowerPolish, then tests whether part occurs
-// in text. An empty text gives false; an empty part in a non-empty text true.
-bool ContainsNoCase(char* text, char* part);
+// Whether part occurs in text, both lowered by ToLowerPolish (on copies: the
+// texts stay as they are). An empty text gives false; an empty part in a
+// non-empty text true.
+bool ContainsNoCase(const char* text, const char* part);
 bool NearlyEqual(float a, float b, float epsilon);
 
 // --- taking lines apart ------------------------------------------------------

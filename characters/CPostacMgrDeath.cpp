@@ -79,13 +79,8 @@ void Trace(const char* text) {
     if (Debugging()) Console.Print(text);
 }
 
-// The case-blind search lowers what it is given, so it gets copies.
 bool NamedGrenade(HOBJECT h) {
-    char name[sizeof h->m_szName], granat[] = "granat", grenade[] = "grenade";
-    CopyText(name, sizeof name, h->m_szName);
-    if (ContainsNoCase(name, granat)) return true;
-    CopyText(name, sizeof name, h->m_szName);
-    return ContainsNoCase(name, grenade);
+    return ContainsNoCase(h->m_szName, "granat") || ContainsNoCase(h->m_szName, "grenade");
 }
 
 // What a dying character held on a socket is let go: thrown away from the

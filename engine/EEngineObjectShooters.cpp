@@ -29,12 +29,7 @@ constexpr float kCrossingTestRange = 4096.0f;  // single player: farther from th
 constexpr float kCrossingDamage = 50.0f;
 constexpr float kCrossingDeathDelay = 0.1f;
 
-bool FastShooter(const HOBJECT h) {
-    char name[ObjectSlot::kNameBytes];
-    char fast[] = "_fastshot";
-    CopyText(name, sizeof name, h->m_szName);
-    return ContainsNoCase(name, fast);
-}
+bool FastShooter(const HOBJECT h) { return ContainsNoCase(h->m_szName, "_fastshot"); }
 
 void FireRocket(HOBJECT h, const ItemDescription* weapon, const ERotation& orientation) {
     strFX* rocket = FX.AddFXAttached(kRocketEffect, nullptr, nullptr, false);

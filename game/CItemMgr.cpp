@@ -170,11 +170,7 @@ int CItemMgr::CountUsed() const {
 void CItemMgr::CreateWeaponModel(ItemInstance* item) {
     if (!item || item->model || !item->desc) return;
     const ItemDescription& desc = *item->desc;
-    // The test lowers the text it is given: ask on a copy.
-    char path[ItemDescription::kFileBytes];
-    char models[] = "models";
-    CopyText(path, sizeof path, desc.Object);
-    if (!path[0] || !ContainsNoCase(path, models)) return;
+    if (!ContainsNoCase(desc.Object, "models")) return;
     item->model = Engine.AddObjectFromFile(OT_SKINMESH, desc.Object, kModelFlags, kModelFlags2, nullptr, nullptr);
     if (!item->model) return;
     Engine.SetObjectScale(item->model, 0.1f, 0.1f, 0.1f * item->scale);

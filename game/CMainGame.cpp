@@ -391,15 +391,11 @@ void CMainGame::CzytajSciezkiPostaci() {
         }
         PathMgr.SavePaths();
     }
-    // Generator meshes that built nothing go too. The test runs on a copy of the
-    // name, which the comparison lowers: the world's names keep their case.
+    // Generator meshes that built nothing go too.
     for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (!h->m_bUsed || h->m_nType != OT_MESH) continue;
-        char name[sizeof h->m_szName];
-        CopyText(name, sizeof name, h->m_szName);
-        char pattern[] = "generator_sciezek";
-        if (ContainsNoCase(name, pattern)) Engine.DeleteObject(h);
+        if (ContainsNoCase(h->m_szName, "generator_sciezek")) Engine.DeleteObject(h);
     }
 }
 

@@ -112,8 +112,8 @@ int SaveMgr::ScanSaves() {
             continue;
         char file[SaveSlot::kPathBytes];
         CopyText(file, sizeof file, entry.name.c_str());
-        char automatic[] = "auto";
-        if (ContainsNoCase(file, automatic)) continue;   // lowers the name too: slots are kept in lower case
+        if (ContainsNoCase(file, "auto")) continue;
+        ToLowerPolish(file);   // slots are kept in lower case
 
         auto* slot = new SaveSlot();
         std::snprintf(slot->savePath, sizeof slot->savePath, "save\\%s", file);
@@ -130,9 +130,7 @@ int SaveMgr::ScanSaves() {
     std::stable_sort(slots.begin(), slots.end(), Newer);
     // The quick save sits at the end of the list, whatever its date.
     auto quick = std::find_if(slots.begin(), slots.end(), [](SaveSlot* s) {
-        char name[SaveSlot::kTextBytes], part[] = "quick";
-        CopyText(name, sizeof name, s->name);
-        return ContainsNoCase(name, part);
+        return ContainsNoCase(s->name, "quick");
     });
     if (slots.size() > 1 && quick != slots.end()) std::rotate(quick, quick + 1, slots.end());
 

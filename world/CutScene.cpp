@@ -32,13 +32,7 @@ constexpr uint32_t kAllBits = 0xFFFFFFFFu;
 
 // "models" or "prefabs" in an actor text (ASCII case ignored) names a file
 // to create; anything else names an object of the world.
-bool TextHolds(const char* text, const char* part) {
-    char copy[sizeof strscene::actor[0]];
-    char wanted[16];
-    CopyText(copy, sizeof copy, text);
-    CopyText(wanted, sizeof wanted, part);
-    return ContainsNoCase(copy, wanted);
-}
+bool TextHolds(const char* text, const char* part) { return ContainsNoCase(text, part); }
 
 }  // namespace
 

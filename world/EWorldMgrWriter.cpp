@@ -39,14 +39,7 @@ bool IsWritten(HOBJECT h, int32_t type) {
     return (kind & KIND_NOT_WRITTEN) == 0;
 }
 
-bool IsStartPointMesh(HOBJECT h) {
-    // The test lowers both of its texts in place, so it runs on copies: the
-    // object keeps its file name as stored, and the file gets it in that case.
-    char file[ObjectSlot::kFileBytes];
-    CopyText(file, sizeof file, h->m_szFileName);
-    char part[] = "gamestartpoint";
-    return ContainsNoCase(file, part);
-}
+bool IsStartPointMesh(HOBJECT h) { return ContainsNoCase(h->m_szFileName, "gamestartpoint"); }
 
 // The flag word as the file keeps it: a hidden object that is invisible in
 // the editor is written shown and not frozen, since its hiding belongs to the

@@ -29,12 +29,7 @@ constexpr float kMinCounterLimit = 0.001f;    // counter conditions at or below 
 constexpr float kKillAllTargetRange = 3000.0f;
 
 // A ".wav" anywhere in the name, ASCII case ignored.
-bool NamesWave(const char* file) {
-    char name[strakcje::kFileBytes];
-    char wave[] = ".wav";
-    CopyText(name, sizeof name, file);
-    return ContainsNoCase(name, wave);
-}
+bool NamesWave(const char* file) { return ContainsNoCase(file, ".wav"); }
 
 // Straight-line distance from the camera to the named object; false when no
 // object has the name.

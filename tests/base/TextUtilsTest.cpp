@@ -91,11 +91,12 @@ TEST(TextUtils, CompareNoCaseOrdering) {
     EXPECT_EQ(CompareNoCase(nullptr, ""), 0);
 }
 
-TEST(TextUtils, ContainsNoCaseLowersBothInPlace) {
+TEST(TextUtils, ContainsNoCaseLeavesBothTextsAsTheyAre) {
     char text[] = "Wie\xAF" "A Stara";
     char part[] = "\xBF" "a st";
     EXPECT_TRUE(ContainsNoCase(text, part));
-    EXPECT_STREQ(text, "wie\xBF" "a stara");   // callers get their text back lowered
+    EXPECT_STREQ(text, "Wie\xAF" "A Stara");   // callers keep their texts
+    EXPECT_STREQ(part, "\xBF" "a st");
     char capitalPart[] = "\xAF" "A";
     char smallText[] = "x\xBF" "a";
     EXPECT_TRUE(ContainsNoCase(smallText, capitalPart));

@@ -40,8 +40,7 @@ void TakeApart(char* line, Taken& taken) {
     char rest[kWordBufferSize];
     CopyText(rest, sizeof rest, RestAfterFirstWord(line));
     CutAtFirstBlank(rest);
-    char part[] = "Mesh";
-    if (ContainsNoCase(rest, part)) ++taken.names;
+    if (ContainsNoCase(rest, "Mesh")) ++taken.names;
 }
 
 } // namespace
