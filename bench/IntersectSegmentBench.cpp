@@ -10,6 +10,7 @@
 #include "platform/mesh/Mesh.h"
 #include "skin/ESkinMesh.h"
 #include "tests/collision/ModelMeshes.h"
+#include "tests/collision/SkeletonModel.h"
 #include "tests/support/TempTree.h"
 
 #include <benchmark/benchmark.h>
@@ -46,34 +47,20 @@ constexpr Bone kBones[] = {
     {"Bip01_R_Foot", 9, {14, 8, 0}, 6, "prawa_noga"},
 };
 
-// The squad's model: a skeleton of the bones above, each frame placed relative
-// to its parent, with the hit spheres its "physics.txt" gives.
-std::string SkeletonFrames(int parent) {
-    std::string text;
-    for (size_t i = 0; i < std::size(kBones); ++i) {
-        if (kBones[i].parent != parent) continue;
-        const Vec3 p = kBones[i].at - (parent >= 0 ? kBones[size_t(parent)].at : Vec3{});
-        char matrix[200];
-        std::snprintf(matrix, sizeof matrix, "FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %g,%g,%g,1;; }\n",
-                      double(p.x), double(p.y), double(p.z));
-        text += std::string("Frame ") + kBones[i].name + " {\n" + matrix + SkeletonFrames(int(i)) + "}\n";
-    }
-    return text;
-}
-
-std::string SkeletonPhysics() {
-    std::string text;
-    for (const Bone& b : kBones)
-        text += std::string(b.name) + " 1 " + std::to_string(b.radius) + " " + b.zone + "\n";
-    return text;
+// The squad's model: the bones above as a skeleton, each with its hit sphere.
+std::vector<coltest::SkeletonNode> SquadSkeleton() {
+    std::vector<coltest::SkeletonNode> nodes;
+    for (const Bone& b : kBones) nodes.push_back({b.name, b.zone, b.parent, b.at, 1, b.radius});
+    return nodes;
 }
 
 class Scene {
 public:
     Scene() {
         MeshMgr.DeleteAll();
-        m_Tree.Write("models/soldier/soldier.x", "xof 0303txt 0032\n" + SkeletonFrames(-1));
-        m_Tree.Write("models/soldier/physics.txt", SkeletonPhysics());
+        const std::vector<coltest::SkeletonNode> skeleton = SquadSkeleton();
+        m_Tree.Write("models/soldier/soldier.x", "xof 0303txt 0032\n" + coltest::SkeletonFrames(skeleton, -1));
+        m_Tree.Write("models/soldier/physics.txt", coltest::SkeletonPhysics(skeleton));
         Sequence s;
         benchscene::PlaceBoxes(s);
         for (int c = 0; c < kCharacters; ++c) {

@@ -16,6 +16,7 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/collision/ModelMeshes.h"
 #include "tests/collision/PlainSegmentWalk.h"
+#include "tests/collision/SkeletonModel.h"
 
 #include <gtest/gtest.h>
 
@@ -118,16 +119,6 @@ inline Model& MakeTriangleSoup(const std::string& name, const std::vector<std::a
     return MakeModel(name, vertices, faces);
 }
 
-// One node line of a skeleton file: name, parent index (-1 root), position
-// relative to the owner, hit-sphere flag, radius, zone name.
-struct SkeletonNode {
-    std::string name, zone;
-    int parent = -1;
-    Vec3 position;
-    int hit = 0;
-    float radius = 0;
-};
-
 inline std::vector<SkeletonNode> ReadSkeleton(const std::string& fixture) {
     std::vector<SkeletonNode> nodes;
     std::ifstream in(test::FixturePath(fixture));
@@ -141,30 +132,6 @@ inline std::vector<SkeletonNode> ReadSkeleton(const std::string& fixture) {
         nodes.push_back(n);
     }
     return nodes;
-}
-
-// The skeleton as a model: nested frames placed relative to their parents,
-// and the hit spheres as the model's "physics.txt" gives them.
-inline std::string SkeletonFrames(const std::vector<SkeletonNode>& nodes, int parent) {
-    std::string text;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].parent != parent) continue;
-        const Vec3 p = nodes[i].position - (parent >= 0 ? nodes[size_t(parent)].position : Vec3{});
-        char matrix[200];
-        std::snprintf(matrix, sizeof matrix, "FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, %g,%g,%g,1;; }\n",
-                      double(p.x), double(p.y), double(p.z));
-        text += "Frame " + nodes[i].name + " {\n" + matrix + SkeletonFrames(nodes, int(i)) + "}\n";
-    }
-    return text;
-}
-
-inline std::string SkeletonPhysics(const std::vector<SkeletonNode>& nodes) {
-    std::string text;
-    for (const SkeletonNode& n : nodes) {
-        const std::string zone = n.zone == "-" ? "" : n.zone;
-        text += n.name + " " + std::to_string(n.hit) + " " + std::to_string(n.radius) + " " + zone + "\n";
-    }
-    return text;
 }
 
 class CollisionScene : public test::AppTree {

@@ -121,6 +121,15 @@ std::vector<std::string> With(std::vector<std::string> a, const std::vector<std:
 // and their files alone, so no frame of theirs reaches a pixel (the walk's
 // screenshot is saved blank). The screenshot's picture is judged in the same
 // walk's first second drawn whole.
+// A whole run's one screenshot: the first name, as large as the window.
+void ReadTheOneScreenshot(const SceneRun& run, test::Picture& picture) {
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+    EXPECT_EQ(run.screenshots, (std::set<std::string>{"zq_screen0000.bmp"}));
+    picture = test::Picture::FromBmp(run.firstScreenshot);
+    ASSERT_EQ(picture.width, kWindowWidth) << run.firstScreenshot.size() << " bytes";
+    ASSERT_EQ(picture.height, kWindowHeight);
+}
+
 class ObjectLifeScene : public ::testing::Test {
 protected:
     static const SceneRun& Start() {
@@ -193,19 +202,9 @@ TEST_F(ObjectLifeScene, WalkingThroughTheBeamSetsOffTheChainFromTheTripwireToThe
 // the first name, in the data tree the game runs on, as large as the window
 // and showing the room, not one flat colour.
 TEST_F(ObjectLifeScene, TheScreenshotKeySavesTheFrameIntoTheDataTree) {
-    const SceneRun& walk = Walk();
-    ASSERT_EQ(walk.outcome.status, 0) << walk.outcome.err;
-    EXPECT_EQ(walk.screenshots, (std::set<std::string>{"zq_screen0000.bmp"}));
-    const test::Picture blank = test::Picture::FromBmp(walk.firstScreenshot);
-    EXPECT_EQ(blank.width, kWindowWidth) << walk.firstScreenshot.size() << " bytes";
-    EXPECT_EQ(blank.height, kWindowHeight);
-
-    const SceneRun& run = DrawnWalkStart();
-    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
-    EXPECT_EQ(run.screenshots, (std::set<std::string>{"zq_screen0000.bmp"}));
-    const test::Picture picture = test::Picture::FromBmp(run.firstScreenshot);
-    ASSERT_EQ(picture.width, kWindowWidth) << run.firstScreenshot.size() << " bytes";
-    ASSERT_EQ(picture.height, kWindowHeight);
+    test::Picture blank, picture;
+    ASSERT_NO_FATAL_FAILURE(ReadTheOneScreenshot(Walk(), blank));   // undrawn: its size alone
+    ASSERT_NO_FATAL_FAILURE(ReadTheOneScreenshot(DrawnWalkStart(), picture));
     // The floor (the bottom band) and the far wall (a band above the middle)
     // are told apart.
     const std::vector<double> floor = picture.Mean(0.2, 0.85, 0.8, 1.0);
