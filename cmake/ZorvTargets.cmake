@@ -13,7 +13,8 @@ if(ZORV_SANITIZE)
   # tests take about a third less machine time and the sanitizers still catch
   # what they catch unoptimised. The tests' own code (targets marked
   # ZORV_TEST_CODE, see zorv_test_code) mostly calls the game's: optimising it
-  # doubled its compile time, most of the build, and won the runs nothing.
+  # doubled its compile time, most of the build, to save about a tenth of the
+  # test programs' run time.
   target_compile_options(zorv_flags INTERFACE
     $<IF:$<BOOL:$<TARGET_PROPERTY:ZORV_TEST_CODE>>,-O0,-O1>
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
