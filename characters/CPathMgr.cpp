@@ -11,7 +11,7 @@
 CPathMgr PathMgr;
 
 CPathMgr::CPathMgr() = default;
-CPathMgr::~CPathMgr() { FreePaths(); }
+CPathMgr::~CPathMgr() { FreeGraph(); }
 
 void CPathMgr::Reset() {
     FreePaths();
@@ -82,6 +82,11 @@ void FreePlaces(strPath* path) {
 
 void CPathMgr::FreePaths() {
     NoteCall("CPathMgr::FreePaths");
+    DropHeldPointers(nullptr);
+    FreeGraph();
+}
+
+void CPathMgr::FreeGraph() {
     while (strPath* path = m_pPaths) {
         m_pPaths = path->next;
         FreePlaces(path);
@@ -94,6 +99,7 @@ void CPathMgr::DeletePathOf(HOBJECT mesh) {
     const PESEL& id = mesh->m_Pesel;
     strPath* path = FindPathById(int32_t(id.time), int32_t(id.random), int32_t(id.index));
     if (!path) return;
+    DropHeldPointers(path);
     if (path->prev) path->prev->next = path->next;
     else m_pPaths = path->next;
     if (path->next) path->next->prev = path->prev;

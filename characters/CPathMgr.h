@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct strpostac;   // characters/CPostacMgr.h
 
@@ -29,6 +30,15 @@ struct strPlace {
     bool open = false;                         // search scratch: not visited yet / still a candidate
     float score = 0;                           // search scratch
     int32_t id = 0;                            // number of the place within its path
+};
+
+// Where a pointer held outside the graph points, by ids: its path's three
+// and its place's (-1 for a pointer to a path itself); `at` numbers the
+// pointer in the order the holders are walked.
+struct strGraphRef {
+    uint32_t at = 0;
+    int32_t path[3] = {};
+    int32_t place = -1;
 };
 
 // One path: the graph grown from one generator mesh.
@@ -59,6 +69,23 @@ public:
     // between cases; the game never needs it).
     void Reset();
 
+    // ---- pointers into the graph held outside it (CPathMgrHolders.cpp) ----
+    // The characters (their path and place, the places of their route and its
+    // goal) and the respawners (the path and place they bring characters in
+    // at) point into the graph. Whatever frees graph memory lets go of the
+    // pointers into it first (FreePaths, DeletePathOf), and reading the graph
+    // anew finds each one again by the ids of its path and place (LoadPaths):
+    // no holder is ever left pointing into freed memory.
+    // Every held pointer into the graph as ids, in the order the holders are
+    // walked (null ones and any pointing nowhere in the graph left out).
+    std::vector<strGraphRef> KeepHeldPointers() const;
+    // Points each holder of the list (KeepHeldPointers') at the path or place
+    // of its ids in the graph as it is now, null where the graph has none.
+    void FindHeldPointers(const std::vector<strGraphRef>& refs);
+    // Lets go of every held pointer into the path, or into the whole graph
+    // for null.
+    void DropHeldPointers(const strPath* path);
+
     // ---- world entry and exit, the cache (CPathMgr.cpp, CPathMgrCache.cpp) ----
     // Makes the hidden probe object whose bounding box is the character-sized
     // box of every collision probe.
@@ -71,7 +98,10 @@ public:
     // with it (it stores place ids of the old graph).
     bool PathFileExists();
     // Reads the cache into the graph (lists come back in reverse file order);
-    // a graph already held is freed first, so a world's graph is never doubled.
+    // a graph already held is freed first, so a world's graph is never doubled,
+    // and what pointed into it points into the new one (a saved game loaded
+    // into another world reads the graph once and the world's entry counter
+    // reads it again while the loaded characters stand on it).
     void LoadPaths();
     // Writes the graph to the cache, atomically, numbers in the C locale.
     void SavePaths();
@@ -86,6 +116,7 @@ public:
     void CreatePathFor(const Vec3* start, const path_generation* record, HOBJECT generator);
     // Thins a path to its edges and sets its place count.
     void PostProcesPath(strPath* path);
+    // Only a path being grown is thinned: nothing holds pointers into it yet.
     void WytnijSrodkowe(strPath* path);
     // The probe box placed at the point touches a collision triangle.
     bool ProbeCollides(const Vec3* point);
@@ -97,7 +128,9 @@ public:
     // ---- lists, lookups and octants (CPathMgr.cpp) ----
     strPath* NewPath();
     strPlace* NewPlace();
+    // Frees the whole graph; the holders let go of it first.
     void FreePaths();
+    // Frees the path grown from the mesh; the holders let go of it first.
     void DeletePathOf(HOBJECT mesh);
     strPath* FindPathById(int32_t id0, int32_t id1, int32_t id2);
     strPlace* FindPlaceById(strPath* path, int32_t id);
@@ -155,6 +188,9 @@ public:
     bool m_bVerbose = false;       // the console lines of a build, for one generator only
 
 private:
+    // Frees the graph's memory and nothing else (the destructor's share: at
+    // the program's end the holders may be gone already).
+    void FreeGraph();
     void GrowFrom(strPlace* first, strPath* path);
     // Clears every link whose other end does not link back (and links of a
     // place to itself); the number cleared.

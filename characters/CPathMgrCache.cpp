@@ -260,6 +260,8 @@ void CacheReader::Line(const char* line) {
 
 void CPathMgr::LoadPaths() {
     NoteCall("CPathMgr::LoadPaths");
+    // What stands on the graph now stands on the same places of the new one.
+    const std::vector<strGraphRef> held = KeepHeldPointers();
     FreePaths();
     std::string name;
     FILE* f = CachePath(*this, name) ? plat::OpenFile(name, "rb") : nullptr;
@@ -311,5 +313,6 @@ void CPathMgr::LoadPaths() {
         }
     }
     Console.AddLoadingProgress(remainder);
+    FindHeldPointers(held);
     Console.PrintFloat("Czas czytania sciezek: ", float(plat::PerfSeconds() - started));
 }
