@@ -1552,7 +1552,12 @@ int main(int argc, char** argv) {
     plat::gfx::SetDrawingDiscarded(o.undrawn);
 
     plat::InstanceLock instance;
-    if (!instance.Acquire()) return Fail(kExitFailed, "another copy of the game runs on " + o.data);
+    std::string problem;
+    switch (TakeInstanceLock(instance, problem)) {
+    case InstanceStart::Taken: break;
+    case InstanceStart::OtherCopy: return Fail(kExitFailed, "another copy of the game runs on " + o.data);
+    case InstanceStart::Unusable: return Fail(kExitFailed, problem);
+    }
 
     BeginProgram();
     int status = kExitOk;
