@@ -17,6 +17,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "render/ELensFlare.h"
+#include "render/ERenderer.h"
 #include "ui/CMenu.h"
 
 #include <cstdio>
@@ -70,6 +71,9 @@ void BeginProgram() {
     Console.Create();
     TextKeys.Init();
     CopyText(g_szAppName, sizeof g_szAppName, TextKeys.GetText(">GameName"));
+    // The substitutes live for the whole run: skinned models pick from them
+    // whenever a world loads.
+    Renderer.Create();
 }
 
 bool StartProgram(int& status) {
@@ -166,6 +170,7 @@ void EndProgram() {
     plat::DestroyAppWindow(g_hMainWindow);
     g_hMainWindow = nullptr;
     plat::ShutdownVideo();
+    Renderer.Destroy();
     TextKeys.Shutdown();
     Console.Destroy();
 }

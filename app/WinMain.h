@@ -39,7 +39,8 @@ InstanceStart TakeInstanceLock(plat::InstanceLock& lock, std::string& problem);
 int WinMain();
 
 // WinMain's steps, for programs that run the same start-up (the test harness).
-// After the instance lock: the console and the text keys come up.
+// After the instance lock: the console and the text keys come up, and the
+// renderer reads its texture substitutes.
 void BeginProgram();
 // From the old logs to the game's start: window, start-up dialog, device and
 // engine, focus, the first frame. False when the program leaves before the
@@ -51,7 +52,8 @@ using FrameHook = std::function<bool()>;
 int RunProgramLoop(const FrameHook& afterFrame = {});
 // The steps after the loop: focus, the quit routine, the farewell, the logs.
 void FinishProgram();
-// What ending the process lets go of: input devices, window, video, console.
+// What ending the process lets go of: input devices, window, video, the
+// renderer's texture scripts, console.
 void EndProgram();
 
 // The window procedure: one event of the main window. Always 0.
