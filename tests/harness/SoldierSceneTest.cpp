@@ -309,21 +309,10 @@ double BrownShare(const test::Picture& p, const Rect& r) {
 // its mean: the blotches of the model's own uniform make many sharp steps,
 // the plain olive cloth few (the body's own shading changes slowly).
 double Blotchiness(const test::Picture& p, const Rect& r) {
-    auto level = [&p](int x, int y) {
-        int rgb[3];
-        p.At(uint32_t(x), uint32_t(y), rgb);
-        return (rgb[0] + rgb[1] + rgb[2]) / 3.0;
-    };
-    double sum = 0, steps = 0;
-    int n = 0, m = 0;
-    for (int y = r.y0; y < r.y1; ++y)
-        for (int x = r.x0; x < r.x1; ++x) {
-            const double here = level(x, y);
-            sum += here, ++n;
-            if (x + 1 < r.x1) steps += std::abs(level(x + 1, y) - here), ++m;
-            if (y + 1 < r.y1) steps += std::abs(level(x, y + 1) - here), ++m;
-        }
-    return n && m && sum > 0 ? (steps / m) / (sum / n) : 0.0;
+    const test::Region region{double(r.x0) / p.width, double(r.y0) / p.height, double(r.x1) / p.width,
+                              double(r.y1) / p.height};
+    const double brightness = test::Brightness(p, region);
+    return brightness > 0 ? test::LocalContrast(p, region) / brightness : 0.0;
 }
 
 // The sample's substitute script gives the uniform a plain olive and a
