@@ -15,8 +15,12 @@
 #include "multi/CMulti.h"
 #include "platform/Files.h"
 #include "platform/InstanceLock.h"
+#include "platform/Paths.h"
 #include "render/ELensFlare.h"
+#include "render/ERenderer.h"
 #include "ui/CMenu.h"
+
+#include <cstdio>
 
 plat::WindowHandle g_hMainWindow = nullptr;
 char g_szAppName[kAppNameSize] = "";
@@ -26,6 +30,7 @@ namespace {
 
 constexpr const char* kWelcome = "Welcome to The Zorv by Orvenna Games 2006 - powered by Kyrin2 engine.";
 constexpr const char* kFarewell = "Kyrin2 engine out, good bye!";
+constexpr const char* kInstanceLockFile = "zorv.lock";
 // The previous run's logs, deleted at every start.
 constexpr const char* kOldLogs[] = {"!error.txt",   "!anims.txt",    "!subsets.txt",
                                     "!techs.txt",   "!textures.txt", "!variables.txt"};
@@ -43,10 +48,32 @@ int LeaveWithoutEngine(int status) {
 
 } // namespace
 
+InstanceStart TakeInstanceLock(plat::InstanceLock& lock, std::string& problem) {
+    problem.clear();
+    if (lock.Acquire(kInstanceLockFile)) return InstanceStart::Taken;
+    // The lock could not be had: either a running copy holds it, or the folder
+    // it lives in cannot be used at all.
+    const std::string& root = plat::DataRoot();
+    if (!plat::FileExists(root)) {
+        problem = "the data folder " + root + " does not exist";
+    } else if (!plat::IsFolder(root)) {
+        problem = "the data folder " + root + " is not a folder";
+    } else if (FILE* f = plat::OpenFile(kInstanceLockFile, "ab")) {
+        std::fclose(f);
+        return InstanceStart::OtherCopy;
+    } else {
+        problem = "the data folder " + root + " cannot be written (" + kInstanceLockFile + ")";
+    }
+    return InstanceStart::Unusable;
+}
+
 void BeginProgram() {
     Console.Create();
     TextKeys.Init();
     CopyText(g_szAppName, sizeof g_szAppName, TextKeys.GetText(">GameName"));
+    // The substitutes live for the whole run: skinned models pick from them
+    // whenever a world loads.
+    Renderer.Create();
 }
 
 bool StartProgram(int& status) {
@@ -143,14 +170,24 @@ void EndProgram() {
     plat::DestroyAppWindow(g_hMainWindow);
     g_hMainWindow = nullptr;
     plat::ShutdownVideo();
+    Renderer.Destroy();
     TextKeys.Shutdown();
     Console.Destroy();
 }
 
 int WinMain() {
-    // One copy at a time: a second one leaves before it touches any file.
+    // One copy at a time: a second one leaves before it touches any file. A
+    // data folder that cannot hold the lock is no second copy: it is said on
+    // the error stream (there is no console yet) and the program fails.
     plat::InstanceLock instance;
-    if (!instance.Acquire()) return kExitOk;
+    std::string problem;
+    switch (TakeInstanceLock(instance, problem)) {
+    case InstanceStart::Taken: break;
+    case InstanceStart::OtherCopy: return kExitOk;
+    case InstanceStart::Unusable:
+        std::fprintf(stderr, "zorv: %s\n", problem.c_str());
+        return kExitNoDataFolder;
+    }
 
     BeginProgram();
     int status = kExitOk;

@@ -8,6 +8,11 @@
 #include "platform/Window.h"
 
 #include <functional>
+#include <string>
+
+namespace plat {
+class InstanceLock;
+}
 
 constexpr int kAppNameSize = 256;   // 255 characters and a terminator
 
@@ -17,16 +22,25 @@ extern bool g_bQuitDone;                  // the quit routine ran (or the progra
 
 // Exit status: 0 after the loop, for a cancelled start-up dialog and for a
 // second instance; non-zero when the window or the graphics device could not
-// be made.
+// be made, or when the data folder is missing, not a folder or cannot be
+// written.
 constexpr int kExitOk = 0;
 constexpr int kExitNoWindow = 2;
 constexpr int kExitNoDevice = 3;
+constexpr int kExitNoDataFolder = 4;
+
+// The one-copy lock in the data folder. Taken: this copy goes on. OtherCopy:
+// a running copy holds it. Unusable: the folder itself is at fault, and
+// `problem` says how (missing, not a folder, not writable).
+enum class InstanceStart { Taken, OtherCopy, Unusable };
+InstanceStart TakeInstanceLock(plat::InstanceLock& lock, std::string& problem);
 
 // The whole program: data root set by the caller. Returns the exit status.
 int WinMain();
 
 // WinMain's steps, for programs that run the same start-up (the test harness).
-// After the instance lock: the console and the text keys come up.
+// After the instance lock: the console and the text keys come up, and the
+// renderer reads its texture substitutes.
 void BeginProgram();
 // From the old logs to the game's start: window, start-up dialog, device and
 // engine, focus, the first frame. False when the program leaves before the
@@ -38,7 +52,8 @@ using FrameHook = std::function<bool()>;
 int RunProgramLoop(const FrameHook& afterFrame = {});
 // The steps after the loop: focus, the quit routine, the farewell, the logs.
 void FinishProgram();
-// What ending the process lets go of: input devices, window, video, console.
+// What ending the process lets go of: input devices, window, video, the
+// renderer's texture scripts, console.
 void EndProgram();
 
 // The window procedure: one event of the main window. Always 0.

@@ -113,15 +113,17 @@ void ERotation::ToBytes(uint8_t out[kBytes]) const {
     ForEachFloat(*this, [&w](float v) { w.WriteF32(v); });
 }
 
+bool ERotation::AllFinite() const {
+    bool finite = true;
+    ForEachFloat(*this, [&finite](float v) { finite = finite && std::isfinite(v); });
+    return finite;
+}
+
 bool ERotation::FromBytes(const uint8_t in[kBytes]) {
     ERotation read;
     plat::ByteReader r(in, kBytes);
-    bool finite = true;
-    ForEachFloat(read, [&r, &finite](float& v) {
-        v = r.ReadF32();
-        if (!std::isfinite(v)) finite = false;
-    });
-    if (!finite) return false;
+    ForEachFloat(read, [&r](float& v) { v = r.ReadF32(); });
+    if (!read.AllFinite()) return false;
     *this = read;
     return true;
 }

@@ -62,6 +62,8 @@ public:
     // infinity, leaving the value unchanged.
     void ToBytes(uint8_t out[kBytes]) const;
     bool FromBytes(const uint8_t in[kBytes]);
+    // Every one of the 29 floats is a finite number (what FromBytes accepts).
+    bool AllFinite() const;
 
     friend bool operator==(const ERotation&, const ERotation&) = default;
 

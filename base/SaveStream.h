@@ -27,7 +27,8 @@ bool WriteBool(FILE* stream, bool value);
 // A null text is written as the empty string (four zero bytes), so the reader
 // stays in step.
 bool WriteString(FILE* stream, const char* text);
-// A null rotation is written as the identity, so the reader stays in step.
+// ERotation::ToBytes; a null rotation is written as the identity, so the
+// reader stays in step.
 bool WriteRotation(FILE* stream, const ERotation* rotation);
 
 bool ReadBytes(FILE* stream, void* out, int n);
@@ -39,7 +40,9 @@ bool ReadBool(FILE* stream, bool* out);
 // string is read and dropped so the stream stays in step. A negative or absurd
 // length, or a capacity below 1, prints a console line and fails.
 bool ReadString(FILE* stream, char* buffer, int capacity);
-// Takes the 116 bytes as stored (the matrix and axes are not rebuilt).
+// Takes the 116 bytes as stored (the matrix and axes are not rebuilt), through
+// ERotation::FromBytes: a value that is not a finite number is refused with a
+// console line and the destination left as it was.
 bool ReadRotation(FILE* stream, ERotation* rotation);
 
 // Vectors are any record with float members x, y, z.

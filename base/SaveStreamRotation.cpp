@@ -1,35 +1,25 @@
-// The orientation's 116 saved bytes. ERotation is a plain record of 29 floats
-// (quaternion, matrix, forward, right, up) in that order with no padding, as its
-// own header asserts; its floats are taken in memory order and each written
-// little-endian. Copying through bytes needs no more than a pointer to it.
+// The orientation's 116 saved bytes on a save stream, through ERotation's own
+// codec, so that every saved orientation is written one way and read with
+// one check: a NaN or an infinity is refused, the destination left as it was.
 #include "base/SaveStream.h"
 
-#include <cstring>
+#include "base/Console.h"
+#include "base/ERotation.h"
 
-namespace {
+#include <cstdint>
 
-// What a null rotation is written as: quaternion (0,0,0,1), identity matrix,
-// forward (0,0,1), right (1,0,0), up (0,1,0).
-constexpr float kIdentity[kSavedRotationFloats] = {
-    0, 0, 0, 1,
-    1, 0, 0, 0,  0, 1, 0, 0,  0, 0, 1, 0,  0, 0, 0, 1,
-    0, 0, 1,
-    1, 0, 0,
-    0, 1, 0,
-};
-
-} // namespace
+static_assert(ERotation::kBytes == size_t(kSavedRotationBytes));
 
 bool WriteRotation(FILE* stream, const ERotation* rotation) {
-    float values[kSavedRotationFloats];
-    if (rotation) std::memcpy(values, static_cast<const void*>(rotation), sizeof values);
-    else std::memcpy(values, kIdentity, sizeof values);
-    return WriteFloats(stream, values, kSavedRotationFloats);
+    uint8_t bytes[ERotation::kBytes];
+    (rotation ? *rotation : kIdentityRotation).ToBytes(bytes);
+    return WriteBytes(stream, bytes, int(sizeof bytes));
 }
 
 bool ReadRotation(FILE* stream, ERotation* rotation) {
-    float values[kSavedRotationFloats];
-    if (!rotation || !ReadFloats(stream, values, kSavedRotationFloats)) return false;
-    std::memcpy(static_cast<void*>(rotation), values, sizeof values);
-    return true;
+    uint8_t bytes[ERotation::kBytes];
+    if (!rotation || !ReadBytes(stream, bytes, int(sizeof bytes))) return false;
+    if (rotation->FromBytes(bytes)) return true;
+    Console.Print("ReadRotation: an orientation in the stream is not a number");
+    return false;
 }

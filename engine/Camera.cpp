@@ -187,8 +187,32 @@ void Camera::UpdateListener() {
     SoundMgr.CommitDeferredSettings();
 }
 
+namespace {
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The block's floats, vectors and orientations, in no particular order: a
+// block holding a NaN or an infinity is neither written nor taken.
+bool AllFinite(const class Camera& c, const ERotation& savedViewAgain) {
+    for (float v : {c.m_fAuxLength1, c.m_fAux1, c.m_fAux2, c.m_fFarZ, c.m_fAuxLength2, c.m_fOrthoHeight})
+        if (!std::isfinite(v)) return false;
+    for (const ERotation* r : {&c.m_ViewRotation, &c.m_SavedViewRotation, &savedViewAgain, &c.m_Rotation,
+                               &c.m_SavedRotation})
+        if (!r->AllFinite()) return false;
+    for (const Vec3* v : {&c.m_vForward, &c.m_vLookAt, &c.m_vAuxDirection, &c.m_vPosition, &c.m_vRight, &c.m_vUp})
+        if (!Finite(*v)) return false;
+    return true;
+}
+
+} // namespace
+
 bool Camera::Save(FILE* s) const {
     if (!s) return false;
+    // What the loader would refuse is not written: the save fails instead.
+    if (!AllFinite(*this, m_SavedViewRotation)) {
+        Console.Print("Camera::Save: the camera holds a value that is not a number");
+        return false;
+    }
     return WriteBool(s, m_bNotInCutScene) && WriteBool(s, m_bOrtho) &&
            WriteInt(s, static_cast<int32_t>(m_BackgroundColor)) && WriteFloat(s, m_fAuxLength1) &&
            WriteFloat(s, m_fAux1) && WriteFloat(s, m_fAux2) && WriteFloat(s, m_fFarZ) &&
@@ -213,6 +237,10 @@ bool Camera::Load(FILE* s) {
               ReadRotation(s, &c.m_SavedRotation) && ReadVector(s, &c.m_vForward) && ReadVector(s, &c.m_vLookAt) &&
               ReadVector(s, &c.m_vAuxDirection) && ReadVector(s, &c.m_vPosition) && ReadVector(s, &c.m_vRight) &&
               ReadVector(s, &c.m_vUp);
+    if (ok && !AllFinite(c, savedViewAgain)) {
+        Console.Print("Camera::Load: the camera block of the saved game holds a value that is not a number");
+        return false;
+    }
     if (!ok) {
         Console.Print("Camera::Load: the camera block of the saved game is damaged");
         return false;

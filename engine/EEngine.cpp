@@ -730,6 +730,9 @@ void EEngine::GetObjectSound(HOBJECT h, char* file, int fileCapacity, float* ran
 void EEngine::SetLightmapTexture(HOBJECT h, const char* name) {
     if (!h || h->m_nType != OT_MESH) return;
     CopyText(h->m_szLightmapTexture, sizeof h->m_szLightmapTexture, name ? name : "");
+    // The mesh takes the texture's id: the passes that light surfaces leave a
+    // lightmapped one out, its light being in its lightmap.
+    if (auto* mesh = static_cast<EMesh*>(h->pObject)) mesh->SetLightmapTexture(h->m_szLightmapTexture);
 }
 
 const char* EEngine::GetLightmapTexture(HOBJECT h) {

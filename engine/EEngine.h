@@ -222,7 +222,9 @@ public:
     // --- saved games, hits, explosions, screenshots ---
     // The engine's block of a saved game: every world object in slot order
     // with its records, then the direction pointer (engine/EEngineSave.cpp).
-    void Save(FILE* stream);
+    // False, with a console line and nothing written, when an object cannot
+    // be written whole or the block would not load back.
+    bool Save(FILE* stream);
     // Reads the block and makes the live world match it; false, with a console
     // line and the world unchanged, when the block is damaged or cut short.
     bool Load(FILE* stream);

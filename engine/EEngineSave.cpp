@@ -1,7 +1,9 @@
 // The engine's block of a saved game: every world object in slot order with
 // its records, the rigid body's and the skinned mesh's blocks, then the
 // direction pointer. Loading reads and checks the whole block before it
-// touches the world, so a damaged or cut-short block changes nothing.
+// touches the world, so a damaged or cut-short block changes nothing; saving
+// reads its own block back through the same checks, so a save the game could
+// not load again is never handed on as good.
 #include "engine/EEngine.h"
 
 #include "base/Console.h"
@@ -138,7 +140,8 @@ struct SavedBlock {
 // first fault ends the read with one console line.
 class BlockScan {
 public:
-    explicit BlockScan(FILE* stream) : m_pStream(stream) {}
+    // who: the start of the console line a refusal prints.
+    BlockScan(FILE* stream, const char* who) : m_pStream(stream), m_pWho(who) {}
 
     bool Read(SavedBlock& block) {
         m_pBlock = &block;
@@ -333,14 +336,15 @@ private:
     bool Refuse(const char* why) {
         char line[256];
         if (m_nObject > 0)
-            std::snprintf(line, sizeof line, "Engine.Load: saved game refused at object %d: %s", m_nObject, why);
+            std::snprintf(line, sizeof line, "%s at object %d: %s", m_pWho, m_nObject, why);
         else
-            std::snprintf(line, sizeof line, "Engine.Load: saved game refused: %s", why);
+            std::snprintf(line, sizeof line, "%s: %s", m_pWho, why);
         Console.Print(line);
         return false;
     }
 
     FILE* m_pStream;
+    const char* m_pWho;
     const SavedBlock* m_pBlock = nullptr;   // the objects read so far
     int m_nObject = 0;
 };
@@ -579,24 +583,56 @@ void ApplyBlock(EEngine& engine, const SavedBlock& block) {
 
 }  // namespace
 
-void EEngine::Save(FILE* stream) {
-    if (!stream) return;
+bool EEngine::Save(FILE* stream) {
+    if (!stream) return false;
+    // The block is made on a scratch file and read back through the load's
+    // own checks before a byte of it reaches the stream: a block the game
+    // could not load again fails the save instead of replacing a good one.
+    FILE* scratch = std::tmpfile();
+    if (!scratch) {
+        Console.Print("Engine.Save: no scratch file to make the block on");
+        return false;
+    }
+    bool whole = true;
     for (ObjectSlot& slot : m_Objects) {
         if (!slot.m_bUsed || !slot.m_bWorldObject) continue;
-        if (!WriteObject(*this, &slot, stream)) Console.PrintConcat2("Engine.Save: object not written whole: ", slot.m_szName);
+        if (!WriteObject(*this, &slot, scratch)) {
+            Console.PrintConcat2("Engine.Save: object not written whole: ", slot.m_szName);
+            whole = false;
+            break;
+        }
     }
     std::vector<uint8_t> trailer;
     ByteWriter out(trailer);
     out.WriteU8(0);
     out.WriteI32(EngineObject.m_nDirectionPointer);
     plat::WriteVector(out, EngineObject.m_vDirectionPointer);
-    WriteBytes(stream, trailer.data(), int(trailer.size()));
+    whole = whole && WriteBytes(scratch, trailer.data(), int(trailer.size())) && std::fflush(scratch) == 0;
+
+    std::vector<uint8_t> bytes;
+    const long size = whole ? std::ftell(scratch) : -1;
+    if (size > 0) {
+        bytes.resize(size_t(size));
+        std::rewind(scratch);
+        whole = std::fread(bytes.data(), 1, bytes.size(), scratch) == bytes.size();
+    } else {
+        whole = false;
+    }
+    if (whole) {
+        std::rewind(scratch);
+        SavedBlock block;
+        whole = BlockScan(scratch, "Engine.Save: the block would not load back").Read(block) &&
+                std::ftell(scratch) == size;
+    }
+    std::fclose(scratch);
+    if (!whole) return false;
+    return WriteBytes(stream, bytes.data(), int(bytes.size()));
 }
 
 bool EEngine::Load(FILE* stream) {
     if (!stream) return false;
     SavedBlock block;
-    if (!BlockScan(stream).Read(block)) return false;
+    if (!BlockScan(stream, "Engine.Load: saved game refused").Read(block)) return false;
     ApplyBlock(*this, block);
     return true;
 }

@@ -272,6 +272,14 @@ void CBronie::RemoveAllWeapons() {
 
 bool CBronie::Save(FILE* stream) {
     if (!stream) return false;
+    // What the loader would refuse is not written: the save fails instead.
+    bool finite = m_WeaponOrientation.AllFinite() && std::isfinite(m_vWeaponPosition.x) &&
+                  std::isfinite(m_vWeaponPosition.y) && std::isfinite(m_vWeaponPosition.z);
+    for (float* value : StoredFloats(*this)) finite = finite && std::isfinite(*value);
+    if (!finite) {
+        Console.Print("CBronie::Save: the weapons hold a value that is not a number");
+        return false;
+    }
     bool ok = true;
     for (bool flag : {m_bAiming, m_bFovRefresh, m_bHidden, m_bMeleeLanded, m_bAnimLoop, m_bLightOn,
                       m_bSecondBlowQueued, m_bFireHeld})

@@ -47,6 +47,7 @@ void CMainGame::Reset() {
     m_Cursor.Release();
     m_ScreenPicture.Release();
     m_bInitialized = m_bAutosaveDone = false;
+    m_iAutoSaveRetryFrame = 0;
     m_szMusicName[0] = m_szAmbientName[0] = m_szNextWorld[0] = 0;
     m_pAmbientSound = nullptr;
     std::memset(m_szEndText, 0, sizeof m_szEndText);
@@ -155,6 +156,7 @@ void CMainGame::OnEnterWorld() {
     m_EndDemoPicture.Load("misc\\bmp\\end_screen.bmp", GameSettings.screenwidth, GameSettings.screenheight);
     m_bLevelEndActive = false;
     m_bAutosaveDone = false;
+    m_iAutoSaveRetryFrame = 0;
     m_bEndGameActive = false;
     GameAI.UnsetVariable("multi_end");
     TraceTechs("exiting CMainGame::OnEnterWorld");
@@ -291,13 +293,14 @@ void CMainGame::GameplayStep() {
 }
 
 // One automatic save per world entry, none in a world entered from a save, and
-// never while a scene or a script holds the camera.
+// never while a scene or a script holds the camera. One that was refused or
+// could not be written is tried again a while later, until one is made.
 void CMainGame::AutoSaveStep() {
-    if (worldFrame < kFrameAutoSave || CutScene.IsPlaying() || Engine.m_bCameraForced || m_bAutosaveDone ||
-        SaveMgr.m_bLoadedFromSave)
+    if (worldFrame < kFrameAutoSave || worldFrame < m_iAutoSaveRetryFrame || CutScene.IsPlaying() ||
+        Engine.m_bCameraForced || m_bAutosaveDone || SaveMgr.m_bLoadedFromSave)
         return;
-    SaveMgr.AutoSave();
-    m_bAutosaveDone = true;
+    if (SaveMgr.AutoSave()) m_bAutosaveDone = true;
+    else m_iAutoSaveRetryFrame = worldFrame + kAutoSaveRetryFrames;
 }
 
 void CMainGame::SprawdzLicznik() {

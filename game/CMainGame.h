@@ -34,6 +34,7 @@ public:
     static constexpr uint32_t kFrameScripts = 151;       // scripts on, music; play updates from here
     static constexpr uint32_t kFirstDrawnFrame = 200;    // the world is drawn from this frame on
     static constexpr uint32_t kFrameAutoSave = 220;      // the automatic save from here
+    static constexpr uint32_t kAutoSaveRetryFrames = 300;  // after a refused or failed one, the next try
     static constexpr uint32_t kFrameStartHold = 300;     // every player of modes 1-3 waits here
     static constexpr float kEndDemoSeconds = 15.0f;      // the end-of-demo screen, then quit
     static constexpr float kCoCSize = 6.0f;              // depth of field during play
@@ -128,6 +129,7 @@ public:
 
     bool m_bInitialized = false;
     bool m_bAutosaveDone = false;
+    uint32_t m_iAutoSaveRetryFrame = 0;   // no automatic save is tried before this world frame
     char m_szMusicName[kNameBytes] = "";
     char m_szAmbientName[kNameBytes] = "";
     strSound* m_pAmbientSound = nullptr;

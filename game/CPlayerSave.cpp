@@ -100,15 +100,33 @@ void VisitBlock(Player& p, Visitor& v) {
     v.Vector(p.m_vVelocity);
 }
 
+// Writes every field; a value that is not a finite number, which the reader
+// would refuse, marks the block unwritable.
 struct BlockWriter {
     FILE* f;
     bool ok = true;
+    bool finite = true;
+    void Check(float x) { finite = finite && std::isfinite(x); }
     void Bool(bool b) { ok = ok && WriteBool(f, b); }
-    void Time(double t) { ok = ok && WriteFloat(f, float(t)); }
-    void Float(float x) { ok = ok && WriteFloat(f, x); }
+    void Time(double t) {
+        Check(float(t));
+        ok = ok && WriteFloat(f, float(t));
+    }
+    void Float(float x) {
+        Check(x);
+        ok = ok && WriteFloat(f, x);
+    }
     void Int(int32_t i) { ok = ok && WriteInt(f, i); }
-    void Rotation(const ERotation& r) { ok = ok && WriteRotation(f, &r); }
-    void Vector(const Vec3& v) { ok = ok && WriteVector(f, &v); }
+    void Rotation(const ERotation& r) {
+        finite = finite && r.AllFinite();
+        ok = ok && WriteRotation(f, &r);
+    }
+    void Vector(const Vec3& v) {
+        Check(v.x);
+        Check(v.y);
+        Check(v.z);
+        ok = ok && WriteVector(f, &v);
+    }
 };
 
 // Reads every field; a short stream or a value that is not a finite number
@@ -145,6 +163,10 @@ bool CPlayer::SaveGame(FILE* stream) const {
     if (!stream) return false;
     BlockWriter w{stream};
     VisitBlock(*this, w);
+    if (!w.finite) {
+        Console.Print("CPlayer::SaveGame: the player holds a value that is not a number");
+        return false;
+    }
     uint8_t status[PlayerStatus::kBytes];
     PlayerStatus.ToBytes(status);
     return w.ok && WriteBytes(stream, status, sizeof status);

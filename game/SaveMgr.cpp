@@ -122,7 +122,7 @@ bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char*
     bool ok = WriteInt(f, kVersion) && WriteBool(f, GameSettings.m_bFirstHero) && WriteInt(f, GameSettings.Difficulty) &&
               WriteString(f, Engine.m_szCurrentWorld) && WriteString(f, text) &&
               WriteBytes(f, stamp.data(), int(stamp.size()));
-    if (ok) Engine.Save(f);
+    ok = ok && Engine.Save(f);
     ok = ok && MainGame.SaveGame(f) && ItemMgr.SaveGame(f) && Bronie.Save(f) && Player.SaveGame(f) && Camera.Save(f) &&
          PostacMgr.Save(f) && GameAI.SaveGame(f);
     if (ok) FX.Save(f);
@@ -135,17 +135,17 @@ bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char*
     return ok && std::fflush(f) == 0 && !std::ferror(f);
 }
 
-void SaveMgr::Save(const char* name, bool quick, const char* description) {
-    if (!name || !name[0]) return;
+bool SaveMgr::Save(const char* name, bool quick, const char* description) {
+    if (!name || !name[0]) return false;
     bool silent = false;
     if (const char* refusal = SaveRefusal(&silent)) {
         if (!silent) savefile::ShowMessage(refusal);
-        return;
+        return false;
     }
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
     if (!savefile::MakePaths(name, savePath, picturePath)) {
         savefile::ShowMessage(">S20");
-        return;
+        return false;
     }
     plat::MakeFolder("save");
 
@@ -155,44 +155,54 @@ void SaveMgr::Save(const char* name, bool quick, const char* description) {
     FILE* stream = std::tmpfile();
     bool ok = stream && WriteSaveStream(stream, name, quick, description) && savefile::StreamBytes(stream, bytes);
     if (stream) std::fclose(stream);
-    if (!ok) Console.PrintConcat2("Save failed while writing the game: ", savePath);
-    if (ok && m_Thumbnail.GetSurface()) {
-        ok = m_Thumbnail.Save(picturePath);
-        if (!ok) Console.PrintConcat2("Can't write save picture ", picturePath);
-    }
-    if (ok) {
+    if (!ok) {
+        Console.PrintConcat2("Save failed while writing the game: ", savePath);
+    } else {
         ok = plat::WriteFileAtomic(savePath, bytes.data(), bytes.size());
         if (!ok) Console.PrintConcat2("Can't open save output file ", savePath);
     }
     if (!ok) {
+        // The old save and its picture stay together as they were.
         savefile::ShowMessage(">S20");
-        return;
+        return false;
+    }
+    // The picture only once the save is in place; the save stands without it.
+    // A picture of an earlier save in this slot is not left to stand for it.
+    if (!m_Thumbnail.GetSurface() || !m_Thumbnail.Save(picturePath)) {
+        if (m_Thumbnail.GetSurface()) Console.PrintConcat2("Can't write save picture ", picturePath);
+        if (plat::FileExists(picturePath) && !plat::IsFolder(picturePath)) plat::DeleteFile(picturePath);
     }
     savefile::ShowMessage(">S21");
     std::memset(Mouse.m_Current.buttons, 0, sizeof Mouse.m_Current.buttons);
+    return true;
 }
 
 void SaveMgr::QuickSave() {
     NoteCall("SaveMgr::QuickSave");
-    SaveNow(kQuickName);
+    SaveNow(kQuickName, true);
 }
 
-void SaveMgr::AutoSave() {
+bool SaveMgr::AutoSave() {
     NoteCall("SaveMgr::AutoSave");
     ++m_nAutoSavesRequested;
-    if (SaveNow(kAutoName)) Console.Print("AutoSave created");
+    // Nobody asked for this one: a refusal is not shown, the game tries again.
+    if (!SaveNow(kAutoName, false)) return false;
+    Console.Print("AutoSave created");
+    return true;
 }
 
-bool SaveMgr::SaveNow(const char* name) {
+bool SaveMgr::SaveNow(const char* name, bool sayRefusal) {
     if (Multi.m_iNetMode != 0 || PlayerStatus.m_bDead || Panel.m_bMissionLost) return false;
+    bool silent = false;
+    if (!sayRefusal && SaveRefusal(&silent)) return false;
     // The picture of this moment, and the mouse as it is (less its buttons) for the trailer.
     CaptureThumbnail();
     Mouse.SaveStats();
     m_MouseStats = Mouse.m_Current;
-    Save(name, false, nullptr);
+    const bool saved = Save(name, false, nullptr);
     Mouse.RestoreStats();
     ReleaseThumbnail();
-    return true;
+    return saved;
 }
 
 void SaveMgr::CaptureThumbnail() {

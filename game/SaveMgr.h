@@ -63,9 +63,13 @@ public:
     bool GetSaveWorld(const char* name, char* out, int capacity);
 
     // --- saving (SaveMgr.cpp) ---
-    void Save(const char* name, bool quick, const char* description);
+    // True when the save file was written whole and put in place (its
+    // picture beside it is not needed for that); false when refused or failed,
+    // the earlier save of that name then left as it was.
+    bool Save(const char* name, bool quick, const char* description);
     void QuickSave();
-    void AutoSave();
+    // True when the automatic save was written; "AutoSave created" then.
+    bool AutoSave();
     // The whole save, header to trailer, onto a stream: the file's bytes and
     // the in-memory copy a failed load returns to.
     bool WriteSaveStream(FILE* stream, const char* name, bool quick, const char* description);
@@ -73,7 +77,10 @@ public:
     void ReleaseThumbnail() { m_Thumbnail.Release(); }
 
     // --- loading (SaveMgrLoad.cpp) ---
-    void Load(const char* name);
+    // True when the save was laid over the game. False when it was refused
+    // or found damaged: a game that ran goes on as it was; without one, a
+    // world entered for the save is left again, so none is running.
+    bool Load(const char* name);
     void QuickLoad();
     void AutoLoad();
 
@@ -92,9 +99,10 @@ public:
 
 private:
     // A quick or automatic save: nothing in multiplayer, while the player is
-    // dead or the mission is lost (false then); else the screen's picture
-    // beside it.
-    bool SaveNow(const char* name);
+    // dead or the mission is lost; else the screen's picture beside it. True
+    // when the save was written. Without sayRefusal any other refusal is
+    // silent and comes before the screen is taken.
+    bool SaveNow(const char* name, bool sayRefusal);
     // Null when a save may be made now; else the key of the subtitle that
     // says why not, or an empty key with silent set when nothing is shown.
     const char* SaveRefusal(bool* silent) const;

@@ -1,7 +1,9 @@
 // The save manager's loading side. A save's header and world name are checked
 // before the running game is touched; the running game is then kept in memory
 // by the same writer a save uses, so that a block found damaged halfway puts
-// the game back where it was, its world included.
+// the game back where it was, its world included. With no game running (the
+// title menu) there is nothing to go back to: a world entered for a save
+// found damaged is left again.
 #include "game/SaveMgr.h"
 
 #include "app/CmdMgr.h"
@@ -95,6 +97,20 @@ bool ReadBlock(bool read, const char* block) {
     return read;
 }
 
+// A load that failed with no game before it: the world entered for it is
+// left and what its blocks laid over the game is cleared, so the title menu
+// stands with no world running, as before the load.
+void LeaveHalfLoadedGame(bool hero, int32_t difficulty) {
+    if (Engine.m_bWorldLoaded) Engine.ProcessStartWorld(nullptr);
+    Engine.m_szCurrentWorld[0] = '\0';
+    ClearRunningGame();
+    MainGame.worldFrame = 0;
+    SaveMgr.m_bLoadedFromSave = false;
+    SaveMgr.m_bBlocksLoading = false;
+    GameSettings.m_bFirstHero = hero;
+    GameSettings.Difficulty = difficulty;
+}
+
 } // namespace
 
 namespace savefile {
@@ -108,7 +124,7 @@ bool LoadBlocks(FILE* f, const Header& header) {
     SaveMgr.m_bBlocksLoading = true;
     GameSettings.m_bFirstHero = header.hero;
     GameSettings.Difficulty = header.difficulty;
-    if (CompareNoCase(header.world, Engine.m_szCurrentWorld) != 0) {
+    if (!Engine.m_bWorldLoaded || CompareNoCase(header.world, Engine.m_szCurrentWorld) != 0) {
         // Another world: it is entered now, before its objects' records are read.
         if (!Engine.ProcessStartWorld(header.world)) {
             Console.PrintConcat2("Saved game's world cannot be entered: ", header.world);
@@ -169,21 +185,23 @@ bool ReadLoadableHeader(FILE* f, const char* path, Header& header) {
 
 } // namespace savefile
 
-void SaveMgr::Load(const char* name) {
-    if (!name || !name[0] || Multi.m_iNetMode != 0) return;
+bool SaveMgr::Load(const char* name) {
+    if (!name || !name[0] || Multi.m_iNetMode != 0) return false;
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
-    if (!savefile::MakePaths(name, savePath, picturePath)) return;
+    if (!savefile::MakePaths(name, savePath, picturePath)) return false;
     FILE* f = plat::OpenFile(savePath, "rb");
     if (!f) {
         savefile::ShowMessage(">S13");
-        return;
+        return false;
     }
     savefile::Header header;
     if (!savefile::ReadLoadableHeader(f, savePath, header)) {
         std::fclose(f);
         savefile::ShowMessage(">S14");
-        return;
+        return false;
     }
+    const bool heroBefore = GameSettings.m_bFirstHero;
+    const int32_t difficultyBefore = GameSettings.Difficulty;
 
     // The game as it runs now, kept to go back to if a block turns out damaged.
     RunningGame before;
@@ -204,7 +222,7 @@ void SaveMgr::Load(const char* name) {
             std::fclose(f);
             Console.Print("Saved game not loaded: the running game could not be kept to return to");
             savefile::ShowMessage(">S14");
-            return;
+            return false;
         }
     }
 
@@ -213,11 +231,13 @@ void SaveMgr::Load(const char* name) {
     if (loaded) {
         if (!Menu.IsOn()) savefile::ShowMessage(">S15");
     } else {
-        Console.PrintConcat2("Saved game not loaded, the game goes on where it was: ", savePath);
         if (!before.stream) {
+            Console.PrintConcat2("Saved game not loaded, no game is running: ", savePath);
+            LeaveHalfLoadedGame(heroBefore, difficultyBefore);
             savefile::ShowMessage(">S14");
-            return;   // nothing ran before it: the menu stays
+            return false;
         }
+        Console.PrintConcat2("Saved game not loaded, the game goes on where it was: ", savePath);
         std::rewind(before.stream);
         savefile::Header own;
         const bool back = savefile::ReadHeader(before.stream, own) && savefile::LoadBlocks(before.stream, own);
@@ -245,6 +265,7 @@ void SaveMgr::Load(const char* name) {
         Panel.m_bLetterbox = before.letterbox;
         Panel.m_bMissionLost = before.missionLost;
     }
+    return loaded;
 }
 
 void SaveMgr::DrawLoadingFrame(const char* picture) {

@@ -181,7 +181,8 @@ public:
     // What the object's construction and destruction stand for in the
     // program's life: Create reads "scripts\texture_substitutes.txt", Destroy
     // frees the descriptions and the substitutes (not the textures). The data
-    // root must be set first, so the program entry and the tests call them.
+    // root must be set first, so the program's start and end call them
+    // (BeginProgram and EndProgram, app/WinMain.h), as do the tests.
     void Create();
     void Destroy();
     // Scans the data tree, reads "scripts\textures.txt" and pairs .tga and .dds.

@@ -4,7 +4,8 @@
 // broken cask, generator and pillar) into OUTDIR/meshes/testroom, the
 // courtyard's (ground, walls, crate, oil drum, rain marker, free-standing
 // wall) into OUTDIR/meshes/courtyard, an explosion's debris into
-// OUTDIR/meshes/fx, the shooting range's hall, board and pool into
+// OUTDIR/meshes/fx, the shooting range's hall, board, pool and notice board
+// (with its lightmap coordinates) into
 // OUTDIR/meshes/strzelnica and the Siberian hall, ledge, ladder and switch into
 // OUTDIR/meshes/syberia, as binary .x files.
 // The build runs it into data/.

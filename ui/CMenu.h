@@ -229,8 +229,13 @@ public:
     // A new game in the Part's order: menu off, new-game world, weapons and
     // items cleared, AI reset, status and statistics, session host byte 0.
     void StartNewGame();
-    // Selects the slot at first visible + row (the new-save entry on the save page's first row).
+    // Selects the slot drawn at first visible + row (the new-save entry on the
+    // save page's first row). Rows and the first visible slot count only the
+    // slots the list draws: those with a description.
     void SelectSlot();
+    // Back to the main page with a line saying why (a saved game that could
+    // not be loaded with no game running to go back to).
+    void ReturnToTitle(const char* notice);
     void PressSlotList();             // the button went down on page 3 or 4
     void PressHeroAndDifficulty();    // pages 1 and 15, while the button is down
     void DrawSlotPage();              // pages 3 and 4: thumbnail, scroll bar, arrows, slot rows
@@ -308,11 +313,12 @@ public:
     float m_fClickTimer = 0.0f;       // since the last row click
     bool m_bDoubleClick = false;
 
-    uint32_t m_iFirstSlot = 0;        // first visible save slot
+    char m_szNotice[submenu::kTextBytes] = "";   // the next main page's message line; shown once
+    uint32_t m_iFirstSlot = 0;        // first visible save slot (counting the listed ones)
     uint32_t m_iSelectedRow = 0;      // within the visible rows
     ESurface m_SlotThumbnail;
     SaveSlot* m_pSelectedSlot = nullptr;
-    int32_t m_nSlots = 0;
+    int32_t m_nSlots = 0;             // listed slots: those the list draws
     int32_t m_nVisibleRows = kVisibleRows;
     bool m_bOverwriteConfirm = false;
     bool m_bDeleteConfirm = false;

@@ -88,12 +88,29 @@ void ForgetSelectedHost() {
     Multi.m_bHostSelected = false;
 }
 
-// The slot at this position of the list (0 the head); null past its end.
-SaveSlot* SlotAt(uint32_t index) {
-    SaveSlot* slot = SaveMgr.m_pFileList;
-    for (uint32_t i = 0; slot && i < index; ++i) slot = slot->next;
-    return slot;
+// The list draws a slot only with a description: a file that cannot be read
+// or is of another version has none, and takes no row. Positions in the list
+// count these slots alone, so the row lit is the slot acted on.
+bool Listed(const SaveSlot* slot) { return slot->description[0] != '\0'; }
+
+// The listed slot at this position (0 the first); null past the last.
+SaveSlot* ListedSlotAt(uint32_t index) {
+    for (SaveSlot* slot = SaveMgr.m_pFileList; slot; slot = slot->next) {
+        if (!Listed(slot)) continue;
+        if (index == 0) return slot;
+        --index;
+    }
+    return nullptr;
 }
+
+int32_t ListedSlots() {
+    int32_t count = 0;
+    for (const SaveSlot* slot = SaveMgr.m_pFileList; slot; slot = slot->next) count += Listed(slot) ? 1 : 0;
+    return count;
+}
+
+// The main page's message line, under the buttons.
+constexpr float kNoticeX = 512.0f, kNoticeY = 660.0f;
 
 // The two files of a save; a failure is said, the rescan shows the rest.
 void DeleteSaveFiles(const SaveSlot& slot) {
@@ -129,6 +146,16 @@ void CMenu::BuildMainPage() {
         AddEntry(kButton, Text(row.key), kColumnX, y, kTextSize, false, row.slot, row.greyed, false, false);
         y += kColumnPitch;
     }
+    if (m_szNotice[0]) {
+        AddEntry(kLabel, m_szNotice, kNoticeX, kNoticeY, kTextSize, true, -1, false, false, false);
+        m_szNotice[0] = '\0';
+    }
+}
+
+void CMenu::ReturnToTitle(const char* notice) {
+    On();
+    if (!m_bOn) return;
+    CopyText(m_szNotice, sizeof m_szNotice, notice ? notice : "");
 }
 
 void CMenu::OnMainPageRelease(int id) {
@@ -234,12 +261,10 @@ void CMenu::DrawNewGameTexts() {
 // ---- pages 3 and 4, load and save ----
 
 void CMenu::BuildSlotPage(bool save) {
-    m_nSlots = SaveMgr.ScanSaves();
-    if (save) {
-        SaveMgr.AddNewSlotEntry();
-        ++m_nSlots;
-    }
-    m_pSelectedSlot = SaveMgr.m_pFileList;
+    SaveMgr.ScanSaves();
+    if (save) SaveMgr.AddNewSlotEntry();
+    m_nSlots = ListedSlots();
+    m_pSelectedSlot = ListedSlotAt(0);
     m_iFirstSlot = 0;
     m_iSelectedRow = 0;
 
@@ -269,7 +294,7 @@ void CMenu::SelectSlot() {
         plat::DeleteFile(kThumbnailFile);
         m_pSelectedSlot = SaveMgr.m_pFileList;
     } else {
-        m_pSelectedSlot = SlotAt(m_iFirstSlot + m_iSelectedRow);
+        m_pSelectedSlot = ListedSlotAt(m_iFirstSlot + m_iSelectedRow);
         if (!m_pSelectedSlot) return;
         m_SlotThumbnail.Load(m_pSelectedSlot->picturePath, width, height);
     }
@@ -334,10 +359,10 @@ void CMenu::DrawSlotPage() {
     }
 
     // The rows: a slot without a description takes no row.
-    const SaveSlot* slot = SlotAt(m_iFirstSlot);
+    const SaveSlot* slot = ListedSlotAt(m_iFirstSlot);
     int32_t rows = 0;
     for (; slot && rows < m_nVisibleRows; slot = slot->next) {
-        if (!slot->description[0]) continue;
+        if (!Listed(slot)) continue;
         const uint32_t color = uint32_t(rows) == m_iSelectedRow ? kColorPressed : kColorGrey;
         DrawShadowedText(slot->description, kListLeft, kRowTextTop + kRowPitch * float(rows), color, kRowTextSize,
                          false, false);
@@ -372,7 +397,9 @@ void AnswerSlotQuestion(CMenu& menu, int id) {
 }
 
 // Loads the selected slot when its file passes the check; the menu stays
-// open otherwise (the save manager says why).
+// open otherwise (the save manager says why). A save found damaged while it
+// loads puts a running game back as it was; with none to go back to, the
+// title menu opens again and says the save could not be loaded.
 void LoadSelectedSlot(CMenu& menu) {
     if (!menu.m_pSelectedSlot) return;
     char name[SaveSlot::kTextBytes];
@@ -380,7 +407,8 @@ void LoadSelectedSlot(CMenu& menu) {
     if (!SaveMgr.CheckSaveFile(name)) return;
     ForgetSelectedHost();
     menu.Off();
-    SaveMgr.Load(name);
+    if (SaveMgr.Load(name) || Engine.m_bWorldLoaded) return;
+    menu.ReturnToTitle(Text(">S14"));
 }
 
 // Saves into the selected slot: a new save at once, an existing one after

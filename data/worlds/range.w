@@ -23,6 +23,25 @@ name basen
 flags 13
 ambient_light_idx 0
 
+mesh meshes\strzelnica\tablica.x
+name tablica_lewa
+xpos -400.000000
+ypos 140.000000
+zpos 900.000000
+rotation_angles 0.000000 0.000000 0.000000
+flags 13
+ambient_light_idx 0
+mesh_lightmap_texture tablica_lightmap.tga
+
+mesh meshes\strzelnica\tablica.x
+name tablica_prawa
+xpos 400.000000
+ypos 140.000000
+zpos 900.000000
+rotation_angles 0.000000 180.000000 0.000000
+flags 13
+ambient_light_idx 0
+
 mesh meshes\testroom\gamestartpoint.x
 name game_start_point
 xpos 0.000000

@@ -1,6 +1,7 @@
 // The built zorv program, run headless on a copy of the sample data tree: the
 // start-up trace, the console's first and last lines, a second instance, a
-// quit by SIGTERM, the cancelled start-up and a window that cannot be made.
+// quit by SIGTERM, the cancelled start-up, a window that cannot be made and a
+// data folder that cannot be used.
 #include "app/WinMain.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempTree.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -185,6 +187,52 @@ TEST(ZorvProgram, AWindowThatCannotBeMadeEndsWithAFailure) {
     EXPECT_TRUE(InOrder(trace, {"WinMain entry", "Window shown and updated!", "Window could not be created!"}))
         << data.Read("!techs.txt");
     EXPECT_FALSE(Contains(trace, "Window created"));
+}
+
+// A data folder that is missing, is a file or cannot be written is no second
+// copy running: the program says what is wrong on its error stream and fails,
+// leaving the place as it was.
+TEST(ZorvProgram, ADataFolderThatCannotBeUsedEndsWithAFailureThatSaysWhy) {
+    const fs::path top = test::MakeTempFolder("zorv-datafolder");
+    ASSERT_FALSE(top.empty());
+    const fs::path missing = top / "brak", file = top / "plik", readOnly = top / "tylko_do_odczytu";
+    std::ofstream(file) << "not a folder\n";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // Where the test runs with the right to write anywhere (as root), a
+    // read-only folder is still written: that case cannot be made then.
+    const bool readOnlyHolds = !std::ofstream(readOnly / "probe").is_open();
+    fs::remove(readOnly / "probe");
+
+    struct Case {
+        const char* what;
+        fs::path data;
+        const char* said;
+    } cases[] = {
+        {"missing", missing, " does not exist"},
+        {"a file", file, " is not a folder"},
+        {"read-only", readOnly, " cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.data == readOnly && !readOnlyHolds) {
+            std::printf("[ SKIPPED  ] the read-only data folder: this test may write into read-only folders\n");
+            continue;
+        }
+        Program run(c.data, {{"ZORV_STARTUP", "start"}});
+        ASSERT_TRUE(run.Started());
+        EXPECT_EQ(run.Wait(60s).Code(), kExitNoDataFolder) << run.Errors();
+        EXPECT_EQ(run.SanitizerReport(), "");
+        const std::string said = "zorv: the data folder " + c.data.string() + c.said;
+        EXPECT_NE(run.Errors().find(said), std::string::npos) << run.Errors();
+    }
+    EXPECT_FALSE(fs::exists(missing)) << "nothing is made where the folder should be";
+    EXPECT_EQ(test::ReadWholeFile(file), "not a folder\n");
+    EXPECT_TRUE(fs::is_empty(readOnly));
+
+    fs::permissions(readOnly, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(top);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Golden bytes of every save-stream encoding, and reads that fail cleanly.
 #include "base/SaveStream.h"
+#include "base/ERotation.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,40 @@ TEST(SaveStream, RotationKeepsItsBytesAndNullIsIdentity) {
     EXPECT_EQ(std::memcmp(back, raw, kSavedRotationBytes), 0);
     EXPECT_FALSE(ReadRotation(f, nullptr));
     std::fclose(f);
+}
+
+// The stream's orientation is ERotation's own codec: the bytes ToBytes gives,
+// and a NaN or an infinity anywhere in the 29 floats refused with the
+// destination unchanged and the stream past the value.
+TEST(SaveStream, RotationIsTheOrientationsCodecAndRefusesWhatIsNotANumber) {
+    const ERotation turned(0.5f, -0.25f, 0.125f);
+    uint8_t codec[ERotation::kBytes];
+    turned.ToBytes(codec);
+    FILE* f = std::tmpfile();
+    ASSERT_TRUE(WriteRotation(f, &turned));
+    EXPECT_EQ(StreamBytes(f), std::string(reinterpret_cast<const char*>(codec), sizeof codec));
+    std::fclose(f);
+
+    const uint32_t notNumbers[] = {0x7FC00000u, 0xFF800000u, 0x7F800000u};
+    for (size_t at : {size_t(0), size_t(12), size_t(16 + 15 * 4), size_t(ERotation::kBytes - 4)})
+        for (uint32_t bits : notNumbers) {
+            uint8_t bytes[ERotation::kBytes];
+            std::memcpy(bytes, codec, sizeof bytes);
+            for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(bits >> (8 * i));
+            FILE* in = std::tmpfile();
+            std::fwrite(bytes, 1, sizeof bytes, in);
+            const int32_t after = 7;
+            WriteInt(in, after);
+            std::rewind(in);
+            ERotation read(1.0f, 0.0f, 0.0f);
+            const ERotation before = read;
+            EXPECT_FALSE(ReadRotation(in, &read)) << at << " " << std::hex << bits;
+            EXPECT_EQ(read, before) << at;
+            int32_t next = 0;
+            EXPECT_TRUE(ReadInt(in, &next));
+            EXPECT_EQ(next, after) << "the stream stays in step";
+            std::fclose(in);
+        }
 }
 
 } // namespace

@@ -290,6 +290,45 @@ TEST(EngineSave, APlainMeshIsItsSlotItsPlacementAbsentRecordsAndItsBodyParameter
     EXPECT_EQ(Difference(SaveWorld(), b), "same");
 }
 
+// A block the load would refuse is not written: the save reads its own block
+// back first, and says which object and why; a stream that takes no bytes
+// fails the save as well.
+TEST(EngineSave, ABlockThatWouldNotLoadBackIsNotWrittenAndTheSaveFails) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(HOBJECT)> spoil;
+    } cases[] = {
+        {"a position", [nan](HOBJECT h) { h->m_vPosition.y = nan; }},
+        {"a velocity", [inf](HOBJECT h) { h->m_vVelocity.x = inf; }},
+        {"an orientation", [nan](HOBJECT h) { h->m_Rotation.quaternion.w = nan; }},
+    };
+    for (const Case& c : cases) {
+        SaveTree tree;
+        SaveTree::AddWorld(OT_MESH, "skrzynia", {1, 2, 3});
+        HOBJECT h = SaveTree::AddWorld(OT_MESH, "beczka", {4, 5, 6});
+        c.spoil(h);
+        FILE* f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(Engine.Save(f)) << c.what;
+        EXPECT_EQ(std::ftell(f), 0L) << c.what << ": nothing written";
+        std::fclose(f);
+        EXPECT_TRUE(RecentLinesHave("Engine.Save: the block would not load back at object 2: ")) << c.what;
+    }
+
+    SaveTree tree;
+    SaveTree::AddWorld(OT_MESH, "skrzynia", {1, 2, 3});
+    const std::string path = tree.Root() + "/read-only.bin";
+    FILE* make = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(make, nullptr);
+    std::fclose(make);
+    FILE* readOnly = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_FALSE(Engine.Save(readOnly));
+    std::fclose(readOnly);
+}
+
 TEST(EngineSave, EachOptionalRecordFollowsItsPresenceByteAndComesBack) {
     for (const RecordCase& c : RecordCases()) {
         SCOPED_TRACE(c.name);

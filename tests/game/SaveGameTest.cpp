@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,15 @@ namespace {
 
 class SaveGame : public SaveTree {
 protected:
+    // Whether a console line after the last mark begins with the text.
+    static void Mark() { Console.Print("-- mark --"); }
+    static bool SaidSinceMark(const std::string& start) {
+        const std::vector<std::string> lines = test::ConsoleLines();
+        auto mark = std::find(lines.rbegin(), lines.rend(), "-- mark --");
+        return std::find_if(lines.rbegin(), mark, [&](const std::string& l) { return l.rfind(start, 0) == 0; }) !=
+               mark;
+    }
+
     // A game in "worlds\a.w" in a state every block shows: the level-end
     // screen up, music, a far clip, a special meter, a script variable, the
     // mouse turned with its left button down.
@@ -188,6 +198,191 @@ TEST_F(SaveGame, AFailedWriteKeepsTheOldSaveByteForByte) {
     EXPECT_EQ(File("save/kept.sav"), before);
     EXPECT_EQ(Subtitle(), Text(">S20"));
     EXPECT_EQ(Line(0), "Can't open save output file save\\kept.sav");
+}
+
+// A game that holds a value its load would refuse (here a NaN that physics
+// or a script could leave) cannot be read back: the save fails as a save and
+// the earlier save of that name stays byte for byte.
+TEST_F(SaveGame, ASaveThatCouldNotBeReadBackFailsAndKeepsTheOldOne) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* line;   // the component's own console line
+    } cases[] = {
+        {"a world object",
+         [nan] {
+             const Vec3 nowhere{nan, 0, 0};
+             Engine.SetObjectPosition(Engine.FindObject("box1", false), &nowhere);
+         },
+         "Engine.Save: the block would not load back at object "},
+        {"the camera",
+         [nan] {
+             const Vec3 nowhere{0, nan, 0};
+             Camera.SetPosition(&nowhere);
+         },
+         "Camera::Save: the camera holds a value that is not a number"},
+        {"the weapons", [nan] { Bronie.m_vWeaponPosition.z = nan; },
+         "CBronie::Save: the weapons hold a value that is not a number"},
+        {"the player", [nan] { Player.m_ViewRotation.quaternion.x = nan; },
+         "CPlayer::SaveGame: the player holds a value that is not a number"},
+    };
+    for (const Case& c : cases) {
+        Play();
+        const Vec3 origin{};
+        Camera.SetPosition(&origin);
+        Bronie.m_vWeaponPosition = origin;
+        Player.m_ViewRotation = ERotation();
+        ASSERT_TRUE(SaveMgr.Save("kept", false, "First")) << c.what;
+        const Bytes before = File("save/kept.sav");
+        c.spoil();
+        Mark();
+        Clock().minute = 40;
+        EXPECT_FALSE(SaveMgr.Save("kept", false, "Second")) << c.what;
+        EXPECT_EQ(File("save/kept.sav"), before) << c.what;
+        EXPECT_EQ(Subtitle(), Text(">S20")) << c.what;
+        EXPECT_TRUE(SaidSinceMark(c.line)) << c.what;
+        EXPECT_TRUE(SaidSinceMark("Save failed while writing the game: save\\kept.sav")) << c.what;
+        Clock() = DefaultTime();
+    }
+}
+
+// The picture is written once the save is in place, and the save stands
+// without it: a picture that cannot be written is said on the console; a
+// picture of an earlier save of that name is not left beside the new one.
+TEST_F(SaveGame, APictureThatCannotBeWrittenLeavesTheSaveMade) {
+    Play();
+    Write("save/old.bmp", "an earlier save's picture");
+    ASSERT_TRUE(SaveMgr.Save("old", false, nullptr)) << "no screen to take: no picture";
+    EXPECT_TRUE(Exists("save/old.sav"));
+    EXPECT_FALSE(Exists("save/old.bmp"));
+
+    using namespace plat::gfx;
+    gfxtest::GlDevice gl(1024, 768);
+    REQUIRE_GL(gl);
+    g_pD3DInterface = gl.device.get();
+    struct Unpublish {
+        ~Unpublish() { g_pD3DInterface = nullptr; }
+    } unpublish;
+    gl.device->Clear(kClearTarget, 0xFF906030, 1.0f, 0);
+    SaveMgr.CaptureThumbnail();
+    ASSERT_NE(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
+    std::filesystem::create_directories(Root() + "/save/pictureless.bmp/inside");
+    EXPECT_TRUE(SaveMgr.Save("pictureless", false, "Kept"));
+    EXPECT_TRUE(Exists("save/pictureless.sav"));
+    EXPECT_EQ(Subtitle(), Text(">S21"));
+    EXPECT_TRUE(test::ConsoleHasLine("Can't write save picture save\\pictureless.bmp"));
+    EXPECT_TRUE(SaveMgr.Save("pictured", false, "Kept"));
+    EXPECT_GT(File("save/pictured.bmp").size(), 54u) << "a picture that can be written is";
+}
+
+// The automatic save that could not be made is not announced and not taken
+// as made: the game tries again a while later, and once it is made, never
+// again in this world. A refusal (a letterbox) is not shown, only waited out.
+TEST_F(SaveGame, AnAutoSaveThatWasNotMadeIsTriedAgainUntilItIs) {
+    const std::string blocker = Root() + "/save/_auto.sav" + std::string(plat::kAtomicTemporarySuffix);
+    struct Case {
+        const char* what;
+        std::function<void()> hold, release;
+    } cases[] = {
+        {"the file cannot be written", [&] { std::filesystem::create_directories(blocker); },
+         [&] { std::filesystem::remove(blocker); }},
+        {"a letterbox is up", [] { Panel.m_bLetterbox = true; }, [] { Panel.m_bLetterbox = false; }},
+    };
+    for (const Case& c : cases) {
+        Play();
+        MainGame.m_bLevelEndActive = false;
+        MainGame.m_bAutosaveDone = false;
+        SaveMgr.m_nAutoSavesRequested = 0;
+        std::filesystem::remove(Root() + "/save/_auto.sav");
+        Panel.SetSubtitleLines(nullptr, nullptr, nullptr);
+        c.hold();
+        Mark();
+        MainGame.Update();
+        EXPECT_EQ(SaveMgr.m_nAutoSavesRequested, 1) << c.what;
+        EXPECT_FALSE(Exists("save/_auto.sav")) << c.what;
+        EXPECT_FALSE(SaidSinceMark("AutoSave created")) << c.what;
+        EXPECT_FALSE(MainGame.m_bAutosaveDone) << c.what;
+        if (Panel.m_bLetterbox) EXPECT_EQ(Subtitle(), "") << c.what;
+
+        c.release();
+        for (uint32_t i = 1; i < CMainGame::kAutoSaveRetryFrames; ++i) MainGame.Update();
+        EXPECT_EQ(SaveMgr.m_nAutoSavesRequested, 1) << c.what << ": not every frame";
+        MainGame.Update();
+        EXPECT_EQ(SaveMgr.m_nAutoSavesRequested, 2) << c.what;
+        EXPECT_TRUE(Exists("save/_auto.sav")) << c.what;
+        EXPECT_TRUE(SaidSinceMark("AutoSave created")) << c.what;
+        EXPECT_TRUE(MainGame.m_bAutosaveDone) << c.what;
+        for (int i = 0; i < 400; ++i) MainGame.Update();
+        EXPECT_EQ(SaveMgr.m_nAutoSavesRequested, 2) << c.what << ": one made, none after";
+    }
+}
+
+// Every orientation, float and vector of the camera, the player's and the
+// weapons' blocks is checked as it is read: a save holding a NaN or an
+// infinity in one of them is refused, and the game goes on as it was.
+TEST_F(SaveGame, NotANumberInTheCameraPlayerOrWeaponsBlockIsRefused) {
+    Play();
+    MainGame.m_bLevelEndActive = false;
+    const Vec3 eye{10, 20, 30};
+    Camera.SetPosition(&eye);
+    Player.m_ViewRotation = ERotation(0.5f, 0.25f, 0.0f);
+    ASSERT_TRUE(SaveMgr.Save("good", false, nullptr));
+    const Bytes good = File("save/good.sav");
+
+    // Where a component's block lies in the file, by its bytes.
+    auto at = [&good](const Bytes& block) {
+        auto found = std::search(good.begin(), good.end(), block.begin(), block.end());
+        return found == good.end() ? size_t(0) : size_t(found - good.begin());
+    };
+    const Bytes camera = Written([](FILE* f) { return Camera.Save(f); });
+    const Bytes weapons = Written([](FILE* f) { return Bronie.Save(f); });
+    uint8_t view[ERotation::kBytes];
+    Player.m_ViewRotation.ToBytes(view);
+    const size_t cameraAt = at(camera), weaponsAt = at(weapons), viewAt = at(Bytes(view, view + sizeof view));
+    ASSERT_GT(cameraAt, 0u);
+    ASSERT_GT(weaponsAt, 0u);
+    ASSERT_GT(viewAt, weaponsAt) << "the player's view orientation, after the weapons";
+    ASSERT_LT(viewAt, cameraAt);
+
+    constexpr uint32_t kNan = 0x7FC00000, kInfinity = 0x7F800000;
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t bits;
+        const char* block;
+    } cases[] = {
+        {"the camera's far distance", cameraAt + 18, kInfinity, "the camera"},
+        {"the camera's view orientation", cameraAt + 30, kNan, "the camera"},
+        {"the camera's saved orientation", cameraAt + 30 + 4 * 116 + 8, kNan, "the camera"},
+        {"the camera's position", cameraAt + 30 + 5 * 116 + 36, kNan, "the camera"},
+        {"the camera's up", cameraAt + camera.size() - 4, kInfinity, "the camera"},
+        {"the weapons' orientation", weaponsAt + weapons.size() - 12 - 116 + 20, kNan, "the weapons"},
+        {"the player's view orientation", viewAt + 4, kInfinity, "the player"},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = good;
+        for (int i = 0; i < 4; ++i) bad[c.offset + size_t(i)] = uint8_t(c.bits >> (8 * i));
+        WriteBytes("save/bad.sav", bad);
+        Play();
+        MainGame.m_bLevelEndActive = false;
+        Camera.SetPosition(&eye);
+        PlayerStatus.m_fSpecial = 0.25f;
+        Mark();
+        EXPECT_FALSE(SaveMgr.Load("bad")) << c.what;
+        EXPECT_EQ(Subtitle(), Text(">S14")) << c.what;
+        EXPECT_TRUE(SaidSinceMark(std::string("Saved game damaged in the block of ") + c.block)) << c.what;
+        Vec3 position;
+        Camera.GetPosition(&position);
+        EXPECT_EQ(position.y, 20.0f) << c.what;
+        float far = 0;
+        Camera.GetFarZ(&far);
+        EXPECT_EQ(far, 5000.0f) << c.what;
+        EXPECT_TRUE(Player.m_ViewRotation.AllFinite()) << c.what;
+        EXPECT_TRUE(Bronie.m_WeaponOrientation.AllFinite()) << c.what;
+        EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f) << c.what;
+    }
+    EXPECT_TRUE(SaveMgr.Load("good"));
 }
 
 // A save of the world being played: the world is not read again, its
@@ -390,22 +585,69 @@ TEST_F(SaveGame, ASaveWhoseCharacterCannotBeMadeAgainIsRefusedWithTheCharactersK
     EXPECT_EQ(PostacMgr.CountCharacters(), 1);
 }
 
-TEST_F(SaveGame, AMissingSaveSaysSoAndWithoutAGameTheMenuStays) {
+TEST_F(SaveGame, AMissingSaveSaysSoAndChangesNothing) {
     Play();
     SaveMgr.Load("absent");
     EXPECT_EQ(Subtitle(), Text(">S13"));
     EXPECT_EQ(MainGame.worldFrame, 300u);
+}
 
-    SaveMgr.Save("cut", false, nullptr);
-    Bytes cutShort = File("save/cut.sav");
-    cutShort.resize(cutShort.size() - 10);
-    WriteBytes("save/cut.sav", cutShort);
-    // No world running: nothing to go back to, and the menu stays on.
-    Engine.m_bWorldLoaded = false;
-    Menu.m_bOn = true;
-    SaveMgr.Load("cut");
-    EXPECT_TRUE(Menu.IsOn());
+// At the title menu no game runs to go back to. A save found damaged only
+// after its world was entered, loaded with the load page's button, leaves
+// that world again: the title menu opens with a line saying the save could
+// not be loaded, and a good save loads from it after that.
+TEST_F(SaveGame, ADamagedSaveLoadedFromTheTitleMenuLeavesNoWorldAndSaysSo) {
+    Play();
+    MainGame.m_bLevelEndActive = false;
+    SaveMgr.Save("2", false, "Good");
+    Clock().minute = 30;   // listed first
+    SaveMgr.Save("1", false, "Cut");
+    Bytes cutShort = File("save/1.sav");
+    cutShort.resize(cutShort.size() - 10);   // every block is read before the fault
+    WriteBytes("save/1.sav", cutShort);
+
+    // The title menu of a program that has entered no world yet.
+    Engine.ProcessStartWorld(nullptr);
+    Engine.m_szCurrentWorld[0] = '\0';
+    ASSERT_FALSE(Engine.m_bWorldLoaded);
+    Menu.On();
+    ASSERT_TRUE(Menu.IsOn());
+    Menu.BuildPage();
+    Menu.GoToPage(CMenu::kPageLoad, true);   // as a button turns the page
+    Menu.BuildPage();
+    ASSERT_NE(Menu.m_pSelectedSlot, nullptr);
+    ASSERT_STREQ(Menu.m_pSelectedSlot->name, "1");
+
+    test::GameCalls().clear();
+    Menu.OnLoadPageRelease(1);   // ">LGMLoad"
+    EXPECT_EQ(test::GameTree::Count("EEngine::ProcessStartWorld"), 2) << "the save's world entered, then left";
+    EXPECT_FALSE(Engine.m_bWorldLoaded);
+    EXPECT_STREQ(Engine.m_szCurrentWorld, "");
+    EXPECT_EQ(Engine.FindObject("box1", false), nullptr);
+    EXPECT_FALSE(SaveMgr.m_bLoadedFromSave);
     EXPECT_FALSE(SaveMgr.m_bBlocksLoading);
+    EXPECT_TRUE(test::ConsoleHasLine("Saved game not loaded, no game is running: save\\1.sav"));
+    ASSERT_TRUE(Menu.IsOn()) << "back to the title menu";
+    EXPECT_EQ(Menu.m_iPendingPage, CMenu::kPageMain);
+    Menu.BuildPage();
+    const submenu* notice = Menu.FindEntry(7);
+    ASSERT_NE(notice, nullptr) << "a line under the main page's buttons";
+    EXPECT_EQ(notice->text, Text(">S14"));
+    Menu.GoToPage(CMenu::kPageMain, true);
+    Menu.BuildPage();
+    EXPECT_EQ(Menu.FindEntry(7), nullptr) << "said once";
+
+    Menu.GoToPage(CMenu::kPageLoad, true);   // as a button turns the page
+    Menu.BuildPage();
+    Menu.m_iSelectedRow = 1;
+    Menu.SelectSlot();
+    ASSERT_STREQ(Menu.m_pSelectedSlot->name, "2");
+    Menu.OnLoadPageRelease(1);
+    EXPECT_FALSE(Menu.IsOn());
+    EXPECT_TRUE(Engine.m_bWorldLoaded);
+    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_NE(Engine.FindObject("box1", false), nullptr);
+    EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
 }
 
 TEST_F(SaveGame, QuickAndAutomaticSavesLoadBackAndSkipWhatTheyMust) {

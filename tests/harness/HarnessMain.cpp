@@ -27,7 +27,8 @@
 // drops each skinned object named by --ragdoll as its rigid-body rag doll
 // once FRAME frames have run after that one, saves the last frame as a bitmap
 // and reports on the way out: the player, the objects, and a line per skinned
-// model, skinned object, rag doll, rigid body and joint. With --global-joints the
+// model, skinned object (and one with the textures it wears, "skintextures
+// NAME TEXTURE..."), rag doll, rigid body and joint. With --global-joints the
 // frame step solves the joints as one system instead of joint by joint. With
 // --use-target the named object is what the player's use key works on, from
 // the first ready frame: each press of the key triggers its action, wherever
@@ -52,7 +53,8 @@
 // -1 walking up to it, 0 climbing, 1 stepping off).
 // With --look the player's view turns, once FRAME frames have run after the
 // first ready one and at every frame after, to the character of that name
-// (the middle of its body), or else to the object of that name; a later
+// (the middle of its body), or else to the object of that name (the middle of
+// a skinned object's body, the position of any other); a later
 // --look that has come takes over from an earlier one.
 // The player's and the characters' report lines end with whether they are
 // dead (dead 0 or 1), and each item lying in the world has a line of its own
@@ -896,7 +898,8 @@ private:
     }
 
     // The middle of the named character's body (its skinned box), else the
-    // position of the object of that name. False when neither is there.
+    // middle of the skinned box of the skinned object of that name, else the
+    // position of the object of that name. False when none is there.
     static bool LookPoint(const std::string& name, Vec3& aim) {
         if (const strpostac* c = PostacMgr.FindCharacterByName(name.c_str())) {
             const HOBJECT body = c->hObject;
@@ -911,6 +914,11 @@ private:
         }
         HOBJECT h = Engine.FindObject(name.c_str());
         if (!h) return false;
+        if (h->m_nType == OT_SKINMESH && h->pObject) {
+            const auto& mesh = *static_cast<const ESkinMesh*>(h->pObject);
+            aim = (mesh.m_vMin + mesh.m_vMax) * 0.5f;
+            return true;
+        }
         aim = h->m_vPosition;
         return true;
     }
@@ -1139,6 +1147,22 @@ void ReportSkinMesh(const ObjectSlot& slot, const ESkinMesh& mesh) {
                 double(mesh.m_vPosition.x), double(mesh.m_vPosition.y), double(mesh.m_vPosition.z), animation,
                 layer.dTime, int(mesh.m_iLayerMode[0]), double(mesh.m_vMin.x), double(mesh.m_vMin.y),
                 double(mesh.m_vMin.z), double(mesh.m_vMax.x), double(mesh.m_vMax.y), double(mesh.m_vMax.z));
+}
+
+// The textures a skinned object wears, part by part, as the registry names
+// them: a substitute stands where the model names the texture it replaces.
+void ReportSkinTextures(const ObjectSlot& slot, const ESkinMesh& mesh) {
+    std::printf("skintextures %s", slot.m_szName);
+    for (uint32_t i = 0; i < mesh.m_iNumNodes && mesh.m_pNodes; ++i) {
+        const strSkinMeshNode& node = mesh.m_pNodes[i];
+        if (!node.pContainer || !node.pTextureIds) continue;
+        const size_t count = std::min<size_t>(node.pContainer->NumTextureNames, node.pContainer->TextureNames.size());
+        for (size_t t = 0; t < count; ++t) {
+            const strtexture* texture = Renderer.GetTextureByID(unsigned(node.pTextureIds[t]));
+            std::printf(" %s", texture && texture->m_szName[0] ? texture->m_szName : "-");
+        }
+    }
+    std::printf("\n");
 }
 
 // A skinned object's particle rag doll: its particles and how many of the
@@ -1496,6 +1520,7 @@ int RunWorld(Options& o) {
             if (slot.m_bUsed && slot.m_nType == OT_SKINMESH && slot.pObject) {
                 const auto& mesh = *static_cast<const ESkinMesh*>(slot.pObject);
                 ReportSkinMesh(slot, mesh);
+                ReportSkinTextures(slot, mesh);
                 if (mesh.m_pRagDoll) ReportRagDoll(slot, *mesh.m_pRagDoll);
             }
         ReportBodies();
@@ -1552,7 +1577,12 @@ int main(int argc, char** argv) {
     plat::gfx::SetDrawingDiscarded(o.undrawn);
 
     plat::InstanceLock instance;
-    if (!instance.Acquire()) return Fail(kExitFailed, "another copy of the game runs on " + o.data);
+    std::string problem;
+    switch (TakeInstanceLock(instance, problem)) {
+    case InstanceStart::Taken: break;
+    case InstanceStart::OtherCopy: return Fail(kExitFailed, "another copy of the game runs on " + o.data);
+    case InstanceStart::Unusable: return Fail(kExitFailed, problem);
+    }
 
     BeginProgram();
     int status = kExitOk;

@@ -5,7 +5,9 @@
 // group, fires at the board 500 units ahead for a second and throws a
 // grenade, which bursts on the floor in front of him. A second run does the
 // same without firing: its board is clean, so the board's middle is lighter
-// there than where the shots left their holes.
+// there than where the shots left their holes. Two notice boards hang on the
+// long walls, in the light of the far lamp; the one on the left has a
+// lightmap, so the lamp leaves it as it is and lights only the other.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -182,6 +185,73 @@ TEST_F(RangeScene, TheBoardIsDarkerWhereTheShotsStruck) {
     const Region board = BoardRegion(quiet.view);
     ASSERT_FALSE(board.Empty());
     EXPECT_LT(Brightness(fired.shot, board) + kDarker, Brightness(quiet.shot, board));
+}
+
+// The notice boards on the long walls (the right one turned to face the
+// left): the middle of each face, inside the frame, where the baize and the
+// papers are. The far lamp, halfway between them, is the only light that
+// reaches them.
+constexpr double kNoticeFace = 394.0;   // |x| of each face
+constexpr test::WorldPoint kNoticeLow{0.0, 165.0, 835.0}, kNoticeHigh{0.0, 275.0, 965.0};
+
+struct NoticeBoardsRun {
+    test::HarnessOutcome outcome;
+    double left = -1, right = -1;   // the faces' brightness
+};
+
+// A short run in the range seen from the start, on a copy of the sample tree
+// whose far lamp is on or switched off. Post-processing is off: its glow
+// follows the brightness of the whole picture, not the light a surface takes.
+NoticeBoardsRun RunNoticeBoards(bool lampOn) {
+    test::SampleDataCopy copy;
+    if (!lampOn) {
+        std::string world = copy.Read("worlds/range.w");
+        const std::string lamp = "name lampa_koniec\n";
+        const size_t at = world.find(lamp), flags = world.find("flags 1\n", at);
+        if (at == std::string::npos || flags == std::string::npos) return {};
+        world.replace(flags, 8, "flags 0\n");
+        std::ofstream(copy.Root() / "worlds" / "range.w", std::ios::binary | std::ios::trunc) << world;
+    }
+    const std::string shot = (copy.Scratch() / "boards.bmp").string();
+    NoticeBoardsRun run;
+    run.outcome = test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\range.w", "--step", "0.02",
+                                    "--seed", "1", "--frames", "10", "--setting", "m_bPostProcess=0", "--shot", shot,
+                                    "--report", "--undrawn"});
+    const test::Picture picture = test::Picture::FromBmp(test::ReadWholeFile(shot));
+    test::WorldPoint eye;
+    bool hasCamera = false;
+    std::istringstream lines(run.outcome.out);
+    for (std::string text; std::getline(lines, text);)
+        hasCamera |= std::sscanf(text.c_str(), "camera %lf %lf %lf", &eye.x, &eye.y, &eye.z) == 3;
+    if (!hasCamera || picture.width == 0) return run;
+    const test::View view{eye, picture.width, picture.height};
+    for (const double side : {-1.0, 1.0}) {
+        const test::Region face = test::RegionAround(view, {side * kNoticeFace, kNoticeLow.y, kNoticeLow.z},
+                                                     {side * kNoticeFace, kNoticeHigh.y, kNoticeHigh.z}, 0.0);
+        if (face.Empty()) continue;
+        (side < 0 ? run.left : run.right) = test::Brightness(picture, face);
+    }
+    return run;
+}
+
+// The lightmapped board carries its own light: the lamp, which brightens the
+// other board, leaves it as the room's ambient light draws it, whether it
+// shines or not.
+TEST(RangeNoticeBoards, TheLampLightsTheBoardWithoutALightmapOnly) {
+    const NoticeBoardsRun lit = RunNoticeBoards(true);
+    const NoticeBoardsRun dark = RunNoticeBoards(false);
+    ASSERT_EQ(lit.outcome.status, 0) << lit.outcome.err;
+    ASSERT_EQ(dark.outcome.status, 0) << dark.outcome.err;
+    ASSERT_GE(lit.left, 0) << "both boards are in view\n" << lit.outcome.out;
+    ASSERT_GE(lit.right, 0) << lit.outcome.out;
+    ASSERT_GE(dark.left, 0) << dark.outcome.out;
+    ASSERT_GE(dark.right, 0) << dark.outcome.out;
+    // Without the lamp the two faces are alike, as the room's ambient light
+    // alone draws them.
+    EXPECT_NEAR(dark.left, dark.right, 6.0);
+    EXPECT_GT(lit.right, dark.right + 30.0) << "the lamp lights the board without a lightmap";
+    EXPECT_NEAR(lit.left, dark.left, 1.0) << "the lamp leaves the lightmapped board as it was";
+    EXPECT_GT(lit.right, lit.left + 30.0);
 }
 
 }   // namespace

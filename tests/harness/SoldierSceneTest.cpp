@@ -1,10 +1,11 @@
 // The sample room with its two soldiers, run headless for just under one
 // second (49 frames) and for one and a half seconds of game time: the report
 // says what zolnierz1 plays and where its box is, and the two pictures show
-// him in his olive uniform, moving, with his shadow from the warm lamp on the
-// floor behind him. Killed at a frame, he is handed to his rag doll and falls
-// to the floor; a kill that names no skinned object or a bone he lacks ends
-// the run with a clear message.
+// him in his uniform, moving, with his shadow from the warm lamp on the
+// floor behind him. Each soldier wears one of the uniform's substitutes, and
+// the picture of each, looked at, shows which. Killed at a frame, he is
+// handed to his rag doll and falls to the floor; a kill that names no skinned
+// object or a bone he lacks ends the run with a clear message.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -87,15 +88,28 @@ bool Olive(const int rgb[3]) {
     return g > 12 && g * 100 >= r * 90 && b * 100 < g * 85;
 }
 
-double OliveShare(const test::Picture& p, const Rect& r) {
-    int olive = 0;
+// The camouflage's brown patches: red a little above green, blue well below
+// green, and dark; not the bricks' red, the skin's pink or the lit floor.
+bool CamouflageBrown(const int rgb[3]) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    return r > g && r * 100 < g * 130 && g * 100 >= b * 125 && r + g + b < 360;
+}
+
+double Share(const test::Picture& p, const Rect& r, bool (*kind)(const int[3])) {
+    int taken = 0;
     for (int y = r.y0; y < r.y1; ++y)
         for (int x = r.x0; x < r.x1; ++x) {
             int rgb[3];
             p.At(uint32_t(x), uint32_t(y), rgb);
-            olive += Olive(rgb) ? 1 : 0;
+            taken += kind(rgb) ? 1 : 0;
         }
-    return r.Area() ? double(olive) / r.Area() : 0.0;
+    return r.Area() ? double(taken) / r.Area() : 0.0;
+}
+
+// Olive cloth, or the camouflage's brown patches on it: the uniform, whichever
+// of its substitutes he wears.
+double UniformShare(const test::Picture& p, const Rect& r) {
+    return Share(p, r, [](const int rgb[3]) { return Olive(rgb) || CamouflageBrown(rgb); });
 }
 
 double MeanDifference(const test::Picture& a, const test::Picture& b, const Rect& r) {
@@ -194,7 +208,7 @@ TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
     const View view = View::FromBody(runs[0].player, runs[0].picture.width, runs[0].picture.height);
     const Rect body = BodyRegion(view, early);
     ASSERT_GT(body.Area(), 200) << "the soldier is in view";
-    for (const Run& run : runs) EXPECT_GT(OliveShare(run.picture, body), 0.5) << run.when;
+    for (const Run& run : runs) EXPECT_GT(UniformShare(run.picture, body), 0.5) << run.when;
     // The same frame drawn twice is the same to the bit; the idle moves him.
     EXPECT_GT(MeanDifference(runs[0].picture, runs[1].picture, body), 0.3) << "he moved between the pictures";
 
@@ -212,6 +226,139 @@ TEST(SoldierScene, TheSoldierIdlesInHisUniformAndCastsTheWarmLampsShadow) {
         ASSERT_GE(dark, 0) << run.when << ": the shadow's floor is in view";
         EXPECT_LT(dark + 5, lit) << run.when;
     }
+}
+
+// The textures the report says a skinned object wears, part by part; empty
+// when it has no such line.
+std::vector<std::string> SkinTextures(const std::string& out, const std::string& name) {
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream words(text);
+        std::string kind, object;
+        words >> kind >> object;
+        if (kind != "skintextures" || object != name) continue;
+        std::vector<std::string> textures;
+        for (std::string texture; words >> texture;) textures.push_back(texture);
+        return textures;
+    }
+    return {};
+}
+
+// A run on a copy of the sample tree, with or without its substitute script,
+// whose view turns to the middle of one soldier's body from the first ready
+// frame on: the report and the last frame, the soldier in the middle of it.
+struct LookedAtRun {
+    test::HarnessOutcome outcome;
+    test::Picture shot;
+};
+LookedAtRun LookAtSoldier(const char* soldier, bool substitutes) {
+    test::SampleDataCopy copy;
+    if (!substitutes) fs::remove(copy.Root() / "scripts" / "texture_substitutes.txt");
+    const fs::path shot = copy.Scratch() / "soldier.bmp";
+    LookedAtRun run;
+    run.outcome = test::RunHarness({"--data", copy.Root().string(), "--world", "worlds\\test.w", "--step", "0.02",
+                                    "--frames", "49", "--look", std::string("0:") + soldier, "--shot", shot.string(),
+                                    "--report", "--undrawn"});
+    run.shot = test::Picture::FromBmp(test::ReadWholeFile(shot));
+    return run;
+}
+
+// The middle of the trunk and thighs of a skinned object the view is turned
+// to: a fifth of its box across, two fifths of its height, about the middle
+// of the picture. Bare of the arms, the head, the floor and the wall behind.
+Rect TrunkInTheMiddle(const test::Picture& p, const std::string& out, const SkinMeshLine& s) {
+    Point eye;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);)
+        if (std::sscanf(text.c_str(), "camera %lf %lf %lf", &eye.x, &eye.y, &eye.z) == 3) break;
+    const Point middle{(s.boxMin.x + s.boxMax.x) / 2, (s.boxMin.y + s.boxMax.y) / 2, (s.boxMin.z + s.boxMax.z) / 2};
+    const double distance = std::hypot(middle.x - eye.x, middle.y - eye.y, middle.z - eye.z);
+    // Seen straight on from that distance, as the view along +z sees it.
+    const View straight{{0, 0, 0}, p.width, p.height};
+    const double across = 0.1 * std::max(s.boxMax.x - s.boxMin.x, s.boxMax.z - s.boxMin.z);
+    const double up = 0.2 * (s.boxMax.y - s.boxMin.y);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!straight.Project({-across, up, distance}, x0, y0) || !straight.Project({across, -up, distance}, x1, y1))
+        return {};
+    return Rect{int(x0), int(y0), int(x1), int(y1)};
+}
+
+// The share of a region's pixels that are browner than its usual colour: red
+// to green from 8 % to 40 % above the region's median (the wall's bricks lie
+// further off). The lamps' own colour shifts every pixel's ratio alike, so
+// the camouflage's brown patches stand out whatever light falls on them; the
+// olive cloth has none.
+double BrownShare(const test::Picture& p, const Rect& r) {
+    std::vector<double> ratios;
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
+            int rgb[3];
+            p.At(uint32_t(x), uint32_t(y), rgb);
+            if (rgb[1] > 8) ratios.push_back(double(rgb[0]) / rgb[1]);
+        }
+    if (ratios.empty()) return 0;
+    std::vector<double> sorted = ratios;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const auto brown =
+        std::count_if(ratios.begin(), ratios.end(), [&](double q) { return q > 1.08 * median && q < 1.4 * median; });
+    return double(brown) / double(ratios.size());
+}
+
+// How sharply a region's brightness steps from pixel to pixel, as a share of
+// its mean: the blotches of the model's own uniform make many sharp steps,
+// the plain olive cloth few (the body's own shading changes slowly).
+double Blotchiness(const test::Picture& p, const Rect& r) {
+    const test::Region region{double(r.x0) / p.width, double(r.y0) / p.height, double(r.x1) / p.width,
+                              double(r.y1) / p.height};
+    const double brightness = test::Brightness(p, region);
+    return brightness > 0 ? test::LocalContrast(p, region) / brightness : 0.0;
+}
+
+// The sample's substitute script gives the uniform a plain olive and a
+// camouflage substitute, which the two soldiers share out between them; the
+// skin and the helmet have none. Each soldier, looked at, wears his in the
+// picture: the camouflage's brown patches, or the plain cloth without the
+// blotches of the model's own uniform, which a tree without the script shows
+// on the same body in the same light.
+TEST(SoldierScene, TheSoldiersWearTheSubstituteUniformsOfTheScript) {
+    const std::vector<std::string> model = {"zolnierz_mundur.tga", "zolnierz_skora.tga", "zolnierz_helm.tga"};
+    const std::vector<std::string> listed = {"zolnierz_mundur_oliwka.tga", "zolnierz_mundur_moro.tga"};
+    std::string uniforms[2];
+    const char* const soldiers[2] = {"zolnierz1", "zolnierz2"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(soldiers[i]);
+        const LookedAtRun dressed = LookAtSoldier(soldiers[i], true);
+        const LookedAtRun own = LookAtSoldier(soldiers[i], false);
+        ASSERT_EQ(dressed.outcome.status, 0) << dressed.outcome.err;
+        ASSERT_EQ(own.outcome.status, 0) << own.outcome.err;
+
+        EXPECT_EQ(SkinTextures(own.outcome.out, soldiers[i]), model) << own.outcome.out;
+        const std::vector<std::string> worn = SkinTextures(dressed.outcome.out, soldiers[i]);
+        ASSERT_EQ(worn.size(), model.size()) << dressed.outcome.out;
+        uniforms[i] = worn[0];
+        EXPECT_TRUE(std::find(listed.begin(), listed.end(), worn[0]) != listed.end())
+            << worn[0] << " is none of the uniform's substitutes";
+        EXPECT_TRUE(std::equal(worn.begin() + 1, worn.end(), model.begin() + 1)) << dressed.outcome.out;
+
+        SkinMeshLine soldier;
+        ASSERT_TRUE(FindSkinMesh(dressed.outcome.out, soldiers[i], soldier)) << dressed.outcome.out;
+        ASSERT_GT(dressed.shot.width, 0u);
+        ASSERT_EQ(own.shot.width, dressed.shot.width);
+        const Rect trunk = TrunkInTheMiddle(dressed.shot, dressed.outcome.out, soldier);
+        ASSERT_GT(trunk.Area(), 200) << "the soldier fills the middle of the picture";
+        EXPECT_GT(UniformShare(dressed.shot, trunk), 0.7) << "the region is his uniform";
+        EXPECT_GT(MeanDifference(dressed.shot, own.shot, trunk), 3.0) << "another cloth on the same body";
+        const double brown = BrownShare(dressed.shot, trunk), ownBrown = BrownShare(own.shot, trunk);
+        const double blotches = Blotchiness(dressed.shot, trunk), ownBlotches = Blotchiness(own.shot, trunk);
+        if (worn[0] == "zolnierz_mundur_moro.tga") {
+            EXPECT_GT(brown, ownBrown + 0.1) << "brown patches";
+        } else {
+            EXPECT_LT(brown, 0.05) << "no brown patches";
+            EXPECT_LT(blotches, 0.7 * ownBlotches) << "plain cloth";
+        }
+    }
+    EXPECT_NE(uniforms[0], uniforms[1]) << "two soldiers, two substitutes: each wears another";
 }
 
 // The report's rag-doll line of one object: whether it still runs and the

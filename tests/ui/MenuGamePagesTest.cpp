@@ -594,6 +594,66 @@ TEST_F(MenuPages, TheListDrawsTheSavesWithADescriptionAndTheSelectedOneLit) {
     EXPECT_EQ(Menu.m_nRowsDrawn, 2);
 }
 
+// Files the list draws no row for (one of another version, one without a
+// description) stand among the saves: every row selects the save it shows,
+// scrolled or not, and the delete question deletes that save's files.
+TEST_F(MenuPages, TheRowLitIsTheSaveActedOnWhateverTheListPassesOver) {
+    WriteSave("a", "First", 50);
+    WriteSave("e", "", 45);
+    WriteSave("b", "Second", 40);
+    WriteSave("c", "Third", 30);
+    WriteSave("_quick", "Quick save", 55);
+    Bytes other;
+    AppendInt(other, 8);   // another version: listed with its name only
+    WriteBytes("save/old.sav", other);
+    Write("save/old.bmp", "");
+    // Newest first, the files without a date after them, the quick save last:
+    // a, e, b, c, old, _quick; the rows First, Second, Third, Quick save.
+    Enter(CMenu::kPageLoad);
+    EXPECT_EQ(Menu.m_nSlots, 4) << "the scroll bar counts the rows there are";
+    const uint32_t lit = CMenu::kColorPressed;
+    auto litRow = [&] {
+        const std::vector<Drawn> rows = TextsDrawn({lit}, [] { Menu.DrawSlotPage(); });
+        return rows.size() == 1 ? rows[0].text : "(" + std::to_string(rows.size()) + " rows lit)";
+    };
+    auto dragTo = [](float y) {   // the knob, to pick the first visible row
+        PointAt(858, y);
+        Menu.m_bButtonDown = true;
+        Tick();
+        Menu.DrawSlotPage();
+        Menu.m_bButtonDown = false;
+        Tick();
+    };
+
+    struct Case {
+        float knobY;   // 0: not scrolled
+        int row;
+        const char* shown;
+        const char* name;
+    } cases[] = {
+        {0, 0, "First", "a"},          {0, 1, "Second", "b"},       {0, 2, "Third", "c"},
+        {0, 3, "Quick save", "_quick"}, {332, 0, "Second", "b"},     {332, 2, "Quick save", "_quick"},
+    };
+    for (const Case& c : cases) {
+        Enter(CMenu::kPageLoad);
+        if (c.knobY > 0) dragTo(c.knobY);
+        Menu.m_iLastClickedRow = -1;
+        ClickRow(c.row);
+        EXPECT_EQ(litRow(), c.shown) << c.name;
+        EXPECT_EQ(Selected(), c.name) << c.shown;
+        EXPECT_EQ(EntryText(4), c.shown) << "the description shown below the list";
+    }
+
+    Enter(CMenu::kPageLoad);
+    ClickRow(1);
+    Click(759, 569);
+    Menu.OnLoadPageRelease(6);
+    EXPECT_FALSE(Exists("save/b.sav"));
+    EXPECT_FALSE(Exists("save/b.bmp"));
+    for (const char* kept : {"a", "e", "c", "old", "_quick"})
+        EXPECT_TRUE(Exists(std::string("save/") + kept + ".sav")) << kept;
+}
+
 // The credits start below the screen and rise 16 units a second; only the
 // lines on the screen are drawn, centred on 740.
 TEST_F(MenuPages, TheCreditsRiseFromBelowTheScreen) {

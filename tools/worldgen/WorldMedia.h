@@ -122,8 +122,19 @@ constexpr Vec3 kRangePoolLo{-360.0f, 0.0f, 250.0f};
 constexpr Vec3 kRangePoolHi{-200.0f, 0.0f, 450.0f};
 constexpr float kRangePoolDepth = 16.0f;
 
-// Every mesh of the range, into meshes/strzelnica/.
+// The notice board hung on each long wall of the range, halfway between the
+// board and the end wall: its width along the wall, height and thickness.
+constexpr float kNoticeWidth = 200.0f;
+constexpr float kNoticeHeight = 160.0f;
+constexpr float kNoticeDepth = 6.0f;
+
+// Every mesh of the range, into meshes/strzelnica/: the hall, the board, the
+// pool and the notice board with the lightmap coordinates beside it
+// ("tablica_lightmap.x").
 std::vector<WorldMesh> RangeMeshes();
+// The range's own textures: the notice board's, its normal map and the
+// lightmap of the board on the left wall, into textures/strzelnica/.
+std::vector<texgen::SampleTexture> RangeTextures();
 
 // The Siberian hall the campaign's first worlds use (y up, the floor at y = 0,
 // the player starting at the origin looking along +z): a hall from kSiberiaBack
