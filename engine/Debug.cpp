@@ -5,10 +5,12 @@
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
+#include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/DebugLines.h"
 #include "engine/EEngine.h"
+#include "engine/ObjectFilters.h"
 #include "platform/Clock.h"
 #include "platform/VideoMemory.h"
 #include "platform/gfx/Device.h"
@@ -181,11 +183,20 @@ std::vector<Debug::Line> Debug::PolygonStatsLines() const {
 Debug::LightsReport Debug::DebugLightsReport() {
     LightsReport r;
     r.lines.push_back(MakeLine(kStatsColor, "Total lights rendered: %i", int(GameSettings.m_nLightsRendered)));
-    if (!m_pfnFindViewTarget) return r;
     Vec3 from, forward;
     Camera.GetPosition(&from);
     Camera.GetDirection(&forward);
-    HOBJECT o = m_pfnFindViewTarget(from, from + forward * kViewRayLength);
+    const Vec3 to = from + forward * kViewRayLength;
+    IntersectQuery query;
+    query.m_pStart = &from;
+    query.m_pEnd = &to;
+    query.m_pFilter = FilterExcludePlayer;
+    query.m_bCanSeeThru = 1;
+    query.m_bCoarseFar = 1;
+    query.m_fCoarseDistance = 1.0f;
+    IntersectResult hit;
+    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return r;
+    HOBJECT o = hit.m_hObject;
     if (!o || (o->m_nType != OT_MESH && o->m_nType != OT_SKINMESH) || !o->pObject) return r;
     r.object = o;
 

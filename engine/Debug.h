@@ -47,7 +47,6 @@ public:
 
     virtual ~Debug() = default;
     // Back to the state at start: no crosshair, every count and time zero.
-    // The view-target finder stays as plugged in.
     void Reset();
 
     // --- video memory ---
@@ -101,9 +100,11 @@ public:
     };
     std::vector<Line> VideoMemoryStatsLines();
     std::vector<Line> PolygonStatsLines() const;
-    // What the lights overlay shows of the object under the view centre: its
-    // lines (the first always "Total lights rendered"), and, for a hit mesh,
-    // the object and the lights (in slot order) that light it.
+    // What the lights overlay shows of the object under the view centre (the
+    // first object the segment query meets along the view, players left out,
+    // line of sight on): its lines (the first always "Total lights
+    // rendered"), and, for a hit mesh, the object and the lights (in slot
+    // order) that light it.
     struct LightsReport {
         std::vector<Line> lines;
         HOBJECT object = nullptr;
@@ -118,12 +119,6 @@ public:
     // Left-aligned at x 520, from y 260, with the crosshair and a line from
     // each listed light to the object ("DebugLights").
     void RenderDebugLights();
-
-    // The object the segment from `from` to `to` hits first, players left out,
-    // line of sight on; null for none. The collision's segment query plugs in
-    // here; without it nothing is hit.
-    using ViewTargetFinder = HOBJECT (*)(const Vec3& from, const Vec3& to);
-    ViewTargetFinder m_pfnFindViewTarget = nullptr;
 
     const ERect& GetCrosshair() const { return m_Crosshair; }
 

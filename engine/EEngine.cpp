@@ -1089,8 +1089,12 @@ void EEngine::SetBezierOption3(HOBJECT h, bool flag) {
     if (h) h->m_Bezier.option3 = flag;
 }
 
+// Every used object below the sprites starts its fade ramp again. Of the
+// typed objects there, only static meshes carry one.
 void EEngine::RestartObjectTimers() {
-    // The 0..1 fade-in ramps live in the meshes' and lights' typed objects,
-    // which restart them when they are built; nothing in the slot changes.
     NoteCall("EEngine::RestartObjectTimers");
+    for (int i = 0; i < kSpriteSlotsFirst; ++i) {
+        ObjectSlot& s = m_Objects[i];
+        if (s.m_bUsed && s.m_nType == OT_MESH && s.pObject) static_cast<EMesh*>(s.pObject)->RestartFade();
+    }
 }

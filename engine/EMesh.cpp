@@ -172,7 +172,7 @@ bool EMesh::Create(const char* fileName) {
     }
     m_bCreated = true;
     m_vScale = {1, 1, 1};
-    m_fFade = 0.001f;
+    RestartFade();
     ComputeSubsetsBoundProbes();
     // The record keeps 64 face counts; later subsets count no faces.
     std::fill(std::begin(m_MeshPolygons), std::end(m_MeshPolygons), 0);

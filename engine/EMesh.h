@@ -68,6 +68,9 @@ class EMesh {
 public:
     static constexpr int kMaxSubsets = 256;
     static constexpr int kMaxName = 255;
+    // Where the 0..1 fade ramp starts: at creation and whenever the engine
+    // restarts its objects' timers.
+    static constexpr float kFadeStart = 0.001f;
 
     EMesh();
     virtual ~EMesh();
@@ -101,6 +104,7 @@ public:
     void SetLightmapTexture(const char* fileName);
     void StartTopple(bool on, float duration, float travelSpeed, float turnDegreesPerSecond);
     void SetDisappear(bool on, float seconds);
+    void RestartFade() { m_fFade = kFadeStart; }
 
     // ---- read directly by the renderer and the engine ----
     std::vector<plat::Material> m_pMeshMaterials;
@@ -142,7 +146,7 @@ public:
     Quat m_qBaseOrientation;
     Quat m_qOrientation;
     strmesh* m_pMesh = nullptr;
-    float m_fFade = 0;
+    float m_fFade = 0;                  // the fade ramp, 0..1
     int m_nLightmapTexture = 0;
 
 private:

@@ -94,36 +94,39 @@ void EProjector::CreateRenderTextures() {
     gfx::Device* device = g_pD3DInterface;
     // Without a device there is nothing to make; the first draw on one makes it.
     if (!device) return;
+    // After a failure has been said, the retries of each frame are quiet.
+    const bool say = !m_bFailureSaid;
     m_nTextureId = Renderer.GetTextureID(m_szTexture);
-    if (!GetProjectedTexture()) Console.Print("Projector - no texture!");
+    if (!GetProjectedTexture() && say) Console.Print("Projector - no texture!");
 
     Debug.BeginVideoMemoryCount(Debug::kCategoryRenderTargets);
     const auto size = uint32_t(m_nShadowMapSize);
     m_pShadowTexture.Reset();
     if (!gfx::Succeeded(device->CreateTexture(size, size, 1, gfx::kUsageRenderTarget, gfx::Format::R32F,
                                               gfx::Pool::Default, m_pShadowTexture))) {
-        Console.Print("CreateRenderTextures 1 failed");
+        if (say) Console.Print("CreateRenderTextures 1 failed");
         m_pShadowTexture.Reset();
     }
     if (!m_pShadowTexture) {
         TraceTechs("EProjector::CreateRenderTextures exit 1");
-        Console.Print("Shadow texture not created");
+        if (say) Console.Print("Shadow texture not created");
         Debug.EndVideoMemoryCount();
         return;
     }
     m_pShadowDepth.Reset();
     if (!gfx::Succeeded(device->CreateDepthStencilSurface(size, size, gfx::Format(GameSettings.m_iDepthStencilFormat),
                                                           0, m_pShadowDepth))) {
-        Console.Print("CreateRenderTextures 2 failed");
+        if (say) Console.Print("CreateRenderTextures 2 failed");
         m_pShadowDepth.Reset();
     }
     if (m_pShadowDepth) {
         Recalculate();
         if (m_hObject) m_hObject->m_bProjectorDrawn = 0;
+        m_bFailureSaid = false;
         TraceTechs("EProjector::CreateRenderTextures exit ok");
     } else {
         TraceTechs("EProjector::CreateRenderTextures exit 2");
-        Console.Print("Shadow depth not created");
+        if (say) Console.Print("Shadow depth not created");
         m_pShadowTexture.Reset();
     }
     Debug.EndVideoMemoryCount();
@@ -135,7 +138,9 @@ bool EProjector::SetRenderTarget() {
     gfx::Device* device = g_pD3DInterface;
     if (!HasRenderTargets()) CreateRenderTextures();
     if (!device || !HasRenderTargets()) {
-        Console.PrintConcat2(kTargetsFailedLine, m_hObject ? m_hObject->m_szName : "");
+        // Said once; every frame tries again, quietly, until the targets are made.
+        if (!m_bFailureSaid) Console.PrintConcat2(kTargetsFailedLine, m_hObject ? m_hObject->m_szName : "");
+        m_bFailureSaid = true;
         return false;
     }
     m_SavedTargets.Switch(*device, m_pShadowTexture->GetSurfaceLevel(0).Get(), m_pShadowDepth.Get());

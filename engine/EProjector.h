@@ -34,8 +34,9 @@ public:
     // Looks the texture up and makes the shadow texture and depth surface.
     void CreateRenderTextures();
     // Makes the shadow map the render target (making the targets when they
-    // are missing) and clears it. False, with a console line, when the
-    // targets cannot be made: nothing is set then.
+    // are missing) and clears it. False when the targets cannot be made:
+    // nothing is set then. The failure is said on the console once; the
+    // attempts of the frames after it are quiet until the targets are made.
     bool SetRenderTarget();
     // Puts back the target, depth surface and viewport SetRenderTarget saved.
     void RestoreRenderTarget();
@@ -65,6 +66,7 @@ public:
     float m_fRotationAngles[3] = {};    // pitch, yaw, roll in degrees, for the world writer
 
 private:
+    bool m_bFailureSaid = false;        // the targets' failure is on the console; retries are quiet
     plat::gfx::Ref<plat::gfx::Texture> m_pShadowTexture;
     plat::gfx::Ref<plat::gfx::Surface> m_pShadowDepth;
     plat::gfx::SavedTargets m_SavedTargets;

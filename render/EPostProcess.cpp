@@ -36,6 +36,9 @@ namespace {
 // the depth target: fully blurred and farthest), the far plane, stencil 0.
 constexpr uint32_t kFirstClearColour = 0xFFFFFFFFu;
 
+// Said (once a world) when the chain finds no render target to end on.
+constexpr const char* kNoScreenTargetLine = "PostProcess: no render target for the picture";
+
 // The depth-of-field sampling disc: offsets in pixels within a unit circle.
 constexpr float kFilterTapPixels[EPostProcess::kFilterTaps][2] = {
     {-0.326212f, -0.405805f}, {-0.840144f, -0.07358f}, {-0.695914f, 0.457137f}, {-0.203345f, 0.620716f},
@@ -93,6 +96,7 @@ void EPostProcess::Create() {
     }
     // Retries belong to device resets: a world's first targets get none.
     m_bMayRetryTargets = false;
+    m_bNoScreenTargetSaid = false;
     CreateTargets();
     if (!m_pTargetTex || !m_pTargetSurf || !m_pMotionBlurTex) return;
     ConvertPixelsToTexels("ConvertPixelsToTexelsH", 16);
@@ -449,10 +453,18 @@ void EPostProcess::Render() {
 
     Device& d = *g_pD3DInterface;
     Effect& e = *m_pEffect;
+    // The chain ends where the scene's bracket left render target 0 (the back
+    // buffer). Without it there is nowhere to put the picture: nothing of the
+    // chain is drawn and render target 0 stays as it is.
+    Ref<Surface> backBuffer;
+    if (!Succeeded(d.GetRenderTarget(0, backBuffer)) || !backBuffer) {
+        if (!m_bNoScreenTargetSaid) Console.Print(kNoScreenTargetLine);
+        m_bNoScreenTargetSaid = true;
+        m_bHistoryValid = false;   // no picture of this frame to blend the next one with
+        return;
+    }
     d.SetVertexDeclaration(m_pDecl.Get());
     d.SetFVF(0);
-    Ref<Surface> backBuffer;
-    d.GetRenderTarget(0, backBuffer);
     d.SetStreamSource(0, m_pQuadVB.Get(), 0, kQuadStride);
 
     // Bloom: the scene down to 1/4 and 1/16, its bright parts, blurred twice

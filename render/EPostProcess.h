@@ -117,6 +117,9 @@ public:
     // One more attempt at the targets is allowed: set when they are let go for
     // a device reset, used by the first Render that finds them incomplete.
     bool m_bMayRetryTargets = false;
+    // The missing render target at the chain's end was named on the console
+    // (once a world).
+    bool m_bNoScreenTargetSaid = false;
 
 private:
     bool Active() const;

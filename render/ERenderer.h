@@ -227,6 +227,8 @@ public:
     void RenderSceneAmbientTransparent();
     void RenderSceneAmbientTranslucent();
     void RenderSceneAmbientWater();
+    // The current level's "no_water_specular": water without the sky light.
+    void SetNoWaterSpecular(bool on) { m_bNoWaterSpecular = on; }
     // Strobe, fog, additive and stain passes.
     void RenderStrobo();
     void RenderSceneFog();
@@ -320,8 +322,8 @@ public:
     bool m_bFogTransparent = false;
     bool m_bSkyStencilCasters = false;
     float m_fFrameTime = 0.0f;
-    // The current level's "no_water_specular" switch (the level scripts set it
-    // when they select a level): water then gets no sky-light colour.
+    // The current level's "no_water_specular" switch (the level scripts hand
+    // it down when they select a level): water then gets no sky-light colour.
     bool m_bNoWaterSpecular = false;
 
     // Per-frame null-terminated lists of texture records (never owning).

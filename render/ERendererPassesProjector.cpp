@@ -31,25 +31,37 @@ EProjector* ProjectorOf(HOBJECT h) {
     return h && h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
 }
 
-// A small white texture, thrown by projectors without a texture of their own,
-// so they light with their plain colour instead of another projector's
-// picture. Managed: it outlives device loss; made again for another device.
-gfx::Texture* WhiteTexture() {
-    static gfx::Ref<gfx::Texture> white;
+// A small managed texture with every byte `fill`, made once per device: it
+// outlives device loss and is made again for another device.
+gfx::Texture* PlainTexture(gfx::Ref<gfx::Texture>& held, uint8_t fill) {
     gfx::Device* device = g_pD3DInterface;
     if (!device) return nullptr;
-    if (white && white->GetDevice() == device) return white.Get();
-    white.Reset();
+    if (held && held->GetDevice() == device) return held.Get();
+    held.Reset();
     constexpr uint32_t kSide = 4;
-    if (!gfx::Succeeded(device->CreateTexture(kSide, kSide, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, white)))
+    if (!gfx::Succeeded(device->CreateTexture(kSide, kSide, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, held)))
         return nullptr;
     gfx::LockedRect locked;
-    if (gfx::Succeeded(white->LockRect(0, locked, nullptr, 0))) {
+    if (gfx::Succeeded(held->LockRect(0, locked, nullptr, 0))) {
         for (uint32_t y = 0; y < kSide; ++y)
-            std::memset(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch), 0xFF, kSide * 4);
-        white->UnlockRect(0);
+            std::memset(static_cast<uint8_t*>(locked.bits) + size_t(y) * size_t(locked.pitch), fill, kSide * 4);
+        held->UnlockRect(0);
     }
-    return white.Get();
+    return held.Get();
+}
+
+// Thrown by projectors without a texture of their own, so they light with
+// their plain colour instead of another projector's picture.
+gfx::Texture* WhiteTexture() {
+    static gfx::Ref<gfx::Texture> white;
+    return PlainTexture(white, 0xFF);
+}
+
+// Read in place of a shadow map whose targets could not be made: 0 everywhere,
+// nothing in front of any surface, so the projector lights without shadows.
+gfx::Texture* NoShadowMap() {
+    static gfx::Ref<gfx::Texture> empty;
+    return PlainTexture(empty, 0x00);
 }
 
 // The eye of a view matrix: the origin of view space in the world.
@@ -228,12 +240,14 @@ void ERenderer::RenderSceneProjector(HOBJECT h) {
     Effect& e = *fx->effect;
     SetProjectorValues(*fx, h, *projector);
     projector->m_fIdleTime = 0;
-    // Without its map (its targets could not be made) the projector cannot
-    // tell lit from shadowed surfaces and adds nothing.
-    if (!projector->GetShadowTexture()) return;
+    // Without its map (its targets could not be made, which the projector
+    // has said) it lights what it lights as if nothing stood in the way.
+    gfx::Texture* map = projector->GetShadowTexture();
+    if (!map) map = NoShadowMap();
+    if (!map) return;
     gfx::Texture* picture = projector->GetProjectedTexture();
     e.SetTexture(fx->g_txLight, picture ? picture : WhiteTexture());
-    e.SetTexture(fx->g_txShadow, projector->GetShadowTexture());
+    e.SetTexture(fx->g_txShadow, map);
     Mat4 viewInverse;
     if (!MatrixInverse(Camera.m_mView, &viewInverse)) viewInverse = Mat4{};
     e.SetMatrix(fx->g_mViewToLightProj, viewInverse * projector->m_mView * projector->m_mProjection);

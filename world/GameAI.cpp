@@ -6,6 +6,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Debug.h"
+#include "render/ERenderer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,11 @@ void GameAI::FreeRecords(bool tellTracker) {
     m_bFirstStepFree = false;
 }
 
-void GameAI::Release() { FreeRecords(true); }
+void GameAI::Release() {
+    FreeRecords(true);
+    // No level is current: the renderer forgets its switch too.
+    Renderer.SetNoWaterSpecular(false);
+}
 
 void GameAI::Reset() {
     Release();

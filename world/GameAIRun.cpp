@@ -17,6 +17,7 @@
 #include "engine/EEngineObject.h"
 #include "game/CMainGame.h"
 #include "multi/CMulti.h"
+#include "render/ERenderer.h"
 #include "world/CutScene.h"
 
 #include <cstring>
@@ -93,6 +94,7 @@ void RunObjectAction(const char* name) {
 void GameAI::SetupLevel() {
     NoteCall("GameAI::SetupLevel");
     m_pCurrentLevel = nullptr;
+    Renderer.SetNoWaterSpecular(false);
     if (Multi.m_iNetMode == 0) {
         Console.Print("GameAI ustawia Dallan");
         GameSettings.m_bFirstHero = false;
@@ -107,6 +109,7 @@ void GameAI::SetupLevel() {
     CopyText(GameSettings.runworld, sizeof GameSettings.runworld, level->world);
     CopyText(Engine.m_szWorldTitle, sizeof Engine.m_szWorldTitle, level->title);
     GameSettings.LightPowerMultiplier = level->lightPowerMultiplier;
+    Renderer.SetNoWaterSpecular(level->noWaterSpecular);
     m_pCurrentLevel = level;
 }
 

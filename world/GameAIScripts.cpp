@@ -13,6 +13,7 @@
 #include "base/TextUtils.h"
 #include "engine/Debug.h"
 #include "platform/Files.h"
+#include "render/ERenderer.h"
 
 #include <cstring>
 #include <string>
@@ -265,6 +266,7 @@ void GameAI::Init() {
     NoteCall("GameAI::Init");
     DeleteVariables();
     m_pCurrentLevel = nullptr;
+    Renderer.SetNoWaterSpecular(false);
     m_pParseLevel = nullptr;
     m_pBuildingStep = nullptr;
     m_bFirstStepFree = false;

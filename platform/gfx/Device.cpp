@@ -430,6 +430,14 @@ Result Device::GetBackBuffer(uint32_t index, Ref<Surface>& out) {
 }
 
 Result Device::GetRenderTarget(uint32_t index, Ref<Surface>& out) {
+    if (m_script && !m_script->renderTargetQueries.empty()) {
+        const Result r = m_script->renderTargetQueries.front();
+        m_script->renderTargetQueries.pop_front();
+        if (!Succeeded(r)) {
+            out = nullptr;
+            return r;
+        }
+    }
     out = index == 0 ? m_state.renderTarget : nullptr;
     return out ? Result::Ok : Result::NotAvailable;
 }

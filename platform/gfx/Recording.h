@@ -48,6 +48,7 @@ struct RecordingScript {
     std::deque<Result> createResults;           // answers of the next CreateDevice calls, before the formats
     std::deque<Result> resetResults;            // answers of the next successful-looking resets
     std::deque<Result> cooperativeLevels;       // answers of the next TestCooperativeLevel calls
+    std::deque<Result> renderTargetQueries;     // answers of the next GetRenderTarget calls (Ok: as usual)
     bool windowUsable = true;                   // false: the window is hidden or minimised
     uint32_t pixelShaderVersion = 0x300;
     uint32_t stencilCaps = 0x1FF;

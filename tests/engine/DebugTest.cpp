@@ -1,9 +1,12 @@
 // The diagnostics object: profiling start times on a set clock, the polygon
 // counters and their overlay lines, video-memory counts from a set driver
-// answer (and "unknown" without one), the crosshair and the lights overlay.
+// answer (and "unknown" without one), the crosshair and the lights overlay of
+// what the view meets.
 #include "engine/Debug.h"
+#include "game/CPlayer.h"
 #include "platform/Clock.h"
 #include "platform/VideoMemory.h"
+#include "tests/engine/MeshEngineSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
 #include <cstring>
@@ -35,14 +38,30 @@ protected:
     }
     void TearDown() override {
         Debug.Reset();
-        Debug.m_pfnFindViewTarget = nullptr;
         plat::SetPerfSecondsSource({});
         plat::SetVideoMemoryQuery({});
-        // The slots were filled by hand: emptied the same way, no payload freed.
-        for (int i = 0; i < kMaxObjects; ++i) {
+        // The light slots were filled by hand: emptied the same way, no payload
+        // freed. The meshes the engine made go with the tree's reset.
+        for (int i = kLightSlotsFirst; i < kMaxObjects; ++i) {
             *Engine.GetObject(i) = ObjectSlot{};
             Engine.GetObject(i)->m_nLightIndex = kNoLight;
         }
+    }
+
+    // A box 100 units wide made by the engine, named and placed.
+    HOBJECT PlaceBox(const char* name, Vec3 at) {
+        if (!tree.Exists("models/box.x")) tree.Write("models/box.x", meshtest::BoxX({-50, -50, -50}, {50, 50, 50}));
+        HOBJECT h = Engine.AddObjectFromFile(OT_MESH, "models\\box.x", OF_DEFAULT, 0, nullptr, nullptr);
+        EXPECT_NE(h, nullptr);
+        if (!h) return nullptr;
+        Engine.SetObjectName(h, name);
+        Engine.SetObjectPosition(h, &at);
+        return h;
+    }
+    // The camera at the eye, looking along the direction.
+    static void Look(Vec3 eye, Vec3 direction) {
+        Camera.m_vPosition = eye;
+        Camera.m_vForward = Normalize(direction);
     }
 
     RenderTree tree;
@@ -199,10 +218,7 @@ TEST_F(DebugTest, CrosshairRoundTheScreenCentre) {
     }
 }
 
-// The lights overlay looks at what the view-centre query hits.
-HOBJECT g_hit = nullptr;
-HOBJECT FindHit(const Vec3&, const Vec3&) { return g_hit; }
-
+// A light slot filled by hand, with a stand-in payload.
 ObjectSlot& Slot(int index, int32_t type, const char* name, float range) {
     static int payload;
     ObjectSlot& s = *Engine.GetObject(index);
@@ -215,17 +231,17 @@ ObjectSlot& Slot(int index, int32_t type, const char* name, float range) {
     return s;
 }
 
+// The lights overlay names the object the segment query meets along the view.
 TEST_F(DebugTest, LightsOverlayListsTheLightsOfTheObjectInView) {
     GameSettings.m_nLightsRendered = 9;
-    Debug.m_pfnFindViewTarget = &FindHit;
-    ObjectSlot& box = Slot(5, OT_MESH, "box", 100.7f);
-    std::snprintf(box.m_szFileName, sizeof box.m_szFileName, "%s", "meshes\\box.x");
-    box.m_nLightPasses = 3;
-    box.m_vPosition = Vec3{10, 0, 20};
+    HOBJECT box = PlaceBox("box", Vec3{0, 0, 1000});
+    ASSERT_NE(box, nullptr);
+    box->m_nLightPasses = 3;
 
-    // Nothing hit: only the total.
-    g_hit = nullptr;
+    // Looking away from it: only the total.
+    Look(Vec3{0, 0, 0}, Vec3{0, 0, -1});
     EXPECT_EQ(Texts(Debug.DebugLightsReport().lines), (std::vector<std::string>{"Total lights rendered: 9"}));
+    Look(Vec3{0, 0, 0}, Vec3{0, 0, 1});
 
     // 130 lights list the box; only the first 128 in slot order are shown.
     // Lights that are off screen, without a payload, or not listing it are left out.
@@ -234,20 +250,20 @@ TEST_F(DebugTest, LightsOverlayListsTheLightsOfTheObjectInView) {
         std::snprintf(name, sizeof name, "light%d", i);
         ObjectSlot& l = Slot(kLightSlotsFirst + i, i % 2 ? OT_LIGHT : OT_PROJECTOR, name, float(i));
         l.m_vPosition = Vec3{float(i), 100, 0};
-        l.m_LitObjects[0] = Engine.GetObject(6);
-        l.m_LitObjects[1] = &box;
+        l.m_LitObjects[0] = Engine.GetObject(kMeshSlotsFirst + 100);
+        l.m_LitObjects[1] = box;
         l.m_nLitCount = 2;
         if (i == 0) l.m_bVisible = 0;
         if (i == 1) l.pObject = nullptr;
         if (i == 2) l.m_nLitCount = 1;
         if (i == 3) l.m_nType = OT_SPRITE;
     }
-    g_hit = &box;
     Debug::LightsReport r = Debug.DebugLightsReport();
+    EXPECT_EQ(r.object, box);
     std::vector<std::string> lines = Texts(r.lines);
     ASSERT_EQ(lines.size(), 4u + 128u);
-    EXPECT_EQ(lines[1], "Name: box (radius == 100)");
-    EXPECT_EQ(lines[2], "meshes\\box.x");
+    EXPECT_EQ(lines[1], "Name: box (radius == 86)");   // the corner's distance, 50 x sqrt 3
+    EXPECT_EQ(lines[2], "models\\box.x");
     EXPECT_EQ(lines[3], "Lights: 3");
     EXPECT_EQ(lines[4], "light4 (radius == 4)");
     EXPECT_EQ(lines.back(), "light131 (radius == 131)");
@@ -266,21 +282,32 @@ TEST_F(DebugTest, LightsOverlayListsTheLightsOfTheObjectInView) {
     // Forced light control, and an object lit like the ground.
     LightControlParams control;
     control.enabled = 1;
-    box.pLightControlParams = &control;
-    box.m_nFlags2 = Debug::kAutomaticLightSource;
-    box.m_nLightIndex = kNoLight;
+    box->pLightControlParams = &control;
+    box->m_nFlags2 = Debug::kAutomaticLightSource;
+    box->m_nLightIndex = kNoLight;
     lines = Texts(Debug.DebugLightsReport().lines);
     EXPECT_EQ(lines[3], "Lights: 3 (bForceLightControl)");
     EXPECT_EQ(lines.back(), "automaticlightsource detected no light!");
-    box.m_nLightIndex = kLightSlotsFirst + 7;
+    box->m_nLightIndex = kLightSlotsFirst + 7;
     EXPECT_EQ(Texts(Debug.DebugLightsReport().lines).back(), "lits me: light7");
-    box.pLightControlParams = nullptr;
-
-    // A hit that is not a mesh shows nothing of it.
-    box.m_nType = OT_LIGHT;
-    EXPECT_EQ(Debug.DebugLightsReport().lines.size(), 1u);
-    g_hit = nullptr;
+    box->pLightControlParams = nullptr;
+    box->m_nFlags2 = 0;
     GameSettings.m_nLightsRendered = 0;
+}
+
+// The query leaves the player's body out and looks past it at what lies behind.
+TEST_F(DebugTest, LightsOverlayLooksPastThePlayersBody) {
+    HOBJECT body = PlaceBox("cialo", Vec3{0, 0, 300});
+    HOBJECT wall = PlaceBox("sciana", Vec3{0, 0, 900});
+    ASSERT_TRUE(body && wall);
+    Look(Vec3{0, 0, 0}, Vec3{0, 0, 1});
+    EXPECT_EQ(Debug.DebugLightsReport().object, body);
+    Player.m_hBody = body;
+    Debug::LightsReport r = Debug.DebugLightsReport();
+    EXPECT_EQ(r.object, wall);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[1].text, "Name: sciana (radius == 86)");
+    Player.m_hBody = nullptr;
 }
 
 } // namespace

@@ -229,6 +229,7 @@ TEST_F(ProjectorPasses, EachProjectorCountsAsOneLight) {
     EXPECT_EQ(GameSettings.m_nLightsRendered, 0);
 }
 
+// The light without the map: ProjectorWithoutMapTest.cpp.
 TEST_F(ProjectorPasses, TargetsThatCannotBeMadeSkipThePassesAndTheMapStaysStale) {
     HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
     ObjectSlot& p = PlaceProjector(0, Payload(0), "okno.tga", {floor});
@@ -243,8 +244,8 @@ TEST_F(ProjectorPasses, TargetsThatCannotBeMadeSkipThePassesAndTheMapStaysStale)
         const std::vector<std::string> clears = device->Calls().Texts({gfx::CallKind::Clear});
         EXPECT_EQ(std::find(clears.begin(), clears.end(), "Clear 3 000000FF 1 0"), clears.end());
         EXPECT_EQ(DrawsIn("RenderProjectorShadowMap"), 0u);
-        EXPECT_FALSE(Noted("ERenderer::RenderProjectorScene"));
-        EXPECT_EQ(GameSettings.m_nLightsRendered, 0);
+        EXPECT_EQ(DrawsIn("RenderProjectorScene"), 1u);   // lit, without shadows
+        EXPECT_EQ(GameSettings.m_nLightsRendered, 1);
         EXPECT_TRUE(ConsoleHas("Nie uda\xB3o si\xEA stworzy\xE6 tekstury projektora projector0"));
     }
     // Once they can be made the map is drawn.
