@@ -20,6 +20,7 @@
 #include "world/CutScene.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -58,8 +59,13 @@ void CMainGame::Render() {
         RenderEndGame();
         return;
     }
+    // The session's network thread writes its flags: they are read under its lock.
+    std::unique_lock<std::recursive_mutex> lock(Multi.m_Lock);
     const bool multi = Multi.m_iNetMode != 0;
     const bool waitingForStart = multi && !Multi.m_bGameStarted;
+    const bool sessionLost = Multi.m_bSessionLost;
+    const bool gameOver = Multi.m_bGameOver;
+    lock.unlock();
     if (worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0 && Multi.m_bServerReady) {
         RenderConnecting();
         return;
@@ -67,12 +73,12 @@ void CMainGame::Render() {
     if (worldFrame > kFrameHostHold && worldFrame <= kFrameStartHold && waitingForStart &&
         Multi.m_Session.m_iGameMode != 0) {
         RenderWaiting();
-        if (Multi.m_bSessionLost) {
+        if (sessionLost) {
             Multi.Render();
         }
         return;
     }
-    if (multi && Multi.m_bGameOver) {
+    if (multi && gameOver) {
         Multi.Render();
         return;
     }
@@ -131,6 +137,9 @@ void CMainGame::RenderWaiting() {
     if (Multi.m_iNetMode == 1)
         DrawShadowed(TextKeys.GetText(">MP25"), x1, y0 + float(rows - 1) * row, kWhite, true);
     float y = y0 + row - (heroMode ? 4.0f : 3.0f) * sy;
+    // The network thread writes whole records of the table: it is read under
+    // the session's lock, as the session's own drawing does.
+    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
     for (const strMultiPlayer& p : Multi.m_Players) {
         if (!p.m_bActive || !p.m_bIntroduced) continue;
         const uint32_t color = Multi.GetNameColor(p.m_iColor);

@@ -243,6 +243,8 @@ public:
     // One lock for the whole life of CMulti: the network thread's handlers and
     // the main thread share the tables and flags below through it.
     std::recursive_mutex m_Lock;
+    // The layer's objects: the handlers send through them on the network
+    // thread, so they are set and cleared under the lock.
     net::Server* m_pDPServer = nullptr;   // owned; only while hosting
     net::Client* m_pDPClient = nullptr;   // owned; normally always there
     net::ApplicationDesc m_AppDesc;       // what the server announces
