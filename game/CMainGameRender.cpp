@@ -59,13 +59,8 @@ void CMainGame::Render() {
         RenderEndGame();
         return;
     }
-    // The session's network thread writes its flags: they are read under its lock.
-    std::unique_lock<std::recursive_mutex> lock(Multi.m_Lock);
     const bool multi = Multi.m_iNetMode != 0;
     const bool waitingForStart = multi && !Multi.m_bGameStarted;
-    const bool sessionLost = Multi.m_bSessionLost;
-    const bool gameOver = Multi.m_bGameOver;
-    lock.unlock();
     if (worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0 && Multi.m_bServerReady) {
         RenderConnecting();
         return;
@@ -73,12 +68,12 @@ void CMainGame::Render() {
     if (worldFrame > kFrameHostHold && worldFrame <= kFrameStartHold && waitingForStart &&
         Multi.m_Session.m_iGameMode != 0) {
         RenderWaiting();
-        if (sessionLost) {
+        if (Multi.m_bSessionLost) {
             Multi.Render();
         }
         return;
     }
-    if (multi && gameOver) {
+    if (multi && Multi.m_bGameOver) {
         Multi.Render();
         return;
     }

@@ -214,7 +214,7 @@ TEST_F(LoopbackTest, AClientJoinsTakesItsSlotAndLosesTheSession) {
     host.server.Close();
     EXPECT_TRUE(WaitFor([] {
         std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        return Multi.m_bSessionLost;
+        return bool(Multi.m_bSessionLost);
     }));
     // A lost session sends nothing more.
     const uint8_t message[2] = {9, 5};
