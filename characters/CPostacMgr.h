@@ -644,10 +644,22 @@ public:
     strPostacDsc descriptions[kMaxDescriptions];
     strpostac m_Characters[MAX_POSTACI];
     float fFrameTime = 0;
-    // Nested phase changes (a phase naming another character, a patrol falling
-    // back) go at most this deep; a deeper one is dropped with a console line.
-    static constexpr int kMaxSetFazaDepth = 4;
+    // The phase changes running now, outermost first: a phase naming another
+    // character, a patrol or an estimate falling back nest inside the change
+    // that asked for them. A change already running for the same character,
+    // phase and suspend count would only start the same chain again (two
+    // characters setting each other, a phase setting its own character) and
+    // is dropped with a console line; a failed estimate raises the count, so
+    // its fallbacks go on until the character falls asleep. Deeper than
+    // kMaxSetFazaDepth nothing is entered.
+    struct strSetFazaEntry {
+        const strpostac* character = nullptr;
+        const strFaza* phase = nullptr;
+        uint32_t suspendCount = 0;
+    };
+    static constexpr int kMaxSetFazaDepth = 32;
     int32_t m_iSetFazaDepth = 0;
+    strSetFazaEntry m_SetFazaStack[kMaxSetFazaDepth] = {};
     // Set while a loaded character's phase is entered again (ReplayFaza).
     bool m_bReplayingFaza = false;
     strSound* voiceSounds[kVoiceChannels] = {};

@@ -87,13 +87,17 @@ bool HasEstimate(const strFaza* phase) {
            phase->estimate_przod != 0;
 }
 
-// Nested phase changes are counted for as long as the outer one runs.
-class DepthGuard {
+// A phase change stays on the manager's list of running changes for as long
+// as it runs.
+class RunningChange {
 public:
-    explicit DepthGuard(int32_t& depth) : m_depth(depth) { ++m_depth; }
-    ~DepthGuard() { --m_depth; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
+    RunningChange(int32_t& depth, CPostacMgr::strSetFazaEntry* stack, const CPostacMgr::strSetFazaEntry& entry)
+        : m_depth(depth) {
+        stack[m_depth++] = entry;
+    }
+    ~RunningChange() { --m_depth; }
+    RunningChange(const RunningChange&) = delete;
+    RunningChange& operator=(const RunningChange&) = delete;
 
 private:
     int32_t& m_depth;
@@ -106,22 +110,34 @@ private:
 void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNetwork) {
     NoteCall("CPostacMgr::SetFaza");
     if (!character) return;
-    const DepthGuard depth(m_iSetFazaDepth);
-    if (m_iSetFazaDepth > kMaxSetFazaDepth) {
-        char line[200];
-        std::snprintf(line, sizeof line, "SetFaza: za gleboko, pomijam faze %s u %s", phaseName ? phaseName : "",
-                      character->name);
-        Console.Print(line);
-        return;
-    }
     // A client follows the server's phases; its own choices count only until
     // the first one arrives.
     if (Multi.m_iNetMode == 2 && !fromNetwork && character->pActFaza) return;
     if (!character->pDsc || character->bDead) return;
-    EngineObject.RequestLighting(character->hObject);
-    character->bWaiting = false;
 
     strFaza* phase = FindPhase(character->pDsc, phaseName);
+    const strSetFazaEntry entry{character, phase, character->suspendCount};
+    const bool tooDeep = m_iSetFazaDepth >= kMaxSetFazaDepth;
+    bool again = false;
+    for (int i = 0; i < m_iSetFazaDepth && !tooDeep && !again; ++i) {
+        const strSetFazaEntry& running = m_SetFazaStack[i];
+        again = running.character == entry.character && running.phase == entry.phase &&
+                running.suspendCount == entry.suspendCount;
+    }
+    if (tooDeep || again) {
+        char line[200];
+        const char* name = phaseName ? phaseName : "";
+        if (tooDeep)
+            std::snprintf(line, sizeof line, "SetFaza: za gleboko, pomijam faze %s u %s", name, character->name);
+        else
+            std::snprintf(line, sizeof line, "SetFaza: faza %s u %s juz sie zaczyna, pomijam", name, character->name);
+        Console.Print(line);
+        return;
+    }
+    const RunningChange running(m_iSetFazaDepth, m_SetFazaStack, entry);
+
+    EngineObject.RequestLighting(character->hObject);
+    character->bWaiting = false;
     if (!phase) {
         char line[200];
         std::snprintf(line, sizeof line, "Nie znaleziono fazy %s u faceta %s", phaseName ? phaseName : "",

@@ -28,6 +28,21 @@ if(ZORV_SANITIZE)
   endif()
 endif()
 
+# The ThreadSanitizer build (scripts/setup tsan, build-tsan/): only the test
+# programs whose code runs threads of its own (the multiplayer session, the
+# network layer, the sound), lightly optimised like the sanitised build. The
+# two sanitizers cannot share a program, so it is a tree of its own.
+option(ZORV_TSAN "Build with ThreadSanitizer (the threaded tests only)" OFF)
+if(ZORV_TSAN)
+  if(ZORV_SANITIZE)
+    message(FATAL_ERROR "ZORV_TSAN and ZORV_SANITIZE exclude each other: one sanitizer runtime per program")
+  endif()
+  target_compile_options(zorv_flags INTERFACE
+    $<IF:$<BOOL:$<TARGET_PROPERTY:ZORV_TEST_CODE>>,-O0,-O1>
+    -fsanitize=thread -fno-omit-frame-pointer -gline-tables-only)
+  target_link_options(zorv_flags INTERFACE -fsanitize=thread)
+endif()
+
 # zorv_test_code(target...): the target is the tests' own code, compiled as
 # the sanitised build compiles test code. Every target that shares a
 # precompiled header with another must agree with it.

@@ -20,6 +20,7 @@
 #include "world/CutScene.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
 
@@ -131,6 +132,9 @@ void CMainGame::RenderWaiting() {
     if (Multi.m_iNetMode == 1)
         DrawShadowed(TextKeys.GetText(">MP25"), x1, y0 + float(rows - 1) * row, kWhite, true);
     float y = y0 + row - (heroMode ? 4.0f : 3.0f) * sy;
+    // The network thread writes whole records of the table: it is read under
+    // the session's lock, as the session's own drawing does.
+    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
     for (const strMultiPlayer& p : Multi.m_Players) {
         if (!p.m_bActive || !p.m_bIntroduced) continue;
         const uint32_t color = Multi.GetNameColor(p.m_iColor);

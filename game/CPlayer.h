@@ -55,7 +55,6 @@ public:
     static constexpr uint32_t kFrameHealth = 60;     // health changes from here
     static constexpr uint32_t kFrameGravity = 100;   // gravity after this one
     static constexpr uint32_t kFrameInput = 150;     // input, mouse look and the update from here
-    static constexpr uint32_t kFrameRefresh = 302;   // the slide rebuilds its collision data until here
 
     // The bodies.
     static constexpr const char* kStandingMesh = "prefabs\\special\\hero.x";
@@ -127,6 +126,10 @@ public:
     void Render() { NoteCall("CPlayer::Render"); }
     void TeleportTo(const Vec3& position);
     bool IsPlayerObject(HOBJECT h) const;
+    // Something changed around the body (it was moved or swapped, its platform
+    // or a door beside it moved, it hangs over nothing): the next slide starts
+    // afresh from where the body is, dropping what is left of an earlier
+    // slide's continuation, and gathers its triangles anew.
     void ForceCollisionRefresh() { m_bForceCollisionRefresh = true; }
 
     // --- health and damage (CPlayerHealth.cpp) ---

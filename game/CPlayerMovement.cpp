@@ -137,8 +137,11 @@ void CPlayer::PhysicsUpdate() {
     }
     const Vec3 wanted = m_vPosition + move;
     Vec3 target = wanted;
+    // A continuation carries the body on without any collision test: after a
+    // change around the body it would carry it through what is there now.
+    if (m_bForceCollisionRefresh) MovePlayerSlide.ReleaseFinder(true);
+    m_bForceCollisionRefresh = false;
     MovePlayerSlide.MovePlayerSlide(m_hBody, &target, &m_bOnGround, true);
-    m_bForceCollisionRefresh = MainGame.worldFrame < kFrameRefresh;
     // A slide that ends far from where it was asked to go is a collision fault:
     // the player stays.
     if (Length(target - wanted) < kRejectSlide) {

@@ -206,7 +206,8 @@ bool CPlayer::LoadGame(FILE* stream) {
     m_hBody = active;
     Engine.SetObjectPosition(active, &m_vPosition, false);
     Engine.SetObjectFlags(active, kActiveFlags, 0xFFFFFFFFu);
+    // The slide starts afresh where the loaded body stands; a refresh the
+    // saved player still had pending comes back with the block.
     MovePlayerSlide.ReleaseFinder(true);
-    m_bForceCollisionRefresh = true;
     return true;
 }

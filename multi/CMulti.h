@@ -14,6 +14,7 @@
 #include "platform/net/Net.h"
 #include "multi/CMultiMessages.h"
 #include "multi/MultiOverlay.h"
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -243,6 +244,8 @@ public:
     // One lock for the whole life of CMulti: the network thread's handlers and
     // the main thread share the tables and flags below through it.
     std::recursive_mutex m_Lock;
+    // The layer's objects: the handlers send through them on the network
+    // thread, so they are set and cleared under the lock.
     net::Server* m_pDPServer = nullptr;   // owned; only while hosting
     net::Client* m_pDPClient = nullptr;   // owned; normally always there
     net::ApplicationDesc m_AppDesc;       // what the server announces
@@ -250,9 +253,11 @@ public:
 
     int m_iNetMode = 0;    // 0 single player, 1 server, 2 client
     int m_iGameMode = 0;   // 0..3, the game mode of the running session
-    bool m_bGameStarted = false;   // the host has started the match
-    bool m_bGameOver = false;      // a limit ended the game
-    bool m_bSessionLost = false;   // a client's connection failed or its session ended
+    // Set by the network thread's handlers and read on the main thread by the
+    // frame, the drawing and the objects without the lock: atomic.
+    std::atomic<bool> m_bGameStarted = false;   // the host has started the match
+    std::atomic<bool> m_bGameOver = false;      // a limit ended the game
+    std::atomic<bool> m_bSessionLost = false;   // a client's connection failed or its session ended
     bool m_bServerReady = false;   // this program hosts a running session
     bool m_bClientReady = false;   // a host was joined
     bool m_bHostSelected = false;  // a host of the list was chosen: world entry connects to it

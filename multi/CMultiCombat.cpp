@@ -43,6 +43,7 @@ constexpr int kClient = wire::kNetClient;
 // then count only once it plays.
 constexpr uint32_t kPlayFrame = 300;
 constexpr float kHeadFactor = 10.0f;
+constexpr uint8_t kHitOnCharacter = 2;   // the hit record's kind for an AI character
 constexpr float kBodySoundRange = 1024.0f;
 constexpr float kImpactSoundRange = 1024.0f;
 constexpr float kShotSoundRange = 6144.0f;
@@ -174,9 +175,14 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
                 Console.Print(line);
                 return;
             }
+            // A hit on an AI character is bounded by that character's own
+            // description when the server applies it (ApplyNetworkHit): its
+            // head may take more than a player's ten times.
             const uint8_t most = MostDamage(desc);
             for (int i = 0; i < count; ++i) {
-                uint8_t& damage = shot[kHeader + size_t(i) * wire::kShotHitBytes + 2];
+                const size_t at = kHeader + size_t(i) * wire::kShotHitBytes;
+                if (shot[at] == kHitOnCharacter) continue;
+                uint8_t& damage = shot[at + 2];
                 if (damage <= most) continue;
                 char line[128];
                 std::snprintf(line, sizeof line, "Hit of player %u cut from %u to %u, the most weapon %u does",
@@ -254,7 +260,7 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
         }
         if (kind > 3) continue;
         ShowBodyHit(desc, point);
-        if (kind == 2) {
+        if (kind == kHitOnCharacter) {
             if (strpostac* victim = PostacMgr.FindCharacterByNetId(target))
                 PostacMgr.ApplyNetworkHit(victim, desc, shooter, damage);
         } else if (kind == 1 && target == OwnSlot()) {

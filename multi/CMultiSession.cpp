@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 // {E5F29FCA-7BD2-54FA-5312-7F2C2200C723} in the byte order the layer compares.
 const net::Guid CMulti::kApplicationGuid = {
@@ -284,6 +285,7 @@ void CMulti::InitInterfaces(int role) {
     if (role == kRoleServer) {
         auto* server = new net::Server;
         if (server->Initialize([this](net::Event& e) { OnServerEvent(e); })) {
+            std::lock_guard<std::recursive_mutex> lock(m_Lock);
             m_pDPServer = server;
         } else {
             delete server;
@@ -298,6 +300,7 @@ void CMulti::CreateClientInterface() {
     if (m_pDPClient) return;
     auto* client = new net::Client;
     if (client->Initialize([this](net::Event& e) { OnClientEvent(e); })) {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
         m_pDPClient = client;
     } else {
         delete client;
@@ -305,13 +308,17 @@ void CMulti::CreateClientInterface() {
     }
 }
 
-// The layer's objects are closed and deleted without the lock: their threads'
-// last events take it.
+// The handlers read the interface pointers on the network thread under the
+// lock, so they change under it; the layer's objects are closed and deleted
+// without it: their threads' last events take it.
 void CMulti::DeinitInterfaces() {
-    net::Server* server = m_pDPServer;
-    net::Client* client = m_pDPClient;
-    m_pDPServer = nullptr;
-    m_pDPClient = nullptr;
+    net::Server* server = nullptr;
+    net::Client* client = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        std::swap(server, m_pDPServer);
+        std::swap(client, m_pDPClient);
+    }
     if (server) server->Close();
     if (client) client->Close();
     delete server;
@@ -419,8 +426,11 @@ void CMulti::StopServer() {
         DisconnectPlayer(slot);
     }
     if (!m_pDPServer) return;
-    net::Server* server = m_pDPServer;
-    m_pDPServer = nullptr;
+    net::Server* server = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        std::swap(server, m_pDPServer);
+    }
     server->Close();
     delete server;
     m_bServerReady = false;
@@ -431,8 +441,11 @@ void CMulti::StopServer() {
 void CMulti::StopClient() {
     if (!m_pDPClient) return;
     TraceTechs("CMulti::StopClient");
-    net::Client* client = m_pDPClient;
-    m_pDPClient = nullptr;
+    net::Client* client = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        std::swap(client, m_pDPClient);
+    }
     client->Close();
     delete client;
     m_bClientReady = false;

@@ -315,7 +315,12 @@ void ERigidBodySimulation::ApplyImpulse(HOBJECT object, const double point[3], c
         Vec3 at{};
         Engine.GetObjectPosition(object, &at);
         const double where[3] = {at.x, at.y, at.z};
-        if (rb::Distance(where, body->m_State.x) > kMovedWhileAsleep) body->Init();
+        if (rb::Distance(where, body->m_State.x) > kMovedWhileAsleep) {
+            body->Init();
+            // Init leaves a body awake; this one is still asleep and uncounted
+            // until WakeUp below wakes it as any sleeping body is woken.
+            body->m_bAwake = 0;
+        }
     }
     body->WakeUp();
     // Grenades and thrown items leave their neighbours at rest.

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -420,38 +421,100 @@ TEST(PhaseEntry, TheShotIntervalAndTheCentreStepStayWithTheCharacter) {
     EXPECT_FLOAT_EQ(armed.fBlendLeft, 0.2f);
 }
 
-TEST(PhaseEntry, PhasesThatKeepChangingPhasesStopAtTheDepthGuard) {
+// A phase change asked for again while the same change of the same
+// character is still running would only start the same chain once more: it
+// is dropped at once, with a console line, and the running one finishes.
+TEST(PhaseEntry, PhasesThatKeepChangingPhasesAreCutAtTheFirstRepeat) {
     const struct Case {
         const char* script;
         const char* phase;       // Marek's phase, set by the test
         const char* line;        // the one console line of the guard
+        size_t calls;            // phase changes asked for, the dropped one included
+        const char* jurek;       // Jurek's phase after it
     } cases[] = {
         // A phase naming its own character.
         {"postac wrog\nmodel models\\postac\\postac.x\ndefault_faza krzyk\n"
          "faza krzyk\nanimacja stoi\nloop\nsetfaza0 krzyk Marek\n",
-         "krzyk", "SetFaza: za gleboko, pomijam faze krzyk u Marek"},
+         "krzyk", "SetFaza: faza krzyk u Marek juz sie zaczyna, pomijam", 2, "(none)"},
         // Two characters naming each other.
         {"postac wrog\nmodel models\\postac\\postac.x\ndefault_faza ping\n"
          "faza ping\nanimacja stoi\nloop\nsetfaza0 pong Jurek\n"
          "faza pong\nanimacja stoi\nloop\nsetfaza0 ping Marek\n",
-         "ping", "SetFaza: za gleboko, pomijam faze ping u Marek"},
+         "ping", "SetFaza: faza ping u Marek juz sie zaczyna, pomijam", 3, "pong"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.script);
         PhaseScene scene;
         scene.ReadScript(k.script);
         strpostac& marek = scene.Character("wrog", "Marek");
-        scene.Character("wrog", "Jurek", {300, 0, 0});
+        strpostac& jurek = scene.Character("wrog", "Jurek", {300, 0, 0});
         Calls().clear();
 
         PostacMgr.SetFaza(&marek, k.phase, 0);
 
-        EXPECT_EQ(scene.ConsoleCount("za gleboko"), 1u);
+        EXPECT_EQ(scene.ConsoleCount("pomijam"), 1u);
         EXPECT_TRUE(scene.ConsoleSaid(k.line));
-        EXPECT_EQ(CountCalls("CPostacMgr::SetFaza"), size_t(CPostacMgr::kMaxSetFazaDepth + 1));
+        EXPECT_EQ(CountCalls("CPostacMgr::SetFaza"), k.calls);
         EXPECT_EQ(PostacMgr.m_iSetFazaDepth, 0);
         EXPECT_TRUE(InPhase(marek, k.phase));
+        EXPECT_EQ(phasetest::PhaseName(jurek), k.jurek);
     }
+}
+
+// A patrol that cannot set off falls back to the default phase, whose
+// estimate finds no route; each failed estimate falls back again ("bot_stoi",
+// which finds none either) until the fourth puts the character to sleep, to
+// wake into the phase it was entering. Nothing of the chain is dropped.
+TEST(PhaseEntry, AChainOfFallbacksGoesOnUntilTheCharacterFallsAsleep) {
+    PhaseScene scene;
+    scene.ReadScript("postac wrog\n"
+                     "model models\\postac\\postac.x\n"
+                     "default_faza szuka\n"
+                     "faza szuka\nanimacja stoi\nloop\nestimate_do_gracza\n"
+                     "faza bot_stoi\nbot\nloop\nestimate_do_gracza\n"
+                     "faza obchod\nanimacja dol_idzie\nloop\npatrol\n");
+    strpostac& c = scene.Character("wrog", "Marek");
+    Calls().clear();
+
+    PostacMgr.SetFaza(&c, "obchod", 0);
+
+    EXPECT_EQ(scene.ConsoleCount("pomijam"), 0u);
+    // obchod, szuka, and bot_stoi three times.
+    EXPECT_EQ(CountCalls("CPostacMgr::SetFaza"), 5u);
+    EXPECT_TRUE(c.bSuspended);
+    EXPECT_STREQ(c.resumePhase, "bot_stoi");
+    EXPECT_EQ(c.suspendCount, PostacMgr.suspendFrames + 1);
+    EXPECT_FALSE(c.bMoving);
+    EXPECT_EQ(PostacMgr.m_iSetFazaDepth, 0);
+}
+
+// However long a chain of characters setting one another, the nesting stops
+// at the guard's depth with its own console line.
+TEST(PhaseEntry, AChainOfCharactersStopsAtTheGuardsDepth) {
+    constexpr int kLinks = CPostacMgr::kMaxSetFazaDepth + 2;
+    std::string script = "postac wrog\nmodel models\\postac\\postac.x\ndefault_faza f0\n";
+    for (int i = 0; i < kLinks; ++i) {
+        script += "faza f" + std::to_string(i) + "\nanimacja stoi\nloop\n";
+        if (i + 1 < kLinks) script += "setfaza0 f" + std::to_string(i + 1) + " c" + std::to_string(i + 1) + "\n";
+    }
+    PhaseScene scene;
+    scene.ReadScript(script);
+    std::vector<strpostac*> chain;
+    for (int i = 0; i < kLinks; ++i)
+        chain.push_back(&scene.Character("wrog", ("c" + std::to_string(i)).c_str(), {float(40 * i), 0, 0}));
+    Calls().clear();
+
+    PostacMgr.SetFaza(chain[0], "f0", 0);
+
+    const int deepest = CPostacMgr::kMaxSetFazaDepth;
+    EXPECT_TRUE(scene.ConsoleSaid("SetFaza: za gleboko, pomijam faze f" + std::to_string(deepest) + " u c" +
+                                  std::to_string(deepest)));
+    EXPECT_EQ(scene.ConsoleCount("pomijam"), 1u);
+    for (int i = 0; i < kLinks; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(phasetest::PhaseName(*chain[size_t(i)]), i < deepest ? "f" + std::to_string(i) : "(none)");
+    }
+    EXPECT_EQ(PostacMgr.m_iSetFazaDepth, 0);
 }
 
 }  // namespace

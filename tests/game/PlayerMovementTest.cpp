@@ -129,6 +129,54 @@ TEST_F(PlayerMovement, ASlideEndingSixtyFourOrMoreFromItsTargetIsRefused) {
     }
 }
 
+// A slide continuation carries the body on without collision tests. When
+// something changes around the body the next step slides afresh from where
+// the body is: here the multiplayer stuck check finds nothing one unit below
+// a body hanging over a hole, or a teleport puts the body somewhere.
+TEST_F(PlayerMovement, AChangeAroundTheBodyEndsAPendingSlideContinuation) {
+    enum class Change { None, StuckCheck, Teleport };
+    struct Case {
+        const char* what;
+        Change change;
+        bool continues;
+    } cases[] = {
+        {"nothing changed: the continuation goes on", Change::None, true},
+        {"the stuck check over nothing", Change::StuckCheck, false},
+        {"a teleport", Change::Teleport, false},
+    };
+    Frames(2);
+    const Vec3 start = Player.m_vPosition;
+    Engine.SetObjectFlags(m_hFloor, 0, OF_COLLIDE);   // the floor gives way under the player
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Player.m_vPosition = start;
+        Engine.SetObjectPosition(Player.m_hBody, &start, false);
+        Player.m_vVelocity = {};
+        Player.m_bOnGround = true;
+        MovePlayerSlide.m_bContinuing = true;
+        MovePlayerSlide.m_vContinueDir = {1, 0, 0};
+        MovePlayerSlide.m_fContinueRemaining = 500;
+        Multi.m_fStuckTimer = 0;
+        Multi.m_fFrameTime = kDt;
+        if (c.change == Change::StuckCheck) Multi.CheckPlayerStuck();
+        if (c.change == Change::Teleport) Player.TeleportTo(start);
+
+        Frames(1);
+        if (c.continues) {
+            EXPECT_FLOAT_EQ(Player.m_vPosition.x, start.x + EMovePlayerSlide::kContinueSpeed * kDt);
+            EXPECT_TRUE(MovePlayerSlide.m_bContinuing);
+            EXPECT_TRUE(Player.m_bOnGround);
+        } else {
+            EXPECT_EQ(Player.m_vPosition.x, start.x) << "not carried along the continuation";
+            EXPECT_FALSE(MovePlayerSlide.m_bContinuing);
+            EXPECT_FALSE(Player.m_bOnGround);
+            Frames(5);
+            EXPECT_LT(Player.m_vPosition.y, start.y) << "it falls";
+        }
+        MovePlayerSlide.ReleaseFinder(true);
+    }
+}
+
 TEST_F(PlayerMovement, EachFrameMovesAtMostSixteenSidewaysAndEighteenUpOrDown) {
     Frames(2);
     const Vec3 before = Player.m_vPosition;

@@ -154,7 +154,9 @@ TEST_F(PlayerSave, ALoadedBlockComesBackWhole) {
     Player.m_vShakeAxis = {0, 1, 0};
     Player.m_bShakeSign = true;
     PlayerStatus.m_iGrenades = 5;
+    Player.ForceCollisionRefresh();   // pending when saved
     const std::vector<uint8_t> saved = Save();
+    Player.m_bForceCollisionRefresh = false;
     Player.m_fDeathTime = 0;
     Player.m_fFallStartHeight = 0;
     Player.m_vShakeAxis = {};
@@ -166,6 +168,7 @@ TEST_F(PlayerSave, ALoadedBlockComesBackWhole) {
     EXPECT_EQ(Player.m_vShakeAxis, (Vec3{0, 1, 0}));
     EXPECT_TRUE(Player.m_bShakeSign);
     EXPECT_EQ(PlayerStatus.m_iGrenades, 5);
+    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
     EXPECT_EQ(Save(), saved);
 }
 
@@ -198,7 +201,6 @@ TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) 
     // The slide starts afresh in the loaded world.
     EXPECT_EQ(MovePlayerSlide.m_pFinder, nullptr);
     EXPECT_FALSE(MovePlayerSlide.m_bContinuing);
-    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
 
     // And back to standing.
     Player.m_bCrouching = false;

@@ -3,6 +3,7 @@
 // server chooses, the corpses' life, and what the server does with a client's
 // shot that claims more than its weapon can do.
 #include "app/CmdMgr.h"
+#include "characters/CPostacMgr.h"
 #include "base/GameSettings.h"
 #include "collision/EIntersectSegment.h"
 #include "game/CItemMgr.h"
@@ -344,6 +345,53 @@ TEST(ReplicatedShot, TheServerTakesAClientsHitsOnlyWithItsWeaponAndWithinWhatItD
         } else {
             for (const std::string& line : test::ConsoleLines()) EXPECT_EQ(line.find("player 1"), std::string::npos) << line;
         }
+        ItemMgr.Reset();
+    }
+}
+
+// A client's hit on an AI character is bounded by that character's own
+// description (here a head that takes twenty times the weapon's hit), not by
+// the player's ten times.
+TEST(ReplicatedShot, TheServerBoundsAClientsHitOnACharacterByTheCharactersOwnRule) {
+    struct Case {
+        const char* what;
+        uint8_t damage;   // claimed
+        float taken;
+        bool cutByWeapon;
+    };
+    const Case cases[] = {
+        {"a headshot beyond a player's ten times", 200, 200.0f, false},
+        {"beyond even the character's head", 250, 200.0f, true},
+        {"an ordinary hit", 40, 40.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session(kServer);
+        ItemDescription* desc = ItemMgr.AddDescription();
+        desc->Unique_Id = 7;
+        desc->Hit = 10.0f;
+        Multi.m_Players[1].m_iWeapon = 7;
+        static strPostacDsc hardHead;
+        hardHead = strPostacDsc{};
+        hardHead.head_shot_multiplier = 20.0f;
+        strpostac& enemy = PostacMgr.m_Characters[4];
+        enemy.used = true;
+        enemy.netId = 9;
+        enemy.pDsc = &hardHead;
+        enemy.fHealth = 1000.0f;
+        CopyText(enemy.name, sizeof enemy.name, "wrog");
+
+        Bytes shot;
+        shot.u8(M_SHOT).vec(0, 0, 0).vec(0, 0, 1).u8s({7, 1, 0, 1});
+        shot.u8s({2, 9, c.damage, 1}).vec(1, 2, 3).vec(0, 1, 0).u32(0);
+        Multi.DispatchMessage(shot.data(), shot.size(), kAla);
+        Multi.UpdateKolejkeOgolna();
+
+        EXPECT_EQ(test::CountSent(M_SHOT), 1);
+        EXPECT_NEAR(1000.0f - enemy.fHealth, c.taken, 1e-3f);
+        EXPECT_EQ(test::ConsoleHasLine("A reported hit on wrog took 250, more than its weapon can: 200 counted"),
+                  c.cutByWeapon);
+        for (const std::string& line : test::ConsoleLines()) EXPECT_EQ(line.find("cut from"), std::string::npos) << line;
         ItemMgr.Reset();
     }
 }

@@ -2,7 +2,9 @@
 // the search of this game only, a client joining it and given its slot, the
 // senders of each role, a client leaving, and the server's close reaching the
 // client as the session lost.
+#include "base/CallNotes.h"
 #include "base/Console.h"
+#include "game/CMainGame.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "platform/net/NetWire.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -55,6 +58,10 @@ struct Peer {
     std::vector<std::vector<uint8_t>> Received() {
         std::lock_guard<std::mutex> guard(lock);
         return received;
+    }
+    size_t ReceivedCount() {
+        std::lock_guard<std::mutex> guard(lock);
+        return received.size();
     }
     bool Terminated() {
         std::lock_guard<std::mutex> guard(lock);
@@ -207,11 +214,198 @@ TEST_F(LoopbackTest, AClientJoinsTakesItsSlotAndLosesTheSession) {
     host.server.Close();
     EXPECT_TRUE(WaitFor([] {
         std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        return Multi.m_bSessionLost;
+        return bool(Multi.m_bSessionLost);
     }));
     // A lost session sends nothing more.
     const uint8_t message[2] = {9, 5};
     Multi.SendToServer(message, 1, true);
+}
+
+// The messages of the threads' tests, as the other side sends them.
+std::vector<uint8_t> PlayerInfo(uint32_t slot, const std::string& name, int team) {
+    strMultiPlayer record;
+    CopyText(record.m_szName, sizeof record.m_szName, name.c_str());
+    record.m_bTeam = uint8_t(team);
+    record.m_iColor = int32_t(slot);
+    std::vector<uint8_t> m(2 + strMultiPlayer::kBytes);
+    m[0] = M_PLAYER_INFO;
+    record.Write(m.data() + 1);
+    m.back() = uint8_t(slot);
+    return m;
+}
+std::vector<uint8_t> Chat(uint8_t slot, const char* text) {
+    std::vector<uint8_t> m = {M_CHAT, slot};
+    m.insert(m.end(), text, text + std::strlen(text) + 1);
+    return m;
+}
+
+// How often the waiting screen was drawn: counted from any thread.
+std::atomic<int> g_waitingDrawn{0};
+void CountWaitingScreens(const char* call) {
+    if (std::strcmp(call, "CMainGame::RenderWaiting") == 0) ++g_waitingDrawn;
+}
+
+// A client waits for the host's start of a team session behind the list of
+// the players, while its network thread takes each player's record as the
+// server sends it, then the start: the frames drawn meanwhile read the table
+// and the flags the thread writes.
+TEST_F(LoopbackTest, TheWaitingScreenIsDrawnWhileThePlayersRecordsArrive) {
+    strMultiSession session;
+    CopyText(session.m_szWorld, sizeof session.m_szWorld, "worlds\\test.w");
+    session.m_iGameMode = 2;
+    BareHost host(port, session);
+    g_waitingDrawn = 0;
+    // Watched before the network thread runs, which notes calls too.
+    const CallObserver previous = SetCallObserver(CountWaitingScreens);
+    Multi.OnEngineStart();
+    Multi.EnumHosts("127.0.0.1");
+    ASSERT_GE(Multi.m_nHosts, 1);
+    Multi.JoinServer(0);
+    Multi.m_Session.m_iGameMode = 2;
+    Multi.StartClient();
+    ASSERT_EQ(Multi.m_iNetMode, 2);
+    ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
+    uint8_t slotMessage[9] = {1};
+    plat::StoreU32(slotMessage + 1, 5);
+    plat::StoreU32(slotMessage + 5, host.Player());
+    host.server.SendTo(host.Player(), slotMessage, sizeof slotMessage, 0, net::kGuaranteed);
+
+    // The frame where every player waits for the start.
+    MainGame.m_bInitialized = true;
+    MainGame.worldFrame = CMainGame::kFrameStartHold;
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round)
+        for (uint32_t slot = 1; slot <= 4; ++slot) {
+            const std::vector<uint8_t> m = PlayerInfo(slot, "Gracz" + std::to_string(slot * 100 + round), int(slot % 2));
+            host.server.SendTo(host.Player(), m.data(), m.size(), 0, net::kGuaranteed);
+        }
+    const uint8_t started[1] = {M_GAME_STARTED};
+    host.server.SendTo(host.Player(), started, sizeof started, 0, net::kGuaranteed);
+    const std::string last = "Gracz" + std::to_string(400 + kRounds - 1);
+    // Frames one after another, as fast as they come, while the records arrive.
+    bool arrived = false;
+    for (auto end = std::chrono::steady_clock::now() + 10s; !arrived && std::chrono::steady_clock::now() < end;) {
+        MainGame.Render();
+        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+        arrived = Multi.m_bGameStarted && last == Multi.m_Players[4].m_szName;
+    }
+    Multi.StopClient();
+    SetCallObserver(previous);
+    ASSERT_TRUE(arrived);
+    EXPECT_GT(g_waitingDrawn.load(), 0);
+    for (uint32_t slot = 1; slot <= 4; ++slot) {
+        EXPECT_EQ(Multi.m_Players[slot].m_bIntroduced, 1) << slot;
+        EXPECT_EQ(Multi.m_Players[slot].m_szName, "Gracz" + std::to_string(slot * 100 + kRounds - 1)) << slot;
+    }
+}
+
+// Holds the session's lock on a thread of its own for a moment, as a frame
+// of the main thread does, so that the network thread's next handler waits.
+struct LockHolder {
+    std::atomic<bool> held{false};
+    std::thread thread;
+    explicit LockHolder(std::chrono::milliseconds time) {
+        thread = std::thread([this, time] {
+            std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+            held = true;
+            std::this_thread::sleep_for(time);
+        });
+        while (!held) std::this_thread::yield();
+    }
+    ~LockHolder() { thread.join(); }
+};
+
+// A bare client that keeps sending chat lines, a burst every millisecond,
+// from a thread of its own until it is stopped: the server relays each one
+// from its network thread.
+struct ChattingPeer : Peer {
+    std::atomic<bool> stop{false};
+    std::thread sender;
+    void Start() {
+        sender = std::thread([this] {
+            const std::vector<uint8_t> line = Chat(1, "raz dwa");
+            while (!stop) {
+                for (int i = 0; i < 20; ++i) client.Send(line.data(), line.size(), 0, net::kGuaranteed);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    ~ChattingPeer() {
+        stop = true;
+        if (sender.joinable()) sender.join();
+    }
+};
+
+// The host ends its session, by leaving the world or by the program's end,
+// while a client chats: the network thread, its relaying handler waiting for
+// the session's lock, sends through the server object that the main thread
+// lets go meanwhile.
+TEST_F(LoopbackTest, TheServerStopsWhileItsNetworkThreadRelaysChat) {
+    struct Case {
+        const char* what;
+        void (*stop)();
+    } cases[] = {
+        {"the world's exit", [] { Multi.OnExitWorld(); }},
+        {"the program's end", [] { Multi.OnEngineShutdown(); }},
+    };
+    CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
+    for (const Case& c : cases) {
+        Multi.StartServer();
+        ASSERT_EQ(Multi.m_iNetMode, 1) << c.what;
+        ChattingPeer peer;
+        net::ApplicationDesc desc;
+        desc.application = CMulti::kApplicationGuid;
+        net::Address host;
+        CopyText(host.host, sizeof host.host, "127.0.0.1");
+        host.port = port;
+        ASSERT_TRUE(peer.client.Connect(desc, host)) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return peer.ReceivedCount() > 0; })) << c.what;
+        peer.Start();
+        // The relayed lines come back to the peer.
+        ASSERT_TRUE(WaitFor([&] { return peer.ReceivedCount() > 50; })) << c.what;
+        {
+            LockHolder holder(100ms);
+            std::this_thread::sleep_for(20ms);   // the next relay waits meanwhile
+            c.stop();
+        }
+        EXPECT_EQ(Multi.m_pDPServer, nullptr) << c.what;
+        EXPECT_EQ(Multi.m_iNetMode, 0) << c.what;
+        EXPECT_TRUE(WaitFor([&] { return peer.Terminated(); })) << c.what;
+    }
+}
+
+// A client leaves its world while its network thread takes the server's chat.
+TEST_F(LoopbackTest, TheClientStopsWhileItsNetworkThreadTakesChat) {
+    strMultiSession session;
+    CopyText(session.m_szWorld, sizeof session.m_szWorld, "worlds\\test.w");
+    session.m_iGameMode = 2;
+    BareHost host(port, session);
+    Multi.OnEngineStart();
+    Multi.EnumHosts("127.0.0.1");
+    ASSERT_GE(Multi.m_nHosts, 1);
+    Multi.JoinServer(0);
+    Multi.StartClient();
+    ASSERT_EQ(Multi.m_iNetMode, 2);
+    ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
+    const net::DPNID player = host.Player();
+    uint8_t slotMessage[9] = {1};
+    plat::StoreU32(slotMessage + 1, 3);
+    plat::StoreU32(slotMessage + 5, player);
+    host.server.SendTo(player, slotMessage, sizeof slotMessage, 0, net::kGuaranteed);
+    const std::vector<uint8_t> line = Chat(0, "hej");
+    for (int i = 0; i < 2000; ++i) host.server.SendTo(player, line.data(), line.size(), 0, net::kGuaranteed);
+    ASSERT_TRUE(WaitFor([] {
+        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+        return Multi.m_iMySlot == 3 && Multi.m_Chat[0].used;
+    }));
+    {
+        LockHolder holder(100ms);
+        std::this_thread::sleep_for(20ms);   // the network thread's next handler waits meanwhile
+        Multi.OnExitWorld();
+    }
+    EXPECT_NE(Multi.m_pDPClient, nullptr);   // ready for the next search
+    EXPECT_FALSE(Multi.m_bClientReady);
+    EXPECT_EQ(Multi.m_iNetMode, 0);
 }
 
 // Whether the console says the layer could not send a search at all, as a

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -162,6 +163,51 @@ TEST(SimulationStep, AnImpulseRebuildsASleepingBodyWhoseObjectWasMovedFarEnough)
         EXPECT_TRUE(slot->pBody->IsAwake());
         EXPECT_DOUBLE_EQ(s.x[0], c.bodyX);
         EXPECT_DOUBLE_EQ(s.P[1], 80.0);
+    }
+}
+
+struct StruckSleeperCase {
+    const char* what;
+    float moved;          // how far the object was moved while its body slept
+    bool notImportant;
+    int awakeBefore;      // bodies already awake elsewhere
+    bool wakes;
+};
+
+TEST(SimulationStep, AStruckSleepingBodyWakesAsASleeperWhetherOrNotItsObjectWasMoved) {
+    const StruckSleeperCase cases[] = {
+        {"moved and rebuilt", 1.5f, false, 0, true},
+        {"moved a little", 1.0f, false, 0, true},
+        {"moved, not important, below the limit", 1.5f, true, 5, true},
+        {"moved, not important, at the limit", 1.5f, true, 6, false},
+        {"in place, not important, at the limit", 0.0f, true, 6, false},
+    };
+    for (const StruckSleeperCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimScene scene;
+        ASSERT_TRUE(SimScene::AddCrate("door", {0, 500, 0}));   // no body: only its action
+        RigidBodyPhysicsParams params = physicstest::BoxParams();
+        params.notImportant = c.notImportant ? 1 : 0;
+        std::snprintf(params.szGiveActionTo, sizeof params.szGiveActionTo, "door");
+        HOBJECT crate = SimScene::AddBodyObject("crate", {-16, -16, -16}, {16, 16, 16}, {0, 100, 0}, params);
+        ERigidBodySlot* slot = SimScene::GiveBody(crate);
+        ASSERT_NE(slot, nullptr);
+        ERigidBodyPhysics* body = slot->pBody;
+        ASSERT_FALSE(body->IsAwake());
+        RigidBodySimulation.m_iNumAwake = c.awakeBefore;
+
+        const Vec3 to{c.moved, 100, 0};
+        Engine.SetObjectPosition(crate, &to, false);
+        const double point[3] = {c.moved, 100, 0};
+        const double impulse[3] = {0, 80, 0};
+        physicstest::CallWatch calls;
+        RigidBodySimulation.ApplyImpulse(crate, point, impulse);
+
+        EXPECT_EQ(body->IsAwake(), c.wakes);
+        EXPECT_EQ(RigidBodySimulation.m_iNumAwake, c.awakeBefore + (c.wakes ? 1 : 0));
+        EXPECT_EQ(physicstest::CallWatch::Count("EEngineObject::RunAction"), c.wakes ? 1 : 0);
+        EXPECT_DOUBLE_EQ(body->m_State.P[1], c.wakes ? 80.0 : 0.0);
+        RigidBodySimulation.m_iNumAwake = 0;
     }
 }
 

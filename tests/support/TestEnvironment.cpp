@@ -17,6 +17,11 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 // Libraries that keep allocations of their own for the life of the process:
 // the list in tests/support/lsan.supp, which the build puts here.
 extern "C" const char* __lsan_default_suppressions() { return ZORV_LSAN_SUPPRESSION_TEXT; }
+// The thread checker (the build-tsan/ tree): every report is kept, and the
+// program then exits with 66, which fails its test; the list of
+// tests/support/tsan.supp names only libraries of others.
+extern "C" const char* __tsan_default_options() { return "halt_on_error=0:second_deadlock_stack=1"; }
+extern "C" const char* __tsan_default_suppressions() { return ZORV_TSAN_SUPPRESSION_TEXT; }
 
 namespace {
 struct HeadlessEnvironment {
