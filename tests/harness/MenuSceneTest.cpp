@@ -5,6 +5,7 @@
 // Quit ends the run; saving on the save page's first row and loading that
 // slot back; a new game; hosting a session. Positions are those of the pages'
 // layouts on the 1024 x 768 grid.
+#include "tests/harness/MenuInput.h"
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -22,37 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Picture;
-
-// The input of one run: keys and clicks at frames counted from the room's
-// first ready frame.
-class Script {
-public:
-    Script& Key(long frame, const std::string& name) { return Add(frame, "key:" + name); }
-    Script& Down(long frame, const std::string& name) { return Add(frame, "down:" + name); }
-    Script& Up(long frame, const std::string& name) { return Add(frame, "up:" + name); }
-    Script& Point(long frame, double x, double y) {
-        return Add(frame, "point:" + std::to_string(int(x)) + "," + std::to_string(int(y)));
-    }
-    // The pointer moved there, and the button pressed two frames later and
-    // let go at the next: the entry under the pointer is hovered when the
-    // button comes up, which is what activates it.
-    Script& Click(long frame, double x, double y) { return Point(frame, x, y).Key(frame + 2, "mouse"); }
-    // Two presses on one place well within the double click's 0.4 s.
-    Script& DoubleClick(long frame, double x, double y) { return Click(frame, x, y).Key(frame + 6, "mouse"); }
-    // Escape over the game, then Space, which skips the background's opening
-    // the first time the menu opens in a run.
-    Script& Open(long frame) { return Key(frame, "Escape").Key(frame + 3, "Space"); }
-
-    const std::vector<std::string>& Args() const { return m_args; }
-
-private:
-    Script& Add(long frame, const std::string& event) {
-        m_args.push_back("--input");
-        m_args.push_back(std::to_string(frame) + ":" + event);
-        return *this;
-    }
-    std::vector<std::string> m_args;
-};
+using menuinput::kRowX;
+using menuinput::RowY;
+using menuinput::Script;
 
 // A page change takes up to 50 frames: the old page's framed buttons slide
 // out (a third of a second from the left column, twice that from x = 680),
@@ -62,8 +35,6 @@ private:
 // Places on the pages, on the grid: inside a framed button at x = 150 of the
 // main and options pages' rows (one every 56 from y = 200), inside the page's
 // bottom-right button at x = 680, and other entries by their layout.
-constexpr double kRowX = 250;
-double RowY(int row) { return 200 + 56 * row + 16; }
 constexpr double kRightButtonX = 770;
 constexpr double kBackY = 592 + 16;   // Back at the bottom left of most pages
 

@@ -5,6 +5,7 @@
 // stands on it. The run goes on for seconds after that (the partner wakes now
 // and then to follow the player, who walks away from him) under the
 // sanitizers, and must end whole with the partner on a place of the graph.
+#include "tests/harness/MenuInput.h"
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -17,32 +18,9 @@
 
 namespace {
 
-// Input events at frames counted from the room's first ready frame.
-class Script {
-public:
-    Script& Key(long frame, const std::string& name) { return Add(frame, "key:" + name); }
-    // The pointer moved there, the button pressed two frames later: the entry
-    // under the pointer is hovered when the button comes up.
-    Script& Click(long frame, double x, double y) {
-        Add(frame, "point:" + std::to_string(int(x)) + "," + std::to_string(int(y)));
-        return Key(frame + 2, "mouse");
-    }
-    const std::vector<std::string>& Args() const { return m_args; }
-
-private:
-    Script& Add(long frame, const std::string& event) {
-        m_args.push_back("--input");
-        m_args.push_back(std::to_string(frame) + ":" + event);
-        return *this;
-    }
-    std::vector<std::string> m_args;
-};
-
-// Places on the pages, on the 1024 x 768 grid: a row of the main page's
-// column (one every 56 from y = 200), the save page's Save, the new game's
-// Yes and Start, and the load page's first slot.
-constexpr double kRowX = 250;
-double RowY(int row) { return 200 + 56 * row + 16; }
+using menuinput::kRowX;
+using menuinput::RowY;
+using menuinput::Script;
 
 struct SavedGameRun {
     test::HarnessOutcome outcome;

@@ -18,21 +18,6 @@ using namespace scenetest;
 
 constexpr uint32_t kWidth = 320, kHeight = 240;
 
-// A 32-bit Targa picture (top-left origin) of a window cross: white cells,
-// black bars an eighth of the side wide through the middle.
-std::string CrossTga(int side) {
-    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (int v : {side & 255, side >> 8, side & 255, side >> 8, 32, 8 | 0x20}) b.push_back(char(v));
-    const int barFrom = side / 2 - side / 16, barTo = side / 2 + side / 16;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const bool bar = (x >= barFrom && x < barTo) || (y >= barFrom && y < barTo);
-            const char level = bar ? char(0) : char(255);
-            b += {level, level, level, char(255)};
-        }
-    return b;
-}
-
 // The mean brightness around a floor point's pixel in this test's picture.
 double Brightness(const gfxtest::GlDevice& gl, const std::vector<uint32_t>& px, Vec3 world) {
     return BrightnessAround(gl, px, world, kWidth, kHeight);
@@ -42,15 +27,7 @@ TEST(ProjectorPicture, CrossPatternOnTheFloorAndTheBoxShadowsItsCell) {
     gfxtest::GlDevice gl(kWidth, kHeight);
     REQUIRE_GL(gl);
     Scene scene(gl.device.get());
-    scene.tree.WriteTga("textures/floor.tga", 4, 4, 0xFFFFFFFF);
-    scene.tree.WriteTga("textures/box.tga", 4, 4, 0xFFFFFFFF);
-    scene.tree.WriteTga("textures/flat_n.tga", 4, 4, 0xFF8080FF);   // the surface's own normal
-    scene.tree.Write("textures/okno.tga", CrossTga(64));
-    scene.tree.Write("scripts/textures.txt", "texture floor.tga\r\nnormal flat_n.tga\r\n"
-                                             "texture box.tga\r\nnormal flat_n.tga\r\n");
-    scene.tree.Write("fx/projector.fx", SourceDataFile("fx/projector.fx"));
-    scene.tree.Write("models/floor.x", QuadX(3000, "floor.tga"));
-    scene.tree.Write("models/box.x", BoxX({-50, 0, -50}, {50, 200, 50}));
+    projectortest::WriteCrossProjectorRoom(scene.tree);
     scene.Start();
     GameSettings.m_iDepthStencilFormat = int32_t(gl.device->GetPresentParams().autoDepthStencilFormat);
 

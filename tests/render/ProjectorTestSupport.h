@@ -6,9 +6,11 @@
 #include "engine/EEngineObject.h"
 #include "engine/EProjector.h"
 #include "engine/LightTables.h"
+#include "tests/render/SceneTestSupport.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace projectortest {
@@ -55,6 +57,32 @@ inline void RemoveProjector(ObjectSlot& s) {
     if (s.m_nType == OT_PROJECTOR && s.pObject) static_cast<EProjector*>(s.pObject)->Destroy();
     FreeLitTables(&s);
     s = ObjectSlot{};
+}
+
+// A 32-bit Targa picture (top-left origin) of a window cross: white cells,
+// black bars an eighth of the side wide through the middle.
+inline std::string CrossTga(int side) {
+    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int v : {side & 255, side >> 8, side & 255, side >> 8, 32, 8 | 0x20}) b.push_back(char(v));
+    const int barFrom = side / 2 - side / 16, barTo = side / 2 + side / 16;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const bool bar = (x >= barFrom && x < barTo) || (y >= barFrom && y < barTo);
+            const char level = bar ? char(0) : char(255);
+            b += {level, level, level, char(255)};
+        }
+    return b;
+}
+
+// The projector pictures' room: a white floor "models/floor.x", a tall white
+// box "models/box.x" to stand in one cell, the window cross "okno.tga" and
+// the projector's effect.
+inline void WriteCrossProjectorRoom(scenetest::RenderTree& tree) {
+    scenetest::WriteWhiteFloorAndBoxTextures(tree);
+    tree.Write("textures/okno.tga", CrossTga(64));
+    tree.Write("fx/projector.fx", scenetest::SourceDataFile("fx/projector.fx"));
+    tree.Write("models/floor.x", scenetest::QuadX(3000, "floor.tga"));
+    tree.Write("models/box.x", scenetest::BoxX({-50, 0, -50}, {50, 200, 50}));
 }
 
 } // namespace projectortest
