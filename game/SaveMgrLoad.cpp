@@ -138,6 +138,14 @@ bool LoadBlocks(FILE* f, const Header& header) {
         Engine.m_bWorldReady = false;
         SaveMgr.m_bLoadedFromSave = true;
         Player.m_bFirstUpdateDone = false;
+    } else {
+        // The same world: nothing of it is read again, but its set-up steps
+        // from frame 100 on run again. Until they are done the world is not
+        // drawn (each such frame would cost a whole drawing under the black
+        // the HUD keeps over it); the loading screen stands in for it, as
+        // when a world is entered.
+        Engine.m_bWorldReady = false;
+        Console.BeginLoadingBlock(Engine.m_szCurrentWorld);
     }
 
     bool ok = ReadBlock(Engine.Load(f), "the engine") && ReadBlock(MainGame.LoadGame(f), "the game") &&
@@ -244,6 +252,13 @@ bool SaveMgr::Load(const char* name) {
         if (!back) Console.Print("The running game could not be put back after a damaged save");
         MainGame.worldFrame = before.worldFrame;
         m_bLoadedFromSave = before.loadedFromSave;
+        // The way back set the world up for its staging steps again; a game
+        // that was past them would never reach the frame that shows the
+        // world, so it is shown at once.
+        if (before.worldFrame >= CMainGame::kFirstDrawnFrame) {
+            Engine.m_bWorldReady = true;
+            Console.EndLoadingBlock();
+        }
         // After the way back, which may have entered the world again and
         // cleared the subtitles.
         savefile::ShowMessage(">S14");

@@ -118,6 +118,7 @@
 // refused.
 // Exit status 0 on success; otherwise non-zero with one line on standard error.
 #include "app/CmdMgr.h"
+#include "app/LoadingScreen.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -742,6 +743,52 @@ struct HeardChat {
 };
 HeardChat g_heardChat;
 
+// --- enemy fire ---
+// For each character record, the game time (from the first ready frame) at
+// which it first saw its target and first fired, and the rounds it fired: its
+// magazine's count going down (a refill goes up). A shot's streak may hit and
+// go within the frame it was fired in, so the rounds are what is counted. The
+// bullets that hit the player are the frames after which his time since a
+// hit stands at 0 (a soldier fires at most once in a frame), while he lives.
+struct FireWatch {
+    struct Record {
+        std::string name;
+        double seen = -1, shot = -1;
+        int shots = 0, magazine = -1;
+    };
+    Record records[CPostacMgr::MAX_POSTACI];
+    int playerHits = 0;
+    bool deadBefore = false;
+
+    void Watch(double now) {
+        for (int i = 0; i < CPostacMgr::MAX_POSTACI; ++i) {
+            const strpostac& c = PostacMgr.m_Characters[i];
+            Record& r = records[i];
+            if (!c.used || c.bPartner) continue;
+            if (r.name != c.name) r = Record{c.name};
+            if (c.bSeesTarget && r.seen < 0) r.seen = now;
+            const int magazine = c.pWeapon ? c.pWeapon->magazine : -1;
+            if (r.magazine >= 0 && magazine >= 0 && magazine < r.magazine) {
+                r.shots += r.magazine - magazine;
+                if (r.shot < 0) r.shot = now;
+            }
+            r.magazine = magazine;
+        }
+        // A dead player is still hit, without harm: those bullets are not counted.
+        const bool aliveBefore = !deadBefore;
+        deadBefore = PlayerStatus.m_bDead;
+        if (aliveBefore && Player.m_hBody && Player.m_fTimeSinceHit == 0.0f) ++playerHits;
+    }
+
+    void Report() const {
+        for (const Record& r : records)
+            if (!r.name.empty())
+                std::printf("fire %s seen %g shot %g shots %d\n", r.name.c_str(), r.seen, r.shot, r.shots);
+        std::printf("hits %d\n", playerHits);
+    }
+};
+FireWatch g_fireWatch;
+
 // The run after the start-up: the frames and what happens in them.
 class Run {
 public:
@@ -760,6 +807,7 @@ public:
         DrawTheLastFramesForTheShot();
         WatchExplosions(true);
         g_heardChat.Watch();
+        g_fireWatch.Watch(m_gameTime);
         for (Hold& h : m_o.holds)
             if (h.down && m_gameTime >= h.start + h.seconds) {
                 Press(h.code, false);
@@ -1544,6 +1592,7 @@ int RunWorld(Options& o) {
         std::printf("explosions %d\n", run.Explosions());
         ReportPaths();
         ReportCharacters();
+        g_fireWatch.Report();
         ReportScreen();
         ReportLadder();
         ReportChat();
@@ -1555,6 +1604,11 @@ int RunWorld(Options& o) {
         // Whether the menu is on and its page, and the world file loaded last.
         std::printf("menu %d page %d\n", Menu.IsOn() ? 1 : 0, int(Menu.m_iPage));
         std::printf("world %s\n", Engine.m_szCurrentWorld[0] ? Engine.m_szCurrentWorld : "-");
+        // The console's loading screen: whether a loading block runs, whether the
+        // world is drawn, and the meshes made in the block against the world's.
+        const LoadingScreen& loading = Console.GetLoadingScreen();
+        std::printf("loading active %d ready %d meshes %u of %u\n", loading.IsActive() ? 1 : 0,
+                    Engine.m_bWorldReady ? 1 : 0, loading.GetLoadedMeshes(), loading.GetExpectedMeshes());
     }
     return 0;
 }
