@@ -5,6 +5,9 @@
 #include "tests/game/SaveTestSupport.h"
 
 #include "app/EInput.h"
+#include "app/LoadingScreen.h"
+#include "base/Console.h"
+#include "engine/EEngine.h"
 #include "characters/CPostacMgr.h"
 #include "engine/Camera.h"
 #include "game/CBronie.h"
@@ -692,8 +695,8 @@ TEST_F(SaveGame, QuickAndAutomaticSavesLoadBackAndSkipWhatTheyMust) {
 }
 
 // The picture beside a quick save is the screen at the moment of saving at
-// 640 x 480; a quick load shows one frame of its own before it loads.
-TEST_F(SaveGame, AQuickSavesPictureIsTheScreenAndAQuickLoadPresentsOneFrame) {
+// 640 x 480; a quick load of the running world ends on the loading screen.
+TEST_F(SaveGame, AQuickSavesPictureIsTheScreenAndAQuickLoadEndsOnTheLoadingScreen) {
     using namespace plat::gfx;
     gfxtest::GlDevice gl(1024, 768);
     REQUIRE_GL(gl);
@@ -724,17 +727,22 @@ TEST_F(SaveGame, AQuickSavesPictureIsTheScreenAndAQuickLoadPresentsOneFrame) {
     EXPECT_FALSE(Exists("temp.bmp"));
     EXPECT_EQ(SaveMgr.m_Thumbnail.GetSurface(), nullptr) << "let go after the save";
 
-    // The loading frame is the screen as it stands when the key is pressed.
+    // The quick load draws a frame of the screen as it stands when the key is
+    // pressed, loads, and the save being of the world that runs, the loading
+    // screen then stands in for the world (not drawn) while its set-up steps
+    // run again: the last frame presented is the loading screen's.
     device->Clear(kClearTarget, 0xFF20A040, 1.0f, 0);
     std::vector<uint32_t> shown;
     device->CapturePresented(&shown);
     SaveMgr.QuickLoad();
     device->CapturePresented(nullptr);
-    ASSERT_EQ(shown.size(), 1024u * 768u) << "one frame was presented";
+    ASSERT_EQ(shown.size(), 1024u * 768u) << "a frame was presented";
     size_t green = 0;
     for (uint32_t y = 0; y < 300; ++y)
         for (uint32_t x = 0; x < 1024; ++x) green += (shown[y * 1024 + x] & 0xFFFFFF) == 0x20A040;
-    EXPECT_EQ(green, 1024u * 300u) << "the upper part of the frame is the screen";
+    EXPECT_EQ(green, 0u) << "the last frame presented is the loading screen's";
+    EXPECT_TRUE(Console.GetLoadingScreen().IsActive());
+    EXPECT_FALSE(Engine.m_bWorldReady);
     EXPECT_FALSE(Exists("tmp.bmp"));
     EXPECT_EQ(Subtitle(), Text(">S15"));
 
