@@ -401,9 +401,14 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     Panel.m_bLetterbox = true;
     test::GameCalls().clear();
 
+    Engine.m_bWorldReady = true;
     SaveMgr.Load("same");
     EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 0);
     EXPECT_EQ(MainGame.worldFrame, 99u);
+    // Until the set-up steps from frame 100 on have run again the world is
+    // not drawn; the loading screen stands in for it.
+    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_TRUE(Console.GetLoadingScreen().IsActive());
     EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
     EXPECT_TRUE(SaveMgr.m_bLoadedFromSave);
     EXPECT_FALSE(SaveMgr.m_bBlocksLoading);
@@ -518,6 +523,9 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
     for (const Case& c : cases) {
         Enter("worlds\\b.w");
         MainGame.worldFrame = 777;
+        // Long past its set-up steps: drawn, its loading block over.
+        Engine.m_bWorldReady = true;
+        Console.EndLoadingBlock();
         PlayerStatus.m_fSpecial = 0.25f;
         GameSettings.Difficulty = 1;
         GameSettings.m_bFirstHero = false;
@@ -542,6 +550,9 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         EXPECT_FALSE(SaveMgr.m_bLoadedFromSave) << c.what;
         EXPECT_FALSE(SaveMgr.m_bBlocksLoading) << c.what;
         EXPECT_TRUE(Panel.m_bLetterbox) << c.what;
+        // Put back past its set-up steps, the world is drawn at once.
+        EXPECT_TRUE(Engine.m_bWorldReady) << c.what;
+        EXPECT_FALSE(Console.GetLoadingScreen().IsActive()) << c.what;
         EXPECT_EQ(Subtitle(), Text(">S14")) << c.what;
         EXPECT_NE(Line(0), "-- before the load --") << c.what << ": a console line says why";
         const Bytes after = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
