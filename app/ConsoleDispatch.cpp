@@ -1,6 +1,7 @@
 // The console variables' dispatcher, which applies the names the program knows
 // to the settings and components, and the configuration file reader ("zq.cfg"
 // and console scripts).
+#include "app/StartUpDialog.h"
 #include "base/CallNotes.h"
 #include "base/Console.h"
 
@@ -106,6 +107,11 @@ bool Fov(class Console&, const char* value, bool) {
 
 bool BitDepth(class Console&, const char* value, bool) {
     GameSettings.bitdepth = TextToInt(value) == 32 ? 32 : 16;
+    return false;
+}
+
+bool FullScreen(class Console&, const char* value, bool) {
+    StartUpFullScreen = AsFlag(value);
     return false;
 }
 
@@ -286,6 +292,7 @@ const KnownName kKnownNames[] = {
     Int("screenwidth", &GS::screenwidth, 1, 16384),
     Int("screenheight", &GS::screenheight, 1, 16384),
     Does("bitdepth", BitDepth),
+    Does("FullScreen", FullScreen),
     Does("runworld", RunWorld),
     Real("SkinMeshSpeed", &GS::SkinMeshSpeed, 0, 100),
     Real("GlobalTimeSpeed", &GS::GlobalTimeSpeed, 0, 100),

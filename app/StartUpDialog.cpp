@@ -16,6 +16,7 @@
 #include <vector>
 
 bool StartUpCancelled = false;
+bool StartUpFullScreen = false;
 
 const ScreenMode kStartUpModeList[kStartUpModes] = {
     {"640x480x16", 640, 480, 16},   {"640x480x32", 640, 480, 32},
@@ -58,6 +59,7 @@ std::string ModeLine(const std::string& line, const ScreenMode& mode) {
         {"screenwidth", "ScreenWidth ", mode.width},
         {"screenheight", "ScreenHeight ", mode.height},
         {"bitdepth", "BitDepth ", mode.depth},
+        {"fullscreen", "FullScreen ", StartUpFullScreen ? 1 : 0},
     };
     for (const Key& k : keys)
         if (IsFirstWord(line.c_str(), k.word)) return k.written + std::to_string(k.value);
@@ -72,8 +74,11 @@ int StartUpInitialMode() {
     return 0;
 }
 
-void StartUpStart(int modeIndex, bool lowTextures) {
+void StartUpStart(int modeIndex, bool lowTextures) { StartUpStart(modeIndex, lowTextures, StartUpFullScreen); }
+
+void StartUpStart(int modeIndex, bool lowTextures, bool fullScreen) {
     class GameSettings& gs = GameSettings;
+    StartUpFullScreen = fullScreen;
     gs.m_bFirstHero = false;
     if (modeIndex < 0 || modeIndex > kStartUpModes - 1) modeIndex = kStartUpModes - 1;
     const ScreenMode& mode = kStartUpModeList[modeIndex];
@@ -105,6 +110,8 @@ void RunStartUpDialog(plat::WindowHandle) {
     desc.resolutionLabel = TextKeys.GetText(">Lt01");
     desc.lowTexturesLabel = TextKeys.GetText(">Lt02");
     desc.lowTexturesNote = TextKeys.GetText(">Lt03");
+    desc.fullScreenLabel = TextKeys.GetText(">Lt04");
+    desc.fullScreen = StartUpFullScreen;
     desc.startLabel = TextKeys.GetText(">Lt09");
     desc.exitLabel = TextKeys.GetText(">Lt11");
     desc.lowTextures = Debug.GetTotalVideoMemory() < kLowTexturesBelowBytes;
@@ -114,7 +121,7 @@ void RunStartUpDialog(plat::WindowHandle) {
 
     plat::StartupDialogResult result = plat::RunStartupDialog(desc);
     if (result.button == plat::DialogButton::Start)
-        StartUpStart(result.selectedMode, result.lowTextures);
+        StartUpStart(result.selectedMode, result.lowTextures, result.fullScreen);
     else
         StartUpExit();   // Exit, or the dialog went away without an answer
 }

@@ -10,6 +10,11 @@
 // Set by Exit (and by a dialog closed without a button); the program entry then
 // ends without making the graphics device.
 extern bool StartUpCancelled;
+// The dialog's full-screen box (the console variable "FullScreen" of "zq.cfg"
+// before it): the device is made full screen, the picture fitted to the
+// display with its aspect kept; otherwise the game runs in a window at the
+// mode's size in the middle of the screen.
+extern bool StartUpFullScreen;
 
 struct ScreenMode {
     const char* text;
@@ -31,7 +36,9 @@ constexpr const char* kStartUpVersionText = " v 0.304 Demo, 25 IX 2006.";
 int StartUpInitialMode();
 
 // The Start button: the mode of the list index (anything outside 0..7 counts
-// as 7), the scale factors, the texture choice, then the "zq.cfg" rewrite.
+// as 7), the scale factors, the texture choice, full screen or a window, then
+// the "zq.cfg" rewrite. Without the last the screen choice stays as it was.
+void StartUpStart(int modeIndex, bool lowTextures, bool fullScreen);
 void StartUpStart(int modeIndex, bool lowTextures);
 // The Exit button.
 void StartUpExit();
@@ -41,7 +48,7 @@ void StartUpExit();
 void RunStartUpDialog(plat::WindowHandle owner);
 
 // Rewrites "zq.cfg" through the backup "zq.bak": lines whose first word is
-// screenwidth, screenheight or bitdepth (any case) take the current mode and are
-// executed on the console; every other line is copied byte for byte. A missing
+// screenwidth, screenheight, bitdepth or fullscreen (any case) take the current
+// mode and are executed on the console; every other line is copied byte for byte. A missing
 // file is left missing; a failed write puts the backup back.
 void RewriteConfigFile();

@@ -4,6 +4,7 @@
 #include "app/CmdMgr.h"
 #include "base/Console.h"
 #include "app/EInput.h"
+#include "app/StartUpDialog.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
@@ -102,7 +103,9 @@ PresentParams D3DMain::FillPresentParams(Format backBuffer, Format depthStencil)
     bool multisample = GameSettings.m_bMultisampleSupported && GameSettings.EnableAntialiasing;
     pp.multiSamples = multisample ? 4 : 0;
     pp.multiSampleQuality = 0;
-    pp.windowed = false;
+    // Full screen only when the start-up dialog chose it; otherwise a window
+    // at the mode's size in the middle of the screen.
+    pp.windowed = !StartUpFullScreen;
     pp.enableAutoDepthStencil = true;
     pp.autoDepthStencilFormat = depthStencil;
     pp.presentImmediately = true;

@@ -166,13 +166,29 @@ void Centre(SDL_Window* w) {
     SDL_SetWindowPosition(w, area.x + std::max(0, (area.w - width) / 2), area.y + std::max(0, (area.h - height) / 2));
 }
 
+// Full screen at the desktop's own mode (the picture is fitted into it with
+// its aspect kept, see the graphics back end's Present). The window is first
+// made a borderless one over the whole display by hand: with no window manager
+// to honour the full-screen request (a bare X server) the request alone
+// changes only what SDL believes the window's size is, and the picture would
+// be drawn for a window larger than the one on the screen.
+void CoverDisplay(SDL_Window* w) {
+    int display = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect bounds{};
+    if (display >= 0 && SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        SDL_SetWindowBordered(w, SDL_FALSE);
+        SDL_SetWindowPosition(w, bounds.x, bounds.y);
+        SDL_SetWindowSize(w, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 } // namespace
 
 WindowHandle CreateAppWindow(const WindowDesc& desc) {
     if (!InitVideo()) return nullptr;
     Uint32 flags = 0;
     if (desc.opengl) flags |= SDL_WINDOW_OPENGL;
-    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN;
     // Made hidden and shown only once it sits in its place, so it never
     // flashes somewhere else first.
     flags |= SDL_WINDOW_HIDDEN;
@@ -186,8 +202,9 @@ WindowHandle CreateAppWindow(const WindowDesc& desc) {
         return nullptr;
     }
     PinLoadedLibraries();
-    if (!desc.fullscreen) Centre(w);
-    if (!desc.hidden) SDL_ShowWindow(w);
+    if (desc.fullscreen) CoverDisplay(w);
+    else Centre(w);
+    if (!desc.hidden) ShowAppWindow(reinterpret_cast<WindowHandle>(w));
     return reinterpret_cast<WindowHandle>(w);
 }
 
@@ -199,6 +216,10 @@ void ShowAppWindow(WindowHandle window) {
     if (!window) return;
     SDL_ShowWindow(Sdl(window));
     SDL_RaiseWindow(Sdl(window));
+    // Raising alone leaves the keyboard where it was when no window manager
+    // hands it over (a bare X server, a kiosk): the game takes it itself, as
+    // a full-screen game does, once the window is on the screen.
+    if (!(SDL_GetWindowFlags(Sdl(window)) & SDL_WINDOW_HIDDEN)) SDL_SetWindowInputFocus(Sdl(window));
 }
 
 void SetAppWindowTitle(WindowHandle window, std::string_view title) {
@@ -209,12 +230,17 @@ void SetAppWindowTitle(WindowHandle window, std::string_view title) {
 
 void SetAppWindowSize(WindowHandle window, int width, int height, bool fullscreen) {
     if (!window) return;
-    SDL_SetWindowFullscreen(Sdl(window), 0);
-    SDL_SetWindowSize(Sdl(window), width, height);
+    SDL_Window* w = Sdl(window);
+    if (fullscreen) {
+        CoverDisplay(w);
+        return;
+    }
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowBordered(w, SDL_TRUE);
+    SDL_SetWindowSize(w, width, height);
     // A window that grows keeps its top-left corner; the game's window stays
     // in the middle of the screen whatever mode it is given.
-    if (fullscreen) SDL_SetWindowFullscreen(Sdl(window), SDL_WINDOW_FULLSCREEN);
-    else Centre(Sdl(window));
+    Centre(w);
 }
 
 void GetAppWindowSize(WindowHandle window, int& width, int& height) {

@@ -49,6 +49,7 @@ Layout MakeLayout() {
     l.optionsBox = Units(293, 90, 120, 49);
     l.checkbox = Units(296, 101, 104, 10);
     l.note = Units(295, 115, 112, 16);
+    l.fullScreen = Units(296, 141, 104, 10);
     l.start = Units(293, 152, 120, 18);
     l.exit = Units(293, 177, 120, 16);
     l.listItemHeight = kFontSize + 4.0f;          // a line plus the item spacing set below
@@ -71,7 +72,7 @@ Uint32 g_windowId = 0;   // the open dialog window, for the Push helpers
 
 struct Texts {
     std::string title, version, translation, resolutionLabel, lowTexturesLabel, lowTexturesNote;
-    std::string startLabel, exitLabel, windowTitle;
+    std::string fullScreenLabel, startLabel, exitLabel, windowTitle;
     std::string modes[kStartupModeCount];
 };
 
@@ -243,7 +244,7 @@ GLuint UploadPicture(const DialogPicture* picture) {
 }
 
 // One frame of the dialog's content.
-Outcome BuildFrame(const Texts& texts, GLuint picture, int& selected, bool& lowTextures) {
+Outcome BuildFrame(const Texts& texts, GLuint picture, int& selected, bool& lowTextures, bool& fullScreen) {
     const Layout& l = DialogLayout();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(l.width, l.height));
@@ -275,6 +276,8 @@ Outcome BuildFrame(const Texts& texts, GLuint picture, int& selected, bool& lowT
     ImGui::SetCursorPos(ImVec2(l.checkbox.x, l.checkbox.y));
     ImGui::Checkbox(texts.lowTexturesLabel.empty() ? "##low" : texts.lowTexturesLabel.c_str(), &lowTextures);
     CenteredTextAt(l.note, texts.lowTexturesNote);
+    ImGui::SetCursorPos(ImVec2(l.fullScreen.x, l.fullScreen.y));
+    ImGui::Checkbox(texts.fullScreenLabel.empty() ? "##full" : texts.fullScreenLabel.c_str(), &fullScreen);
 
     ImGui::SetCursorPos(ImVec2(l.start.x, l.start.y));
     ImGui::PushID("start");
@@ -313,6 +316,7 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
     result.button = DialogButton::Cancel;
     result.selectedMode = desc.selectedMode;
     result.lowTextures = desc.lowTextures;
+    result.fullScreen = desc.fullScreen;
     if (!InitVideo()) return result;
 
     Texts texts;
@@ -323,6 +327,7 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
     texts.resolutionLabel = Cp1250ToUtf8(desc.resolutionLabel);
     texts.lowTexturesLabel = Cp1250ToUtf8(desc.lowTexturesLabel);
     texts.lowTexturesNote = Cp1250ToUtf8(desc.lowTexturesNote);
+    texts.fullScreenLabel = Cp1250ToUtf8(desc.fullScreenLabel);
     texts.startLabel = Cp1250ToUtf8(desc.startLabel);
     texts.exitLabel = Cp1250ToUtf8(desc.exitLabel);
     for (int i = 0; i < kStartupModeCount; ++i) texts.modes[i] = Cp1250ToUtf8(desc.modes[i]);
@@ -347,6 +352,9 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(1);
     SDL_RaiseWindow(window);
+    // With no window manager to hand it the keyboard, it takes it (Enter
+    // starts the game).
+    SDL_SetWindowInputFocus(window);
     g_windowId = SDL_GetWindowID(window);
 
     IMGUI_CHECKVERSION();
@@ -377,6 +385,7 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
         GLuint picture = UploadPicture(desc.picture);
         int selected = desc.selectedMode;
         bool lowTextures = desc.lowTextures;
+        bool fullScreen = desc.fullScreen;
         std::deque<SDL_Event> pending;
         Uint64 last = SDL_GetPerformanceCounter();
         Outcome outcome = Outcome::None;
@@ -403,7 +412,7 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui::NewFrame();
-            outcome = BuildFrame(texts, picture, selected, lowTextures);
+            outcome = BuildFrame(texts, picture, selected, lowTextures, fullScreen);
             ImGui::Render();
             glViewport(0, 0, fw, fh);
             glClearColor(0.92f, 0.92f, 0.90f, 1.0f);
@@ -416,6 +425,7 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
         ImGui_ImplOpenGL3_Shutdown();
         answer.selectedMode = selected;
         answer.lowTextures = lowTextures;
+        answer.fullScreen = fullScreen;
         answer.button = outcome == Outcome::Start ? DialogButton::Start
                       : outcome == Outcome::Exit  ? DialogButton::Exit
                                                   : DialogButton::Cancel;

@@ -25,6 +25,7 @@ struct Layout {
     Rect title, version, translation, resolutionLabel;
     Rect combo;                     // the closed combo box
     Rect checkbox, note;
+    Rect fullScreen;                // the full-screen check box, below the options' frame
     Rect start, exit;
     float listItemHeight = 0;       // one line of the opened mode list
     float listTop = 0;              // top of its first line

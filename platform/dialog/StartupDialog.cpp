@@ -40,6 +40,7 @@ StartupDialogResult RunStartupDialog(const StartupDialogDesc& desc) {
     StartupDialogResult unchanged;
     unchanged.selectedMode = desc.selectedMode;
     unchanged.lowTextures = desc.lowTextures;
+    unchanged.fullScreen = desc.fullScreen;
 
     const char* scripted = std::getenv("ZORV_STARTUP");
     if (scripted && std::strcmp(scripted, "start") == 0) {

@@ -40,6 +40,8 @@ struct StartupDialogDesc {
     std::string_view lowTexturesLabel;   // the check box
     bool lowTextures = false;
     std::string_view lowTexturesNote;    // centred note below the check box
+    std::string_view fullScreenLabel;    // the check box below the options' frame
+    bool fullScreen = false;             // unticked: a window at the mode's size
     std::string_view startLabel;         // the default button (Enter presses it)
     std::string_view exitLabel;
     const DialogPicture* picture = nullptr;   // none: the frame stays empty
@@ -55,6 +57,7 @@ struct StartupDialogResult {
     DialogButton button = DialogButton::Cancel;
     int selectedMode = 0;    // the combo's selection; the given one if the user did not change it
     bool lowTextures = false;
+    bool fullScreen = false;
 };
 
 // Shows the dialog and waits for the user (modal: returns when it is closed).

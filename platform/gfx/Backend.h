@@ -65,6 +65,14 @@ std::unique_ptr<Backend> MakeRecordingBackend(RecordingScript& script);
 // Null when the context cannot be made on the window (a log line says why).
 std::unique_ptr<Backend> MakeGlBackend(WindowHandle window);
 
+// Where Present puts a picture in a window of another size: as large as fits,
+// its aspect kept, in the middle (x, y from the window's top left). A window
+// of the picture's own shape is filled whole.
+struct PictureRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PictureRect FitIntoWindow(uint32_t pictureWidth, uint32_t pictureHeight, int windowWidth, int windowHeight);
+
 // Pixel conversion between a format's memory layout and A8R8G8B8.
 uint32_t PixelToArgb(Format format, const uint8_t* p);
 void ArgbToPixel(Format format, uint32_t argb, uint8_t* p);

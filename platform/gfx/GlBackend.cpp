@@ -96,6 +96,26 @@ void PixelOffset(const Viewport& v, float& x, float& y) {
 
 bool g_drawingDiscarded = false;
 
+} // namespace
+
+PictureRect FitIntoWindow(uint32_t pictureWidth, uint32_t pictureHeight, int windowWidth, int windowHeight) {
+    PictureRect r{0, 0, windowWidth, windowHeight};
+    if (pictureWidth == 0 || pictureHeight == 0 || windowWidth <= 0 || windowHeight <= 0) return r;
+    // Cross products in 64 bits: which side of the window the picture fills.
+    const int64_t wide = int64_t(windowWidth) * int64_t(pictureHeight);
+    const int64_t tall = int64_t(windowHeight) * int64_t(pictureWidth);
+    if (wide > tall) {
+        r.width = int((tall + int64_t(pictureHeight) / 2) / int64_t(pictureHeight));
+        r.x = (windowWidth - r.width) / 2;
+    } else if (tall > wide) {
+        r.height = int((wide + int64_t(pictureWidth) / 2) / int64_t(pictureWidth));
+        r.y = (windowHeight - r.height) / 2;
+    }
+    return r;
+}
+
+namespace {
+
 bool HasClipControl() { return epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"); }
 
 } // namespace
@@ -1049,7 +1069,18 @@ Result GlBackend::Present(Surface& backBuffer, const GammaRamp& ramp) {
         m_sdlGamma = applied && needRamp;
         if (applied) needRamp = false;
     }
-    bool sameSize = uint32_t(ww) == d.width && uint32_t(wh) == d.height;
+    // The picture keeps its aspect in a window of another shape (full screen
+    // on a wide display): it is fitted in the middle, the bars left black.
+    const PictureRect fit = FitIntoWindow(d.width, d.height, ww, wh);
+    bool sameSize = fit.width == ww && fit.height == wh && uint32_t(ww) == d.width && uint32_t(wh) == d.height;
+    if (fit.width != ww || fit.height != wh) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // The window's row 0 is its bottom: the rectangle's top in its rows.
+    const GLint fitTop = wh - fit.y;
+    const GLint fitBottom = wh - fit.y - fit.height;
     if (!needRamp) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
         if (MultiSampled(backBuffer) && !sameSize) {
@@ -1062,8 +1093,8 @@ Result GlBackend::Present(Surface& backBuffer, const GammaRamp& ramp) {
         }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         // The window's row 0 is its bottom: the picture goes in upside down.
-        glBlitFramebuffer(0, 0, GLint(d.width), GLint(d.height), 0, wh, ww, 0, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
+        glBlitFramebuffer(0, 0, GLint(d.width), GLint(d.height), fit.x, fitTop, fit.x + fit.width, fitBottom,
+                          GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
     } else {
         if (!m_rampValid || std::memcmp(&ramp, &m_rampUploaded, sizeof ramp) != 0) {
             uint16_t rgb[256 * 3];
@@ -1081,7 +1112,7 @@ Result GlBackend::Present(Surface& backBuffer, const GammaRamp& ramp) {
         }
         GLuint picture = Resolved(backBuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glViewport(0, 0, ww, wh);
+        glViewport(fit.x, fitBottom, fit.width, fit.height);
         glDepthRange(0.0, 1.0);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);

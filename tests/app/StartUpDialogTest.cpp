@@ -111,6 +111,44 @@ TEST(StartUpDialog, LowTexturesAdvisedBelow130MiBOfVideoMemory) {
     }
 }
 
+// Full screen or a window: "FullScreen" of "zq.cfg" ticks the dialog's box,
+// Start keeps the answer in the file, and the device is made with it.
+TEST(StartUpDialog, TheFullScreenChoiceDecidesTheDeviceAndIsKept) {
+    ScopedEnv startup("ZORV_STARTUP", "start");
+    struct Case {
+        std::string config;
+        bool fullScreen;
+        std::string kept;
+    } cases[] = {
+        {"FullScreen 1\n", true, "FullScreen 1\n"},
+        {"fullscreen 0\r\n", false, "FullScreen 0\r\n"},
+        {"", false, ""},   // no line: a window, and none is added
+    };
+    const std::string mode = "ScreenWidth 800\nScreenHeight 600\nBitDepth 16\n";
+    for (const Case& c : cases) {
+        test::ShellTree tree;
+        tree.Write("zq.cfg", mode + c.config);
+        Console.ReadConfigFile("zq.cfg");
+        RunStartUpDialog(nullptr);   // Start pressed at once, the choices as shown
+        ASSERT_FALSE(StartUpCancelled);
+        EXPECT_EQ(StartUpFullScreen, c.fullScreen) << c.config;
+        EXPECT_EQ(tree.Read("zq.cfg"), mode + c.kept);
+        test::ShellTree::InitRecordingDevice();
+        ASSERT_TRUE(g_D3DMain.m_bInitialized);
+        EXPECT_EQ(g_PresentParams.windowed, !c.fullScreen) << c.config;
+        EXPECT_EQ(g_PresentParams.backBufferWidth, 800u);
+    }
+    // The box changed in the dialog: the file follows.
+    test::ShellTree tree;
+    tree.Write("zq.cfg", "FullScreen 0\nBitDepth 16\n");
+    Console.ReadConfigFile("zq.cfg");
+    StartUpStart(1, false, true);
+    EXPECT_TRUE(StartUpFullScreen);
+    EXPECT_EQ(tree.Read("zq.cfg"), "FullScreen 1\nBitDepth 32\n");
+    StartUpStart(1, false);   // the choice as it stands
+    EXPECT_EQ(tree.Read("zq.cfg"), "FullScreen 1\nBitDepth 32\n");
+}
+
 TEST(StartUpDialog, WithNoDisplayAndNoScriptedAnswerItCancels) {
     ScopedEnv startup("ZORV_STARTUP", nullptr);
     ScopedEnv video("SDL_VIDEODRIVER", "offscreen");

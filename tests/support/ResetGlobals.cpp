@@ -136,6 +136,7 @@ void ResetAllGlobals() {
     Mouse.Reset();
     EInput.Reset();
     StartUpCancelled = false;
+    StartUpFullScreen = false;
     g_bQuitDone = false;
     g_hMainWindow = nullptr;
     g_szAppName[0] = 0;

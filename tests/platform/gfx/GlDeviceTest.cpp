@@ -3,6 +3,7 @@
 #include "tests/support/TempTree.h"
 
 #include "platform/Paths.h"
+#include "platform/gfx/Backend.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -574,6 +575,32 @@ TEST(GlDevice, HiddenWindowLosesTheDeviceUntilReset) {
     ASSERT_EQ(d.ReadSurface(bb.Get(), px), Result::Ok);
     EXPECT_EQ(px.back(), kRed);
     EXPECT_EQ(d.Present(), Result::Ok);
+}
+
+// Where Present puts the picture in the window: whole when the shapes agree,
+// else as large as fits with its aspect kept, in the middle, bars around.
+TEST(GlDevice, PresentFitsThePictureWithItsAspectKept) {
+    struct Case {
+        uint32_t pw, ph;
+        int ww, wh;
+        int x, y, w, h;
+    } cases[] = {
+        {640, 480, 640, 480, 0, 0, 640, 480},       // a window at the mode's size
+        {640, 480, 1280, 960, 0, 0, 1280, 960},     // the same shape, larger
+        {640, 480, 1280, 1024, 0, 32, 1280, 960},   // a 5:4 screen: bars above and below
+        {640, 480, 1920, 1080, 240, 0, 1440, 1080}, // a wide screen: bars left and right
+        {800, 600, 1366, 768, 171, 0, 1024, 768},   // odd leftovers split, the picture rounded
+        {1024, 768, 1, 1, 0, 0, 1, 1},
+        {0, 480, 1280, 1024, 0, 0, 1280, 1024},     // no picture: the whole window
+        {640, 480, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        plat::gfx::PictureRect r = plat::gfx::FitIntoWindow(c.pw, c.ph, c.ww, c.wh);
+        EXPECT_EQ(r.x, c.x) << c.pw << "x" << c.ph << " in " << c.ww << "x" << c.wh;
+        EXPECT_EQ(r.y, c.y) << c.pw << "x" << c.ph << " in " << c.ww << "x" << c.wh;
+        EXPECT_EQ(r.width, c.w) << c.pw << "x" << c.ph << " in " << c.ww << "x" << c.wh;
+        EXPECT_EQ(r.height, c.h) << c.pw << "x" << c.ph << " in " << c.ww << "x" << c.wh;
+    }
 }
 
 TEST(GlDevice, PresentShowsTheTopRowAtTheTopThroughTheGammaRamp) {

@@ -80,6 +80,7 @@ TEST(StartupDialog, ScriptedStartAnswersAtOnceWithoutAWindow) {
     EXPECT_EQ(r.button, DialogButton::Start);
     EXPECT_EQ(r.selectedMode, 5);
     EXPECT_TRUE(r.lowTextures);
+    EXPECT_FALSE(r.fullScreen);
     EXPECT_FALSE(plat::VideoReady()) << "no window may be opened";
 }
 
@@ -178,6 +179,44 @@ TEST_F(DialogWindow, CheckBoxThenExit) {
     EXPECT_EQ(r.button, DialogButton::Exit);
     EXPECT_FALSE(r.lowTextures) << "the box was ticked and got cleared";
     EXPECT_EQ(r.selectedMode, 5);
+}
+
+// The full-screen box sits below the options' frame, clear of the Start
+// button, and its click comes back in the answer.
+TEST_F(DialogWindow, FullScreenBoxThenStart) {
+    const dlg::Layout& l = dlg::DialogLayout();
+    EXPECT_GE(l.fullScreen.y, l.optionsBox.y + l.optionsBox.h);
+    std::vector<uint8_t> frame;
+    int width = 0, height = 0;
+    dlg::WindowHooks hooks;
+    hooks.maxFrames = 60;
+    hooks.afterFrame = [&](int n) {
+        if (n == 1) dlg::PushClick(l.fullScreen.x + 6, l.fullScreen.CenterY());
+        if (n == 6) {
+            dlg::ReadFramePixels(frame, width, height);
+            dlg::PushClick(l.start.CenterX(), l.start.CenterY());
+        }
+    };
+    plat::StartupDialogDesc desc = Desc();
+    desc.fullScreenLabel = "Full screen";
+    plat::StartupDialogResult r = dlg::ShowDialogWindow(desc, &hooks);
+    EXPECT_EQ(r.button, DialogButton::Start);
+    EXPECT_TRUE(r.fullScreen) << "the box was clear and got ticked";
+    EXPECT_TRUE(r.lowTextures);
+    ASSERT_FALSE(frame.empty());
+    dlg::Rect label = l.fullScreen;
+    label.x += 24;   // right of the box: the label's letters
+    label.w -= 24;
+    EXPECT_GT(DarkPixels(frame, width, label), 20) << "the label is written";
+
+    // Given ticked, it comes back ticked when left alone.
+    desc.fullScreen = true;
+    hooks.afterFrame = [&](int n) {
+        if (n == 2) dlg::PushClick(l.start.CenterX(), l.start.CenterY());
+    };
+    r = dlg::ShowDialogWindow(desc, &hooks);
+    EXPECT_EQ(r.button, DialogButton::Start);
+    EXPECT_TRUE(r.fullScreen);
 }
 
 TEST_F(DialogWindow, ModeFromTheListThenEnter) {
