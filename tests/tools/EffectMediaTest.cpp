@@ -72,6 +72,7 @@ TEST(EffectTextures, EachPictureSuitsHowItIsDrawn) {
         {"textures/fx/spr_pylek_lasera_bialy.tga", kAdditive},
         {"textures/fx/fx_krew_kropla.tga", kMultiply}, {"textures/fx/fx_krew_plama.tga", kMultiply},
         {"textures/fx/fx_dym.tga", kAlpha},            {"textures/fx/fx_pyl.tga", kAlpha},
+        {"textures/fx/fx_dym_wybuch.tga", kAlpha},     {"textures/fx/krew_sciana.tga", kMultiply},
     };
     for (const auto& c : cases) {
         const Probe p = ProbeOf(Texture(c.path));
