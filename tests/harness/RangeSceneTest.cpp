@@ -43,11 +43,12 @@ constexpr int kShots = 9;
 // The game seconds of the run, from the first ready frame: run forward onto
 // the rifle, draw group 3 (the rifles), fire for a second once it is up,
 // then tap the grenade key; the grenade is thrown after the pin is pulled
-// and bursts 2.5 seconds later, and its smoke has cleared by the end.
+// and bursts some three seconds later, and its smoke has cleared by the end
+// (it lingers up to four and a half seconds).
 const std::vector<std::string> kWalkAndDraw = {"--hold", "forward:0.4@0", "--hold", "weapon+3:0.1@0.6"};
 const std::vector<std::string> kFire = {"--hold", "fire:1.0@1.1"};
 const std::vector<std::string> kGrenade = {"--hold", "grenade:0.1@2.2"};
-constexpr const char* kSeconds = "7";
+constexpr const char* kSeconds = "10.5";
 
 struct RangeReport {
     std::string weapon;   // "none" with empty hands; empty when the line is missing
@@ -317,13 +318,14 @@ TEST_F(RangeBlast, TheFireballGlowsWhereTheGrenadeBurst) {
 }
 
 // Eight tenths of a second after the burst a cloud of dark smoke stands where
-// it was: the middle of the view is much darker than without a grenade.
+// it was: the middle of the view is a third darker than without a grenade
+// (thin pale smoke darkens it by a quarter).
 TEST_F(RangeBlast, DarkSmokeRisesWhereTheGrenadeBurst) {
     ExpectShot(Smoke());
     ExpectShot(NoGrenade());
     const double smoky = Brightness(Smoke().shot, kSmoke), plain = Brightness(NoGrenade().shot, kSmoke);
     std::printf("brightness where the grenade burst %.1f, without a grenade %.1f\n", smoky, plain);
-    EXPECT_LT(smoky + 20.0, plain);
+    EXPECT_LT(smoky, plain * 0.66);
 }
 
 }   // namespace
