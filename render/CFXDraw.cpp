@@ -13,6 +13,7 @@
 #include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -41,6 +42,15 @@ enum : int { kKindAdditive = 0, kKindMultiply = 1, kKindNormal = 2 };
 constexpr uint32_t kStreakHead = 0xFFFFFFB0u, kStreakTail = 0xFFA07060u;
 constexpr uint32_t kDimTracerHead = 0x2FB0B0A0u, kDimTracerTail = 0x2F807060u;
 constexpr float kTailBlade = 0.35f, kHeadBlade = 0.45f, kHeadLength = 3.0f;
+// The blades are a fraction of a unit wide, which is under a pixel from a
+// hundred units on: there no pixel centre falls inside them and the streak
+// is not drawn at all. Farther off they widen with the distance, so that the
+// tail blade always spans this angle (radians; some 1.5 pixels of a
+// 480-line picture).
+constexpr float kMinBladeAngle = 0.003f;
+
+// How much a streak's blades are widened at its camera distance.
+float BladeScale(const strFX& fx) { return std::max(1.0f, fx.cameraDistance * kMinBladeAngle / kTailBlade); }
 
 int BlendKindOf(uint32_t blendFlags) {
     if (blendFlags & FXBLEND_ADDITIVE) return kKindAdditive;
@@ -132,14 +142,16 @@ void WriteStreak(CFX::StreakVertex* v, const strFX& fx) {
         *v++ = {rim.x, rim.y, rim.z, tail};
         *v++ = {end.x, end.y, end.z, tail};
     };
+    const float scale = BladeScale(fx);
+    const float tailBlade = kTailBlade * scale, headBlade = kHeadBlade * scale;
     const Vec3 behind = fx.history[1];
-    blade(p + u * kTailBlade, behind);
-    blade(p + r * kTailBlade - u * kTailBlade, behind);
-    blade(p - r * kTailBlade - u * kTailBlade, behind);
+    blade(p + u * tailBlade, behind);
+    blade(p + r * tailBlade - u * tailBlade, behind);
+    blade(p - r * tailBlade - u * tailBlade, behind);
     const Vec3 ahead = p + fx.forward * kHeadLength;
-    blade(p + u * kHeadBlade, ahead);
-    blade(p + r * kHeadBlade - u * kHeadBlade, ahead);
-    blade(p - r * kHeadBlade - u * kHeadBlade, ahead);
+    blade(p + u * headBlade, ahead);
+    blade(p + r * headBlade - u * headBlade, ahead);
+    blade(p - r * headBlade - u * headBlade, ahead);
 }
 
 void DrawStreaks(Device& d, VertexBuffer* buffer, int streaks) {

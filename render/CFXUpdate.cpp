@@ -302,7 +302,9 @@ bool CFX::BloodDropStep(strFX& fx) {
     stain.multiply = true;
     stain.useRotation = true;
     stain.scale = Vec3{kStainSize, kStainSize, kStainSize};
-    stain.color = Vec3{1, 1, 1};
+    // Black: the multiply pass draws texture plus colour, so a white stain
+    // would leave the floor as it was; black multiplies it by the stain.
+    stain.color = Vec3{0, 0, 0};
     stain.position = hit.m_vPoint + kStainLift;
     // Laid flat: the upright quad tipped a quarter turn about its own right axis.
     stain.orientation = ERotation{};

@@ -359,6 +359,7 @@ death_params_ActivateObjectName spawner
 death_params_SoundName sounds\objects\beczka_peka.wav
 death_params_CreateMeshOnDeath meshes\testroom\beczka_rozbita.x
 death_params_created_mesh_name beczka_rozbita
+death_params_FX_On_Death beczka_peka
 
 mesh prefabs\special\action.x
 name spawner
@@ -406,12 +407,12 @@ flags 13
 ambient_light_idx 1
 set_fx iskry
 
-mesh meshes\testroom\hook.x
+mesh meshes\testroom\plama_krwi.x
 name bleeding_mark
 xpos 506.000000
 ypos 200.000000
 zpos -640.000000
-flags 13
+flags 129
 ambient_light_idx 1
 set_fx krew
 

@@ -8,6 +8,7 @@
 // there than where the shots left their holes. Two notice boards hang on the
 // long walls, in the light of the far lamp; the one on the left has a
 // lightmap, so the lamp leaves it as it is and lights only the other.
+// The grenade's blast shows as a fireball and then a cloud of dark smoke.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -42,11 +43,12 @@ constexpr int kShots = 9;
 // The game seconds of the run, from the first ready frame: run forward onto
 // the rifle, draw group 3 (the rifles), fire for a second once it is up,
 // then tap the grenade key; the grenade is thrown after the pin is pulled
-// and bursts 2.5 seconds later, and its smoke has cleared by the end.
+// and bursts some three seconds later, and its smoke has cleared by the end
+// (it lingers up to four and a half seconds).
 const std::vector<std::string> kWalkAndDraw = {"--hold", "forward:0.4@0", "--hold", "weapon+3:0.1@0.6"};
 const std::vector<std::string> kFire = {"--hold", "fire:1.0@1.1"};
 const std::vector<std::string> kGrenade = {"--hold", "grenade:0.1@2.2"};
-constexpr const char* kSeconds = "7";
+constexpr const char* kSeconds = "10.5";
 
 struct RangeReport {
     std::string weapon;   // "none" with empty hands; empty when the line is missing
@@ -252,6 +254,78 @@ TEST(RangeNoticeBoards, TheLampLightsTheBoardWithoutALightmapOnly) {
     EXPECT_GT(lit.right, dark.right + 30.0) << "the lamp lights the board without a lightmap";
     EXPECT_NEAR(lit.left, dark.left, 1.0) << "the lamp leaves the lightmapped board as it was";
     EXPECT_GT(lit.right, lit.left + 30.0);
+}
+
+
+// The grenade's blast as the player sees it, drawn at two moments after the
+// grenade (thrown as in the runs above, with no shot fired) bursts at about
+// 5.4 seconds: its fireball a tenth of a second later, its smoke eight
+// tenths later; and the same view at the later moment with no grenade
+// thrown. The grenade lands in front of him, so the blast fills the middle
+// of the view below the board's middle, clear of the rifle in his hands.
+std::unique_ptr<test::ShotRun> RunBlast(const char* seconds, bool grenade) {
+    test::SampleDataCopy copy;
+    const std::string shot = (copy.Scratch() / "blast.bmp").string();
+    std::vector<std::string> args = {"--data", copy.Root().string(), "--world", "worlds\\range.w", "--step", "0.02",
+                                     "--seed", "1", "--seconds", seconds, "--shot", shot, "--report", "--undrawn"};
+    args.insert(args.end(), kWalkAndDraw.begin(), kWalkAndDraw.end());
+    if (grenade) args.insert(args.end(), kGrenade.begin(), kGrenade.end());
+    auto run = std::make_unique<test::ShotRun>();
+    run->outcome = test::RunHarness(args, std::chrono::minutes(8));
+    run->shot = test::Picture::FromBmp(test::ReadWholeFile(shot));
+    return run;
+}
+
+constexpr Region kFireball{0.38, 0.48, 0.64, 0.74};
+constexpr Region kSmoke{0.42, 0.38, 0.64, 0.70};
+
+// How much warmer than blue: the mean of red and green less blue.
+double Warmth(const test::Picture& p, const Region& r) {
+    const std::vector<double> m = p.Mean(r.left, r.top, r.right, r.bottom);
+    return (m[0] + m[1]) / 2.0 - m[2];
+}
+
+class RangeBlast : public ::testing::Test {
+protected:
+    static const test::ShotRun& Fireball() {
+        static const std::unique_ptr<test::ShotRun> run = RunBlast("5.5", true);
+        return *run;
+    }
+    static const test::ShotRun& Smoke() {
+        static const std::unique_ptr<test::ShotRun> run = RunBlast("6.2", true);
+        return *run;
+    }
+    static const test::ShotRun& NoGrenade() {
+        static const std::unique_ptr<test::ShotRun> run = RunBlast("6.2", false);
+        return *run;
+    }
+    static void ExpectShot(const test::ShotRun& run) {
+        ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+        ASSERT_GT(run.shot.width, 0u);
+    }
+};
+
+// A tenth of a second after the burst its fireball glows orange over the
+// floor and the board: the middle of the view is much warmer than without a
+// grenade.
+TEST_F(RangeBlast, TheFireballGlowsWhereTheGrenadeBurst) {
+    ExpectShot(Fireball());
+    ExpectShot(NoGrenade());
+    EXPECT_EQ(test::ReportedCount(Fireball().outcome.out, "explosions"), 1) << Fireball().outcome.out;
+    const double fire = Warmth(Fireball().shot, kFireball), plain = Warmth(NoGrenade().shot, kFireball);
+    std::printf("warmth where the grenade burst %.1f, without a grenade %.1f\n", fire, plain);
+    EXPECT_GT(fire, plain + 12.0);
+}
+
+// Eight tenths of a second after the burst a cloud of dark smoke stands where
+// it was: the middle of the view is a third darker than without a grenade
+// (thin pale smoke darkens it by a quarter).
+TEST_F(RangeBlast, DarkSmokeRisesWhereTheGrenadeBurst) {
+    ExpectShot(Smoke());
+    ExpectShot(NoGrenade());
+    const double smoky = Brightness(Smoke().shot, kSmoke), plain = Brightness(NoGrenade().shot, kSmoke);
+    std::printf("brightness where the grenade burst %.1f, without a grenade %.1f\n", smoky, plain);
+    EXPECT_LT(smoky, plain * 0.66);
 }
 
 }   // namespace

@@ -8,6 +8,7 @@
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/SceneTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -197,6 +198,38 @@ TEST_F(FXPicture, MultiplySpritesWhiteLeavesTheSceneBlackDarkensIt) {
     EXPECT_GT(floor, 90);
     EXPECT_NEAR(whiteMean, floor, 6);
     EXPECT_NEAR(blackMean, floor * 0x40 / 255, 8);
+}
+
+// A spark far off is still drawn: its streak, a fraction of a unit wide, is
+// widened with the distance so that it covers pixels. Seen level over the
+// floor, a spark 800 units away flying 40 units across the view, a little
+// above the middle row, lights a line of pixels where it passed.
+TEST_F(FXPicture, AFarSparkStillDrawsItsStreak) {
+    Env.SetAmbientColor(0x202020, 0);
+    const Vec3 eye{0, 25, -25};
+    Camera.SetPosition(&eye);
+    const ERotation level(Vec3{0, 0, 1});
+    Camera.SetOrientation(&level);
+    const Vec3 head{20, 40, 775}, from{-20, 40, 775};
+    StreakEffect(1, FX_SPARK, head, from);
+    FX.CreateStreakBuffer();
+    FX.BuildStreaks();
+
+    const std::vector<uint32_t> px = DrawFrame();
+    const Region line = [&] {
+        const Region a = AroundPoint(from, 2), b = AroundPoint(head, 2);
+        return Region{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+    }();
+    int lit = 0;
+    for (int y = line.y0; y < line.y1; ++y)
+        for (int x = line.x0; x < line.x1; ++x) {
+            const uint32_t c = gl.At(px, uint32_t(x), uint32_t(y));
+            lit += (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3 > 60 ? 1 : 0;
+        }
+    std::printf("streak box %d..%d x %d..%d, lit pixels %d\n", line.x0, line.x1, line.y0, line.y1, lit);
+    // The streak is some 13 pixels long at this distance; most of it shows
+    // (unwidened, its blades fall between the pixel centres: one lights).
+    EXPECT_GE(lit, 5);
 }
 
 } // namespace

@@ -72,6 +72,7 @@ TEST(EffectTextures, EachPictureSuitsHowItIsDrawn) {
         {"textures/fx/spr_pylek_lasera_bialy.tga", kAdditive},
         {"textures/fx/fx_krew_kropla.tga", kMultiply}, {"textures/fx/fx_krew_plama.tga", kMultiply},
         {"textures/fx/fx_dym.tga", kAlpha},            {"textures/fx/fx_pyl.tga", kAlpha},
+        {"textures/fx/fx_dym_wybuch.tga", kAlpha},
     };
     for (const auto& c : cases) {
         const Probe p = ProbeOf(Texture(c.path));
@@ -84,6 +85,23 @@ TEST(EffectTextures, EachPictureSuitsHowItIsDrawn) {
         if (c.kind == kMultiply) EXPECT_LT(Green(p.middle), 96u) << c.path;
         if (c.kind == kAlpha) EXPECT_GT(Alpha(p.middle), 64u) << c.path;
     }
+}
+
+// The blood on the sample room's wall is drawn as a stain over it: the wall
+// multiplied by its colour as far as its alpha goes. Round the mark it leaves
+// the wall as it is (white and clear); its splash, a third of the way down,
+// is dark red and strong.
+TEST(EffectTextures, TheWallBloodIsClearRoundItsDarkRedSplash) {
+    const Picture& blood = Texture("textures/fx/krew_sciana.tga");
+    ASSERT_GT(blood.height, blood.width);
+    for (uint32_t corner : ProbeOf(blood).corners) {
+        EXPECT_EQ(corner & 0xFFFFFFu, 0xFFFFFFu);
+        EXPECT_EQ(Alpha(corner), 0u);
+    }
+    const uint32_t splash = blood.At(blood.width / 2, blood.height * 28 / 100);
+    EXPECT_GT(Alpha(splash), 200u);
+    EXPECT_LT(Green(splash), 40u);
+    EXPECT_GT(Red(splash), Green(splash) + 60u);
 }
 
 // The beam's quads run the first texture coordinate across the beam and the

@@ -39,7 +39,7 @@ protected:
         const char* meshes[] = {"floor",   "ceiling", "walls", "crate",          "ramp",   "steps",
                                 "door",    "klamka",  "plate", "corridor",       "barrel", "ball",
                                 "bracket", "lamp",    "hook",  "gamestartpoint", "laser",  "beczka",
-                                "beczka_rozbita",     "generator", "filar"};
+                                "beczka_rozbita",     "generator", "filar", "plama_krwi"};
         for (const char* mesh : meshes) {
             const std::string file = std::string("meshes/testroom/") + mesh + ".x";
             ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;

@@ -3,9 +3,10 @@
 // How each is blended decides how it is drawn: additive sprites (sparks,
 // flashes, fire, the laser, rain and the flare) add their colour squared, so
 // their pictures carry the light in red, green and blue and are black where
-// nothing glows; smoke and dust are alpha-blended, so they are pale grey and
-// carry their shape in alpha; blood drops and stains multiply the scene by
-// texture plus diffuse, so they are white round a dark red mark.
+// nothing glows; smoke and dust are alpha-blended, so they carry their shape
+// in alpha and their shade in colour (pale, or dark for a blast); blood drops
+// and stains multiply the scene by texture plus diffuse, so they are white
+// round a dark red mark, as is the blood drawn as a stain on a wall.
 #include "tools/texgen/EffectTextures.h"
 
 #include <algorithm>
@@ -73,6 +74,19 @@ Picture Puff(int size, float grain, float density, int seed) {
     });
 }
 
+// The thick smoke of a blast: dark grey and dense, its edge ragged. Smoke
+// is alpha-blended with a diffuse colour whose alpha is its red, so the
+// darkness lives in the picture and the effect keeps its colour near white
+// to stay opaque.
+Picture BlastSmoke(int size, int seed) {
+    return PaintPolar(size, [&](const Polar& p) {
+        const float n = Turbulence((p.x + 1.0f) * 2.5f, (p.y + 1.0f) * 2.5f, 4, seed);
+        const float edge = 1.0f - Smoothstep(0.4f, 0.98f, p.r + (n - 0.5f) * 0.4f);
+        const float shade = 0.26f + 0.2f * n;
+        return Argb(edge * 0.95f * (0.75f + 0.25f * n), shade, shade * 0.97f, shade * 0.94f);
+    });
+}
+
 // The spark and muzzle-flash glow: a white core in a warm falloff.
 Picture SparkGlow(int size) {
     return PaintPolar(size, [](const Polar& p) {
@@ -124,6 +138,47 @@ Picture BloodStain(int size) {
         }
         const float n = SmoothNoise((p.x + 1.0f) * 6.0f, (p.y + 1.0f) * 6.0f, 11);
         return BloodTexel(coverage * (0.8f + 0.2f * n));
+    });
+}
+
+// Fresh blood splashed on a wall, drawn as a stain over it: white (no
+// change) and clear round the mark, its colour and strength in the splash,
+// the runs it sends down the wall and the drops that gather at their ends.
+// Twice as high as wide: the splash in the upper third.
+Picture WallBlood(int width) {
+    const int height = width * 3 / 2;
+    struct Run {
+        float u, end, width;
+    };
+    constexpr Run kRuns[] = {{0.36f, 0.88f, 0.045f}, {0.47f, 0.70f, 0.05f}, {0.58f, 0.95f, 0.04f},
+                             {0.66f, 0.62f, 0.035f}};
+    return PaintRect(width, height, [&](int px, int py) {
+        const float u = (px + 0.5f) / float(width), v = (py + 0.5f) / float(height);
+        // The splash: a ragged blot round (0.5, 0.28), wider than high.
+        const float dx = (u - 0.5f) / 0.3f, dy = (v - 0.28f) / 0.17f;
+        const float angle = std::atan2(dy, dx);
+        const float rim = 1.0f + 0.18f * std::sin(angle * 5.0f + 1.3f) + 0.1f * std::sin(angle * 9.0f);
+        float coverage = 1.0f - Smoothstep(rim - 0.12f, rim, std::sqrt(dx * dx + dy * dy));
+        // Spatter flung round it.
+        for (int i = 0; i < 7; ++i) {
+            const float a = float(i) * 0.9f + 0.3f, dist = 1.35f + 0.2f * float(i % 3);
+            const float sx = (dx - std::cos(a) * dist) * 0.3f / 0.04f, sy = (dy - std::sin(a) * dist) * 0.17f / 0.04f;
+            coverage = std::max(coverage, 1.0f - Smoothstep(0.6f, 1.0f, std::sqrt(sx * sx + sy * sy)));
+        }
+        // The runs, narrowing downwards, each ending in a drop.
+        for (const Run& r : kRuns) {
+            if (v < 0.3f || v > r.end + r.width) continue;
+            const float along = std::clamp((v - 0.3f) / (r.end - 0.3f), 0.0f, 1.0f);
+            const float half = r.width * (1.0f - 0.45f * along) / 2.0f;
+            const float du = std::fabs(u - r.u);
+            if (v <= r.end) coverage = std::max(coverage, 1.0f - Smoothstep(half * 0.6f, half, du));
+            const float ddx = du / r.width, ddy = (v - r.end) / (r.width * float(width) / float(height));
+            coverage = std::max(coverage, 1.0f - Smoothstep(0.35f, 0.5f, std::sqrt(ddx * ddx + ddy * ddy)));
+        }
+        const float n = SmoothNoise(u * 12.0f, v * 18.0f, 23);
+        const float shade = 0.85f + 0.3f * n;   // thicker, darker where it pooled
+        return Argb(coverage * 0.95f, 1.0f - coverage * (1.0f - 0.46f / shade), 1.0f - coverage * 0.97f,
+                    1.0f - coverage * 0.96f);
     });
 }
 
@@ -244,10 +299,12 @@ std::vector<SampleTexture> EffectTextures() {
     std::vector<SampleTexture> out;
     out.push_back({"textures/fx/fx_dym.tga", Puff(64, 3.0f, 0.85f, 3)});
     out.push_back({"textures/fx/fx_pyl.tga", Puff(32, 4.0f, 0.9f, 5)});
+    out.push_back({"textures/fx/fx_dym_wybuch.tga", BlastSmoke(64, 9)});
     out.push_back({"textures/fx/fx_iskra.tga", SparkGlow(64)});
     out.push_back({"textures/fx/fx_ogien.tga", Fireball(64)});
     out.push_back({"textures/fx/fx_krew_kropla.tga", BloodDrop(16)});
     out.push_back({"textures/fx/fx_krew_plama.tga", BloodStain(64)});
+    out.push_back({"textures/fx/krew_sciana.tga", WallBlood(64)});
     out.push_back({"textures/fx/spr_laser_bialy.tga", LaserBeam(16, 64)});
     out.push_back({"textures/fx/spr_pylek_lasera_bialy.tga", LaserDust(16)});
     out.push_back({"textures/fx/tankowiec_deszcz_kropla.tga", RainDrop(8, 32)});

@@ -1,7 +1,7 @@
 // The outdoor courtyard's meshes (the paved ground, the brick walls round the
 // yard, a crate, the oil drum that smokes, the rain marker and a free-standing
-// plastered wall), its cobble and plaster textures with their normal maps,
-// and the effects' own mesh: the debris an explosion throws.
+// wall of limewashed brick), its cobble and limewash textures with their
+// normal maps, and the effects' own mesh: the debris an explosion throws.
 #include "tools/worldgen/WorldMedia.h"
 
 #include <algorithm>
@@ -93,13 +93,62 @@ float CobbleHeight(int x, int y) {
     return std::max(0.0f, (1.0f - d) * 4.0f);
 }
 
-// Rough plaster: broad shallow dips and bumps that wrap at the edges, from
-// two crossing waves and a fine grain.
+// Limewashed brickwork: courses of bricks 32 by 16 texels in rows offset by
+// half a brick under a coat of whitewash that fills the joints part way, and
+// patches where the wash has flaked off and the red brick shows. Everything
+// wraps at the 128-texel edge, so the wall tiles without a seam.
+constexpr int kWash = 128, kWashBrickWidth = 32, kWashBrickHeight = 16, kWashJoint = 2;
+
+// Value noise on a lattice of `cells` a side that wraps with the picture.
+float WrappedNoise(int x, int y, int cells, int seed) {
+    const float step = float(kWash) / float(cells);
+    const float fx = float(x) / step, fy = float(y) / step;
+    const int ix = int(fx), iy = int(fy);
+    const float tx = fx - float(ix), ty = fy - float(iy);
+    auto at = [&](int cx, int cy) {
+        return float(Grain((cx % cells) + seed * 31, (cy % cells) - seed * 17, 500) + 500) / 1000.0f;
+    };
+    const float sx = tx * tx * (3.0f - 2.0f * tx), sy = ty * ty * (3.0f - 2.0f * ty);
+    const float top = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * sx;
+    const float bottom = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+// How far a texel lies inside its brick, in texels from the nearest joint
+// (0 in the joint).
+int InsideBrick(int x, int y) {
+    const int row = y / kWashBrickHeight;
+    const int bx = (x + ((row & 1) ? kWashBrickWidth / 2 : 0)) % kWashBrickWidth;
+    const int by = y % kWashBrickHeight;
+    const int edge = std::min(std::min(bx, kWashBrickWidth - 1 - bx), std::min(by, kWashBrickHeight - 1 - by));
+    return std::max(0, edge - kWashJoint + 1);
+}
+
+// Where the wash has flaked off the bricks.
+bool Flaked(int x, int y) {
+    return WrappedNoise(x, y, 8, 3) * 0.75f + WrappedNoise(x, y, 16, 4) * 0.25f > 0.66f;
+}
+
 float PlasterHeight(int x, int y) {
-    constexpr float kTurn = 2.0f * 3.14159265f / 128.0f;
-    const float broad = std::sin(float(x) * kTurn * 3.0f + std::sin(float(y) * kTurn * 2.0f) * 1.5f) +
-                        std::cos(float(y) * kTurn * 4.0f + float(x) * kTurn);
-    return broad * 0.6f + float(Grain(x, y, 2)) * 0.25f;
+    const float brick = std::min(1.0f, float(InsideBrick(x, y)) / 2.0f);
+    // The wash fills the joints part way and lies a little proud of the
+    // bricks; where it has gone, the bare brick lies lower.
+    const float wash = Flaked(x, y) ? 0.0f : 0.8f;
+    return brick * 2.0f + (1.0f - brick) * 0.7f + wash + float(Grain(x, y, 2)) * 0.1f;
+}
+
+uint32_t PlasterColour(int x, int y) {
+    const bool joint = InsideBrick(x, y) == 0;
+    const int tone = int((WrappedNoise(x, y, 4, 5) - 0.5f) * 24.0f);
+    if (Flaked(x, y)) {
+        // Bare brick, each a little different, and its grey mortar.
+        const int row = y / kWashBrickHeight;
+        const int brick = ((x + ((row & 1) ? kWashBrickWidth / 2 : 0)) / kWashBrickWidth) % (kWash / kWashBrickWidth);
+        return joint ? Shade(0xFF8E887Cu, Grain(x, y, 5)) : Shade(0xFF9A5038u, Grain(brick, row, 12) + Grain(x, y, 6));
+    }
+    // Whitewash, greyer in the joints, with faint streaks run down by rain.
+    const int streak = std::min(0, Grain(x / 3, 0, 10) + 4);
+    return Shade(joint ? 0xFFBDB6A8u : 0xFFE8E4DAu, tone + streak + Grain(x, y, 3));
 }
 
 }  // namespace
@@ -134,7 +183,7 @@ std::vector<WorldMesh> CourtyardMeshes() {
     marker.Box({-4, -4, -4}, {4, 4, 4}, 8, 0);
     out.push_back(WorldMesh{"meshes/courtyard/rain_marker.x", marker.Build(), {Textured("sciana_b.tga")}});
 
-    // A whitewashed wall standing free in the yard, for the sun to light and
+    // A wall of limewashed brick standing free in the yard, for the sun to light and
     // to cast its shadow on the cobbles.
     MeshBuilder lowWall;
     lowWall.Box({-kLowWallHalfLength, 0, -kLowWallHalfThickness},
@@ -162,12 +211,8 @@ std::vector<texgen::SampleTexture> CourtyardTextures() {
                        return Shade(0xFF77726Au, tone + int(height * 3.0f) + Grain(x, y, 5));
                    })});
     out.push_back({"textures/bruk_normal.tga", NormalsFromHeight(kSize, 0.3f, CobbleHeight)});
-    out.push_back({"textures/tynk.tga", Paint(kSize, [](int x, int y) {
-                       // Limewash over rough plaster: near white, a little
-                       // darker where the plaster dips.
-                       return Shade(0xFFE8E4DAu, int(PlasterHeight(x, y) * 4.0f) + Grain(x, y, 3));
-                   })});
-    out.push_back({"textures/tynk_normal.tga", NormalsFromHeight(kSize, 0.25f, PlasterHeight)});
+    out.push_back({"textures/tynk.tga", Paint(kWash, PlasterColour)});
+    out.push_back({"textures/tynk_normal.tga", NormalsFromHeight(kWash, 0.35f, PlasterHeight)});
     return out;
 }
 

@@ -423,6 +423,15 @@ std::vector<WorldMesh> WorldMeshes() {
     hook.Box({-4, -8, -4}, {4, 8, 4}, 16, 0);
     out.push_back(Made("meshes/testroom/hook.x", hook, {Textured("sciana_b.tga")}));
 
+    // A splash of blood on a wall, drawn over it: a quad half a unit proud of
+    // the wall at local x = 6, facing -x into the room, 48 wide along z and
+    // 72 high, from 24 above its origin down to where its longest runs end.
+    MeshBuilder blood;
+    const Vec3 mark[4] = {{5.5f, 24, -24}, {5.5f, 24, 24}, {5.5f, -48, 24}, {5.5f, -48, -24}};
+    const float markUV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    blood.Quad(mark, markUV, {-1, 0, 0}, 0);
+    out.push_back(Made("meshes/testroom/plama_krwi.x", blood, {Textured("krew_sciana.tga")}));
+
     // Where the player starts; hidden in the game.
     MeshBuilder start;
     start.Box({-8, 0, -8}, {8, 16, 8}, 16, 0);

@@ -1,7 +1,8 @@
 // The sample world's media, made in code: the test room's meshes (floor, walls
 // with a doorway, ceiling, crate, ramp, steps, door and its handle, pressure
 // plate, the corridor behind the door, start marker, barrel, ball, bracket, the
-// laser emitter, the cask and the cask broken, the generator) with their
+// laser emitter, the cask and the cask broken, the generator, the blood
+// splashed on a wall) with their
 // materials and texture names, and the textures and normal maps they use;
 // the outdoor courtyard's meshes and texture, the effects' debris mesh, the
 // shooting range's hall, target board and pool, and the Siberian hall with its
