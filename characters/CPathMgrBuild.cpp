@@ -9,6 +9,7 @@
 #include "characters/CPathMgr.h"
 
 #include "base/Console.h"
+#include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
@@ -42,6 +43,12 @@ bool ProbeFilter(HOBJECT candidate, HOBJECT passedWater) {
     return FilterExcludePlayer(candidate, nullptr) && candidate != passedWater;
 }
 
+// The build's own account of itself (the doors it opens, the places left
+// after thinning) is a trace: it reaches the console for the verbose
+// generator, or with the navigation's debug level.
+constexpr int kGraphTraceLevel = 2;
+bool BuildTraced(const CPathMgr& mgr) { return mgr.m_bVerbose || GameSettings.Debug > kGraphTraceLevel; }
+
 bool IsWater(const IntersectResult& hit) {
     const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture);
     return texture && texture->m_iMaterial == MATERIAL_WATER;
@@ -49,10 +56,11 @@ bool IsWater(const IntersectResult& hit) {
 
 // Doors (and their handles) are taken out of every probe while a path grows,
 // so that a closed door does not cut the graph; their flag words come back
-// afterwards. Each one taken out is named on the console.
+// afterwards. Each one taken out is named on the console while the build
+// traces itself.
 class DoorsOpenForBuild {
 public:
-    DoorsOpenForBuild() {
+    explicit DoorsOpenForBuild(bool traced) : m_bTraced(traced) {
         for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd; ++i) {
             HOBJECT h = Engine.GetObject(i);
             if (!h->m_bUsed || h->m_nType != OT_MESH || !h->pActionParams || !h->pActionParams->door) continue;
@@ -72,9 +80,10 @@ private:
     void TakeOut(HOBJECT h, const char* line) {
         m_Saved.emplace_back(h, h->m_nFlags);
         Engine.SetObjectFlags(h, kDoorFlagsDuringBuild, ~0u);
-        Console.PrintConcat2(line, h->m_szName);
+        if (m_bTraced) Console.PrintConcat2(line, h->m_szName);
     }
     std::vector<std::pair<HOBJECT, uint32_t>> m_Saved;
+    bool m_bTraced;
 };
 
 // Meshes hidden behind a visibility blocker are skipped by segment queries:
@@ -117,7 +126,7 @@ void CPathMgr::CreatePathFor(const Vec3* start, const path_generation* record, H
     m_bVerbose = generator && CompareNoCase(generator->m_szName, "m0807") == 0;
     ClearMeshOcclusion();
     {
-        DoorsOpenForBuild doors;
+        DoorsOpenForBuild doors(BuildTraced(*this));
         m_Generation = *record;
         m_vBoxHalf = Vec3{24, 55, 24};
 
@@ -343,7 +352,7 @@ void CPathMgr::PostProcesPath(strPath* path) {
     if (!path) return;
     WytnijSrodkowe(path);
     path->nextPlaceId = CountPlaces(path);
-    Console.PrintInt("PostProcesPath: after WytnijSrodkowe: ", path->nextPlaceId);
+    if (BuildTraced(*this)) Console.PrintInt("PostProcesPath: after WytnijSrodkowe: ", path->nextPlaceId);
 }
 
 namespace {

@@ -55,11 +55,37 @@ void AppendPoint(strpostac& c, const Vec3& point) {
     if (c.pointCount < strpostac::kPoints) c.points[c.pointCount++] = point;
 }
 
+// Whether a character can stand with his feet at the point: the probe box
+// resting on its level (a unit of air under it) touches nothing.
+bool StandsAt(const Vec3& feet) {
+    constexpr float kBoxCentreAboveFeet = 56.0f;   // the probe box's half height, and the unit of air
+    const Vec3 box = Raised(feet, kBoxCentreAboveFeet);
+    return !PathMgr.ProbeCollides(&box);
+}
+
+// The floor beside a goal no one can stand in (a crate's middle, say): from
+// the graph's place nearest it, on the place's level, toward the goal for as
+// long as a character's box stays clear.
+Vec3 BesideGoal(const Vec3& place, const Vec3& goal) {
+    constexpr float kStep = 4.0f;
+    Vec3 toward{goal.x - place.x, 0.0f, goal.z - place.z};
+    const float distance = Length(toward);
+    if (distance < kStep) return place;
+    toward = toward * (1.0f / distance);
+    Vec3 end = place;
+    for (float along = kStep; along < distance; along += kStep) {
+        const Vec3 next = place + toward * along;
+        if (!StandsAt(next)) break;
+        end = next;
+    }
+    return end;
+}
+
 // The route to the goal over the graph with the goal as its last point. The
 // first leg of a run adds the goal a second time one unit further, so the walk
 // ends on a short segment right at it. A route that cannot be found leaves
 // the goal alone (twice, so there is a segment to stand on): the partner is
-// put there at once.
+// put there at once. A goal no one can stand in gives way to the floor beside it.
 void FillRunToPath(strpostac& c, const Vec3& goal, bool goalTwice) {
     c.pointCount = 0;
     PathMgr.FillPathTo(c.pActPlace, &goal, &c, CPathMgr::kMaxRoutePlaces);
@@ -67,8 +93,14 @@ void FillRunToPath(strpostac& c, const Vec3& goal, bool goalTwice) {
         Console.Print("Znalezienie sciezki do mesha FAILED!");
         c.pointCount = 0;
     }
-    AppendPoint(c, goal);
-    if (goalTwice || c.pointCount < 2) AppendPoint(c, goal + Vec3{0, 0, 1});
+    Vec3 end = goal;
+    if (c.pGoalPlace && !StandsAt(goal)) {
+        end = BesideGoal(c.pGoalPlace->realpos, goal);
+        goalTwice = true;   // the short last segment, and not one of no length onto the place itself
+        if (c.pointCount > 0 && Length(c.points[c.pointCount - 1] - end) < 0.01f) --c.pointCount;
+    }
+    AppendPoint(c, end);
+    if (goalTwice || c.pointCount < 2) AppendPoint(c, end + Vec3{0, 0, 1});
 }
 
 // A closed door on the way ahead is opened for the partner; the run goes on.

@@ -53,6 +53,9 @@ static_assert(kWeaponShown == 0x6091u);
 constexpr uint32_t kWholeWord = 0xFFFFFFFFu;
 
 bool Verbose(int above) { return GameSettings.Debug > above; }
+// Why a phase change stopped early is a trace, at the level of SetFaza's
+// other early ways out.
+constexpr int kExitTraceLevel = 2;
 
 // A step trace: the text and the character's name as one console line.
 void Trace(int above, const char* text, const char* name) {
@@ -417,11 +420,11 @@ void CPostacMgr::StartPhase(strpostac* character, strFaza* phase) {
     if (HasEstimate(phase)) {
         LaunchEstimated(character);
         if (character->bSuspended && !phase->bot) {
-            Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo Suspended.");
+            if (Verbose(kExitTraceLevel)) Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo Suspended.");
             return;
         }
     }
-    if (phase->bot && character->bMoving && BotUpdateWWezleBiegu(character, true, false))
+    if (phase->bot && character->bMoving && BotUpdateWWezleBiegu(character, true, false) && Verbose(kExitTraceLevel))
         Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo BotUpdateWWezleBiegu.");
 }
 
@@ -571,11 +574,12 @@ void CPostacMgr::UpdateSuspended(strpostac* character) {
     character->fVisTimer = 0;
     character->bSeesTarget = UpdateVisibility(character);
     if (character->fTargetDist > float(suspendDistance)) return;
+    // Like falling asleep, waking is told only with the debug level on.
     if (RandomInt() % 4 == 0) {
-        Console.PrintConcat2(character->name, " budzi sie z bSuspended - los");
+        if (GameSettings.Debug) Console.PrintConcat2(character->name, " budzi sie z bSuspended - los");
         WakeUp(character);
     } else if (character->bSeesTarget) {
-        Console.PrintConcat2(character->name, " budzi sie z bSuspended");
+        if (GameSettings.Debug) Console.PrintConcat2(character->name, " budzi sie z bSuspended");
         WakeUp(character);
     }
 }

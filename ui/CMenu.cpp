@@ -55,6 +55,18 @@ void DrawQuad(ERect& picture, float x1, float y1, float x2, float y2, uint32_t c
     picture.RestoreRenderStates();
 }
 
+// The blanks in front of an option's words: at least two, and enough of the
+// font's blanks to span a check box and its gap.
+int IndentBlanks(float size) {
+    constexpr int kLeast = 2, kMost = 16;
+    const float blank = EFont.GetTextWidth(" ", CMenu::kFont, size);
+    const float room = CMenu::kCheckBoxRoom * Sx();
+    int blanks = kLeast;
+    if (blank > 0.0f)
+        while (blanks < kMost && blank * float(blanks) < room) ++blanks;
+    return blanks;
+}
+
 bool InsideStrict(float px, float py, float x1, float y1, float x2, float y2) {
     return px > x1 && px < x2 && py > y1 && py < y2;
 }
@@ -249,8 +261,10 @@ int CMenu::AddEntry(int kind, const char* text, float x, float y, float size, bo
     entry->kind = kind;
     entry->slot = slot;
     entry->greyed = greyed;
-    // The indent leaves room for a check box.
-    std::snprintf(entry->text, sizeof entry->text, indented ? "  %s" : "%s", text ? text : "");
+    // The indent leaves room for a check box: two blanks, and as many more as
+    // a font with narrow blanks needs to clear the box.
+    const int blanks = indented ? IndentBlanks(size) : 0;
+    std::snprintf(entry->text, sizeof entry->text, "%*s%s", blanks, "", text ? text : "");
     entry->id = m_iNextId++;
     entry->width = EFont.GetTextWidth(entry->text, kFont, size);
 

@@ -118,6 +118,10 @@ public:
     static constexpr uint32_t kColorPageText = 0xFFE1EFF4;  // new-game and team page texts
 
     static constexpr int kFont = 2;             // the menu's font slot
+    // A check box is this square on the grid; the indent of an option's text
+    // leaves it and a small gap free.
+    static constexpr float kCheckBoxSize = 26.0f;
+    static constexpr float kCheckBoxRoom = kCheckBoxSize + 6.0f;
     static constexpr int kMaxFieldChars = 31;   // a text field holds at most this many
     static constexpr int kMaxSliders = 16;
     static constexpr int kButtonFrames = 6;

@@ -238,14 +238,22 @@ void CMenu::PressHeroAndDifficulty() {
 }
 
 void CMenu::DrawNewGamePictures() {
-    // These pictures were made where they are drawn.
+    // These pictures were made where they are drawn; each still needs the
+    // quad states (texture colour and alpha, blending) around its draw, which
+    // whatever was drawn before has left otherwise.
+    auto draw = [](ERect& picture) {
+        if (!picture.IsCreated()) return;
+        picture.SetRenderStates(false);
+        picture.Render();
+        picture.RestoreRenderStates();
+    };
     const bool rusko = GameSettings.m_bFirstHero;
-    m_Pictures[rusko ? kPicDallan : kPicDallanLit].Render();
-    m_Pictures[rusko ? kPicRuskoLit : kPicRusko].Render();
+    draw(m_Pictures[rusko ? kPicDallan : kPicDallanLit]);
+    draw(m_Pictures[rusko ? kPicRuskoLit : kPicRusko]);
     const Picture plain[3] = {kPicDiffEasy, kPicDiffNormal, kPicDiffHard};
     const Picture lit[3] = {kPicDiffEasyLit, kPicDiffNormalLit, kPicDiffHardLit};
     for (int32_t difficulty = 0; difficulty < 3; ++difficulty)
-        m_Pictures[GameSettings.Difficulty == difficulty ? lit[difficulty] : plain[difficulty]].Render();
+        draw(m_Pictures[GameSettings.Difficulty == difficulty ? lit[difficulty] : plain[difficulty]]);
 }
 
 void CMenu::DrawNewGameTexts() {

@@ -57,7 +57,6 @@ constexpr OptionBox kGameOptionBoxes[] = {
 constexpr float kPanelLeft = 240.0f, kPanelTop = 200.0f, kPanelRight = 782.0f;
 constexpr float kVideoPanelBottom = 530.0f, kOtherPanelBottom = 510.0f;
 
-constexpr float kCheckBoxSize = 26.0f;
 constexpr uint32_t kColorBlack = 0xFF000000;
 
 // The key table.

@@ -2,6 +2,7 @@
 // the three legs walked and run in order to the object, the phase it keeps on
 // the way and takes on arrival, and the runs that do not start.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/characters/PathWorldSupport.h"
 
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
@@ -186,6 +187,47 @@ TEST(PartnerRunTo, WithNoRouteThePartnerIsPutAtTheGoal) {
     EXPECT_FALSE(c.bPartnerRunning);
     EXPECT_EQ(scene.Phase(), "czeka");
     EXPECT_LT(Flat(c.vPos - kCrate), 2.0f);
+}
+
+// Sent to a crate, the partner does not end standing on its top: the walk
+// ends on the floor beside it, at the graph's place nearest its middle, and
+// there he takes the phase he was sent with. A goal he can stand in (a
+// marker nothing collides with) stays the walk's end.
+TEST(PartnerRunTo, SentToACrateThePartnerEndsOnTheFloorBesideIt) {
+    RunScene scene;
+    ASSERT_TRUE(pathworld::InstallBoxModel(CPathMgr::kProbeModel, pathworld::kProbeMin, pathworld::kProbeMax));
+    PathMgr.OnEnterWorld();
+    ASSERT_TRUE(PathMgr.m_hProbe);
+    // A crate 64 high between the grid's places (768 and 864 both ways), its
+    // object's position in its middle as the world's crates have it.
+    constexpr float kLow = 800, kHigh = 840;
+    scene.AddWall({kLow, 0, kLow}, {kHigh, 64, kHigh});
+    const Vec3 middle{820, 32, 820};
+    Engine.SetObjectName(scene.AddTarget(middle), "skrzynia_pelna");
+    strpostac& c = *scene.partner;
+    PostacMgr.PartnerRunTo("skrzynia_pelna", "", "czeka");
+    ASSERT_TRUE(c.bPartnerRunning);
+    scene.RunToTheEnd();
+    EXPECT_FALSE(c.bPartnerRunning);
+    EXPECT_EQ(scene.Phase(), "czeka");
+    EXPECT_NEAR(c.vPos.y, 0.0f, 1.0f) << "on the floor, not on the crate's top at 64";
+    const float clear = 20;   // most of a character's half width
+    const bool beside = c.vPos.x < kLow - clear || c.vPos.x > kHigh + clear || c.vPos.z < kLow - clear ||
+                        c.vPos.z > kHigh + clear;
+    EXPECT_TRUE(beside) << c.vPos.x << ", " << c.vPos.z;
+    EXPECT_LT(Flat(c.vPos - middle), 100.0f) << "next to the crate";
+
+    // A run to a marker on the open floor that nothing collides with (as a
+    // trigger's box) ends right at it.
+    RunScene open;
+    ASSERT_TRUE(pathworld::InstallBoxModel(CPathMgr::kProbeModel, pathworld::kProbeMin, pathworld::kProbeMax));
+    PathMgr.OnEnterWorld();
+    const Vec3 marker{620, 0, 620};   // between places, away from the solid crate
+    Engine.SetObjectName(open.AddMesh("target", marker, NOINTERSECT), "znacznik");
+    PostacMgr.PartnerRunTo("znacznik", "", "czeka");
+    open.RunToTheEnd();
+    EXPECT_EQ(open.Phase(), "czeka");
+    EXPECT_LT(Flat(open.partner->vPos - marker), 2.0f);
 }
 
 // No partner, no place for it or no object: a line, and nothing starts.

@@ -2,6 +2,7 @@
 // an octant, the depth-first order of the ids, where growth stops, doors, and
 // a generator standing in a path already grown.
 #include "base/Console.h"
+#include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EMesh.h"
 #include "render/ERenderer.h"
@@ -186,9 +187,10 @@ TEST(PathGraphGrowth, AGeneratorInsideAPathAddsNothing) {
 
 // Doors and their handles are out of the probes' way while a path grows and
 // get their flags back afterwards; the meshes hidden behind visibility
-// blockers are seen by the build and tested again soon after. The console
-// names each door taken out; the generator named "m0807" makes the build tell
-// all it does.
+// blockers are seen by the build and tested again soon after. The generator
+// named "m0807" makes the build tell all it does, each door taken out among
+// it; any other grows in silence, as the sample room's do, unless the debug
+// level asks for the build's trace.
 TEST(PathGraphGrowth, DoorsLetTheGraphThroughAndComeBack) {
     test::AppTree tree;
     PathWorld world;
@@ -226,7 +228,32 @@ TEST(PathGraphGrowth, DoorsLetTheGraphThroughAndComeBack) {
     ASSERT_TRUE(cut);
     EXPECT_FALSE(PlaceAtZ(cut, 288));
     EXPECT_FALSE(ConsoleSaid(quiet, "dodajemy"));
-    EXPECT_TRUE(ConsoleSaid(quiet, "PostProcesPath: after WytnijSrodkowe: 3"));
+    EXPECT_FALSE(ConsoleSaid(quiet, "PostProcesPath")) << "a trace, not a line for the player";
+}
+
+// A door in the way of a generator of no special name: the build opens it and
+// says nothing on the console, neither of the door nor of the thinning;
+// above the navigation's debug level 2 it names both.
+TEST(PathGraphGrowth, AnOrdinaryBuildTracesOnlyAtTheDebugLevel) {
+    for (const int debug : {0, 2, 3}) {
+        SCOPED_TRACE(debug);
+        test::AppTree tree;
+        PathWorld world;
+        GameSettings.Debug = debug;
+        world.Box({-40, -32, -40}, {40, 0, 600});
+        HOBJECT door = world.Box({-40, 0, 230}, {40, 300, 250}, 0, "door_a");
+        ActionParams action;
+        action.enabled = 1;
+        action.door = 1;
+        Engine.SetActionParams(door, &action);
+        strPath* path = world.Grow({0, 100, 0});
+        ASSERT_TRUE(path);
+        EXPECT_TRUE(PlaceAtZ(path, 576)) << "the door let the graph through";
+        const bool traced = debug > 2;
+        EXPECT_EQ(ConsoleSaid(tree, "Odhaczam drzwi door_a"), traced);
+        EXPECT_EQ(ConsoleSaid(tree, "PostProcesPath: after WytnijSrodkowe: "), traced);
+        EXPECT_FALSE(ConsoleSaid(tree, "dodajemy")) << "the per-probe lines stay the verbose generator's";
+    }
 }
 
 // Without the probe model nothing grows: a line says so at world entry and
@@ -250,6 +277,7 @@ TEST(PathGraphGrowth, AnOpenFloorIsThinnedToItsOutlineLinkedAcross) {
     test::AppTree tree;
     PathWorld world;
     world.Box({-480, -32, -480}, {480, 0, 480});
+    GameSettings.Debug = 3;   // the build's trace tells the count
     strPath* path = world.Grow({5, 100, -7});
     ASSERT_TRUE(path);
     const std::vector<strPlace*> places = Places(path);

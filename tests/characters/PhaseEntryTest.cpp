@@ -285,10 +285,13 @@ TEST(PhaseEntry, APatrolThatCannotSetOffFallsBackToTheDefaultPhase) {
 
 // An estimate that finds no route for the fourth time puts the character to
 // sleep in the middle of its entry; it wakes into the phase it was entering.
-TEST(PhaseEntry, AnEstimateThatPutsTheCharacterToSleepSaysSo) {
+// The early way out is a trace: on the console only above debug level 2.
+TEST(PhaseEntry, AnEstimateThatPutsTheCharacterToSleepSaysSoAtTheDebugLevel) {
+    for (const int debug : {0, 2, 3})
     for (const char* phase : {"szuka", "bot_szuka"}) {
-        SCOPED_TRACE(phase);
+        SCOPED_TRACE(std::string(phase) + " at debug level " + std::to_string(debug));
         PhaseScene scene;
+        GameSettings.Debug = debug;
         scene.ReadScript(kSoldier +
                          "faza szuka\nanimacja stoi\nloop\nestimate_do_gracza\n"
                          "faza bot_szuka\nbot\nloop\nestimate_do_gracza\n");
@@ -298,7 +301,7 @@ TEST(PhaseEntry, AnEstimateThatPutsTheCharacterToSleepSaysSo) {
         EXPECT_TRUE(c.bSuspended);
         EXPECT_STREQ(c.resumePhase, phase);
         const bool bot = std::strcmp(phase, "bot_szuka") == 0;
-        EXPECT_EQ(scene.ConsoleSaid("Wychodze z SetFaza: Marek bo Suspended."), !bot);
+        EXPECT_EQ(scene.ConsoleSaid("Wychodze z SetFaza: Marek bo Suspended."), !bot && debug > 2);
     }
 }
 

@@ -169,10 +169,15 @@ TEST(Suspend, WithinRangeASleeperWakesByAQuarterDrawAtEachCheck) {
         {"kumpel", 5000, 1.0f},
         {"slepy", 36500, 0.0f},
     };
+    // The wake is told on the console with the debug level on only, like the
+    // fall asleep.
     for (const uint32_t seed : {3u, 11u}) {
         for (const Case& k : cases) {
-            SCOPED_TRACE(testing::Message() << k.description << " at " << k.distance << " seed " << seed);
+            const int debug = seed == 3u ? 0 : 1;
+            SCOPED_TRACE(testing::Message() << k.description << " at " << k.distance << " seed " << seed
+                                            << " debug " << debug);
             PhaseScene scene;
+            GameSettings.Debug = debug;
             scene.ReadScript(kScript);
             strpostac& c = scene.Character(k.description, "Spioch");
             c.hTarget = scene.PlayerAt({0, 100, k.distance});
@@ -191,7 +196,8 @@ TEST(Suspend, WithinRangeASleeperWakesByAQuarterDrawAtEachCheck) {
             const float woke = SleepFor(c, 60);
             if (k.period > 0) {
                 EXPECT_FLOAT_EQ(woke, draws * k.period);
-                EXPECT_NE(scene.NewConsole().find("Spioch budzi sie z bSuspended - los"), std::string::npos);
+                EXPECT_EQ(scene.NewConsole().find("Spioch budzi sie z bSuspended - los") != std::string::npos,
+                          debug != 0);
                 EXPECT_EQ(c.suspendCount, 0u);
             } else {
                 EXPECT_EQ(woke, -1.0f);

@@ -31,8 +31,11 @@ constexpr const char* kArrivalPhase = "na_miejscu";
 // Where the world puts the partner's respawner and the crate he is sent to.
 const WorldPoint kPartnerSpawn{96, 0, 150};
 const WorldPoint kCrate{460, 32, -720};
-// The arrival counts within this distance of the crate.
-constexpr double kArrivalReach = 64;
+// The crate is 64 across, its position its middle; the partner arrives on the
+// floor beside it: his feet at the floor's level, within this distance of the
+// crate's middle across the floor, and out of its footprint.
+constexpr double kArrivalReach = 110;
+constexpr double kCrateHalfWidth = 32;
 // A dropped weapon lies this close to the body, across the floor.
 constexpr double kBesideBody = 200;
 // How much nearer the player the partner must have come than where he appeared.
@@ -202,7 +205,9 @@ TEST(CharacterFightScene, SentToTheCrateThePartnerRunsThereAndTakesHisArrivalPha
     const CharacterLine* partner = r.Character(kPartner);
     ASSERT_NE(partner, nullptr) << run.outcome.out;
     EXPECT_EQ(partner->phase, kArrivalPhase) << run.outcome.out;
-    EXPECT_LE(Distance(partner->at, kCrate), kArrivalReach) << run.outcome.out;
+    EXPECT_NEAR(partner->at.y, 0.0, 2.0) << "on the floor, not on the crate's top\n" << run.outcome.out;
+    EXPECT_LE(Across(partner->at, kCrate), kArrivalReach) << run.outcome.out;
+    EXPECT_GT(Across(partner->at, kCrate), kCrateHalfWidth) << run.outcome.out;
 }
 
 // Pixels of a colour, counted over the whole picture.

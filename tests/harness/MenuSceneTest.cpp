@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,10 +49,25 @@ struct MenuRun {
     std::vector<std::string> saves, pictures;   // the slots' files in "save\", automatic ones left out
 };
 
+// The copy's screen mode set in its "zq.cfg" (the sample settings' lines).
+void SetScreenSize(const test::SampleDataCopy& copy, int width, int height) {
+    std::string config = copy.Read("zq.cfg");
+    for (const auto& [key, value] : {std::pair{"ScreenWidth ", width}, {"ScreenHeight ", height}}) {
+        const size_t at = config.find(key);
+        ASSERT_NE(at, std::string::npos) << key;
+        const size_t end = config.find('\n', at);
+        config.replace(at, end - at, key + std::to_string(value));
+    }
+    std::ofstream(copy.Root() / "zq.cfg", std::ios::binary) << config;
+}
+
 // A seeded run of the sample room at fifty frames a second with the script's
-// input and `more` arguments, reporting at its end, on a fresh copy of the tree.
-std::unique_ptr<MenuRun> RunMenu(const Script& script, const std::vector<std::string>& more) {
+// input and `more` arguments, reporting at its end, on a fresh copy of the
+// tree; at the sample settings' screen size unless another is given.
+std::unique_ptr<MenuRun> RunMenu(const Script& script, const std::vector<std::string>& more, int width = 0,
+                                 int height = 0) {
     test::SampleDataCopy copy;
+    if (width > 0) SetScreenSize(copy, width, height);
     std::vector<std::string> args = test::SampleRoomArgs(copy.Root().string(), more);
     args.insert(args.end(), script.Args().begin(), script.Args().end());
     auto run = std::make_unique<MenuRun>();
@@ -85,6 +102,20 @@ std::string Line(const std::string& out, const std::string& kind) {
 test::Region Grid(double x1, double y1, double x2, double y2) { return {x1 / 1024, y1 / 768, x2 / 1024, y2 / 768}; }
 
 std::vector<double> Mean(const Picture& p, const test::Region& r) { return p.Mean(r.left, r.top, r.right, r.bottom); }
+
+// The share of a region's pixels whose red, green and blue add up past `sum`.
+double BrightShare(const Picture& p, const test::Region& r, int sum) {
+    const auto x0 = uint32_t(r.left * p.width), x1 = uint32_t(r.right * p.width);
+    const auto y0 = uint32_t(r.top * p.height), y1 = uint32_t(r.bottom * p.height);
+    size_t bright = 0, all = 0;
+    for (uint32_t y = y0; y < y1; ++y)
+        for (uint32_t x = x0; x < x1; ++x, ++all) {
+            int rgb[3];
+            p.At(x, y, rgb);
+            bright += rgb[0] + rgb[1] + rgb[2] > sum;
+        }
+    return all ? double(bright) / double(all) : 0.0;
+}
 
 // Where the pointer stands for the main page's and the options page's
 // screenshots: below the lower strip, where the background stands still.
@@ -221,6 +252,58 @@ TEST_F(MenuScene, SavesOnTheFirstRowAndADoubleClickLoadsItBack) {
     EXPECT_NEAR(p.x, 0.0, 8.0) << "back from the strafe";
     EXPECT_GT(p.z, 240.0 + 90.0) << "where he had run to";
     EXPECT_LT(p.z, 240.0 + 200.0);
+}
+
+// The new game page at the sample settings' size and at 1024 x 768: each
+// hero's portrait fills his frame where a click chooses him (the second
+// hero's green, chosen; the main hero's red), and the three difficulty
+// buttons stand in their band with their marks.
+TEST_F(MenuScene, TheNewGamePageShowsItsHeroesAndDifficultyButtons) {
+    for (const auto& [width, height] : {std::pair{640, 480}, {1024, 768}}) {
+        SCOPED_TRACE(width);
+        Script s;
+        s.Open(2);
+        s.Click(30, kRowX, RowY(0));                    // New game
+        s.Click(70, 460, 380 + 16);                     // Yes
+        s.Point(100, kPointerOnOptions[0], kPointerOnOptions[1]).Key(110, "F8");
+        const auto run = RunMenu(s, {"--frames", "115"}, width, height);
+        ASSERT_EQ(run->screenshots.size(), 1u) << run->outcome.err;
+        const Picture& page = run->screenshots[0];
+        ASSERT_EQ(page.width, uint32_t(width));
+        ASSERT_EQ(Line(run->outcome.out, "menu"), "1 page 1");
+
+        // Inside the places a click chooses each hero in (x 220..480 and 540..800, y 200..400).
+        const std::vector<double> second = Mean(page, Grid(240, 215, 460, 385));
+        const std::vector<double> main = Mean(page, Grid(560, 215, 780, 385));
+        EXPECT_GT(second[1], 70.0) << "the second hero's portrait";
+        EXPECT_GT(second[1], second[0] + 25.0);
+        EXPECT_GT(main[0], 70.0) << "the main hero's portrait";
+        EXPECT_GT(main[0], main[1] + 25.0);
+        EXPECT_GT(test::LocalContrast(page, Grid(240, 215, 460, 385)), 1.0) << "a figure, not a flat box";
+        // The difficulties at x 384, 480 and 576, 64 wide, y 540..604: the marks of each.
+        for (const double left : {384.0, 480.0, 576.0})
+            EXPECT_GT(BrightShare(page, Grid(left + 10, 550, left + 54, 594), 330), 0.03) << left;
+    }
+}
+
+// The video page with its stencil switch turned off: nothing of the words
+// shows inside the empty check box in front of them.
+TEST_F(MenuScene, TheOptionCheckBoxesCoverNoLetter) {
+    Script s;
+    s.Open(2);
+    s.Click(30, kRowX, RowY(4));                        // Config
+    s.Click(70, kRowX, RowY(0));                        // Video
+    s.Click(110, 275, 214 + 16);                        // the stencil option
+    s.Point(120, kPointerOnOptions[0], kPointerOnOptions[1]).Key(130, "F8");
+    const auto run = RunMenu(s, {"--frames", "135"});
+    ASSERT_EQ(run->screenshots.size(), 1u) << run->outcome.err;
+    ASSERT_EQ(run->keys.size(), kKeysFileSize);
+    ASSERT_EQ(run->keys[kStencil], 0) << "the switch went off, so its box is empty";
+    const Picture& page = run->screenshots[0];
+    // The box at (260, 218), 26 wide; well inside its rim.
+    EXPECT_LT(BrightShare(page, Grid(267, 225, 279, 237), 480), 0.01) << "a letter in the box";
+    // The words do show, right of the box.
+    EXPECT_GT(BrightShare(page, Grid(288, 214, 420, 246), 480), 0.03);
 }
 
 // New game, confirmed over the loaded room, starts the new game's world.

@@ -5,6 +5,7 @@
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
 #include "base/CallNotes.h"
+#include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "game/SaveMgr.h"
 #include "platform/Keys.h"
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -456,6 +458,37 @@ TEST(MenuPageChanges, APageWithoutFramedButtonsIsReplacedAtTheNextFrame) {
     EXPECT_FALSE(Menu.m_bOverwriteConfirm || Menu.m_bDeleteConfirm) << "a new page drops the questions";
 }
 
+// On the option pages each switch's words start right of its check box, in
+// the sample font: the box covers no letter.
+TEST(MenuOptionLayout, EveryOptionsWordsStartPastItsCheckBox) {
+    const struct Page {
+        int page;
+        std::vector<std::pair<int, float>> boxes;   // the entry's id, its box's left edge on the grid
+    } pages[] = {
+        {CMenu::kPageVideo, {{1, 260}, {2, 292}, {3, 260}, {4, 260}, {5, 260}, {6, 260}, {7, 260}, {8, 292}}},
+        {CMenu::kPageAudio, {{1, 260}, {3, 260}, {5, 260}, {6, 260}}},
+        {CMenu::kPageGameOptions, {{1, 260}}},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.page);
+        MenuTree tree;
+        GameSettings.m_bPixelShader30 = true;
+        Menu.m_iPendingPage = page.page;
+        Menu.m_bPendingAnimated = false;
+        Menu.BuildPage();
+        const float sx = GameSettings.m_fScaleX;
+        for (const auto& [id, boxLeft] : page.boxes) {
+            const submenu* entry = Menu.FindEntry(id);
+            ASSERT_NE(entry, nullptr) << id;
+            const std::string text = entry->text;
+            const size_t blanks = text.find_first_not_of(' ');
+            ASSERT_NE(blanks, std::string::npos) << id;
+            const float words = entry->x + EFont.GetTextWidth(std::string(blanks, ' ').c_str(), CMenu::kFont, entry->size);
+            EXPECT_GE(words, (boxLeft + CMenu::kCheckBoxSize) * sx) << id << " \"" << text << "\"";
+        }
+    }
+}
+
 TEST(MenuPageChanges, EntriesAreFoundByIdAndRetitled) {
     MenuTree tree;
     EXPECT_EQ(MenuTree::Entry(CMenu::kButton, "Zero", 100, 100), 0);
@@ -467,7 +500,16 @@ TEST(MenuPageChanges, EntriesAreFoundByIdAndRetitled) {
     EXPECT_FLOAT_EQ(middle->x, 512 - middle->width / 2);
     EXPECT_FLOAT_EQ(middle->targetX, 512);
     EXPECT_FLOAT_EQ(Menu.FindEntry(right)->x, 900 - Menu.FindEntry(right)->width);
-    EXPECT_STREQ(Menu.GetEntryText(indented), "  Box");
+    // The indent: blanks enough to clear a check box in the sample font,
+    // whose blanks are narrow, and no more.
+    const std::string indentedText = Menu.GetEntryText(indented);
+    const size_t blanks = indentedText.find_first_not_of(' ');
+    ASSERT_NE(blanks, std::string::npos);
+    EXPECT_GE(blanks, 2u);
+    EXPECT_EQ(indentedText.substr(blanks), "Box");
+    const float room = CMenu::kCheckBoxRoom * GameSettings.m_fScaleX;
+    EXPECT_GE(EFont.GetTextWidth(std::string(blanks, ' ').c_str(), CMenu::kFont, 1.0f), room);
+    if (blanks > 2) EXPECT_LT(EFont.GetTextWidth(std::string(blanks - 1, ' ').c_str(), CMenu::kFont, 1.0f), room);
     EXPECT_EQ(Menu.m_pHead->id, indented) << "the newest entry heads the list";
 
     ASSERT_EQ(Menu.SetEntryText(centred, "A much longer title", true, true), middle);

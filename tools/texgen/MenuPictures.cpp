@@ -283,23 +283,17 @@ void ChosenRim(Picture& p) {
     Outline(p, 0, 0, w, h, std::max(2, w / 64), 0xFFF0E0A0u);
 }
 
-// The heroes: a figure against a soft disc of the hero's colour; the main
-// hero broad-shouldered and reddish, the second hero slim and greenish.
-// The chosen version is brighter and rimmed.
+// The heroes' pictures are 256 x 256 and drawn over half the screen's top
+// (512 x 512 grid units, the main hero's from x = 512), so their portraits
+// sit where the character frame's boxes are and a click chooses the hero:
+// x 220..480 (540..800 for the main hero), y 200..400 on the grid.
+constexpr int kPortraitTop = 100, kPortraitBottom = 200, kPortraitWidth = 130;
+constexpr int kSecondHeroLeft = 110, kMainHeroLeft = 14;
+
 Picture Hero(bool mainHero, bool chosen) {
     Picture p = Blank(256, 256);
-    const uint32_t hue = mainHero ? 0xFF7A4030u : 0xFF3C6A48u;
-    const int lift = chosen ? 60 : 0;
-    Disc(p, 128, 128, 110, WithAlpha(Shade(hue, lift - 20), chosen ? 0xB0 : 0x60));
-    const uint32_t body = Shade(hue, lift + 30);
-    const float shoulders = mainHero ? 74.0f : 56.0f, waist = mainHero ? 44.0f : 34.0f;
-    Disc(p, 128, 72, mainHero ? 28.0f : 24.0f, body);
-    FillRect(p, 118, 96, 138, 110, body);
-    FillTriangle(p, 128 - shoulders, 110, 128 + shoulders, 110, 128 + waist, 210, body);
-    FillTriangle(p, 128 - shoulders, 110, 128 + waist, 210, 128 - waist, 210, body);
-    Stroke(p, 128 - shoulders + 8, 116, 128 - shoulders - 6, 200, 10, body);   // arms
-    Stroke(p, 128 + shoulders - 8, 116, 128 + shoulders + 6, 200, 10, body);
-    if (chosen) ChosenRim(p);
+    const int x0 = mainHero ? kMainHeroLeft : kSecondHeroLeft;
+    DrawHeroPortrait(p, x0, kPortraitTop, x0 + kPortraitWidth, kPortraitBottom, mainHero, chosen);
     return p;
 }
 
@@ -353,6 +347,34 @@ Picture Logo() {
 }
 
 } // namespace
+
+void DrawHeroPortrait(Picture& p, int x0, int y0, int x1, int y1, bool mainHero, bool chosen) {
+    // The main hero broad-shouldered and reddish, the second hero slim and
+    // greenish, both as head and shoulders against a backdrop of their colour;
+    // the chosen one brighter and rimmed.
+    const uint32_t hue = mainHero ? 0xFF7A4030u : 0xFF3C6A48u;
+    const int lift = chosen ? 60 : 0;
+    FillRect(p, x0, y0, x1, y1, WithAlpha(Shade(hue, lift - 40), chosen ? 0xE8 : 0xB0));
+    const float h = float(y1 - y0), cx = 0.5f * float(x0 + x1), top = float(y0), bottom = float(y1);
+    const uint32_t body = Shade(hue, lift + 40), dark = Shade(hue, lift - 10);
+    const float shoulders = (mainHero ? 0.50f : 0.40f) * h, waist = (mainHero ? 0.36f : 0.28f) * h;
+    const float shoulderY = top + 0.60f * h;
+    // Shoulders and chest, down to the picture's foot.
+    FillTriangle(p, cx - shoulders, shoulderY, cx + shoulders, shoulderY, cx + waist, bottom, body);
+    FillTriangle(p, cx - shoulders, shoulderY, cx + waist, bottom, cx - waist, bottom, body);
+    Disc(p, cx - shoulders + 0.08f * h, shoulderY + 0.06f * h, 0.09f * h, body);
+    Disc(p, cx + shoulders - 0.08f * h, shoulderY + 0.06f * h, 0.09f * h, body);
+    // The neck, the head and a helmet's brim over the eyes.
+    FillRect(p, int(cx - 0.06f * h), int(top + 0.42f * h), int(cx + 0.06f * h), int(shoulderY + 1), body);
+    const float headR = (mainHero ? 0.17f : 0.15f) * h, headY = top + 0.31f * h;
+    Disc(p, cx, headY, headR, body);
+    FillRect(p, int(cx - headR - 0.03f * h), int(headY - 0.03f * h), int(cx + headR + 0.03f * h), int(headY + 0.02f * h),
+             dark);
+    // The strap of his rifle across the chest.
+    Stroke(p, cx - shoulders + 0.12f * h, shoulderY + 0.02f * h, cx + waist - 0.04f * h, bottom - 0.02f * h, 0.025f * h,
+           dark);
+    if (chosen) Outline(p, x0, y0, x1, y1, std::max(2, int(h / 50)), 0xFFF0E0A0u);
+}
 
 std::vector<SampleTexture> MenuPictures() {
     std::vector<SampleTexture> out;

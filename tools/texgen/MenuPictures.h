@@ -16,6 +16,13 @@ namespace texgen {
 // Every menu picture with its place in the data tree ("misc/...tga").
 std::vector<SampleTexture> MenuPictures();
 
+// A hero's portrait filling the box x0 <= x < x1, y0 <= y < y1 of a picture:
+// head and shoulders over a backdrop in the hero's colour (the main hero
+// reddish and broad, the second hero greenish and slim), brighter and
+// rimmed when chosen. The new game page's hero pictures and the chapter
+// choice's halves show it.
+void DrawHeroPortrait(Picture& p, int x0, int y0, int x1, int y1, bool mainHero, bool chosen);
+
 // The credits page's backdrop: dark, a dim planet's rim on the left and the
 // right side left plain for the scrolling names. The game stretches it to the
 // screen.

@@ -1,6 +1,8 @@
 // Drawing the screens' backgrounds and cursor.
 #include "tools/texgen/ScreenPictures.h"
 
+#include "tools/texgen/MenuPictures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +44,38 @@ Picture Panelled(int width, int height, uint32_t base, const std::vector<GridBox
     return p;
 }
 
+// A hero's portrait inside a box of the grid, clear of its rim, laid over
+// the panel so the picture stays opaque. Both are shown lit: light enough
+// that no pixel of them passes for another screen's colour.
+void PortraitIn(Picture& p, const GridBox& b, bool mainHero) {
+    constexpr float kInset = 24.0f;
+    const float sx = float(p.width) / 1024.0f, sy = float(p.height) / 768.0f;
+    const int x0 = int(std::lround((b.left + kInset) * sx)), y0 = int(std::lround((b.top + kInset) * sy));
+    const int x1 = int(std::lround((b.right - kInset) * sx)), y1 = int(std::lround((b.bottom - kInset) * sy));
+    Picture portrait(p.width, p.height);
+    DrawHeroPortrait(portrait, x0, y0, x1, y1, mainHero, true);
+    for (int y = std::max(0, y0); y < std::min(p.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(p.width, x1); ++x) {
+            const uint32_t top = portrait.At(x, y), under = p.At(x, y);
+            const uint32_t alpha = top >> 24;
+            uint32_t out = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t a = (top >> shift) & 255, u = (under >> shift) & 255;
+                out |= ((a * alpha + u * (255 - alpha) + 127) / 255) << shift;
+            }
+            p.Set(x, y, out);
+        }
+}
+
+// The chapter choice: the second hero in the left half, the main hero in
+// the right one, as the click on each half chooses them.
+Picture ChapterChoice(int width, int height, const GridBox& left, const GridBox& right) {
+    Picture p = Panelled(width, height, kChapterColour, {left, right});
+    PortraitIn(p, left, false);
+    PortraitIn(p, right, true);
+    return p;
+}
+
 } // namespace
 
 std::vector<SampleTexture> ScreenPictures(int width, int height) {
@@ -54,7 +88,7 @@ std::vector<SampleTexture> ScreenPictures(int width, int height) {
     return {
         {"misc/bmp/stats.bmp", Panelled(width, height, kStatsColour, {table, ok})},
         {"misc/bmp/stats1.bmp", Panelled(width, height, kMultiStatsColour, {table})},
-        {"misc/bmp/new_chapter.bmp", Panelled(width, height, kChapterColour, {left, right})},
+        {"misc/bmp/new_chapter.bmp", ChapterChoice(width, height, left, right)},
         {"misc/bmp/end_game.bmp", Panelled(width, height, kEndGameColour, {GridBox{640, 0, 840, 768}})},
     };
 }
