@@ -10,11 +10,14 @@
 #include "engine/EEngine.h"
 #include "skin/ESkinMesh.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "platform/mesh/Mesh.h"
 #include "tools/chargen/Soldier.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -145,6 +148,59 @@ TEST_F(SoldierPoses, TheAvatarsHoldEveryWeaponAheadWithTheArmsIn) {
         ASSERT_TRUE(avatar.m_bCreated) << tree.ConsoleText();
         Check(avatar, play, "m4", 0.7f);
     }
+}
+
+// The goggles a description gives him sit on his helmet's front where they
+// are seen: placed at the model's goggles socket on the posed head, every
+// lens stands out in front of the helmet's shell, and the goggles stay on the
+// helmet, not in front of the face below it.
+TEST_F(SoldierPoses, TheGogglesStandOutOnTheHelmetsFront) {
+    ESkinMesh soldier;
+    soldier.Create(chargen::kSoldierModel);
+    ASSERT_TRUE(soldier.m_bCreated) << tree.ConsoleText();
+    soldier.PlayAnimationNow("czujna_nuda", true);
+    for (int frame = 0; frame < 10; ++frame) soldier.Update();
+    Vec3 at;
+    ERotation turn;
+    ASSERT_TRUE(soldier.GetSocketPositionAndRotation("gogle", &at, &turn));
+    // The socket in the head's own frame, where the helmet's mesh lies.
+    const Mat4& head = soldier.m_pBones[BONE_HEAD]->mCombined;
+    const Vec3 d = at - head.Row3(3);
+    const Vec3 socket{Dot(d, Normalize(head.Row3(0))), Dot(d, Normalize(head.Row3(1))), Dot(d, Normalize(head.Row3(2)))};
+
+    const plat::XFileData model = chargen::SoldierModel();
+    std::function<const plat::XFrame*(const plat::XFrame&)> find = [&](const plat::XFrame& f) -> const plat::XFrame* {
+        if (f.name == "Bip01_Head") return &f;
+        for (const plat::XFrame& c : f.children)
+            if (const plat::XFrame* found = find(c)) return found;
+        return nullptr;
+    };
+    const plat::XFrame* headFrame = find(model.root);
+    ASSERT_NE(headFrame, nullptr);
+    ASSERT_EQ(headFrame->meshes.size(), 1u);
+    const plat::Mesh& helmet = *headFrame->meshes[0].mesh;
+    float front = -1e9f, rim = 1e9f;
+    for (uint32_t v = 0; v < helmet.GetNumVertices(); ++v) {
+        front = std::max(front, helmet.Position(v).z);
+        rim = std::min(rim, helmet.Position(v).y);
+    }
+
+    const plat::XFileData goggles = chargen::GogglesModel();
+    ASSERT_EQ(goggles.root.children.size(), 1u);
+    const plat::XMeshContainer& mesh = goggles.root.children[0].meshes.at(0);
+    ASSERT_EQ(mesh.materials.size(), 2u) << "rubber and glass";
+    float lensFront = -1e9f, lensLow = 1e9f;
+    const uint32_t* indices = mesh.mesh->Indices();
+    for (uint32_t face = 0; face < mesh.mesh->GetNumFaces(); ++face) {
+        if (mesh.mesh->Attributes()[face] != 1) continue;
+        for (int corner = 0; corner < 3; ++corner) {
+            const Vec3 p = mesh.mesh->Position(indices[face * 3 + uint32_t(corner)]) + socket;
+            lensFront = std::max(lensFront, p.z);
+            lensLow = std::min(lensLow, p.y);
+        }
+    }
+    EXPECT_GT(lensFront, front + 1.5f) << "the lenses stand out in front of the helmet";
+    EXPECT_GT(lensLow, rim) << "on the helmet, above its rim";
 }
 
 }  // namespace
