@@ -255,7 +255,9 @@ bool ERigidBodyRagDoll::CreatePart(int part, const Vec3& position, const Vec3& s
     ObjectDesc desc;
     desc.Reset();
     desc.type = OT_MESH;
-    desc.flags = OF_VISIBLE;
+    // A part is a helper the skeleton follows: the character's own skin is
+    // what shows, never the boxes.
+    desc.flags = kPartFlags;
     desc.flags2 = 0;
     std::snprintf(desc.fileName, sizeof desc.fileName, "%s", kPartPrefab);
     desc.position = position;

@@ -27,8 +27,10 @@ public:
     static constexpr uint32_t kMaxTriangles = 1000;
     // The pose is written for this long after the build or the last wake.
     static constexpr double kUpdatingTime = 5.0;
-    // The one model every part shows, scaled to its segment.
+    // The one model every part is made of, scaled to its segment.
     static constexpr const char* kPartPrefab = "prefabs\\special\\action.x";
+    // The parts' flag word: hidden helpers, not drawn.
+    static constexpr uint32_t kPartFlags = 0;
 
     // The parts in the order of the two arrays.
     enum PartIndex : int {

@@ -113,9 +113,10 @@ TEST_F(Harness, TheSampleSoldierIsLoadedOnceForBothPlacements) {
     // trigger at the start point. 49 bones, four equipment frames and the
     // top frame; 25 bones skin the body in one palette per material; a closed
     // body (936 faces) and helmet (80) give four shadow faces each; the idle,
-    // the two upper-body poses and the lower body's walk set; the weapon, its
+    // the upper body's four poses (walking, aiming, a bot's shot and reload)
+    // and the lower body's walk set; the weapon, its
     // muzzle, the goggles, the eyes and the pack.
-    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 4 frames 54 bones 25 groups 2 animations 25 "
+    EXPECT_EQ(models[0], "skinmodel models\\zolnierz\\zolnierz.x users 4 frames 54 bones 25 groups 2 animations 27 "
                          "sockets 5 spheres 22 shadowfaces 4064");
 
     std::istringstream console(m_copy.Read("!console.txt"));
@@ -186,9 +187,11 @@ TEST_F(Harness, ThePlayerWalksThroughTheDoorThePlateOpensUntilTheCorridorsEndSto
     // A fixed step, so a loaded machine's slow frames cannot shorten the walk.
     Outcome start = Run({"--data", Data(), "--step", "0.02", "--frames", "1", "--shot", before.string(), "--report"});
     ASSERT_EQ(start.status, 0) << start.err;
-    // Only the last frames are drawn: the walk is judged where it ends.
-    Outcome walk = Run({"--data", Data(), "--step", "0.02", "--hold", "forward:6", "--seconds", "6.5", "--shot",
-                        after.string(), "--report", "--undrawn"},
+    // Only the last frames are drawn: the walk is judged where it ends. The
+    // room's soldier fires at the running player from his weapon; the walk is
+    // judged, not the fight, so the player cannot die on the way.
+    Outcome walk = Run({"--data", Data(), "--step", "0.02", "--hold", "forward:6", "--seconds", "6.5", "--console",
+                        "1:God 1", "--shot", after.string(), "--report", "--undrawn"},
                        std::chrono::minutes(10));
     ASSERT_EQ(walk.status, 0) << walk.err;
 

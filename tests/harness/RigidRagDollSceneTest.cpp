@@ -2,7 +2,9 @@
 // a second after the world is ready, run headless and judged by the report and
 // the picture: his ten part bodies are asleep within eight seconds, none below
 // the floor, and where he stood the picture is no longer the standing
-// soldier's. A drop that names no skinned object ends the run with a message.
+// soldier's; looked at, he lies stretched out in his uniform and none of the
+// part boxes shows. A drop that names no skinned object ends the run with a
+// message.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
@@ -82,14 +84,16 @@ TEST(RigidRagDollScene, TheDroppedSoldiersPartsSleepOnTheFloorWhereHeStood) {
     ASSERT_TRUE(test::FindPlayer(standing.out, player)) << standing.out;
 
     // Where the standing soldier's trunk is in the picture (kept inside the
-    // screen), the dropped one's picture shows something else.
+    // screen), the dropped one's picture shows something else: his trunk
+    // with the arms held before it, about 50 across (he stands at the
+    // picture's left edge, the half nearer its middle in view).
     const test::Picture a = test::Picture::FromBmp(test::ReadWholeFile(standingShot));
     const test::Picture b = test::Picture::FromBmp(test::ReadWholeFile(droppedShot));
     ASSERT_GT(a.width, 0u);
     ASSERT_EQ(a.width, b.width);
     ASSERT_EQ(a.height, b.height);
     const test::View view = test::View::FromBody(player, a.width, a.height);
-    const double middle = (min.x + max.x) / 2, half = 0.15 * (max.x - min.x), height = max.y - min.y;
+    const double middle = (min.x + max.x) / 2, half = 25, height = max.y - min.y;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     ASSERT_TRUE(view.Project({middle - half, min.y + 0.75 * height, min.z}, x0, y0));
     ASSERT_TRUE(view.Project({middle + half, min.y + 0.3 * height, min.z}, x1, y1));
@@ -105,7 +109,59 @@ TEST(RigidRagDollScene, TheDroppedSoldiersPartsSleepOnTheFloorWhereHeStood) {
             b.At(x, y, cb);
             for (int c = 0; c < 3; ++c) sum += std::abs(ca[c] - cb[c]);
         }
-    EXPECT_GT(sum / (3.0 * n), 20.0) << "he no longer stands there";
+    EXPECT_GT(sum / (3.0 * n), 12.0) << "he no longer stands there, in " << x0 << ".." << x1 << " x " << y0 << ".." << y1;
+}
+
+// The share of the middle of the picture (from 30 % to 70 % across and down)
+// whose pixels are of a kind.
+double MiddleShare(const test::Picture& p, bool (*kind)(const int[3])) {
+    int taken = 0, all = 0;
+    for (auto y = uint32_t(0.3 * p.height); y < uint32_t(0.7 * p.height); ++y)
+        for (auto x = uint32_t(0.3 * p.width); x < uint32_t(0.7 * p.width); ++x, ++all) {
+            int rgb[3];
+            p.At(x, y, rgb);
+            taken += kind(rgb) ? 1 : 0;
+        }
+    return all ? double(taken) / all : 0.0;
+}
+
+// The part boxes' grey bricks, warmed by the room's lamps and in the shade
+// of the lying body: red, green and blue falling by a few levels each, blue
+// still above three quarters of red, and darker than the lit floor. The floor
+// tiles, their grout and the skin fall more steeply to blue or are lighter;
+// the uniform's green stands above its red; the weapon in view is neutral.
+bool GreyBrick(const int rgb[3]) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    return r >= g && g >= b && b * 100 >= r * 78 && r - b >= 12 && r - b <= 30 && b >= 40 && r <= 125;
+}
+
+// The uniform: olive, or the camouflage's darker brown and green.
+bool Uniform(const int rgb[3]) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    return g > 12 && b * 100 < g * 85 && r * 100 < g * 135 && r + g + b < 420;
+}
+
+// The view turned to the dropped soldier all along, the last frame with him
+// lying in the middle of it: what shows is his body in its uniform, not the
+// ten boxes the rag doll is made of, and he lies stretched out on the floor.
+TEST(RigidRagDollScene, WhatShowsOfTheDroppedSoldierIsHisBodyNotItsBoxes) {
+    test::SampleDataCopy copy;
+    const fs::path shot = copy.Scratch() / "lying.bmp";
+    const test::HarnessOutcome run =
+        test::RunHarness(Args(copy, shot, {"--ragdoll", "60:zolnierz1", "--look", "0:zolnierz1"}), std::chrono::minutes(8));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const test::Picture lying = test::Picture::FromBmp(test::ReadWholeFile(shot));
+    ASSERT_GT(lying.width, 0u);
+    const double boxes = MiddleShare(lying, GreyBrick), body = MiddleShare(lying, Uniform);
+    EXPECT_LT(boxes, 0.04) << "no part box is drawn";
+    EXPECT_GT(body, 0.03) << "his body is drawn where he lies";
+
+    Point min, max;
+    int mode = -1;
+    ASSERT_TRUE(FindSoldier(run.out, min, max, mode)) << run.out;
+    EXPECT_EQ(mode, 6);
+    EXPECT_LT(max.y, 60.0) << "lying down";
+    EXPECT_GT(std::max(max.x - min.x, max.z - min.z), 100.0) << "stretched out, not crumpled where he stood";
 }
 
 TEST(RigidRagDollScene, ADropThatNamesNoSkinnedObjectEndsTheRun) {

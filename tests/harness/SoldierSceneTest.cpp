@@ -361,6 +361,62 @@ TEST(SoldierScene, TheSoldiersWearTheSubstituteUniformsOfTheScript) {
     EXPECT_NE(uniforms[0], uniforms[1]) << "two soldiers, two substitutes: each wears another";
 }
 
+// The skin of the face and hands: light, red above green above blue, green
+// not far below red; not the bricks' deep red nor the dark camouflage (the
+// wall's mortar looks the same: only where he stands before his own uniform
+// does it tell his skin).
+bool Skin(const int rgb[3]) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    return r >= 130 && r - g >= 20 && g - b >= 15 && g * 100 >= r * 65;
+}
+
+// A rectangle standing square to the view at the middle of a skinned object
+// the view is turned to, as the picture shows it: `left` and `right` across
+// from that middle, `bottom` and `top` up from the floor, in world units.
+Rect FacingRegion(const test::Picture& p, const std::string& out, const SkinMeshLine& s, double left, double right,
+                  double bottom, double top) {
+    Point eye;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);)
+        if (std::sscanf(text.c_str(), "camera %lf %lf %lf", &eye.x, &eye.y, &eye.z) == 3) break;
+    const Point middle{(s.boxMin.x + s.boxMax.x) / 2, (s.boxMin.y + s.boxMax.y) / 2, (s.boxMin.z + s.boxMax.z) / 2};
+    const double distance = std::hypot(middle.x - eye.x, middle.y - eye.y, middle.z - eye.z);
+    const View straight{{0, 0, 0}, p.width, p.height};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!straight.Project({left, top - middle.y, distance}, x0, y0) ||
+        !straight.Project({right, bottom - middle.y, distance}, x1, y1))
+        return {};
+    return Rect{std::max(0, int(x0)), std::max(0, int(y0)), std::min(int(p.width), int(x1)),
+                std::min(int(p.height), int(y1))};
+}
+
+// The soldier in his idle, looked at: he holds his hands before his belly,
+// below his shoulders, and no sleeve of his reaches out to the sides at the
+// shoulders' height, where arms held straight out would lie (from 18 to 86
+// units out from his middle, seen a little from the side).
+TEST(SoldierScene, TheIdlingSoldierHoldsHisHandsInFrontWithNoArmOutToTheSides) {
+    const LookedAtRun run = LookAtSoldier("zolnierz1", true);
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+    SkinMeshLine soldier;
+    ASSERT_TRUE(FindSkinMesh(run.outcome.out, "zolnierz1", soldier)) << run.outcome.out;
+    EXPECT_EQ(soldier.animation, "czujna_nuda");
+    ASSERT_GT(run.shot.width, 0u);
+
+    const Rect chest = FacingRegion(run.shot, run.outcome.out, soldier, -10, 10, 100, 130);
+    ASSERT_GT(chest.Area(), 200);
+    EXPECT_GT(UniformShare(run.shot, chest), 0.5) << "the view is on him";
+    for (const auto& [left, right] : {std::pair{-75.0, -45.0}, {45.0, 75.0}}) {
+        SCOPED_TRACE(left);
+        const Rect side = FacingRegion(run.shot, run.outcome.out, soldier, left, right, 134, 150);
+        ASSERT_GT(side.Area(), 100);
+        EXPECT_LT(UniformShare(run.shot, side), 0.05) << "no sleeve out at the shoulders' height";
+    }
+    const Rect hands = FacingRegion(run.shot, run.outcome.out, soldier, -30, 30, 95, 135);
+    EXPECT_GT(Share(run.shot, hands, Skin), 0.02) << "his hands before his belly";
+    const Rect face = FacingRegion(run.shot, run.outcome.out, soldier, -6, 6, 155, 168);
+    EXPECT_GT(Share(run.shot, face, Skin), 0.3) << "the skin is what the test takes it for";
+}
+
 // The report's rag-doll line of one object: whether it still runs and the
 // heights of its lowest and highest particles; false when there is none.
 struct RagDollLine {

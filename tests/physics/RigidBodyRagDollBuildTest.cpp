@@ -125,6 +125,62 @@ TEST(RigidBodyRagDollBuild, TenPartsSizedByTheMeasuresStandAlongTheBones) {
     EXPECT_TRUE(Near(RagDollScene::Socket(r.m_hParts[RD::L_FOREARM], "left"), RagDollScene::Bone(skin, BONE_L_HAND), 0.5f));
 }
 
+// A character standing with his arms down and his elbows bent forward, as
+// the soldier holds his weapon: the parts are hidden helpers, and each limb's
+// part runs from the bone it hangs from to the next, its joint ends on them.
+TEST(RigidBodyRagDollBuild, HiddenPartsLieAlongTheBonesOfArmsHeldDown) {
+    RagDollScene scene;
+    const Vec3 feet{-110, 0, 440};
+    HOBJECT h = scene.AddCharacter(feet);
+    ASSERT_NE(h, nullptr) << scene.ConsoleText();
+    ESkinMesh& skin = *RagDollScene::SkinOf(h);
+    // The arms turned down from the shoulders, their lengths kept.
+    for (const float side : {-1.0f, 1.0f}) {
+        const int upper = side < 0 ? BONE_L_UPPERARM : BONE_R_UPPERARM;
+        const int fore = side < 0 ? BONE_L_FOREARM : BONE_R_FOREARM;
+        const int hand = side < 0 ? BONE_L_HAND : BONE_R_HAND;
+        const Vec3 shoulder = RagDollScene::Bone(skin, upper);
+        const Vec3 elbow = shoulder + Normalize(Vec3{0.1f * side, -1, 0.15f}) * kUpperArm;
+        const Vec3 wrist = elbow + Normalize(Vec3{-0.2f * side, -0.4f, 1}) * kForearm;
+        skin.m_pBones[fore]->mCombined = MatrixTranslation(elbow);
+        skin.m_pBones[hand]->mCombined = MatrixTranslation(wrist);
+    }
+
+    skin.StartRigidBodyRagDoll(nullptr);
+    ASSERT_NE(skin.m_pRigidBodyRagDoll, nullptr) << scene.ConsoleText();
+    const RD& r = *skin.m_pRigidBodyRagDoll;
+    for (int part = 0; part < RD::kNumParts; ++part) {
+        SCOPED_TRACE(RD::PartName(part));
+        ASSERT_NE(r.m_hParts[part], nullptr);
+        EXPECT_EQ(r.m_hParts[part]->m_nFlags & OF_VISIBLE, 0u) << "a helper is not drawn";
+        EXPECT_EQ(r.m_hParts[part]->m_bVisible, 0);
+    }
+
+    const struct {
+        int part;
+        const char *from, *to;   // the part's sockets at the bone's start and end
+        int fromBone, toBone;
+    } limbs[] = {
+        {RD::L_UPPERARM, "right", "left", BONE_L_UPPERARM, BONE_L_FOREARM},
+        {RD::L_FOREARM, "right", "left", BONE_L_FOREARM, BONE_L_HAND},
+        {RD::R_UPPERARM, "left", "right", BONE_R_UPPERARM, BONE_R_FOREARM},
+        {RD::R_FOREARM, "left", "right", BONE_R_FOREARM, BONE_R_HAND},
+        {RD::L_THIGH, "top", "bottom", BONE_L_THIGH, BONE_L_CALF},
+        {RD::L_CALF, "top", "bottom", BONE_L_CALF, BONE_L_FOOT},
+        {RD::R_THIGH, "top", "bottom", BONE_R_THIGH, BONE_R_CALF},
+        {RD::R_CALF, "top", "bottom", BONE_R_CALF, BONE_R_FOOT},
+    };
+    for (const auto& limb : limbs) {
+        SCOPED_TRACE(RD::PartName(limb.part));
+        HOBJECT part = r.m_hParts[limb.part];
+        EXPECT_TRUE(Near(RagDollScene::Socket(part, limb.from), RagDollScene::Bone(skin, limb.fromBone), 0.5f));
+        EXPECT_TRUE(Near(RagDollScene::Socket(part, limb.to), RagDollScene::Bone(skin, limb.toBone), 0.5f));
+    }
+    // The calves hang below the thighs, the feet lowest.
+    for (int calf : {RD::L_CALF, RD::R_CALF})
+        EXPECT_LT(RagDollScene::PositionOf(r.m_hParts[calf]).y, RagDollScene::PositionOf(r.m_hParts[calf - 2]).y - 30);
+}
+
 // The ten part objects of a character's rag doll, made around a start point,
 // with no bodies yet.
 class RigidBodyRagDollParts : public ::testing::Test {

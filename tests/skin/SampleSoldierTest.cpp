@@ -94,7 +94,7 @@ TEST(SampleSoldierFiles, TheGeneratorRepeatsItselfByteForByteAndMatchesTheTree) 
     ASSERT_TRUE(chargen::WriteSoldier(first));
     ASSERT_TRUE(chargen::WriteSoldier(second));
     const auto made = FilesBelow(first / "models" / "zolnierz");
-    EXPECT_EQ(made.size(), 38u);   // model, goggles, five textures, four descriptors, three rag-doll files, 25 animations
+    EXPECT_EQ(made.size(), 40u);   // model, goggles, five textures, four descriptors, three rag-doll files, 27 animations
     EXPECT_EQ(made, FilesBelow(second / "models" / "zolnierz"));
     // What is kept in git is what the generator makes: run make_character
     // into data/ after changing it.
@@ -196,11 +196,12 @@ TEST_F(Soldier, TheAnimationsReadBackAndMoveArmsHeadAndLegs) {
         return 2 * std::acos(std::min(1.0f, std::fabs(Dot(QuaternionNormalize(a), QuaternionNormalize(b)))));
     };
 
-    // The idle sways arms and head clearly, and loops without a jump.
+    // The idle turns the head clearly and moves the arms holding the weapon
+    // a little, and loops without a jump.
     const char* idle = "czujna_nuda_DEFAULT.bin";
-    for (const char* bone : {"Bip01_L_UpperArm", "Bip01_R_UpperArm", "Bip01_Head"}) {
+    for (const auto& [bone, least] : {std::pair{"Bip01_L_UpperArm", 0.05f}, {"Bip01_R_UpperArm", 0.05f}, {"Bip01_Head", 0.25f}}) {
         const Quat start = sample(idle, 0.0, bone).qRotation;
-        EXPECT_GT(angle(start, sample(idle, 0.5, bone).qRotation), 0.25f) << bone;
+        EXPECT_GT(angle(start, sample(idle, 0.5, bone).qRotation), least) << bone;
         EXPECT_LT(angle(start, sample(idle, 2.0, bone).qRotation), 1e-3f) << bone;
         EXPECT_LT(angle(sample(idle, 0.25, bone).qRotation, sample(idle, 2.25, bone).qRotation), 1e-3f) << bone;
     }
@@ -228,7 +229,9 @@ TEST_F(Soldier, TheModelBaseReadsEveryDescriptor) {
     ASSERT_NE(instance.m_pBase, nullptr);
     const ESkinMeshBase& base = *instance.m_pBase;
 
-    ASSERT_EQ(base.m_Animations.size(), 25u);   // idle, the upper-body pair, the lower-body walk and stance set
+    // The idle, the upper body's aims with a bot's shot and reload, the lower
+    // body's walk and stance set.
+    ASSERT_EQ(base.m_Animations.size(), 27u);
     const int idle = base.FindAnimation("czujna_nuda");
     ASSERT_GE(idle, 0);
     EXPECT_EQ(base.m_Animations[size_t(idle)]->bDefault, 1);

@@ -98,8 +98,8 @@ TEST(SkinInstance, TheSoldiersNodeTableFollowsItsFramesWithParentsFirst) {
             EXPECT_EQ(part.pPalettes[g] != nullptr, g < part.pContainer->NumAttributeGroups) << p << " " << g;
         EXPECT_NE(part.pBoneMatrices, nullptr);
     }
-    ASSERT_EQ(soldier.m_iNumAnimations, 25u);
-    for (uint32_t a = 0; a < 25; ++a) EXPECT_EQ(soldier.m_ppAnimations[a], soldier.m_pBase->m_Animations[a].get());
+    ASSERT_EQ(soldier.m_iNumAnimations, 27u);
+    for (uint32_t a = 0; a < 27; ++a) EXPECT_EQ(soldier.m_ppAnimations[a], soldier.m_pBase->m_Animations[a].get());
 
     ESkinMeshBase* base = soldier.m_pBase;
     soldier.Destroy();

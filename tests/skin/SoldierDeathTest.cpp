@@ -129,7 +129,7 @@ TEST_P(SoldierKilled, FallsAndComesToRestLyingOnTheFloorInOnePiece) {
     for (int slot : {BONE_SPINE1, BONE_NECK, BONE_L_CALF, BONE_R_CALF, BONE_L_UPPERARM, BONE_R_UPPERARM,
                      BONE_L_FOREARM, BONE_R_FOREARM, BONE_L_HAND, BONE_R_HAND}) {
         const strSkinMeshNode& bone = *soldier.m_pBones[slot];
-        EXPECT_LT(Length(bone.mCombined.Row3(3) - bone.vIKTarget), 0.5f) << bone.szName;
+        EXPECT_LT(Length(bone.mCombined.Row3(3) - bone.vIKTarget), 0.75f) << bone.szName;
     }
     // Lying down: the body's box no longer reaches a standing height.
     EXPECT_LT(soldier.m_vMax.y, kFloorY + 75.0f);

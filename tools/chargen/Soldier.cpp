@@ -29,6 +29,9 @@ using texgen::Shade;
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// Where the goggles sit in the head's frame: on the helmet's front, between
+// the rim and the crown, where the shell comes 12 forward of the head.
+constexpr Vec3 kGogglesOnHelmet{0, 16, 12};
 constexpr uint32_t kTicksPerSecond = 4800;
 constexpr float kHipHalfWidth = 7;
 constexpr float kLegLength = 80;   // hip to sole in the bind pose
@@ -300,13 +303,18 @@ std::unique_ptr<plat::Mesh> BuildHelmet() {
     return mb.Build();
 }
 
-// The goggles worn over the helmet's brow: two lenses and the bridge between
-// them, in the frame of the goggles' socket.
+// The goggles worn on the helmet's brow, in the frame of the goggles' socket
+// (on the helmet's front, above the rim): two lenses and the bridge between
+// them standing out in front of the shell, and the strap round the helmet,
+// just outside it. The lenses are glass (material 1), the rest rubber.
 std::unique_ptr<plat::Mesh> BuildGoggles() {
     worldgen::MeshBuilder mb;
-    mb.Box({-9, -2.5f, 0}, {-1, 2.5f, 3}, 8, 0);
-    mb.Box({1, -2.5f, 0}, {9, 2.5f, 3}, 8, 0);
+    mb.Box({-9, -2.5f, 0}, {-1, 2.5f, 3}, 8, 1);
+    mb.Box({1, -2.5f, 0}, {9, 2.5f, 3}, 8, 1);
     mb.Box({-1, -1, 0.5f}, {1, 1, 2.5f}, 8, 0);
+    // The helmet's middle lies kGogglesOnHelmet.z behind the socket; at the
+    // socket's height its shell is about 11 across and 12 deep.
+    Tube(mb, {0, -1, -kGogglesOnHelmet.z}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {{0, 11.5f, 12.5f}, {2, 11.3f, 12.3f}}, 0);
     return mb.Build();
 }
 
@@ -318,8 +326,133 @@ using PoseFunction = std::function<void(const std::string& frame, float phase, Q
 
 Quat About(const Vec3& axis, float angle) { return QuaternionRotationAxis(axis, angle); }
 
-// Standing watch, bored: the arms rise and fall, the head looks round, the
-// chest breathes.
+// --- the arms ---
+//
+// Poses place the arms by where the wrists go, in the body's bind frame (he
+// faces +z, his right lies towards +x, the floor at y = 0), and the turns of
+// the bones follow. Every bone of the skeleton stands unturned in the bind
+// pose, so a bone's turn in that frame is given by where its own axes go: x
+// runs along the bone (out from the body: with the arm on the right, against
+// it on the left), y is the back of the hand.
+
+// The turn that takes x to `x` and y as near to `y` as stays square to it.
+Quat TurnFromAxes(const Vec3& x, const Vec3& y) {
+    const Vec3 ux = Normalize(x);
+    Vec3 uy = y - ux * Dot(y, ux);
+    if (LengthSq(uy) < 1e-6f) uy = Cross(Vec3{0, 0, 1}, ux);
+    if (LengthSq(uy) < 1e-6f) uy = Vec3{0, 1, 0};
+    uy = Normalize(uy);
+    Mat4 m;
+    m.SetRow(0, ux, 0);
+    m.SetRow(1, uy, 0);
+    m.SetRow(2, Cross(ux, uy), 0);
+    m.SetRow(3, Vec3{}, 1);
+    return QuaternionNormalize(QuaternionRotationMatrix(m));
+}
+
+// A child's turn relative to its parent from the turns of both in the body's
+// frame: the child's, then the parent's undone.
+Quat Relative(const Quat& child, const Quat& parent) {
+    return QuaternionNormalize(QuaternionMultiply(child, QuaternionConjugate(parent)));
+}
+
+// The three bones of one arm, each turned relative to its parent.
+struct ArmTurns {
+    Quat upper, fore, hand;
+};
+
+// One arm (`side` +1 the right, -1 the left) reaching with its wrist to
+// `wrist`, or as far towards it as it reaches; the elbow bends out towards
+// `pole`, the hand runs on along `along` with its back towards `back`. The
+// forearm shares the hand's back and the upper arm the forearm's, so that no
+// joint twists the sleeve more than it must.
+ArmTurns ReachArm(float side, const Vec3& wrist, const Vec3& pole, const Vec3& along, const Vec3& back) {
+    const std::string p = side > 0 ? "Bip01_R_" : "Bip01_L_";
+    const Vec3 shoulder = BindPosition(p + "UpperArm");
+    const float a = Length(BindPosition(p + "Forearm") - shoulder);
+    const float b = Length(BindPosition(p + "Hand") - BindPosition(p + "Forearm"));
+    const Vec3 to = wrist - shoulder;
+    const Vec3 n = LengthSq(to) > 1e-6f ? Normalize(to) : Vec3{0, -1, 0};
+    const float d = std::clamp(Length(to), std::fabs(a - b) + 0.5f, a + b - 0.01f);
+    // The elbow on the circle where the two bones meet, towards the pole.
+    const float x = (a * a - b * b + d * d) / (2 * d);
+    const float h = std::sqrt(std::max(0.0f, a * a - x * x));
+    Vec3 bend = pole - n * Dot(pole, n);
+    bend = LengthSq(bend) > 1e-6f ? Normalize(bend) : Vec3{0, -1, 0};
+    const Vec3 elbow = shoulder + n * x + bend * h;
+    const Vec3 hand = shoulder + n * d;
+
+    const Quat wHand = TurnFromAxes(along * side, back);
+    const Quat wFore = TurnFromAxes((hand - elbow) * side, back);
+    const Quat wUpper = TurnFromAxes((elbow - shoulder) * side, MatrixRotationQuaternion(wFore).Row3(1));
+    // The clavicle above stays unturned.
+    return {wUpper, Relative(wFore, wUpper), Relative(wHand, wFore)};
+}
+
+// Both arms of a pose; `grip` curls the fingers round what the hands hold.
+struct ArmsPose {
+    ArmTurns right, left;
+    bool grip = false;
+};
+
+// How far the fingers curl round a grip, at each of their joints.
+constexpr float kFingerCurl = 0.6f;
+
+// The arms' bones and fingers take their turns from the pose; other frames
+// are left as they are.
+void ApplyArms(const ArmsPose& arms, const std::string& frame, Quat& rotation) {
+    for (const float side : {1.0f, -1.0f}) {
+        const std::string p = side > 0 ? "Bip01_R_" : "Bip01_L_";
+        if (!frame.starts_with(p)) continue;
+        const ArmTurns& arm = side > 0 ? arms.right : arms.left;
+        const std::string rest = frame.substr(p.size());
+        if (rest == "UpperArm") rotation = arm.upper;
+        else if (rest == "Forearm") rotation = arm.fore;
+        else if (rest == "Hand") rotation = arm.hand;
+        // The two fingers bend towards the palm (-y) at every joint, the
+        // thumb a little.
+        else if (arms.grip && (rest == "Finger1" || rest == "Finger11" || rest == "Finger12" || rest == "Finger2" ||
+                               rest == "Finger21" || rest == "Finger22"))
+            rotation = About({0, 0, 1}, -side * kFingerCurl);
+        else if (arms.grip && rest == "Finger0") rotation = About({0, 0, 1}, -side * 0.3f);
+    }
+}
+
+constexpr Vec3 kUp{0, 1, 0};
+
+// Holding a long weapon in both hands: the right wrist at `wrist` with the
+// hand along `aim` (the weapon's socket lies along the hand), the left hand
+// `reach` further along and a little below, under the barrel, palm up. The
+// elbows bend out and down.
+ArmsPose HoldWeapon(const Vec3& wrist, const Vec3& aim, float reach) {
+    const Vec3 dir = Normalize(aim);
+    const Vec3 right = Normalize(Cross(kUp, dir));
+    ArmsPose pose;
+    pose.grip = true;
+    pose.right = ReachArm(1, wrist, {1, -0.6f, -0.4f}, dir, kUp);
+    const Vec3 support = wrist + dir * reach - kUp * 3.0f;
+    pose.left = ReachArm(-1, support, {-1, -0.7f, -0.2f}, Normalize(dir * 0.5f + right), -kUp - right * 0.3f);
+    return pose;
+}
+
+// The arms hanging at the sides, a little bent, the palms turned in; `swing`
+// (radians) takes the right one forward and the left one back.
+ArmsPose HangingArms(float swing) {
+    ArmsPose pose;
+    for (const float side : {1.0f, -1.0f}) {
+        const Vec3 shoulder = BindPosition(side > 0 ? "Bip01_R_UpperArm" : "Bip01_L_UpperArm");
+        const float s = side * swing;
+        const Vec3 wrist = shoulder + Vec3{3 * side, -51 * std::cos(s), 51 * std::sin(s) + 4};
+        const Vec3 along = Normalize(Vec3{0, -std::cos(s), std::sin(s) + 0.1f});
+        ArmTurns arm = ReachArm(side, wrist, {0.2f * side, 0, -1}, along, {side, 0, 0});
+        (side > 0 ? pose.right : pose.left) = arm;
+    }
+    return pose;
+}
+
+// Standing watch, bored, the weapon held low across the body, pointing
+// forward and down: the weapon rises and falls a little with the breath, the
+// head looks round, the chest breathes.
 void IdlePose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
     const float s = std::sin(phase), s2 = std::sin(2 * phase);
     if (frame == "Bip01") shift = {0, 1.0f * s2, 0};
@@ -327,22 +460,53 @@ void IdlePose(const std::string& frame, float phase, Quat& rotation, Vec3& shift
     else if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, 0.03f * s2);
     else if (frame == "Bip01_Neck") rotation = About({1, 0, 0}, 0.08f * s2);
     else if (frame == "Bip01_Head") rotation = About({0, 1, 0}, 0.35f * s);
-    else if (frame == "Bip01_L_UpperArm") rotation = About({0, 0, 1}, 0.3f * s);
-    else if (frame == "Bip01_R_UpperArm") rotation = About({0, 0, 1}, 0.3f * s);
-    else if (frame == "Bip01_L_Forearm") rotation = About({0, 1, 0}, 0.25f * s);
-    else if (frame == "Bip01_R_Forearm") rotation = About({0, 1, 0}, -0.25f * s);
+    else
+        ApplyArms(HoldWeapon(Vec3{10, 114, 18} + Vec3{0, 2.5f * s, 1.5f * std::cos(phase)},
+                             {-0.3f, -0.2f - 0.05f * s, 0.93f}, 16),
+                  frame, rotation);
 }
 
-// The upper body holding a weapon at the ready: both arms forward, the right
-// on the grip, the left under the barrel, breathing.
+// The upper body walking with the weapon at the hip, level and pointing
+// forward, breathing.
 void AimPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
     const float s = std::sin(phase);
     if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, 0.02f * s);
-    else if (frame == "Bip01_R_UpperArm") rotation = About({0, 1, 0}, -1.2f);
-    else if (frame == "Bip01_R_Forearm") rotation = About({0, 1, 0}, -0.6f);
-    else if (frame == "Bip01_L_UpperArm") rotation = About({0, 1, 0}, 1.3f);
-    else if (frame == "Bip01_L_Forearm") rotation = About({0, 1, 0}, 0.9f);
     else if (frame == "Bip01_Head") rotation = About({1, 0, 0}, 0.05f * s);
+    else ApplyArms(HoldWeapon({9, 116, 20}, {-0.12f, -0.03f, 1}, 14), frame, rotation);
+}
+
+// The upper body aiming down the sights: the weapon raised to the right
+// shoulder, level under the eyes, the head bent over it.
+void SightPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
+    const float s = std::sin(phase);
+    if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, 0.02f * s);
+    else if (frame == "Bip01_Head") rotation = About({1, 0, 0}, 0.15f);
+    else ApplyArms(HoldWeapon({5, 145, 16}, {-0.03f, 0, 1}, 18), frame, rotation);
+}
+
+// A shot down the sights: the rifle kicks the chest back, which settles again.
+void RecoilPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
+    SightPose(frame, phase, rotation, shift);
+    const float kick = 0.5f - 0.5f * std::cos(phase);   // 0 at both ends, 1 halfway
+    if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, -0.08f * kick);
+}
+
+// Reloading: the rifle lowered to the chest and canted up, the head bent over
+// it, the left hand going from under the barrel down to the magazine and back.
+void ReloadPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
+    if (frame == "Bip01_Head") {
+        rotation = About({1, 0, 0}, 0.3f);
+        return;
+    }
+    const Vec3 wrist{8, 128, 18};
+    const Vec3 dir = Normalize(Vec3{-0.35f, 0.15f, 0.92f});
+    const Vec3 right = Normalize(Cross(kUp, dir));
+    ArmsPose arms = HoldWeapon(wrist, dir, 16);
+    const Vec3 support = wrist + dir * 16.0f - kUp * 3.0f, magazine = wrist + dir * 5.0f - kUp * 10.0f;
+    const float w = 0.5f - 0.5f * std::cos(phase);
+    arms.left = ReachArm(-1, support + (magazine - support) * w, {-1, -0.7f, -0.2f}, Normalize(dir * 0.5f + right),
+                         -kUp - right * 0.3f);
+    ApplyArms(arms, frame, rotation);
 }
 
 // The lower body's gaits for characters walking their routes. A gait swings
@@ -381,6 +545,10 @@ void GaitPose(const Gait& g, const std::string& frame, float phase, Quat& rotati
     else if (frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, 2 * g.crouch + bend(p + kPi));
     else if (frame == "Bip01_L_Foot") rotation = About({1, 0, 0}, -g.crouch);
     else if (frame == "Bip01_R_Foot") rotation = About({1, 0, 0}, -g.crouch);
+    // The arms hang and, walking forward or back, swing against the legs: the
+    // right one forward with the left leg. The upper body's layer gives them
+    // their weapon; played alone, the set keeps them down.
+    else ApplyArms(HangingArms(g.sideways ? 0.0f : 0.5f * g.swing * s), frame, rotation);
 }
 
 // Standing still, upright or down on one knee: the same legs, at rest.
@@ -389,15 +557,6 @@ void StandPose(float crouch, const std::string& frame, Quat& rotation, Vec3& shi
     if (frame == "Bip01") shift.y -= 1.5f;   // no bob
     // Both knees alike: no leg swings.
     if (frame == "Bip01_L_Calf" || frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, 2 * crouch);
-}
-
-// The upper body aiming down the sights: the weapon raised to the eye, the
-// head bent over it.
-void SightPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
-    AimPose(frame, phase, rotation, shift);
-    if (frame == "Bip01_R_UpperArm") rotation = QuaternionMultiply(rotation, About({0, 0, 1}, 0.35f));
-    else if (frame == "Bip01_L_UpperArm") rotation = QuaternionMultiply(rotation, About({0, 0, 1}, -0.35f));
-    else if (frame == "Bip01_Head") rotation = About({1, 0, 0}, 0.15f);
 }
 
 // Every frame keyed `keys` times over `seconds`; the last key repeats the
@@ -412,12 +571,18 @@ plat::XAnimationSet KeyedSet(const char* name, double seconds, int keys, const P
         rotation.keyType = 0;
         scale.keyType = 1;
         position.keyType = 2;
+        Quat previous;
         for (int k = 0; k < keys; ++k) {
             const uint32_t tick = uint32_t(std::lround(seconds * kTicksPerSecond * k / (keys - 1)));
             const float phase = 2 * kPi * float(k % (keys - 1)) / float(keys - 1);
             Quat q;
             Vec3 shift;
             pose(bone.name, phase, q, shift);
+            // A turn and its negative are the same turn: each key takes the
+            // one nearer the key before, so no run between them goes the
+            // long way round.
+            if (Dot(q, previous) < 0) q = Quat{-q.x, -q.y, -q.z, -q.w};
+            previous = q;
             // The file keeps the conjugate of the rotation, w first.
             rotation.times.push_back(tick);
             rotation.values.push_back({q.w, -q.x, -q.y, -q.z});
@@ -482,7 +647,7 @@ std::string SocketsText() {
     // goggles on the helmet's brow; a pack on the back.
     const Socket sockets[] = {
         {"bron", "Bip01_R_Hand", {8, -2, 1}, 0, 90, 0},
-        {"gogle", "Bip01_Head", {0, 14, 9.5f}, 0, 0, 0},
+        {"gogle", "Bip01_Head", kGogglesOnHelmet, 0, 0, 0},
         {"plecak", "Bip01_Spine1", {0, 10, -12}, 0, 0, 0},
         // The eyes under the brow, and the muzzle of the weapon in the hand,
         // a rifle's length along it.
@@ -696,6 +861,10 @@ std::vector<SoldierAnimation> SoldierAnimations() {
         StandPose(1.0f, frame, rotation, shift);
     });
     add("gora_bron_oko", 1.0, 5, SightPose);
+    // What a bot's upper body plays over the aim: a shot, once, and the
+    // reload, looped while it lasts.
+    add("gora_bron_oko_strzela", 0.4, 5, RecoilPose);
+    add("gora_bron_oko_reload", 1.0, 5, ReloadPose);
     return out;
 }
 
@@ -805,7 +974,10 @@ plat::XFileData GogglesModel() {
     plat::XMeshContainer goggles;
     goggles.name = "gogle";
     goggles.mesh = BuildGoggles();
-    goggles.materials = {Textured(0.15f, 0.15f, 0.12f, "zolnierz_helm.tga")};
+    goggles.materials = {Textured(0.15f, 0.15f, 0.12f, "zolnierz_helm.tga"),
+                         Textured(0.8f, 0.95f, 1.0f, "zolnierz_helm.tga")};
+    goggles.materials[1].MatD3D.Specular = {0.8f, 0.8f, 0.8f, 1};
+    goggles.materials[1].MatD3D.Power = 32;
     goggles.hadNormals = true;
     frame.meshes.push_back(std::move(goggles));
     file.root.children.push_back(std::move(frame));
@@ -878,41 +1050,70 @@ plat::XFileData MultiplayerSoldierModel(const Livery& livery) {
 
 namespace {
 
-// A one-handed weapon: the right arm out, the left at the side.
-void PistolPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
-    AimPose(frame, phase, rotation, shift);
-    if (frame == "Bip01_R_UpperArm") rotation = About({0, 1, 0}, -1.45f);
-    else if (frame == "Bip01_R_Forearm") rotation = About({0, 1, 0}, -0.1f);
-    else if (frame == "Bip01_L_UpperArm" || frame == "Bip01_L_Forearm") rotation = Quat{};
+// A pistol held out in both hands at chest height, the left hand cupping the
+// right from below.
+void PistolPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
+    const float s = std::sin(phase);
+    if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, 0.02f * s);
+    else if (frame == "Bip01_Head") rotation = About({1, 0, 0}, 0.1f);
+    else {
+        ArmsPose arms;
+        arms.grip = true;
+        const Vec3 wrist{6, 136, 32};
+        arms.right = ReachArm(1, wrist, {1, -1, -0.3f}, {-0.1f, 0.05f, 1}, kUp);
+        arms.left = ReachArm(-1, wrist + Vec3{-4, -4, -2}, {-1, -1, -0.3f}, Normalize(Vec3{0.6f, 0.1f, 0.8f}),
+                             Normalize(Vec3{-0.3f, -1, 0}));
+        ApplyArms(arms, frame, rotation);
+    }
 }
 
-// The launcher on the shoulder: the aim raised, the head beside the tube.
-void ShoulderPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
-    SightPose(frame, phase, rotation, shift);
-    if (frame == "Bip01_Head") rotation = About({0, 0, 1}, 0.2f);
+// The launcher on the shoulder: the right hand high on its grip, the left
+// under the tube further forward, the head leaning beside it.
+void ShoulderPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
+    const float s = std::sin(phase);
+    if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, 0.02f * s);
+    else if (frame == "Bip01_Head") rotation = QuaternionMultiply(About({1, 0, 0}, 0.1f), About({0, 0, 1}, 0.2f));
+    else ApplyArms(HoldWeapon({9, 150, 14}, {0, 0, 1}, 20), frame, rotation);
 }
 
-// Firing a rifle: the aim with a kick on every beat.
+// Firing a rifle: the aim down the sights with a kick on every beat.
 void FiringPose(const std::string& frame, float phase, Quat& rotation, Vec3& shift) {
-    AimPose(frame, phase, rotation, shift);
+    SightPose(frame, phase, rotation, shift);
     const float kick = 0.5f + 0.5f * std::cos(4 * phase);
     if (frame == "Bip01_Spine1") rotation = About({1, 0, 0}, -0.06f * kick);
 }
 
-// A throw over the shoulder: the right arm goes back, then over and forward.
+// A throw over the shoulder: the right hand, holding the grenade by the hip,
+// goes back and up behind the head, over the shoulder and forward, and follows
+// through down to where it began; the left arm points ahead. The chest turns
+// with the throw.
 void ThrowPose(const std::string& frame, float phase, Quat& rotation, Vec3&) {
     const float t = phase / (2 * kPi);   // 0 .. 1 through the throw
-    if (frame == "Bip01_R_UpperArm") rotation = About({1, 0, 0}, t < 0.4f ? -2.2f * t / 0.4f : -2.2f + 3.4f * (t - 0.4f) / 0.6f);
-    else if (frame == "Bip01_R_Forearm") rotation = About({1, 0, 0}, t < 0.4f ? -1.2f : -1.2f * (1 - t) / 0.6f);
-    else if (frame == "Bip01_Spine1") rotation = About({0, 1, 0}, 0.4f * std::sin(phase / 2));
+    if (frame == "Bip01_Spine1") {
+        rotation = About({0, 1, 0}, 0.4f * std::sin(phase / 2));
+        return;
+    }
+    // The right wrist's way, a point for each sixth of the throw, back to
+    // the start.
+    static const Vec3 way[] = {{22, 96, 8},  {28, 120, -14}, {26, 158, -16}, {18, 162, 12},
+                               {14, 140, 38}, {14, 108, 30}, {22, 96, 8}};
+    const float at = t * 6;
+    const int i = std::min(5, int(at));
+    const Vec3 wrist = way[i] + (way[i + 1] - way[i]) * (at - float(i));
+    ArmsPose arms;
+    arms.grip = true;
+    arms.right = ReachArm(1, wrist, {1, -0.5f, -0.5f}, Normalize(wrist - BindPosition("Bip01_R_UpperArm")), {1, 0, 0});
+    arms.left = ReachArm(-1, {-20, 128, 40}, {-1, -1, 0}, {0, 0, 1}, {-1, 0, 0});
+    ApplyArms(arms, frame, rotation);
 }
 
-// The jump: the knees drawn up, the body raised.
+// The jump: the knees drawn up, the body raised, the arms down.
 void JumpPose(const std::string& frame, float, Quat& rotation, Vec3& shift) {
     if (frame == "Bip01") shift = {0, 6, 0};
     else if (frame == "Bip01_L_Thigh" || frame == "Bip01_R_Thigh") rotation = About({1, 0, 0}, -0.7f);
     else if (frame == "Bip01_L_Calf" || frame == "Bip01_R_Calf") rotation = About({1, 0, 0}, 1.1f);
     else if (frame == "Bip01_L_Foot" || frame == "Bip01_R_Foot") rotation = About({1, 0, 0}, -0.3f);
+    else ApplyArms(HangingArms(0), frame, rotation);
 }
 
 std::string DescriptionText(const std::vector<SoldierAnimation>& animations) {
@@ -933,7 +1134,7 @@ std::vector<SoldierAnimation> MultiplayerSoldierAnimations() {
     for (const std::string& weapon : MultiplayerWeaponSockets()) {
         const bool pistol = weapon == "desert_eagle" || weapon == "p2000";
         add("gora_" + weapon, 1.0, 5, pistol ? PoseFunction(PistolPose) : weapon == "m72" ? PoseFunction(ShoulderPose)
-                                                                                           : PoseFunction(AimPose));
+                                                                                           : PoseFunction(SightPose));
     }
     // The throw plays once; like every run here it ends where it began, the
     // arm back at rest after following through.

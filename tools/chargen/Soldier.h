@@ -1,8 +1,10 @@
 // The sample soldier, made in code: a T-pose biped about 175 units tall with
 // the skeleton every character of the game binds by name, a skinned body in two
-// materials, a rigid helmet, goggles, its textures, its animations (idling,
-// aiming, and the lower body's walk set), its descriptor files and the rag
-// doll's files.
+// materials, a rigid helmet, goggles worn on its brow, its textures, its
+// animations (idling with the weapon held low, walking with it at the hip,
+// aiming it from the shoulder, a bot's shot and reload, and the lower body's
+// walk set with the arms hanging), its descriptor files and the rag doll's
+// files. No animation leaves the arms held out as the bind pose has them.
 #pragma once
 #include "platform/math/Math.h"
 #include "platform/mesh/XFile.h"
