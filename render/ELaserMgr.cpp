@@ -48,8 +48,9 @@ Vec3 SideOf(const Vec3& start, const Vec3& end) {
 }
 
 // The beam's own colour at full strength: the callers' colours are dim
-// (0x400000 a sight, 0x600000 a tripwire), the hue is what they choose. How
-// strongly it glows is the flicker's alpha.
+// (0x400000 a sight, 0x600000 a tripwire), and the glow's source-colour
+// blend squares them (a sixteenth of full red for a sight); the hue is what
+// they choose.
 uint32_t FullStrength(uint32_t rgb) {
     const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     const uint32_t top = std::max({r, g, b});
@@ -252,16 +253,12 @@ void ELaserMgr::Render() { NoteCall("ELaserMgr::Render");
     d->SetTransform(TransformState::World, Matrix4{});
     SetStageOps(*d, 0, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse);
     SetAdditiveBlending(*d);
-    // The beams add their colour as strongly as their flicker says; the dust
-    // keeps the source-colour glow.
-    d->SetRenderState(RenderState::SrcBlend, kBlendSrcAlpha);
 
     Renderer.SetTexture(0, unsigned(m_nBeamTexture));
     d->SetStreamSource(0, m_pBeamVB.Get(), 0, sizeof(Vertex));
     d->SetFVF(kFvf);
     d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(m_nBeams) * 4);
     if (m_pDustVB && m_nDust > 0) {
-        SetAdditiveBlending(*d);
         Renderer.SetTexture(0, unsigned(m_nDustTexture));
         d->SetStreamSource(0, m_pDustVB.Get(), 0, sizeof(Vertex));
         d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(m_nDust) * 2);
