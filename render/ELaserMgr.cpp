@@ -3,6 +3,8 @@
 
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
+#include "base/GameSettings.h"
+#include "base/Geometry.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
@@ -27,6 +29,10 @@ static_assert(kBeamBufferBytes == ELaserMgr::kMaxLasers * ELaserMgr::kBeamVertic
 static_assert(kDustBufferBytes == (ELaserMgr::kMaxDust + 1) * 6 * sizeof(ELaserMgr::Vertex));
 
 constexpr float kBeamHalfWidth = 0.4f;
+// The fewest pixels a beam stands across on the screen (its bright core about
+// a third of that): a bar thinner than a pixel falls between the pixel
+// centres and breaks up into dots.
+constexpr float kMinBeamPixels = 5.0f;
 constexpr float kDustStep = 6.0f;   // units between specks along a beam
 
 // The flicker: a new alpha of 64..126 every frame.
@@ -39,6 +45,30 @@ Vec3 SideOf(const Vec3& start, const Vec3& end) {
     ERotation look;
     look.SetDirection(end - start);
     return look.right;
+}
+
+// The beam's own colour at full strength: the callers' colours are dim
+// (0x400000 a sight, 0x600000 a tripwire), and the glow's source-colour
+// blend squares them (a sixteenth of full red for a sight); the hue is what
+// they choose.
+uint32_t FullStrength(uint32_t rgb) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const uint32_t top = std::max({r, g, b});
+    if (top == 0) return 0;
+    return (r * 255 / top) << 16 | (g * 255 / top) << 8 | (b * 255 / top);
+}
+
+// Half the width a beam needs at a point to stand kMinBeamPixels across in the
+// current view, and never less than its own half-width. A point behind the
+// eye keeps the beam's own.
+float HalfWidthAt(const Vec3& p) {
+    const Vec3 view = TransformPoint(p, Camera.m_mView);
+    const Mat4& projection = Camera.m_mProjection;
+    const float w = view.x * projection.m[0][3] + view.y * projection.m[1][3] + view.z * projection.m[2][3] +
+                    projection.m[3][3];
+    const float scale = projection.m[1][1] * float(GameSettings.screenheight);
+    if (!(w > 0.0f) || !(scale > 0.0f)) return kBeamHalfWidth;
+    return std::max(kBeamHalfWidth, kMinBeamPixels * w / scale);
 }
 
 // Dust glows brighter than its beam: each channel times 2.5, kept at full
@@ -130,18 +160,21 @@ void ELaserMgr::BuildBeams() {
     void* data = nullptr;
     if (!Succeeded(m_pBeamVB->Lock(0, 0, &data, 0)) || !data) return;
     Vertex* out = static_cast<Vertex*>(data);
-    const Vec3 y{0, kBeamHalfWidth, 0};
     for (const strLaser& beam : m_Lasers) {
         if (!beam.used) continue;
-        const uint32_t c = (beam.colour & 0xFFFFFF) | FlickerAlpha();
+        const uint32_t c = FullStrength(beam.colour & 0xFFFFFF) | FlickerAlpha();
         const Vec3& s = beam.start;
         const Vec3& e = beam.end;
-        const Vec3 w = beam.side * kBeamHalfWidth;
+        // Each end as wide as the view needs there: far off, the bar widens
+        // to stay a line on the screen.
+        const float hs = HalfWidthAt(s), he = HalfWidthAt(e);
+        const Vec3 ys{0, hs, 0}, ye{0, he, 0};
+        const Vec3 ws = beam.side * hs, we = beam.side * he;
         const Vertex quads[kBeamVertices] = {
-            At(s + y, c, 0, 0), At(e + y, c, 0, 1), At(s - y, c, 1, 0),
-            At(s - y, c, 1, 0), At(e + y, c, 0, 1), At(e - y, c, 1, 1),
-            At(s + w, c, 1, 0), At(e + w, c, 1, 1), At(s - w, c, 0, 0),
-            At(s - w, c, 0, 0), At(e + w, c, 1, 1), At(e - w, c, 0, 1),
+            At(s + ys, c, 0, 0), At(e + ye, c, 0, 1), At(s - ys, c, 1, 0),
+            At(s - ys, c, 1, 0), At(e + ye, c, 0, 1), At(e - ye, c, 1, 1),
+            At(s + ws, c, 1, 0), At(e + we, c, 1, 1), At(s - ws, c, 0, 0),
+            At(s - ws, c, 0, 0), At(e + we, c, 1, 1), At(e - we, c, 0, 1),
         };
         std::memcpy(out + m_nBeams * kBeamVertices, quads, sizeof quads);
         ++m_nBeams;

@@ -170,6 +170,14 @@ void ERect::SetRenderStates(bool additive) {
     SetRS(*d, RenderState::SrcBlend, additive ? kBlendSrcColor : kBlendSrcAlpha);
     SetRS(*d, RenderState::DestBlend, additive ? kBlendOne : kBlendInvSrcAlpha);
     SetCommonQuadStates(*d);
+    // A picture ends at its own edges: wrapping, the filter would pull the
+    // opposite edge's texels into the first row and column (a rim at the
+    // bottom of a picture drawn as a line along its top).
+    d->GetSamplerState(0, SamplerState::AddressU, &m_SavedAddress[0]);
+    d->GetSamplerState(0, SamplerState::AddressV, &m_SavedAddress[1]);
+    m_bAddressSaved = true;
+    d->SetSamplerState(0, SamplerState::AddressU, kAddressClamp);
+    d->SetSamplerState(0, SamplerState::AddressV, kAddressClamp);
     for (uint32_t s = 0; s < 2; ++s) {
         d->SetSamplerState(s, SamplerState::MagFilter, kTexfLinear);
         d->SetSamplerState(s, SamplerState::MinFilter, kTexfLinear);
@@ -198,7 +206,13 @@ void ERect::Render() {
     d->DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
 }
 
-void ERect::RestoreRenderStates() { m_SavedStates.Restore(); }
+void ERect::RestoreRenderStates() {
+    m_SavedStates.Restore();
+    Device* d = g_pD3DInterface;
+    if (!d || !m_bAddressSaved) return;
+    d->SetSamplerState(0, SamplerState::AddressU, m_SavedAddress[0]);
+    d->SetSamplerState(0, SamplerState::AddressV, m_SavedAddress[1]);
+}
 
 void ERect::RenderTextureOnly(bool bindTexture, bool textureAlpha) {
     Device* d = g_pD3DInterface;

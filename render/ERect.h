@@ -67,6 +67,10 @@ private:
 
     uint32_t m_dwFVF = kFVF;
     SavedQuadStates m_SavedStates;
+    // Stage 0's texture addressing, clamped while the quad's states are set
+    // and put back with them.
+    uint32_t m_SavedAddress[2] = {};
+    bool m_bAddressSaved = false;
     bool m_bCreated = false;
     int m_iTexture = 0;
     plat::gfx::Ref<plat::gfx::VertexBuffer> m_pVB;

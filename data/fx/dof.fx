@@ -11,8 +11,14 @@
 // table into texels of its target once the screen size is known: "H" and "V"
 // for the blur at a sixteenth, the plain one for a quarter of the screen.
 
-uniform float g_fBloomCone = 4.0;     // the bright pass's exponent: only the brightest parts glow
+uniform float g_fBloomCone = 4.0;     // the bright pass's exponent over what passes the threshold
 uniform float g_fBloomPower = 0.35;   // how much of the glow is added
+// The brightness (of the brightest channel) from which a part starts to glow,
+// and where it glows fully. Darker parts give no glow at all, whatever the
+// exponent: a world's small exponent widens the glow of its bright parts and
+// never lifts its dark ones.
+uniform float g_fBloomThreshold = 0.55;
+uniform float g_fBloomKnee = 0.9;
 uniform float fMotionBlurCoef = 0.6;  // the previous picture's share
 uniform float maxCoC = 2.0;           // the largest blur radius, in pixels
 
@@ -87,10 +93,14 @@ vec4 DownFilterPS() {
     return vec4(sum / 16.0, 1.0);
 }
 
+// The bright parts only: a part's share of glow rises from nothing at the
+// threshold to all of it at the knee, and the exponent shapes what glows.
 vec4 BrightPassPS() {
     vec2 uv = PixelCentre();
     vec3 colour = texture(tSceneColor, uv).rgb;
-    return vec4(pow(colour, vec3(g_fBloomCone)), 1.0);
+    float level = max(colour.r, max(colour.g, colour.b));
+    float share = smoothstep(g_fBloomThreshold, g_fBloomKnee, level);
+    return vec4(pow(colour, vec3(max(g_fBloomCone, 0.0))) * share, 1.0);
 }
 
 // Gaussian weights over the 13 taps (a deviation of two texels).

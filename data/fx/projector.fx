@@ -170,7 +170,10 @@ vec4 ScenePS() {
     float distance = length(toLight);
     vec3 direction = toLight / max(distance, 0.001);
     float inCone = smoothstep(g_fCosTheta, g_fCosTheta + 0.01, dot(-direction, normalize(g_vLightDir.xyz)));
-    float reach = clamp(1.0 - distance / max(g_LightRange, 0.001), 0.0, 1.0);
+    // Most of the light carries over the near part of the range and fades to
+    // nothing at its end: a ceiling spot's circle on the floor stands out.
+    float along = distance / max(g_LightRange, 0.001);
+    float reach = clamp(1.0 - along * along, 0.0, 1.0);
     float amount = inFront * inCone * reach * Unshadowed(uv, Nearness(vLightClip.w));
     vec3 thrown = texture(g_txLight, uv).rgb * g_LightDiffuse.rgb * amount;
 

@@ -69,9 +69,10 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
     EXPECT_GT(lit, size_t(width) * height / 10) << "the room shows";
 
     // The room seen from its start point: the floor (bottom band) and the back
-    // wall (a band above the middle) are told apart, and neither is flat.
-    auto band = [&](uint32_t fromRow, uint32_t toRow, double& mean, double& spread) {
-        double sum = 0, sumSq = 0;
+    // wall (a band above the middle) are told apart, and neither is flat. The
+    // two are about as bright; the wall's brick leans further to red.
+    auto band = [&](uint32_t fromRow, uint32_t toRow, double& redLean, double& spread) {
+        double sum = 0, sumSq = 0, lean = 0;
         size_t n = 0;
         for (uint32_t row = fromRow; row < toRow; ++row) {   // rows from the top
             size_t line = offset + size_t(height - 1 - row) * width * 3;
@@ -81,14 +82,17 @@ TEST_F(Harness, FramesEndInABitmapOfTheClearedScreenAndAReport) {
                 sumSq += v * v;
                 ++n;
             }
+            for (uint32_t x = 0; x < width; ++x)   // blue, green, red
+                lean += double(uint8_t(bmp[line + x * 3 + 2])) - double(uint8_t(bmp[line + x * 3 + 1]));
         }
-        mean = sum / double(n);
+        const double mean = sum / double(n);
         spread = sumSq / double(n) - mean * mean;
+        redLean = lean / double(n / 3);
     };
-    double floorMean = 0, floorSpread = 0, wallMean = 0, wallSpread = 0;
-    band(height * 7 / 8, height, floorMean, floorSpread);
-    band(height * 3 / 10, height * 2 / 5, wallMean, wallSpread);
-    EXPECT_GT(std::abs(floorMean - wallMean), 5.0) << floorMean << " " << wallMean;
+    double floorLean = 0, floorSpread = 0, wallLean = 0, wallSpread = 0;
+    band(height * 7 / 8, height, floorLean, floorSpread);
+    band(height * 3 / 10, height * 2 / 5, wallLean, wallSpread);
+    EXPECT_GT(wallLean - floorLean, 5.0) << wallLean << " " << floorLean;
     EXPECT_GT(floorSpread, 10.0);
     EXPECT_GT(wallSpread, 10.0);
 }

@@ -4,7 +4,8 @@
 // colour; after the console's "Health 15" the gauge's tinted part is cut to
 // the share of health left and the number turns red; "DrawHUD 0" leaves the
 // picture as a run that never drew the HUD; "WideScreen 1" blacks out the
-// cinema bars at the top and bottom.
+// cinema bars at the top and bottom. The panels' pictures end at their top
+// edge: no dark line along it.
 #include "tests/support/HarnessRun.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,22 @@ double DarkShare(const Picture& p, double left, double top, double right, double
     return all ? double(dark) / all : 0.0;
 }
 
+// Pixels of the rows round a layout row, between two layout columns, that
+// the HUD made clearly darker than the view it was drawn over.
+int DarkenedPixels(const Picture& p, const Picture& without, double row, double x1, double x2) {
+    const double sx = p.width / 1024.0, sy = p.height / 768.0;
+    const auto middle = uint32_t(row * sy);
+    int count = 0;
+    for (uint32_t y = middle - 2; y <= middle + 2 && y < p.height; ++y)
+        for (auto x = uint32_t(x1 * sx); x < uint32_t(x2 * sx) && x < p.width; ++x) {
+            int rgb[3], plain[3];
+            p.At(x, y, rgb);
+            without.At(x, y, plain);
+            count += (plain[0] + plain[1] + plain[2]) - (rgb[0] + rgb[1] + rgb[2]) > 3 * 40;
+        }
+    return count;
+}
+
 // The plain run and the run that switched the HUD off before it ever drew;
 // every test of the suite runs in a process of its own, so the runs that
 // share them are one test.
@@ -181,6 +198,19 @@ TEST_F(HudScene, ColoursTheGaugeShrinksWithHealthAndHidingLeavesTheBareView) {
             EXPECT_LT(test::Distance(a, c), 1.0) << "box at " << b.x1 << ", " << b.y1;
         }
     }
+}
+
+// The health and ammunition panels start half-way down the screen with the
+// empty top half of their pictures: nothing of them shows along that row,
+// least of all their bottom rim's line.
+TEST_F(HudScene, ThePanelsDrawNoLineAlongTheirTopEdge) {
+    const HudRun& run = Plain();
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+    ASSERT_EQ(Never().outcome.status, 0) << Never().outcome.err;
+    ASSERT_GT(run.shot.width, 0u);
+    const double top = kAmmoPanel.y1;
+    EXPECT_LE(DarkenedPixels(run.shot, Never().shot, top, 8, 200), 2) << "health panel";
+    EXPECT_LE(DarkenedPixels(run.shot, Never().shot, top, kAmmoPanel.x1, kAmmoPanel.x2), 2) << "ammunition panel";
 }
 
 TEST_F(HudScene, WideScreenBlacksOutTheBars) {

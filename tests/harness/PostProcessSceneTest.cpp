@@ -4,11 +4,14 @@
 // world starts. With it on, the bloom spreads the light of the sunlit white
 // wall on the right into the dark brick round it, and the depth of field,
 // focused on the free-standing wall the player looks at, blurs the yard's far
-// wall.
+// wall. In the test room, whose world asks for a wide glow (a small bloom
+// exponent), the dark parts of the frame keep their level: only bright parts
+// glow.
 #include "tests/support/HarnessRun.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +59,43 @@ Region FarBricks(const test::View& view) {
 constexpr double kGlow = 6.0;
 constexpr double kBlurredShare = 0.85;
 
+// The picture cut into square cells of this many pixels; the cells of the
+// top rows, where the console's lines stand, are left out (their lines come
+// and go with the start-up's timing). A cell is dark below this level in the
+// frame drawn without the post-processing.
+constexpr uint32_t kCell = 20;
+constexpr double kConsoleRows = 0.15;
+constexpr double kDarkCell = 70.0;
+// How much the dark cells may gain on average, and the most any one may.
+constexpr double kDarkMeanGain = 3.0;
+constexpr double kDarkCellGain = 8.0;
+
+struct DarkCells {
+    int count = 0;
+    double meanGain = 0, largestGain = 0;
+};
+
+// The dark cells of the plain frame and what the post-processed one adds to
+// them.
+DarkCells DarkCellGains(const test::Picture& plain, const test::Picture& post) {
+    DarkCells cells;
+    if (plain.width != post.width || plain.height != post.height || plain.width < kCell) return cells;
+    const double w = plain.width, h = plain.height;
+    double sum = 0;
+    for (auto y = uint32_t(kConsoleRows * h / kCell + 1) * kCell; y + kCell <= plain.height; y += kCell)
+        for (uint32_t x = 0; x + kCell <= plain.width; x += kCell) {
+            const test::Region r{x / w, y / h, (x + kCell) / w, (y + kCell) / h};
+            const double before = test::Brightness(plain, r);
+            if (before >= kDarkCell) continue;
+            const double gain = test::Brightness(post, r) - before;
+            ++cells.count;
+            sum += gain;
+            cells.largestGain = std::max(cells.largestGain, gain);
+        }
+    if (cells.count) cells.meanGain = sum / cells.count;
+    return cells;
+}
+
 class PostProcessScene : public ::testing::Test {
 protected:
     static std::unique_ptr<test::ShotRun> Run(const char* setting) {
@@ -68,6 +108,17 @@ protected:
     static const test::ShotRun& PostProcessed() {
         static const std::unique_ptr<test::ShotRun> run = Run("m_bPostProcess=1");
         return *run;
+    }
+    static const test::ShotRun& RoomPlain() {
+        static const std::unique_ptr<test::ShotRun> run = RoomRun("m_bPostProcess=0");
+        return *run;
+    }
+    static const test::ShotRun& RoomPostProcessed() {
+        static const std::unique_ptr<test::ShotRun> run = RoomRun("m_bPostProcess=1");
+        return *run;
+    }
+    static std::unique_ptr<test::ShotRun> RoomRun(const char* setting) {
+        return test::RunForShot("worlds\\test.w", {"--frames", "10", "--setting", setting});
     }
     static void ExpectShot(const test::ShotRun& run) {
         ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
@@ -102,6 +153,21 @@ TEST_F(PostProcessScene, TheFarWallIsLessDetailedWithIt) {
     const double detail = test::LocalContrast(plain.shot, far);
     EXPECT_GT(detail, 2.0) << "the bricks show their mortar";
     EXPECT_LT(test::LocalContrast(post.shot, far), detail * kBlurredShare);
+}
+
+// The test room's world widens the glow; its brick, floor and shadows stay as
+// dark as without the post-processing, and so does the frame as a whole.
+TEST_F(PostProcessScene, TheRoomsDarkPartsKeepTheirLevelWithIt) {
+    const test::ShotRun& plain = RoomPlain();
+    const test::ShotRun& post = RoomPostProcessed();
+    ExpectShot(plain);
+    ExpectShot(post);
+    const DarkCells cells = DarkCellGains(plain.shot, post.shot);
+    ASSERT_GT(cells.count, 100) << "the room's frame is mostly dark brick and floor";
+    EXPECT_LT(cells.meanGain, kDarkMeanGain);
+    EXPECT_LT(cells.largestGain, kDarkCellGain);
+    const test::Region whole{0, kConsoleRows, 1, 1};
+    EXPECT_NEAR(test::Brightness(post.shot, whole), test::Brightness(plain.shot, whole), kDarkMeanGain);
 }
 
 }   // namespace

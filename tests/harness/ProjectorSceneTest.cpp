@@ -4,7 +4,9 @@
 // frame and a dark cross) obliquely down onto the floor, and a pillar standing
 // in its beam shades one pane. The post-processing is off in these runs, so
 // that nothing blurs or brightens the pattern. Switching the projectors'
-// drawing off one frame after the start takes the pattern away.
+// drawing off one frame after the start takes the pattern away. The ceiling
+// spot straight above the middle of the room lights a circle on the floor:
+// evenly lit out to its rim, dark beyond it.
 #include "tests/support/HarnessRun.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,49 @@ double PatternContrast(const test::ShotRun& run) {
     return panes - bars;
 }
 
+// Where worlds\test.w hangs the ceiling spot: over the floor's origin, 370
+// up, pointing straight down with a cone of 60 degrees, so that its circle
+// reaches some 210 units from the origin.
+constexpr WorldPoint kSpotCentre{0.0, 0.0, 0.0};
+
+// The player's view turned to a point (the harness's --look): from the eye
+// the report gives, straight at the point, with the game's perspective.
+struct LookingView {
+    Vec eye, forward, right, up;
+    uint32_t width = 0, height = 0;
+
+    static LookingView At(const test::ShotRun& run, const WorldPoint& target) {
+        LookingView v;
+        v.eye = {run.view.eye.x, run.view.eye.y, run.view.eye.z};
+        v.forward = Normalized({target.x - v.eye.x, target.y - v.eye.y, target.z - v.eye.z});
+        v.right = Normalized(Cross({0, 1, 0}, v.forward));
+        v.up = Cross(v.forward, v.right);
+        v.width = run.shot.width;
+        v.height = run.shot.height;
+        return v;
+    }
+    // A few pixels round the pixel a world point falls on.
+    test::Region Around(const WorldPoint& p) const {
+        const Vec d{p.x - eye.x, p.y - eye.y, p.z - eye.z};
+        auto dot = [&](const Vec& a) { return a.x * d.x + a.y * d.y + a.z * d.z; };
+        const double depth = dot(forward);
+        if (depth < 1.0) return {};
+        const double v = 3.14159265 / 4.0 * 1.1, h = v * 4.0 / 3.0;
+        const double x = (1.0 + dot(right) / depth / std::tan(h / 2.0)) / 2.0 * width;
+        const double y = (1.0 - dot(up) / depth / std::tan(v / 2.0)) / 2.0 * height;
+        return {(x - 4.0) / width, (y - 2.0) / height, (x + 4.0) / width, (y + 2.0) / height};
+    }
+};
+
+// Floor points in the picture of the spot's circle, clear of the HUD: near
+// its middle, towards its rim (some 150 units out) and beyond it.
+const WorldPoint kNearTheSpotsMiddle[] = {{0, 0, 0}, {0, 0, -75}, {-75, 0, 0}};
+const WorldPoint kTowardsTheSpotsRim[] = {{0, 0, -150}, {-150, 0, 0}};
+const WorldPoint kBeyondTheSpotsRim{0, 0, -270};
+// How much the spot must lighten its middle, the share of that it keeps
+// towards its rim, and the most it may add beyond it.
+constexpr double kSpotLit = 40.0, kSpotEven = 0.6, kSpotDark = 5.0;
+
 class ProjectorScene : public ::testing::Test {
 protected:
     // Only the last frames reach a pixel, the projector's shadow map drawn
@@ -104,6 +149,12 @@ protected:
     static const test::ShotRun& WithoutProjectors() {
         static const std::unique_ptr<test::ShotRun> run = Run({"--console", "1:DrawProjectors 0"});
         return *run;
+    }
+    // The player turned to the spot's circle on the floor, drawn whole.
+    static std::unique_ptr<test::ShotRun> SpotRun(const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--frames", "20", "--setting", "m_bPostProcess=0", "--look", "0:floor"};
+        args.insert(args.end(), more.begin(), more.end());
+        return test::RunForShot("worlds\\test.w", args);
     }
     static void ExpectShot(const test::ShotRun& run) {
         ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
@@ -147,6 +198,26 @@ TEST_F(ProjectorScene, ThePillarShadesItsPane) {
     const test::ShotRun& drawn = Drawn();
     ExpectShot(drawn);
     EXPECT_LT(Level(drawn, kShadedPane), Level(drawn, kTwinOfShadedPane) - kShaded);
+}
+
+// The ceiling spot's circle is made out on the floor the room's lamps light:
+// well lit in its middle, nearly as well towards its rim, and nothing beyond.
+TEST_F(ProjectorScene, TheCeilingSpotLightsAnEvenCircleOnTheFloor) {
+    const auto drawn = SpotRun({});
+    const auto off = SpotRun({"--console", "1:DrawProjectors 0"});
+    ExpectShot(*drawn);
+    ExpectShot(*off);
+    const LookingView view = LookingView::At(*drawn, kSpotCentre);
+    auto gain = [&](const WorldPoint& p) {
+        const test::Region r = view.Around(p);
+        EXPECT_FALSE(r.Empty()) << p.x << " " << p.z;
+        return Brightness(drawn->shot, r) - Brightness(off->shot, r);
+    };
+    double middle = 0;
+    for (const WorldPoint& p : kNearTheSpotsMiddle) middle += gain(p) / std::size(kNearTheSpotsMiddle);
+    EXPECT_GT(middle, kSpotLit);
+    for (const WorldPoint& p : kTowardsTheSpotsRim) EXPECT_GT(gain(p), middle * kSpotEven) << p.x << " " << p.z;
+    EXPECT_LT(gain(kBeyondTheSpotsRim), kSpotDark);
 }
 
 }   // namespace

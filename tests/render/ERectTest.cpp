@@ -112,6 +112,27 @@ TEST_F(ERectTest, StatesAreRestoredAfterAnAdditiveDraw) {
     EXPECT_EQ(op, kTopAdd);
 }
 
+// A quad's picture ends at its edges while the quad's states are set; the
+// addressing the scene had comes back with the states.
+TEST_F(ERectTest, PicturesAreClampedWhileTheQuadsStatesAreSet) {
+    ERect r;
+    r.Create("quad.tga", 0, 0, 8, 8, 0xFFFFFFFF);
+    device->SetSamplerState(0, SamplerState::AddressU, kAddressWrap);
+    device->SetSamplerState(0, SamplerState::AddressV, kAddressMirror);
+    r.SetRenderStates(false);
+    uint32_t u = 0, v = 0;
+    device->GetSamplerState(0, SamplerState::AddressU, &u);
+    device->GetSamplerState(0, SamplerState::AddressV, &v);
+    EXPECT_EQ(u, kAddressClamp);
+    EXPECT_EQ(v, kAddressClamp);
+    r.Render();
+    r.RestoreRenderStates();
+    device->GetSamplerState(0, SamplerState::AddressU, &u);
+    device->GetSamplerState(0, SamplerState::AddressV, &v);
+    EXPECT_EQ(u, kAddressWrap);
+    EXPECT_EQ(v, kAddressMirror);
+}
+
 TEST_F(ERectTest, TextureOnlyDrawLeavesTheStatesAsTheyWere) {
     ERect r;
     r.Create("quad.tga", 0, 0, 8, 8, 0xFFFFFFFF);

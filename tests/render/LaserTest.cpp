@@ -3,6 +3,7 @@
 // cap, squares facing the camera) and the additive drawing that leaves the
 // device's states as it found them, and a beam drawn for real on OpenGL.
 #include "base/ERotation.h"
+#include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "platform/Random.h"
 #include "render/ELaserMgr.h"
@@ -147,7 +148,7 @@ TEST(Laser, EveryBeamHasAUnitSideAcrossItsDirectionEvenStraightUpOrOfNoLength) {
     EXPECT_FALSE(LaserMgr.GetBeam(200).used);
 }
 
-TEST(Laser, ABeamIsTwoCrossedQuadsThatFlickerInItsOwnColour) {
+TEST(Laser, ABeamIsTwoCrossedQuadsThatFlickerInItsOwnHue) {
     LaserWorld world;
     plat::SeedRandom(7);
     const Vec3 s{1, 2, 3}, e{1, 2, 13};   // side +x
@@ -171,7 +172,7 @@ TEST(Laser, ABeamIsTwoCrossedQuadsThatFlickerInItsOwnColour) {
             EXPECT_TRUE(Near(Pos(v[i]), expected[i].p));
             EXPECT_EQ(v[i].u, expected[i].u);
             EXPECT_EQ(v[i].v, expected[i].v);
-            EXPECT_EQ(v[i].color & 0xFFFFFF, 0x123456u);
+            EXPECT_EQ(v[i].color & 0xFFFFFF, 0x359AFFu);   // the hue at full strength
             EXPECT_EQ(v[i].color, v[0].color);   // one flicker for the whole beam
         }
         EXPECT_GE(Alpha(v[0].color), 64u);
@@ -179,6 +180,54 @@ TEST(Laser, ABeamIsTwoCrossedQuadsThatFlickerInItsOwnColour) {
         alphas.insert(Alpha(v[0].color));
     }
     EXPECT_GT(alphas.size(), 10u);   // a new value every frame
+}
+
+// The callers' dim colours would add next to nothing under the glow's
+// source-colour blend: a beam glows in its hue, its brightest channel full.
+TEST(Laser, ABeamGlowsInItsHueAtFullStrength) {
+    struct Case {
+        uint32_t given, drawn;
+    } cases[] = {
+        {0x400000, 0xFF0000},   // a red sight
+        {0x004000, 0x00FF00},   // a green sight
+        {0x600000, 0xFF0000},   // a tripwire
+        {0x808040, 0xFFFF7F},
+        {0xFFFFFF, 0xFFFFFF},
+        {0x000000, 0x000000},   // black stays black
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        LaserWorld world;
+        LaserMgr.AddLaser({0, 0, 0}, {0, 0, 10}, c.given);
+        LaserMgr.Update();
+        const std::vector<Vertex> v = Vertices(LaserMgr.m_pBeamVB.Get(), 12);
+        ASSERT_EQ(v.size(), 12u);
+        EXPECT_EQ(v[0].color & 0xFFFFFF, c.drawn);
+    }
+}
+
+// Seen from afar a beam of its own width would be thinner than a pixel and
+// break up: its far end widens to stand a few pixels across, its near end
+// keeps its own width.
+TEST(Laser, AFarBeamStaysAFewPixelsAcrossOnTheScreen) {
+    LaserWorld world;
+    const Vec3 eye{0, 0, 0};
+    const ERotation ahead(Vec3{0, 0, 1});
+    Camera.SetPosition(&eye);
+    Camera.SetOrientation(&ahead);
+    Camera.SetupCamera();
+    LaserMgr.AddLaser({0, 0, 20}, {0, 0, 3000}, 0xFF0000);
+    LaserMgr.Update();
+    const std::vector<Vertex> v = Vertices(LaserMgr.m_pBeamVB.Get(), 12);
+    ASSERT_EQ(v.size(), 12u);
+    // One pixel at a depth, in world units.
+    const float pixel = 2.0f / (Camera.m_mProjection.m[1][1] * float(GameSettings.screenheight));
+    const float nearWidth = Pos(v[0]).y - Pos(v[2]).y, farWidth = Pos(v[1]).y - Pos(v[5]).y;
+    EXPECT_NEAR(nearWidth, 0.8f, 1e-4f);
+    EXPECT_GE(farWidth / (pixel * 3000.0f), 4.9f);
+    EXPECT_LE(farWidth / (pixel * 3000.0f), 5.1f);
+    // The lying quad widens alike.
+    EXPECT_NEAR(Length(Pos(v[7]) - Pos(v[11])), farWidth, 1e-3f);
 }
 
 TEST(Laser, OnlyUsedSlotsAreBuiltInIndexOrderAndAMovedBeamFollowsAtOnce) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -379,12 +380,15 @@ TEST(MenuBackground, TheStripsWrapTheirPictureWhateverTheSamplerWasLeftWith) {
     d.SetSamplerState(0, plat::gfx::SamplerState::AddressU, plat::gfx::kAddressClamp);
     tree.device->Calls().Clear();
     b.Render();
-    // Wrapping is asked for before the strips and the clamp put back after.
+    // Wrapping is asked for once, for the strips, and the clamp put back after
+    // (the quads' own states clamp their pictures and put back what was).
     const std::vector<std::string> samplers = tree.device->Calls().Texts({plat::gfx::CallKind::SamplerState});
     std::vector<std::string> address;
     for (const std::string& s : samplers)
         if (s.find("ADDRESSU") != std::string::npos) address.push_back(s);
-    EXPECT_EQ(address, (std::vector<std::string>{"SamplerState 0 ADDRESSU 1", "SamplerState 0 ADDRESSU 3"}));
+    EXPECT_EQ(std::count(address.begin(), address.end(), "SamplerState 0 ADDRESSU 1"), 1);
+    ASSERT_FALSE(address.empty());
+    EXPECT_EQ(address.back(), "SamplerState 0 ADDRESSU 3");
     uint32_t now = 0;
     d.GetSamplerState(0, plat::gfx::SamplerState::AddressU, &now);
     EXPECT_EQ(now, uint32_t(plat::gfx::kAddressClamp));

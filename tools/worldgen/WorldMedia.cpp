@@ -488,11 +488,15 @@ std::vector<texgen::SampleTexture> WorldTextures() {
     out.push_back({"textures/drzwi_normal.tga", NormalsFromHeight(kSmall, 0.3f, [](int x, int y) {
                        return DoorHeight(x, y, kSmall);
                    })});
-    // The projector's spot: white in the middle fading to black at the rim.
+    // The projector's spot, a flashlight's: a lit disc, brightest in the
+    // middle, whose rim falls to black over a narrow band, so that its circle
+    // stands out on a floor other lights already lit.
     out.push_back({"textures/latarka.tga", Paint(kSmall, [](int x, int y) {
                        const float c = (kSmall - 1) / 2.0f;
                        const float r = std::sqrt((x - c) * (x - c) + (y - c) * (y - c)) / c;
-                       const uint32_t level = uint32_t(std::lround(std::clamp(1.0f - r * r, 0.0f, 1.0f) * 255.0f));
+                       const float t = std::clamp((r - 0.8f) / 0.12f, 0.0f, 1.0f);
+                       const float lit = (0.8f + 0.2f * (1.0f - r * r)) * (1.0f - t * t * (3.0f - 2.0f * t));
+                       const uint32_t level = uint32_t(std::lround(std::clamp(lit, 0.0f, 1.0f) * 255.0f));
                        return 0xFF000000u | level << 16 | level << 8 | level;
                    })});
     return out;
