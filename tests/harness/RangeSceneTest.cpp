@@ -9,11 +9,14 @@
 // long walls, in the light of the far lamp; the one on the left has a
 // lightmap, so the lamp leaves it as it is and lights only the other.
 // The grenade's blast shows as a fireball and then a cloud of dark smoke.
+// Shots past the board, into the dark bullet trap across the end wall, fly as
+// bright tracers that show against it.
 #include "tests/support/HarnessRun.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -326,6 +329,96 @@ TEST_F(RangeBlast, DarkSmokeRisesWhereTheGrenadeBurst) {
     const double smoky = Brightness(Smoke().shot, kSmoke), plain = Brightness(NoGrenade().shot, kSmoke);
     std::printf("brightness where the grenade burst %.1f, without a grenade %.1f\n", smoky, plain);
     EXPECT_LT(smoky, plain * 0.66);
+}
+
+// The tracers of the shots fired at the end wall. The player runs onto the
+// rifle, draws it and steps right, clear of the board, so that the middle of
+// his view is the bullet trap; there he holds the trigger to the end of the
+// run, a shot every 0.12 seconds, each tracer flying some 0.2 seconds into
+// the trap, so that one or two are in the air whenever the picture is taken.
+// Seen from behind, a tracer is a bright speck by the crosshair, where nothing
+// else is bright: the view's other effects are switched off ("AddFX 0" starts
+// tracers only), so no muzzle flash and no puff of the hits is taken for it.
+// The same run without firing shows the trap as it is.
+std::unique_ptr<test::ShotRun> RunAtTheTrap(bool fire, const char* seconds) {
+    test::SampleDataCopy copy;
+    const std::string shot = (copy.Scratch() / "trap.bmp").string();
+    std::vector<std::string> args = {"--data",  copy.Root().string(), "--world",  "worlds\\range.w", "--step",
+                                     "0.02",    "--seed",             "1",        "--seconds",        seconds,
+                                     "--shot",  shot,                 "--report", "--undrawn",        "--console",
+                                     "1:AddFX 0"};
+    args.insert(args.end(), kWalkAndDraw.begin(), kWalkAndDraw.end());
+    for (const char* hold : {"right:0.5@0.5", "fire:2.0@1.2"})
+        if (fire || hold[0] == 'r') args.insert(args.end(), {"--hold", hold});
+    auto run = std::make_unique<test::ShotRun>();
+    run->outcome = test::RunHarness(args, std::chrono::minutes(8));
+    run->shot = test::Picture::FromBmp(test::ReadWholeFile(shot));
+    return run;
+}
+
+// Round the crosshair, 26 pixels each way of a 640 x 480 picture, where the
+// trap fills the view: the board stands far to the left and the right wall
+// some 50 pixels off.
+constexpr Region kByTheCrosshair{0.46, 0.42, 0.54, 0.58};
+// How much brighter than the trap's brightest texel a tracer's pixel is: a
+// bright tracer adds its full colour, a faint one a fifth of it (some 30).
+constexpr int kAboveTheTrap = 60;
+
+// The brightest pixel of the region whose blue does not exceed its red
+// (the crosshair's bluish lines left out), as the mean of its channels.
+int BrightestWarm(const test::Picture& p, const Region& r) {
+    int brightest = 0;
+    for (auto y = uint32_t(r.top * p.height); y < uint32_t(r.bottom * p.height); ++y)
+        for (auto x = uint32_t(r.left * p.width); x < uint32_t(r.right * p.width); ++x) {
+            int rgb[3];
+            p.At(x, y, rgb);
+            if (rgb[2] <= rgb[0]) brightest = std::max(brightest, (rgb[0] + rgb[1] + rgb[2]) / 3);
+        }
+    return brightest;
+}
+
+// Pixels of the region above that level, the crosshair's left out.
+int WarmPixelsAbove(const test::Picture& p, const Region& r, int level) {
+    int count = 0;
+    for (auto y = uint32_t(r.top * p.height); y < uint32_t(r.bottom * p.height); ++y)
+        for (auto x = uint32_t(r.left * p.width); x < uint32_t(r.right * p.width); ++x) {
+            int rgb[3];
+            p.At(x, y, rgb);
+            count += rgb[2] <= rgb[0] && (rgb[0] + rgb[1] + rgb[2]) / 3 > level;
+        }
+    return count;
+}
+
+// The tracers fly straight away from the eye, so each covers a pixel or two,
+// and which pixels depends on where it is: three frames a few hundredths of
+// a second apart are looked at, and the tracers must show in them.
+TEST(RangeTracers, ShotsAtTheEndWallShowAsTracersByTheCrosshair) {
+    const std::unique_ptr<test::ShotRun> quiet = RunAtTheTrap(false, "2.6");
+    ASSERT_EQ(quiet->outcome.status, 0) << quiet->outcome.err;
+    ASSERT_GT(quiet->shot.width, 0u);
+    // Without firing the crosshair's surroundings are the trap alone, dark.
+    const int trap = BrightestWarm(quiet->shot, kByTheCrosshair);
+    EXPECT_LT(trap, 110) << "the middle of the view is the dark bullet trap";
+    EXPECT_EQ(WarmPixelsAbove(quiet->shot, kByTheCrosshair, trap + kAboveTheTrap), 0);
+    int specks = 0;
+    for (const char* seconds : {"2.54", "2.58", "2.62"}) {
+        const std::unique_ptr<test::ShotRun> fired = RunAtTheTrap(true, seconds);
+        ASSERT_EQ(fired->outcome.status, 0) << fired->outcome.err;
+        ASSERT_EQ(fired->shot.width, quiet->shot.width);
+        // The trigger was held through the run: the rifle fired all along,
+        // and a tracer is in the air.
+        const RangeReport report = Read(fired->outcome.out);
+        EXPECT_EQ(report.weapon, "ColtM4") << fired->outcome.out;
+        EXPECT_GE(report.shots, 8) << fired->outcome.out;
+        int live = -1;
+        std::istringstream lines(fired->outcome.out);
+        for (std::string text; std::getline(lines, text);) std::sscanf(text.c_str(), "fx live %d", &live);
+        EXPECT_GE(live, 1) << "a tracer flies at the end\n" << fired->outcome.out;
+        const int here = WarmPixelsAbove(fired->shot, kByTheCrosshair, trap + kAboveTheTrap);
+        std::printf("after %s s: pixels of the tracers %d (the trap's brightest %d)\n", seconds, here, trap);
+        specks += here;
+    }
+    EXPECT_GE(specks, 2) << "the tracers show against the trap";
 }
 
 }   // namespace

@@ -1,6 +1,7 @@
-// Building the shooting range's meshes: the hall, the target board on its two
-// posts, the pool's sunken water and the notice board hung on each long wall;
-// and drawing the notice board's texture, normal map and lightmap.
+// Building the shooting range's meshes: the hall with its bullet trap across
+// the end wall, the target board on its two posts, the pool's sunken water and
+// the notice board hung on each long wall; and drawing the bullet trap's
+// texture and the notice board's texture, normal map and lightmap.
 #include "tools/worldgen/WorldMedia.h"
 
 #include <algorithm>
@@ -15,7 +16,8 @@ using texgen::Shade;
 namespace {
 
 // The hall seen from inside: floor, ceiling, the two long walls, the wall
-// behind the start and the end wall the far shots strike.
+// behind the start and the end wall the far shots strike, faced with the
+// dark bullet trap (material 3) against which their tracers show.
 MeshBuilder Hall() {
     const float w = kRangeHalfWidth, h = kRangeHeight;
     MeshBuilder b;
@@ -29,7 +31,7 @@ MeshBuilder Hall() {
     b.AxisQuad(0, -w, {-w, 0, kRangeBack}, {-w, h, kRangeEnd}, true, 128, 2);
     b.AxisQuad(0, w, {w, 0, kRangeBack}, {w, h, kRangeEnd}, false, 128, 2);
     b.AxisQuad(2, kRangeBack, {-w, 0, kRangeBack}, {w, h, kRangeBack}, true, 128, 2);
-    b.AxisQuad(2, kRangeEnd, {-w, 0, kRangeEnd}, {w, h, kRangeEnd}, false, 128, 2);
+    b.AxisQuad(2, kRangeEnd, {-w, 0, kRangeEnd}, {w, h, kRangeEnd}, false, 128, 3);
     return b;
 }
 
@@ -103,10 +105,22 @@ float NoticeHeight(int x, int y) {
     return 0.0f;
 }
 
+// The bullet trap: upright lamellas of black rubber, 16 texels wide, each a
+// little lighter along its left edge and parted from the next by a dark gap.
+// Dark, so that the tracers flying into it show.
+constexpr int kTrapTexture = 128, kLamella = 16;
+uint32_t TrapTexel(int x, int y) {
+    const int across = x % kLamella;
+    if (across == kLamella - 1) return Shade(0xFF0E0D0Cu, Grain(x, y, 2));    // the gap
+    if (across < 2) return Shade(0xFF302E2Bu, Grain(x, y, 3));                 // the lit edge
+    return Shade(0xFF1E1D1Bu, Grain(x / 2, y / 3, 3));
+}
+
 }  // namespace
 
 std::vector<texgen::SampleTexture> RangeTextures() {
     std::vector<texgen::SampleTexture> out;
+    out.push_back({"textures/strzelnica/kulochwyt.tga", Paint(kTrapTexture, TrapTexel)});
     out.push_back({"textures/strzelnica/tablica.tga", Paint(kNoticeTexture, [](int x, int y) {
                        const float height = NoticeHeight(x, y);
                        if (height >= 3.0f) return Shade(0xFF7A4E26u, Grain(x / 3, y, 7));   // the frame
@@ -133,7 +147,8 @@ std::vector<texgen::SampleTexture> RangeTextures() {
 std::vector<WorldMesh> RangeMeshes() {
     std::vector<WorldMesh> out;
     out.push_back(WorldMesh{"meshes/strzelnica/hala.x", Hall().Build(),
-                            {Textured("posadzka.tga"), Textured("sufit.tga"), Textured("sciana.tga")}});
+                            {Textured("posadzka.tga"), Textured("sufit.tga"), Textured("sciana.tga"),
+                             Textured("kulochwyt.tga")}});
     out.push_back(
         WorldMesh{"meshes/strzelnica/tarcza.x", Board().Build(), {Textured("tarcza.tga"), Textured("skrzynia.tga")}});
     out.push_back(
