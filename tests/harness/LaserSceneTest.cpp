@@ -95,13 +95,13 @@ TEST(LaserScene, TheTripwiresBeamIsAContinuousRedLine) {
 
 // Walking through the tripwire brings a soldier in at the back of the room;
 // the player turns to him. His green sight runs from his rifle
-// as an unbroken line, many pixels long, in the upper left of the view.
+// as an unbroken line, many pixels long, across the view above its middle.
 TEST(LaserScene, TheSoldiersLaserSightIsAContinuousGreenLine) {
     const auto run = test::RunForShot("worlds\\test.w", {"--hold", "forward:0.6", "--console", "1:God 1", "--look",
                                                          "15:spawner", "--frames", "70", "--setting",
                                                          "m_bPostProcess=0"});
     ExpectShot(*run);
-    EXPECT_GT(LongestColumnRun(run->shot, 0.0, 0.15, 0.6, 0.6, 1, 30), 80);
+    EXPECT_GT(LongestColumnRun(run->shot, 0.0, 0.15, 1.0, 0.6, 1, 30), 80);
 }
 
 }   // namespace

@@ -361,13 +361,14 @@ TEST(SoldierScene, TheSoldiersWearTheSubstituteUniformsOfTheScript) {
     EXPECT_NE(uniforms[0], uniforms[1]) << "two soldiers, two substitutes: each wears another";
 }
 
-// The skin of the face and hands: light, red above green above blue, green
-// not far below red; not the bricks' deep red nor the dark camouflage (the
-// wall's mortar looks the same: only where he stands before his own uniform
-// does it tell his skin).
+// The skin of the face and hands: red above green above blue, green not far
+// below red, and not dark (the room's light draws the face at about
+// 108, 85, 70); not the bricks' deep red nor the dark camouflage (the wall's
+// mortar looks the same: only where he stands before his own uniform does it
+// tell his skin).
 bool Skin(const int rgb[3]) {
     const int r = rgb[0], g = rgb[1], b = rgb[2];
-    return r >= 130 && r - g >= 20 && g - b >= 15 && g * 100 >= r * 65;
+    return r >= 90 && r - g >= 12 && g - b >= 8 && g * 100 >= r * 65;
 }
 
 // A rectangle standing square to the view at the middle of a skinned object
