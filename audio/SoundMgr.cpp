@@ -93,6 +93,7 @@ void CSoundMgr::Init(void* /*window*/) {
     NoteCall("CSoundMgr::Init");
     if (m_pDS || m_pSounds || m_pMusic) Destroy();
     m_pSounds = nullptr;
+    m_Live.clear();
     m_pDSListener = nullptr;
     m_pDS = plat::SoundDevice::OpenDefault();
     if (!m_pDS) {
@@ -129,12 +130,7 @@ void CSoundMgr::Destroy() {
 // While a cutscene is being skipped no new sound is made or started.
 bool CSoundMgr::SoundAllowed() { return GameSettings.sound && !Engine.m_bSkipping; }
 
-bool CSoundMgr::IsLive(const strSound* sound) const {
-    if (!sound) return false;
-    for (const strSound* s = m_pSounds; s; s = s->next)
-        if (s == sound) return true;
-    return false;
-}
+bool CSoundMgr::IsLive(const strSound* sound) const { return sound && m_Live.count(sound) != 0; }
 
 namespace {
 bool BufferPlaying(strSound* sound) {
@@ -154,6 +150,7 @@ void CSoundMgr::ReleaseSound(strSound* sound) {
     for (strSound** link = &m_pSounds; *link; link = &(*link)->next) {
         if (*link == sound) {
             *link = sound->next;
+            m_Live.erase(sound);
             Free(sound);
             return;
         }
@@ -166,6 +163,7 @@ void CSoundMgr::ReleaseAllSounds() {
         m_pSounds = s->next;
         Free(s);
     }
+    m_Live.clear();
 }
 
 void CSoundMgr::ReleaseFinishedSounds() {
@@ -173,6 +171,7 @@ void CSoundMgr::ReleaseFinishedSounds() {
         strSound* s = *link;
         if (s->oneShot && !BufferPlaying(s)) {
             *link = s->next;
+            m_Live.erase(s);
             Free(s);
         } else {
             link = &s->next;
@@ -257,6 +256,7 @@ strSound* CSoundMgr::LoadSound(const char* file, uint32_t flags) {
 
     record->next = m_pSounds;
     m_pSounds = record.release();
+    m_Live.insert(m_pSounds);
     return m_pSounds;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 
 class CMusicStreamer;
 class CWaveFile;
@@ -151,6 +152,9 @@ private:
     std::unique_ptr<plat::SoundDevice> m_pDS;
     plat::SoundListener* m_pDSListener = nullptr;
     strSound* m_pSounds = nullptr;
+    // The handles of the list, for the check every handle call makes: the
+    // list itself is walked only to release.
+    std::unordered_set<const strSound*> m_Live;
     float m_fMasterVolume = 0.0f;
     std::unique_ptr<CMusicStreamer> m_pMusic;
     float m_fMusicVolume = 0.0f;

@@ -227,11 +227,16 @@ TEST_F(SoundMgrTest, AFinishedOneShotStaysCountedUntilTheNextCreate) {
     Render(4410);
     EXPECT_EQ(SoundMgr.GetPlayingSoundCount(), 0);
     EXPECT_EQ(SoundMgr.GetSoundCount(), 1) << "finished, but kept until the next creation";
+    const strSound* finished = SoundMgr.FirstSound();
+    EXPECT_TRUE(SoundMgr.IsLive(finished));
 
     strSound* kept = SoundMgr.CreateSound2D("s\\mono.wav", false);
     ASSERT_TRUE(kept);
     EXPECT_EQ(SoundMgr.GetSoundCount(), 1);
     EXPECT_EQ(SoundMgr.FirstSound(), kept);
+    // The released one-shot's handle is no longer taken (unless the new sound
+    // happens to have been made at the same address).
+    if (finished != kept) EXPECT_FALSE(SoundMgr.IsLive(finished));
 
     // A one-shot still playing survives a creation; a kept sound survives its end.
     const Vec3 at{0.0f, 0.0f, 10.0f};
