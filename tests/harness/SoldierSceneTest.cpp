@@ -263,16 +263,26 @@ LookedAtRun LookAtSoldier(const char* soldier, bool substitutes) {
     return run;
 }
 
-// The middle of the trunk and thighs of a skinned object the view is turned
-// to: a fifth of its box across, two fifths of its height, about the middle
-// of the picture. Bare of the arms, the head, the floor and the wall behind.
-Rect TrunkInTheMiddle(const test::Picture& p, const std::string& out, const SkinMeshLine& s) {
+// The middle of a skinned object's box, and its distance from the camera the
+// run's report names.
+struct BoxMiddle {
+    Point middle;
+    double distance = 0;
+};
+BoxMiddle MiddleSeenFromTheCamera(const std::string& out, const SkinMeshLine& s) {
     Point eye;
     std::istringstream lines(out);
     for (std::string text; std::getline(lines, text);)
         if (std::sscanf(text.c_str(), "camera %lf %lf %lf", &eye.x, &eye.y, &eye.z) == 3) break;
     const Point middle{(s.boxMin.x + s.boxMax.x) / 2, (s.boxMin.y + s.boxMax.y) / 2, (s.boxMin.z + s.boxMax.z) / 2};
-    const double distance = std::hypot(middle.x - eye.x, middle.y - eye.y, middle.z - eye.z);
+    return {middle, std::hypot(middle.x - eye.x, middle.y - eye.y, middle.z - eye.z)};
+}
+
+// The middle of the trunk and thighs of a skinned object the view is turned
+// to: a fifth of its box across, two fifths of its height, about the middle
+// of the picture. Bare of the arms, the head, the floor and the wall behind.
+Rect TrunkInTheMiddle(const test::Picture& p, const std::string& out, const SkinMeshLine& s) {
+    const auto [middle, distance] = MiddleSeenFromTheCamera(out, s);
     // Seen straight on from that distance, as the view along +z sees it.
     const View straight{{0, 0, 0}, p.width, p.height};
     const double across = 0.1 * std::max(s.boxMax.x - s.boxMin.x, s.boxMax.z - s.boxMin.z);
@@ -376,12 +386,7 @@ bool Skin(const int rgb[3]) {
 // from that middle, `bottom` and `top` up from the floor, in world units.
 Rect FacingRegion(const test::Picture& p, const std::string& out, const SkinMeshLine& s, double left, double right,
                   double bottom, double top) {
-    Point eye;
-    std::istringstream lines(out);
-    for (std::string text; std::getline(lines, text);)
-        if (std::sscanf(text.c_str(), "camera %lf %lf %lf", &eye.x, &eye.y, &eye.z) == 3) break;
-    const Point middle{(s.boxMin.x + s.boxMax.x) / 2, (s.boxMin.y + s.boxMax.y) / 2, (s.boxMin.z + s.boxMax.z) / 2};
-    const double distance = std::hypot(middle.x - eye.x, middle.y - eye.y, middle.z - eye.z);
+    const auto [middle, distance] = MiddleSeenFromTheCamera(out, s);
     const View straight{{0, 0, 0}, p.width, p.height};
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     if (!straight.Project({left, top - middle.y, distance}, x0, y0) ||
