@@ -7,8 +7,9 @@
 // their square roots). Bullet runs the same scene in metres, the scale it is
 // tuned for; its heights are reported back in units. Each side runs 10 s of
 // 60 Hz frames; the counters give the time of a frame on each side, their
-// ratio (ours over Bullet's: below 1 is faster), the crates asleep at the end
-// and the highest crate's centre. Ours is the game's own simulation on engine
+// ratio (ours over Bullet's: below 1 is faster), the crates asleep at the end,
+// the simulated second by which all of them were first asleep (-1: never) and
+// the highest crate's centre. Ours is the game's own simulation on engine
 // objects of a headless engine. Built only where Bullet is installed
 // (scripts/setup bench); the game never links it.
 #include "bench/SegmentScenes.h"
@@ -85,8 +86,12 @@ struct Outcome {
     double seconds = 0;   // processor time of the frames
     int asleep = 0;
     double top = 0;       // the highest crate's centre, in units
+    double allAsleepAt = -1;   // simulated seconds when every crate was first asleep at once; -1: never
     bool ok = false;
 };
+
+// The simulated time at the end of a frame.
+double FrameEnd(int frame) { return double(frame + 1) * kFrame; }
 
 // --- ours ---
 
@@ -138,7 +143,11 @@ Outcome RunOurs(const std::vector<Placement>& placements) {
     if (crates.size() == placements.size()) {
         Engine.m_fFrameTime = kFrame;
         const std::clock_t start = std::clock();
-        for (int frame = 0; frame < kFrames; ++frame) RigidBodySimulation.Update();
+        for (int frame = 0; frame < kFrames; ++frame) {
+            RigidBodySimulation.Update();
+            // The awake count is the world's own, recounted at each frame's end.
+            if (o.allAsleepAt < 0 && RigidBodySimulation.m_iNumAwake == 0) o.allAsleepAt = FrameEnd(frame);
+        }
         o.seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
         o.top = -1e30;
         for (HOBJECT h : crates) {
@@ -196,7 +205,13 @@ Outcome RunBullet(const std::vector<Placement>& placements) {
     }
 
     const std::clock_t start = std::clock();
-    for (int frame = 0; frame < kFrames; ++frame) world.stepSimulation(kFrame, 1, kFrame);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        world.stepSimulation(kFrame, 1, kFrame);
+        if (o.allAsleepAt < 0 &&
+            std::all_of(bodies.begin(), bodies.end(),
+                        [](const auto& b) { return b->getActivationState() == ISLAND_SLEEPING; }))
+            o.allAsleepAt = FrameEnd(frame);
+    }
     o.seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     o.top = -1e30;
     for (const auto& b : bodies) {
@@ -230,6 +245,8 @@ void Compare(benchmark::State& state, std::vector<Placement> (*scene)()) {
     if (bulletTotal > 0) state.counters["ratio"] = oursTotal / bulletTotal;
     state.counters["ours_asleep"] = ours.asleep;
     state.counters["bullet_asleep"] = bullet.asleep;
+    state.counters["ours_all_asleep_s"] = ours.allAsleepAt;
+    state.counters["bullet_all_asleep_s"] = bullet.allAsleepAt;
     state.counters["ours_top"] = ours.top;
     state.counters["bullet_top"] = bullet.top;
     state.counters["crates"] = double(placements.size());

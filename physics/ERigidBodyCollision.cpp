@@ -195,22 +195,28 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
     UpdateCollisionTriangles(from, to);
     ComputeParticlePositions(to);
 
+    // Only candidates within the path's box or the body's can pass a test.
+    const Box path = Box::Of(from->x, to->x);
+    Box reach = rbgeo::ParticleBox(*this);
+    reach.Grow(path.min);
+    reach.Grow(path.max);
+    const rbgeo::NearCandidates near(*this, reach);
+
     // The path of the body's position. A motion to the same state has no path
     // and crosses nothing.
-    const Box path = Box::Of(from->x, to->x);
-    for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-        const ERigidBodyTriangle& t = m_pTrojkaty[c];
+    for (uint32_t k = 0; k < near.count; ++k) {
+        const ERigidBodyTriangle& t = m_pTrojkaty[near.index[k]];
         if (path.Overlaps(t) && rbgeo::SegmentHit(from->x, to->x, t.c0, t.c1, t.c2, nullptr, nullptr)) return true;
     }
     // At the end state: a body edge piercing a candidate, or a candidate edge
     // piercing a body face.
     const char* caller = "ERigidBodyPhysics::TestCollisions()";
-    if (rbgeo::VisitEdgeCrossings(*this, caller, [&](const ERigidBodyTriangle& t, const double*) {
+    if (rbgeo::VisitEdgeCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*) {
             if (report) ReportCollision(t.owner, false);
             return true;
         }))
         return true;
-    return rbgeo::VisitFaceCrossings(*this, caller, [&](const ERigidBodyTriangle& t, const double*, const double*) {
+    return rbgeo::VisitFaceCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*, const double*) {
         if (report) ReportCollision(t.owner, true);
         return true;
     });
@@ -222,16 +228,17 @@ bool ERigidBodyPhysics::Get_First_Collision_Normal(const ERigidBodyState* state,
     UpdateCollisionTriangles(state, state);
     ComputeParticlePositions(state);
     const char* caller = "ERigidBodyPhysics::Get_First_Collision_Normal()";
+    const rbgeo::NearCandidates near(*this, rbgeo::ParticleBox(*this));
 
     // The first crossing in enumeration order wins, not the deepest: a body
     // edge gives the candidate's normal, a candidate edge the face's reversed.
     const bool found =
-        rbgeo::VisitEdgeCrossings(*this, caller,
+        rbgeo::VisitEdgeCrossings(*this, near, caller,
                                   [&](const ERigidBodyTriangle& t, const double*) {
                                       if (outNormal) rb::Copy(outNormal, t.normal);
                                       return true;
                                   }) ||
-        rbgeo::VisitFaceCrossings(*this, caller, [&](const ERigidBodyTriangle&, const double* normal, const double*) {
+        rbgeo::VisitFaceCrossings(*this, near, caller, [&](const ERigidBodyTriangle&, const double* normal, const double*) {
             if (outNormal) rb::Scale(outNormal, normal, -1.0);
             return true;
         });

@@ -85,6 +85,15 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
     const double* centre = to->x;
     ContactWriter out(list, m_hConstructionObj);
 
+    // Every box below lies within kReach of the particles or the centre: a
+    // point pushed 1.0 out with 3.0 around it, a corner within 1.0 of such a
+    // point, a fan through points pushed 1.0 out. The margin over 4.0 covers
+    // the rounding of the pushes.
+    constexpr double kReach = 4.01;
+    Box body = rbgeo::ParticleBox(*this);
+    body.Grow(centre);
+    const rbgeo::NearCandidates near(*this, rbgeo::Grown(body, kReach));
+
     // Body particles against world faces: a face between the centre and the
     // point 1.0 beyond the particle. The normal is the mean of every face
     // crossed; the owner that of the nearest.
@@ -96,8 +105,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
         int crossings = 0;
         double sum[3] = {}, nearest = 10.0, t = 0;
         HOBJECT owner = nullptr;
-        for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-            const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+        for (uint32_t k = 0; k < near.count; ++k) {
+            const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[k]];
             if (!around.Overlaps(tri) || !rbgeo::SegmentHit(centre, e, tri.c0, tri.c1, tri.c2, nullptr, &t)) continue;
             ++crossings;
             rb::Add(sum, sum, tri.normal);
@@ -117,6 +126,14 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
     // World corners against body faces: a corner whose line to the centre
     // crosses a body face within 0.1 of the corner.
     if (m_iNumParticles > 0) {
+        // Each near corner pushed 1.0 away from the centre, once for all faces.
+        double pushed[kMaxCandidates][3][3];
+        for (uint32_t m = 0; m < near.count; ++m) {
+            const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[m]];
+            PushedAway(pushed[m][0], tri.c0, centre);
+            PushedAway(pushed[m][1], tri.c1, centre);
+            PushedAway(pushed[m][2], tri.c2, centre);
+        }
         for (uint32_t f = 0; f < m_iNumFaces; ++f) {
             uint32_t k[3];
             for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, kSearchCaller);
@@ -127,13 +144,19 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
             rbgeo::FaceNormal(m, p0, p1, p2);
             rb::Scale(minusM, m, -1.0);
             const Box face = Box::Of(p0, p1, p2);
-            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
+            // A corner's pushed point reaches the face's box only when the
+            // corner lies within kReach of it.
+            const Box faceReach = rbgeo::Grown(face, kReach);
+            const rbgeo::PreparedTriangle prepared(p0, p1, p2);
+            for (uint32_t m = 0; m < near.count; ++m) {
+                const uint32_t c = near.index[m];
                 const ERigidBodyTriangle& tri = m_pTrojkaty[c];
-                for (const double* q : {tri.c0, tri.c1, tri.c2}) {
-                    double e[3], h[3], t = 0;
-                    PushedAway(e, q, centre);
-                    if (!Box::Around(e, 3.0).Overlaps(face) || !rbgeo::SegmentHit(e, centre, p0, p1, p2, h, &t))
-                        continue;
+                if (!faceReach.Overlaps(tri)) continue;
+                for (int corner = 0; corner < 3; ++corner) {
+                    const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
+                    const double* e = pushed[m][corner];
+                    double h[3], t = 0;
+                    if (!Box::Around(e, 3.0).Overlaps(face) || !prepared.Hit(e, centre, h, &t)) continue;
                     const double toVertex = rb::Distance(h, q);
                     if (report) {
                         Console.Print("VF2 ---1");
@@ -167,14 +190,15 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
             PushedAway(fanP, P, centre);
             PushedAway(fanQ, Q, centre);
             const Box fan = Box::Of(fanP, fanQ, centre);
-            for (uint32_t c = 0; c < m_iNumTrojkaty; ++c) {
-                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+            const rbgeo::PreparedTriangle fanTriangle(fanP, fanQ, centre);
+            for (uint32_t m = 0; m < near.count; ++m) {
+                const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[m]];
                 if (!fan.Overlaps(tri)) continue;
                 for (int k = 0; k < 3; ++k) {
                     const double* s = rbgeo::EdgeStart(tri, k);
                     const double* f = rbgeo::EdgeEnd(tri, k);
                     double h[3], t = 0;
-                    if (!rbgeo::SegmentHit(s, f, fanP, fanQ, centre, h, &t)) continue;
+                    if (!fanTriangle.Hit(s, f, h, &t)) continue;
                     if (report) Console.Print("EE ---1");
                     if (out.IsNear(h)) continue;
                     if (report) Console.Print("EE ---2");
@@ -212,10 +236,11 @@ void ERigidBodyPhysics::TestCollisions(const ERigidBodyState* from, const ERigid
     ComputeParticlePositions(to);
     list->iNumContacts = 0;
     ContactWriter out(list, m_hConstructionObj);
+    const rbgeo::NearCandidates near(*this, rbgeo::ParticleBox(*this));
 
     // Body edges through world faces carry the world face's normal; world
     // edges through body faces the body face's normal reversed.
-    rbgeo::VisitEdgeCrossings(*this, kSearchCaller, [&](const ERigidBodyTriangle& tri, const double* h) {
+    rbgeo::VisitEdgeCrossings(*this, near, kSearchCaller, [&](const ERigidBodyTriangle& tri, const double* h) {
         if (!out.IsNear(h)) {
             double n[3];
             rb::Normalize(n, tri.normal);
@@ -223,7 +248,7 @@ void ERigidBodyPhysics::TestCollisions(const ERigidBodyState* from, const ERigid
         }
         return false;
     });
-    rbgeo::VisitFaceCrossings(*this, kSearchCaller,
+    rbgeo::VisitFaceCrossings(*this, near, kSearchCaller,
                               [&](const ERigidBodyTriangle& tri, const double* normal, const double* h) {
                                   if (!out.IsNear(h)) {
                                       double m[3];

@@ -4,33 +4,59 @@
 #pragma once
 #include "base/Console.h"
 #include "base/Geometry.h"
+#include "base/TriangleCrossing.h"
 #include "collision/CollisionCommon.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodyState.h"
 #include "physics/RigidBodyMath.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace rbgeo {
 
 inline Vec3d ToVec3d(const double a[3]) { return Vec3d{a[0], a[1], a[2]}; }
 
-// Does the segment pierce the triangle (border included)? The crossing point
-// is written on a hit; t whenever the test got as far as computing it.
+// A triangle with what the crossing test derives from its corners alone, for
+// many segments against one triangle. Hit is SegmentTriangleHitDouble's test,
+// body and all (base/TriangleCrossing.h), so the answers agree to the bit.
+struct PreparedTriangle {
+    Vec3d a, e1, e2, n;
+    bool degenerate;
+
+    PreparedTriangle(const double ca[3], const double cb[3], const double cc[3])
+        : a(ToVec3d(ca)),
+          e1(crossing::Sub(ToVec3d(cb), a)),
+          e2(crossing::Sub(ToVec3d(cc), a)),
+          n(crossing::CrossOf(e1, e2)),
+          // A degenerate triangle misses, as SegmentTriangleHitDouble has it.
+          degenerate(std::fabs(n.x) < 0.0001 && std::fabs(n.y) < 0.0001 && std::fabs(n.z) < 0.0001) {}
+
+    // Does the segment pierce the triangle (border included)? The crossing
+    // point is written on a hit; t whenever the test got as far as computing it.
+    bool Hit(const double start[3], const double end[3], double outPoint[3], double* outT) const {
+        if (degenerate) return false;
+        Vec3d point;
+        double t = 0;
+        const bool hit = crossing::CrossPrepared(
+            ToVec3d(start), ToVec3d(end), a, e1, e2, n, [this] { return crossing::EdgeDots(e1, e2); }, 1e-8, &point,
+            &t);
+        if (outT) *outT = t;
+        if (hit && outPoint) {
+            outPoint[0] = point.x;
+            outPoint[1] = point.y;
+            outPoint[2] = point.z;
+        }
+        return hit;
+    }
+};
+
+// Does the segment pierce the triangle (border included)? As PreparedTriangle::Hit.
 inline bool SegmentHit(const double start[3], const double end[3], const double a[3], const double b[3],
                        const double c[3], double outPoint[3], double* outT) {
-    Vec3d point;
-    double t = 0;
-    const bool hit = SegmentTriangleHitDouble(ToVec3d(start), ToVec3d(end), ToVec3d(a), ToVec3d(b), ToVec3d(c),
-                                              &point, &t);
-    if (outT) *outT = t;
-    if (hit && outPoint) {
-        outPoint[0] = point.x;
-        outPoint[1] = point.y;
-        outPoint[2] = point.z;
-    }
-    return hit;
+    return PreparedTriangle(a, b, c).Hit(start, end, outPoint, outT);
 }
 
 // An axis-aligned box in doubles. Overlap tests are closed: touching counts.
@@ -83,7 +109,45 @@ inline void FaceNormal(double out[3], const double a[3], const double b[3], cons
     rb::Normalize(out, out);
 }
 
-// The two interpenetration walks at the particles' current world positions.
+// The candidates that can pass a box test within a reach: those whose box
+// meets it, in list order. Every test of a walk or a search compares a box
+// that lies inside its reach with a candidate's box first, so a candidate left
+// out here could never have passed that test: the walks give the same
+// crossings in the same order on the shorter list.
+struct NearCandidates {
+    // Off, every candidate is walked as before the cull: the tests compare
+    // the two ways on whole scenes.
+    static inline bool s_bCull = true;
+
+    uint32_t count = 0;
+    uint16_t index[ERigidBodyPhysics::kMaxCandidates];
+
+    NearCandidates(const ERigidBodyPhysics& body, const Box& reach) {
+        const uint32_t n = std::min(body.m_iNumTrojkaty, ERigidBodyPhysics::kMaxCandidates);
+        for (uint32_t c = 0; c < n; ++c)
+            if (!s_bCull || reach.Overlaps(body.m_pTrojkaty[c])) index[count++] = uint16_t(c);
+    }
+};
+
+// The box of the body's particles at their current world positions (a point
+// box at the origin for a body without particles).
+inline Box ParticleBox(const ERigidBodyPhysics& body) {
+    if (body.m_iNumParticles == 0 || !body.m_pParticles) return Box{{0, 0, 0}, {0, 0, 0}};
+    Box box = Box::Of(body.m_pParticles[0].world, body.m_pParticles[0].world);
+    for (uint32_t i = 1; i < body.m_iNumParticles; ++i) box.Grow(body.m_pParticles[i].world);
+    return box;
+}
+
+inline Box Grown(Box box, double by) {
+    for (int i = 0; i < 3; ++i) {
+        box.min[i] -= by;
+        box.max[i] += by;
+    }
+    return box;
+}
+
+// The two interpenetration walks at the particles' current world positions,
+// over the candidates of a near list whose reach holds the particle box.
 // Each calls visit for every crossing in enumeration order, with the crossing
 // point; a visit that returns true ends the walk, and the walk says whether
 // one did. Every segment test follows a closed box test.
@@ -91,7 +155,8 @@ inline void FaceNormal(double out[3], const double a[3], const double b[3], cons
 // Body edges (faces give 0-1, 1-2, 2-0 in order) piercing a candidate:
 // visit(candidate, point).
 template <class Visit>
-bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const char* caller, Visit&& visit) {
+bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const NearCandidates& near, const char* caller,
+                        Visit&& visit) {
     if (body.m_iNumParticles == 0) return false;
     for (uint32_t e = 0; e < body.GetNumEdges(); ++e) {
         uint32_t i, j;
@@ -99,8 +164,8 @@ bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const char* caller, Visit
         const double* a = body.m_pParticles[i].world;
         const double* b = body.m_pParticles[j].world;
         const Box box = Box::Of(a, b);
-        for (uint32_t c = 0; c < body.m_iNumTrojkaty; ++c) {
-            const ERigidBodyTriangle& t = body.m_pTrojkaty[c];
+        for (uint32_t k = 0; k < near.count; ++k) {
+            const ERigidBodyTriangle& t = body.m_pTrojkaty[near.index[k]];
             double point[3];
             if (box.Overlaps(t) && SegmentHit(a, b, t.c0, t.c1, t.c2, point, nullptr) && visit(t, point)) return true;
         }
@@ -111,7 +176,8 @@ bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const char* caller, Visit
 // Candidate edges (c0-c1, c1-c2, c2-c0) piercing a body face:
 // visit(candidate, the face's unit normal, point).
 template <class Visit>
-bool VisitFaceCrossings(const ERigidBodyPhysics& body, const char* caller, Visit&& visit) {
+bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& near, const char* caller,
+                        Visit&& visit) {
     if (body.m_iNumParticles == 0) return false;
     for (uint32_t f = 0; f < body.m_iNumFaces; ++f) {
         uint32_t k[3];
@@ -122,12 +188,13 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const char* caller, Visit
         double normal[3];
         FaceNormal(normal, p0, p1, p2);
         const Box box = Box::Of(p0, p1, p2);
-        for (uint32_t c = 0; c < body.m_iNumTrojkaty; ++c) {
-            const ERigidBodyTriangle& t = body.m_pTrojkaty[c];
+        const PreparedTriangle face(p0, p1, p2);
+        for (uint32_t m = 0; m < near.count; ++m) {
+            const ERigidBodyTriangle& t = body.m_pTrojkaty[near.index[m]];
             if (!box.Overlaps(t)) continue;
             for (int edge = 0; edge < 3; ++edge) {
                 double point[3];
-                if (SegmentHit(EdgeStart(t, edge), EdgeEnd(t, edge), p0, p1, p2, point, nullptr) &&
+                if (face.Hit(EdgeStart(t, edge), EdgeEnd(t, edge), point, nullptr) &&
                     visit(t, normal, point))
                     return true;
             }

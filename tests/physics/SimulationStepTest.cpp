@@ -4,12 +4,15 @@
 
 #include "base/GameSettings.h"
 #include "physics/ERigidBodyJointsMgr.h"
+#include "physics/RigidBodyCollisionGeometry.h"
 #include "physics/RigidBodyMath.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -321,6 +324,74 @@ TEST(SimulationStep, ABoxDroppedOnAFloorBouncesRestsAndSleeps) {
     EXPECT_NEAR(slot->pBody->m_State.x[1], 16.0, 1.5);
     EXPECT_NEAR(crate->m_vPosition.y, 16.0f, 1.5f);
     EXPECT_EQ(RigidBodySimulation.m_iNumAwake, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every body's state and step result after a pile of crates turned every way
+// fell onto a floor and onto each other.
+struct PileOutcome {
+    std::vector<ERigidBodyState> states;
+    std::vector<int32_t> codes;
+    std::vector<uint8_t> awake;
+};
+
+PileOutcome DropPile(bool cull) {
+    rbgeo::NearCandidates::s_bCull = cull;
+    PileOutcome out;
+    {
+        SimScene scene;
+        scene.AddBlock("floor", {-600, -40, -600}, {600, 0, 600});
+        std::vector<ERigidBodySlot*> slots;
+        int n = 0;
+        for (int layer = 0; layer < 3; ++layer)
+            for (int i = 0; i < 3; ++i)
+                for (int k = 0; k < 3; ++k, ++n) {
+                    const std::string name = "crate" + std::to_string(n);
+                    const Vec3 at{float(i - 1) * 40.0f + float(n % 5), 30.0f + float(layer) * 36.0f,
+                                  float(k - 1) * 40.0f - float(n % 3)};
+                    RigidBodyPhysicsParams params = physicstest::BoxParams(8.0f);
+                    HOBJECT h = SimScene::AddBodyObject(name.c_str(), {-16, -16, -16}, {16, 16, 16}, at, params,
+                                                        {1, 1, 1}, ERotation(0.7f * float(n), 0.3f * float(n % 4), 0));
+                    EXPECT_NE(h, nullptr);
+                    if (!h) continue;
+                    ERigidBodySlot* slot = SimScene::GiveBody(h);
+                    EXPECT_NE(slot, nullptr);
+                    if (!slot) continue;
+                    Wake(h);
+                    slots.push_back(slot);
+                }
+        Engine.m_fFrameTime = 1.0f / 60.0f;
+        for (int frame = 0; frame < 150; ++frame) RigidBodySimulation.StepFrame();
+        for (ERigidBodySlot* slot : slots) {
+            out.states.push_back(slot->pBody->m_State);
+            out.codes.push_back(slot->iLastResult);
+            out.awake.push_back(slot->pBody->m_bAwake);
+        }
+    }
+    rbgeo::NearCandidates::s_bCull = true;
+    return out;
+}
+
+// The collision tests and contact searches look only at the candidates near
+// the body: a pile run that way ends bit for bit where a run over every
+// candidate ends, contacts, bounces and sleep included.
+TEST(SimulationStep, APileEndsTheSameWhetherOrNotFarCandidatesAreSkipped) {
+    const PileOutcome all = DropPile(false);
+    const PileOutcome near = DropPile(true);
+    ASSERT_EQ(all.states.size(), 27u);
+    ASSERT_EQ(near.states.size(), all.states.size());
+    EXPECT_EQ(near.codes, all.codes);
+    EXPECT_EQ(near.awake, all.awake);
+    for (size_t i = 0; i < all.states.size(); ++i)
+        EXPECT_EQ(std::memcmp(&near.states[i], &all.states[i], sizeof(ERigidBodyState)), 0) << "crate " << i;
+    // The run met something: the crates fell and some lie on others.
+    double highest = 0;
+    for (const ERigidBodyState& s : all.states) highest = std::max(highest, s.x[1]);
+    EXPECT_GT(highest, 40.0);
+    EXPECT_LT(highest, 100.0);
 }
 
 }  // namespace
