@@ -128,11 +128,11 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
     if (m_iNumParticles > 0) {
         // Each near corner pushed 1.0 away from the centre, once for all faces.
         double pushed[kMaxCandidates][3][3];
-        for (uint32_t m = 0; m < near.count; ++m) {
-            const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[m]];
-            PushedAway(pushed[m][0], tri.c0, centre);
-            PushedAway(pushed[m][1], tri.c1, centre);
-            PushedAway(pushed[m][2], tri.c2, centre);
+        for (uint32_t at = 0; at < near.count; ++at) {
+            const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[at]];
+            PushedAway(pushed[at][0], tri.c0, centre);
+            PushedAway(pushed[at][1], tri.c1, centre);
+            PushedAway(pushed[at][2], tri.c2, centre);
         }
         for (uint32_t f = 0; f < m_iNumFaces; ++f) {
             uint32_t k[3];
@@ -148,13 +148,13 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
             // corner lies within kReach of it.
             const Box faceReach = rbgeo::Grown(face, kReach);
             const rbgeo::PreparedTriangle prepared(p0, p1, p2);
-            for (uint32_t m = 0; m < near.count; ++m) {
-                const uint32_t c = near.index[m];
+            for (uint32_t at = 0; at < near.count; ++at) {
+                const uint32_t c = near.index[at];
                 const ERigidBodyTriangle& tri = m_pTrojkaty[c];
                 if (!faceReach.Overlaps(tri)) continue;
                 for (int corner = 0; corner < 3; ++corner) {
                     const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
-                    const double* e = pushed[m][corner];
+                    const double* e = pushed[at][corner];
                     double h[3], t = 0;
                     if (!Box::Around(e, 3.0).Overlaps(face) || !prepared.Hit(e, centre, h, &t)) continue;
                     const double toVertex = rb::Distance(h, q);
@@ -191,8 +191,8 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
             PushedAway(fanQ, Q, centre);
             const Box fan = Box::Of(fanP, fanQ, centre);
             const rbgeo::PreparedTriangle fanTriangle(fanP, fanQ, centre);
-            for (uint32_t m = 0; m < near.count; ++m) {
-                const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[m]];
+            for (uint32_t at = 0; at < near.count; ++at) {
+                const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[at]];
                 if (!fan.Overlaps(tri)) continue;
                 for (int k = 0; k < 3; ++k) {
                     const double* s = rbgeo::EdgeStart(tri, k);
