@@ -27,8 +27,10 @@
 #include "base/GameSettings.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "game/CMainGame.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/FrameCapture.h"
+#include "render/EPostProcess.h"
 #include "tests/support/ResetGlobals.h"
 
 #include <benchmark/benchmark.h>
@@ -59,9 +61,9 @@ constexpr Config kConfigs[] = {
     {"worlds\\courtyard.w", "courtyard.w", 640, 480},
     {"worlds\\courtyard.w", "courtyard.w", 1024, 768},
 };
-// Frames run after the world is ready and before the capture: the
-// post-processing starts only after the first frames of a world.
-constexpr int kSettleFrames = 30;
+// Frames run after the world is ready and before the capture, at the least:
+// the post-processing also waits for its quiet frames after the world's entry.
+constexpr int kSettleFrames = 5;
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -180,7 +182,9 @@ bool MeasureConfig(const Config& c, double minTime) {
     if (!scene->world->Ready()) return fail("the world did not come up");
     GameSettings.m_bPostProcess = true;
     int frames = 0;
-    RunProgramLoop([&frames] { return ++frames < kSettleFrames; });
+    RunProgramLoop([&frames] {
+        return ++frames < kSettleFrames || MainGame.worldFrame <= EPostProcess::kQuietFrames + 1;
+    });
 
     plat::gfx::Device& device = *g_pD3DInterface;
     scene->capture = &CapturingBackend::InstallOn(device);
@@ -190,8 +194,8 @@ bool MeasureConfig(const Config& c, double minTime) {
     const auto& passes = scene->frame.Passes();
     if (passes.empty()) return fail("the frame drew nothing");
     bool posted = false;
-    for (const auto& p : passes) posted |= p.mark == "post-processing";
-    if (!posted) return fail("the frame has no post-processing");
+    for (const auto& p : passes) posted |= p.mark == "post-processing" && p.draws > 0;
+    if (!posted) return fail("the frame drew no post-processing");
 
     // Warm up, then as many iterations as fill the least measuring time.
     scene->ReplayByPass();
