@@ -320,6 +320,7 @@ void D3DMain::Render() {
     if (!GameSettings.m_bStencil) GameSettings.bUseStencilShadows = false;
     TraceTechs(GameSettings.bUseStencilShadows ? "bUseStencilShadows == true" : "bUseStencilShadows == false");
 
+    d->MarkPass("clear");
     uint32_t background = 0;
     Camera.GetBackgroundColor(&background);
     uint32_t flags = kClearTarget | kClearZBuffer | (GameSettings.bUseStencilShadows ? kClearStencil : 0u);
@@ -330,12 +331,14 @@ void D3DMain::Render() {
 
     Engine.Render();
     TraceTechs("After Engine.Render()");
+    d->MarkPass("hud");
     if (Menu.IsOn()) Menu.Render();
     else MainGame.Render();
     TraceTechs("After MainGame.Render()");
     Console.Render();
     TraceTechs("After Console.Render()");
 
+    d->MarkPass("present");
     TraceTechs(Succeeded(d->EndScene()) ? "g_pD3DInterface->EndScene() OK" : "g_pD3DInterface->EndScene() failed");
     TraceTechs(Succeeded(d->Present()) ? "g_pD3DInterface->Present() OK" : "g_pD3DInterface->Present() failed");
     TraceTechs("Exiting D3DMain::Render");

@@ -224,17 +224,20 @@ void EEngine::Render() {
     SetFrameRenderStates();
     const bool post = GameSettings.m_bPostProcess;
     if (post) PostProcess.BeginScene();
+    if (g_pD3DInterface) g_pD3DInterface->MarkPass("sky");
     TraceTechs("Env.Render();");
     Env.Render();
     TraceTechs("Renderer.RenderScene();");
     Renderer.RenderScene();
     ClearPassStates();
+    if (g_pD3DInterface) g_pD3DInterface->MarkPass("effects");
     FX.Render();
     TraceTechs("SpriteMgr.Render()");
     SpriteMgr.Render();
     LaserMgr.Render();
     Opady.Render();
     if (post) {
+        if (g_pD3DInterface) g_pD3DInterface->MarkPass("post-processing");
         PostProcess.EndScene();
         PostProcess.Render();
     }

@@ -133,6 +133,7 @@ void ERenderer::SetTechnique(plat::effect::Effect* effect, EffectHandle techniqu
 
 void ERenderer::PreRenderScene() {
     NoteCall("ERenderer::PreRenderScene");
+    if (gfx::Device* d = g_pD3DInterface) d->MarkPass("projector maps");
     if (gfx::Device* d = g_pD3DInterface) d->SetRenderState(gfx::RenderState::FillMode, gfx::kFillSolid);
     RenderProjectorShadowMaps();
 }
@@ -169,6 +170,7 @@ void ERenderer::RenderScene() {
     }
 
     // Depth and the base colour.
+    d->MarkPass("base");
     TraceTechs("RenderSceneBase");
     m_pCurrentTechnique = nullptr;
     if (RenderSceneBase()) {
@@ -183,6 +185,7 @@ void ERenderer::RenderScene() {
         RenderSkinMeshesBaseTransparent();
     }
     if (GameSettings.m_bPostProcess && GameSettings.m_bDepthOfField && PostProcess.BeginDepth()) {
+        d->MarkPass("depth of field");
         m_pCurrentTechnique = nullptr;
         RenderSceneDepth();
         m_pCurrentTechnique = nullptr;
@@ -192,6 +195,7 @@ void ERenderer::RenderScene() {
     if (counting) ClearCountedThisFrame();
 
     // Ambient light.
+    d->MarkPass("ambient");
     m_bHasTransparent = false;
     m_bHasTranslucent = false;
     TraceTechs("RenderSceneAmbient");
@@ -209,6 +213,7 @@ void ERenderer::RenderScene() {
         RenderSkinMeshesAmbientTransparent();
     }
     if (GameSettings.UseSkyLight) {
+        d->MarkPass("sky light");
         m_pCurrentTechnique = nullptr;
         RenderSkyProjector();
     }
@@ -216,12 +221,14 @@ void ERenderer::RenderScene() {
     // Lights, each after its shadow volumes.
     RenderSceneLights();
     if (GameSettings.DrawHandsLight) {
+        d->MarkPass("hands light");
         m_pCurrentTechnique = nullptr;
         RenderSceneHandsLight();
         m_pCurrentTechnique = nullptr;
         RenderSkinMeshesHandsLight();
     }
     if (GameSettings.DrawProjectors) {
+        d->MarkPass("projectors");
         TraceTechs("Projektory");
         for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
             ObjectSlot& s = Engine.m_Objects[i];
@@ -235,6 +242,7 @@ void ERenderer::RenderScene() {
     }
 
     // Translucent surfaces, strobes, fog, water, additive and stains.
+    d->MarkPass("translucent");
     TraceTechs("Translucenty");
     if (m_bHasTranslucent && GameSettings.DrawTranslucent) {
         m_pCurrentTechnique = nullptr;
@@ -245,6 +253,7 @@ void ERenderer::RenderScene() {
         RenderStrobo();
     }
     if (Env.IsFogEnabled()) {
+        d->MarkPass("fog");
         m_bFogTransparent = false;
         TraceTechs("RenderSceneFog");
         m_pCurrentTechnique = nullptr;
@@ -258,10 +267,12 @@ void ERenderer::RenderScene() {
         m_pCurrentTechnique = nullptr;
         RenderSkinMeshesFog();
     }
+    d->MarkPass("water");
     TraceTechs("RenderSceneAmbientWater");
     if (counting) ClearCountedThisFrame();
     m_pCurrentTechnique = nullptr;
     RenderSceneAmbientWater();
+    d->MarkPass("additive and stains");
     TraceTechs("Additive");
     m_pCurrentTechnique = nullptr;
     RenderSceneAdditive();
@@ -277,6 +288,7 @@ void ERenderer::RenderScene() {
         RenderSkinMeshesDebugLights();
     }
 
+    d->MarkPass("weapon");
     TraceTechs("PostacMgr");
     PostacMgr.RenderDebug();
     TraceTechs("PathMgr");

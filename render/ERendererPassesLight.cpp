@@ -186,6 +186,7 @@ void ERenderer::RenderSceneLights() {
             }
             if (!lit) continue;
             ++GameSettings.m_nLightsRendered;
+            d->MarkPass("light", light.m_szName);
             if (near || !cleared || previousNear) {
                 ClearStencil(*d);
                 if ((light.m_nFlags & OF_SHADOW) && near && GameSettings.bUseStencilShadows) {

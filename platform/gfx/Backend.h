@@ -49,6 +49,13 @@ public:
     virtual void SetUniformFloats(Program& program, const UniformInfo& u, const float* v, uint32_t count) = 0;
     virtual void SetUniformInts(Program& program, const UniformInfo& u, const int32_t* v, uint32_t count) = 0;
     virtual void SetUniformBlock(Program& program, int block, const void* data, uint32_t bytes) = 0;
+
+    // The start of a named pass of the frame (Device::MarkPass); only the
+    // frame capture minds it.
+    virtual void MarkPass(std::string_view pass, std::string_view part) {
+        (void)pass;
+        (void)part;
+    }
 };
 
 struct Graphics::Probe {

@@ -829,6 +829,13 @@ Result Device::ReadSurface(Surface* surface, std::vector<uint32_t>& argb) {
     return m_backend->ReadSurface(*surface, argb);
 }
 
+void Device::MarkPass(std::string_view pass, std::string_view part) { m_backend->MarkPass(pass, part); }
+
+void Device::WrapBackend(const std::function<std::unique_ptr<Backend>(std::unique_ptr<Backend>)>& wrap) {
+    std::unique_ptr<Backend> wrapped = wrap(std::move(m_backend));
+    m_backend = std::move(wrapped);
+}
+
 void Device::CapturePresented(std::vector<uint32_t>* into) { m_backend->CapturePresented(into != nullptr, into); }
 
 void Device::SetGammaRamp(const GammaRamp& ramp) {

@@ -17,6 +17,7 @@
 #include "platform/gfx/Resources.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -177,6 +178,13 @@ public:
     void SetGammaRamp(const GammaRamp& ramp);
     const GammaRamp& GetGammaRamp() const { return m_gamma; }
 
+    // ---- Pass marks -------------------------------------------------------
+    // Says that the calls from here on belong to the named pass of the frame
+    // ("ambient", "light" with the light's name as `part`, "hud"...), for the
+    // frame capture that draws a frame again pass by pass to time each pass.
+    // Nothing is drawn and nothing goes into the call record.
+    void MarkPass(std::string_view pass, std::string_view part = {});
+
     // ---- The call record -------------------------------------------------
     // The recording back end keeps every call; OpenGL does when asked to.
     CallLog& Calls() { return m_calls; }
@@ -207,6 +215,11 @@ public:
     const State& CurrentState() const { return m_state; }
     void Unregister(Resource* r);
     Backend& GetBackend() { return *m_backend; }
+    // Puts a back end in front of the device's own: `wrap` is given the back
+    // end the device used so far and returns the one it uses from now on,
+    // which hands every call on to it (the frame capture). The resources keep
+    // what the inner back end made for them.
+    void WrapBackend(const std::function<std::unique_ptr<Backend>(std::unique_ptr<Backend>)>& wrap);
 
 private:
     friend class Graphics;

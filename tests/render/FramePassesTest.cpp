@@ -2,7 +2,10 @@
 // order, with which techniques and states for textures flagged transparent,
 // additive, stain, water and for strobes and fog; the frame texture lists, the
 // strobes, the technique cache, the light loop's stencil clears, fog and
-// ambient values reaching the effect, and texture animation once per frame.
+// ambient values reaching the effect, texture animation once per frame, and
+// the pass marks the frame capture splits the frame at.
+#include "base/TextUtils.h"
+#include "platform/gfx/FrameCapture.h"
 #include "render/ERendererPasses.h"
 #include "tests/render/SceneTestSupport.h"
 #include "ui/CMenu.h"
@@ -507,6 +510,51 @@ TEST_F(FrameTest, LightLoopClearsTheStencilOnlyWhenNeeded) {
         EXPECT_EQ(GameSettings.m_nLightsRendered, c.rendered);
     }
     for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) Engine.m_Objects[i] = ObjectSlot{};
+    g_nLightSlotsEnd = kLightSlotsFirst;
+}
+
+// The frame capture splits the scene at the renderer's pass marks: the calls
+// before them (the frame's clear), then each pass that made calls, a light's
+// with the light's name when it has one.
+TEST_F(FrameTest, PassMarksSplitTheSceneIntoItsNamedPasses) {
+    PlaceAll();
+    Env.EnableFog();
+    Env.SetFogFar(4000, 0);
+    Vec3 flash{0, 50, 0};
+    Renderer.AddStrobo(&flash);
+    // Two lights on the floor, a near shadow caster: each clears the stencil.
+    GameSettings.bUseStencilShadows = false;
+    floor->m_fCameraDistance = 100;
+    floor->m_nFlags |= OF_SHADOW;
+    for (int i = 0; i < 2; ++i) {
+        ObjectSlot& s = Engine.m_Objects[kLightSlotsFirst + i];
+        s = ObjectSlot{};
+        s.m_bUsed = 1;
+        s.m_nType = OT_LIGHT;
+        s.m_bVisible = s.m_bApprovedLight = s.m_bLightOn = 1;
+        s.m_nFlags = OF_SHADOW;
+        s.m_nLitCount = 1;
+        s.m_LitObjects[0] = floor;
+    }
+    CopyText(Engine.m_Objects[kLightSlotsFirst].m_szName, ObjectSlot::kNameBytes, "lamp");
+    g_nLightSlotsEnd = kLightSlotsFirst + 2;
+
+    gfx::CapturingBackend& capture = gfx::CapturingBackend::InstallOn(*device);
+    gfx::FrameCapture frame;
+    device->Calls().Clear();
+    capture.Start(frame);
+    scene.Frame();
+    capture.Stop();
+    std::vector<std::string> names;
+    for (const auto& p : frame.Passes()) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"start", "base", "ambient", "light lamp", "light", "translucent", "fog",
+                                               "water", "additive and stains"}));
+    // Every draw of the frame is in a pass, as many as the call record has.
+    size_t draws = 0;
+    for (const auto& p : frame.Passes()) draws += p.draws;
+    EXPECT_EQ(draws, device->Calls().Count(gfx::CallKind::Draw) + device->Calls().Count(gfx::CallKind::DrawIndexed));
+
+    for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 2; ++i) Engine.m_Objects[i] = ObjectSlot{};
     g_nLightSlotsEnd = kLightSlotsFirst;
 }
 
