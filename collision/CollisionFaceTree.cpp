@@ -289,8 +289,7 @@ void CollisionFaceTree::Fetch(const Node& node) const {
     if (node.count == 0) {
         __builtin_prefetch(&m_Pairs[node.first]);
     } else {
-        __builtin_prefetch(&m_Faces[node.first]);
-        if (node.count > 1) __builtin_prefetch(&m_Faces[node.first + 1]);
+        for (uint32_t i = node.first; i < node.first + node.count; ++i) __builtin_prefetch(&m_Faces[i]);
     }
 }
 
