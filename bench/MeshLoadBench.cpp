@@ -53,26 +53,37 @@ bool AssimpImport(Assimp::Importer& importer, const std::string& path, bool read
 #endif
 
 // Times `ours` (after `prepare`, untimed) against Assimp reading `path`,
-// alternating in one loop so that both meet the same machine load.
+// alternating in one loop so that both meet the same machine load; each side
+// goes first every other iteration, so neither always finds the caches warmed
+// (or emptied) by the other.
 void SideBySide(benchmark::State& state, const std::function<void()>& prepare, const std::function<bool()>& ours,
                 [[maybe_unused]] const std::function<std::string()>& path, [[maybe_unused]] bool assimpReadOnly) {
     double oursTotal = 0, theirsTotal = 0;
 #ifdef ZORV_HAVE_ASSIMP
     Assimp::Importer importer;
 #endif
+    bool oursFirst = true;
     for (auto _ : state) {
-        prepare();
-        if (!TimeOurs(state, ours, oursTotal)) break;
+        auto runOurs = [&] {
+            prepare();
+            return TimeOurs(state, ours, oursTotal);
+        };
+        auto runTheirs = [&] {
 #ifdef ZORV_HAVE_ASSIMP
-        bool ok = true;
-        std::string file = path();
-        theirsTotal += Seconds([&] { ok = AssimpImport(importer, file, assimpReadOnly); });
-        if (!ok) {
-            state.SkipWithError("Assimp could not import the file");
-            break;
-        }
-        importer.FreeScene();
+            bool ok = true;
+            std::string file = path();
+            theirsTotal += Seconds([&] { ok = AssimpImport(importer, file, assimpReadOnly); });
+            importer.FreeScene();
+            if (!ok) {
+                state.SkipWithError("Assimp could not import the file");
+                return false;
+            }
 #endif
+            return true;
+        };
+        const bool ok = oursFirst ? runOurs() && runTheirs() : runTheirs() && runOurs();
+        if (!ok) break;
+        oursFirst = !oursFirst;
     }
     ReportAgainstAssimp(state, oursTotal, theirsTotal);
 }

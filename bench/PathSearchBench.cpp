@@ -4,14 +4,19 @@
 // generated box maze. Ours is CPathMgr::FillPathTo as characters call it
 // (depth 32, with the smoothed points of the route); Boost's is astar_search
 // over the same places and links, weighted by length, with the straight-line
-// heuristic, stopped at the goal. The greedy depth-first search returns the
-// first route it finds within 32 places, so the maze is searched twice: with
-// goals anywhere and with goals near the start. Besides the time of one
-// search on each side ("ours_us", "boost_us", "ratio" ours over Boost's:
-// below 1 is faster) the counters give how many routes each found and how
-// long they are on average over the pairs both found ("ours_len",
-// "boost_len", "len_ratio"). Boost is a benchmark-only dependency
-// (scripts/setup bench); the game never links it.
+// heuristic, stopped at the goal. The maze is searched twice: with goals
+// anywhere and with goals near the start.
+//
+// The two do not answer the same question. Our search is the greedy
+// depth-limited walk the characters use: from each place it tries the
+// neighbour nearest the goal first and gives up past 32 places, so it finds
+// fewer routes than A* (which searches the whole graph for the shortest one)
+// and the routes it finds are longer. That is how the game's path search is
+// meant to work, not a fault, so only the time of one search is compared
+// ("ours_us", "boost_us", "ratio" ours over Boost's: below 1 is faster);
+// "ours_found" says how many of the pairs our search answers, which tells how
+// much of its time goes to searches that give up. Boost is a benchmark-only
+// dependency (scripts/setup bench); the game never links it.
 #include "bench/SampleWorld.h"
 #include "bench/SegmentScenes.h"
 #include "base/Console.h"
@@ -149,17 +154,12 @@ double Since(std::chrono::steady_clock::time_point start) {
 }
 
 void Compare(benchmark::State& state, Searches& s) {
-    int oursFound = 0, boostFound = 0, both = 0;
-    double oursLength = 0, boostLength = 0;
+    // One untimed round over the pairs on each side first: it warms both, and
+    // counts the pairs our search answers.
+    int oursFound = 0;
     for (int i = 0; i < kPairs; ++i) {
-        const float ours = s.Ours(i), boost = s.Boost(i);
-        oursFound += ours >= 0;
-        boostFound += boost >= 0;
-        if (ours >= 0 && boost >= 0) {
-            ++both;
-            oursLength += ours;
-            boostLength += boost;
-        }
+        oursFound += s.Ours(i) >= 0;
+        s.Boost(i);
     }
 
     double oursTime = 0, boostTime = 0;
@@ -194,10 +194,6 @@ void Compare(benchmark::State& state, Searches& s) {
     state.counters["boost_us"] = boostTime * 1e6 / searches;
     state.counters["ratio"] = boostTime > 0 ? oursTime / boostTime : 0;
     state.counters["ours_found"] = oursFound;
-    state.counters["boost_found"] = boostFound;
-    state.counters["ours_len"] = both ? oursLength / both : 0;
-    state.counters["boost_len"] = both ? boostLength / both : 0;
-    state.counters["len_ratio"] = boostLength > 0 ? oursLength / boostLength : 0;
 }
 
 // ---- the sample world's graph, grown (or read back) at world entry ----

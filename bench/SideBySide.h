@@ -3,13 +3,22 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 
+// The processor time the work takes, every thread of the program counted,
+// rather than the wall clock: on a busy machine the program is set aside now
+// and then, and that must not be charged to whichever side happened to run.
+inline double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 inline double Seconds(const std::function<void()>& work) {
-    auto start = std::chrono::steady_clock::now();
+    const double start = ProcessSeconds();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ProcessSeconds() - start;
 }
 
 // Times our side of one iteration as the iteration's time and adds it to

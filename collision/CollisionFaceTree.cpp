@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kLeafFaces = 4;
+constexpr uint32_t kLeafFaces = 8;
 constexpr int kBins = 12;
 // Past this depth a node is cut in the middle of its faces, which bounds the
 // depth and so the search's stack.
@@ -156,14 +156,38 @@ const SubsetBox* SubsetOf(const MeshCollisionRecord& r, uint32_t face) {
 }
 
 // Whether the walk over the subset boxes would have tested this face at all: its
-// subset box must meet the segment, and its own box the segment's box.
-bool WalkTestsFace(const MeshCollisionRecord& r, uint32_t face, const Vec3& start, const Vec3& end,
-                   const Vec3& segMin, const Vec3& segMax) {
-    if (!BoxesOverlap(r.m_vFaceLocalMin[face], r.m_vFaceLocalMax[face], segMin, segMax)) return false;
-    const SubsetBox* box = SubsetOf(r, face);
-    return box && BoxesOverlap(box->vLocalMin, box->vLocalMax, segMin, segMax) &&
-           SegmentIntersectsBox(start, end, box->vLocalMin, box->vLocalMax);
-}
+// subset box must meet the segment, and its own box the segment's box. A search
+// asks this of each crossing that would become its best, often several times
+// for one subset; each subset's own test is made once per search.
+class WalkTests {
+public:
+    WalkTests(const MeshCollisionRecord& r, const Vec3& start, const Vec3& end)
+        : m_r(r), m_start(start), m_end(end), m_segMin(Minimize(start, end)), m_segMax(Maximize(start, end)) {}
+
+    bool Face(uint32_t face) {
+        if (!BoxesOverlap(m_r.m_vFaceLocalMin[face], m_r.m_vFaceLocalMax[face], m_segMin, m_segMax)) return false;
+        const SubsetBox* box = SubsetOf(m_r, face);
+        if (!box) return false;
+        const size_t index = size_t(box - m_r.m_SubsetBoxes.data());
+        if (index >= 64) return Subset(*box);
+        const uint64_t bit = uint64_t(1) << index;
+        if (!(m_known & bit)) {
+            m_known |= bit;
+            if (Subset(*box)) m_met |= bit;
+        }
+        return (m_met & bit) != 0;
+    }
+
+private:
+    bool Subset(const SubsetBox& box) const {
+        return BoxesOverlap(box.vLocalMin, box.vLocalMax, m_segMin, m_segMax) &&
+               SegmentIntersectsBox(m_start, m_end, box.vLocalMin, box.vLocalMax);
+    }
+
+    const MeshCollisionRecord& m_r;
+    const Vec3 m_start, m_end, m_segMin, m_segMax;
+    uint64_t m_known = 0, m_met = 0;   // by subset index, the first 64
+};
 
 }  // namespace
 
@@ -261,6 +285,14 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
     }
 }
 
+void CollisionFaceTree::Fetch(const Node& node) const {
+    if (node.count == 0) {
+        __builtin_prefetch(&m_Pairs[node.first]);
+    } else {
+        for (uint32_t i = node.first; i < node.first + node.count; ++i) __builtin_prefetch(&m_Faces[i]);
+    }
+}
+
 FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3& start, const Vec3& end,
                                         float length, float maxDistance) const {
     const SegmentSlabs slabs(start, end);
@@ -268,7 +300,7 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
     FaceCrossing best;
     float entry = 0;
     if (m_Faces.empty() || !slabs.Enters(m_Root.bounds, &entry)) return best;
-    const Vec3 segMin = Minimize(start, end), segMax = Maximize(start, end);
+    WalkTests walk(r, start, end);
     // Nothing entered past the best crossing, or past the distance the caller
     // can still use, can give the answer: a crossing never lies before the
     // entry into the grown box around its face.
@@ -290,6 +322,9 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
             float near = 0, far = 0;
             const bool hitA = slabs.Enters(pair.child[0].bounds, &near);
             const bool hitB = slabs.Enters(pair.child[1].bounds, &far);
+            // What each child opens is fetched while the other is looked at.
+            if (hitA) Fetch(pair.child[0]);
+            if (hitB) Fetch(pair.child[1]);
             // The nearer child goes on top so that it is opened first.
             if (hitA && hitB) {
                 const bool aFirst = near <= far;
@@ -308,7 +343,7 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
             float t = 0;
             if (!SegmentPreparedTriangleHit(start, end, f.tri, &point, &t)) continue;
             if (best.hit && (t > best.t || (t == best.t && f.index > best.face))) continue;
-            if (t * length > maxDistance || !WalkTestsFace(r, f.index, start, end, segMin, segMax)) continue;
+            if (t * length > maxDistance || !walk.Face(f.index)) continue;
             best = {true, f.index, t, point, r.m_vFaceLocalNormal[f.index]};
         }
     }

@@ -37,6 +37,11 @@ public:
     // meshes and segments whose numbers are too large for the tree's margins.
     static FaceCrossing WalkSubsets(const MeshCollisionRecord& r, const Vec3& start, const Vec3& end);
 
+    // Starts reading the top of the tree, for a search soon to come.
+    void Prefetch() const {
+        if (!m_Pairs.empty()) __builtin_prefetch(&m_Pairs[m_Root.count == 0 ? m_Root.first : 0]);
+    }
+
 private:
     // A box (bounds[0] min, bounds[1] max) grown by what the crossing test may
     // lose to rounding on the faces below it. An inner node (count 0) has its
@@ -54,6 +59,9 @@ private:
         PreparedTriangle tri;
         uint32_t index = 0;   // in the record's face order
     };
+
+    // Starts reading what a node opens: its children or its first faces.
+    void Fetch(const Node& node) const;
 
     Node m_Root;
     std::vector<NodePair> m_Pairs;

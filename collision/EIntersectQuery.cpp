@@ -27,6 +27,21 @@ namespace {
 constexpr int kObjectBoxTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}, {0, 7, 4}, {0, 3, 7},
                                             {1, 5, 6}, {1, 2, 6}, {0, 1, 5}, {0, 5, 4}, {3, 2, 6}, {3, 6, 7}};
 
+// SegmentTriangleHit's test on a corner triangle of the box, kept here inline:
+// the box's twelve triangles are tested one after another for every candidate,
+// and the same body (the normal from the edges, refused when each of its
+// components is within 0.0001 of zero, then the prepared crossing) gives the
+// same parameter to the bit without two calls per triangle.
+inline bool BoxTriangleHit(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec3& b, const Vec3& c, float* t) {
+    const Vec3 e1 = crossing::Sub(b, a), e2 = crossing::Sub(c, a);
+    const Vec3 n = crossing::CrossOf(e1, e2);
+    constexpr float kDegenerate = 0.0001f;
+    if (std::fabs(n.x) < kDegenerate && std::fabs(n.y) < kDegenerate && std::fabs(n.z) < kDegenerate) return false;
+    Vec3 point;
+    return crossing::CrossPrepared(
+        p0, p1, a, e1, e2, n, [&] { return crossing::EdgeDots(e1, e2); }, crossing::kParallel, &point, t);
+}
+
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool Filtered(const IntersectQuery& q, HOBJECT h) {
@@ -89,9 +104,8 @@ bool SegmentEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 c[8],
     float found[12];
     int n = 0;
     for (const auto& tri : kObjectBoxTriangles) {
-        Vec3 point;
         float t = 0;
-        if (!SegmentTriangleHit(start, end, c[tri[0]], c[tri[1]], c[tri[2]], &point, &t)) continue;
+        if (!BoxTriangleHit(start, end, c[tri[0]], c[tri[1]], c[tri[2]], &t)) continue;
         found[n++] = t;
         if (n == 2 && std::fabs(found[0] - found[1]) > 0.001f) {
             *entry = std::fmin(found[0], found[1]);
@@ -234,19 +248,49 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
     const bool singlePlayer = Multi.m_iNetMode == 0;
 
     // Broad phase over the entries along the segment, in table order, cheapest
-    // tests first.
+    // tests first: the bounds copied into the table, then what the object
+    // itself says (hidden, the caller's filter, its turned box).
     const unsigned gathered = GatherEntries(q.m_bCanSeeThru ? m_CanSeeThruTree : m_IntersectTree, count);
-    for (unsigned k = 0; k < gathered; ++k) {
-        const IntersectTableEntry& e = table[m_Gathered[k]];
-        if (!e.m_bUsed) continue;
+    auto boundsMet = [&](const IntersectTableEntry& e) {
+        if (!e.m_bUsed) return false;
         Vec3 nearest = m_vStart;
         if (lengthSq != 0) {
             const float t = Dot(e.m_vCenter - m_vStart, m_vDir) / lengthSq;
             nearest = t <= 0 ? m_vStart : t >= 1 ? m_vEnd : m_vStart + m_vDir * t;
         }
-        if (LengthSq(e.m_vCenter - nearest) > e.m_fRadiusSq) continue;
-        if (!BoxesOverlap(e.m_vMin, e.m_vMax, m_vSegMin, m_vSegMax)) continue;
-        if (!SegmentIntersectsBox(m_vStart, m_vEnd, e.m_vMin, e.m_vMax)) continue;
+        if (LengthSq(e.m_vCenter - nearest) > e.m_fRadiusSq) return false;
+        if (!BoxesOverlap(e.m_vMin, e.m_vMax, m_vSegMin, m_vSegMax)) return false;
+        return SegmentIntersectsBox(m_vStart, m_vEnd, e.m_vMin, e.m_vMax);
+    };
+    // Without a filter nothing can change the table while the query runs, so
+    // the bounds tests run over all the entries first and the objects that pass
+    // are fetched while the ones before them are tested: the objects lie apart
+    // in memory, and waiting on each in turn costs more than the tests. A filter
+    // may move or remove objects, so with one each entry is tested as it comes.
+    const bool filtered = q.m_pFilter && q.m_pFilter != DefaultIntersectFilter;
+    unsigned passed = gathered;
+    if (!filtered) {
+        passed = 0;
+        for (unsigned k = 0; k < gathered; ++k) {
+            const IntersectTableEntry& e = table[m_Gathered[k]];
+            if (!boundsMet(e)) continue;
+            m_Gathered[passed++] = m_Gathered[k];
+            __builtin_prefetch(&e.m_hObject->m_bOccluded);
+            __builtin_prefetch(&e.m_hObject->pObject);
+        }
+    }
+    for (unsigned k = 0; k < passed; ++k) {
+        const IntersectTableEntry& e = table[m_Gathered[k]];
+        if (filtered ? !boundsMet(e) : !e.m_bUsed) continue;
+        if (!filtered && k + 1 < passed) {
+            // The next object's turned box, read below once this one is done.
+            const ObjectSlot* next = table[m_Gathered[k + 1]].m_hObject;
+            if (next->m_nType == OT_MESH && next->pObject) {
+                const char* corners = reinterpret_cast<const char*>(static_cast<const EMesh*>(next->pObject)->m_vWorldCorners);
+                __builtin_prefetch(corners);
+                __builtin_prefetch(corners + sizeof(Vec3) * 8 - 1);
+            }
+        }
         const HOBJECT h = e.m_hObject;
         if (singlePlayer && h->m_bOccluded && !q.m_bTestHidden) continue;
         if (Filtered(q, h)) continue;
@@ -255,6 +299,15 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
         if (!mesh || !SegmentEntersObjectBox(m_vStart, m_vEnd, mesh->m_vWorldCorners, &entry)) continue;
         m_Candidates[m_iNumCandidates++] = {entry, h, 0};
     }
+
+    // Each candidate's record and the top of its face tree lie apart in memory:
+    // they are all asked for before the first is searched, so that the waits
+    // overlap. Nothing runs between here and the searches that could change them.
+    for (unsigned i = 0; i < m_iNumCandidates; ++i)
+        if (const MeshCollisionRecord* r = CollisionMgr.GetRecord(m_Candidates[i].m_hObject)) {
+            __builtin_prefetch(&r->m_mInvWorld);
+            if (r->m_pFaceTree) r->m_pFaceTree->Prefetch();
+        }
 
     // Nearest box first; stop once the best hit lies before every box left.
     for (unsigned round = 0; round < m_iNumCandidates; ++round) {

@@ -307,8 +307,17 @@ unsigned IntersectObjectTree::Gather(const SegmentSlabs& segment, uint16_t* out)
             out[found++] = uint16_t(n.entry);
             continue;
         }
-        for (int32_t c : n.child)
-            if (segment.Enters(m_Nodes[c].bounds, &entry)) stack[top++] = c;
+        for (int32_t c : n.child) {
+            const Node& child = m_Nodes[c];
+            if (!segment.Enters(child.bounds, &entry)) continue;
+            stack[top++] = c;
+            // Its children's boxes are read when it comes off the stack: they
+            // are fetched meanwhile (the nodes lie apart in memory).
+            if (child.height > 0) {
+                __builtin_prefetch(&m_Nodes[child.child[0]]);
+                __builtin_prefetch(&m_Nodes[child.child[1]]);
+            }
+        }
     }
     return found;
 }

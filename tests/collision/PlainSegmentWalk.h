@@ -3,6 +3,7 @@
 // and the filter, candidates nearest box first, and in each mesh every subset
 // box in order. The query must give its answers exactly, to the bit.
 #pragma once
+#include "base/Geometry.h"
 #include "collision/CollisionCommon.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
@@ -25,6 +26,46 @@ struct PlainMeshAnswer {
     float distance = 0;
     Vec3 point, normal;   // world space; the normal unit
 };
+
+// Where a segment enters a mesh's turned box, as the query has always found it:
+// the six face planes, then the box's twelve triangles in order through
+// SegmentTriangleHit until two crossings lie apart.
+inline bool PlainEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 c[8], float* entry) {
+    static constexpr int kTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}, {0, 7, 4}, {0, 3, 7},
+                                              {1, 5, 6}, {1, 2, 6}, {0, 1, 5}, {0, 5, 4}, {3, 2, 6}, {3, 6, 7}};
+    const Vec3 e = c[0] - c[4], f = c[0] - c[1], g = c[0] - c[3];
+    const Vec3 dirs[6] = {e, -e, f, -f, g, -g};
+    const Vec3* points[6] = {&c[0], &c[4], &c[0], &c[1], &c[0], &c[3]};
+    bool startOut = false, endOut = false;
+    for (int i = 0; i < 6; ++i) {
+        const bool s = Dot(dirs[i], start - *points[i]) > 0;
+        const bool t = Dot(dirs[i], end - *points[i]) > 0;
+        if (s && t) return false;
+        startOut |= s;
+        endOut |= t;
+    }
+    if (!startOut && !endOut) {
+        *entry = 0;
+        return true;
+    }
+    float found[12];
+    int n = 0;
+    for (const auto& tri : kTriangles) {
+        Vec3 point;
+        float t = 0;
+        if (!SegmentTriangleHit(start, end, c[tri[0]], c[tri[1]], c[tri[2]], &point, &t)) continue;
+        found[n++] = t;
+        if (n == 2 && std::fabs(found[0] - found[1]) > 0.001f) {
+            *entry = std::fmin(found[0], found[1]);
+            return true;
+        }
+    }
+    if (n == 0) return false;
+    float smallest = found[0];
+    for (int i = 1; i < n; ++i) smallest = std::fmin(smallest, found[i]);
+    *entry = (startOut && !endOut) || (startOut && endOut && n >= 3) ? smallest : 0;
+    return true;
+}
 
 inline PlainMeshAnswer PlainMeshWalk(const IntersectQuery& q) {
     PlainMeshAnswer best;
@@ -60,7 +101,7 @@ inline PlainMeshAnswer PlainMeshWalk(const IntersectQuery& q) {
         if (q.m_pFilter && q.m_pFilter != DefaultIntersectFilter && !q.m_pFilter(h, q.m_hUser)) continue;
         const EMesh* mesh = CollisionMeshOf(h);
         float entry = 0;
-        if (!mesh || !SegmentEntersObjectBox(start, end, mesh->m_vWorldCorners, &entry)) continue;
+        if (!mesh || !PlainEntersObjectBox(start, end, mesh->m_vWorldCorners, &entry)) continue;
         candidates.push_back({entry, h, false});
     }
 

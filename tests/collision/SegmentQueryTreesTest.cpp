@@ -4,6 +4,8 @@
 // the tables changing under the trees.
 #include "tests/collision/CollisionTestSupport.h"
 
+#include <array>
+#include <bit>
 #include <functional>
 
 using namespace coltest;
@@ -163,6 +165,17 @@ TEST(SegmentQueryTrees, SegmentsOverTestMeshesGetThePlainWalksAnswers) {
          },
          {-40, -20, -40},
          {440, 120, 440}},
+        {"tiles",
+         // Ground laid as tiles edge to edge, as levels are built: a segment
+         // meets several meshes' boxes, and crossings on a shared edge lie at
+         // one distance in two meshes.
+         [](CollisionScene& scene) {
+             MakeTerrain("tile", 12, {100, 188});
+             for (int x = 0; x < 4; ++x)
+                 for (int z = 0; z < 4; ++z) scene.AddMesh("tile", {float(x) * 120, 0, float(z) * 120});
+         },
+         {-20, -40, -20},
+         {500, 120, 500}},
         {"awkward",
          [](CollisionScene& scene) {
              MakeAwkward("awkward");
@@ -409,6 +422,54 @@ TEST(SegmentQueryTrees, NumbersTooLargeForTheTreesStillGetTheWalksAnswers) {
         EXPECT_EQ(q.Run(), r.object != nullptr);
         EXPECT_EQ(q.r.m_hObject, r.object);
     }
+}
+
+// Where a segment enters a turned box decides the order the meshes are
+// searched in, so the query's own test must give the plain test's answers to
+// the bit: boxes turned, tilted, stretched, flattened to a plane or a line, and
+// segments through them, along their faces, from inside and past them.
+TEST(SegmentQueryTrees, BoxEntryMatchesThePlainTestToTheBit) {
+    Sequence s(99);
+    std::vector<std::array<Vec3, 8>> boxes;
+    for (int i = 0; i < 300; ++i) {
+        Vec3 half{s.Next(0.5f, 60), s.Next(0.5f, 60), s.Next(0.5f, 60)};
+        if (i % 10 == 1) half.y = 0;                // a plane
+        if (i % 10 == 2) half.x = half.z = 0;       // a line
+        if (i % 10 == 3) half = {1e-5f, 1e-5f, 1e-5f};   // a point: every triangle degenerate
+        if (i % 10 == 4) half = half * 2e-4f;             // near the degenerate triangles' bound
+        const Vec3 lo = -half, hi = half;
+        std::array<Vec3, 8> corners;
+        BoxCorners(lo, hi, corners.data());
+        const Mat4 turn = MatrixRotationYawPitchRoll(s.Next(0, kTwoPi), s.Next(-1, 1), i % 3 == 0 ? 0.0f : s.Next(-1, 1));
+        const Vec3 at{s.Next(-200, 200), s.Next(-50, 50), s.Next(-200, 200)};
+        for (Vec3& c : corners) c = TransformPoint(c, turn) + at;
+        boxes.push_back(corners);
+    }
+    int compared = 0, entered = 0;
+    for (const auto& box : boxes) {
+        const Vec3 middle = (box[0] + box[6]) * 0.5f;
+        for (int k = 0; k < 40; ++k) {
+            Vec3 from{s.Next(-300, 300), s.Next(-100, 100), s.Next(-300, 300)};
+            Vec3 to = k % 4 == 0 ? middle : Vec3{s.Next(-300, 300), s.Next(-100, 100), s.Next(-300, 300)};
+            if (k % 8 == 1) from = middle;                                 // from inside
+            if (k % 8 == 2) to = from + (box[1] - box[0]) * 3.0f;          // along a face's edge
+            if (k % 8 == 3) from = box[0], to = box[6];                    // corner to corner
+            if (k % 8 == 5) to = from;                                     // a point
+            float plainEntry = -1, entry = -2;
+            const bool plain = PlainEntersObjectBox(from, to, box.data(), &plainEntry);
+            const bool ours = SegmentEntersObjectBox(from, to, box.data(), &entry);
+            ASSERT_EQ(ours, plain) << "box " << &box - boxes.data() << " segment " << k;
+            if (plain) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(entry), std::bit_cast<uint32_t>(plainEntry))
+                    << "box " << &box - boxes.data() << " segment " << k;
+                entered += entry > 0 ? 1 : 0;
+            }
+            ++compared;
+        }
+    }
+    // Both kinds of answer are common, so both are compared.
+    EXPECT_GT(entered, compared / 10);
+    EXPECT_LT(entered, compared * 9 / 10);
 }
 
 }  // namespace
