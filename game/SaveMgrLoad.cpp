@@ -281,6 +281,11 @@ bool SaveMgr::Load(const char* name) {
         Panel.m_fFade = 1.0f;
         Panel.m_bLetterbox = false;
         Panel.m_bMissionLost = false;
+        // The saved latches of the quick keys would take a key still held from
+        // before the load (the one that asked for it) as a new press once the
+        // player's input resumes, and load again and again while it is held.
+        Player.m_bQuickLoadKey = CmdMgr.IsActionDown(CPlayer::kActionQuickLoad, 0);
+        Player.m_bQuickSaveKey = CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0);
     } else {
         Panel.m_fFade = before.fade;
         Panel.m_bLetterbox = before.letterbox;
