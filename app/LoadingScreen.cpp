@@ -6,6 +6,7 @@
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 #include "engine/Debug.h"
+#include "engine/LoadTimes.h"
 #include "game/CMainGame.h"
 #include "multi/CMulti.h"
 #include "platform/Clock.h"
@@ -36,6 +37,7 @@ void LoadingScreen::Begin(const char* worldFile) {
     // A world switched to while the last one was still loading: its block
     // ends here, so nothing of it stays on the screen or in memory.
     if (m_bActive) End();
+    loadtimes::Step step(loadtimes::Part::kLoadingScreen);
     m_nExpectedMeshes = m_nLoadedMeshes = 0;
     m_nTotal = kReservedUnits;
     m_nDone = 0;
@@ -154,6 +156,7 @@ void LoadingScreen::Render() {
     m_fLastDrawTime = now;
     m_iPicture = m_iPicture >= kPictures - 1 ? 0 : m_iPicture + 1;
     if (!d) return;
+    loadtimes::Step step(loadtimes::Part::kLoadingScreen);
     LoadPictureOnce(m_iPicture);
 
     d->Clear(kClearTarget | kClearZBuffer, 0xFF000000, 1.0f, 0);

@@ -12,6 +12,7 @@
 #include "audio/SoundFiles.h"
 #include "audio/WaveFile.h"
 #include "engine/EEngine.h"
+#include "engine/LoadTimes.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "world/GameAI.h"
@@ -202,6 +203,7 @@ bool CSoundMgr::ResolveName(const char* file, char (&out)[strSound::kNameSize]) 
 
 strSound* CSoundMgr::LoadSound(const char* file, uint32_t flags) {
     if (!SoundAllowed()) return nullptr;
+    loadtimes::Step step(loadtimes::Part::kSounds);
     ReleaseFinishedSounds();
     if (!m_pDS || !file || !*file) return nullptr;
 

@@ -9,6 +9,7 @@
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
+#include "engine/LoadTimes.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -260,6 +261,7 @@ void CacheReader::Line(const char* line) {
 
 void CPathMgr::LoadPaths() {
     NoteCall("CPathMgr::LoadPaths");
+    loadtimes::Step step(loadtimes::Part::kNavigation);
     // What stands on the graph now stands on the same places of the new one.
     const std::vector<strGraphRef> held = KeepHeldPointers();
     FreePaths();

@@ -2,6 +2,7 @@
 // respawner names its description at world load, and the description's model
 // goes into a hidden object far out of the world while its voice set is read.
 #include "characters/CPostacMgr.h"
+#include "engine/LoadTimes.h"
 
 #include "base/Console.h"
 #include "base/GameSettings.h"
@@ -41,6 +42,7 @@ void CPostacMgr::VoiceFolder(int32_t soundCategory, bool altVoices, char* folder
 void CPostacMgr::PrecacheDescription(const char* name) {
     NoteCall("CPostacMgr::PrecacheDescription");
     if (!name || !*name) return;
+    loadtimes::Step step(loadtimes::Part::kCharacters);
     // The loading screen counts every request, also those that load nothing.
     Console.AddLoadingProgress(1);
     strPostacDsc* description = FindDescription(name);

@@ -19,6 +19,7 @@
 #include "engine/EProjector.h"
 #include "engine/Env.h"
 #include "engine/FocusMgr.h"
+#include "engine/LoadTimes.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
 #include "multi/CMulti.h"
@@ -395,6 +396,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     Console.BeginLoadingBlock(name);
 
     TraceTechs("before WorldMgr.LoadWorld");
+    loadtimes::Step step(loadtimes::Part::kWorldFile);
     if (!WorldMgr.LoadWorld(name)) {
         TraceTechs("returning false");
         m_bSwitchingWorld = false;

@@ -11,6 +11,7 @@
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
 #include "engine/EEngine.h"
+#include "engine/LoadTimes.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -209,6 +210,7 @@ void EEngineObject::DeleteRespawnerData() {
 
 void EEngineObject::ReadRespawnerData() {
     NoteCall("EEngineObject::ReadRespawnerData");
+    loadtimes::Step step(loadtimes::Part::kNavigation);
     const double start = plat::PerfSeconds();
     std::string path;
     FILE* f = CachePath(path) ? plat::OpenFile(path, "rb") : nullptr;

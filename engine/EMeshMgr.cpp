@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "engine/LoadTimes.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -144,6 +145,7 @@ int EMeshMgr::AddMesh(const char* path) {
 // ---- choosing the source -----------------------------------------------------
 
 bool EMeshMgr::ReadMeshFromFile(strmesh* record, const char* path) {
+    loadtimes::Step step(loadtimes::Part::kMeshes);
     // Everything built from the path uses its lower-case form. The caller's own
     // text is left as it is: it may be a descriptor that others still read.
     std::string lower = Lowered(path);

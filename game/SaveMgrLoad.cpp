@@ -18,6 +18,7 @@
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
+#include "engine/LoadTimes.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
@@ -223,6 +224,7 @@ bool SaveMgr::Load(const char* name) {
         before.fade = Panel.m_fFade;
         const MouseStats trailerMouse = m_MouseStats;
         m_MouseStats = Mouse.m_Current;
+        loadtimes::Step step(loadtimes::Part::kRunningKept);
         const bool kept = before.stream && WriteSaveStream(before.stream, name, false, nullptr);
         m_MouseStats = trailerMouse;
         if (!kept) {
@@ -234,7 +236,11 @@ bool SaveMgr::Load(const char* name) {
         }
     }
 
-    const bool loaded = savefile::LoadBlocks(f, header);
+    bool loaded = false;
+    {
+        loadtimes::Step step(loadtimes::Part::kSaveRead);
+        loaded = savefile::LoadBlocks(f, header);
+    }
     std::fclose(f);
     if (loaded) {
         if (!Menu.IsOn()) savefile::ShowMessage(">S15");
@@ -275,6 +281,11 @@ bool SaveMgr::Load(const char* name) {
         Panel.m_fFade = 1.0f;
         Panel.m_bLetterbox = false;
         Panel.m_bMissionLost = false;
+        // The saved latches of the quick keys would take a key still held from
+        // before the load (the one that asked for it) as a new press once the
+        // player's input resumes, and load again and again while it is held.
+        Player.m_bQuickLoadKey = CmdMgr.IsActionDown(CPlayer::kActionQuickLoad, 0);
+        Player.m_bQuickSaveKey = CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0);
     } else {
         Panel.m_fFade = before.fade;
         Panel.m_bLetterbox = before.letterbox;
@@ -286,6 +297,7 @@ bool SaveMgr::Load(const char* name) {
 void SaveMgr::DrawLoadingFrame(const char* picture) {
     plat::gfx::Device* d = g_pD3DInterface;
     if (!d) return;
+    loadtimes::Step step(loadtimes::Part::kLoadingScreen);
     ESurface screen;
     const int width = GameSettings.screenwidth, height = GameSettings.screenheight;
     if (picture) {

@@ -9,6 +9,7 @@
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
+#include "engine/LoadTimes.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -193,6 +194,7 @@ strtexture* ERenderer::CreateTexture(const char* requested, bool cube) {
 void ERenderer::LoadTextureFile(strtexture* t, const strtexturepaths* desc, const char* file, bool cube,
                                 bool tgaRequested) {
     using namespace plat::gfx;
+    loadtimes::Step step(loadtimes::Part::kTextures);
     bool lowResolution = GameSettings.m_bLowTextures && !(desc && desc->m_bPriority);
     TextureFileOptions options;
     // Only these two loads took the level skip; a .tga request keeps its full

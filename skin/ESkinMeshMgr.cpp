@@ -5,6 +5,7 @@
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 #include "skin/ESkinMesh.h"
+#include "engine/LoadTimes.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/SkinnedVertex.h"
 
@@ -25,6 +26,7 @@ void ESkinMeshMgr::Init() {
 
 bool ESkinMeshMgr::LoadSkinMesh(const char* file, ESkinMesh* instance) {
     if (!file || !instance) return false;
+    loadtimes::Step step(loadtimes::Part::kCharacters);
     m_pCurrentInstance = instance;
     m_pCurrentBase = nullptr;
     bool loaded = false;

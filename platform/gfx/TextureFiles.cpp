@@ -4,8 +4,12 @@
 #include "platform/Bytes.h"
 #include "platform/gfx/Backend.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <mutex>
 
 namespace plat::gfx {
 
@@ -108,16 +112,59 @@ Result CreateCubeTextureFromFile(Device& device, std::string_view name, const Te
     return CreateCubeTextureFromImage(device, img, options.pool, out);
 }
 
-Result LoadSurfaceFromFile(Surface* dest, std::string_view name, uint32_t colorKey, ImageInfo* info) {
-    if (!dest || dest->GetRole() != Surface::Role::Offscreen) return Result::InvalidCall;
+namespace {
+
+// Pictures already scaled into a surface's shape, kept by the bytes of their
+// file: the loading screen shows the same level pictures at every load, and
+// the picture of the automatic save comes back at every death. A file read
+// again with other bytes (another data tree, a new save) is scaled afresh.
+struct ScaledPicture {
+    std::vector<uint8_t> file;
+    uint32_t width = 0, height = 0, colorKey = 0;
+    Format format = Format::Unknown;
+    ImageInfo info;
+    std::vector<uint8_t> rows;   // width x bytes per pixel each, one after another
+    size_t Bytes() const { return file.size() + rows.size(); }
+};
+
+constexpr size_t kScaledPicturesBytes = size_t(64) << 20;   // some eight screen-sized pictures and their files
+
+std::mutex g_scaledLock;
+std::list<ScaledPicture> g_scaled;   // the most recently used first
+size_t g_scaledBytes = 0;
+
+const ScaledPicture* FindScaled(const std::vector<uint8_t>& file, const SurfaceDesc& d, uint32_t colorKey) {
+    for (auto it = g_scaled.begin(); it != g_scaled.end(); ++it) {
+        if (it->width != d.width || it->height != d.height || it->format != d.format || it->colorKey != colorKey ||
+            it->file != file)
+            continue;
+        g_scaled.splice(g_scaled.begin(), g_scaled, it);
+        return &g_scaled.front();
+    }
+    return nullptr;
+}
+
+void KeepScaled(ScaledPicture&& picture) {
+    if (picture.Bytes() > kScaledPicturesBytes) return;
+    g_scaledBytes += picture.Bytes();
+    g_scaled.push_front(std::move(picture));
+    while (g_scaledBytes > kScaledPicturesBytes) {
+        g_scaledBytes -= g_scaled.back().Bytes();
+        g_scaled.pop_back();
+    }
+}
+
+// The picture decoded, scaled to the surface and keyed: the rows as the
+// surface takes them.
+Result ScalePicture(const std::vector<uint8_t>& bytes, std::string_view name, const SurfaceDesc& d, uint32_t colorKey,
+                    ImageInfo* info, std::vector<uint8_t>& rows) {
     Image file;
-    if (!LoadImageFile(name, file)) return Result::Fail;
+    if (!LoadImageMemory(bytes.data(), bytes.size(), name, file)) return Result::Fail;
     if (info) *info = ImageInfo{file.fileWidth, file.fileHeight, file.fileLevels, file.format, file.fileType};
     // Decompressed in place: an 8-bit picture, the usual case, stays as it is
     // instead of being copied whole.
     Image& img = file;
     if (!DecompressImage(file, img)) return Result::InvalidCall;
-    const SurfaceDesc& d = dest->GetDesc();
     if (img.width != d.width || img.height != d.height || img.levels != 1 || img.faces != 1) {
         Image scaled;
         if (!ResizeImage(img, d.width, d.height, scaled)) return Result::InvalidCall;
@@ -128,16 +175,54 @@ Result LoadSurfaceFromFile(Surface* dest, std::string_view name, uint32_t colorK
         img.format = ImageFormat::A8R8G8B8;
         ApplyColorKey(img, colorKey);
     }
-    LockedRect lr;
-    if (Result r = dest->LockRect(lr, nullptr, 0); !Succeeded(r)) return r;
-    uint32_t bpp = BytesPerPixel(d.format);
+    const uint32_t bpp = BytesPerPixel(d.format);
+    const size_t rowBytes = size_t(d.width) * bpp;
+    rows.resize(rowBytes * d.height);
     const ImageSurface& s = img.Surface(0, 0);
     for (uint32_t y = 0; y < d.height; ++y) {
         const uint8_t* src = img.Data(0, 0) + size_t(y) * s.rowPitch;
-        auto* dst = static_cast<uint8_t*>(lr.bits) + size_t(y) * size_t(lr.pitch);
-        for (uint32_t x = 0; x < d.width; ++x) {
-            ArgbToPixel(d.format, LoadU32(src + x * 4), dst + size_t(x) * bpp);
+        uint8_t* dst = rows.data() + size_t(y) * rowBytes;
+        for (uint32_t x = 0; x < d.width; ++x) ArgbToPixel(d.format, LoadU32(src + x * 4), dst + size_t(x) * bpp);
+    }
+    return Result::Ok;
+}
+
+} // namespace
+
+Result LoadSurfaceFromFile(Surface* dest, std::string_view name, uint32_t colorKey, ImageInfo* info) {
+    if (!dest || dest->GetRole() != Surface::Role::Offscreen) return Result::InvalidCall;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(name, bytes)) {
+        // The loader says what is wrong with the file, in its usual words.
+        Image none;
+        LoadImageFile(name, none);
+        return Result::Fail;
+    }
+    const SurfaceDesc& d = dest->GetDesc();
+    const size_t rowBytes = size_t(d.width) * BytesPerPixel(d.format);
+    std::lock_guard<std::mutex> hold(g_scaledLock);
+    ScaledPicture made;
+    const ScaledPicture* picture = FindScaled(bytes, d, colorKey);
+    if (!picture) {
+        if (Result r = ScalePicture(bytes, name, d, colorKey, &made.info, made.rows); !Succeeded(r)) {
+            if (info && r != Result::Fail) *info = made.info;
+            return r;
         }
+        picture = &made;
+    }
+    if (info) *info = picture->info;
+    LockedRect lr;
+    if (Result r = dest->LockRect(lr, nullptr, 0); !Succeeded(r)) return r;
+    for (uint32_t y = 0; y < d.height; ++y)
+        std::memcpy(static_cast<uint8_t*>(lr.bits) + size_t(y) * size_t(lr.pitch),
+                    picture->rows.data() + size_t(y) * rowBytes, rowBytes);
+    if (picture == &made) {
+        made.file = std::move(bytes);
+        made.width = d.width;
+        made.height = d.height;
+        made.format = d.format;
+        made.colorKey = colorKey;
+        KeepScaled(std::move(made));
     }
     return dest->UnlockRect();
 }

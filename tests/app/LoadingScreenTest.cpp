@@ -5,8 +5,12 @@
 #include "engine/EMesh.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
+#include "platform/Bytes.h"
 #include "platform/Clock.h"
+#include "platform/gfx/Backend.h"
+#include "platform/image/Image.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/TempTree.h"
 #include "world/GameAI.h"
 
 #include <algorithm>
@@ -271,6 +275,78 @@ TEST_F(LoadingScreenTest, LevelPicturesAreLoadedAtScreenSizeWhenFirstShown) {
     for (int i = 0; i < LoadingScreen::kPictures; ++i) EXPECT_EQ(Screen().GetPicture(i).GetSurface(), nullptr);
     EXPECT_EQ(Screen().GetFrameBuffer(), nullptr);
     EXPECT_FALSE(Screen().GetBar().IsCreated());
+}
+
+// The pixels of the picture a block shows first.
+std::vector<uint32_t> FirstPicture(Device& device, const LoadingScreen& screen) {
+    std::vector<uint32_t> px;
+    const Surface* s = screen.GetPicture(0).GetSurface();
+    if (s) EXPECT_EQ(device.ReadSurface(const_cast<Surface*>(s), px), Result::Ok);
+    return px;
+}
+
+// A load shows the level's pictures again; the second block's come from what
+// the first one scaled, and they are the pixels a fresh read and scaling of
+// the sample data's loading picture gives.
+TEST_F(LoadingScreenTest, PicturesShownAgainAreThoseOfAFreshRead) {
+    GameSettings.screenwidth = 640;
+    GameSettings.screenheight = 480;
+    const std::string sample = test::ReadWholeFile(std::filesystem::path(ZORV_SOURCE_DATA_DIR) / "misc/briefing/2.bmp");
+    ASSERT_FALSE(sample.empty()) << "the build draws the sample loading pictures";
+    tree.Write("misc/briefing/2.bmp", sample);
+    strai level;
+    for (auto& name : level.loadingPictures) std::snprintf(name, sizeof name, "%s", "misc\\briefing\\2.bmp");
+    GameAI.m_pCurrentLevel = &level;
+    WriteWorld("worlds/a.w", 1);
+
+    plat::Image file, scaled;
+    ASSERT_TRUE(plat::LoadImageFile("misc\\briefing\\2.bmp", file));
+    ASSERT_TRUE(plat::ResizeImage(file, 640, 480, scaled));
+    std::vector<uint32_t> fresh;
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) {
+            uint8_t pixel[4];
+            plat::gfx::ArgbToPixel(Format::X8R8G8B8, plat::LoadU32(scaled.Data(0, 0) + y * scaled.Surface(0, 0).rowPitch + x * 4),
+                                   pixel);
+            fresh.push_back(plat::LoadU32(pixel));
+        }
+
+    for (int block = 0; block < 3; ++block) {
+        Console.BeginLoadingBlock("worlds/a.w");
+        const std::vector<uint32_t> shown = FirstPicture(*device, Screen());
+        ASSERT_EQ(shown.size(), fresh.size()) << block;
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differing += (shown[i] & 0xFFFFFF) != (fresh[i] & 0xFFFFFF);
+        EXPECT_EQ(differing, 0u) << "block " << block;
+        EXPECT_EQ(Screen().GetPicture(0).GetImageInfo().width, 512u) << "the file's own size, as read";
+        Console.EndLoadingBlock();
+    }
+}
+
+// A picture file changed between two loads, its name and size the same, is
+// shown as it is now; so is one at another screen size.
+TEST_F(LoadingScreenTest, APictureChangedBetweenLoadsIsReadAgain) {
+    GameSettings.screenwidth = 64;
+    GameSettings.screenheight = 48;
+    strai level;
+    for (auto& name : level.loadingPictures) std::snprintf(name, sizeof name, "%s", "misc\\load.tga");
+    GameAI.m_pCurrentLevel = &level;
+    WriteWorld("worlds/a.w", 1);
+    struct Case {
+        uint32_t argb;
+        int width, height;
+    };
+    for (const Case c : {Case{0xFF208040, 64, 48}, Case{0xFF802040, 64, 48}, Case{0xFF802040, 32, 24},
+                         Case{0xFF208040, 64, 48}}) {
+        tree.WriteTga("misc/load.tga", 16, 12, c.argb);
+        GameSettings.screenwidth = c.width;
+        GameSettings.screenheight = c.height;
+        Console.BeginLoadingBlock("worlds/a.w");
+        const std::vector<uint32_t> shown = FirstPicture(*device, Screen());
+        ASSERT_EQ(shown.size(), size_t(c.width) * size_t(c.height));
+        EXPECT_EQ(shown[shown.size() / 2] & 0xFFFFFF, c.argb & 0xFFFFFF) << std::hex << c.argb;
+        Console.EndLoadingBlock();
+    }
 }
 
 TEST_F(LoadingScreenTest, WhenNothingIsDrawn) {

@@ -118,4 +118,17 @@ TEST(LoadingWaitSceneAfter, OnceTheSetUpIsDoneTheWorldIsDrawnAgain) {
     EXPECT_EQ(test::ValueOf(player.front(), "dead"), "0");
 }
 
+// F9 held down for six seconds, well past the point where the player's keys
+// are taken again (some fifty frames into the set-up steps), is one press:
+// the game loads once and is back, not loading again every two seconds
+// while the key stays down (the last of those loads would still run).
+TEST(LoadingWaitSceneAfter, AQuickLoadKeyHeldThroughTheLoadLoadsOnce) {
+    const std::vector<std::string> held = {"--hold", "quicksave:0.1@0.4", "--hold", "quickload:6@1.6"};
+    const LoadRun run = RunLoad({"QuickLoadHeld", held, kAfterQuickLoad});
+    ASSERT_EQ(run.outcome.status, 0) << run.outcome.err;
+    ASSERT_FALSE(run.loading.empty()) << run.outcome.out;
+    EXPECT_EQ(Reported(run.loading, "active"), 0) << run.outcome.out;
+    EXPECT_EQ(Reported(run.loading, "ready"), 1) << "loaded again while the key was held: " << run.outcome.out;
+}
+
 }   // namespace
