@@ -73,6 +73,13 @@ void FirstClear(Device& d) {
     d.Clear(flags, kFirstClearColour, 1.0f, 0);
 }
 
+// A surface the chain's last step may draw into in place of the full-size
+// targets: 8-bit channels like theirs (alpha or none).
+bool HoldsTargetPixels(const Surface& s) {
+    const Format f = s.GetDesc().format;
+    return f == Format::A8R8G8B8 || f == Format::X8R8G8B8;
+}
+
 } // namespace
 
 // ---- Life cycle -------------------------------------------------------------------------
@@ -484,19 +491,30 @@ void EPostProcess::Render() {
         DrawStep(m_pBloomSurf[1].Get(), m_hBloomVertical);
     }
     Stretch(m_pBloomSurf[1].Get(), m_pBloomSurf2.Get());
+
+    // A frame that does not blend with the previous one keeps no picture for
+    // the next: its last step draws straight into the back buffer when that
+    // holds 8-bit channels like the targets, which gives the very pixels the
+    // copies through the full-size targets and the final step would.
+    const bool direct = !m_bMotionBlur && HoldsTargetPixels(*backBuffer);
+    const bool depthOfField = GameSettings.m_bDepthOfField;
     e.SetTexture(m_hSceneColor, m_pMainTex.Get());
     e.SetTexture(m_hBloomBlur, m_pBloomTex2.Get());
-    DrawStep(m_pTargetSurf.Get(), m_hCombine);
+    DrawStep(direct && !depthOfField ? backBuffer.Get() : m_pTargetSurf.Get(), m_hCombine);
 
     // Depth of field into the second full-size target (or the picture as it is).
-    if (GameSettings.m_bDepthOfField) {
+    if (depthOfField) {
         e.SetTexture(m_hSceneColor, m_pTargetTex.Get());
         e.SetTexture(m_hBlurDepth, m_pDepthTex.Get());
         e.SetFloat(m_hMaxCoC, m_fCoCSize / 2.0f);
-        DrawStep(m_pBloomSurf2.Get(), m_hFilterDoF);
-    } else {
-        Stretch(m_pTargetSurf.Get(), m_pBloomSurf2.Get());
+        DrawStep(direct ? backBuffer.Get() : m_pBloomSurf2.Get(), m_hFilterDoF);
     }
+    if (direct) {
+        m_bHistoryValid = false;
+        m_bSceneCleared = true;
+        return;
+    }
+    if (!depthOfField) Stretch(m_pTargetSurf.Get(), m_pBloomSurf2.Get());
 
     // Motion blur: blended with the previous frame's picture, which is kept.
     // A blur period starts from the current picture, so its first frame shows

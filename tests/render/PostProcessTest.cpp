@@ -37,7 +37,8 @@ int ConsoleCount(const std::string& text) {
 class PostProcessTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 800, kHeight = 600;
-    PostProcessTest() : device(kWidth, kHeight), scene(device.device.get()) {
+    explicit PostProcessTest(gfx::Format backBuffer = gfx::Format::X8R8G8B8)
+        : device(kWidth, kHeight, backBuffer), scene(device.device.get()) {
         scene.tree.Write("fx/dof.fx", SourceDataFile("fx/dof.fx"));
         GameSettings.screenwidth = int32_t(kWidth);
         GameSettings.screenheight = int32_t(kHeight);
@@ -287,15 +288,13 @@ TEST_F(PostProcessTest, ChainRunsBloomDepthOfFieldAndToScreenThroughItsTargets) 
         "Bloom0", "BloomHorizontal", "draw", "Bloom1", "BloomVertical", "draw",
         "Bloom0", "BloomHorizontal", "draw", "Bloom1", "BloomVertical", "draw",
         "StretchRect Bloom1 Bloom2", "Target", "Combine", "draw",
-        "Bloom2", "FilterDoF", "draw",
-        "StretchRect Bloom2 Target",                         // no motion blur this frame
-        "backbuffer", "ToScreen", "draw",
+        "backbuffer", "FilterDoF", "draw",                   // no motion blur: straight to the screen
     };
     EXPECT_EQ(events, expected);
 
     // What each step reads: its scene picture is the first texture of the effect.
     const std::vector<DrawState> draws = StatesAtDraws(Log());
-    ASSERT_EQ(draws.size(), 10u);
+    ASSERT_EQ(draws.size(), 9u);
     auto read = [&](size_t draw) { return StateOf(draws[draw], "SetTexture 0"); };
     const std::string main = "texture#" + std::to_string(PostProcess.m_pMainTex->Id());
     EXPECT_EQ(read(0), main);
@@ -303,22 +302,45 @@ TEST_F(PostProcessTest, ChainRunsBloomDepthOfFieldAndToScreenThroughItsTargets) 
     EXPECT_EQ(read(2), "texture#" + std::to_string(PostProcess.m_pBloomTex[0]->Id()));
     EXPECT_EQ(read(7), main);   // Combine: the scene and the blur
     EXPECT_EQ(read(8), "texture#" + std::to_string(PostProcess.m_pTargetTex->Id()));
-    EXPECT_EQ(read(9), "texture#" + std::to_string(PostProcess.m_pTargetTex->Id()));
-    EXPECT_EQ(StateOf(draws[9], "Draw"), "DrawPrimitive TRIANGLESTRIP 0 2");
-    EXPECT_EQ(StateOf(draws[9], "SetStreamSource 0"), Streamed(PostProcess.m_pQuadVB.Get(), EPostProcess::kQuadStride));
+    EXPECT_EQ(StateOf(draws[8], "Draw"), "DrawPrimitive TRIANGLESTRIP 0 2");
+    EXPECT_EQ(StateOf(draws[8], "SetStreamSource 0"), Streamed(PostProcess.m_pQuadVB.Get(), EPostProcess::kQuadStride));
 
-    // Without depth of field the combined picture is copied on, and the
-    // scene texture is not cleared again.
+    // Without depth of field the combine draws straight into the back buffer,
+    // nothing is copied after it, and the scene texture is not cleared again.
     GameSettings.m_bDepthOfField = false;
     const size_t second = Log().All().size();
     scene.notes.clear();
     Frame();
     const std::vector<std::string> noDoF = Events(second);
     EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "FilterDoF"), 0);
-    EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "StretchRect Target Bloom2"), 1);
+    EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "ToScreen"), 0);
+    EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "StretchRect Target Bloom2"), 0);
+    ASSERT_GE(noDoF.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(noDoF.end() - 3, noDoF.end()),
+              (std::vector<std::string>{"backbuffer", "Combine", "draw"}));
     EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "Clear 7 FFFFFFFF 1 0"), 0);
     EXPECT_EQ(std::count(noDoF.begin(), noDoF.end(), "Clear 1 00203040 1 0"), 1);
     EXPECT_EQ(Dev().CurrentState().renderTarget.Get()->GetRole(), gfx::Surface::Role::BackBuffer);
+}
+
+// A back buffer of 16-bit pixels would round the depth of field's result
+// otherwise than the copy from the 8-bit target does: the chain goes through
+// the full-size targets and ends with the pass to the screen.
+class PostProcess16BitTest : public PostProcessTest {
+protected:
+    PostProcess16BitTest() : PostProcessTest(gfx::Format::R5G6B5) {}
+};
+
+TEST_F(PostProcess16BitTest, TheChainEndsWithThePassToTheScreen) {
+    Start();
+    GameSettings.m_bDepthOfField = true;
+    scene.StartNotes();
+    Frame();
+    const std::vector<std::string> events = Events();
+    const std::vector<std::string> tail = {"Bloom2", "FilterDoF", "draw", "StretchRect Bloom2 Target",
+                                           "backbuffer", "ToScreen", "draw"};
+    ASSERT_GE(events.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(events.end() - std::ptrdiff_t(tail.size()), events.end()), tail);
 }
 
 TEST_F(PostProcessTest, FirstBlurredFrameShowsNoTrailTheSecondBlendsAndAPauseStartsAfresh) {
@@ -341,9 +363,12 @@ TEST_F(PostProcessTest, FirstBlurredFrameShowsNoTrailTheSecondBlendsAndAPauseSta
         const std::vector<std::string> ev = Events(from);
         const bool blended = std::count(ev.begin(), ev.end(), "MotionBlur") == 1;
         EXPECT_EQ(blended, steps[i].blends);
-        // A blurred frame keeps its picture for the next one.
+        // A blurred frame keeps its picture for the next one; the first of a
+        // period copies its own picture on, a frame without blur none.
         EXPECT_EQ(std::count(ev.begin(), ev.end(), "StretchRect Target MotionBlur"), steps[i].dead ? 1 : 0);
-        EXPECT_EQ(std::count(ev.begin(), ev.end(), "StretchRect Bloom2 Target"), steps[i].blends ? 0 : 1);
+        EXPECT_EQ(std::count(ev.begin(), ev.end(), "StretchRect Bloom2 Target"),
+                  steps[i].dead && !steps[i].blends ? 1 : 0);
+        EXPECT_EQ(std::count(ev.begin(), ev.end(), "ToScreen"), steps[i].dead ? 1 : 0);
         EXPECT_EQ(PostProcess.m_bHistoryValid, steps[i].dead);
     }
     float coef = 0;
@@ -433,8 +458,10 @@ TEST_F(PostProcessTest, AFailedRecreationAfterAResetIsRetriedOnceAndTheSceneStay
     ASSERT_GE(ev.size(), 2u);
     EXPECT_EQ(ev[0], "Main");
     EXPECT_EQ(ev[1], "Clear 7 FFFFFFFF 1 0");   // new targets are cleared once
+    // The chain runs to its end: its last step draws into the back buffer.
+    ASSERT_GE(ev.size(), 3u);
     EXPECT_EQ(ev.back(), "draw");
-    EXPECT_EQ(std::count(ev.begin(), ev.end(), "ToScreen"), 1);
+    EXPECT_EQ(ev[ev.size() - 3], "backbuffer");
 }
 
 TEST_F(PostProcessTest, AFailureHalfwayPrintsOnlyTheFirstMissingTarget) {

@@ -24,12 +24,12 @@ using namespace plat::gfx;
 // A recording device that is g_pD3DInterface while it lives.
 class RecordingDevice {
 public:
-    explicit RecordingDevice(uint32_t width = 640, uint32_t height = 480) {
+    explicit RecordingDevice(uint32_t width = 640, uint32_t height = 480, Format backBuffer = Format::X8R8G8B8) {
         graphics = Graphics::CreateRecording(nullptr);
         PresentParams params;
         params.backBufferWidth = width;
         params.backBufferHeight = height;
-        params.backBufferFormat = Format::X8R8G8B8;
+        params.backBufferFormat = backBuffer;
         params.autoDepthStencilFormat = Format::D24S8;
         params.windowed = true;
         graphics->CreateDevice(nullptr, VertexProcessing::Hardware, params, device);
