@@ -1,6 +1,8 @@
 // Slide moves per second: the player's body walking in circles with gravity on a
 // real collision world, open ground against ground strewn with low rubble (many
-// small boxes under and around the body, each twelve triangles, climbed as steps).
+// small boxes under and around the body, each twelve triangles, climbed as steps),
+// and open ground with 1, 16 or 64 bodies standing further off: what a move
+// costs should not grow with the bodies it never meets.
 #include "base/Geometry.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
@@ -127,6 +129,21 @@ public:
             }
     }
 
+    // `count` crates of 40 units on a ring 900 to 1700 units from the middle,
+    // beyond the walk's reach.
+    void AddBodies(int count) {
+        std::vector<Vec3> v;
+        std::vector<uint32_t> i;
+        AppendBox({-20, -20, -20}, {20, 20, 20}, &v, &i);
+        MakeModel("crate", v, i);
+        for (int k = 0; k < count; ++k) {
+            const float angle = float(k) * 2.39996f, radius = 900 + float(k % 9) * 100;
+            HOBJECT h = AddMesh("crate", OF_COLLIDE | OF_PLAYER_TRIANGLES);
+            const Vec3 at{radius * std::cos(angle), 20, radius * std::sin(angle)};
+            Engine.SetObjectPosition(h, &at, false);
+        }
+    }
+
     // The player's standing body at `position`, colliding.
     HOBJECT AddPlayer(const Vec3& position) {
         std::vector<Vec3> v;
@@ -180,6 +197,13 @@ void BM_SlideRubble(benchmark::State& state) {
     WalkInCircles(state, world);
 }
 BENCHMARK(BM_SlideRubble)->Arg(32)->Arg(16)->Arg(8);
+
+void BM_SlideAmongBodies(benchmark::State& state) {
+    World world;
+    world.AddBodies(int(state.range(0)));
+    WalkInCircles(state, world);
+}
+BENCHMARK(BM_SlideAmongBodies)->Arg(1)->Arg(16)->Arg(64);
 
 }  // namespace
 
