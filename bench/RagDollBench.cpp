@@ -251,7 +251,11 @@ public:
         test::ResetAllGlobals();
         MeshMgr.DeleteAll();
         if (ec || !benchscene::AddFloor(kFloorHalf)) return;
-        Make(1);   // the model's shared data loaded before anything is counted
+        // One soldier made first and kept: the model's shared data is loaded
+        // before anything is counted.
+        Make(1);
+        if (m_Soldiers.size() != 1) return;
+        m_Warm = std::move(m_Soldiers.front());
         m_Soldiers.clear();
         const uint64_t before = g_allocated.load();
         Make(count);
@@ -260,6 +264,7 @@ public:
     }
     ~Soldiers() {
         m_Soldiers.clear();
+        m_Warm.reset();
         test::ResetAllGlobals();
         MeshMgr.DeleteAll();
     }
@@ -267,6 +272,7 @@ public:
     Soldiers& operator=(const Soldiers&) = delete;
 
     std::vector<std::unique_ptr<ESkinMesh>> m_Soldiers;
+    std::unique_ptr<ESkinMesh> m_Warm;
     double m_bytes = 0;   // asked for while making them
     bool m_ok = false;
 
