@@ -443,7 +443,19 @@ bool ECollisionMgr::CollectTrianglesInSlotOrder(CollisionFinder* finder, unsigne
     // one that was kept has those that moved near it since in front.
     m_SlotOrder.clear();
     for (CollisionTouch* t = finder->pTouching; t; t = t->next)
-        if (CollisionSlotIndex(t->hObject) >= 0) m_SlotOrder.push_back(t->hObject);
+        if (CollisionSlotIndex(t->hObject) >= 0 && t->hObject->m_nType != OT_SKINMESH)
+            m_SlotOrder.push_back(t->hObject);
+    // A skinned mesh's box follows its placement at once but the lists only
+    // its next update, so the skinned meshes (the player meets them as their
+    // boxes) are taken from the table, as a new finder would find them.
+    if (mode == COLLECT_PLAYER)
+        for (int i = kSkinSlotsFirst; i < g_nSkinSlotsEnd && i < kLightSlotsFirst; ++i) {
+            const HOBJECT h = Engine.GetObject(i);
+            Vec3 min, max;
+            if (h->m_bUsed && h->m_nType == OT_SKINMESH && CollisionObjectBox(h, &min, &max) &&
+                BoxesOverlap(min, max, finder->vWorldMin, finder->vWorldMax))
+                m_SlotOrder.push_back(h);
+        }
     std::sort(m_SlotOrder.begin(), m_SlotOrder.end(),
               [](HOBJECT a, HOBJECT b) { return a->m_nIndex > b->m_nIndex; });
     bool added = false;

@@ -141,8 +141,9 @@ public:
                                unsigned maxCount, int mode);
     // CollectTriangles in the order a finder placed on the same box just now
     // would give them (its objects from the highest slot down), however the
-    // kept finder's list grew: a caller that moves one finder along gathers
-    // exactly what a new finder on each box would have.
+    // kept finder's list grew, with the skinned meshes as they stand now: a
+    // caller that moves one finder along gathers exactly what a new finder on
+    // each box would have. Costs a walk of the skinned meshes' slots.
     bool CollectTrianglesInSlotOrder(CollisionFinder* finder, unsigned* count, CollisionTriangle* buffer,
                                      unsigned max, int mode);
     // Whether the object's world vertices and faces were made with this very

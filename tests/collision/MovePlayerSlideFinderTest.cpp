@@ -3,7 +3,8 @@
 // margin it was made with, and every gathering still holds exactly the
 // triangles, in the same order, that a finder placed on the region just then
 // would give. The world has a ramp, a wall, low steps, crates that move every
-// frame in and out around the walker, and bodies further off.
+// frame in and out around the walker, skinned meshes placed near it and away
+// again between their updates, and bodies further off.
 #include "collision/EMovePlayerSlideInternal.h"
 #include "tests/collision/MovePlayerSlideSupport.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr float kStandY = 59.5f;
 constexpr int kFrames = 240;
 constexpr int kCrates = 6;
+constexpr int kSkins = 2;
 
 // What one frame of the walk left.
 struct Outcome {
@@ -52,6 +54,7 @@ protected:
             level.AddBox("far", at - Vec3{20, 0, 20}, at + Vec3{20, 40, 20});
         }
         for (int i = 0; i < kCrates; ++i) m_Crates[i] = level.AddBox("crate", {-15, 0, -15}, {15, 30, 15});
+        for (int i = 0; i < kSkins; ++i) m_Skins[i] = level.AddSkin({600, 40, float(i) * 100}, nullptr);
         MoveCrates(0);
     }
 
@@ -63,6 +66,16 @@ protected:
             const float radius = 70 + float(i) * 56;
             const Vec3 at{radius * std::cos(angle), 15, radius * std::sin(angle)};
             Engine.SetObjectPosition(m_Crates[i], &at, false);
+        }
+        // A skinned mesh's box follows a placement at once, its finders'
+        // lists only its next update: these are placed every few frames,
+        // beside the walker or far off, and never updated.
+        for (int i = 0; i < kSkins; ++i) {
+            if ((frame + i * 3) % 7 != 0) continue;
+            const bool near = (frame / 7 + i) % 2 == 0;
+            const Vec3 walker = Player.m_hStandingBody ? Player.m_hStandingBody->m_vPosition : Vec3{};
+            const Vec3 at = near ? walker + Vec3{40 - float(i) * 80, -20, 30} : Vec3{600, 40, float(i) * 100};
+            Engine.SetObjectPosition(m_Skins[i], &at, false);
         }
     }
 
@@ -91,6 +104,10 @@ protected:
     std::vector<Outcome> Walk(EMovePlayerSlide& s, HOBJECT body, bool newFinderEachFrame) {
         const Vec3 start{0, kStandY, 0};
         Engine.SetObjectPosition(body, &start, false);
+        for (int i = 0; i < kSkins; ++i) {
+            const Vec3 away{600, 40, float(i) * 100};
+            Engine.SetObjectPosition(m_Skins[i], &away, false);
+        }
         MoveCrates(0);
         std::vector<Outcome> outcomes;
         for (int frame = 0; frame < kFrames; ++frame) {
@@ -110,12 +127,13 @@ protected:
     }
 
     HOBJECT m_Crates[kCrates] = {};
+    HOBJECT m_Skins[kSkins] = {};
 };
 
 TEST_F(KeptFinderTest, AKeptFinderGathersWhatANewFinderWouldAlongAWalk) {
     Build();
     HOBJECT body = level.AddPlayer({0, kStandY, 0});
-    int remade = 0, differing = 0, withCrates = 0;
+    int remade = 0, differing = 0, withCrates = 0, withSkins = 0;
     Vec3 lastMin{}, lastMax{};
     for (int frame = 0; frame < kFrames; ++frame) {
         bool standing = false;
@@ -134,11 +152,16 @@ TEST_F(KeptFinderTest, AKeptFinderGathersWhatANewFinderWouldAlongAWalk) {
         for (uint32_t i = 0; i < slide.m_iNumTriangles; ++i)
             for (HOBJECT c : m_Crates) crate = crate || slide.m_pTriangles[i].hObject == c;
         withCrates += crate ? 1 : 0;
+        bool skin = false;
+        for (uint32_t i = 0; i < slide.m_iNumTriangles; ++i)
+            skin = skin || slide.m_pTriangles[i].hObject->m_nType == OT_SKINMESH;
+        withSkins += skin ? 1 : 0;
         MoveCrates(frame + 1);
     }
     EXPECT_EQ(differing, 0);
     // The walk met the moving crates, so the kept list had to follow them.
     EXPECT_GT(withCrates, kFrames / 10);
+    EXPECT_GT(withSkins, kFrames / 10);
     // Frames of about nine units stay inside the 65-unit margin most of the
     // time: the list is made again only now and then.
     EXPECT_LT(remade, kFrames / 4);
