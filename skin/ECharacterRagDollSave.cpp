@@ -13,8 +13,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <string>
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -139,32 +139,47 @@ struct CheckedFixedPart {
 // The first constraint of a list that joins two names, in either order with
 // case ignored, exactly as the list's Find would give it, looked up instead
 // of walked: a block names every constraint, so a walk per name would cost
-// the square of the list.
+// the square of the list. The constraints are sorted by a hash of their two
+// names that ignores case and order; those sharing a hash are tried in list
+// order.
 template <class Constraint>
 class JoinIndex {
 public:
-    explicit JoinIndex(std::vector<Constraint>& list) {
-        m_First.reserve(list.size() * 2);
-        for (Constraint& c : list) {
-            // emplace keeps the first constraint under a key.
-            m_First.emplace(Key(c.pA->m_szName, c.pB->m_szName), &c);
-            m_First.emplace(Key(c.pB->m_szName, c.pA->m_szName), &c);
-        }
+    explicit JoinIndex(const std::vector<Constraint>& list) : m_List(list) {
+        m_Sorted.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            m_Sorted.push_back({PairHash(list[i].pA->m_szName, list[i].pB->m_szName), uint32_t(i)});
+        std::sort(m_Sorted.begin(), m_Sorted.end());
     }
     Constraint* Find(const char* a, const char* b) const {
-        const auto it = m_First.find(Key(a, b));
-        return it == m_First.end() ? nullptr : it->second;
+        const Entry key{PairHash(a, b), 0};
+        for (auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), key);
+             it != m_Sorted.end() && it->hash == key.hash; ++it) {
+            const Constraint& c = m_List[it->index];
+            if ((Same(c.pA, a) && Same(c.pB, b)) || (Same(c.pA, b) && Same(c.pB, a)))
+                return const_cast<Constraint*>(&c);
+        }
+        return nullptr;
     }
 
 private:
-    static std::string Key(const char* a, const char* b) {
-        std::string key;
-        for (const char* c = a; *c; ++c) key += plat::FoldAscii(*c);
-        key += '\0';
-        for (const char* c = b; *c; ++c) key += plat::FoldAscii(*c);
-        return key;
+    struct Entry {
+        uint64_t hash;
+        uint32_t index;
+        bool operator<(const Entry& o) const { return hash != o.hash ? hash < o.hash : index < o.index; }
+    };
+    static bool Same(const ZParticle* p, const char* name) { return plat::EqualNoCaseAscii(p->m_szName, name); }
+    static uint64_t NameHash(const char* name) {
+        uint64_t h = 1469598103934665603ull;   // FNV-1a over the folded name
+        for (const char* c = name; *c; ++c) h = (h ^ uint8_t(plat::FoldAscii(*c))) * 1099511628211ull;
+        return h;
     }
-    std::unordered_map<std::string, Constraint*> m_First;
+    static uint64_t PairHash(const char* a, const char* b) {
+        const uint64_t x = NameHash(a), y = NameHash(b);
+        return (x < y ? x : y) * 31 + (x < y ? y : x);
+    }
+    const std::vector<Constraint>& m_List;
+    std::vector<Entry> m_Sorted;
 };
 
 // A rag doll's records by name while its block is stored into it.
