@@ -557,11 +557,13 @@ void EEngine::SetObjectPositionAndRotation(HOBJECT h, const Vec3* position, cons
     if (rotation) {
         h->m_Rotation = *rotation;
         // A mesh turned and moved at once makes its transform and tables once,
-        // with the move.
-        if (mesh && position)
+        // with the move; the rest of the turn is as ApplyRotation makes it.
+        if (mesh && position) {
             mesh->TurnBeforeMove(h->m_Rotation);
-        else
+            if (strFX* fx = LiveFX(h)) fx->orientation = h->m_Rotation;
+        } else {
             ApplyRotation(h);
+        }
     }
     SetObjectPosition(h, position, keepStart);
 }
