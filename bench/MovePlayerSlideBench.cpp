@@ -1,6 +1,8 @@
 // Slide moves per second: the player's body walking in circles with gravity on a
 // real collision world, open ground against ground strewn with low rubble (many
-// small boxes under and around the body, each twelve triangles, climbed as steps).
+// small boxes under and around the body, each twelve triangles, climbed as steps),
+// and open ground with 1, 16 or 64 bodies standing further off: what a move
+// costs should not grow with the bodies it never meets.
 #include "base/Geometry.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
@@ -127,6 +129,21 @@ public:
             }
     }
 
+    // `count` crates of 40 units on a ring 900 to 1700 units from the middle,
+    // beyond the walk's reach.
+    void AddBodies(int count) {
+        std::vector<Vec3> v;
+        std::vector<uint32_t> i;
+        AppendBox({-20, -20, -20}, {20, 20, 20}, &v, &i);
+        MakeModel("crate", v, i);
+        for (int k = 0; k < count; ++k) {
+            const float angle = float(k) * 2.39996f, radius = 900 + float(k % 9) * 100;
+            HOBJECT h = AddMesh("crate", OF_COLLIDE | OF_PLAYER_TRIANGLES);
+            const Vec3 at{radius * std::cos(angle), 20, radius * std::sin(angle)};
+            Engine.SetObjectPosition(h, &at, false);
+        }
+    }
+
     // The player's standing body at `position`, colliding.
     HOBJECT AddPlayer(const Vec3& position) {
         std::vector<Vec3> v;
@@ -149,8 +166,9 @@ void WalkInCircles(benchmark::State& state, World& world) {
     const Vec3 home{0, kStandY + 10, 0};
     HOBJECT body = world.AddPlayer(home);
     float angle = 0;
-    double gathered = 0;
+    double gathered = 0, remade = 0;
     int64_t moves = 0;
+    Vec3 lastMin{}, lastMax{};
     for (auto _ : state) {
         angle += 0.05f;
         const Vec3 step{16 * std::cos(angle), -6, 16 * std::sin(angle)};
@@ -160,11 +178,19 @@ void WalkInCircles(benchmark::State& state, World& world) {
         if (Length(target - home) > 400) target = home;
         Engine.SetObjectPosition(body, &target, false);
         gathered += slide.m_iNumTriangles;
+        // The finder's list of the objects around was made again when the
+        // margin box it was made with moved.
+        if (slide.m_pFinder && !(slide.m_pFinder->vRefreshMin == lastMin && slide.m_pFinder->vRefreshMax == lastMax)) {
+            remade += 1;
+            lastMin = slide.m_pFinder->vRefreshMin;
+            lastMax = slide.m_pFinder->vRefreshMax;
+        }
         ++moves;
     }
     slide.ReleaseFinder(true);
     state.SetItemsProcessed(moves);
     state.counters["triangles"] = moves ? gathered / double(moves) : 0;
+    state.counters["lists_made_per_move"] = moves ? remade / double(moves) : 0;
 }
 
 void BM_SlideOpenFloor(benchmark::State& state) {
@@ -180,6 +206,41 @@ void BM_SlideRubble(benchmark::State& state) {
     WalkInCircles(state, world);
 }
 BENCHMARK(BM_SlideRubble)->Arg(32)->Arg(16)->Arg(8);
+
+void BM_SlideAmongBodies(benchmark::State& state) {
+    World world;
+    world.AddBodies(int(state.range(0)));
+    WalkInCircles(state, world);
+}
+BENCHMARK(BM_SlideAmongBodies)->Arg(1)->Arg(16)->Arg(64);
+
+// What placing a new box finder on a region costs (its list is made from every
+// slot of the engine table), against moving a kept one a few units (its list
+// stays), with 1, 16 or 64 bodies in the world.
+void FinderAlongAWalk(benchmark::State& state, bool kept) {
+    World world;
+    world.AddBodies(int(state.range(0)));
+    world.AddRubble(128, 32, 16);
+    CollisionFinder* finder = nullptr;
+    float x = 0;
+    for (auto _ : state) {
+        x = x > 200 ? 0 : x + 4;
+        const Vec3 lo{x - 60, -20, -60}, hi{x + 60, 140, 60};
+        if (!kept || !finder) {
+            if (finder) CollisionMgr.RemoveFinder(finder);
+            finder = CollisionMgr.AddBoxFinder(&lo, &hi);
+        } else {
+            CollisionMgr.UpdateBoxFinder(finder, &lo, &hi);
+        }
+        benchmark::DoNotOptimize(CollisionMgr.GetNumTouching(finder));
+    }
+    CollisionMgr.RemoveFinder(finder);
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_FinderPlacedAnew(benchmark::State& state) { FinderAlongAWalk(state, false); }
+void BM_FinderKeptAndMoved(benchmark::State& state) { FinderAlongAWalk(state, true); }
+BENCHMARK(BM_FinderPlacedAnew)->Arg(1)->Arg(16)->Arg(64);
+BENCHMARK(BM_FinderKeptAndMoved)->Arg(1)->Arg(16)->Arg(64);
 
 }  // namespace
 

@@ -10,6 +10,13 @@
 // rag dolls ran on average; it runs in metres (64 units to the metre), its
 // heights reported back in units. Built only where Bullet is installed
 // (scripts/setup bench); the game never links it.
+//
+// What the rag dolls cost while their characters live, for 1, 16 and 64
+// soldiers: BM_LivingSoldiers makes them (the bytes the program asks for per
+// soldier are counted), BM_LoadRagDollBlocks loads each one's saved block back
+// as a saved game does (its time and bytes asked for per block). A living
+// soldier's rag doll only waits for the death; neither should cost more per
+// soldier as the soldiers grow.
 #include "bench/SegmentScenes.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
@@ -26,12 +33,29 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
+
+// Every byte the program asks for, counted for the living soldiers' figures.
+std::atomic<uint64_t> g_allocated{0};
+
+void* operator new(size_t size) {
+    g_allocated.fetch_add(size, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -215,6 +239,101 @@ void BM_SixteenSoldiersFall(benchmark::State& state) {
     state.counters["links"] = bodies.empty() ? 0.0 : double(bodies[0].links.size());
 }
 BENCHMARK(BM_SixteenSoldiersFall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The soldiers' data root and the floor, made once per benchmark run.
+class Soldiers {
+public:
+    explicit Soldiers(int count) {
+        const fs::path model = fs::path(m_Tree.Root()) / "models" / "zolnierz";
+        std::error_code ec;
+        fs::create_directories(model, ec);
+        fs::copy(fs::path(ZORV_SOURCE_DATA_DIR) / "models" / "zolnierz", model, fs::copy_options::recursive, ec);
+        test::ResetAllGlobals();
+        MeshMgr.DeleteAll();
+        if (ec || !benchscene::AddFloor(kFloorHalf)) return;
+        // One soldier made first and kept: the model's shared data is loaded
+        // before anything is counted.
+        Make(1);
+        if (m_Soldiers.size() != 1) return;
+        m_Warm = std::move(m_Soldiers.front());
+        m_Soldiers.clear();
+        const uint64_t before = g_allocated.load();
+        Make(count);
+        m_bytes = double(g_allocated.load() - before);
+        m_ok = int(m_Soldiers.size()) == count;
+    }
+    ~Soldiers() {
+        m_Soldiers.clear();
+        m_Warm.reset();
+        test::ResetAllGlobals();
+        MeshMgr.DeleteAll();
+    }
+    Soldiers(const Soldiers&) = delete;
+    Soldiers& operator=(const Soldiers&) = delete;
+
+    std::vector<std::unique_ptr<ESkinMesh>> m_Soldiers;
+    std::unique_ptr<ESkinMesh> m_Warm;
+    double m_bytes = 0;   // asked for while making them
+    bool m_ok = false;
+
+private:
+    void Make(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto soldier = std::make_unique<ESkinMesh>();
+            soldier->Create(kSoldier);
+            if (!soldier->m_bCreated || !soldier->m_pRagDoll) return;
+            m_Soldiers.push_back(std::move(soldier));
+        }
+    }
+    test::TempTree m_Tree;
+};
+
+void BM_LivingSoldiers(benchmark::State& state) {
+    const int count = int(state.range(0));
+    double bytes = 0;
+    for (auto _ : state) {
+        Soldiers soldiers(count);
+        if (!soldiers.m_ok) {
+            state.SkipWithError("the soldiers could not be made");
+            return;
+        }
+        bytes = soldiers.m_bytes;
+    }
+    state.counters["bytes_per_soldier"] = bytes / count;
+    state.counters["rag_doll_object_bytes"] = double(sizeof(ECharacterRagDoll));
+}
+BENCHMARK(BM_LivingSoldiers)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LoadRagDollBlocks(benchmark::State& state) {
+    const int count = int(state.range(0));
+    Soldiers soldiers(count);
+    if (!soldiers.m_ok) {
+        state.SkipWithError("the soldiers could not be made");
+        return;
+    }
+    std::vector<std::vector<uint8_t>> blocks;
+    for (const auto& soldier : soldiers.m_Soldiers) {
+        FILE* f = std::tmpfile();
+        std::vector<uint8_t> bytes;
+        const bool saved = f && soldier->m_pRagDoll->Save(f);
+        if (f) std::rewind(f);
+        if (!saved || !ECharacterRagDoll::ReadBlock(f, bytes)) {
+            if (f) std::fclose(f);
+            state.SkipWithError("a rag doll's block could not be saved and read back");
+            return;
+        }
+        std::fclose(f);
+        blocks.push_back(std::move(bytes));
+    }
+    const uint64_t before = g_allocated.load();
+    for (auto _ : state)
+        for (size_t i = 0; i < blocks.size(); ++i)
+            benchmark::DoNotOptimize(soldiers.m_Soldiers[i]->m_pRagDoll->LoadBlock(blocks[i].data(), blocks[i].size()));
+    const double loads = double(state.iterations()) * double(count);
+    state.counters["bytes_per_load"] = double(g_allocated.load() - before) / loads;
+    state.SetItemsProcessed(int64_t(loads));
+}
+BENCHMARK(BM_LoadRagDollBlocks)->Arg(1)->Arg(16)->Arg(64);
 
 } // namespace
 

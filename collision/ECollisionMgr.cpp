@@ -13,6 +13,7 @@
 #include "platform/mesh/Mesh.h"
 #include "skin/ESkinMesh.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -124,6 +125,11 @@ const MeshCollisionRecord* ECollisionMgr::GetRecord(HOBJECT h) const { return Re
 const Vec3* ECollisionMgr::GetEntryCorners(HOBJECT h) const {
     const MeshCollisionRecord* r = RecordOf(h);
     return r ? r->m_vWorldCorners : nullptr;
+}
+
+bool ECollisionMgr::HasWorldVertices(HOBJECT h, const Mat4& world) const {
+    const MeshCollisionRecord* r = RecordOf(h);
+    return r && r->m_bVerticesMade && std::memcmp(&r->m_mVerticesWorld, &world, sizeof world) == 0;
 }
 
 int ECollisionMgr::GetNumRecords() const {
@@ -299,6 +305,8 @@ void ECollisionMgr::TransformRecord(MeshCollisionRecord& r, const Mat4& world, b
         TransformBox(box.vLocalMin, box.vLocalMax, world, corners, &box.vWorldMin, &box.vWorldMax);
     r.m_bInvertible = MatrixInverse(world, &r.m_mInvWorld);
     if (!full) return;
+    r.m_mVerticesWorld = world;
+    r.m_bVerticesMade = true;
     for (uint32_t v = 0; v < r.m_iNumVertices; ++v) r.m_vWorldVertices[v] = TransformPoint(r.m_vLocalVertices[v], world);
     for (uint32_t f = 0; f < r.m_faces; ++f) {
         const Vec3 v[3] = {r.m_vWorldVertices[r.m_Indices[f * 3]], r.m_vWorldVertices[r.m_Indices[f * 3 + 1]],
@@ -385,42 +393,73 @@ bool ECollisionMgr::AddBoxTriangles(HOBJECT h, const Vec3 p[8], const CollisionF
     return *count > before;
 }
 
+bool ECollisionMgr::CollectObjectTriangles(HOBJECT h, const CollisionFinder& f, unsigned* count,
+                                           CollisionTriangle* buffer, unsigned max, int mode) {
+    if (!h || !h->m_bUsed) return false;
+    if (h->m_nType == OT_MESH) {
+        const MeshCollisionRecord* r = RecordOf(h);
+        if (!(h->m_nFlags & OF_COLLIDE) || !r || !BoxesOverlap(r->m_vWorldMin, r->m_vWorldMax, f.vWorldMin, f.vWorldMax))
+            return false;
+        bool triangles = false;
+        switch (mode) {
+        case COLLECT_PLAYER: triangles = (h->m_nFlags & OF_PLAYER_TRIANGLES) != 0; break;
+        case COLLECT_RAGDOLL: {
+            const Vec3 size = r->m_vWorldMax - r->m_vWorldMin;
+            const bool smallAndBusy = r->m_faces > 15 && size.x < 30 && size.y < 30 && size.z < 30;
+            triangles = !(h->m_nFlags & OF_RAGDOLL_BOX) && !smallAndBusy;
+            break;
+        }
+        case COLLECT_RIGID_BODY:
+            if (h->m_nFlags2 & OF2_NO_RIGID_BODIES) return false;
+            triangles = !(h->m_nFlags & OF_RIGID_BOX);
+            break;
+        default: break;
+        }
+        return triangles ? AddMeshTriangles(*r, f, count, buffer, max)
+                         : AddBoxTriangles(h, r->m_vWorldCorners, f, count, buffer, max);
+    }
+    if (h->m_nType == OT_SKINMESH && mode == COLLECT_PLAYER && (h->m_nFlags & OF_COLLIDE)) {
+        Vec3 min, max3, corners[8];
+        if (!CollisionObjectBox(h, &min, &max3)) return false;
+        BoxCorners(min, max3, corners);
+        return AddBoxTriangles(h, corners, f, count, buffer, max);
+    }
+    return false;
+}
+
 bool ECollisionMgr::CollectTriangles(CollisionFinder* finder, unsigned* count, CollisionTriangle* buffer,
                                      unsigned max, int mode) {
     if (!IsLiveFinder(finder) || finder->type != FINDER_BOX || !count || !buffer) return false;
-    const CollisionFinder& f = *finder;
     bool added = false;
-    for (CollisionTouch* t = f.pTouching; t; t = t->next) {
-        const HOBJECT h = t->hObject;
-        if (!h || !h->m_bUsed) continue;
-        if (h->m_nType == OT_MESH) {
-            const MeshCollisionRecord* r = RecordOf(h);
-            if (!(h->m_nFlags & OF_COLLIDE) || !r || !BoxesOverlap(r->m_vWorldMin, r->m_vWorldMax, f.vWorldMin, f.vWorldMax))
-                continue;
-            bool triangles = false;
-            switch (mode) {
-            case COLLECT_PLAYER: triangles = (h->m_nFlags & OF_PLAYER_TRIANGLES) != 0; break;
-            case COLLECT_RAGDOLL: {
-                const Vec3 size = r->m_vWorldMax - r->m_vWorldMin;
-                const bool smallAndBusy = r->m_faces > 15 && size.x < 30 && size.y < 30 && size.z < 30;
-                triangles = !(h->m_nFlags & OF_RAGDOLL_BOX) && !smallAndBusy;
-                break;
-            }
-            case COLLECT_RIGID_BODY:
-                if (h->m_nFlags2 & OF2_NO_RIGID_BODIES) continue;
-                triangles = !(h->m_nFlags & OF_RIGID_BOX);
-                break;
-            default: break;
-            }
-            added |= triangles ? AddMeshTriangles(*r, f, count, buffer, max)
-                               : AddBoxTriangles(h, r->m_vWorldCorners, f, count, buffer, max);
-        } else if (h->m_nType == OT_SKINMESH && mode == COLLECT_PLAYER && (h->m_nFlags & OF_COLLIDE)) {
-            Vec3 min, max3, corners[8];
-            if (!CollisionObjectBox(h, &min, &max3)) continue;
-            BoxCorners(min, max3, corners);
-            added |= AddBoxTriangles(h, corners, f, count, buffer, max);
+    for (CollisionTouch* t = finder->pTouching; t; t = t->next)
+        added |= CollectObjectTriangles(t->hObject, *finder, count, buffer, max, mode);
+    return added;
+}
+
+bool ECollisionMgr::CollectTrianglesInSlotOrder(CollisionFinder* finder, unsigned* count, CollisionTriangle* buffer,
+                                                unsigned max, int mode) {
+    if (!IsLiveFinder(finder) || finder->type != FINDER_BOX || !count || !buffer) return false;
+    // A finder placed just now lists the objects from the highest slot down;
+    // one that was kept has those that moved near it since in front.
+    m_SlotOrder.clear();
+    for (CollisionTouch* t = finder->pTouching; t; t = t->next)
+        if (CollisionSlotIndex(t->hObject) >= 0 && t->hObject->m_nType != OT_SKINMESH)
+            m_SlotOrder.push_back(t->hObject);
+    // A skinned mesh's box follows its placement at once but the lists only
+    // its next update, so the skinned meshes (the player meets them as their
+    // boxes) are taken from the table, as a new finder would find them.
+    if (mode == COLLECT_PLAYER)
+        for (int i = kSkinSlotsFirst; i < g_nSkinSlotsEnd && i < kLightSlotsFirst; ++i) {
+            const HOBJECT h = Engine.GetObject(i);
+            Vec3 min, max;
+            if (h->m_bUsed && h->m_nType == OT_SKINMESH && CollisionObjectBox(h, &min, &max) &&
+                BoxesOverlap(min, max, finder->vWorldMin, finder->vWorldMax))
+                m_SlotOrder.push_back(h);
         }
-    }
+    std::sort(m_SlotOrder.begin(), m_SlotOrder.end(),
+              [](HOBJECT a, HOBJECT b) { return a->m_nIndex > b->m_nIndex; });
+    bool added = false;
+    for (HOBJECT h : m_SlotOrder) added |= CollectObjectTriangles(h, *finder, count, buffer, max, mode);
     return added;
 }
 

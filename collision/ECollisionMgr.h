@@ -66,6 +66,8 @@ struct MeshCollisionRecord {
     uint32_t m_iNumVertices = 0;
     std::vector<Vec3> m_vLocalVertices;
     std::vector<Vec3> m_vWorldVertices;
+    Mat4 m_mVerticesWorld;                 // the transform the world vertices and faces were last made with
+    bool m_bVerticesMade = false;          // false while they are the model-space ones
     uint32_t m_faces = 0;
     std::vector<uint16_t> m_Indices;       // three per face
     std::vector<Vec3> m_vFaceLocalMin, m_vFaceLocalMax, m_vFaceLocalNormal;
@@ -137,6 +139,16 @@ public:
                           int mode);
     bool CollectTrianglesInBox(const Vec3* min, const Vec3* max, unsigned* count, CollisionTriangle* buffer,
                                unsigned maxCount, int mode);
+    // CollectTriangles in the order a finder placed on the same box just now
+    // would give them (its objects from the highest slot down), however the
+    // kept finder's list grew, with the skinned meshes as they stand now: a
+    // caller that moves one finder along gathers exactly what a new finder on
+    // each box would have. Costs a walk of the skinned meshes' slots.
+    bool CollectTrianglesInSlotOrder(CollisionFinder* finder, unsigned* count, CollisionTriangle* buffer,
+                                     unsigned max, int mode);
+    // Whether the object's world vertices and faces were made with this very
+    // transform (false without a record).
+    bool HasWorldVertices(HOBJECT h, const Mat4& world) const;
     // The object's collision record, or null when it has none.
     const MeshCollisionRecord* GetRecord(HOBJECT h) const;
     // The eight world-box corners of the object's record (BoxCorners order), or
@@ -154,6 +166,8 @@ public:
     CollisionFinder* AddSphereFinder(const Vec3* centre, float radius);
     void UpdateSphereFinder(CollisionFinder* finder, const Vec3* centre, float radius);
     void RemoveFinder(CollisionFinder* finder);
+    // Whether the handle is one of the live finders (a stale one is not).
+    bool IsFinder(const CollisionFinder* finder) const { return IsLiveFinder(finder); }
     int GetNumTouching(CollisionFinder* finder);
     HOBJECT GetTouching(CollisionFinder* finder, int i);
     bool IsObjectInFinder(CollisionFinder* finder, HOBJECT h, int level);
@@ -223,6 +237,10 @@ private:
                           CollisionTriangle* buffer, unsigned max);
     bool AddBoxTriangles(HOBJECT h, const Vec3 corners[8], const CollisionFinder& f, unsigned* count,
                          CollisionTriangle* buffer, unsigned max);
+    // One object's triangles inside the finder's box, by the collection mode.
+    bool CollectObjectTriangles(HOBJECT h, const CollisionFinder& f, unsigned* count, CollisionTriangle* buffer,
+                                unsigned max, int mode);
+    std::vector<HOBJECT> m_SlotOrder;   // CollectTrianglesInSlotOrder's list, kept for its capacity
 };
 
 extern ECollisionMgr CollisionMgr;

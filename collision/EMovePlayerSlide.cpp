@@ -65,12 +65,16 @@ void EMovePlayerSlide::ClearTags() {
 // ---- the region rule ----------------------------------------------------------------
 
 void EMovePlayerSlide::GatherRegion() {
-    // The finder is moved by giving the old one back and placing a new one on
-    // the region: the collision manager offers no other way to move a box finder.
-    if (m_pFinder) CollisionMgr.RemoveFinder(m_pFinder);
-    m_pFinder = CollisionMgr.AddBoxFinder(&m_vRegionMin, &m_vRegionMax);
+    // The finder follows the region: its list of the objects around is made
+    // again only when the region leaves the margin it was last made with, and
+    // objects moving meanwhile keep it current. Gathered in slot order, the
+    // buffer holds what a finder placed on the region just now would give.
+    if (CollisionMgr.IsFinder(m_pFinder) && m_pFinder->type == FINDER_BOX)
+        CollisionMgr.UpdateBoxFinder(m_pFinder, &m_vRegionMin, &m_vRegionMax);
+    else
+        m_pFinder = CollisionMgr.AddBoxFinder(&m_vRegionMin, &m_vRegionMax);
     unsigned count = 0;
-    CollisionMgr.CollectTriangles(m_pFinder, &count, m_pTriangles, kMaxTriangles, kMode);
+    CollisionMgr.CollectTrianglesInSlotOrder(m_pFinder, &count, m_pTriangles, kMaxTriangles, kMode);
     m_iNumTriangles = std::min(count, kMaxTriangles);
 }
 

@@ -225,8 +225,13 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
         h->m_fRange = mesh->m_fRadius;
         h->m_nFlags = desc->flags;
         h->m_nFlags2 = desc->flags2;
-        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
-        SetObjectScale(h, desc->scale.x, desc->scale.y, desc->scale.z);
+        // Turned, scaled and then placed with one transform: nothing else in
+        // the world changes meanwhile, so the finders' lists come out as three
+        // transforms would leave them.
+        h->m_Rotation = desc->rotation;
+        mesh->m_qBaseOrientation = h->m_Rotation.quaternion;
+        mesh->SetScaleValues(desc->scale);
+        SetObjectPosition(h, &desc->position, false);
         break;
     }
     case OT_PROJECTOR: {
@@ -548,9 +553,17 @@ void EEngine::SetObjectPosition(HOBJECT h, const Vec3* position, bool keepStart)
 void EEngine::SetObjectPositionAndRotation(HOBJECT h, const Vec3* position, const ERotation* rotation,
                                            bool keepStart) {
     if (!h) return;
+    EMesh* mesh = MeshOf(h);
     if (rotation) {
         h->m_Rotation = *rotation;
-        ApplyRotation(h);
+        // A mesh turned and moved at once makes its transform and tables once,
+        // with the move; the rest of the turn is as ApplyRotation makes it.
+        if (mesh && position) {
+            mesh->TurnBeforeMove(h->m_Rotation);
+            if (strFX* fx = LiveFX(h)) fx->orientation = h->m_Rotation;
+        } else {
+            ApplyRotation(h);
+        }
     }
     SetObjectPosition(h, position, keepStart);
 }
@@ -604,8 +617,10 @@ void EEngine::SetObjectFlags(HOBJECT h, uint32_t value, uint32_t mask) {
     h->m_nFlags = (before & ~mask) | (value & mask);
     const bool visible = (h->m_nFlags & OF_VISIBLE) != 0;
     h->m_bVisible = visible ? 1 : 0;
+    // Collision switched on: the collision's world vertices must be the
+    // current transform's (they are not made while it is off).
     if (EMesh* mesh = MeshOf(h); mesh && !(before & OF_COLLIDE) && (h->m_nFlags & OF_COLLIDE))
-        mesh->UpdateTransform();
+        mesh->CollisionSwitchedOn();
     if (h->m_nType == OT_SPRITE) SpriteMgr.SetObjectFlags(h, h->m_nFlags);
     if (ELight* light = LightOf(h)) {
         h->m_bLightOn = visible ? 1 : 0;

@@ -198,21 +198,22 @@ uint32_t EMesh::GetNumVertices() const {
 
 float EMesh::LargestScale() const { return std::max(m_vScale.x, std::max(m_vScale.y, m_vScale.z)); }
 
-void EMesh::UpdateTransform() {
-    if (m_hObject) m_vPosition = m_hObject->m_vPosition;
+Quat EMesh::TurnedOrientation() const {
     static constexpr float kNoAngles[3] = {0, 0, 0};
     const float* angles = m_hObject ? m_hObject->m_Action.angles : kNoAngles;
-    if (angles[0] != 0 || angles[1] != 0 || angles[2] != 0) {
-        ERotation r;
-        r.SetQuaternion(m_qBaseOrientation);
-        Vec3 forward = r.forward, right = r.right, up = r.up;
-        r.RotateAxisAngle(forward, angles[0] * 0.017453292f);
-        r.RotateAxisAngle(right, angles[1] * 0.017453292f);
-        r.RotateAxisAngle(up, angles[2] * 0.017453292f);
-        m_qOrientation = r.quaternion;
-    } else {
-        m_qOrientation = m_qBaseOrientation;
-    }
+    if (angles[0] == 0 && angles[1] == 0 && angles[2] == 0) return m_qBaseOrientation;
+    ERotation r;
+    r.SetQuaternion(m_qBaseOrientation);
+    Vec3 forward = r.forward, right = r.right, up = r.up;
+    r.RotateAxisAngle(forward, angles[0] * 0.017453292f);
+    r.RotateAxisAngle(right, angles[1] * 0.017453292f);
+    r.RotateAxisAngle(up, angles[2] * 0.017453292f);
+    return r.quaternion;
+}
+
+void EMesh::PlaceBox() {
+    if (m_hObject) m_vPosition = m_hObject->m_vPosition;
+    m_qOrientation = TurnedOrientation();
     if (m_hObject) m_hObject->m_Rotation.SetQuaternion(m_qOrientation);
     m_mWorld = MatrixTransformation(nullptr, nullptr, &m_vScale, nullptr, &m_qOrientation, &m_vPosition);
     BoxCorners(m_vMin, m_vMax, m_vWorldCorners);
@@ -222,10 +223,45 @@ void EMesh::UpdateTransform() {
         m_vWorldMin = Minimize(m_vWorldMin, c);
         m_vWorldMax = Maximize(m_vWorldMax, c);
     }
-    bool noInverse = m_hObject && ((m_hObject->m_nFlags2 & DISCARD_ALL_PHYSICS) || (m_hObject->m_nFlags & NOINTERSECT));
-    if (!noInverse) MatrixInverse(m_mWorld, &m_mInvWorld);
+}
+
+bool EMesh::KeepsNoInverse() const {
+    return m_hObject && ((m_hObject->m_nFlags2 & DISCARD_ALL_PHYSICS) || (m_hObject->m_nFlags & NOINTERSECT));
+}
+
+void EMesh::UpdateTransform() {
+    PlaceBox();
+    if (!KeepsNoInverse()) MatrixInverse(m_mWorld, &m_mInvWorld);
     IntersectSegment.Refresh(m_hObject);
     CollisionMgr.UpdateObject(m_hObject);
+}
+
+void EMesh::TurnBeforeMove(const ERotation& rotation) {
+    m_qBaseOrientation = rotation.quaternion;
+    PlaceBox();
+    // The finders' lists see the turn before the move, as they would were the
+    // two made one after the other: the order of a list is the order its
+    // owner gathers triangles in.
+    if (m_hObject && m_hObject->pObject && CollisionSlotIndex(m_hObject) >= 0) CollisionMgr.UpdateTouchLists(m_hObject);
+}
+
+void EMesh::CollisionSwitchedOn() {
+    // The transform is made again only when it would come out otherwise, or
+    // when the collision's world corners were last made with another one.
+    const Quat orientation = TurnedOrientation();
+    if (m_hObject) {
+        const Mat4 world =
+            MatrixTransformation(nullptr, nullptr, &m_vScale, nullptr, &orientation, &m_hObject->m_vPosition);
+        if (std::memcmp(&world, &m_mWorld, sizeof world) == 0 &&
+            std::memcmp(&orientation, &m_qOrientation, sizeof orientation) == 0 &&
+            CollisionMgr.HasWorldVertices(m_hObject, m_mWorld)) {
+            m_vPosition = m_hObject->m_vPosition;
+            m_hObject->m_Rotation.SetQuaternion(m_qOrientation);
+            if (!KeepsNoInverse()) MatrixInverse(m_mWorld, &m_mInvWorld);
+            return;
+        }
+    }
+    UpdateTransform();
 }
 
 void EMesh::SetRotation(const ERotation& rotation) {
@@ -235,14 +271,18 @@ void EMesh::SetRotation(const ERotation& rotation) {
 
 void EMesh::GetRotation(ERotation& rotation) const { rotation.SetQuaternion(m_qOrientation); }
 
-void EMesh::SetScale(const Vec3& scale) {
+void EMesh::SetScaleValues(const Vec3& scale) {
     m_vScale = scale;
     float s = LargestScale();
+    // The probe radius is the model's and does not change with the scale.
     m_fScaledProbeRadiusSq = s * s * m_fProbeRadiusSq;
     m_fScaledRadius = s * m_fUnscaledRadius;
     if (m_hObject) m_hObject->m_fRange = m_fScaledRadius;
+}
+
+void EMesh::SetScale(const Vec3& scale) {
+    SetScaleValues(scale);
     UpdateTransform();
-    ComputeSubsetsBoundProbes();
 }
 
 void EMesh::GetScale(Vec3* scale) const {

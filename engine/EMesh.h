@@ -80,10 +80,24 @@ public:
     bool Create(const char* fileName);
     void Destroy();
 
+    // The world matrix, box and inverse from the object's position, the base
+    // orientation turned by the action angles and the scale; then the segment
+    // and collision tables follow.
     void UpdateTransform();
     void SetRotation(const ERotation& rotation);
+    // The first half of a turn and move made together (the move's
+    // UpdateTransform finishes it): the base orientation and the box, which the
+    // finders' lists take in, without the tables.
+    void TurnBeforeMove(const ERotation& rotation);
+    // The collision bit was switched on: the transform is made again only when
+    // the object moved since or the collision's world vertices are not the
+    // current transform's.
+    void CollisionSwitchedOn();
     void GetRotation(ERotation& rotation) const;
     void SetScale(const Vec3& scale);
+    // The scale and what follows from it (scaled radii, the object's range)
+    // without the transform; the caller places the mesh after.
+    void SetScaleValues(const Vec3& scale);
     void GetScale(Vec3* scale) const;
     void GetWorldMatrix(Mat4& out) const { out = m_mWorld; }
 
@@ -151,4 +165,8 @@ public:
 
 private:
     float LargestScale() const;
+    Quat TurnedOrientation() const;
+    // Position, orientation, world matrix, corners and box (UpdateTransform's first part).
+    void PlaceBox();
+    bool KeepsNoInverse() const;
 };

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class ESkinMesh;
@@ -307,10 +308,12 @@ public:
     std::vector<strConstraintTableEntry> m_SSCDCTable;
     CollisionFinder* m_pCollisionFinder = nullptr;
     int32_t m_iNumCollisionTrojkaty = 0;
-    CollisionTriangle m_CharacterCollisionTrojkaty[kMaxCollisionTriangles];
-    // What the collision manager hands over before the filtering; the rag
-    // doll's own, so nothing is shared with other gatherings.
-    CollisionTriangle m_GatherScratch[kMaxCollisionTriangles];
+    // The triangles around the body, kMaxCollisionTriangles of them, made by
+    // the first gathering: a living character's rag doll never gathers and
+    // carries none. Null reads as no triangles whatever the count says.
+    std::unique_ptr<CollisionTriangle[]> m_CharacterCollisionTrojkaty;
+    // The buffer, made when it is not there yet.
+    CollisionTriangle* CollisionTriangles();
     int32_t m_iCollisionStamp = 0;
     ZParticle* m_NamedParticles[kNumNamedParticles] = {};
     Vec3* m_NamedPositions[kNumNamedParticles] = {};

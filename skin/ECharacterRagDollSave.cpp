@@ -8,11 +8,14 @@
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "collision/ECollisionMgr.h"
+#include "platform/Text.h"
 #include "skin/SavedBlockFields.h"
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -111,31 +114,114 @@ struct Reader : SavedBlockReader {
     int32_t Count() { return in.ReadI32(); }
 };
 
+// What a block is checked into: the fields of the fixed part alone, and no
+// particle or constraint for any name, so every record is passed over.
+struct CheckedFixedPart {
+    float m_fTimeStep = 0, m_fStartArg = 0, m_fOne = 0, m_fTimeAccumulator = 0;
+    uint8_t m_bBlending = 0;
+    float m_fBlendTime = 0, m_fBlendElapsed = 0;
+    uint8_t m_bWorldCollision = 0, m_bStepped = 0;
+    int32_t m_iNumParticles = 0;
+    Vec3 m_vRegionImpulse[12] = {};
+    float m_fRegionImpulseTime[12] = {};
+    float m_fSimTime = 0;
+    uint8_t m_bHeadPinned = 0;
+    Vec3 m_vHeadPin{};
+    uint8_t m_bLyingAtStart = 0, m_bActive = 0;
+    double m_dElapsed = 0;
+    Vec3 m_vRootHistory[3] = {};
+
+    ZParticle* FindParticle(const char*) { return nullptr; }
+    strDistanceConstraint* FindDistanceConstraint(const char*, const char*) { return nullptr; }
+    strSelfCollisionConstraint* FindSelfCollisionConstraint(const char*, const char*) { return nullptr; }
+};
+
+// The first constraint of a list that joins two names, in either order with
+// case ignored, exactly as the list's Find would give it, looked up instead
+// of walked: a block names every constraint, so a walk per name would cost
+// the square of the list. The constraints are sorted by a hash of their two
+// names that ignores case and order; those sharing a hash are tried in list
+// order.
+template <class Constraint>
+class JoinIndex {
+public:
+    explicit JoinIndex(const std::vector<Constraint>& list) : m_List(list) {
+        m_Sorted.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            m_Sorted.push_back({PairHash(list[i].pA->m_szName, list[i].pB->m_szName), uint32_t(i)});
+        std::sort(m_Sorted.begin(), m_Sorted.end());
+    }
+    Constraint* Find(const char* a, const char* b) const {
+        const Entry key{PairHash(a, b), 0};
+        for (auto it = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), key);
+             it != m_Sorted.end() && it->hash == key.hash; ++it) {
+            const Constraint& c = m_List[it->index];
+            if ((Same(c.pA, a) && Same(c.pB, b)) || (Same(c.pA, b) && Same(c.pB, a)))
+                return const_cast<Constraint*>(&c);
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        uint64_t hash;
+        uint32_t index;
+        bool operator<(const Entry& o) const { return hash != o.hash ? hash < o.hash : index < o.index; }
+    };
+    static bool Same(const ZParticle* p, const char* name) { return plat::EqualNoCaseAscii(p->m_szName, name); }
+    static uint64_t NameHash(const char* name) {
+        uint64_t h = 1469598103934665603ull;   // FNV-1a over the folded name
+        for (const char* c = name; *c; ++c) h = (h ^ uint8_t(plat::FoldAscii(*c))) * 1099511628211ull;
+        return h;
+    }
+    static uint64_t PairHash(const char* a, const char* b) {
+        const uint64_t x = NameHash(a), y = NameHash(b);
+        return (x < y ? x : y) * 31 + (x < y ? y : x);
+    }
+    const std::vector<Constraint>& m_List;
+    std::vector<Entry> m_Sorted;
+};
+
+// A rag doll's records by name while its block is stored into it.
+struct StoredInto {
+    explicit StoredInto(ECharacterRagDoll& d)
+        : doll(d), distances(d.m_DistanceConstraints), selfCollisions(d.m_SelfCollisionConstraints) {}
+    ZParticle* FindParticle(const char* name) { return doll.FindParticle(name); }
+    strDistanceConstraint* FindDistanceConstraint(const char* a, const char* b) { return distances.Find(a, b); }
+    strSelfCollisionConstraint* FindSelfCollisionConstraint(const char* a, const char* b) {
+        return selfCollisions.Find(a, b);
+    }
+    ECharacterRagDoll& doll;
+    JoinIndex<strDistanceConstraint> distances;
+    JoinIndex<strSelfCollisionConstraint> selfCollisions;
+};
+
 // The whole block: the fixed part, then the particles, the distance
 // constraints and the self-collision constraints behind their counts. Records
 // the model files do not define, and every record while checking, are read
 // into scratch and so passed over.
-void WalkBlock(ECharacterRagDoll& doll, Reader& r) {
+template <class Doll, class Records>
+void WalkBlock(Doll& doll, Records& records, Reader& r) {
     VisitFixedPart(doll, r);
     ZParticle scratchParticle;
     char name[kNameBytes], other[kNameBytes];
     for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
         r.Name(name);
-        ZParticle* p = r.store ? doll.FindParticle(name) : nullptr;
+        ZParticle* p = r.store ? records.FindParticle(name) : nullptr;
         VisitParticle(p ? *p : scratchParticle, r);
     }
     float scratch[2];
     for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
         r.Name(name);
         r.Name(other);
-        strDistanceConstraint* c = r.store ? doll.FindDistanceConstraint(name, other) : nullptr;
+        strDistanceConstraint* c = r.store ? records.FindDistanceConstraint(name, other) : nullptr;
         r.Length(c ? c->fRestLength : scratch[0]);
         r.Length(c ? c->fRestLength2 : scratch[1]);
     }
     for (int32_t n = r.Count(), i = 0; i < n && r.in.Ok(); ++i) {
         r.Name(name);
         r.Name(other);
-        strSelfCollisionConstraint* c = r.store ? doll.FindSelfCollisionConstraint(name, other) : nullptr;
+        strSelfCollisionConstraint* c = r.store ? records.FindSelfCollisionConstraint(name, other) : nullptr;
         r.Length(c ? c->fLimit : scratch[0]);
         r.Length(c ? c->fLimit2 : scratch[1]);
     }
@@ -207,11 +293,11 @@ bool ECharacterRagDoll::ReadBlock(FILE* stream, std::vector<uint8_t>& bytes) {
 }
 
 bool ECharacterRagDoll::CheckBlock(const uint8_t* bytes, size_t size) {
-    // Nothing is stored while checking: the walk needs a rag doll only for
-    // the places its fields would go.
-    auto scratch = std::make_unique<ECharacterRagDoll>();
+    // Nothing is stored while checking: the walk needs only places for the
+    // fields of the fixed part to go.
+    CheckedFixedPart scratch;
     Reader check{{plat::ByteReader(bytes, size)}};
-    WalkBlock(*scratch, check);
+    WalkBlock(scratch, scratch, check);
     if (!check.in.Ok() || check.in.Remaining() != 0 || !check.finite) {
         Refuse("a rag doll's block of the saved game is damaged");
         return false;
@@ -222,7 +308,8 @@ bool ECharacterRagDoll::CheckBlock(const uint8_t* bytes, size_t size) {
 bool ECharacterRagDoll::LoadBlock(const uint8_t* bytes, size_t size) {
     if (!CheckBlock(bytes, size)) return false;
     Reader store{{plat::ByteReader(bytes, size), true}};
-    WalkBlock(*this, store);
+    StoredInto records(*this);
+    WalkBlock(*this, records, store);
 
     // The next gathering makes a new finder around wherever the body lies now.
     CollisionMgr.RemoveFinder(m_pCollisionFinder);

@@ -151,34 +151,43 @@ void ECharacterRagDoll::GatherCollisionTriangles() {
     else
         CollisionMgr.UpdateBoxFinder(m_pCollisionFinder, &lo, &hi);
 
-    unsigned scratchCount = 0;
-    CollisionMgr.CollectTriangles(m_pCollisionFinder, &scratchCount, m_GatherScratch, kMaxCollisionTriangles,
-                                  COLLECT_RAGDOLL);
+    // Gathered straight into the buffer and filtered in place: a kept
+    // triangle never moves forward past one not yet looked at.
+    CollisionTriangle* triangles = CollisionTriangles();
+    unsigned gathered = 0;
+    CollisionMgr.CollectTriangles(m_pCollisionFinder, &gathered, triangles, kMaxCollisionTriangles, COLLECT_RAGDOLL);
 
     m_iNumCollisionTrojkaty = 0;
-    for (unsigned i = 0; i < scratchCount && i < unsigned(kMaxCollisionTriangles) &&
-                         m_iNumCollisionTrojkaty < kMaxCollisionTriangles;
-         ++i) {
-        if (IsSmallOrSliver(m_GatherScratch[i])) continue;
-        m_CharacterCollisionTrojkaty[m_iNumCollisionTrojkaty++] = m_GatherScratch[i];
+    for (unsigned i = 0; i < gathered && i < unsigned(kMaxCollisionTriangles); ++i) {
+        if (IsSmallOrSliver(triangles[i])) continue;
+        triangles[m_iNumCollisionTrojkaty++] = triangles[i];
     }
-    for (int i = 0; i < m_iNumCollisionTrojkaty; ++i) m_CharacterCollisionTrojkaty[i].iTag = -1;
+    for (int i = 0; i < m_iNumCollisionTrojkaty; ++i) triangles[i].iTag = -1;
     m_iCollisionStamp = 0;
 }
 
+CollisionTriangle* ECharacterRagDoll::CollisionTriangles() {
+    if (!m_CharacterCollisionTrojkaty)
+        m_CharacterCollisionTrojkaty = std::make_unique<CollisionTriangle[]>(size_t(kMaxCollisionTriangles));
+    return m_CharacterCollisionTrojkaty.get();
+}
+
 void ECharacterRagDoll::CollideWithWorld() {
-    const unsigned count = unsigned(std::clamp(m_iNumCollisionTrojkaty, 0, int(kMaxCollisionTriangles)));
+    const unsigned count = m_CharacterCollisionTrojkaty
+                               ? unsigned(std::clamp(m_iNumCollisionTrojkaty, 0, int(kMaxCollisionTriangles)))
+                               : 0;
+    CollisionTriangle* triangles = m_CharacterCollisionTrojkaty.get();
     for (strDistanceConstraint& c : m_DistanceConstraints) {
         if (c.pA && c.pB) {
             Vec3 a = c.pA->m_vPos, b = c.pB->m_vPos;
             const Vec3 a0 = a;
             // Each constraint tags what pushed it with a stamp of its own, so the
             // back-off tests only those few triangles.
-            if (PushOut(a, b, m_iCollisionStamp, count, m_CharacterCollisionTrojkaty, true)) {
+            if (PushOut(a, b, m_iCollisionStamp, count, triangles, true)) {
                 // Back towards where the segment came from, as far as it goes
                 // without crossing again what pushed it, to 1/256 of the way.
                 const Vec3 step = (a0 - a) * 0.5f;
-                BackOffSegment(&a, &b, &step, kBackOffHalvings, m_iCollisionStamp, count, m_CharacterCollisionTrojkaty);
+                BackOffSegment(&a, &b, &step, kBackOffHalvings, m_iCollisionStamp, count, triangles);
                 ++c.pA->m_iContacts;
                 ++c.pB->m_iContacts;
             }
@@ -192,7 +201,8 @@ void ECharacterRagDoll::CollideWithWorld() {
 bool ECharacterRagDoll::SegmentHitsWorld(const Vec3* a, const Vec3* b) const {
     if (!a || !b) return false;
     const Vec3 lo = Minimize(*a, *b), hi = Maximize(*a, *b);
-    const int count = std::clamp(m_iNumCollisionTrojkaty, 0, int(kMaxCollisionTriangles));
+    const int count =
+        m_CharacterCollisionTrojkaty ? std::clamp(m_iNumCollisionTrojkaty, 0, int(kMaxCollisionTriangles)) : 0;
     for (int i = 0; i < count; ++i) {
         const CollisionTriangle& t = m_CharacterCollisionTrojkaty[i];
         if (!BoxesApart(lo, hi, t) && Crosses(*a, *b, t)) return true;

@@ -354,7 +354,7 @@ TEST(RagDollPosture, ASpineThroughTheWorldIsReportedOnce) {
     EXPECT_FALSE(r->IsSpineStuck());
 
     // A wall across the spine between the root and the neck.
-    CollisionTriangle& wall = r->m_CharacterCollisionTrojkaty[0];
+    CollisionTriangle& wall = r->CollisionTriangles()[0];
     wall.vA = {-100, -100, 30};
     wall.vB = {100, -100, 30};
     wall.vC = {0, 100, 30};

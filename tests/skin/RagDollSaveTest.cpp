@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -296,6 +297,26 @@ TEST_F(RagDollBlock, RecordsTheFilesDoNotDefineArePassedOver) {
     for (const strConstraintTableEntry& e : target->m_SDCTable) EXPECT_EQ(e.fLength2, 0.0f);
 }
 
+TEST_F(RagDollBlock, ConstraintsAreFoundByTheirTwoNamesInEitherOrderCaseIgnored) {
+    // Every constraint record with its two names swapped and in capitals: each
+    // still lands on the constraint that joins them.
+    auto source = Living();
+    Bytes block = Saved(*source);
+    const size_t constraints = kFixed + 4 + kNumNamedParticles * kParticle + 4;
+    for (size_t at = constraints; at + kConstraint <= block.size(); at += kConstraint) {
+        if (at == constraints + 3 * kConstraint) at += 4;   // the self-collision count
+        char a[64], b[64];
+        std::memcpy(a, &block[at], 64);
+        std::memcpy(b, &block[at + 64], 64);
+        for (char& c : a) c = char(std::toupper(static_cast<unsigned char>(c)));
+        std::memcpy(&block[at], b, 64);
+        std::memcpy(&block[at + 64], a, 64);
+    }
+    auto target = Fresh();
+    ASSERT_TRUE(Load(*target, block)) << tree.ConsoleText();
+    EXPECT_EQ(Saved(*target), Saved(*source));
+}
+
 TEST_F(RagDollBlock, ALimitSquaredBeyondTheLargestFloatLoadsBack) {
     // A file's offset of 1e20 gives a limit whose square no float holds.
     WriteDeath(tree, nullptr, nullptr, "L_kolano1 P_kolano1 0.5 0.5 glowa8 miednica5 1e20\n");
@@ -416,6 +437,29 @@ TEST_F(SoldierBlock, TheRagDollsBlockFollowsTheMeshsAndComesBackWithIt) {
     ASSERT_TRUE(target.LoadGame(s.f)) << tree.ConsoleText();
     EXPECT_EQ(SavedMesh(target), saved);
     EXPECT_EQ(target.m_pRagDoll->m_fSimTime, 0.75f);
+}
+
+TEST_F(SoldierBlock, ALivingSoldiersRagDollCarriesNoTrianglesUntilItGathers) {
+    // Every living character whose model has a death folder owns a rag doll:
+    // it must stay small until the death needs the triangles around the body.
+    EXPECT_LT(sizeof(ECharacterRagDoll), size_t(64 * 1024));
+    ESkinMesh source, target;
+    source.Create(chargen::kSoldierModel);
+    target.Create(chargen::kSoldierModel);
+    ASSERT_TRUE(source.m_pRagDoll && target.m_pRagDoll) << tree.ConsoleText();
+    EXPECT_FALSE(source.m_pRagDoll->m_CharacterCollisionTrojkaty);
+
+    // A saved game's load gives none either.
+    const Bytes saved = SavedMesh(source);
+    Stream s(saved);
+    ASSERT_TRUE(target.LoadGame(s.f)) << tree.ConsoleText();
+    EXPECT_FALSE(target.m_pRagDoll->m_CharacterCollisionTrojkaty);
+
+    // The death's first gathering makes them.
+    source.m_pRagDoll->Start(0.9f, true);
+    source.m_pRagDoll->GatherCollisionTriangles();
+    EXPECT_TRUE(source.m_pRagDoll->m_CharacterCollisionTrojkaty);
+    EXPECT_EQ(source.m_pRagDoll->m_iNumCollisionTrojkaty, 0);   // nothing around it in this world
 }
 
 } // namespace

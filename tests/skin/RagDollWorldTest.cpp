@@ -41,7 +41,7 @@ CollisionTriangle Plane(const Vec3& at, const Vec3& normal) {
 
 void Fill(ECharacterRagDoll& r, const std::vector<CollisionTriangle>& triangles) {
     ASSERT_LE(triangles.size(), size_t(ECharacterRagDoll::kMaxCollisionTriangles));
-    std::copy(triangles.begin(), triangles.end(), r.m_CharacterCollisionTrojkaty);
+    std::copy(triangles.begin(), triangles.end(), r.CollisionTriangles());
     r.m_iNumCollisionTrojkaty = int(triangles.size());
     r.m_iCollisionStamp = 0;
 }

@@ -243,7 +243,7 @@ protected:
         const Vec3 corners[2][3] = {{{x0, 120, -60}, {x1, 120, -60}, {x1, 120, 60}},
                                     {{x0, 120, -60}, {x1, 120, 60}, {x0, 120, 60}}};
         for (const auto& c : corners) {
-            CollisionTriangle& t = ragDoll->m_CharacterCollisionTrojkaty[ragDoll->m_iNumCollisionTrojkaty++];
+            CollisionTriangle& t = ragDoll->CollisionTriangles()[ragDoll->m_iNumCollisionTrojkaty++];
             t = CollisionTriangle{};
             t.vA = c[0];
             t.vB = c[1];

@@ -20,6 +20,7 @@
 #include "characters/CPostacMgr.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
+#include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
 #include "engine/D3DMain.h"
 #include "engine/Debug.h"
@@ -99,6 +100,7 @@ void ResetAllGlobals() {
     Camera.Reset();
     Env.Reset();
     FocusMgr.Reset();
+    MovePlayerSlide.ReleaseFinder(true);   // before its finder's table is cleared under it
     CollisionMgr.Reset();
     IntersectSegment.Reset();
     FX.Reset();
