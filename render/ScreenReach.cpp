@@ -11,19 +11,42 @@ gfx::Rect ViewportRect(const gfx::Viewport& v) {
 
 gfx::Rect ScreenRectOfPoints(const Vec3* points, int count, const Mat4& viewProjection, const gfx::Viewport& v) {
     const gfx::Rect whole = ViewportRect(v);
-    if (count <= 0) return whole;
-    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    if (count <= 0 || count > kMaxReachPoints) return whole;
+    Vec4 clip[kMaxReachPoints];
     for (int i = 0; i < count; ++i) {
-        const Vec4 c = Transform(points[i], viewProjection);
-        // Depth runs 0..w from the near plane on: a point before it (or behind
-        // the eye) has no usable projection, and the hull may wrap the screen.
-        if (!(c.w > 1e-6f) || !(c.z >= 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y)) return whole;
+        clip[i] = Transform(points[i], viewProjection);
+        if (!std::isfinite(clip[i].x) || !std::isfinite(clip[i].y) || !std::isfinite(clip[i].z) ||
+            !std::isfinite(clip[i].w))
+            return whole;
+    }
+    // The hull cut at the near plane (depth runs 0..w from it on): the points
+    // in front, and where each segment from a point in front to one before
+    // the plane crosses it. Their projections bound the visible part.
+    float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    auto take = [&](const Vec4& c) {
+        if (!(c.w > 1e-6f)) return false;
         const float x = c.x / c.w, y = c.y / c.w;
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
+        return true;
+    };
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        if (clip[i].z < 0.0f) continue;
+        if (!take(clip[i])) return whole;
+        any = true;
+        for (int j = 0; j < count; ++j) {
+            if (clip[j].z >= 0.0f) continue;
+            const float t = clip[i].z / (clip[i].z - clip[j].z);
+            const Vec4 c{clip[i].x + (clip[j].x - clip[i].x) * t, clip[i].y + (clip[j].y - clip[i].y) * t, 0.0f,
+                         clip[i].w + (clip[j].w - clip[i].w) * t};
+            if (!take(c)) return whole;
+        }
     }
+    // Wholly before the near plane: nothing of it is seen.
+    if (!any) return gfx::Rect{whole.left, whole.top, whole.left, whole.top};
     // Row 0 is the top: y = +1 is the top edge. A pixel of margin round the
     // edges covers rounding in the rasteriser.
     const double left = std::floor(v.x + (double(minX) * 0.5 + 0.5) * v.width) - 1.0;

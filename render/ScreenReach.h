@@ -6,15 +6,19 @@
 #include "platform/gfx/GfxTypes.h"
 #include "platform/math/Math.h"
 
+constexpr int kMaxReachPoints = 8;
+
 // The rectangle (pixels of the viewport's target, right and bottom outside)
-// that holds the projection of the convex hull of the points, clipped to the
-// viewport; the whole viewport when a point lies behind the camera or before
-// the near plane. Empty (right <= left or bottom <= top) when the hull lies
-// wholly off the viewport.
+// that holds the projection of the convex hull of the points (at most
+// kMaxReachPoints), cut at the near plane and clipped to the viewport. Empty
+// (right <= left or bottom <= top) when the hull lies wholly off the viewport
+// or before the near plane; the whole viewport when the points cannot be
+// projected (not finite, or too many).
 plat::gfx::Rect ScreenRectOfPoints(const Vec3* points, int count, const Mat4& viewProjection,
                                    const plat::gfx::Viewport& viewport);
 
-// A point light's range: the sphere, through the corners of its box.
+// A point light's range: the sphere, through the corners of its box. The
+// camera inside the box sees it over the whole screen.
 plat::gfx::Rect ScreenRectOfSphere(const Vec3& centre, float radius, const Mat4& viewProjection,
                                    const plat::gfx::Viewport& viewport);
 

@@ -60,7 +60,8 @@ TEST(ScreenReach, SphereRectangles) {
         {"at the right edge", {560, 0, 500}, 60, SphereCase::Inside},
         {"partly off the top left", {-620, 480, 500}, 150, SphereCase::Inside},
         {"far off to the side", {3000, 0, 500}, 60, SphereCase::Empty_},
-        {"behind the camera", {0, 0, -400}, 50, SphereCase::Whole_},
+        {"behind the camera", {0, 0, -400}, 50, SphereCase::Empty_},
+        {"across the near plane off to the right", {150, 0, 0}, 100, SphereCase::Inside},
         {"camera inside", {10, -20, 30}, 100, SphereCase::Whole_},
         {"reaching past the near plane", {0, 0, 60}, 59.5f, SphereCase::Whole_},
     };
@@ -92,6 +93,10 @@ TEST(ScreenReach, SphereRectangles) {
     EXPECT_LE(middle.right - middle.left, int(1024 * 50.0 / 350.0 / 1.3333) + 4);
     // The right edge: clipped to the screen's right side.
     EXPECT_EQ(ScreenRectOfSphere({560, 0, 500}, 60, vp, kViewport).right, 1024);
+    // Cut at the near plane: only the right part of the screen.
+    const gfx::Rect cut = ScreenRectOfSphere({150, 0, 0}, 100, vp, kViewport);
+    EXPECT_GT(cut.left, 600);
+    EXPECT_EQ(cut.right, 1024);
 }
 
 TEST(ScreenReach, ConeRectangleHoldsTheConeAndIsNoLargerThanTheSphere) {
