@@ -8,6 +8,7 @@
 #include "engine/EEffectMgr.h"
 #include "engine/EMesh.h"
 #include "engine/LightTables.h"
+#include "platform/gfx/GfxTypes.h"
 #include "render/ERenderer.h"
 
 #include <algorithm>
@@ -57,6 +58,18 @@ EffectHandle LightTechnique(const efekt& fx, bool specular, bool env, bool det, 
 // The light-counted byte and the per-frame light counter of an object drawn
 // by a light or projector pass (the lights debug view reads them).
 void CountLight(HOBJECT h);
+
+// The screen rectangle a point light's range, or a projector's cone out to its
+// range, covers under the scene camera, within the current viewport (see
+// render/ScreenReach.h).
+plat::gfx::Rect ReachOfLight(plat::gfx::Device& d, HOBJECT light);
+plat::gfx::Rect ReachOfProjector(plat::gfx::Device& d, HOBJECT projector);
+// The smallest rectangle holding both; an empty one adds nothing.
+plat::gfx::Rect UnionOf(const plat::gfx::Rect& a, const plat::gfx::Rect& b);
+// Keeps the draws and clears that follow inside the rectangle, and lets them
+// cover the whole target again.
+void ScissorTo(plat::gfx::Device& d, const plat::gfx::Rect& rect);
+void ScissorOff(plat::gfx::Device& d);
 // With DebugLights on, the objects of a lit table's entries are counted afresh.
 void ClearLightCounted(const LightOptTable& table);
 void ClearLightCounted(const LightOptSkinTable& table);

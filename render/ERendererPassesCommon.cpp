@@ -7,6 +7,8 @@
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
 #include "engine/Env.h"
+#include "platform/gfx/Device.h"
+#include "render/ScreenReach.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshMgr.h"
 
@@ -23,6 +25,37 @@ void SetTechniqueByName(Effect& effect, const char* name) {
     NoteCall(name);
     effect.SetTechnique(name);
 }
+
+namespace {
+bool EmptyRect(const plat::gfx::Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+} // namespace
+
+plat::gfx::Rect ReachOfLight(plat::gfx::Device& d, HOBJECT light) {
+    plat::gfx::Viewport viewport;
+    d.GetViewport(viewport);
+    return ScreenRectOfSphere(light->m_vPosition, light->m_fRange, Camera.m_mView * Camera.m_mProjection, viewport);
+}
+
+plat::gfx::Rect ReachOfProjector(plat::gfx::Device& d, HOBJECT h) {
+    plat::gfx::Viewport viewport;
+    d.GetViewport(viewport);
+    return ScreenRectOfCone(h->m_vPosition, h->m_Rotation.forward, h->m_fHalfConeCos, h->m_fRange,
+                            Camera.m_mView * Camera.m_mProjection, viewport);
+}
+
+plat::gfx::Rect UnionOf(const plat::gfx::Rect& a, const plat::gfx::Rect& b) {
+    if (EmptyRect(a)) return b;
+    if (EmptyRect(b)) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+void ScissorTo(plat::gfx::Device& d, const plat::gfx::Rect& rect) {
+    d.SetScissorRect(rect);
+    d.SetRenderState(plat::gfx::RenderState::ScissorTestEnable, 1);
+}
+
+void ScissorOff(plat::gfx::Device& d) { d.SetRenderState(plat::gfx::RenderState::ScissorTestEnable, 0); }
 
 void SetCameraParameters(const efekt& fx) {
     Effect& e = *fx.effect;

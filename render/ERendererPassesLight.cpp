@@ -165,11 +165,16 @@ void ERenderer::RenderSceneLights() {
     if (!d) return;
     DepthBiasZero(*d);
     GameSettings.m_nLightsRendered = 0;
+    bool scissored = false;
     if (GameSettings.DrawLights) {
         // The stencil keeps the previous light's volumes: a light clears it
         // when it draws volumes itself, when nothing cleared it yet this
         // frame, or when the light before it drew volumes.
+        // Each light's clear, volumes and passes keep inside the rectangle its
+        // range covers on the screen: it lights nothing outside. The stencil
+        // may then hold volume marks only where the last volumes were drawn.
         bool cleared = false, previousNear = true;
+        gfx::Rect marked{};
         const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
         for (int i = kLightSlotsFirst; i < end; ++i) {
             ObjectSlot& light = Engine.m_Objects[i];
@@ -187,9 +192,16 @@ void ERenderer::RenderSceneLights() {
             if (!lit) continue;
             ++GameSettings.m_nLightsRendered;
             d->MarkPass("light", light.m_szName);
+            const gfx::Rect reach = ReachOfLight(*d, &light);
             if (near || !cleared || previousNear) {
+                // The first clear of the frame takes the whole stencil; later
+                // ones the light's rectangle and the earlier volumes' marks.
+                if (cleared) ScissorTo(*d, UnionOf(reach, marked));
                 ClearStencil(*d);
+                marked = gfx::Rect{};
+                ScissorTo(*d, reach);
                 if ((light.m_nFlags & OF_SHADOW) && near && GameSettings.bUseStencilShadows) {
+                    marked = reach;
                     DepthBiasZero(*d);
                     m_pCurrentTechnique = nullptr;
                     TraceTechs("RenderSceneShadowsForLight");
@@ -202,6 +214,8 @@ void ERenderer::RenderSceneLights() {
                     DepthBiasZero(*d);
                 }
                 cleared = true;
+            } else {
+                ScissorTo(*d, reach);
             }
             if (GameSettings.PrintPolygonCount) ClearCountedThisFrame();
             m_pCurrentTechnique = nullptr;
@@ -213,11 +227,18 @@ void ERenderer::RenderSceneLights() {
             m_pCurrentTechnique = nullptr;
             TraceTechs("RenderSkinMeshesLight");
             RenderSkinMeshesLight(&light);
+            ScissorOff(*d);
             previousNear = near;
+        }
+        // After a clear only the last volumes' rectangle can hold marks.
+        if (cleared && GameSettings.bUseStencilShadows) {
+            ScissorTo(*d, marked);
+            scissored = true;
         }
     }
     // The passes after the lights find a clean stencil.
     if (GameSettings.bUseStencilShadows) ClearStencil(*d);
+    if (scissored) ScissorOff(*d);
 }
 
 // ---- Shadow volumes ----------------------------------------------------------------------

@@ -259,6 +259,9 @@ void ERenderer::RenderSceneProjector(HOBJECT h) {
     e.SetFloat(fx->g_LightPower, GameSettings.LightPowerMultiplier * h->m_fPower);
     e.SetValue(fx->g_CameraPosition, &Camera.m_vPosition, 12);
 
+    // It lights nothing outside its cone's rectangle on the screen.
+    gfx::Device* d = g_pD3DInterface;
+    if (d) ScissorTo(*d, ReachOfProjector(*d, h));
     if (GameSettings.PrintPolygonCount) ClearCountedThisFrame();
     m_pCurrentTechnique = nullptr;
     RenderProjectorScene(Camera.m_mView, h);
@@ -269,6 +272,7 @@ void ERenderer::RenderSceneProjector(HOBJECT h) {
         SetTechniqueByName(e, model3 ? "RenderSkinMeshSceneSpecular3" : "RenderSkinMeshSceneSpecular");
         RenderProjectorSkinMeshesSpecular(Camera.m_mView, h);
     }
+    if (d) ScissorOff(*d);
     ++GameSettings.m_nLightsRendered;
 }
 

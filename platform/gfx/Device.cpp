@@ -176,6 +176,7 @@ void Device::SetDefaultStates() {
     m_state.renderTarget = m_backBuffer;
     m_state.depthStencil = m_autoDepth;
     m_state.viewport = Viewport{0, 0, m_params.backBufferWidth, m_params.backBufferHeight, 0.0f, 1.0f};
+    m_state.scissor = Rect{0, 0, int32_t(m_params.backBufferWidth), int32_t(m_params.backBufferHeight)};
     m_fvf = 0;
 }
 
@@ -448,6 +449,7 @@ Result Device::SetRenderTarget(uint32_t index, Surface* surface) {
     m_state.renderTarget = Ref<Surface>::Share(surface);
     const SurfaceDesc& d = surface->GetDesc();
     m_state.viewport = Viewport{0, 0, d.width, d.height, 0.0f, 1.0f};
+    m_state.scissor = Rect{0, 0, int32_t(d.width), int32_t(d.height)};
     return Result::Ok;
 }
 
@@ -478,6 +480,18 @@ Result Device::SetViewport(const Viewport& vp) {
 
 Result Device::GetViewport(Viewport& out) const {
     out = m_state.viewport;
+    return Result::Ok;
+}
+
+Result Device::SetScissorRect(const Rect& r) {
+    if (r.left < 0 || r.top < 0 || r.right < r.left || r.bottom < r.top) return Result::InvalidCall;
+    Record(CallKind::Scissor, Fmt("SetScissorRect %d %d %d %d", r.left, r.top, r.right, r.bottom));
+    m_state.scissor = r;
+    return Result::Ok;
+}
+
+Result Device::GetScissorRect(Rect& out) const {
+    out = m_state.scissor;
     return Result::Ok;
 }
 

@@ -114,6 +114,13 @@ public:
     Result SetDepthStencilSurface(Surface* surface);
     Result SetViewport(const Viewport& viewport);
     Result GetViewport(Viewport& out) const;
+    // The rectangle draws and clears keep inside while the render state
+    // ScissorTestEnable is on, in pixels of the render target (left and top
+    // inside, right and bottom outside). Setting the render target resets it
+    // to the whole surface. An empty one lets nothing through; an inverted one
+    // (or one left of or above the target) is refused.
+    Result SetScissorRect(const Rect& rect);
+    Result GetScissorRect(Rect& out) const;
 
     // ---- Frame ----------------------------------------------------------
     // Clears the viewport of the current targets.
@@ -206,6 +213,7 @@ public:
         std::array<Ref<BaseTexture>, kMaxSamplers> textures;
         Matrix4 world, view, projection;
         Viewport viewport;
+        Rect scissor;   // used while ScissorTestEnable is on
         Ref<Surface> renderTarget, depthStencil;
         Ref<VertexDeclaration> decl;   // the FVF's own declaration when an FVF is set
         std::array<Stream, kMaxStreams> streams;

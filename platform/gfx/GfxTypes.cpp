@@ -140,6 +140,7 @@ const char* RenderStateName(RenderState s) {
     case RenderState::StencilMask: return "STENCILMASK";
     case RenderState::StencilWriteMask: return "STENCILWRITEMASK";
     case RenderState::Clipping: return "CLIPPING";
+    case RenderState::ScissorTestEnable: return "SCISSORTESTENABLE";
     case RenderState::Lighting: return "LIGHTING";
     case RenderState::FogVertexMode: return "FOGVERTEXMODE";
     case RenderState::ColorVertex: return "COLORVERTEX";

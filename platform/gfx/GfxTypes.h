@@ -126,6 +126,7 @@ enum class RenderState : uint32_t {
     MultisampleAntialias = 161,
     ColorWriteEnable = 168,
     BlendOp = 171,
+    ScissorTestEnable = 174,     // draws and clears keep inside the scissor rectangle
     SlopeScaleDepthBias = 175,   // float bits
     TwoSidedStencilMode = 185,
     CcwStencilFail = 186,

@@ -674,14 +674,32 @@ void GlBackend::ApplyViewport(const Device::State& st) {
     // Row 0 of every target is the top: the viewport's y counts from there.
     glViewport(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
     glDepthRange(v.minZ, v.maxZ);
+    // Like the viewport, the scissor's y counts from row 0, the top.
+    if (st.rs[uint32_t(RenderState::ScissorTestEnable)]) {
+        const Rect& r = st.scissor;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(GLint(r.left), GLint(r.top), GLsizei(r.right - r.left), GLsizei(r.bottom - r.top));
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 void GlBackend::Clear(const Device::State& st, uint32_t flags, uint32_t color, float z, uint32_t stencil) {
     Current();
     if (!BindTargets(st)) return;
+    // A clear fills the viewport, within the scissor rectangle while that is on.
     const Viewport& v = st.viewport;
+    int64_t left = v.x, top = v.y, right = int64_t(v.x) + v.width, bottom = int64_t(v.y) + v.height;
+    if (st.rs[uint32_t(RenderState::ScissorTestEnable)]) {
+        const Rect& r = st.scissor;
+        left = std::max<int64_t>(left, r.left);
+        top = std::max<int64_t>(top, r.top);
+        right = std::min<int64_t>(right, r.right);
+        bottom = std::min<int64_t>(bottom, r.bottom);
+        if (right <= left || bottom <= top) return;
+    }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(v.x), GLint(v.y), GLsizei(v.width), GLsizei(v.height));
+    glScissor(GLint(left), GLint(top), GLsizei(right - left), GLsizei(bottom - top));
     GLbitfield mask = 0;
     if (flags & kClearTarget) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -16,7 +16,7 @@ namespace plat::gfx {
 enum class CallKind : uint8_t {
     RenderState, TextureStageState, SamplerState, Texture, Transform, Fvf, VertexDeclaration, StreamSource,
     Indices, Program, Uniform, RenderTarget, DepthStencil, Viewport, Clear, BeginScene, EndScene, Present,
-    Draw, DrawIndexed, StretchRect, UpdateSurface, Reset, GammaRamp,
+    Draw, DrawIndexed, StretchRect, UpdateSurface, Reset, GammaRamp, Scissor,
 };
 
 struct Call {

@@ -10,6 +10,7 @@
 #include "tests/render/SceneTestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -166,6 +167,60 @@ TEST_F(LightPasses, StencilClearsAndVolumesOfThreeLights) {
         EXPECT_EQ(Volumes(), c.volumes);
         EXPECT_EQ(GameSettings.m_nLightsRendered, 3);
     }
+}
+
+// Each light's clear, volumes and passes keep to the screen rectangle of its
+// range; a later clear covers the earlier volumes' rectangle as well, the
+// frame's first clear takes the whole stencil, and the scissor ends off.
+TEST_F(LightPasses, LightsKeepToTheirScreenRectangles) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    floor->m_fCameraDistance = 100;
+    HOBJECT caster = Caster(1, 500);
+    HOBJECT left = Light(0, {floor});
+    HOBJECT near = Light(1, {floor, caster});
+    HOBJECT right = Light(2, {floor});
+    left->m_vPosition = {-300, 50, 0};
+    near->m_vPosition = {0, 50, 0};
+    right->m_vPosition = {300, 50, 0};
+    for (HOBJECT h : {left, near, right}) h->m_fRange = 150;
+    Frame();
+    const gfx::Rect reachLeft = passes::ReachOfLight(*device.device, left);
+    const gfx::Rect reachNear = passes::ReachOfLight(*device.device, near);
+    const gfx::Rect reachRight = passes::ReachOfLight(*device.device, right);
+    gfx::Viewport viewport;
+    device->GetViewport(viewport);
+    for (const gfx::Rect& r : {reachLeft, reachNear, reachRight}) {
+        EXPECT_GT(r.right, r.left);
+        EXPECT_GT(r.bottom, r.top);
+        EXPECT_LT(uint32_t(r.right - r.left), viewport.width);
+    }
+    EXPECT_LT(reachLeft.right, reachRight.left);
+
+    // The scissor as each stencil clear and each light draw found it.
+    bool on = false;
+    gfx::Rect rect{};
+    auto text = [](bool on, const gfx::Rect& r) {
+        return on ? std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+                        std::to_string(r.bottom)
+                  : std::string("off");
+    };
+    std::vector<std::string> clears;
+    std::set<std::string> draws;
+    for (const gfx::Call& c : device->Calls().All()) {
+        if (c.kind == gfx::CallKind::Scissor)
+            std::sscanf(c.text.c_str(), "SetScissorRect %d %d %d %d", &rect.left, &rect.top, &rect.right, &rect.bottom);
+        if (c.text.rfind("RenderState SCISSORTESTENABLE ", 0) == 0) on = c.text.back() == '1';
+        if (c.kind == gfx::CallKind::Clear && c.text.rfind("Clear 4 ", 0) == 0) clears.push_back(text(on, rect));
+        if (c.kind == gfx::CallKind::Draw || c.kind == gfx::CallKind::DrawIndexed) draws.insert(text(on, rect));
+    }
+    EXPECT_FALSE(on);
+    EXPECT_EQ(clears, (std::vector<std::string>{"off", text(true, reachNear),
+                                                text(true, passes::UnionOf(reachNear, reachRight)),
+                                                text(true, gfx::Rect{})}));
+    EXPECT_EQ(Volumes(), 1);
+    EXPECT_EQ(draws.count(text(true, reachLeft)), 1u);
+    EXPECT_EQ(draws.count(text(true, reachNear)), 1u);
+    EXPECT_EQ(draws.count(text(true, reachRight)), 1u);
 }
 
 TEST_F(LightPasses, LightsWithNothingInViewLeaveTheStencilAlone) {

@@ -11,6 +11,7 @@
 #include "tests/render/SceneTestSupport.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,37 @@ TEST_F(ProjectorPasses, MapIsDrawnOnceAndAgainAfterAMoveOrAfterItsTargetsWent) {
     EXPECT_EQ(DrawsIn("RenderProjectorSceneShadow"), 2u);
     EXPECT_EQ(p.m_bProjectorDrawn, 1);
     EXPECT_TRUE(Payload(0).HasRenderTargets());
+}
+
+// The light's passes keep to the screen rectangle of the projector's cone;
+// its map and the other passes of the frame are not cut.
+TEST_F(ProjectorPasses, LitPassesKeepToTheConesScreenRectangle) {
+    HOBJECT floor = scene.Place(0, "models\\floor.x", {0, 0, 0});
+    HOBJECT box = scene.Place(1, "models\\box.x", {0, 100, 0});
+    ObjectSlot& p = PlaceProjector(0, Payload(0), "okno.tga", {floor, box});
+    Frame();
+    const gfx::Rect reach = passes::ReachOfProjector(*device.device, &p);
+    auto text = [](bool on, const gfx::Rect& r) {
+        return on ? std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+                        std::to_string(r.bottom)
+                  : std::string("off");
+    };
+    bool on = false;
+    gfx::Rect rect{};
+    size_t inside = 0, off = 0;
+    for (const gfx::Call& c : device->Calls().All()) {
+        if (c.kind == gfx::CallKind::Scissor)
+            std::sscanf(c.text.c_str(), "SetScissorRect %d %d %d %d", &rect.left, &rect.top, &rect.right, &rect.bottom);
+        if (c.text.rfind("RenderState SCISSORTESTENABLE ", 0) == 0) on = c.text.back() == '1';
+        if (c.kind != gfx::CallKind::Draw && c.kind != gfx::CallKind::DrawIndexed) continue;
+        if (!on) ++off;
+        else if (text(on, rect) == text(true, reach)) ++inside;
+        else ADD_FAILURE() << "a draw inside " << text(on, rect);
+    }
+    EXPECT_FALSE(on);
+    EXPECT_EQ(inside, DrawsIn("RenderProjectorScene"));
+    EXPECT_EQ(inside, 2u);
+    EXPECT_GE(off, DrawsIn("RenderProjectorSceneShadow"));
 }
 
 TEST_F(ProjectorPasses, ObjectWithoutProjectorShadowIsLitButNotInTheMap) {

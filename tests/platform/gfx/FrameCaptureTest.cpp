@@ -105,7 +105,11 @@ void main() { fragColor = g_Colour; }
         Band(1.0f, 0.75f, kGreen);    // rows 0 to 7
         Band(-0.75f, -1.0f, kWhite);  // rows 56 to 63
         d.MarkPass("light");
-        Band(0.25f, -0.25f, kMagenta);   // rows 24 to 39
+        // Rows 16 to 47, kept to rows 24 to 39 by the scissor rectangle.
+        d.SetScissorRect(plat::gfx::Rect{0, 24, 64, 40});
+        d.SetRenderState(RenderState::ScissorTestEnable, 1);
+        Band(0.5f, -0.5f, kMagenta);
+        d.SetRenderState(RenderState::ScissorTestEnable, 0);
         d.MarkPass("light");
         Band(0.75f, 0.625f, kGreen);   // rows 8 to 11
         d.SetProgram(nullptr);

@@ -654,3 +654,46 @@ TEST(GlDevice, PresentWithGammaRampAndMultisampledBackBuffer) {
 }
 
 } // namespace
+
+// With the scissor test on, draws and clears keep inside the rectangle (rows
+// counted from the top, like the viewport); off, they cover the target again.
+TEST(GlDevice, ScissorRectKeepsDrawsAndClearsInside) {
+    GlDevice gl;
+    REQUIRE_GL(gl);
+    Device& d = *gl.device;
+    d.Clear(kClearTarget | kClearZBuffer, kGrey, 1.0f, 0);
+    d.SetRenderState(RenderState::ZEnable, 0);
+    ASSERT_EQ(d.SetScissorRect(Rect{8, 4, 24, 12}), Result::Ok);
+    d.SetRenderState(RenderState::ScissorTestEnable, 1);
+    DrawList(d, ScreenRect(0, 0, 64, 64, kRed), kFvfXyzRhw | kFvfDiffuse);
+    std::vector<uint32_t> px = gl.Read();
+    EXPECT_EQ(gl.At(px, 8, 4), kRed);
+    EXPECT_EQ(gl.At(px, 23, 11), kRed);
+    EXPECT_EQ(gl.At(px, 7, 4), kGrey);
+    EXPECT_EQ(gl.At(px, 8, 3), kGrey);
+    EXPECT_EQ(gl.At(px, 24, 11), kGrey);
+    EXPECT_EQ(gl.At(px, 23, 12), kGrey);
+
+    // A clear keeps inside both the viewport and the rectangle.
+    d.SetViewport({16, 0, 48, 64, 0.0f, 1.0f});
+    d.Clear(kClearTarget, kBlue, 1.0f, 0);
+    px = gl.Read();
+    EXPECT_EQ(gl.At(px, 15, 8), kRed);
+    EXPECT_EQ(gl.At(px, 16, 8), kBlue);
+    EXPECT_EQ(gl.At(px, 23, 11), kBlue);
+    EXPECT_EQ(gl.At(px, 24, 8), kGrey);
+    EXPECT_EQ(gl.At(px, 20, 12), kGrey);
+
+    // An empty rectangle lets nothing through.
+    ASSERT_EQ(d.SetScissorRect(Rect{0, 0, 0, 0}), Result::Ok);
+    d.Clear(kClearTarget, kGreen, 1.0f, 0);
+    DrawList(d, ScreenRect(0, 0, 64, 64, kGreen), kFvfXyzRhw | kFvfDiffuse);
+    EXPECT_EQ(gl.Read(), px);
+
+    d.SetRenderState(RenderState::ScissorTestEnable, 0);
+    d.SetViewport({0, 0, 64, 64, 0.0f, 1.0f});
+    DrawList(d, ScreenRect(0, 0, 64, 64, kWhite), kFvfXyzRhw | kFvfDiffuse);
+    px = gl.Read();
+    EXPECT_EQ(gl.At(px, 0, 0), kWhite);
+    EXPECT_EQ(gl.At(px, 63, 63), kWhite);
+}

@@ -393,6 +393,36 @@ TEST(RecordingDevice, RenderTargetSwitchResetsTheViewport) {
     EXPECT_EQ(d.SetViewport({700, 0, 200, 10, 0.0f, 1.0f}), Result::InvalidCall);
 }
 
+// The scissor rectangle is kept and recorded like the viewport; a new render
+// target (and a reset) brings it back to the whole surface.
+TEST(RecordingDevice, ScissorRectIsRecordedAndFollowsTheRenderTarget) {
+    Recorder r;
+    Device& d = *r.device;
+    Rect rect;
+    d.GetScissorRect(rect);
+    EXPECT_EQ(rect.right, 800);
+    EXPECT_EQ(rect.bottom, 600);
+    EXPECT_EQ(d.GetRenderState(RenderState::ScissorTestEnable), 0u);
+    d.SetRecording(true);
+    EXPECT_EQ(d.SetScissorRect(Rect{10, 20, 110, 220}), Result::Ok);
+    EXPECT_EQ(d.SetRenderState(RenderState::ScissorTestEnable, 1), Result::Ok);
+    EXPECT_EQ(d.SetScissorRect(Rect{5, 5, 5, 5}), Result::Ok);   // empty: nothing passes
+    EXPECT_EQ(d.SetScissorRect(Rect{10, 20, 9, 220}), Result::InvalidCall);
+    EXPECT_EQ(d.SetScissorRect(Rect{-1, 0, 10, 10}), Result::InvalidCall);
+    EXPECT_EQ(d.Calls().Texts(),
+              (std::vector<std::string>{"SetScissorRect 10 20 110 220", "RenderState SCISSORTESTENABLE 1",
+                                        "SetScissorRect 5 5 5 5"}));
+    d.GetScissorRect(rect);
+    EXPECT_EQ(rect.left, 5);
+    Ref<Texture> target;
+    ASSERT_EQ(d.CreateTexture(256, 128, 1, kUsageRenderTarget, Format::A8R8G8B8, Pool::Default, target), Result::Ok);
+    ASSERT_EQ(d.SetRenderTarget(0, target->GetSurfaceLevel(0).Get()), Result::Ok);
+    d.GetScissorRect(rect);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.right, 256);
+    EXPECT_EQ(rect.bottom, 128);
+}
+
 TEST(RecordingDevice, ReferencesAreCountedAndSurfacesShareTheirTexture) {
     Recorder r;
     Device& d = *r.device;
