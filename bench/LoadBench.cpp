@@ -104,9 +104,12 @@ void ReportParts(benchmark::State& state, int64_t loads) {
     }
 }
 
-// One timed wait: the key goes down, the load runs to the first frame of play.
-template <typename Before>
-void TimedLoads(benchmark::State& state, int action, Before before) {
+// One timed wait: `begin` starts the load (a key goes down, or a world is
+// asked for) and it runs to the first frame of play; `before` brings the game
+// to where the load can start, untimed. `action` is the key let go as the load
+// starts (-1: none).
+template <typename Before, typename Begin>
+void TimedToPlay(benchmark::State& state, int action, Before before, Begin begin) {
     if (!World().Ready()) {
         state.SkipWithError("the sample world did not come up");
         return;
@@ -122,7 +125,7 @@ void TimedLoads(benchmark::State& state, int action, Before before) {
         bool ok = false;
         {
             loadtimes::Step rest(Part::kSetUpFrames);
-            Press(action, true);
+            begin();
             ok = RunToPlay(action);
         }
         state.SetIterationTime(plat::PerfSeconds() - start);
@@ -133,6 +136,12 @@ void TimedLoads(benchmark::State& state, int action, Before before) {
         ++loads;
     }
     ReportParts(state, loads);
+}
+
+// A load started by a key.
+template <typename Before>
+void TimedLoads(benchmark::State& state, int action, Before before) {
+    TimedToPlay(state, action, before, [action] { Press(action, true); });
 }
 
 void BM_QuickLoadToPlay(benchmark::State& state) {
@@ -167,28 +176,7 @@ void BM_DeathToPlay(benchmark::State& state) {
 BENCHMARK(BM_DeathToPlay)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_EnterWorld(benchmark::State& state) {
-    if (!World().Ready()) {
-        state.SkipWithError("the sample world did not come up");
-        return;
-    }
-    loadtimes::Reset();
-    int64_t loads = 0;
-    for (auto _ : state) {
-        const double start = plat::PerfSeconds();
-        bool ok = false;
-        {
-            loadtimes::Step rest(Part::kSetUpFrames);
-            Engine.StartWorld("worlds\\test.w");
-            ok = RunToPlay(-1);
-        }
-        state.SetIterationTime(plat::PerfSeconds() - start);
-        if (!ok) {
-            state.SkipWithError("the world did not come up");
-            return;
-        }
-        ++loads;
-    }
-    ReportParts(state, loads);
+    TimedToPlay(state, -1, [] { return true; }, [] { Engine.StartWorld("worlds\\test.w"); });
 }
 BENCHMARK(BM_EnterWorld)->UseManualTime()->Unit(benchmark::kMillisecond);
 
