@@ -111,3 +111,12 @@ void Input::CopyFromSampleData(std::string_view relative) const {
 }
 
 } // namespace fuzz
+
+namespace fuzz {
+
+void Implausible(const std::string& what) {
+    std::fprintf(stderr, "fuzz: the reader accepted a value no file can mean: %s\n", what.c_str());
+    std::abort();
+}
+
+} // namespace fuzz

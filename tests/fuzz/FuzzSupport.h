@@ -41,4 +41,13 @@ public:
     void CopyFromSampleData(std::string_view relative) const;
 };
 
+// After a reader accepted an input, a target checks that what it stored can
+// mean something (a small Plausible() per record kind: finite, within its
+// range, within its table); a value that cannot is a finding like a crash:
+// a line on standard error naming the record and the value, then abort().
+[[noreturn]] void Implausible(const std::string& what);
+
+// Whether the value is finite and within [lo, hi].
+inline bool Within(double value, double lo, double hi) { return value >= lo && value <= hi; }
+
 } // namespace fuzz
