@@ -12,6 +12,17 @@
 // the highest crate's centre. Ours is the game's own simulation on engine
 // objects of a headless engine. Built only where Bullet is installed
 // (scripts/setup bench); the game never links it.
+//
+// Our pile comes to rest but not to sleep: the crates still awake at the end
+// stand still (ours_awake_top_speed is 0 to the counter's precision), yet they
+// keep waking each other. A contact counts as closing at any negative relative
+// normal velocity, however small, and every impulse it gives, even one of
+// size 0, goes to both bodies and keeps both awake; a sleeping neighbour is
+// woken by it with the impulse's speed. Velocities of 1e-20 units/s left by the
+// bounces are handed on from crate to crate this way, so a crate put to sleep
+// by the stillness rule after 0.8 s is soon woken again, and the ten-second
+// rule never comes, since every waking starts the awake time anew. Bullet
+// puts a body to sleep below a speed threshold; ours has none.
 #include "bench/SegmentScenes.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
@@ -87,6 +98,7 @@ struct Outcome {
     int asleep = 0;
     double top = 0;       // the highest crate's centre, in units
     double allAsleepAt = -1;   // simulated seconds when every crate was first asleep at once; -1: never
+    double awakeTopSpeed = 0;  // the fastest crate still awake at the end, units/s (ours only)
     bool ok = false;
 };
 
@@ -154,6 +166,7 @@ Outcome RunOurs(const std::vector<Placement>& placements) {
             ERigidBodyPhysics* body = nullptr;
             if (!RigidBodySimulation.GetPhysics(h, &body) || !body) continue;
             o.asleep += body->IsAwake() ? 0 : 1;
+            if (body->IsAwake()) o.awakeTopSpeed = std::max(o.awakeTopSpeed, double(std::hypot(body->m_State.v[0], body->m_State.v[1], body->m_State.v[2])));
             ERigidBodyState state{};
             body->GetState(&state);
             o.top = std::max(o.top, state.x[1]);
@@ -248,6 +261,7 @@ void Compare(benchmark::State& state, std::vector<Placement> (*scene)()) {
     state.counters["ours_all_asleep_s"] = ours.allAsleepAt;
     state.counters["bullet_all_asleep_s"] = bullet.allAsleepAt;
     state.counters["ours_top"] = ours.top;
+    state.counters["ours_awake_top_speed"] = ours.awakeTopSpeed;
     state.counters["bullet_top"] = bullet.top;
     state.counters["crates"] = double(placements.size());
 }

@@ -204,10 +204,8 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
 
     // The path of the body's position. A motion to the same state has no path
     // and crosses nothing.
-    for (uint32_t k = 0; k < near.count; ++k) {
-        const ERigidBodyTriangle& t = m_pTrojkaty[near.index[k]];
-        if (path.Overlaps(t) && rbgeo::SegmentHit(from->x, to->x, t.c0, t.c1, t.c2, nullptr, nullptr)) return true;
-    }
+    for (uint32_t k = 0; k < near.count; ++k)
+        if (path.Overlaps(near.Tri(k)) && near.Hit(k, from->x, to->x, nullptr, nullptr)) return true;
     // At the end state: a body edge piercing a candidate, or a candidate edge
     // piercing a body face.
     const char* caller = "ERigidBodyPhysics::TestCollisions()";

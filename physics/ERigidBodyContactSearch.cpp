@@ -97,6 +97,14 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
     // Body particles against world faces: a face between the centre and the
     // point 1.0 beyond the particle. The normal is the mean of every face
     // crossed; the owner that of the nearest.
+    // Every segment starts at the centre: its side of each near candidate's
+    // plane is measured once for all particles.
+    const bool measureOnce = rbgeo::s_bMeasureOnce;
+    double centreSide[kMaxCandidates];
+    if (measureOnce) {
+        rbgeo::PreparedTriangle made;
+        for (uint32_t k = 0; k < near.count; ++k) centreSide[k] = near.Prepared(k, made).Side(centre);
+    }
     for (uint32_t i = 0; i < m_iNumParticles; ++i) {
         const double* p = m_pParticles[i].world;
         double e[3];
@@ -106,8 +114,17 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
         double sum[3] = {}, nearest = 10.0, t = 0;
         HOBJECT owner = nullptr;
         for (uint32_t k = 0; k < near.count; ++k) {
-            const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[k]];
-            if (!around.Overlaps(tri) || !rbgeo::SegmentHit(centre, e, tri.c0, tri.c1, tri.c2, nullptr, &t)) continue;
+            const ERigidBodyTriangle& tri = near.Tri(k);
+            if (!around.Overlaps(tri)) continue;
+            bool hit;
+            if (measureOnce) {
+                rbgeo::PreparedTriangle made;
+                const rbgeo::PreparedTriangle& prepared = near.Prepared(k, made);
+                hit = prepared.HitMeasured(centre, e, centreSide[k], prepared.Side(e), nullptr, &t);
+            } else {
+                hit = rbgeo::SegmentHit(centre, e, tri.c0, tri.c1, tri.c2, nullptr, &t);
+            }
+            if (!hit) continue;
             ++crossings;
             rb::Add(sum, sum, tri.normal);
             if (t < nearest) {
@@ -129,7 +146,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
         // Each near corner pushed 1.0 away from the centre, once for all faces.
         double pushed[kMaxCandidates][3][3];
         for (uint32_t at = 0; at < near.count; ++at) {
-            const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[at]];
+            const ERigidBodyTriangle& tri = near.Tri(at);
             PushedAway(pushed[at][0], tri.c0, centre);
             PushedAway(pushed[at][1], tri.c1, centre);
             PushedAway(pushed[at][2], tri.c2, centre);
@@ -148,15 +165,20 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
             // corner lies within kReach of it.
             const Box faceReach = rbgeo::Grown(face, kReach);
             const rbgeo::PreparedTriangle prepared(p0, p1, p2);
+            // Every segment ends at the centre: its side of the face measured once.
+            const double centreSide = measureOnce ? prepared.Side(centre) : 0.0;
             for (uint32_t at = 0; at < near.count; ++at) {
                 const uint32_t c = near.index[at];
-                const ERigidBodyTriangle& tri = m_pTrojkaty[c];
+                const ERigidBodyTriangle& tri = near.Tri(at);
                 if (!faceReach.Overlaps(tri)) continue;
                 for (int corner = 0; corner < 3; ++corner) {
                     const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
                     const double* e = pushed[at][corner];
                     double h[3], t = 0;
-                    if (!Box::Around(e, 3.0).Overlaps(face) || !prepared.Hit(e, centre, h, &t)) continue;
+                    if (!Box::Around(e, 3.0).Overlaps(face)) continue;
+                    const bool hit = measureOnce ? prepared.HitMeasured(e, centre, prepared.Side(e), centreSide, h, &t)
+                                                 : prepared.Hit(e, centre, h, &t);
+                    if (!hit) continue;
                     const double toVertex = rb::Distance(h, q);
                     if (report) {
                         Console.Print("VF2 ---1");
@@ -192,13 +214,22 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
             const Box fan = Box::Of(fanP, fanQ, centre);
             const rbgeo::PreparedTriangle fanTriangle(fanP, fanQ, centre);
             for (uint32_t at = 0; at < near.count; ++at) {
-                const ERigidBodyTriangle& tri = m_pTrojkaty[near.index[at]];
+                const ERigidBodyTriangle& tri = near.Tri(at);
                 if (!fan.Overlaps(tri)) continue;
+                // Each corner ends two of the edges: its side of the fan measured once.
+                double side[3] = {};
+                if (measureOnce) {
+                    side[0] = fanTriangle.Side(tri.c0);
+                    side[1] = fanTriangle.Side(tri.c1);
+                    side[2] = fanTriangle.Side(tri.c2);
+                }
                 for (int k = 0; k < 3; ++k) {
                     const double* s = rbgeo::EdgeStart(tri, k);
                     const double* f = rbgeo::EdgeEnd(tri, k);
                     double h[3], t = 0;
-                    if (!fanTriangle.Hit(s, f, h, &t)) continue;
+                    const bool hit = measureOnce ? fanTriangle.HitMeasured(s, f, side[k], side[(k + 1) % 3], h, &t)
+                                                 : fanTriangle.Hit(s, f, h, &t);
+                    if (!hit) continue;
                     if (report) Console.Print("EE ---1");
                     if (out.IsNear(h)) continue;
                     if (report) Console.Print("EE ---2");

@@ -11,6 +11,7 @@
 #include "physics/RigidBodyMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -266,6 +267,21 @@ void ERigidBodyPhysics::Sleep() {
 
 // --- engine objects ---
 
+bool ERigidBodyPhysics::IsRepeatedPush(const Vec3& position, const ERotation& rotation) const {
+    if (!s_bSkipRepeatedPushes || !RigidBodySimulation.m_bStepping || m_uPushedInStep == 0 ||
+        m_uPushedInStep != RigidBodySimulation.m_uStepNumber)
+        return false;
+    // Compared as bytes: the very values given last time.
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!same(position, m_vPushedPosition) || !same(rotation, m_PushedRotation)) return false;
+    // The objects still hold that place: nothing moved them in between.
+    for (HOBJECT h : {m_hConstructionObj, m_hObject})
+        if (h && (!same(h->m_vPosition, position) || !same(h->m_Rotation, rotation) ||
+                  !same(h->m_vBasePosition, position)))
+            return false;
+    return true;
+}
+
 void ERigidBodyPhysics::UpdateEngineObject() {
     if (!m_hConstructionObj) return;
     const Vec3 position{float(m_State.x[0]), float(m_State.x[1]), float(m_State.x[2])};
@@ -275,8 +291,14 @@ void ERigidBodyPhysics::UpdateEngineObject() {
         for (int c = 0; c < 4; ++c) rowVector.m[r][c] = (r < 3 && c < 3) ? float(m_State.R[c * 3 + r]) : 0.0f;
     ERotation rotation;
     rotation.SetQuaternion(QuaternionRotationMatrix(rowVector));
-    Engine.SetObjectPositionAndRotation(m_hConstructionObj, &position, &rotation, false);
-    if (m_hObject) Engine.SetObjectPositionAndRotation(m_hObject, &position, &rotation, false);
+    if (!IsRepeatedPush(position, rotation)) {
+        Engine.SetObjectPositionAndRotation(m_hConstructionObj, &position, &rotation, false);
+        if (m_hObject) Engine.SetObjectPositionAndRotation(m_hObject, &position, &rotation, false);
+        const bool stepping = RigidBodySimulation.m_bStepping;
+        m_uPushedInStep = stepping ? RigidBodySimulation.m_uStepNumber : 0;
+        m_vPushedPosition = position;
+        m_PushedRotation = rotation;
+    }
 
     if (!m_pRollingSound) return;
     // The rolling sound plays again once it has been silent long enough.

@@ -78,6 +78,8 @@ public:
     void SetJointLevel(int level) { m_uJointLevel = static_cast<uint32_t>(level); }
     // Position and orientation to both engine objects; the rolling sound.
     void UpdateEngineObject();
+    // The place is the one this frame step last gave the objects, and they still hold it.
+    bool IsRepeatedPush(const Vec3& position, const ERotation& rotation) const;
 
     // --- saved games (ERigidBodyPhysicsSave.cpp) ---
     void SaveGame(FILE* stream) const;
@@ -150,6 +152,16 @@ public:
     uint8_t m_bExcludedPending = 0;
     int32_t m_iNumExcluded = 0;
     HOBJECT m_hExcluded[kMaxExcluded] = {};
+
+    // The place last given to the engine objects within the frame step
+    // numbered m_uPushedInStep (0: none). The objects already hold it when
+    // the same place comes again in that step, and nothing else moves them
+    // there, so it is not given again. Off, every call gives it: the tests
+    // compare the two ways on whole scenes.
+    static inline bool s_bSkipRepeatedPushes = true;
+    uint32_t m_uPushedInStep = 0;
+    Vec3 m_vPushedPosition{};
+    ERotation m_PushedRotation;
 };
 
 // Stateless geometry of the collision code (ERigidBodyCollision.cpp).

@@ -362,6 +362,9 @@ void SolveJointsResolvingPositions() {
 }   // namespace
 
 void ERigidBodySimulation::StepFrame() {
+    // Numbered from 1: a body's 0 means it gave no place in any step.
+    if (++m_uStepNumber == 0) m_uStepNumber = 1;
+    m_bStepping = true;
     double dt = double(Engine.m_fFrameTime);
     if (dt > kMaxStepTime) dt = kMaxStepTime;
     const double tEnd = dt;
@@ -425,6 +428,7 @@ void ERigidBodySimulation::StepFrame() {
         if (body->m_bWaitingForSilence) body->m_dSilenceTimer += dt;
         body->m_dSoundPositionTimer += dt;
     }
+    m_bStepping = false;
 }
 
 bool ERigidBodySimulation::CheckSleep(uint32_t slotIndex) {

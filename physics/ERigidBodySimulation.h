@@ -118,6 +118,10 @@ public:
     uint32_t m_iNumSlots = 0;   // one more than the highest slot in use
     ERigidBodySlot m_Slots[kMaxSlots];
     int32_t m_iNumAwake = 0;
+    // The frame step under way (m_bStepping) and its number: within one step a
+    // body pushes a place to its objects only when it differs from its last.
+    bool m_bStepping = false;
+    uint32_t m_uStepNumber = 0;
     // Scratch list of the candidate gathering; the particle rag doll borrows it.
     uint32_t m_iNumTriangles = 0;
     CollisionTriangle m_Triangles[kMaxTriangles];

@@ -24,8 +24,9 @@ inline Vec3d ToVec3d(const double a[3]) { return Vec3d{a[0], a[1], a[2]}; }
 // body and all (base/TriangleCrossing.h), so the answers agree to the bit.
 struct PreparedTriangle {
     Vec3d a, e1, e2, n;
-    bool degenerate;
+    bool degenerate = true;
 
+    PreparedTriangle() = default;
     PreparedTriangle(const double ca[3], const double cb[3], const double cc[3])
         : a(ToVec3d(ca)),
           e1(crossing::Sub(ToVec3d(cb), a)),
@@ -51,7 +52,61 @@ struct PreparedTriangle {
         }
         return hit;
     }
+
+    // The first thing the test computes of an end point: its signed distance
+    // to the plane, scaled by |n|. One point that ends several segments (a
+    // corner shared by two edges, a centre every segment starts at) is
+    // measured once and its value handed to HitMeasured.
+    double Side(const double p[3]) const { return crossing::DotOf(n, crossing::Sub(ToVec3d(p), a)); }
+
+    // Hit, for end points whose Side values are d0 and d1: the same steps on
+    // the same values after those two, so the answers agree to the bit.
+    bool HitMeasured(const double start[3], const double end[3], double d0, double d1, double outPoint[3],
+                     double* outT) const {
+        if (degenerate) return false;
+        Vec3d point;
+        double t = 0;
+        const bool hit = CrossMeasured(ToVec3d(start), ToVec3d(end), d0, d1, &point, &t);
+        if (outT) *outT = t;
+        if (hit && outPoint) {
+            outPoint[0] = point.x;
+            outPoint[1] = point.y;
+            outPoint[2] = point.z;
+        }
+        return hit;
+    }
+
+private:
+    // crossing::CrossPrepared after its two plane distances, step for step.
+    bool CrossMeasured(const Vec3d& p0, const Vec3d& p1, double d0, double d1, Vec3d* outPoint, double* outT) const {
+        // Strictly opposite sides: an end point in the plane does not cross it.
+        if (!(-d0 * d1 > 0)) return false;
+        const Vec3d d = crossing::Sub(p1, p0);
+        const double den0 = crossing::DotOf(n, d);
+        if (std::fabs(den0) < 1e-8) return false;
+        const double t = -d0 / den0;
+        *outT = t;
+        if (t < 0 || t > 1) return false;
+        const Vec3d p{p0.x + t * d.x, p0.y + t * d.y, p0.z + t * d.z};
+        *outPoint = p;
+        const Vec3d w = crossing::Sub(p, a);
+        const auto [uu, vv, uv] = crossing::EdgeDots(e1, e2);
+        const double wu = crossing::DotOf(w, e1), wv = crossing::DotOf(w, e2);
+        const double den = uv * uv - uu * vv;
+        if (den == 0) return false;
+        const double s = (uv * wv - vv * wu) / den;
+        if (s < 0 || s > 1) return false;
+        const double r = (uv * wu - uu * wv) / den;
+        if (r < 0 || s + r > 1) return false;
+        return true;
+    }
 };
+
+// Whether the shortcuts of the collision walks are taken: candidates prepared
+// once per test, and end points shared by several segments measured once.
+// Off, every segment test prepares and measures on its own, as the general
+// crossing test does: the tests compare the two ways on whole scenes.
+inline bool s_bMeasureOnce = true;
 
 // Does the segment pierce the triangle (border included)? As PreparedTriangle::Hit.
 inline bool SegmentHit(const double start[3], const double end[3], const double a[3], const double b[3],
@@ -113,7 +168,8 @@ inline void FaceNormal(double out[3], const double a[3], const double b[3], cons
 // meets it, in list order. Every test of a walk or a search compares a box
 // that lies inside its reach with a candidate's box first, so a candidate left
 // out here could never have passed that test: the walks give the same
-// crossings in the same order on the shorter list.
+// crossings in the same order on the shorter list. Each near candidate comes
+// prepared for the segment test (Tri(k) for index[k]).
 struct NearCandidates {
     // Off, every candidate is walked as before the cull: the tests compare
     // the two ways on whole scenes.
@@ -122,11 +178,49 @@ struct NearCandidates {
     uint32_t count = 0;
     uint16_t index[ERigidBodyPhysics::kMaxCandidates];
 
-    NearCandidates(const ERigidBodyPhysics& body, const Box& reach) {
+    NearCandidates(const ERigidBodyPhysics& body, const Box& reach) : m_pBody(&body) {
         const uint32_t n = std::min(body.m_iNumTrojkaty, ERigidBodyPhysics::kMaxCandidates);
         for (uint32_t c = 0; c < n; ++c)
             if (!s_bCull || reach.Overlaps(body.m_pTrojkaty[c])) index[count++] = uint16_t(c);
+        // One list at a time uses the shared room; a list made while another
+        // lives prepares its triangles at each test.
+        if (s_bMeasureOnce && !s_bRoomTaken) {
+            s_bRoomTaken = true;
+            m_pPrepared = s_Room;
+            for (uint32_t k = 0; k < count; ++k) {
+                const ERigidBodyTriangle& t = body.m_pTrojkaty[index[k]];
+                m_pPrepared[k] = PreparedTriangle(t.c0, t.c1, t.c2);
+            }
+        }
     }
+    ~NearCandidates() {
+        if (m_pPrepared) s_bRoomTaken = false;
+    }
+    NearCandidates(const NearCandidates&) = delete;
+    NearCandidates& operator=(const NearCandidates&) = delete;
+
+    const ERigidBodyTriangle& Tri(uint32_t k) const { return m_pBody->m_pTrojkaty[index[k]]; }
+
+    // The k-th near candidate prepared; `made` holds it when the list has no room.
+    const PreparedTriangle& Prepared(uint32_t k, PreparedTriangle& made) const {
+        if (m_pPrepared) return m_pPrepared[k];
+        const ERigidBodyTriangle& t = Tri(k);
+        made = PreparedTriangle(t.c0, t.c1, t.c2);
+        return made;
+    }
+
+    // Does the segment pierce the k-th near candidate? As SegmentHit on its corners.
+    bool Hit(uint32_t k, const double start[3], const double end[3], double outPoint[3], double* outT) const {
+        PreparedTriangle made;
+        return Prepared(k, made).Hit(start, end, outPoint, outT);
+    }
+
+private:
+    static inline bool s_bRoomTaken = false;
+    static inline PreparedTriangle s_Room[ERigidBodyPhysics::kMaxCandidates];
+
+    const ERigidBodyPhysics* m_pBody;
+    PreparedTriangle* m_pPrepared = nullptr;
 };
 
 // The box of the body's particles at their current world positions (a point
@@ -165,9 +259,9 @@ bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         const double* b = body.m_pParticles[j].world;
         const Box box = Box::Of(a, b);
         for (uint32_t k = 0; k < near.count; ++k) {
-            const ERigidBodyTriangle& t = body.m_pTrojkaty[near.index[k]];
+            const ERigidBodyTriangle& t = near.Tri(k);
             double point[3];
-            if (box.Overlaps(t) && SegmentHit(a, b, t.c0, t.c1, t.c2, point, nullptr) && visit(t, point)) return true;
+            if (box.Overlaps(t) && near.Hit(k, a, b, point, nullptr) && visit(t, point)) return true;
         }
     }
     return false;
@@ -190,8 +284,20 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         const Box box = Box::Of(p0, p1, p2);
         const PreparedTriangle face(p0, p1, p2);
         for (uint32_t m = 0; m < near.count; ++m) {
-            const ERigidBodyTriangle& t = body.m_pTrojkaty[near.index[m]];
+            const ERigidBodyTriangle& t = near.Tri(m);
             if (!box.Overlaps(t)) continue;
+            if (s_bMeasureOnce) {
+                // Each corner ends two of the edges: measured once.
+                const double side[3] = {face.Side(t.c0), face.Side(t.c1), face.Side(t.c2)};
+                for (int edge = 0; edge < 3; ++edge) {
+                    double point[3];
+                    if (face.HitMeasured(EdgeStart(t, edge), EdgeEnd(t, edge), side[edge], side[(edge + 1) % 3], point,
+                                         nullptr) &&
+                        visit(t, normal, point))
+                        return true;
+                }
+                continue;
+            }
             for (int edge = 0; edge < 3; ++edge) {
                 double point[3];
                 if (face.Hit(EdgeStart(t, edge), EdgeEnd(t, edge), point, nullptr) &&

@@ -336,10 +336,36 @@ struct PileOutcome {
     std::vector<ERigidBodyState> states;
     std::vector<int32_t> codes;
     std::vector<uint8_t> awake;
+    // Where the engine objects were left: position, start position and
+    // rotation, as bytes.
+    std::vector<std::vector<unsigned char>> placements;
 };
 
-PileOutcome DropPile(bool cull) {
-    rbgeo::NearCandidates::s_bCull = cull;
+std::vector<unsigned char> PlacementBytes(HOBJECT h) {
+    std::vector<unsigned char> out;
+    const auto add = [&out](const auto& v) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&v);
+        out.insert(out.end(), b, b + sizeof v);
+    };
+    add(h->m_vPosition);
+    add(h->m_vBasePosition);
+    add(h->m_Rotation);
+    return out;
+}
+
+// The ways a pile run may take: the near-candidate cull; segment ends shared
+// by several tests measured once; a place already given to the engine objects
+// in the same frame step not given again.
+struct Ways {
+    bool cull = true;
+    bool measureOnce = true;
+    bool skipRepeatedPushes = true;
+};
+
+PileOutcome DropPile(Ways ways) {
+    rbgeo::NearCandidates::s_bCull = ways.cull;
+    rbgeo::s_bMeasureOnce = ways.measureOnce;
+    ERigidBodyPhysics::s_bSkipRepeatedPushes = ways.skipRepeatedPushes;
     PileOutcome out;
     {
         SimScene scene;
@@ -369,29 +395,51 @@ PileOutcome DropPile(bool cull) {
             out.states.push_back(slot->pBody->m_State);
             out.codes.push_back(slot->iLastResult);
             out.awake.push_back(slot->pBody->m_bAwake);
+            out.placements.push_back(PlacementBytes(slot->pBody->m_hObject));
+            out.placements.push_back(PlacementBytes(slot->pBody->m_hConstructionObj));
         }
     }
     rbgeo::NearCandidates::s_bCull = true;
+    rbgeo::s_bMeasureOnce = true;
+    ERigidBodyPhysics::s_bSkipRepeatedPushes = true;
     return out;
+}
+
+void ExpectSamePile(const PileOutcome& a, const PileOutcome& b) {
+    ASSERT_EQ(a.states.size(), 27u);
+    ASSERT_EQ(b.states.size(), a.states.size());
+    EXPECT_EQ(b.codes, a.codes);
+    EXPECT_EQ(b.awake, a.awake);
+    EXPECT_EQ(b.placements, a.placements);
+    for (size_t i = 0; i < a.states.size(); ++i)
+        EXPECT_EQ(std::memcmp(&b.states[i], &a.states[i], sizeof(ERigidBodyState)), 0) << "crate " << i;
 }
 
 // The collision tests and contact searches look only at the candidates near
 // the body: a pile run that way ends bit for bit where a run over every
 // candidate ends, contacts, bounces and sleep included.
 TEST(SimulationStep, APileEndsTheSameWhetherOrNotFarCandidatesAreSkipped) {
-    const PileOutcome all = DropPile(false);
-    const PileOutcome near = DropPile(true);
-    ASSERT_EQ(all.states.size(), 27u);
-    ASSERT_EQ(near.states.size(), all.states.size());
-    EXPECT_EQ(near.codes, all.codes);
-    EXPECT_EQ(near.awake, all.awake);
-    for (size_t i = 0; i < all.states.size(); ++i)
-        EXPECT_EQ(std::memcmp(&near.states[i], &all.states[i], sizeof(ERigidBodyState)), 0) << "crate " << i;
+    const PileOutcome all = DropPile({.cull = false});
+    const PileOutcome near = DropPile({.cull = true});
+    ExpectSamePile(all, near);
     // The run met something: the crates fell and some lie on others.
     double highest = 0;
     for (const ERigidBodyState& s : all.states) highest = std::max(highest, s.x[1]);
     EXPECT_GT(highest, 40.0);
     EXPECT_LT(highest, 100.0);
+}
+
+// Shared segment ends measured once and places not given twice in a frame
+// step: the pile ends bit for bit as with every test measuring its own ends
+// and every place given, bodies and engine objects alike.
+TEST(SimulationStep, APileEndsTheSameWithOrWithoutTheShortcutsOfTheStep) {
+    const PileOutcome plain = DropPile({.measureOnce = false, .skipRepeatedPushes = false});
+    const PileOutcome both = DropPile({});
+    ExpectSamePile(plain, both);
+    // Some crates are still moving at the end, and some lie still.
+    const long awake = std::count(plain.awake.begin(), plain.awake.end(), uint8_t(1));
+    EXPECT_GT(awake, 0);
+    EXPECT_LT(awake, 27);
 }
 
 }  // namespace
