@@ -201,52 +201,77 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
 
         // Edge against edge: a candidate edge through the fan of a body edge
         // pushed out by 1.0 and the centre. The normal faces the centre.
-        for (uint32_t edge = 0; edge < GetNumEdges(); ++edge) {
-            uint32_t i, j;
-            GetEdgeParticles(edge, &i, &j, kSearchCaller);
-            const double* P = m_pParticles[i].world;
-            const double* Q = m_pParticles[j].world;
-            double w[3], fanP[3], fanQ[3];
-            rb::Sub(w, Q, P);
-            rb::Normalize(w, w);
-            PushedAway(fanP, P, centre);
-            PushedAway(fanQ, Q, centre);
-            const Box fan = Box::Of(fanP, fanQ, centre);
-            const rbgeo::PreparedTriangle fanTriangle(fanP, fanQ, centre);
-            for (uint32_t at = 0; at < near.count; ++at) {
-                const ERigidBodyTriangle& tri = near.Tri(at);
-                if (!fan.Overlaps(tri)) continue;
-                // Each corner ends two of the edges: its side of the fan measured once.
-                double side[3] = {};
-                if (measureOnce) {
-                    side[0] = fanTriangle.Side(tri.c0);
-                    side[1] = fanTriangle.Side(tri.c1);
-                    side[2] = fanTriangle.Side(tri.c2);
-                }
-                for (int k = 0; k < 3; ++k) {
-                    const double* s = rbgeo::EdgeStart(tri, k);
-                    const double* f = rbgeo::EdgeEnd(tri, k);
-                    double h[3], t = 0;
-                    const bool hit = measureOnce ? fanTriangle.HitMeasured(s, f, side[k], side[(k + 1) % 3], h, &t)
-                                                 : fanTriangle.Hit(s, f, h, &t);
-                    if (!hit) continue;
-                    if (report) Console.Print("EE ---1");
-                    if (out.IsNear(h)) continue;
-                    if (report) Console.Print("EE ---2");
-                    double u[3], n[3], toH[3];
-                    rb::Sub(u, f, s);
-                    rb::Normalize(u, u);
-                    rb::Cross(n, u, w);
-                    rb::Normalize(n, n);
-                    rb::Sub(toH, h, centre);
-                    if (rb::Dot(toH, n) > 0) {
-                        rb::Cross(n, w, u);
-                        rb::Normalize(n, n);
-                        out.EdgeEdge(tri.owner, h, n, w, u);
-                    } else {
-                        out.EdgeEdge(tri.owner, h, n, u, w);
+        // A face's three edges at a time: only the near candidates that meet
+        // one of their three fan boxes can pass an edge's box test.
+        uint16_t meeting[kMaxCandidates];
+        for (uint32_t first = 0; first < GetNumEdges(); first += 3) {
+            struct Fan {
+                double w[3], P[3], Q[3];
+                Box box;
+            } fans[3];
+            for (uint32_t e = 0; e < 3; ++e) {
+                uint32_t i, j;
+                GetEdgeParticles(first + e, &i, &j, kSearchCaller);
+                const double* P = m_pParticles[i].world;
+                const double* Q = m_pParticles[j].world;
+                Fan& fan = fans[e];
+                rb::Sub(fan.w, Q, P);
+                rb::Normalize(fan.w, fan.w);
+                PushedAway(fan.P, P, centre);
+                PushedAway(fan.Q, Q, centre);
+                fan.box = Box::Of(fan.P, fan.Q, centre);
+            }
+            uint32_t meetingCount = 0;
+            Box group = fans[0].box;
+            for (const Fan& fan : {fans[1], fans[2]}) {
+                group.Grow(fan.box.min);
+                group.Grow(fan.box.max);
+            }
+            for (uint32_t at = 0; at < near.count; ++at)
+                if (!measureOnce || group.Overlaps(near.Tri(at))) meeting[meetingCount++] = uint16_t(at);
+
+            for (uint32_t e = 0; e < 3; ++e) {
+                const uint32_t edge = first + e;
+                const Fan& fan = fans[e];
+                const double* w = fan.w;
+                const rbgeo::PreparedTriangle fanTriangle(fan.P, fan.Q, centre);
+                for (uint32_t m = 0; m < meetingCount; ++m) {
+                    const ERigidBodyTriangle& tri = near.Tri(meeting[m]);
+                    if (!fan.box.Overlaps(tri)) continue;
+                    // Each corner ends two of the edges: its side of the fan measured once.
+                    double side[3] = {};
+                    if (measureOnce) {
+                        side[0] = fanTriangle.Side(tri.c0);
+                        side[1] = fanTriangle.Side(tri.c1);
+                        side[2] = fanTriangle.Side(tri.c2);
                     }
-                    if (report) CollisionPrintf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(edge), t, h[0], h[1], h[2]);
+                    for (int k = 0; k < 3; ++k) {
+                        const double* s = rbgeo::EdgeStart(tri, k);
+                        const double* f = rbgeo::EdgeEnd(tri, k);
+                        double h[3], t = 0;
+                        const bool hit = measureOnce
+                                             ? fanTriangle.HitMeasured(s, f, side[k], side[(k + 1) % 3], h, &t)
+                                             : fanTriangle.Hit(s, f, h, &t);
+                        if (!hit) continue;
+                        if (report) Console.Print("EE ---1");
+                        if (out.IsNear(h)) continue;
+                        if (report) Console.Print("EE ---2");
+                        double u[3], n[3], toH[3];
+                        rb::Sub(u, f, s);
+                        rb::Normalize(u, u);
+                        rb::Cross(n, u, w);
+                        rb::Normalize(n, n);
+                        rb::Sub(toH, h, centre);
+                        if (rb::Dot(toH, n) > 0) {
+                            rb::Cross(n, w, u);
+                            rb::Normalize(n, n);
+                            out.EdgeEdge(tri.owner, h, n, w, u);
+                        } else {
+                            out.EdgeEdge(tri.owner, h, n, u, w);
+                        }
+                        if (report)
+                            CollisionPrintf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(edge), t, h[0], h[1], h[2]);
+                    }
                 }
             }
         }

@@ -25,6 +25,8 @@ inline Vec3d ToVec3d(const double a[3]) { return Vec3d{a[0], a[1], a[2]}; }
 struct PreparedTriangle {
     Vec3d a, e1, e2, n;
     bool degenerate = true;
+    // The edges' dot products, as crossing::EdgeDots gives them.
+    double uu = 0, vv = 0, uv = 0;
 
     PreparedTriangle() = default;
     PreparedTriangle(const double ca[3], const double cb[3], const double cc[3])
@@ -33,7 +35,12 @@ struct PreparedTriangle {
           e2(crossing::Sub(ToVec3d(cc), a)),
           n(crossing::CrossOf(e1, e2)),
           // A degenerate triangle misses, as SegmentTriangleHitDouble has it.
-          degenerate(std::fabs(n.x) < 0.0001 && std::fabs(n.y) < 0.0001 && std::fabs(n.z) < 0.0001) {}
+          degenerate(std::fabs(n.x) < 0.0001 && std::fabs(n.y) < 0.0001 && std::fabs(n.z) < 0.0001) {
+        const auto dots = crossing::EdgeDots(e1, e2);
+        uu = dots.uu;
+        vv = dots.vv;
+        uv = dots.uv;
+    }
 
     // Does the segment pierce the triangle (border included)? The crossing
     // point is written on a hit; t whenever the test got as far as computing it.
@@ -42,8 +49,14 @@ struct PreparedTriangle {
         Vec3d point;
         double t = 0;
         const bool hit = crossing::CrossPrepared(
-            ToVec3d(start), ToVec3d(end), a, e1, e2, n, [this] { return crossing::EdgeDots(e1, e2); }, 1e-8, &point,
-            &t);
+            ToVec3d(start), ToVec3d(end), a, e1, e2, n,
+            [this] {
+                struct Dots {
+                    double uu, vv, uv;
+                };
+                return Dots{uu, vv, uv};
+            },
+            1e-8, &point, &t);
         if (outT) *outT = t;
         if (hit && outPoint) {
             outPoint[0] = point.x;
@@ -90,7 +103,6 @@ private:
         const Vec3d p{p0.x + t * d.x, p0.y + t * d.y, p0.z + t * d.z};
         *outPoint = p;
         const Vec3d w = crossing::Sub(p, a);
-        const auto [uu, vv, uv] = crossing::EdgeDots(e1, e2);
         const double wu = crossing::DotOf(w, e1), wv = crossing::DotOf(w, e2);
         const double den = uv * uv - uu * vv;
         if (den == 0) return false;
