@@ -144,12 +144,16 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
     // crosses a body face within 0.1 of the corner.
     if (m_iNumParticles > 0) {
         // Each near corner pushed 1.0 away from the centre, once for all faces.
+        // And the box of 3.0 around each, also once for all faces (the room is
+        // shared: the simulation runs one search at a time, on its own thread).
         double pushed[kMaxCandidates][3][3];
+        static Box s_AroundPushed[kMaxCandidates][3];
         for (uint32_t at = 0; at < near.count; ++at) {
             const ERigidBodyTriangle& tri = near.Tri(at);
             PushedAway(pushed[at][0], tri.c0, centre);
             PushedAway(pushed[at][1], tri.c1, centre);
             PushedAway(pushed[at][2], tri.c2, centre);
+            for (int corner = 0; corner < 3; ++corner) s_AroundPushed[at][corner] = Box::Around(pushed[at][corner], 3.0);
         }
         for (uint32_t f = 0; f < m_iNumFaces; ++f) {
             uint32_t k[3];
@@ -175,7 +179,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
                     const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
                     const double* e = pushed[at][corner];
                     double h[3], t = 0;
-                    if (!Box::Around(e, 3.0).Overlaps(face)) continue;
+                    if (!s_AroundPushed[at][corner].Overlaps(face)) continue;
                     const bool hit = measureOnce ? prepared.HitMeasured(e, centre, prepared.Side(e), centreSide, h, &t)
                                                  : prepared.Hit(e, centre, h, &t);
                     if (!hit) continue;
