@@ -7,6 +7,8 @@
 #include "physics/RigidBodyCollisionGeometry.h"
 #include "physics/RigidBodyMath.h"
 
+#include <cmath>
+
 using rbgeo::Box;
 
 namespace {
@@ -171,6 +173,12 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
             const rbgeo::PreparedTriangle prepared(p0, p1, p2);
             // Every segment ends at the centre: its side of the face measured once.
             const double centreSide = measureOnce ? prepared.Side(centre) : 0.0;
+            // A crossing counts only within 0.1 of its corner, and a point
+            // that near the crossing lies within 0.1 of the face's plane: a
+            // corner twice that far from the plane cannot give a contact. Only
+            // the report tells such crossings, so it has them all.
+            const bool skipFar = measureOnce && !report;
+            const double farSide = 0.2 * std::sqrt(crossing::DotOf(prepared.n, prepared.n));
             for (uint32_t at = 0; at < near.count; ++at) {
                 const uint32_t c = near.index[at];
                 const ERigidBodyTriangle& tri = near.Tri(at);
@@ -180,6 +188,7 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
                     const double* e = pushed[at][corner];
                     double h[3], t = 0;
                     if (!s_AroundPushed[at][corner].Overlaps(face)) continue;
+                    if (skipFar && std::fabs(prepared.Side(q)) > farSide) continue;
                     const bool hit = measureOnce ? prepared.HitMeasured(e, centre, prepared.Side(e), centreSide, h, &t)
                                                  : prepared.Hit(e, centre, h, &t);
                     if (!hit) continue;
