@@ -176,6 +176,11 @@ bool ESkinMeshAnimation::Load_Animation_From_Bin_File(const char* file, strSkinA
             return false;
         }
     }
+    // The writer ends the file with its last track: more is damage.
+    if (bytesIn.Remaining() != 0) {
+        Refuse(file, "end", std::to_string(bytesIn.Remaining()) + " bytes follow the last track");
+        return false;
+    }
     anim->dTicksPerSecond = ticksPerSecond;
     anim->dPeriod = period;
     for (strSkinAnimationTrack& track : read) GetLinkField(&track, &track.pLinkField);

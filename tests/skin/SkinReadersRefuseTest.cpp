@@ -190,6 +190,8 @@ TEST(SkinAnimationFile, AFileWithAValueNoAnimationCanMeanIsRefusedWhole) {
         {"a key scale of -1e9", [](auto& b) { PutF32(b, b.size() - 4, -1e9f); }, "track 1 (\"Bip01\")",
          "key scale -1e+09 is not within"},
         {"cut inside the keys", [](auto& b) { b.resize(b.size() - 7); }, "track 1 (\"Bip01\")", "key count counts more"},
+        {"bytes after the last track", [](auto& b) { b.resize(b.size() + 70000, 0x41); }, "end",
+         "70000 bytes follow the last track"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
