@@ -3,25 +3,39 @@
 // it: the body is built again from its object before the block is read.
 #include "physics/ERigidBodyPhysics.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "collision/ECollisionMgr.h"
 #include "physics/RigidBodyMath.h"
 #include "platform/Bytes.h"
+#include "platform/CheckedNumbers.h"
 
 #include <cmath>
 #include <iterator>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace {
 
-bool AllFinite(const double* v, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (!std::isfinite(v[i])) return false;
-    return true;
+using plat::meaning::kAngleReach;
+using plat::meaning::kDaySeconds;
+using plat::meaning::kLongest;
+using plat::meaning::kWorldReach;
+
+// What the state's numbers can mean beyond the world's shared ranges: a mass
+// (any body the game builds weighs far less), a scale per axis, and the
+// magnitudes of what is made of a mass and a speed or a length (momentum,
+// inertia and their inverses, forces).
+constexpr double kMostMass = 1.0e9;
+constexpr double kScaleReach = 1.0e4;
+constexpr double kMagnitudeReach = 1.0e30;
+
+void CheckAll(plat::NumberCheck& check, const double* v, size_t n, double reach, const char* what) {
+    for (size_t i = 0; i < n; ++i) check.Real(v[i], -reach, reach, what);
 }
-bool AllFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+void CheckFlag(plat::NumberCheck& check, uint8_t flag, const char* what) { check.Whole(flag, 0, 1, what); }
 
 // What the block holds, read apart from the body so that a damaged block
 // leaves the body as it was.
@@ -40,13 +54,50 @@ struct SaveBlock {
     double localBoxMin[3] = {}, localBoxMax[3] = {};
     Vec3 gatherMin, gatherMax, scale;
 
-    bool Plausible() const {
-        const double timers[] = {awakeTime, silenceTimer, lastAttenuation[0], lastAttenuation[1], soundPositionTimer};
-        return AllFinite(reinterpret_cast<const double*>(&state), ERigidBodyState::kBytes / sizeof(double)) &&
-               state.mass > 0 && AllFinite(timers, std::size(timers)) && AllFinite(localBoxMin, 3) &&
-               AllFinite(localBoxMax, 3) && AllFinite(gatherMin) && AllFinite(gatherMax) && AllFinite(scale);
+    // Every value within what it can mean; the first that is not goes to the
+    // check's fault.
+    void Check(plat::NumberCheck& check) const {
+        const ERigidBodyState& s = state;
+        CheckFlag(check, constructed, "the constructed flag");
+        check.Real(s.time, -kDaySeconds, kDaySeconds, "the state's time");
+        check.Real(s.mass, 0.0, kMostMass, "the mass");
+        if (check.Ok() && !(s.mass > 0)) check.Fail("the mass", "is not above 0");
+        CheckAll(check, s.Ibody, 9, kMagnitudeReach, "the body inertia");
+        CheckAll(check, s.Ibodyinv, 9, kMagnitudeReach, "the inverse body inertia");
+        CheckAll(check, s.x, 3, kWorldReach, "the position");
+        CheckAll(check, s.q, 4, kAngleReach, "the orientation");
+        CheckAll(check, s.P, 3, kMagnitudeReach, "the momentum");
+        CheckAll(check, s.L, 3, kMagnitudeReach, "the angular momentum");
+        CheckAll(check, s.R, 9, kAngleReach, "the rotation");
+        CheckAll(check, s.Iinv, 9, kMagnitudeReach, "the inverse inertia");
+        CheckAll(check, s.v, 3, kLongest, "the speed");
+        CheckAll(check, s.omega, 3, kMagnitudeReach, "the angular speed");
+        CheckAll(check, s.force, 3, kMagnitudeReach, "the force");
+        CheckAll(check, s.torque, 3, kMagnitudeReach, "the torque");
+        CheckFlag(check, awake, "the awake flag");
+        check.Real(awakeTime, -kDaySeconds, kDaySeconds, "the awake time");
+        check.Real(params.generalValue, 0.0, kMostMass, "the mass parameter");
+        check.Real(params.frictionCoef, 0.0, kWorldReach, "the friction");
+        check.Real(params.jointValue, -kWorldReach, kWorldReach, "the joint value");
+        check.Real(params.soundValue, -kWorldReach, kWorldReach, "the sound value");
+        check.Real(params.silenceBetweenSounds, -kDaySeconds, kDaySeconds, "the silence between sounds");
+        check.Real(params.collisionSoundValue, -kWorldReach, kWorldReach, "the collision sound value");
+        CheckFlag(check, waitingForSilence, "the waiting-for-silence flag");
+        check.Real(silenceTimer, -kDaySeconds, kDaySeconds, "the silence timer");
+        CheckAll(check, lastAttenuation, 2, kWorldReach, "the last attenuation");
+        check.Real(soundPositionTimer, -kDaySeconds, kDaySeconds, "the sound position timer");
+        CheckFlag(check, ragDollPart, "the rag-doll part flag");
+        CheckAll(check, localBoxMin, 3, kWorldReach, "the local box");
+        CheckAll(check, localBoxMax, 3, kWorldReach, "the local box");
+        check.Position(gatherMin, "the gathering box");
+        check.Position(gatherMax, "the gathering box");
+        check.Within(scale, kScaleReach, "the scale");
     }
 };
+
+void Refuse(const std::string& fault) {
+    RefuseRecord("ERigidBodyPhysics::LoadGame", "the saved game", "a body's block", fault, "block");
+}
 
 // Reads the block apart from any body and checks it: false, with a console
 // line, for a block cut short or holding values no body can take.
@@ -70,11 +121,13 @@ bool ParseSaveBlock(plat::ByteReader& in, SaveBlock& block) {
     block.gatherMax = plat::ReadVector<Vec3>(in);
     block.scale = plat::ReadVector<Vec3>(in);
     if (!in.Ok()) {
-        Console.Print("ERigidBodyPhysics::LoadGame: body block cut short, refused");
+        Refuse("the block ends early");
         return false;
     }
-    if (!block.Plausible()) {
-        Console.Print("ERigidBodyPhysics::LoadGame: body block damaged, refused");
+    plat::NumberCheck check;
+    block.Check(check);
+    if (!check.Ok()) {
+        Refuse(check.Fault());
         return false;
     }
     return true;

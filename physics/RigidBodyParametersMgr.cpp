@@ -2,6 +2,7 @@
 // files, and computing a missing entry from a temporary object of the mesh.
 #include "physics/RigidBodyParametersMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <vector>
 
 class RigidBodyParametersMgr RigidBodyParametersMgr;
 
@@ -36,29 +39,55 @@ std::string FormatDecimal(double value) {
 // The value exactly as a reader of its file gets it back.
 double ThroughText(double value) { return TextToDouble(FormatDecimal(value).c_str()); }
 
+// The magnitudes an entry's numbers can have: the inertia of a unit mass
+// spread within the world's reach, and its inverse for the smallest meshes.
+constexpr double kMostInertia = plat::meaning::kLongest * plat::meaning::kLongest;
+constexpr double kMostInverseInertia = 1.0e30;
+
+// What a reading has seen of the lines an entry needs.
+struct Seen {
+    bool rows[2][3] = {};
+    std::vector<bool> oldMapped, newMapped;   // the map lines given
+};
+
 // A count line: the map it announces, n entries numbered 0 .. n-1. A repeated
 // line replaces the map.
-bool ReadCount(const char* line, std::vector<uint32_t>& map, std::string& reason) {
-    const int n = TextToInt(GetWord(line, 1));
-    if (n < 0 || uint32_t(n) > RigidBodyParametersMgr::kMaxVertices) {
-        reason = std::string("vertex count out of range: ") + GetWord(line, 1);
-        return false;
-    }
+void ReadCount(const char* line, TextRecord& record, std::vector<uint32_t>& map, std::vector<bool>& mapped) {
+    const int n = record.Int(GetWord(line, 1), 0, int(RigidBodyParametersMgr::kMaxVertices), "the vertex count");
+    if (!record.Ok()) return;
     map.resize(size_t(n));
     for (uint32_t i = 0; i < map.size(); ++i) map[i] = i;
-    return true;
+    mapped.assign(size_t(n), false);
 }
 
-// A map line counts only once both counts are known and it stays inside them.
-void ReadMapLine(const char* line, std::vector<uint32_t>& map, size_t otherCount) {
-    const int from = TextToInt(GetWord(line, 1));
-    const int to = TextToInt(GetWord(line, 2));
-    if (from >= 0 && size_t(from) < map.size() && to >= 0 && size_t(to) < otherCount) map[size_t(from)] = uint32_t(to);
+// A map line: both indices within the counts read before it.
+void ReadMapLine(const char* line, TextRecord& record, std::vector<uint32_t>& map, std::vector<bool>& mapped,
+                 size_t otherCount) {
+    if (map.empty()) {
+        record.Check().Fail("the map line", "comes before its vertex count");
+        return;
+    }
+    const int from = record.Int(GetWord(line, 1), 0, int(map.size()) - 1, "the vertex");
+    const int to = record.Int(GetWord(line, 2), 0, int(otherCount) - 1, "the vertex it maps to");
+    if (otherCount == 0) record.Check().Fail("the map line", "comes before the other vertex count");
+    if (!record.Ok()) return;
+    map[size_t(from)] = uint32_t(to);
+    mapped[size_t(from)] = true;
 }
 
-void ReadRow(const char* line, double matrix[9]) {
-    const int row = std::clamp(TextToInt(GetWord(line, 1)), 0, 2);
-    for (int c = 0; c < 3; ++c) matrix[row * 3 + c] = TextToDouble(GetWord(line, 2 + c));
+void ReadRow(const char* line, TextRecord& record, double matrix[9], bool rows[3], double most) {
+    const int row = record.Int(GetWord(line, 1), 0, 2, "the row");
+    double values[3];
+    for (int c = 0; c < 3; ++c) {
+        const char* word = GetWord(line, 2 + c);
+        if (!word[0]) record.Check().Fail("the row", "has fewer than three values");
+        if (record.Ok() && !BeginsWithNumber(word)) record.Check().Fail("a value of the row", "is not a number");
+        values[c] = record.Ok() ? TextToDouble(word) : 0.0;
+        record.Check().Real(values[c], -most, most, "a value of the row");
+    }
+    if (!record.Ok()) return;
+    for (int c = 0; c < 3; ++c) matrix[row * 3 + c] = values[c];
+    rows[row] = true;
 }
 
 bool MapPointsInside(const std::vector<uint32_t>& map, size_t otherCount) {
@@ -88,35 +117,63 @@ std::string RigidBodyParametersMgr::FileName(const char* meshFileName) {
     return std::string(kFolder) + "\\" + name + ".txt";
 }
 
-bool RigidBodyParametersMgr::ReadParameters(FILE* stream, InertiaParameters& entry, std::string& reason) {
+bool RigidBodyParametersMgr::ReadParameters(FILE* stream, InertiaParameters& entry, std::string& reason, int* badLine) {
     entry = InertiaParameters{};
+    if (badLine) *badLine = 0;
     char buffer[kMaxLine + 1];
+    Seen seen;
+    int number = 0;
+    // The file is a cache that only the program writes: any line it would not
+    // have written refuses the whole file, which is then computed again.
+    auto fail = [&](const std::string& fault, int at) {
+        reason = fault;
+        if (badLine) *badLine = at;
+        entry = InertiaParameters{};
+        return false;
+    };
     while (ReadTextLine(stream, buffer, kMaxLine)) {
+        ++number;
         const char* line = buffer;
         while (IsBlank(*line)) ++line;
+        if (!*line || *line == '\r') continue;
+        TextRecord record("RigidBodyParametersMgr", nullptr, number);
         if (IsFirstWord(line, "mesh_filename")) {
             CopyText(entry.m_szMeshFileName, sizeof entry.m_szMeshFileName, GetWord(line, 1));
         } else if (IsFirstWord(line, "ibody_row")) {
-            ReadRow(line, entry.m_Ibody);
+            ReadRow(line, record, entry.m_Ibody, seen.rows[0], kMostInertia);
         } else if (IsFirstWord(line, "ibodyinv_row")) {
-            ReadRow(line, entry.m_Ibodyinv);
+            ReadRow(line, record, entry.m_Ibodyinv, seen.rows[1], kMostInverseInertia);
         } else if (IsFirstWord(line, "num_old_vertices")) {
-            if (!ReadCount(line, entry.m_MapOldVerticesToNew, reason)) return false;
+            ReadCount(line, record, entry.m_MapOldVerticesToNew, seen.oldMapped);
         } else if (IsFirstWord(line, "num_new_vertices")) {
-            if (!ReadCount(line, entry.m_MapNewVerticesToOld, reason)) return false;
+            ReadCount(line, record, entry.m_MapNewVerticesToOld, seen.newMapped);
         } else if (IsFirstWord(line, "map_new_vertices_to_old")) {
-            ReadMapLine(line, entry.m_MapNewVerticesToOld, entry.m_MapOldVerticesToNew.size());
+            ReadMapLine(line, record, entry.m_MapNewVerticesToOld, seen.newMapped, entry.m_MapOldVerticesToNew.size());
         } else if (IsFirstWord(line, "map_old_vertices_to_new")) {
-            ReadMapLine(line, entry.m_MapOldVerticesToNew, entry.m_MapNewVerticesToOld.size());
+            ReadMapLine(line, record, entry.m_MapOldVerticesToNew, seen.oldMapped, entry.m_MapNewVerticesToOld.size());
+        } else {
+            record.Check().Fail((std::string("the keyword \"") + GetWord(line, 0) + "\"").c_str(), "is not one of the file's");
         }
+        if (!record.Ok()) return fail(record.Check().Fault(), number);
     }
+    // The whole entry: both tensors, both maps with every entry given, and a
+    // body inertia whose diagonal is no negative moment.
+    for (int m = 0; m < 2; ++m)
+        for (int r = 0; r < 3; ++r)
+            if (!seen.rows[m][r])
+                return fail(std::string(m == 0 ? "ibody_row " : "ibodyinv_row ") + std::to_string(r) + " is missing", 0);
+    for (int d = 0; d < 3; ++d)
+        if (entry.m_Ibody[d * 4] < 0) return fail("the body inertia has a negative moment", 0);
+    if (entry.m_MapOldVerticesToNew.empty() || entry.m_MapNewVerticesToOld.empty())
+        return fail("a vertex count is missing or 0", 0);
+    if (std::find(seen.oldMapped.begin(), seen.oldMapped.end(), false) != seen.oldMapped.end() ||
+        std::find(seen.newMapped.begin(), seen.newMapped.end(), false) != seen.newMapped.end())
+        return fail("a vertex of the maps has no map line", 0);
     // The counts number both maps from 0: with one count missing or too small,
     // an untouched entry would point past the other map.
     if (!MapPointsInside(entry.m_MapOldVerticesToNew, entry.m_MapNewVerticesToOld.size()) ||
-        !MapPointsInside(entry.m_MapNewVerticesToOld, entry.m_MapOldVerticesToNew.size())) {
-        reason = "the vertex maps point outside each other";
-        return false;
-    }
+        !MapPointsInside(entry.m_MapNewVerticesToOld, entry.m_MapOldVerticesToNew.size()))
+        return fail("the vertex maps point outside each other", 0);
     return true;
 }
 
@@ -162,10 +219,13 @@ bool RigidBodyParametersMgr::LoadFile(const char* path) {
     if (!stream) return false;
     InertiaParameters entry;
     std::string reason;
-    const bool read = ReadParameters(stream, entry, reason);
+    int line = 0;
+    const bool read = ReadParameters(stream, entry, reason, &line);
     std::fclose(stream);
     if (!read) {
-        Console.PrintConcat4("RigidBodyParametersMgr: damaged inertia file refused: ", path, ": ", reason.c_str());
+        const std::string where = line > 0 ? "line " + std::to_string(line) : std::string();
+        RefuseRecord("RigidBodyParametersMgr", path, where.c_str(), reason,
+                     "damaged inertia file");
         return false;
     }
     m_Params[m_iNumFiles++] = std::move(entry);

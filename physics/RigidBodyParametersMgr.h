@@ -36,9 +36,9 @@ public:
 
     // Loads the cache folder (making it when missing); the number of files loaded.
     int Init();
-    // Reads one file into the next free entry. A damaged file (a vertex count
-    // beyond kMaxVertices, maps that point outside each other) is refused with
-    // a console line, so that its mesh is computed again.
+    // Reads one file into the next free entry. A damaged file (see
+    // ReadParameters) is refused with a console line, so that its mesh is
+    // computed again.
     bool LoadFile(const char* path);
     // The entry of a mesh (letter case aside), computed and written first when
     // missing; false with a null entry when the mesh cannot be loaded. A mesh
@@ -63,9 +63,11 @@ public:
     // The cache file of a mesh: backslashes made underscores, cut before the
     // first full stop, ".txt" appended, in kFolder.
     static std::string FileName(const char* meshFileName);
-    // The file's lines read into a fresh entry; false with the reason when the
-    // file is damaged.
-    static bool ReadParameters(FILE* stream, InertiaParameters& entry, std::string& reason);
+    // The file's lines read into a fresh entry; false with the reason (and the
+    // line it was found on, 0 for the file as a whole) when the file is
+    // damaged: any line the writer would not have written, a number that is
+    // not finite or not within its range, a row or a map entry missing.
+    static bool ReadParameters(FILE* stream, InertiaParameters& entry, std::string& reason, int* badLine = nullptr);
     // The file's text for an entry, numbers in the C locale.
     static std::string FormatParameters(const InertiaParameters& entry);
 

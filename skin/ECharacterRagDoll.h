@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+class TextRecord;   // base/CheckedInput.h
+
 class ESkinMesh;
 struct strSkinMeshNode;
 struct CollisionFinder;
@@ -123,6 +125,9 @@ public:
     bool LoadParticles(const char* path);
     bool LoadDistanceConstraints(const char* path);
     bool LoadSelfCollisionConstraints(const char* path);
+    void CheckParticleName(TextRecord& record, const char* name, const char* what);
+    // Whether every particle lies within the world's reach (and is a number).
+    bool InsideTheWorld() const;
     void MeasureRestLengths();
     void MeasureSelfCollisionLimits();
     // Not called by the game; kept for tools and scripts.
@@ -325,6 +330,8 @@ public:
     uint8_t m_bLyingAtStart = 0;
     uint8_t m_bOnSide = 0;
     int32_t m_iSideUp = 0;
+    int m_iRefusedConstraintLines = 0;
+    uint8_t m_bLeftTheWorld = 0;         // the body once left the world and was stopped (said once)   // lines of the two constraint files that Init's reading refused
     uint8_t m_bTwisted = 0;            // set once, never cleared; the mesh reads it
     uint8_t m_bActive = 0;
     Vec3 m_vRootHistory[3] = {};       // oldest first

@@ -6,10 +6,14 @@
 // the line is empty or 0, and every line is data. A field longer than 63
 // characters is cut to its first 63; a line that does not fit the 2000-byte
 // line buffer is refused whole with a console line rather than read in pieces,
-// whose tails would otherwise become records of their own.
+// whose tails would otherwise become records of their own. So is a line with
+// a number that is not one or lies beyond what its field can mean (a radius
+// below 0, a share outside 0..1, an offset beyond the world's reach), or with
+// a name no particle has, or a constraint tying a particle to itself.
 #include "skin/ECharacterRagDoll.h"
 
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/FileCacheManager.h"
 #include "base/TextUtils.h"
@@ -17,6 +21,7 @@
 #include "platform/Text.h"
 #include "skin/ESkinMesh.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,14 +47,23 @@ struct LineFields {
         }
     }
     const char* Text(int n) const { return field[n]; }
-    int Int(int n) const { return TextToInt(field[n]); }
-    float Real(int n) const { return TextToReal(field[n]); }
 };
 
-// Calls take(fields) for every line of the file that fits the line buffer;
-// false when the file cannot be opened.
+constexpr const char* kContext = "RagDoll";
+// A share of a correction that one end of a pair takes.
+constexpr double kMostShare = 1.0;
+
+// What a line gives to the reader: its fields and the check of its numbers.
+struct Line {
+    const LineFields& f;
+    TextRecord& record;
+};
+
+// Calls take({fields, record}) for every line of the file that fits the line
+// buffer; the record refuses the line, with its console line, when a number
+// of it fails or the reader fails it. False when the file cannot be opened.
 template <class Take>
-bool ReadLines(const char* path, Take take) {
+bool ReadLines(const char* path, Take take, int* refused = nullptr) {
     if (!path) return false;
     FileCacheHandle* h = FileCacheManager.Open(path);
     if (!h) return false;
@@ -62,9 +76,13 @@ bool ReadLines(const char* path, Take take) {
             std::snprintf(text, sizeof text, "ERROR in RagDoll: line %d of %s is %d characters or longer, line skipped",
                           number, path, ECharacterRagDoll::kLineBuffer);
             Console.Print(text);
+            if (refused) ++*refused;
             continue;
         }
-        take(LineFields(line));
+        const LineFields fields(line);
+        TextRecord record(kContext, path, number);
+        take(Line{fields, record});
+        if (record.Refused() && refused) ++*refused;
     }
     FileCacheManager.Close(h);
     return true;
@@ -73,27 +91,58 @@ bool ReadLines(const char* path, Take take) {
 } // namespace
 
 bool ECharacterRagDoll::LoadParticles(const char* path) {
-    return ReadLines(path, [this](const LineFields& f) {
+    return ReadLines(path, [this](Line l) {
         // name, bone, collide flag, radius, note
-        if (f.Text(0)[0]) AddParticle(f.Text(0), f.Text(1), f.Int(2) != 0, f.Real(3), f.Text(4));
+        if (!l.f.Text(0)[0]) return;
+        const bool collide = l.record.Int(l.f.Text(2), INT_MIN, INT_MAX, "collide flag") != 0;
+        const float radius = l.record.NonNegative(l.f.Text(3), plat::meaning::kLongest, "radius");
+        if (l.record.Ok()) AddParticle(l.f.Text(0), l.f.Text(1), collide, radius, l.f.Text(4));
     });
+}
+
+// Fails the record when the name is not a particle of the rag doll.
+void ECharacterRagDoll::CheckParticleName(TextRecord& record, const char* name, const char* what) {
+    if (!record.Ok()) return;
+    if (!name[0]) record.Check().Fail(what, "is missing");
+    else if (!FindParticle(name)) record.Check().Fail((std::string(what) + " \"" + name + "\"").c_str(), "is not a particle of particles.txt");
 }
 
 bool ECharacterRagDoll::LoadDistanceConstraints(const char* path) {
-    return ReadLines(path, [this](const LineFields& f) {
+    return ReadLines(path, [this](Line l) {
         // A, B, share A, share B, flag, integer, float, text; a pair already
         // joined, in either order, is not joined twice.
-        if (FindDistanceConstraint(f.Text(0), f.Text(1))) return;
-        AddDistanceConstraint(f.Text(0), f.Text(1), f.Real(2), f.Real(3), f.Int(4) != 0, f.Int(5), f.Real(6),
-                              f.Text(7));
-    });
+        const char* a = l.f.Text(0);
+        const char* b = l.f.Text(1);
+        if (!a[0] && !b[0] && !l.f.Text(2)[0]) return;   // an empty line
+        const float shareA = l.record.Real(l.f.Text(2), 0.0, kMostShare, "share A");
+        const float shareB = l.record.Real(l.f.Text(3), 0.0, kMostShare, "share B");
+        const bool flag = l.record.Int(l.f.Text(4), INT_MIN, INT_MAX, "flag") != 0;
+        const int value = l.record.Int(l.f.Text(5), INT_MIN, INT_MAX, "integer");
+        const float fvalue = l.record.Coordinate(l.f.Text(6), "value");
+        CheckParticleName(l.record, a, "particle A");
+        CheckParticleName(l.record, b, "particle B");
+        if (l.record.Ok() && FindParticle(a) == FindParticle(b)) l.record.Check().Fail("the constraint", "joins a particle to itself");
+        if (!l.record.Ok() || FindDistanceConstraint(a, b)) return;
+        AddDistanceConstraint(a, b, shareA, shareB, flag, value, fvalue, l.f.Text(7));
+    }, &m_iRefusedConstraintLines);
 }
 
 bool ECharacterRagDoll::LoadSelfCollisionConstraints(const char* path) {
-    return ReadLines(path, [this](const LineFields& f) {
+    return ReadLines(path, [this](Line l) {
         // A, B, share A, share B, reference R1, reference R2, offset
-        AddSelfCollisionConstraint(f.Text(0), f.Text(1), f.Real(2), f.Real(3), f.Text(4), f.Text(5), f.Real(6));
-    });
+        if (!l.f.Text(0)[0] && !l.f.Text(1)[0] && !l.f.Text(2)[0]) return;   // an empty line
+        const float shareA = l.record.Real(l.f.Text(2), 0.0, kMostShare, "share A");
+        const float shareB = l.record.Real(l.f.Text(3), 0.0, kMostShare, "share B");
+        const float offset = l.record.Real(l.f.Text(6), -plat::meaning::kLongest, plat::meaning::kLongest, "offset");
+        CheckParticleName(l.record, l.f.Text(0), "particle A");
+        CheckParticleName(l.record, l.f.Text(1), "particle B");
+        CheckParticleName(l.record, l.f.Text(4), "reference R1");
+        CheckParticleName(l.record, l.f.Text(5), "reference R2");
+        if (l.record.Ok() && FindParticle(l.f.Text(0)) == FindParticle(l.f.Text(1)))
+            l.record.Check().Fail("the constraint", "joins a particle to itself");
+        if (!l.record.Ok()) return;
+        AddSelfCollisionConstraint(l.f.Text(0), l.f.Text(1), shareA, shareB, l.f.Text(4), l.f.Text(5), offset);
+    }, &m_iRefusedConstraintLines);
 }
 
 bool ECharacterRagDoll::Init(const char* folder, ESkinMesh* mesh) {
@@ -102,12 +151,9 @@ bool ECharacterRagDoll::Init(const char* folder, ESkinMesh* mesh) {
     const std::string dir(folder);
     const std::string particles = dir + "\\particles.txt";
     if (!LoadParticles(particles.c_str())) return false;
-    // Either constraint file may be missing: no constraints of that kind.
-    LoadDistanceConstraints((dir + "\\distance_constraints.txt").c_str());
-    LoadSelfCollisionConstraints((dir + "\\selfcollision_constraints.txt").c_str());
-    m_iNumCollisionTrojkaty = 0;
     // The body-region code reaches every named particle without testing it,
-    // so a model that lacks one gets no rag doll at all.
+    // so a model that lacks one gets no rag doll at all (and its constraint
+    // files, which would name the missing one, are not read).
     const int missing = BindNamedParticles();
     if (missing >= 0) {
         char text[512];
@@ -116,6 +162,21 @@ bool ECharacterRagDoll::Init(const char* folder, ESkinMesh* mesh) {
         Console.Print(text);
         return false;
     }
+    // Either constraint file may be missing: no constraints of that kind. A
+    // file with a damaged line is another matter: what is left of it cannot
+    // be trusted to hold the body together, and a body held by half its ties
+    // flies apart, so such a model gets no rag doll.
+    m_iRefusedConstraintLines = 0;
+    LoadDistanceConstraints((dir + "\\distance_constraints.txt").c_str());
+    LoadSelfCollisionConstraints((dir + "\\selfcollision_constraints.txt").c_str());
+    if (m_iRefusedConstraintLines > 0) {
+        char text[512];
+        std::snprintf(text, sizeof text, "ERROR in RagDoll: %d damaged constraint lines in %s, no rag doll",
+                      m_iRefusedConstraintLines, folder);
+        Console.Print(text);
+        return false;
+    }
+    m_iNumCollisionTrojkaty = 0;
     BuildDistanceTable();
     BuildSelfCollisionTable();
     return true;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,8 +25,15 @@ constexpr size_t kParticleBytes = 128;
 constexpr size_t kConstraintBytes = 136;   // distance and self-collision alike
 constexpr size_t kNameBytes = 64;
 
+// Every float of the fixed part and of the particles: positions, impulses
+// and times, within the world's reach (which also holds a day of seconds).
+constexpr double kBlockReach = plat::meaning::kWorldReach;
+// A constraint's length or limit: its particles within the world, its offset
+// within the world's reach.
+constexpr double kLengthReach = 4 * plat::meaning::kWorldReach;
+
 void Refuse(const char* why) {
-    char line[256];
+    char line[512];
     std::snprintf(line, sizeof line, "ERROR in RagDoll: %s", why);
     Console.Print(line);
 }
@@ -100,18 +108,30 @@ struct Writer : SavedBlockWriter {
 };
 
 struct Reader : SavedBlockReader {
+    // Every byte of the block is a flag: 0 or 1.
+    void U8(uint8_t& x) {
+        const uint8_t value = in.ReadU8();
+        if (in.Ok()) check.Whole(value, 0, 1, "a flag");
+        Put(x, value);
+    }
     // Stored, but the count Init built is the one the loops may trust.
     void ParticleCount(int32_t&) { in.ReadI32(); }
-    // A measured length may be infinite: a file's offset near the largest
-    // float squares beyond it, and such a rag doll must load what it saved.
-    // Not a number it may not be.
+    // A measured length or limit, or its square: the model files keep every
+    // offset within the world's reach, so a limit lies within a few reaches
+    // and its square within their square.
     void Length(float& x) {
         const float value = in.ReadF32();
-        finite = finite && !std::isnan(value);
+        const double most = kLengthReach * kLengthReach;
+        finite = finite && std::isfinite(value);
+        check.Real(value, -most, most, "a constraint's length");
         Put(x, value);
     }
     void Name(char (&name)[kNameBytes]) { in.ReadFixedText(name, kNameBytes); }
-    int32_t Count() { return in.ReadI32(); }
+    int32_t Count() {
+        const int32_t n = in.ReadI32();
+        if (in.Ok() && n < 0) check.Whole(n, 0, INT32_MAX, "a record count");
+        return n;
+    }
 };
 
 // What a block is checked into: the fields of the fixed part alone, and no
@@ -297,9 +317,11 @@ bool ECharacterRagDoll::CheckBlock(const uint8_t* bytes, size_t size) {
     // fields of the fixed part to go.
     CheckedFixedPart scratch;
     Reader check{{plat::ByteReader(bytes, size)}};
+    check.reach = kBlockReach;
     WalkBlock(scratch, scratch, check);
-    if (!check.in.Ok() || check.in.Remaining() != 0 || !check.finite) {
-        Refuse("a rag doll's block of the saved game is damaged");
+    if (!check.Ok() || check.in.Remaining() != 0) {
+        const std::string fault = !check.Ok() ? check.Fault() : std::to_string(check.in.Remaining()) + " bytes follow its end";
+        Refuse(("a rag doll's block of the saved game is damaged: " + fault + "; block refused").c_str());
         return false;
     }
     return true;

@@ -8,7 +8,9 @@
 // the falls are meant to look like that.
 #include "skin/ECharacterRagDoll.h"
 
+#include "base/Console.h"
 #include "engine/EEngine.h"
+#include "platform/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -29,10 +31,41 @@ void ECharacterRagDoll::Update() {
     // A stopped rag doll keeps everything as it was, the clock included, so that
     // Wake resumes exactly there.
     if (!m_bActive) return;
+    // Where the particles stood when the frame began: a body whose files hold
+    // it together too loosely can be thrown out of the world, or its numbers
+    // cease to be numbers; it then lies where the frame found it, and stops.
+    struct Kept {
+        Vec3 pos, prev, last;
+    };
+    Kept kept[kMaxParticles];
+    for (int i = 0; i < m_iNumParticles; ++i)
+        kept[i] = {m_Particles[i].m_vPos, m_Particles[i].m_vPrevPos, m_Particles[i].m_vLastPos};
     Step();
     Step();
+    if (!InsideTheWorld()) {
+        for (int i = 0; i < m_iNumParticles; ++i) {
+            m_Particles[i].m_vPos = kept[i].pos;
+            m_Particles[i].m_vPrevPos = kept[i].prev;
+            m_Particles[i].m_vLastPos = kept[i].last;
+        }
+        UpdateBones();
+        m_bActive = 0;
+        if (!m_bLeftTheWorld) Console.Print("ERROR in RagDoll: the body left the world; it stops where it was");
+        m_bLeftTheWorld = 1;
+        return;
+    }
     CheckTwist();
     CheckStop();
+}
+
+bool ECharacterRagDoll::InsideTheWorld() const {
+    const float reach = float(plat::meaning::kWorldReach);
+    for (int i = 0; i < m_iNumParticles; ++i) {
+        const Vec3& p = m_Particles[i].m_vPos;
+        // Written so that a coordinate that is not a number fails as well.
+        if (!(std::fabs(p.x) <= reach && std::fabs(p.y) <= reach && std::fabs(p.z) <= reach)) return false;
+    }
+    return true;
 }
 
 void ECharacterRagDoll::Step() {

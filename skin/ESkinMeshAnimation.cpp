@@ -1,6 +1,7 @@
 // The animation file reader, the shared link fields and the sampler.
 #include "skin/ESkinMeshAnimation.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "platform/Bytes.h"
@@ -8,7 +9,9 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 ESkinMeshAnimation SkinMeshAnimation;
 
@@ -18,47 +21,54 @@ constexpr size_t kTimingBytes = 16;        // ticks per second and period, after
 constexpr size_t kTrackFixedBytes = 172;   // name, pose, key count
 constexpr size_t kBytesPerKey = 52;        // three times, translation, rotation, scale
 
-Quat ReadQuat(plat::ByteReader& in) {
+constexpr const char* kContext = "ESkinMeshAnimation::Load_Animation_From_Bin_File()";
+// The clock of an animation: ticks per second, and a key's time in ticks at
+// most a day of that clock either way.
+constexpr double kMostTicksPerSecond = 1.0e6;
+// A pose's or a key's scale, each axis: far beyond any model, mirrored or not.
+constexpr double kScaleReach = 1.0e4;
+
+Quat ReadQuat(plat::CheckedByteReader& in, const char* what) {
+    const double reach = plat::meaning::kAngleReach;
     Quat q;
-    q.x = in.ReadF32();
-    q.y = in.ReadF32();
-    q.z = in.ReadF32();
-    q.w = in.ReadF32();
+    q.x = in.F32(-reach, reach, what);
+    q.y = in.F32(-reach, reach, what);
+    q.z = in.F32(-reach, reach, what);
+    q.w = in.F32(-reach, reach, what);
     return q;
 }
 
-double ReadF64(plat::ByteReader& in) { return std::bit_cast<double>(in.ReadU64()); }
-
-void ReportDamaged(const char* file) {
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "ERROR in ESkinMeshAnimation::Load_Animation_From_Bin_File(): the file ends before the data its "
-                  "counts announce, AnimFile=%s",
-                  file);
-    Console.Print(line);
+void Refuse(const char* file, const char* where, const std::string& fault) {
+    RefuseRecord(kContext, file, where, fault.empty() ? std::string("the file ends early") : fault, "file");
 }
 
-// Reads one track after its name; false when the key count runs past the end.
-bool ReadTrack(plat::ByteReader& in, strSkinAnimationTrack& track) {
-    track.vPoseTranslation = plat::ReadVector<Vec3>(in);
-    track.qPoseRotation = ReadQuat(in);
-    track.vPoseScale = plat::ReadVector<Vec3>(in);
-    uint32_t keys = in.ReadU32();
-    if (!in.Ok() || uint64_t(keys) * kBytesPerKey > in.Remaining()) return false;
+// Reads one track after its name; false at the first value that fails.
+bool ReadTrack(plat::CheckedByteReader& in, strSkinAnimationTrack& track, double mostTicks) {
+    track.vPoseTranslation = in.Position<Vec3>("pose translation");
+    track.qPoseRotation = ReadQuat(in, "pose rotation");
+    track.vPoseScale = in.Within<Vec3>(kScaleReach, "pose scale");
+    const uint32_t keys = in.Count(UINT32_MAX, kBytesPerKey, "key count");
+    if (!in.Ok()) return false;
     track.iNumKeys = keys;
-    auto readTimes = [&](std::vector<float>& times) {
+    // The times of each kind in order: the sampler searches them as sorted.
+    auto readTimes = [&](std::vector<float>& times, const char* what) {
         times.resize(keys);
-        for (float& t : times) t = in.ReadF32();
+        float last = -float(mostTicks);
+        for (float& t : times) {
+            t = in.F32(-mostTicks, mostTicks, what);
+            if (in.Ok() && t < last) in.Check().Fail(what, "go back in time");
+            last = t;
+        }
     };
-    readTimes(track.fTranslationTimes);
-    readTimes(track.fRotationTimes);
-    readTimes(track.fScaleTimes);
+    readTimes(track.fTranslationTimes, "translation key times");
+    readTimes(track.fRotationTimes, "rotation key times");
+    readTimes(track.fScaleTimes, "scale key times");
     track.vTranslations.resize(keys);
-    for (Vec3& v : track.vTranslations) v = plat::ReadVector<Vec3>(in);
+    for (Vec3& v : track.vTranslations) v = in.Position<Vec3>("key translation");
     track.qRotations.resize(keys);
-    for (Quat& q : track.qRotations) q = ReadQuat(in);
+    for (Quat& q : track.qRotations) q = ReadQuat(in, "key rotation");
     track.vScales.resize(keys);
-    for (Vec3& v : track.vScales) v = plat::ReadVector<Vec3>(in);
+    for (Vec3& v : track.vScales) v = in.Within<Vec3>(kScaleReach, "key scale");
     return in.Ok();
 }
 
@@ -136,29 +146,43 @@ bool ESkinMeshAnimation::Load_Animation_From_Bin_File(const char* file, strSkinA
     std::vector<uint8_t> bytes;
     if (!file || !plat::ReadWholeFile(file, bytes)) return false;
 
-    plat::ByteReader in(bytes);
-    uint32_t tracks = in.ReadU32();
+    plat::ByteReader bytesIn(bytes);
+    plat::CheckedByteReader in(bytesIn);
+    // Every count is held against the bytes that are left before anything is
+    // made of it, so a damaged file cannot ask for more than it holds.
+    const uint32_t tracks = in.U32(0, UINT32_MAX, "track count");
     if (!in.Ok()) {
-        ReportDamaged(file);
+        Refuse(file, "header", in.Fault());
         return false;
     }
     if (tracks == 0) return true;
-    // Every count is held against the bytes that are left before anything is
-    // made of it, so a damaged file cannot ask for more than it holds.
-    if (in.Remaining() < kTimingBytes || uint64_t(tracks) * kTrackFixedBytes > in.Remaining() - kTimingBytes) {
-        ReportDamaged(file);
+    if (bytesIn.Remaining() < kTimingBytes || uint64_t(tracks) * kTrackFixedBytes > bytesIn.Remaining() - kTimingBytes) {
+        Refuse(file, "header", "the track count " + std::to_string(tracks) + " is more than the file holds");
         return false;
     }
-    anim->dTicksPerSecond = ReadF64(in);
-    anim->dPeriod = ReadF64(in);
+    const double ticksPerSecond = in.F64(0.0, kMostTicksPerSecond, "ticks per second");
+    const double period = in.F64(0.0, plat::meaning::kDaySeconds, "period");
+    if (!in.Ok()) {
+        Refuse(file, "header", in.Fault());
+        return false;
+    }
     std::vector<strSkinAnimationTrack> read(tracks);
-    for (strSkinAnimationTrack& track : read) {
-        in.ReadFixedText(track.szName, sizeof track.szName);
-        if (!ReadTrack(in, track)) {
-            ReportDamaged(file);
+    for (size_t i = 0; i < read.size(); ++i) {
+        strSkinAnimationTrack& track = read[i];
+        bytesIn.ReadFixedText(track.szName, sizeof track.szName);
+        if (!ReadTrack(in, track, plat::meaning::kDaySeconds * ticksPerSecond)) {
+            const std::string where = "track " + std::to_string(i + 1) + " (\"" + track.szName + "\")";
+            Refuse(file, where.c_str(), in.Fault());
             return false;
         }
     }
+    // The writer ends the file with its last track: more is damage.
+    if (bytesIn.Remaining() != 0) {
+        Refuse(file, "end", std::to_string(bytesIn.Remaining()) + " bytes follow the last track");
+        return false;
+    }
+    anim->dTicksPerSecond = ticksPerSecond;
+    anim->dPeriod = period;
     for (strSkinAnimationTrack& track : read) GetLinkField(&track, &track.pLinkField);
     anim->pTracks = std::move(read);
     anim->iNumTracks = tracks;

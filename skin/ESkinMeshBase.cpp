@@ -2,6 +2,7 @@
 // companion files, the rag-doll files kept in the file cache.
 #include "skin/ESkinMeshBase.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/FileCacheManager.h"
 #include "base/GameSettings.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +55,23 @@ bool SetupBoneMatrixPointers(ESkinMeshFrame* root) {
     return true;
 }
 
+// Every frame's transform within the world's reach: a frame placed beyond it,
+// or a transform that is not a number, fails the model. The frames are walked
+// on a stack, as deep trees must not exhaust the call stack.
+void CheckFrameNumbers(const plat::Frame* root, plat::NumberCheck& check) {
+    const double reach = plat::meaning::kWorldReach;
+    std::vector<const plat::Frame*> pending;
+    if (root) pending.push_back(root);
+    while (!pending.empty() && check.Ok()) {
+        const plat::Frame* f = pending.back();
+        pending.pop_back();
+        for (const auto& row : f->TransformationMatrix.m)
+            for (float x : row) check.Real(x, -reach, reach, ("the transform of frame \"" + f->Name + "\"").c_str());
+        if (f->pFrameFirstChild) pending.push_back(f->pFrameFirstChild);
+        if (f->pFrameSibling) pending.push_back(f->pFrameSibling);
+    }
+}
+
 } // namespace
 
 ESkinMeshBase::ESkinMeshBase() = default;
@@ -89,6 +108,13 @@ bool ESkinMeshBase::Create(const char* path) {
     m_pFrameRoot = static_cast<ESkinMeshFrame*>(root);
     if (!m_pFrameRoot) {
         PrintWithPath("ERROR in ESkinMeshBase::Create(): m_pFrameRoot==NULL, File=%s", m_szPath);
+        return false;
+    }
+    plat::NumberCheck check;
+    CheckFrameNumbers(m_pFrameRoot, check);
+    if (!check.Ok()) {
+        RefuseRecord("ESkinMeshBase::Create", m_szPath, nullptr, check.Fault(), "model");
+        DestroyFrames();
         return false;
     }
     m_iNumFrames = 0;

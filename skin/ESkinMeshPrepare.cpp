@@ -1,6 +1,7 @@
 // The parts of a skinned model as its file is loaded: each mesh becomes a
 // container, skinned meshes drawn with small bone palettes, rigid ones at their
 // frame's matrix; both get tangent frames and a shadow-volume mesh.
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "engine/D3DMain.h"
 #include "engine/EMeshMgr.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 using namespace plat;
@@ -162,6 +164,25 @@ void MakeSkinnedShadow(ESkinMeshContainer& container, const Mesh& work, const ES
 
 } // namespace
 
+namespace {
+
+// The numbers of a part the model file gave: vertex positions and bone
+// offsets within the world's reach, blend weights between 0 and 1. The first
+// that is not goes to the check.
+void CheckPartNumbers(const Mesh& mesh, const SkinInfo* skin, plat::NumberCheck& check) {
+    const double reach = plat::meaning::kWorldReach;
+    for (uint32_t v = 0; v < mesh.GetNumVertices() && check.Ok(); ++v) check.Position(mesh.Position(v), "a vertex position");
+    if (!skin) return;
+    for (uint32_t b = 0; b < skin->GetNumBones() && check.Ok(); ++b) {
+        const SkinInfo::Bone& bone = *skin->GetBone(b);
+        for (const auto& row : bone.offset.m)
+            for (float x : row) check.Real(x, -reach, reach, "a bone offset");
+        for (float w : bone.weights) check.Real(w, 0.0, 1.0, "a blend weight");
+    }
+}
+
+} // namespace
+
 const VertexDecl& SkinnedVertexDecl() {
     static const VertexDecl decl = MeshLayout(kSkinVertexElements, std::size(kSkinVertexElements));
     return decl;
@@ -179,6 +200,14 @@ Result ESkinMeshAllocateHierarchy::CreateMeshContainer(const char* name, std::sh
     *newContainer = nullptr;
     if (!mesh) {
         Console.Print("pMeshData->Type != D3DXMESHTYPE_MESH");
+        return Result::Fail;
+    }
+
+    plat::NumberCheck check;
+    CheckPartNumbers(*mesh, skinInfo.get(), check);
+    if (!check.Ok()) {
+        const std::string where = std::string("part \"") + (name ? name : "") + "\"";
+        RefuseRecord("ESkinMeshBase::Create", base->m_szPath, where.c_str(), check.Fault(), "model");
         return Result::Fail;
     }
 

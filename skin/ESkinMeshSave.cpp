@@ -3,6 +3,7 @@
 // that says whether the particle rag doll's block follows.
 #include "skin/ESkinMesh.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "skin/ECharacterRagDoll.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,7 +68,7 @@ void VisitFixedPart(Mesh& m, Visitor& v) {
     v.Rotation(m.m_Rotation);
     v.Vector(m.m_vScale);
     v.Created(m.m_bCreated);
-    v.F32(m.m_fRadius);
+    v.Size(m.m_fRadius);
     v.F32(m.m_fCameraDistance);
     v.F32(m.m_fReserved);
     v.Vector(m.m_vReserved);
@@ -137,10 +139,16 @@ struct BlockReader : SavedBlockReader {
 
     // The flag says whether the instance holds its model, which a saved block
     // cannot give it: the block must come from an instance in the same state.
-    void Created(bool&) { createdMatches = createdMatches && in.ReadBool() == created; }
+    void Created(bool&) {
+        const bool read = in.ReadBool() == created;
+        if (!read) check.Fail("the created flag", "does not match the mesh");
+        createdMatches = createdMatches && read;
+    }
     void Mode(int32_t& mode) {
         const int32_t value = in.ReadI32();
-        modesKnown = modesKnown && value >= LAYER_OFF && value <= LAYER_PARTICLE_RAGDOLL;
+        const bool known = value >= LAYER_OFF && value <= LAYER_PARTICLE_RAGDOLL;
+        if (!known) check.Whole(value, LAYER_OFF, LAYER_PARTICLE_RAGDOLL, "a layer mode");
+        modesKnown = modesKnown && known;
         Put(mode, value);
     }
     void Quaternion(Quat& q) {
@@ -157,7 +165,9 @@ struct BlockReader : SavedBlockReader {
         uint8_t bytes[ERotation::kBytes];
         ERotation value;
         const bool read = in.ReadBytes(bytes, sizeof bytes);
-        finite = finite && read && value.FromBytes(bytes);
+        const bool good = read && value.FromBytes(bytes);
+        if (read && !good) check.Fail("the rotation", "is not finite");
+        finite = finite && good;
         Put(r, value);
     }
 };
@@ -167,6 +177,10 @@ void Refuse(const char* why) {
     std::snprintf(line, sizeof line, "ESkinMesh::LoadGame: %s", why);
     Console.Print(line);
 }
+
+// Every float of the block: positions, matrices, angles and times alike lie
+// within the world's reach, which also holds a day of seconds.
+constexpr double kBlockReach = plat::meaning::kWorldReach;
 
 } // namespace
 
@@ -195,12 +209,14 @@ bool ESkinMesh::CheckSavedBlock(const uint8_t* bytes, size_t size, uint32_t node
     auto scratchMesh = std::make_unique<ESkinMesh>();
     strSkinMeshNode scratchNode;
     BlockReader check{{plat::ByteReader(bytes, meshBytes)}};
+    check.reach = kBlockReach;
     check.created = created;
     VisitFixedPart(*scratchMesh, check);
     for (uint32_t i = 0; i < nodes; ++i) VisitNode(scratchNode, check);
     const uint32_t ragDollWord = plat::LoadU32(bytes + meshBytes);
-    if (!check.in.Ok() || !check.finite || !check.modesKnown || !check.createdMatches || ragDollWord > 1) {
-        Refuse("a skinned mesh's block of the saved game is damaged or belongs to another mesh");
+    if (!check.Ok() || !check.modesKnown || !check.createdMatches || ragDollWord > 1) {
+        const std::string fault = !check.Ok() ? check.Fault() : "the rag doll word " + std::to_string(ragDollWord) + " is neither 0 nor 1";
+        RefuseRecord("ESkinMesh::LoadGame", "the saved game", "a skinned mesh's block", fault, "block");
         return false;
     }
     // The rag doll's block is checked whether or not the instance has a rag

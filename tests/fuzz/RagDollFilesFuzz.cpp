@@ -2,8 +2,11 @@
 // input taken in turn as "particles.txt", "distance_constraints.txt" and
 // "selfcollision_constraints.txt" of a folder whose other two files describe a
 // small whole body, read through the file cache; the rag doll, when it is
-// built, started from the pose and its block saved and read back.
+// built, started from the pose and its block saved and read back. A rag doll
+// it built must have particles of a size a body can have, and constraints
+// between two particles with shares and offsets a body can mean.
 #include "base/FileCacheManager.h"
+#include "platform/CheckedNumbers.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/skin/RagDollFilesSupport.h"
 
@@ -24,10 +27,34 @@ std::string BodyFile(int which) {
     return which == 1 ? ragdollfiles::kDistanceLines : ragdollfiles::kSelfCollisionLines;
 }
 
+void Plausible(const ZParticle& p) {
+    if (!fuzz::Within(p.m_fRadius, 0.0, plat::meaning::kLongest))
+        fuzz::Implausible(std::string("particle \"") + p.m_szName + "\": radius " + std::to_string(p.m_fRadius));
+}
+void Plausible(const strDistanceConstraint& c) {
+    const std::string name = std::string("distance ") + c.pA->m_szName + "-" + c.pB->m_szName + ": ";
+    if (c.pA == c.pB) fuzz::Implausible(name + "ties a particle to itself");
+    for (float share : {c.fShareA, c.fShareB})
+        if (!fuzz::Within(share, 0.0, 1.0)) fuzz::Implausible(name + "share " + std::to_string(share));
+    if (!fuzz::Within(c.fValue, -plat::meaning::kWorldReach, plat::meaning::kWorldReach))
+        fuzz::Implausible(name + "value " + std::to_string(c.fValue));
+}
+void Plausible(const strSelfCollisionConstraint& c) {
+    const std::string name = std::string("limit ") + c.pA->m_szName + "-" + c.pB->m_szName + ": ";
+    if (c.pA == c.pB) fuzz::Implausible(name + "ties a particle to itself");
+    for (float share : {c.fShareA, c.fShareB})
+        if (!fuzz::Within(share, 0.0, 1.0)) fuzz::Implausible(name + "share " + std::to_string(share));
+    if (!fuzz::Within(c.fOffset, -plat::meaning::kLongest, plat::meaning::kLongest))
+        fuzz::Implausible(name + "offset " + std::to_string(c.fOffset));
+}
+
 void BuildAndRun(int inputAs) {
     Skeleton skeleton;
     auto* r = new ECharacterRagDoll;
     if (r->Init(ragdollfiles::kFolder, &skeleton.mesh)) {
+        for (int i = 0; i < r->m_iNumParticles; ++i) Plausible(r->m_Particles[i]);
+        for (const strDistanceConstraint& c : r->m_DistanceConstraints) Plausible(c);
+        for (const strSelfCollisionConstraint& c : r->m_SelfCollisionConstraints) Plausible(c);
         r->Start(0.9f, true);
         if (FILE* f = std::tmpfile()) {
             if (r->Save(f)) {

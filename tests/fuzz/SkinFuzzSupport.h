@@ -38,12 +38,16 @@ inline void WriteEmptyAnimation(const Input& input, const char* file) {
     input.Write(std::string("models/fuzz/animations/") + file, bytes, sizeof bytes);
 }
 
-// Loads the model with whatever companion files the input wrote, looks at
-// what the readers kept, and lets go of everything again.
-inline void LoadSkinModelAndRelease() {
+// What a target asserts of the loaded model base (its Plausible checks).
+using SkinBaseCheck = void (*)(const ESkinMeshBase& base);
+
+// Loads the model with whatever companion files the input wrote, checks what
+// the readers kept, looks at it, and lets go of everything again.
+inline void LoadSkinModelAndRelease(SkinBaseCheck check = nullptr) {
     ESkinMesh instance;
     if (SkinMeshMgr.LoadSkinMesh(kSkinModel, &instance) && instance.m_pBase) {
         ESkinMeshBase& base = *instance.m_pBase;
+        if (check) check(base);
         for (const auto& animation : base.m_Animations) base.FindAnimation(animation->szName);
         for (strSkinMeshSocket* s = base.m_pSockets; s; s = s->pNext) base.FindFrame(s->szBoneName);
         SkinMeshMgr.ReleaseSkinMesh(instance.m_pBase);
@@ -56,14 +60,15 @@ inline void LoadSkinModelAndRelease() {
 // One input as the companion file `file` (below the model's folder, with
 // slashes) of the model, and the model loaded with it; `animations` gives the
 // model three empty animations for the file to name.
-inline void ReadSkinModelFile(const char* file, const uint8_t* data, size_t size, bool animations = false) {
+inline void ReadSkinModelFile(const char* file, const uint8_t* data, size_t size, bool animations = false,
+                              SkinBaseCheck check = nullptr) {
     Input input;
     input.Write("models/fuzz/fuzz.x", SkinSkeletonX());
     if (animations)
         for (const char* name : {"czujna_nuda_DEFAULT.bin", "dol_idzie_przod.bin", "gora_bron_n.bin"})
             WriteEmptyAnimation(input, name);
     input.Write(std::string("models/fuzz/") + file, data, size);
-    LoadSkinModelAndRelease();
+    LoadSkinModelAndRelease(check);
 }
 
 } // namespace fuzz

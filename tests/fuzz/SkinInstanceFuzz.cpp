@@ -2,15 +2,34 @@
 // manager loads and prepares the model, an instance builds its node table,
 // parts, palettes and bone slots from whatever frame tree the file gives, plays
 // a few frames, answers bone and socket queries, saves its block and reads it
-// back, and is destroyed with the model.
+// back, and is destroyed with the model. A model it took must have every
+// frame placed within the world's reach.
 #include "base/GameSettings.h"
 #include "engine/EEngine.h"
+#include "platform/CheckedNumbers.h"
 #include "platform/Files.h"
+#include "platform/mesh/MeshHierarchy.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdio>
+#include <string>
+
+namespace {
+
+void PlausibleFrames(const plat::Frame* f) {
+    const double reach = plat::meaning::kWorldReach;
+    for (; f; f = f->pFrameSibling) {
+        for (const auto& row : f->TransformationMatrix.m)
+            for (float x : row)
+                if (!fuzz::Within(x, -reach, reach))
+                    fuzz::Implausible("frame \"" + f->Name + "\": transform entry " + std::to_string(x));
+        PlausibleFrames(f->pFrameFirstChild);
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
@@ -21,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ESkinMesh mesh;
         mesh.Create("models\\fuzz\\fuzz.x");
         if (mesh.m_bCreated) {
+            if (mesh.m_pBase) PlausibleFrames(mesh.m_pBase->m_pFrameRoot);
             const Vec3 at{10, 0, 20};
             mesh.SetPosition(&at);
             Engine.m_fFrameTime = 0.25f;

@@ -57,51 +57,85 @@ TEST(InertiaFileNames, BackslashesBecomeUnderscoresAndTheNameEndsAtItsFirstFullS
             << c.mesh;
 }
 
+// A whole file as the program writes it: the mesh "base.x", a diagonal
+// tensor and its inverse, three mesh vertices welded into two.
+std::string BaseFile() {
+    InertiaParameters entry;
+    CopyText(entry.m_szMeshFileName, sizeof entry.m_szMeshFileName, "base.x");
+    for (int d = 0; d < 3; ++d) {
+        entry.m_Ibody[d * 4] = 2.0 + d;
+        entry.m_Ibodyinv[d * 4] = 1.0 / (2.0 + d);
+    }
+    entry.m_MapOldVerticesToNew = {0, 1, 0};
+    entry.m_MapNewVerticesToOld = {0, 1};
+    return RigidBodyParametersMgr::FormatParameters(entry);
+}
+
+// The base file with one line taken out.
+std::string Without(const std::string& line) {
+    std::string text = BaseFile();
+    const size_t at = text.find(line + "\n");
+    if (at != std::string::npos) text.erase(at, line.size() + 1);
+    return text;
+}
+
 TEST(InertiaFileReader, KeywordRulesAndRefusals) {
     const struct {
         const char* what;
-        const char* text;
+        std::string text;
         bool ok;
         const char* name;
         int element;   // of Ibody, or -1
         double value;
         std::vector<uint32_t> oldToNew, newToOld;
     } cases[] = {
-        {"capital keywords, blanks and tabs", "  MESH_FILENAME Prefabs\\A.x  \n\tIBODY_ROW 1 1.5 2.25 -3\n", true,
-         "Prefabs\\A.x", 5, -3, {}, {}},
-        {"row 7 is row 2", "ibody_row 7 0 0 4.125\n", true, "", 8, 4.125, {}, {}},
-        {"row -1 is row 0", "ibody_row -1 9 0 0\n", true, "", 0, 9, {}, {}},
-        {"the last name of a file wins", "mesh_filename first.x\nmesh_filename second.x\n", true, "second.x", -1, 0,
-         {}, {}},
-        {"twelve decimals survive", "ibody_row 0 0.166666666667 0 0\n", true, "", 0, 0.166666666667, {}, {}},
-        {"a map line before its count is ignored",
-         "map_old_vertices_to_new 1 0\nnum_old_vertices 3\nnum_new_vertices 3\nmap_old_vertices_to_new 2 0\n", true,
-         "", -1, 0, {0, 1, 0}, {0, 1, 2}},
-        {"map lines outside the counts are ignored",
-         "num_old_vertices 2\nnum_new_vertices 2\nmap_old_vertices_to_new 2 0\nmap_old_vertices_to_new 0 2\n"
-         "map_new_vertices_to_old 1 0\n",
-         true, "", -1, 0, {0, 1}, {0, 0}},
-        {"a repeated count replaces its map", "num_old_vertices 5\nnum_old_vertices 2\nnum_new_vertices 2\n", true, "",
-         -1, 0, {0, 1}, {0, 1}},
-        {"unknown lines pass", "comment here\n \n\nmesh_filename m.x\n", true, "m.x", -1, 0, {}, {}},
-        {"a count past 16-bit indices", "num_old_vertices 65537\n", false, "", -1, 0, {}, {}},
-        {"a negative count", "num_new_vertices -1\n", false, "", -1, 0, {}, {}},
-        {"one map without the other", "num_old_vertices 3\n", false, "", -1, 0, {}, {}},
+        {"the whole file", BaseFile(), true, "base.x", 8, 4, {0, 1, 0}, {0, 1}},
+        {"capital keywords, blanks and tabs",
+         BaseFile() + "  MESH_FILENAME Prefabs\\A.x  \n\tIBODY_ROW 1 1.5 2.25 -3\n", true, "Prefabs\\A.x", 5, -3,
+         {0, 1, 0}, {0, 1}},
+        {"the last name of a file wins", "mesh_filename first.x\n" + BaseFile() + "mesh_filename second.x\n", true,
+         "second.x", -1, 0, {0, 1, 0}, {0, 1}},
+        {"twelve decimals survive", BaseFile() + "ibody_row 0 0.166666666667 0 0\n", true, "base.x", 0, 0.166666666667,
+         {0, 1, 0}, {0, 1}},
+        {"a repeated count replaces its map", "num_old_vertices 5\n" + BaseFile(), true, "base.x", -1, 0, {0, 1, 0},
+         {0, 1}},
+        {"blank lines pass", " \n\n" + BaseFile() + "   \n", true, "base.x", -1, 0, {0, 1, 0}, {0, 1}},
+        {"row 7", BaseFile() + "ibody_row 7 0 0 4.125\n", false, "", -1, 0, {}, {}},
+        {"row -1", BaseFile() + "ibody_row -1 9 0 0\n", false, "", -1, 0, {}, {}},
+        {"a map line before its count", "map_old_vertices_to_new 1 0\n" + BaseFile(), false, "", -1, 0, {}, {}},
+        {"a map line outside the counts", BaseFile() + "map_old_vertices_to_new 0 2\n", false, "", -1, 0, {}, {}},
+        {"a map line past its own count", BaseFile() + "map_new_vertices_to_old 2 0\n", false, "", -1, 0, {}, {}},
+        {"a line the file never holds", "comment here\n" + BaseFile(), false, "", -1, 0, {}, {}},
+        {"a value that is not a number", BaseFile() + "ibody_row 1 0 nan 0\n", false, "", -1, 0, {}, {}},
+        {"a value past the double range", BaseFile() + "ibodyinv_row 1 0 1e400 0\n", false, "", -1, 0, {}, {}},
+        {"an inertia of 1e20", BaseFile() + "ibody_row 1 0 1e20 0\n", false, "", -1, 0, {}, {}},
+        {"a negative moment", BaseFile() + "ibody_row 1 0 -3 0\n", false, "", -1, 0, {}, {}},
+        {"a row of two values", BaseFile() + "ibody_row 1 0 3\n", false, "", -1, 0, {}, {}},
+        {"a row missing", Without("ibodyinv_row 2 0.000000000000 0.000000000000 0.250000000000"), false, "", -1, 0, {},
+         {}},
+        {"a map line missing", Without("map_old_vertices_to_new 1 1"), false, "", -1, 0, {}, {}},
+        {"half the file", BaseFile().substr(0, BaseFile().size() / 2), false, "", -1, 0, {}, {}},
+        {"a count past 16-bit indices", BaseFile() + "num_old_vertices 65537\n", false, "", -1, 0, {}, {}},
+        {"a negative count", BaseFile() + "num_new_vertices -1\n", false, "", -1, 0, {}, {}},
+        {"one map without the other", Without("num_new_vertices 2"), false, "", -1, 0, {}, {}},
         {"fewer distinct vertices than the old map names",
          "num_old_vertices 4\nnum_new_vertices 2\nmap_old_vertices_to_new 2 0\n", false, "", -1, 0, {}, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         InertiaParameters entry;
         std::string reason;
-        EXPECT_EQ(Read(c.text, entry, reason), c.ok) << c.what;
+        EXPECT_EQ(Read(c.text, entry, reason), c.ok) << reason;
         if (!c.ok) {
-            EXPECT_FALSE(reason.empty()) << c.what;
+            EXPECT_FALSE(reason.empty());
+            EXPECT_STREQ(entry.m_szMeshFileName, "") << "a refused file gives nothing";
+            EXPECT_TRUE(entry.m_MapOldVerticesToNew.empty());
             continue;
         }
-        EXPECT_STREQ(entry.m_szMeshFileName, c.name) << c.what;
-        if (c.element >= 0) EXPECT_EQ(entry.m_Ibody[c.element], c.value) << c.what;
-        EXPECT_EQ(entry.m_MapOldVerticesToNew, c.oldToNew) << c.what;
-        EXPECT_EQ(entry.m_MapNewVerticesToOld, c.newToOld) << c.what;
+        EXPECT_STREQ(entry.m_szMeshFileName, c.name);
+        if (c.element >= 0) EXPECT_EQ(entry.m_Ibody[c.element], c.value);
+        EXPECT_EQ(entry.m_MapOldVerticesToNew, c.oldToNew);
+        EXPECT_EQ(entry.m_MapNewVerticesToOld, c.newToOld);
     }
 }
 
@@ -155,21 +189,23 @@ TEST_F(InertiaFiles, InitLoadsTheFolderAndTheFirstOfTwoNamesWins) {
     EXPECT_EQ(RigidBodyParametersMgr.Init(), 0);
     EXPECT_TRUE(scene.Exists("!opt/rigid_body_physics_parameters")) << "a missing folder is made";
 
-    scene.Write("!opt/rigid_body_physics_parameters/a.txt", "mesh_filename prefabs\\x.x\nibody_row 0 1 0 0\n");
-    scene.Write("!opt/rigid_body_physics_parameters/B.txt", "MESH_FILENAME PREFABS\\X.X\nibody_row 0 2 0 0\n");
+    scene.Write("!opt/rigid_body_physics_parameters/a.txt", BaseFile() + "mesh_filename prefabs\\x.x\nibody_row 0 1 0 0\n");
+    scene.Write("!opt/rigid_body_physics_parameters/B.txt", BaseFile() + "MESH_FILENAME PREFABS\\X.X\nibody_row 0 2 0 0\n");
     scene.Write("!opt/rigid_body_physics_parameters/c.txt", "mesh_filename prefabs\\c.x\nnum_old_vertices 70000\n");
     scene.Write("!opt/rigid_body_physics_parameters/d.txt.tmp", "mesh_filename prefabs\\d.x\n");
     scene.Write("!opt/rigid_body_physics_parameters/sub/e.txt", "mesh_filename prefabs\\e.x\n");
     EXPECT_EQ(RigidBodyParametersMgr.Init(), 2);
     EXPECT_TRUE(scene.ConsoleSaid("Problem with Inertia Tensor file: !opt\\rigid_body_physics_parameters\\c.txt"));
-    EXPECT_TRUE(scene.ConsoleSaid("damaged inertia file refused"));
+    EXPECT_TRUE(scene.ConsoleSaid("ERROR in RigidBodyParametersMgr: !opt\\rigid_body_physics_parameters\\c.txt, line 2: "
+                                  "the vertex count 70000 is not within 0 .. 65536; damaged inertia file refused"))
+        << scene.ConsoleText();
 
     double ibody[9] = {}, ibodyinv[9];
     std::fill(ibodyinv, ibodyinv + 9, -1.0);
     ASSERT_TRUE(RigidBodyParametersMgr.GetInertiaTensor("Prefabs\\x.X", ibody, nullptr));
     EXPECT_EQ(ibody[0], 1.0);
     ASSERT_TRUE(RigidBodyParametersMgr.GetInertiaTensor("prefabs\\x.x", nullptr, ibodyinv));
-    EXPECT_EQ(ibodyinv[0], 0.0);
+    EXPECT_EQ(ibodyinv[0], 0.5);
     EXPECT_FALSE(scene.ConsoleSaid("mesh creation failed")) << "found entries are not computed";
 
     // A mesh that cannot be loaded has no entry and leaves the outputs alone.
@@ -240,7 +276,14 @@ TEST_F(InertiaFiles, ADamagedFileIsRefusedAndComputedAgain) {
 TEST_F(InertiaFiles, AWeldThatNoLongerFitsThePrefabIsComputedAfreshInPlace) {
     MakeCubeModel();
     // Written when the prefab had eight vertices.
-    scene.Write(kCubeFile, "mesh_filename prefabs\\special\\cube24.x\nnum_old_vertices 8\nnum_new_vertices 8\n");
+    InertiaParameters eight;
+    CopyText(eight.m_szMeshFileName, sizeof eight.m_szMeshFileName, kCube);
+    eight.m_Ibody[0] = eight.m_Ibody[4] = eight.m_Ibody[8] = 1;
+    for (uint32_t i = 0; i < 8; ++i) {
+        eight.m_MapOldVerticesToNew.push_back(i);
+        eight.m_MapNewVerticesToOld.push_back(i);
+    }
+    scene.Write(kCubeFile, RigidBodyParametersMgr::FormatParameters(eight));
     ASSERT_EQ(RigidBodyParametersMgr.Init(), 1);
     InertiaParameters* stale = nullptr;
     ASSERT_TRUE(RigidBodyParametersMgr.GetParameters(kCube, &stale));
@@ -277,7 +320,7 @@ TEST_F(InertiaFiles, AFullTableStillFindsItsFilesAndKeepsNewEntries) {
         char name[64], text[96];
         std::snprintf(name, sizeof name, "!opt/rigid_body_physics_parameters/m%03d.txt", i);
         std::snprintf(text, sizeof text, "mesh_filename m%03d.x\nibody_row 0 %d 0 0\n", i, i);
-        scene.Write(name, text);
+        scene.Write(name, BaseFile() + text);
     }
     EXPECT_EQ(RigidBodyParametersMgr.Init(), RigidBodyParametersMgr::MAX_FILES_WITH_PARAMETERS);
     EXPECT_TRUE(scene.ConsoleSaid("ERROR in RigidBodyParametersMgr.cpp: Init(): MAX_FILES_WITH_PARAMETERS exceeded!"));

@@ -202,7 +202,7 @@ struct DamageCase {
     size_t offset;        // where a value is overwritten
     double value;         // written as a double there (NaN, infinity, 0)
     size_t keep;          // bytes of the block left (a cut block)
-    const char* line;
+    const char* fault;    // what the console line says was wrong
 };
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.what; }
 
@@ -228,11 +228,15 @@ TEST_P(DamagedBlockTest, IsRefusedAndTheBodyKeepsItsState) {
     std::fclose(stream);
     EXPECT_EQ(Block(loaded), before) << c.what;
     EXPECT_NE(loaded.m_pFinder, nullptr) << c.what;
-    EXPECT_EQ(PhysicsScene::Line(0), c.line) << c.what;
+    // The console's screen wraps the long line: its last rows end with it.
+    const std::string shown = PhysicsScene::Line(2) + PhysicsScene::Line(1) + PhysicsScene::Line(0);
+    const std::string line = std::string("ERROR in ERigidBodyPhysics::LoadGame: the saved game, a body's block: ") +
+                             c.fault + "; block refused";
+    ASSERT_GE(shown.size(), line.size()) << c.what;
+    EXPECT_EQ(shown.substr(shown.size() - line.size()), line) << c.what;
 }
 
-constexpr const char* kCut = "ERigidBodyPhysics::LoadGame: body block cut short, refused";
-constexpr const char* kDamaged = "ERigidBodyPhysics::LoadGame: body block damaged, refused";
+constexpr const char* kCut = "the block ends early";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -240,10 +244,16 @@ INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedBlockTest,
     ::testing::Values(DamageCase{"cut by one byte", 0, 0, 2251, kCut},
                       DamageCase{"empty", 0, 0, 0, kCut},
-                      DamageCase{"position not a number", 1 + 160, kNaN, 2252, kDamaged},
-                      DamageCase{"momentum infinite", 1 + 216, kInf, 2252, kDamaged},
-                      DamageCase{"mass zero", 1 + 8, 0.0, 2252, kDamaged},
-                      DamageCase{"awake time not a number", 506, kNaN, 2252, kDamaged},
-                      DamageCase{"local box infinite", 2192, -kInf, 2252, kDamaged}));
+                      DamageCase{"position not a number", 1 + 160, kNaN, 2252, "the position is not a finite number"},
+                      DamageCase{"position at 1e32", 1 + 160, 1e32, 2252, "the position 1e+32 is not within -1e+06 .. 1e+06"},
+                      DamageCase{"momentum infinite", 1 + 216, kInf, 2252, "the momentum is not a finite number"},
+                      DamageCase{"mass zero", 1 + 8, 0.0, 2252, "the mass is not above 0"},
+                      DamageCase{"mass negative", 1 + 8, -3.0, 2252, "the mass -3 is not within 0 .. 1e+09"},
+                      DamageCase{"mass 1e20", 1 + 8, 1e20, 2252, "the mass 1e+20 is not within 0 .. 1e+09"},
+                      DamageCase{"speed beyond the world", 1 + 408, 2e9, 2252, "the speed 2e+09 is not within -1e+06 .. 1e+06"},
+                      DamageCase{"awake time not a number", 506, kNaN, 2252, "the awake time is not a finite number"},
+                      DamageCase{"awake time 4.29e9 s", 506, 4.29e9, 2252, "the awake time 4.29e+09 is not within -86400 .. 86400"},
+                      DamageCase{"local box infinite", 2192, -kInf, 2252, "the local box is not a finite number"},
+                      DamageCase{"local box at -1e300", 2192, -1e300, 2252, "the local box -1e+300 is not within -1e+06 .. 1e+06"}));
 
 }   // namespace

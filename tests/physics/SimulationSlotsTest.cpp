@@ -3,6 +3,7 @@
 #include "tests/physics/SimulationSupport.h"
 
 #include "physics/ERigidBodyJointsMgr.h"
+#include "base/TextUtils.h"
 #include "physics/RigidBodyParametersMgr.h"
 #include "platform/Clock.h"
 
@@ -182,7 +183,11 @@ TEST(SimulationSlots, InitClearsTheWorldSeedsTheGeneratorFromTheClockAndLoadsThe
     SimScene scene;
     ASSERT_NE(BareSlot(), nullptr);
     plat::SetPerfSecondsSource([] { return -12.3456; });
-    scene.Write("!opt/rigid_body_physics_parameters/prefabs_crate.txt", "mesh_filename prefabs\\crate.x\n");
+    InertiaParameters crate;
+    CopyText(crate.m_szMeshFileName, sizeof crate.m_szMeshFileName, "prefabs\\crate.x");
+    crate.m_Ibody[0] = crate.m_Ibody[4] = crate.m_Ibody[8] = 1;
+    crate.m_MapOldVerticesToNew = crate.m_MapNewVerticesToOld = {0};
+    scene.Write("!opt/rigid_body_physics_parameters/prefabs_crate.txt", RigidBodyParametersMgr::FormatParameters(crate));
     EXPECT_TRUE(RigidBodySimulation.Init());
     EXPECT_EQ(RigidBodyParametersMgr.GetNumFiles(), 1);
     EXPECT_TRUE(RigidBodySimulation.m_bInitialised);

@@ -55,6 +55,7 @@ TEST(MultiplayerAvatarFiles, EachLoadsWithItsAnimationsSocketsAndNeck) {
             EXPECT_NE(base.FindFrame(socket->szBoneName), nullptr) << name << " on " << socket->szBoneName;
         }
         EXPECT_NE(base.FindFrame("Bip01_Neck"), nullptr);
+        EXPECT_FALSE(tree.ConsoleSaid("refused")) << "the readers take every line: " << tree.ConsoleText();
         SkinMeshMgr.ReleaseSkinMesh(instance.m_pBase);
     }
 }

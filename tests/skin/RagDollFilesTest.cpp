@@ -96,12 +96,14 @@ TEST(RagDollFiles, TheReadersTakeLinesApartBySpacesOnly) {
              EXPECT_EQ(p.m_fRadius, 0.0f);
              EXPECT_STREQ(p.m_szNote, "");
          }},
-        {"numbers stop at the first character not theirs", File::Particles, "a Bip01 0x7 2.5cm\nb Bip01 z 1e\n",
+        {"numbers stop at the first character not theirs; a field with none refuses its line", File::Particles,
+         "a Bip01 0x7 2.5cm\nb Bip01 z 1e\nc Bip01 1 1e\n",
          [](ECharacterRagDoll& r, Skeleton&) {
              ASSERT_EQ(r.m_iNumParticles, 2);
              EXPECT_EQ(r.m_Particles[0].m_bCollide, 0);
              EXPECT_EQ(r.m_Particles[0].m_fRadius, 2.5f);
-             EXPECT_EQ(r.m_Particles[1].m_bCollide, 0);
+             EXPECT_STREQ(r.m_Particles[1].m_szName, "c");
+             EXPECT_EQ(r.m_Particles[1].m_bCollide, 1);
              EXPECT_EQ(r.m_Particles[1].m_fRadius, 1.0f);
          }},
         {"an unknown bone leaves the particle without one", File::Particles, "a Bip01_Tail 1 1\n",

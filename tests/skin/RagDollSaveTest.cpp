@@ -317,14 +317,27 @@ TEST_F(RagDollBlock, ConstraintsAreFoundByTheirTwoNamesInEitherOrderCaseIgnored)
     EXPECT_EQ(Saved(*target), Saved(*source));
 }
 
-TEST_F(RagDollBlock, ALimitSquaredBeyondTheLargestFloatLoadsBack) {
-    // A file's offset of 1e20 gives a limit whose square no float holds.
-    WriteDeath(tree, nullptr, nullptr, "L_kolano1 P_kolano1 0.5 0.5 glowa8 miednica5 1e20\n");
+TEST_F(RagDollBlock, AnOffsetBeyondTheWorldIsRefusedSoNoLimitHoldsAnInfinity) {
+    // A file's offset of 1e20 would give a limit whose square no float holds:
+    // the line is refused, and with it the rag doll.
+    WriteDeath(tree, nullptr, nullptr,
+               "L_kolano1 P_kolano1 0.5 0.5 glowa8 miednica5 1e20\nglowa8 L_kolano1 0.5 0.5 miednica5 L_kolano1 2.5\n");
+    ECharacterRagDoll r;
+    EXPECT_FALSE(r.Init(kFolder, &skeleton.mesh));
+    EXPECT_TRUE(tree.ConsoleSaid("models\\test\\death\\selfcollision_constraints.txt, line 1: offset 1e+20 is not within"))
+        << tree.ConsoleText();
+    EXPECT_TRUE(tree.ConsoleSaid("ERROR in RagDoll: 1 damaged constraint lines in models\\test\\death, no rag doll"));
+}
+
+TEST_F(RagDollBlock, ABlockHoldingALimitNoFloatHoldsIsRefused) {
     auto source = Living();
-    ASSERT_TRUE(std::isinf(source->m_SelfCollisionConstraints[0].fLimit2));
+    Bytes block = Saved(*source);
+    PutU32(block, block.size() - 4, 0x7F800000u);
     auto target = Fresh();
-    ASSERT_TRUE(Load(*target, Saved(*source)));
-    EXPECT_EQ(Saved(*target), Saved(*source));
+    const Bytes before = Saved(*target);
+    EXPECT_FALSE(Load(*target, block));
+    EXPECT_EQ(Saved(*target), before);
+    EXPECT_TRUE(tree.ConsoleSaid("a constraint's length is not a finite number; block refused")) << tree.ConsoleText();
 }
 
 TEST_F(RagDollBlock, TheSavedParticleCountIsReadButInitsIsKept) {
@@ -375,6 +388,14 @@ TEST_F(RagDollBlock, ABlockCutShortOrMiscountedIsRefusedAndChangesNothing) {
         {"a position that is not a number", notANumber(particles + 4 + 64)},
         {"a rest length that is not a number", notANumber(distance + 4 + 128)},
         {"an infinite position", claiming(particles + 4 + 64 + 4, 0x7F800000u)},
+        {"a position at 1e32", claiming(particles + 4 + 64 + 4, std::bit_cast<uint32_t>(1e32f))},
+        {"a rest length of -5e13", claiming(distance + 4 + 128, std::bit_cast<uint32_t>(-5e13f))},
+        {"a clock of 1e7 seconds", claiming(kSimTimeAt, std::bit_cast<uint32_t>(1e7f))},
+        {"a flag of 7", [&] {
+             Bytes b = whole;
+             b[kSimTimeAt + 4] = 7;   // the head pin's flag
+             return b;
+         }()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -388,6 +409,8 @@ TEST_F(RagDollBlock, ABlockCutShortOrMiscountedIsRefusedAndChangesNothing) {
     EXPECT_TRUE(tree.ConsoleSaid("ERROR in RagDoll: the saved game ends inside a rag doll's block"));
     EXPECT_TRUE(tree.ConsoleSaid("ERROR in RagDoll: a rag doll's block counts 2147483647 records"));
     EXPECT_TRUE(tree.ConsoleSaid("ERROR in RagDoll: a rag doll's block of the saved game is damaged"));
+    EXPECT_TRUE(tree.ConsoleSaid("a number 1e+32 is not within -1e+06 .. 1e+06; block refused")) << tree.ConsoleText();
+    EXPECT_TRUE(tree.ConsoleSaid("a flag 7 is not within 0 .. 1; block refused"));
 }
 
 // The soldier of the sample data, whose death folder gives every instance a

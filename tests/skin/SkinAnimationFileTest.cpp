@@ -327,13 +327,13 @@ TEST(SkinAnimationFile, TruncatedAndLyingFilesAreRefused) {
         EXPECT_TRUE(anim.pTracks.empty()) << c.why;
         EXPECT_EQ(CountLinkFields(), 0) << c.why;
     }
-    EXPECT_TRUE(tree.ConsoleSaid("ERROR in ESkinMeshAnimation::Load_Animation_From_Bin_File(): the file ends before "
-                                 "the data its counts announce, AnimFile=anim\\bad.bin"));
+    // One line for each file, naming it and where it failed.
+    const std::string line = "ERROR in ESkinMeshAnimation::Load_Animation_From_Bin_File(): anim\\bad.bin, ";
+    EXPECT_TRUE(tree.ConsoleSaid(line + "header: the record ends early; file refused")) << tree.ConsoleText();
+    EXPECT_TRUE(tree.ConsoleSaid(line + "track 1 (\"Bip01\"): key count counts more entries than the bytes left hold"));
     const std::string console = tree.ConsoleText();
     size_t lines = 0;
-    for (size_t at = console.find("AnimFile=anim\\bad.bin"); at != std::string::npos;
-         at = console.find("AnimFile=anim\\bad.bin", at + 1))
-        ++lines;
+    for (size_t at = console.find(line); at != std::string::npos; at = console.find(line, at + 1)) ++lines;
     EXPECT_EQ(lines, std::size(cases));
 }
 

@@ -125,7 +125,7 @@ TEST(SkinModelFiles, SocketsAreListedNewestFirst) {
     tree.Write("models/zolnierz/zolnierz.x", SoldierX());
     const std::string longName(70, 's');
     tree.Write("models/zolnierz/sockets.txt",
-               "reka Bip01_R_Hand 1 2 3 10 20 30\n"
+               "reka Bip01_L_Thigh 1 2 3 10 20 30\n"
                "gogle\n"
                "\n" +
                    longName + " Bip01_Head\n");
@@ -145,7 +145,7 @@ TEST(SkinModelFiles, SocketsAreListedNewestFirst) {
     socket = socket->pNext;
     ASSERT_NE(socket, nullptr);
     EXPECT_STREQ(socket->szName, "reka");
-    EXPECT_STREQ(socket->szBoneName, "Bip01_R_Hand");
+    EXPECT_STREQ(socket->szBoneName, "Bip01_L_Thigh");
     EXPECT_EQ(socket->vOffset, (Vec3{1, 2, 3}));
     EXPECT_EQ(socket->fPitch, 10.0f);   // degrees, as written
     EXPECT_EQ(socket->fYaw, 20.0f);

@@ -209,11 +209,11 @@ TEST_F(SkinSave, AnInstanceSavedMidBlendResumesTheBlendWhereverItWasStartedSince
 
 namespace {
 
-// A rag doll's block as its class writes it: the fixed part, then its
-// particles, distance constraints and self-collision constraints behind
-// their counts.
+// A rag doll's block as its class writes it: the fixed part (of bytes 1:
+// every flag set, every float tiny), then its particles, distance constraints
+// and self-collision constraints of filler behind their counts.
 Bytes RagDollBlock(int32_t particles, int32_t distances, int32_t collisions) {
-    Bytes b(291, 0x11);
+    Bytes b(291, 0x01);
     AppendU32(b, uint32_t(particles));
     b.insert(b.end(), 128 * size_t(std::max(particles, 0)), 0x22);
     AppendU32(b, uint32_t(distances));
@@ -364,8 +364,14 @@ TEST_F(SkinSave, ADamagedBlockIsRefusedAndChangesNothing) {
     struct Case {
         const char* what;
         void (*damage)(Bytes&);
+        const char* fault = "";   // what the console line says, when it says it of this case alone
     } cases[] = {
         {"aim not a number", [](Bytes& b) { PutF64(b, 4, std::nan("")); }},
+        {"an aim of 1e300", [](Bytes& b) { PutF64(b, 4, 1e300); }, "a number 1e+300 is not within -1e+06 .. 1e+06"},
+        {"a position at 1e32", [](Bytes& b) { PutF32(b, 372, 1e32f); }, "a number 1e+32 is not within"},
+        {"a negative radius", [](Bytes& b) { PutF32(b, 513, -2.0f); }, "a size -2 is not within"},
+        {"a node matrix beyond the world",
+         [](Bytes& b) { PutF32(b, kFixed + kPerNode * ARM + 133, -3e9f); }, "a number -3e+09 is not within"},
         {"an infinite node matrix",
          [](Bytes& b) { PutF32(b, kFixed + kPerNode * ARM + 133, std::numeric_limits<float>::infinity()); }},
         {"a rotation not a number", [](Bytes& b) { PutF32(b, 384, std::nanf("")); }},
@@ -383,8 +389,10 @@ TEST_F(SkinSave, ADamagedBlockIsRefusedAndChangesNothing) {
         const Bytes before = Saved(target.mesh);
         EXPECT_FALSE(Load(target.mesh, damaged)) << c.what;
         EXPECT_EQ(Saved(target.mesh), before) << c.what;
+        EXPECT_TRUE(tree.ConsoleSaid(c.fault)) << c.what << "\n" << tree.ConsoleText();
     }
-    EXPECT_TRUE(tree.ConsoleSaid("a skinned mesh's block of the saved game is damaged"));
+    EXPECT_TRUE(tree.ConsoleSaid("ERROR in ESkinMesh::LoadGame: the saved game, a skinned mesh's block: "));
+    EXPECT_TRUE(tree.ConsoleSaid("; block refused"));
 }
 
 TEST_F(SkinSave, ANullStreamIsNeitherWrittenNorRead) {
