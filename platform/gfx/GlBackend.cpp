@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace plat::gfx {
 using namespace gl;
@@ -72,7 +73,21 @@ struct GlBuffer final : NativeObject {
 struct GlProgram final : NativeObject {
     GLuint name = 0;
     int pixelOffset = -1, alphaTest = -1;
-    ~GlProgram() override { glDeleteProgram(name); }
+    // The same program without the alpha test, for draws with the test off:
+    // a fragment shader that may discard makes the rasteriser test depth and
+    // stencil after shading instead of before, so every pixel a later test
+    // rejects is shaded all the same. Linked on the first such draw (from the
+    // sources kept here), with the uniforms set so far copied over; every
+    // uniform set after goes to both.
+    std::string vertexSource, fragmentSource;
+    GLuint untested = 0;
+    bool untestedTried = false;
+    int untestedPixelOffset = -1;
+    std::unordered_map<GLint, GLint> untestedLocations;   // the program's uniform location -> the copy's
+    ~GlProgram() override {
+        glDeleteProgram(name);
+        glDeleteProgram(untested);
+    }
 };
 
 // Asks SDL for 3.3 core contexts.
@@ -257,7 +272,9 @@ private:
     void ApplySampler(uint32_t unit, const std::array<uint32_t, kSamplerStateSlots>& ss);
     bool ApplyVertexInput(const Device::State& state, const DrawCall& call);
     void ApplyFixedFunction(const Device::State& state);
-    void ApplyConventionUniforms(const Device::State& state, GlProgram& p);
+    void ApplyConventionUniforms(const Device::State& state, GlProgram& p, bool untested);
+    // The program's copy without the alpha test (made on first use); 0 when it cannot be made.
+    GLuint Untested(Program& program, GlProgram& n);
     void UseProgram(GLuint p) {
         if (m_usedProgram != p) glUseProgram(p);
         m_usedProgram = p;
@@ -590,6 +607,10 @@ Result GlBackend::CreateProgram(Program& program, std::string_view vs, std::stri
         if (nm == "gfx_AlphaTest") n->alphaTest = loc;
         program.m_uniforms.push_back(u);
     }
+    if (n->alphaTest >= 0) {
+        n->vertexSource = vs;
+        n->fragmentSource = fs;
+    }
     GLint blocks = 0;
     glGetProgramiv(p, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
     for (GLint i = 0; i < blocks && i < 4; ++i) {
@@ -883,13 +904,62 @@ bool GlBackend::ApplyVertexInput(const Device::State& st, const DrawCall& call) 
     return true;
 }
 
-void GlBackend::ApplyConventionUniforms(const Device::State& st, GlProgram& p) {
-    if (p.pixelOffset >= 0) {
+GLuint GlBackend::Untested(Program& program, GlProgram& n) {
+    if (n.untestedTried) return n.untested;
+    n.untestedTried = true;
+    std::string log;
+    const GLuint p = LinkProgram(n.vertexSource, "#define GFX_NO_ALPHA_TEST 1\n" + n.fragmentSource, log);
+    n.vertexSource.clear();
+    n.fragmentSource.clear();
+    if (!p) return 0;
+    // Each uniform block at the binding the program's block of that name has.
+    for (size_t i = 0; i < program.m_blocks.size() && i < 4; ++i) {
+        const GLuint block = glGetUniformBlockIndex(p, program.m_blocks[i].c_str());
+        if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, GLuint(i));
+    }
+    // The values the program holds go over element by element.
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    glUseProgram(p);
+    for (const UniformInfo& u : program.m_uniforms) {
+        const GLint base = glGetUniformLocation(p, u.name.c_str());
+        if (base < 0) continue;   // not used without the test (gfx_AlphaTest itself)
+        n.untestedLocations[u.location] = base;
+        for (uint32_t k = 0; k < u.arraySize; ++k) {
+            const std::string element = u.arraySize > 1 ? u.name + "[" + std::to_string(k) + "]" : u.name;
+            const GLint from = glGetUniformLocation(n.name, element.c_str());
+            const GLint to = glGetUniformLocation(p, element.c_str());
+            if (from < 0 || to < 0) continue;
+            float f[16];
+            GLint iv[4];
+            switch (u.type) {
+            case UniformType::Float: glGetUniformfv(n.name, from, f); glUniform1fv(to, 1, f); break;
+            case UniformType::Vec2: glGetUniformfv(n.name, from, f); glUniform2fv(to, 1, f); break;
+            case UniformType::Vec3: glGetUniformfv(n.name, from, f); glUniform3fv(to, 1, f); break;
+            case UniformType::Vec4: glGetUniformfv(n.name, from, f); glUniform4fv(to, 1, f); break;
+            case UniformType::Mat4: glGetUniformfv(n.name, from, f); glUniformMatrix4fv(to, 1, GL_FALSE, f); break;
+            case UniformType::Int:
+            case UniformType::Bool:
+            case UniformType::Sampler2D:
+            case UniformType::SamplerCube: glGetUniformiv(n.name, from, iv); glUniform1iv(to, 1, iv); break;
+            default: break;
+            }
+        }
+    }
+    n.untestedPixelOffset = glGetUniformLocation(p, "gfx_PixelOffset");
+    glUseProgram(GLuint(previous));
+    n.untested = p;
+    return p;
+}
+
+void GlBackend::ApplyConventionUniforms(const Device::State& st, GlProgram& p, bool untested) {
+    const int pixelOffset = untested ? p.untestedPixelOffset : p.pixelOffset;
+    if (pixelOffset >= 0) {
         float ox, oy;
         PixelOffset(st.viewport, ox, oy);
-        glUniform2f(p.pixelOffset, ox, oy);
+        glUniform2f(pixelOffset, ox, oy);
     }
-    if (p.alphaTest >= 0) {
+    if (!untested && p.alphaTest >= 0) {
         bool on = st.rs[uint32_t(RenderState::AlphaTestEnable)] != 0;
         glUniform2f(p.alphaTest, float(on ? st.rs[uint32_t(RenderState::AlphaFunc)] : kCmpAlways),
                     float(st.rs[uint32_t(RenderState::AlphaRef)] & 0xFF) / 255.0f);
@@ -943,8 +1013,11 @@ void GlBackend::Draw(const Device::State& st, const DrawCall& call) {
     if (Program* p = st.program.Get()) {
         auto* n = static_cast<GlProgram*>(p->native.get());
         if (!n) return;
-        UseProgram(n->name);
-        ApplyConventionUniforms(st, *n);
+        const bool testing = st.rs[uint32_t(RenderState::AlphaTestEnable)] != 0 &&
+                             st.rs[uint32_t(RenderState::AlphaFunc)] != kCmpAlways;
+        const GLuint untested = !testing && n->alphaTest >= 0 ? Untested(*p, *n) : 0;
+        UseProgram(untested ? untested : n->name);
+        ApplyConventionUniforms(st, *n, untested != 0);
     } else {
         ApplyFixedFunction(st);
     }
@@ -1173,15 +1246,25 @@ void GlBackend::SetUniformFloats(Program& program, const UniformInfo& u, const f
     auto* n = static_cast<GlProgram*>(program.native.get());
     if (!n) return;
     Current();
+    const GLsizei c = GLsizei(count);
+    auto set = [&](GLint location) {
+        switch (u.type) {
+        case UniformType::Float: glUniform1fv(location, c, v); break;
+        case UniformType::Vec2: glUniform2fv(location, c, v); break;
+        case UniformType::Vec3: glUniform3fv(location, c, v); break;
+        case UniformType::Vec4: glUniform4fv(location, c, v); break;
+        case UniformType::Mat4: glUniformMatrix4fv(location, c, GL_TRUE, v); break;
+        default: break;
+        }
+    };
     UseProgram(n->name);
-    GLsizei c = GLsizei(count);
-    switch (u.type) {
-    case UniformType::Float: glUniform1fv(u.location, c, v); break;
-    case UniformType::Vec2: glUniform2fv(u.location, c, v); break;
-    case UniformType::Vec3: glUniform3fv(u.location, c, v); break;
-    case UniformType::Vec4: glUniform4fv(u.location, c, v); break;
-    case UniformType::Mat4: glUniformMatrix4fv(u.location, c, GL_TRUE, v); break;
-    default: break;
+    set(u.location);
+    if (n->untested) {
+        auto at = n->untestedLocations.find(u.location);
+        if (at != n->untestedLocations.end()) {
+            UseProgram(n->untested);
+            set(at->second);
+        }
     }
 }
 
@@ -1191,6 +1274,13 @@ void GlBackend::SetUniformInts(Program& program, const UniformInfo& u, const int
     Current();
     UseProgram(n->name);
     glUniform1iv(u.location, GLsizei(count), v);
+    if (n->untested) {
+        auto at = n->untestedLocations.find(u.location);
+        if (at != n->untestedLocations.end()) {
+            UseProgram(n->untested);
+            glUniform1iv(at->second, GLsizei(count), v);
+        }
+    }
 }
 
 void GlBackend::SetUniformBlock(Program& program, int block, const void* data, uint32_t bytes) {

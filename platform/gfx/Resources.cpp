@@ -248,7 +248,14 @@ bool gfxAlphaPasses(float a) {
     if (f == 7) return v >= ref;
     return true;
 }
+// A back end may build a program a second time without the test (for draws
+// with it off): a shader that may discard keeps a software rasteriser from
+// testing depth and stencil before it shades.
+#ifdef GFX_NO_ALPHA_TEST
+#define gfxAlphaTest(a)
+#else
 #define gfxAlphaTest(a) if (!gfxAlphaPasses(a)) discard
+#endif
 )GLSL";
 
 } // namespace plat::gfx

@@ -522,6 +522,35 @@ void main() {
     d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
     px = gl.Read();
     EXPECT_EQ(gl.At(px, 10, 10), kGrey);
+
+    // With the test off again (or comparing ALWAYS) the draw goes through the
+    // program built without the test, which has every value set since.
+    for (uint32_t func : {0u, uint32_t(kCmpAlways)}) {
+        d.SetRenderState(RenderState::AlphaTestEnable, func ? 1 : 0);
+        d.SetRenderState(RenderState::AlphaFunc, func ? func : uint32_t(kCmpGreaterEqual));
+        const float dim[4] = {0.5f, 1.0f, 1.0f, 0.01f};
+        d.SetUniformFloats(colour->location, dim, 1);
+        d.Clear(kClearTarget, kGrey, 1.0f, 0);
+        d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+        px = gl.Read();
+        EXPECT_TRUE(Near(gl.At(px, 10, 10), 0x03800000u, 2)) << std::hex << gl.At(px, 10, 10);
+        EXPECT_TRUE(Near(gl.At(px, 50, 50), 0x038080FFu, 2)) << std::hex << gl.At(px, 50, 50);
+        const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        d.SetUniformFloats(colour->location, white, 1);
+        d.Clear(kClearTarget, kGrey, 1.0f, 0);
+        d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+        px = gl.Read();
+        EXPECT_TRUE(Near(gl.At(px, 50, 10), 0xFF008000u, 2)) << std::hex << gl.At(px, 50, 10);
+    }
+    // And back to the test: the program with it has the values too.
+    d.SetRenderState(RenderState::AlphaTestEnable, 1);
+    d.SetRenderState(RenderState::AlphaFunc, kCmpGreaterEqual);
+    d.SetUniformFloats(colour->location, faint, 1);
+    d.Clear(kClearTarget, kGrey, 1.0f, 0);
+    d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
+    px = gl.Read();
+    EXPECT_EQ(gl.At(px, 10, 10), kGrey);
+    d.SetRenderState(RenderState::AlphaTestEnable, 0);
 }
 
 TEST(GlDevice, BrokenShaderReportsTheCompilerText) {
