@@ -533,8 +533,8 @@ void main() {
         d.Clear(kClearTarget, kGrey, 1.0f, 0);
         d.DrawIndexedPrimitive(PrimitiveType::TriangleList, 0, 0, 4, 0, 2);
         px = gl.Read();
-        EXPECT_TRUE(Near(gl.At(px, 10, 10), 0x03800000u, 2)) << std::hex << gl.At(px, 10, 10);
-        EXPECT_TRUE(Near(gl.At(px, 50, 50), 0x038080FFu, 2)) << std::hex << gl.At(px, 50, 50);
+        EXPECT_TRUE(Near(gl.At(px, 10, 10), 0xFF800000u, 2)) << std::hex << gl.At(px, 10, 10);
+        EXPECT_TRUE(Near(gl.At(px, 50, 50), 0xFF8080FFu, 2)) << std::hex << gl.At(px, 50, 50);
         const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         d.SetUniformFloats(colour->location, white, 1);
         d.Clear(kClearTarget, kGrey, 1.0f, 0);
