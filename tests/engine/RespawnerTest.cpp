@@ -115,8 +115,10 @@ TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
     Engine.DeleteObject(a);
     b->pRespawnPath = b->pRespawnPlace = nullptr;
     EngineObject.ReadRespawnerData();
-    EXPECT_TRUE(ConsoleHasLine("ERROR in respawner cache: worlds\\test.w.gen, record at line 1: the name is no "
-                               "respawner of this world; cache refused and built again"));
+    EXPECT_NE(world.Read("!console.txt")
+                  .find("ERROR in respawner cache: worlds\\test.w.gen, record at line 1: the name is no respawner of "
+                        "this world; cache refused and built again\n"),
+              std::string::npos);
     EXPECT_EQ(b->pRespawnPath, far);
     EXPECT_EQ(b->pRespawnPlace, PlaceAt(far, 0));
     EXPECT_EQ(world.Read("worlds/test.w.gen"), "spawner_b\n4\n5\n6\n9\n");
@@ -171,7 +173,11 @@ TEST(RespawnerCache, ADamagedCacheIsRefusedWithOneLineAndBuiltAgain) {
         EngineObject.ReadRespawnerData();
         const std::string said = std::string("ERROR in respawner cache: worlds\\test.w.gen");
         int lines = 0;
-        for (const std::string& line : ConsoleLines()) {
+        const std::string log = world.Read("!console.txt");
+        for (size_t at = 0, end = 0; at < log.size(); at = end + 1) {
+            end = log.find('\n', at);
+            if (end == std::string::npos) end = log.size();
+            const std::string line = log.substr(at, end - at);
             if (line.rfind(said, 0) != 0) continue;
             ++lines;
             EXPECT_NE(line.find(c.said), std::string::npos) << line;
