@@ -194,7 +194,9 @@ void PlausibleSettings() {
 void PlausibleWorld() {
     for (int i = 0; i < kMaxObjects; ++i) {
         HOBJECT h = Engine.GetObject(i);
-        if (h->m_bUsed) PlausibleObject(h);
+        // The world's own blocks; the sky mesh is parked far outside the world
+        // on purpose.
+        if (h->m_bUsed && h->m_bWorldObject) PlausibleObject(h);
     }
     PlausibleSettings();
 }
