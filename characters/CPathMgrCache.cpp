@@ -2,9 +2,12 @@
 // world's graph is first built and read on later loads. Its first line is the
 // byte sum of the world file, so a cache left from an edited world is noticed
 // and built again. Numbers are written and read in the C locale whatever the
-// user's locale says.
+// user's locale says. Every number is checked as it is read (ids whole and
+// within their range, coordinates within the world's reach, a radius 0 or
+// more); a cache with a line that fails is refused whole and built again.
 #include "characters/CPathMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
@@ -54,29 +57,50 @@ std::vector<std::string_view> Words(const char* line) {
     return words;
 }
 
-// A whole word as a number; false for anything else (a sign, digits and
-// nothing after them; a finite real).
-bool WordToInt(std::string_view word, int32_t* out) {
-    const char* end = word.data() + word.size();
-    const auto [stop, error] = std::from_chars(word.data(), end, *out);
-    return error == std::errc{} && stop == end;
-}
-
-bool WordToReal(std::string_view word, float* out) {
-    const char* end = word.data() + word.size();
-    const auto [stop, error] = std::from_chars(word.data(), end, *out, std::chars_format::general);
-    return error == std::errc{} && stop == end && std::isfinite(*out);
-}
-
-// The numbers after the key of a line: exactly `count` of them, else false.
-template <class T, class Convert>
-bool ReadNumbers(const char* line, T* out, size_t count, Convert convert) {
+// The numbers after the key of a line: exactly `count` of them, each a whole
+// word that is a number (a sign, digits and nothing after them for an id)
+// within [lo, hi]; a failure goes to the line's check.
+bool ReadNumbers(TextRecord& check, const char* line, int32_t* out, size_t count, int64_t lo, int64_t hi,
+                 const char* what) {
     const std::vector<std::string_view> words = Words(line);
-    if (words.size() != count + 1) return false;
-    for (size_t i = 0; i < count; ++i)
-        if (!convert(words[i + 1], &out[i])) return false;
-    return true;
+    if (words.size() != count + 1) {
+        check.Check().Fail(what, "has not the count of numbers its key takes");
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view w = words[i + 1];
+        int64_t value = 0;
+        const auto [stop, error] = std::from_chars(w.data(), w.data() + w.size(), value);
+        if (error != std::errc{} || stop != w.data() + w.size()) {
+            check.Check().Fail(what, "is not a whole number");
+            return false;
+        }
+        out[i] = int32_t(check.Check().Whole(value, lo, hi, what));
+    }
+    return check.Ok();
 }
+
+bool ReadNumbers(TextRecord& check, const char* line, float* out, size_t count, double lo, double hi,
+                 const char* what) {
+    const std::vector<std::string_view> words = Words(line);
+    if (words.size() != count + 1) {
+        check.Check().Fail(what, "has not the count of numbers its key takes");
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const std::string_view w = words[i + 1];
+        double value = 0;
+        const auto [stop, error] = std::from_chars(w.data(), w.data() + w.size(), value, std::chars_format::general);
+        if (error != std::errc{} || stop != w.data() + w.size()) {
+            check.Check().Fail(what, "is not a number");
+            return false;
+        }
+        out[i] = float(check.Check().Real(value, lo, hi, what));
+    }
+    return check.Ok();
+}
+
+constexpr double kReach = plat::meaning::kWorldReach;
 
 // The cache's and the world's real paths; false (with the resolver's line) for
 // a world name that leaves the data tree.
@@ -84,8 +108,96 @@ bool CachePath(const CPathMgr& mgr, std::string& path) {
     return Engine.m_szCurrentWorld[0] && plat::ResolveDataPath(mgr.PathFileName(), path);
 }
 
-void Refuse(const char* what, const char* line) {
-    Console.PrintConcat3("Navigation cache: refused ", what, line);
+void Refuse(const char* what, const char* text) {
+    Console.PrintConcat3("Navigation cache: refused ", what, text);
+}
+
+}  // namespace
+
+// ---- reading -------------------------------------------------------------------
+
+namespace {
+
+// Where the lines of the file go while it is read. A dry reader only checks
+// them (nothing is made), to tell a damaged cache before it is read.
+struct CacheReader {
+    CPathMgr& mgr;
+    const char* file;
+    bool dry = false;
+    bool inPath = false;         // after a path line that was taken
+    bool inPlace = false;        // after a place line that was taken
+    strPath* path = nullptr;     // the path the place lines belong to; null after a refused one
+    strPlace* place = nullptr;   // the place the coordinate and link lines fill
+    bool refused = false;        // some line was refused
+
+    void Line(const char* line, int number);
+};
+
+void CacheReader::Line(const char* line, int number) {
+    TextRecord check("navigation cache", file, number);
+    if (IsFirstWord(line, "m_pPath")) {
+        int32_t id[3];
+        inPath = inPlace = false;
+        path = nullptr;
+        place = nullptr;
+        if (!ReadNumbers(check, line, id, 3, INT32_MIN, INT32_MAX, "m_pPath")) return (void)(refused = check.Refused());
+        inPath = true;
+        if (dry) return;
+        path = mgr.NewPath();
+        for (int i = 0; i < 3; ++i) path->m_pPath[i] = id[i];
+        return;
+    }
+    if (IsFirstWord(line, "CenterPos")) {
+        if (!inPath) return;
+        float v[3];
+        if (!ReadNumbers(check, line, v, 3, -kReach, kReach, "CenterPos")) return (void)(refused = check.Refused());
+        if (!dry) path->CenterPos = Vec3{v[0], v[1], v[2]};
+        return;
+    }
+    if (IsFirstWord(line, "Radius")) {
+        if (!inPath) return;
+        float radius = 0;
+        if (!ReadNumbers(check, line, &radius, 1, 0.0, plat::meaning::kLongest, "Radius"))
+            return (void)(refused = check.Refused());
+        if (!dry) path->Radius = radius;
+        return;
+    }
+    if (IsFirstWord(line, "place")) {
+        inPlace = false;
+        place = nullptr;
+        if (!inPath) return;
+        int32_t id = 0;
+        if (!ReadNumbers(check, line, &id, 1, 0, INT32_MAX, "place")) return (void)(refused = check.Refused());
+        inPlace = true;
+        if (dry) return;
+        place = mgr.NewPlace();
+        place->id = id;
+        for (int32_t& n : place->neighbourIds) n = strPlace::kNoNeighbour;
+        place->next = path->places;
+        if (path->places) path->places->prev = place;
+        path->places = place;
+        return;
+    }
+    static constexpr const char* kCoordinates[6] = {"posx", "posy", "posz", "realposx", "realposy", "realposz"};
+    for (int i = 0; i < 6; ++i) {
+        if (!IsFirstWord(line, kCoordinates[i])) continue;
+        if (!inPlace) return;
+        float value = 0;
+        if (!ReadNumbers(check, line, &value, 1, -kReach, kReach, kCoordinates[i]))
+            return (void)(refused = check.Refused());
+        if (!dry) (i < 3 ? place->pos : place->realpos)[i % 3] = value;
+        return;
+    }
+    static constexpr const char* kLinks[CPathMgr::kOctants] = {"idx0", "idx1", "idx2", "idx3",
+                                                                "idx4", "idx5", "idx6", "idx7"};
+    for (int k = 0; k < CPathMgr::kOctants; ++k) {
+        if (!IsFirstWord(line, kLinks[k])) continue;
+        if (!inPlace) return;
+        int32_t id = 0;
+        if (!ReadNumbers(check, line, &id, 1, 0, INT32_MAX, kLinks[k])) return (void)(refused = check.Refused());
+        if (!dry) place->neighbourIds[k] = id;
+        return;
+    }
 }
 
 }  // namespace
@@ -118,18 +230,31 @@ bool CPathMgr::PathFileExists() {
     }
     char line[kLineMax + 1] = "";
     ReadTextLine(f, line, kLineMax);
-    std::fclose(f);
 
     const std::vector<std::string_view> words = Words(line);
-    int32_t stored = 0;
-    const bool readable = words.size() == 1 && WordToInt(words[0], &stored);
+    int64_t stored = 0;
+    const bool readable = words.size() == 1 &&
+                          std::from_chars(words[0].data(), words[0].data() + words[0].size(), stored).ptr ==
+                              words[0].data() + words[0].size() &&
+                          stored >= INT32_MIN && stored <= INT32_MAX;
     std::string world;
     uint32_t sum = 0;
-    const bool current = readable && plat::ResolveDataPath(Engine.m_szCurrentWorld, world) &&
-                         FileByteSum(world, &sum) && int32_t(sum) == stored;
+    bool current = readable && plat::ResolveDataPath(Engine.m_szCurrentWorld, world) && FileByteSum(world, &sum) &&
+                   int32_t(sum) == int32_t(stored);
+    // Every line of a cache of this world checked before it is taken: one
+    // that fails (its own line says which) has the whole cache built again.
+    bool damaged = !readable;
+    if (current) {
+        const std::string file = PathFileName();
+        CacheReader check{*this, file.c_str(), true};
+        for (int number = 2; ReadTextLine(f, line, kLineMax) && !check.refused; ++number) check.Line(line, number);
+        damaged = check.refused;
+        current = !damaged;
+    }
+    std::fclose(f);
     if (current) return true;
-    Console.PrintConcat2(readable ? "Navigation cache of another world file, built again: "
-                                  : "Navigation cache damaged, built again: ",
+    Console.PrintConcat2(damaged ? "Navigation cache damaged, built again: "
+                                 : "Navigation cache of another world file, built again: ",
                          PathFileName().c_str());
     plat::DeleteFile(path);
     EngineObject.DeleteRespawnerData();
@@ -188,77 +313,6 @@ void CPathMgr::SavePaths() {
     plat::WriteFileAtomic(path, text.data(), text.size());
 }
 
-// ---- reading -------------------------------------------------------------------
-
-namespace {
-
-// Where the lines of the file go while it is read.
-struct CacheReader {
-    CPathMgr& mgr;
-    strPath* path = nullptr;     // the path the place lines belong to; null after a refused one
-    strPlace* place = nullptr;   // the place the coordinate and link lines fill
-
-    void Line(const char* line);
-};
-
-void CacheReader::Line(const char* line) {
-    if (IsFirstWord(line, "m_pPath")) {
-        int32_t id[3];
-        path = nullptr;
-        place = nullptr;
-        if (!ReadNumbers(line, id, 3, WordToInt)) return Refuse("path ", line);
-        path = mgr.NewPath();
-        for (int i = 0; i < 3; ++i) path->m_pPath[i] = id[i];
-        return;
-    }
-    if (IsFirstWord(line, "CenterPos")) {
-        if (!path) return;
-        float v[3];
-        if (!ReadNumbers(line, v, 3, WordToReal)) return Refuse("centre ", line);
-        path->CenterPos = Vec3{v[0], v[1], v[2]};
-        return;
-    }
-    if (IsFirstWord(line, "Radius")) {
-        if (!path) return;
-        if (!ReadNumbers(line, &path->Radius, 1, WordToReal)) return Refuse("radius ", line);
-        return;
-    }
-    if (IsFirstWord(line, "place")) {
-        place = nullptr;
-        if (!path) return;
-        int32_t id = 0;
-        if (!ReadNumbers(line, &id, 1, WordToInt) || id < 0) return Refuse("place ", line);
-        place = mgr.NewPlace();
-        place->id = id;
-        for (int32_t& n : place->neighbourIds) n = strPlace::kNoNeighbour;
-        place->next = path->places;
-        if (path->places) path->places->prev = place;
-        path->places = place;
-        return;
-    }
-    static constexpr const char* kCoordinates[6] = {"posx", "posy", "posz", "realposx", "realposy", "realposz"};
-    for (int i = 0; i < 6; ++i) {
-        if (!IsFirstWord(line, kCoordinates[i])) continue;
-        if (!place) return;
-        float value = 0;
-        if (!ReadNumbers(line, &value, 1, WordToReal)) return Refuse("coordinate ", line);
-        (i < 3 ? place->pos : place->realpos)[i % 3] = value;
-        return;
-    }
-    static constexpr const char* kLinks[CPathMgr::kOctants] = {"idx0", "idx1", "idx2", "idx3",
-                                                                "idx4", "idx5", "idx6", "idx7"};
-    for (int k = 0; k < CPathMgr::kOctants; ++k) {
-        if (!IsFirstWord(line, kLinks[k])) continue;
-        if (!place) return;
-        int32_t id = 0;
-        if (!ReadNumbers(line, &id, 1, WordToInt) || id < 0) return Refuse("link ", line);
-        place->neighbourIds[k] = id;
-        return;
-    }
-}
-
-}  // namespace
-
 void CPathMgr::LoadPaths() {
     NoteCall("CPathMgr::LoadPaths");
     loadtimes::Step step(loadtimes::Part::kNavigation);
@@ -279,10 +333,11 @@ void CPathMgr::LoadPaths() {
     const uint32_t remainder = kLoadProgress - paths * share;
 
     std::rewind(f);
-    CacheReader reader{*this};
-    while (ReadTextLine(f, line, kLineMax)) {
+    const std::string file = PathFileName();
+    CacheReader reader{*this, file.c_str()};
+    for (int number = 1; ReadTextLine(f, line, kLineMax); ++number) {
         if (IsFirstWord(line, "m_pPath")) Console.AddLoadingProgress(share);
-        reader.Line(line);
+        reader.Line(line, number);
     }
     std::fclose(f);
     Console.AddLoadingProgress(remainder);

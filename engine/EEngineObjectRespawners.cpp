@@ -2,10 +2,14 @@
 // times, each a while after the previous one died; and the per-world cache of
 // their places on the navigation graph, the "<world>.gen" text file beside the
 // world file (five lines a respawner: its name, the three ids of its path, the
-// id of its place).
+// id of its place). A cache that does not hold what it can mean (a record cut
+// short, an id that is not a whole number of its range, a name of no
+// respawner, a path or place the graph does not have) is refused whole with
+// one console line and built again from the graph, as the navigation cache is.
 #include "engine/EEngineObject.h"
 
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
@@ -17,8 +21,11 @@
 #include "platform/Paths.h"
 #include "world/GameAI.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,46 +58,72 @@ bool HasLivingCharacter(const char* respawnerName) {
     return false;
 }
 
-// One record of the cache, as the file's lines give it.
+constexpr int kRecordLines = 5;
+
+// One record of the cache, checked, with what it names in the world.
 struct CacheRecord {
-    char name[kCacheLineMax + 1] = "";
-    int32_t pathId[3] = {};
-    int32_t placeId = 0;
+    HOBJECT respawner = nullptr;
+    strPath* path = nullptr;
+    strPlace* place = nullptr;
 };
 
-// The next five lines; false at the end of the file or when the last record
-// is cut short (what it has is not used).
-bool ReadRecord(FILE* f, CacheRecord& record) {
-    char line[kCacheLineMax + 1];
-    if (!ReadTextLine(f, record.name, kCacheLineMax)) return false;
-    int32_t* numbers[] = {&record.pathId[0], &record.pathId[1], &record.pathId[2], &record.placeId};
-    for (int32_t* number : numbers) {
-        if (!ReadTextLine(f, line, kCacheLineMax)) return false;
-        *number = TextToInt(line);
+// A line holding one whole number and nothing else, within [lo, hi].
+int32_t WholeLine(TextRecord& record, const char* line, int64_t lo, int64_t hi, const char* what) {
+    const char* p = line;
+    while (IsBlank(*p)) ++p;
+    const char* end = p;
+    while (*end && !IsBlank(*end) && *end != '\r' && *end != '\n') ++end;
+    const char* rest = end;
+    while (IsBlank(*rest) || *rest == '\r' || *rest == '\n') ++rest;
+    int64_t value = 0;
+    const char* digits = *p == '+' && p[1] >= '0' && p[1] <= '9' ? p + 1 : p;
+    const auto [stop, error] = std::from_chars(digits, end, value);
+    if (p == end || error != std::errc{} || stop != end || *rest) {
+        record.Check().Fail(what, "is not a whole number");
+        return 0;
     }
-    return true;
+    record.Check().Whole(value, lo, hi, what);
+    return record.Ok() ? int32_t(value) : 0;
 }
 
-// Gives the named respawner the path and place the record names.
+// The record of the five lines from `first` (the file's line number of its
+// name); false with the record's refusal when it cannot mean a respawner's
+// place on this world's graph. The name is not echoed: a damaged file's bytes
+// stay out of the console.
+bool CheckRecord(const std::vector<std::string>& lines, size_t first, const std::string& file, CacheRecord& out) {
+    TextRecord check("respawner cache", file.c_str(), int(first) + 1);
+    const std::string& name = lines[first];
+    int32_t pathId[3] = {};
+    for (int i = 0; i < 3; ++i)
+        pathId[i] = WholeLine(check, lines[first + 1 + size_t(i)].c_str(), INT32_MIN, INT32_MAX, "a path id");
+    const int32_t placeId = WholeLine(check, lines[first + 4].c_str(), 0, INT32_MAX, "the place id");
+    if (check.Ok()) {
+        HOBJECT h = name.size() < sizeof h->m_szName ? Engine.FindObject(name.c_str()) : nullptr;
+        if (!h || !IsRespawner(*h)) check.Check().Fail("the name", "is no respawner of this world");
+        else out.respawner = h;
+    }
+    if (check.Ok()) {
+        out.path = PathMgr.FindPathById(pathId[0], pathId[1], pathId[2]);
+        if (!out.path) check.Check().Fail("the path ids", "name no path of the navigation graph");
+    }
+    if (check.Ok()) {
+        out.place = PathMgr.FindPlaceById(out.path, placeId);
+        if (!out.place) check.Check().Fail("the place id", "names no place of its path");
+    }
+    if (check.Ok()) return true;
+    char where[48];
+    std::snprintf(where, sizeof where, "record at line %d", int(first) + 1);
+    Console.Print(("ERROR in respawner cache: " + file + ", " + where + ": " + check.Check().Fault() +
+                   "; cache refused and built again")
+                      .c_str());
+    return false;
+}
+
+// Gives the respawner the path and place of its record.
 void ApplyRecord(const CacheRecord& record) {
-    HOBJECT h = Engine.FindObject(record.name);
-    if (!h) {
-        if (record.name[0]) Console.PrintConcat2("Nie znalazlem respawnera ", record.name);
-        return;
-    }
-    strPath* path = PathMgr.FindPathById(record.pathId[0], record.pathId[1], record.pathId[2]);
-    if (!path) {
-        Console.PrintConcat2(h->m_szName, " ma zapisany zly path respawnu!");
-        return;
-    }
-    strPlace* place = PathMgr.FindPlaceById(path, record.placeId);
-    if (!place) {
-        h->pRespawnPath = nullptr;
-        Console.PrintConcat2(h->m_szName, " ma zapisany zly place respawnu!");
-        return;
-    }
-    h->pRespawnPath = path;
-    h->pRespawnPlace = place;
+    HOBJECT h = record.respawner;
+    h->pRespawnPath = record.path;
+    h->pRespawnPlace = record.place;
     if (h->pActionParams && h->pActionParams->respawnCharacterName[0])
         PostacMgr.PrecacheDescription(h->pActionParams->respawnCharacterName);
 }
@@ -218,8 +251,34 @@ void EEngineObject::ReadRespawnerData() {
         WriteLog("Failed to load respawner data!");
         return;
     }
-    CacheRecord record;
-    while (ReadRecord(f, record)) ApplyRecord(record);
+    // The whole file first: a record found wrong refuses the cache, which is
+    // then built again for every respawner.
+    std::vector<std::string> lines;
+    char line[kCacheLineMax + 1];
+    bool tooLong = false;
+    while (ReadTextLine(f, line, kCacheLineMax)) {
+        tooLong = tooLong || std::strlen(line) >= size_t(kCacheLineMax);
+        lines.emplace_back(line);
+    }
     std::fclose(f);
+    const std::string file = std::string(Engine.m_szCurrentWorld) + ".gen";
+    std::vector<CacheRecord> records(lines.size() / kRecordLines);
+    bool good = true;
+    if (tooLong || lines.size() % kRecordLines) {
+        Console.Print(("ERROR in respawner cache: " + file + ": " +
+                       (tooLong ? "a line longer than a record's" : "the last record is cut short") +
+                       "; cache refused and built again")
+                          .c_str());
+        good = false;
+    }
+    for (size_t r = 0; good && r < records.size(); ++r)
+        good = CheckRecord(lines, r * kRecordLines, file, records[r]);
+    if (!good) {
+        DeleteRespawnerData();
+        BuildRespawnerData();
+        WriteRespawnerData();
+        return;
+    }
+    for (const CacheRecord& record : records) ApplyRecord(record);
     Console.PrintFloat("RespawnerDataLoad time: ", float(plat::PerfSeconds() - start));
 }

@@ -2,6 +2,7 @@
 // ".bzr" reader and writer, the editing operations and the debug drawing.
 #include "world/BezierMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/Debug.h"
@@ -10,6 +11,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -55,7 +57,29 @@ constexpr TextKey kTextKeys[] = {
     {"give_action_to_mesh", &BezierNode::give_action_to_mesh},
 };
 
-float Number(const char* line, int word) { return TextToReal(GetWord(line, word)); }
+// A node's number: the writer numbers nodes from 1; older files may start at 0.
+constexpr int kMostNodeNumber = 1 << 30;
+// The rotations of a node, in degrees: as many turns either way as the shared
+// angle range.
+constexpr double kDegreesReach = plat::meaning::kAngleReach * 57.29577951308232;
+
+// The checked numbers of one line of the path file.
+class NodeLine {
+public:
+    NodeLine(const char* line, const char* path, int number) : m_Line(line), m_Record("paths", path, number) {}
+    float Real(int word, double lo, double hi, const char* what) {
+        return m_Record.Real(GetWord(m_Line, word), lo, hi, what);
+    }
+    Vec3 Vector(double reach, const char* what) {
+        return Vec3{Real(1, -reach, reach, what), Real(2, -reach, reach, what), Real(3, -reach, reach, what)};
+    }
+    int Int(int word, int lo, int hi, const char* what) { return m_Record.Int(GetWord(m_Line, word), lo, hi, what); }
+    bool Refused() { return m_Record.Refused(); }
+
+private:
+    const char* m_Line;
+    TextRecord m_Record;
+};
 
 // A text argument goes into its field when it fits; a longer one is refused
 // whole with a console line, and the field keeps what it had.
@@ -69,16 +93,25 @@ void StoreText(char* field, size_t capacity, const char* line, const char* path)
     CopyText(field, capacity, rest);
 }
 
-// One line of a node block. Lines with other first words are passed over.
-void ReadNodeLine(BezierNode& node, const char* line, bool& hasNextNr, const char* path) {
+// One line of a node block. Lines with other first words are passed over. A
+// line with a number that is not one, not finite or outside what it can mean
+// (a point beyond the world's reach, a negative pause) is refused whole with
+// one console line naming the file and the line.
+void ReadNodeLine(BezierNode& node, const char* line, bool& hasNextNr, const char* path, int number) {
+    NodeLine n(line, path, number);
     for (const VectorKey& k : kVectorKeys) {
         if (!IsFirstWord(line, k.key)) continue;
-        node.*k.field = Vec3{Number(line, 1), Number(line, 2), Number(line, 3)};
+        // Points are within the world, rotations within many turns.
+        const bool point = k.field == &BezierNode::pos || k.field == &BezierNode::ksztalt1 ||
+                           k.field == &BezierNode::ksztalt2;
+        const Vec3 v = n.Vector(point ? plat::meaning::kWorldReach : kDegreesReach, k.key);
+        if (!n.Refused()) node.*k.field = v;
         return;
     }
     for (const FlagKey& k : kFlagKeys) {
         if (!IsFirstWord(line, k.key)) continue;
-        node.*k.field = TextToInt(GetWord(line, 1)) != 0 ? 1 : 0;
+        const int on = n.Int(1, INT_MIN, INT_MAX, k.key);
+        if (!n.Refused()) node.*k.field = on != 0 ? 1 : 0;
         return;
     }
     for (const TextKey& k : kTextKeys) {
@@ -87,14 +120,21 @@ void ReadNodeLine(BezierNode& node, const char* line, bool& hasNextNr, const cha
         return;
     }
     if (IsFirstWord(line, "nr")) {
-        node.nr = TextToInt(GetWord(line, 1));
+        const int nr = n.Int(1, 0, kMostNodeNumber, "nr");
+        if (!n.Refused()) node.nr = nr;
     } else if (IsFirstWord(line, "next_in_path_nr")) {
-        node.next_in_path_nr = TextToInt(GetWord(line, 1));
+        const int nr = n.Int(1, 0, kMostNodeNumber, "next_in_path_nr");
+        if (n.Refused()) return;
+        node.next_in_path_nr = nr;
         hasNextNr = true;
     } else if (IsFirstWord(line, "pause_pause_time")) {
-        node.pause_pause_time = Number(line, 1);
+        const float seconds = n.Real(1, 0.0, plat::meaning::kDaySeconds, "pause_pause_time");
+        if (!n.Refused()) node.pause_pause_time = seconds;
     } else if (IsFirstWord(line, "values")) {
-        for (int i = 0; i < BezierNode::kValues; ++i) node.values[i] = Number(line, i + 1);
+        float values[BezierNode::kValues];
+        for (int i = 0; i < BezierNode::kValues; ++i)
+            values[i] = n.Real(i + 1, -plat::meaning::kWorldReach, plat::meaning::kWorldReach, "values");
+        if (!n.Refused()) std::copy(values, values + BezierNode::kValues, node.values);
     }
 }
 
@@ -191,7 +231,7 @@ bool BezierMgr::LoadNodes(const char* path) {
     };
     std::vector<ReadNode> read;
     char line[kLineChars + 1];
-    while (ReadTextLine(file, line, kLineChars)) {
+    for (int number = 1; ReadTextLine(file, line, kLineChars); ++number) {
         if (IsFirstWord(line, "bezier_node")) {
             BezierNode* node = CreateNode();
             if (!node) break;
@@ -203,7 +243,7 @@ bool BezierMgr::LoadNodes(const char* path) {
                 CopyText(node->name, sizeof node->name, name);
             continue;
         }
-        if (!read.empty()) ReadNodeLine(*read.back().node, line, read.back().hasNextNr, path);
+        if (!read.empty()) ReadNodeLine(*read.back().node, line, read.back().hasNextNr, path, number);
     }
     std::fclose(file);
 

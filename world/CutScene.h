@@ -252,7 +252,8 @@ public:
 
 private:
     // Script reading (world/CutSceneScripts.cpp).
-    void ParseLine(const char* line, const char* path);
+    // number: the line's number in the file, named by a refused line's console line.
+    void ParseLine(const char* line, const char* path, int number = 0);
     // Playback steps (world/CutScene.cpp).
     void CreateGuideAndActors(const strscene* scene);
     void StartActorAnimations(const strphase* phase);

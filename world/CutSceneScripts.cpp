@@ -4,11 +4,14 @@
 // A line's first word is its key (ASCII case ignored), the rest its argument.
 // "scene" opens a scene, "phase" a phase of the newest scene; scene keys go to
 // the newest scene, phase keys to its newest phase, and a key with nowhere to
-// go is passed over. A value too long for its field, or an event naming an
-// actor outside 0..31, refuses its whole line with a console line, so a record
-// never holds half a line.
+// go is passed over. A value too long for its field, an event naming an actor
+// outside 0..31, or a number that is not one, not finite or outside what it
+// can mean (a time beyond a day or below 0, a position beyond the world's
+// reach), refuses its whole line with a console line, so a record never holds
+// half a line.
 #include "world/CutScene.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/Debug.h"
@@ -17,6 +20,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -25,6 +29,8 @@ namespace {
 
 constexpr int kSoundKind = 8;   // EEngine::Precache kind of a sound
 constexpr int kMaxKeyChars = 127;
+// The fastest a phase's time may run: a hundred times the game's.
+constexpr double kFastestTimeSpeed = 100.0;
 
 bool Is(const char* key, const char* name) { return CompareNoCase(key, name) == 0; }
 
@@ -60,10 +66,28 @@ struct Rest {
     char value[kWordBufferSize];
 };
 
-// The checks that refuse a line. Each prints why, with the key and the file.
+// The checks that refuse a line. Each prints why, with the key and the file;
+// the numbers print the shared line naming the file and the line.
 class LineCheck {
 public:
-    LineCheck(const char* key, const char* path) : m_Key(key), m_Path(path ? path : "") {}
+    LineCheck(const char* key, const char* path, int number)
+        : m_Key(key), m_Path(path ? path : ""), m_Numbers("cutscene script", m_Path, number) {}
+    // A time in seconds within a day.
+    float Seconds(const char* field) { return Real(field, 0.0, plat::meaning::kDaySeconds); }
+    float Coordinate(const char* field) {
+        return Real(field, -plat::meaning::kWorldReach, plat::meaning::kWorldReach);
+    }
+    float Real(const char* field, double lo, double hi) {
+        const float v = m_Numbers.Real(field, lo, hi, m_Key);
+        Numbers();
+        return v;
+    }
+    int Int(const char* field, int lo, int hi) {
+        const int v = m_Numbers.Int(field, lo, hi, m_Key);
+        Numbers();
+        return v;
+    }
+    bool Ok() const { return m_bOk; }
     // The value fits a field of that many bytes (its terminator included).
     bool Fits(const char* value, size_t capacity) {
         if (!m_bOk) return false;
@@ -79,8 +103,14 @@ public:
     }
 
 private:
+    // A failed number refuses the line, once.
+    void Numbers() {
+        if (m_bOk && m_Numbers.Refused()) m_bOk = false;
+    }
+
     const char* m_Key;
     const char* m_Path;
+    TextRecord m_Numbers;
     bool m_bOk = true;
 };
 
@@ -110,8 +140,8 @@ bool ParseEvent(strphase* p, const char* key, const char* arg, LineCheck& check)
         const int limit = shot ? strphase::kMaxShots - 1 : strphase::kMaxBlood - 1;
         if (count >= limit) return true;
         strCutSceneShot e{};
-        e.actor = TextToInt(Word(arg, 0).value);
-        e.time = TextToReal(Word(arg, 1).value);
+        e.actor = check.Int(Word(arg, 0).value, INT_MIN, INT_MAX);
+        e.time = check.Seconds(Word(arg, 1).value);
         // A shot's socket is its third word, blood's the rest of the line.
         const Word third(arg, 2);
         const Rest rest(arg, 2);
@@ -122,19 +152,19 @@ bool ParseEvent(strphase* p, const char* key, const char* arg, LineCheck& check)
     if (Is(key, "kill")) {
         if (p->numKills >= strphase::kMaxKills - 1) return true;
         strCutSceneKill e{};
-        e.victim = TextToInt(Word(arg, 0).value);
-        e.killer = TextToInt(Word(arg, 1).value);
+        e.victim = check.Int(Word(arg, 0).value, INT_MIN, INT_MAX);
+        e.killer = check.Int(Word(arg, 1).value, INT_MIN, INT_MAX);
         const Word time(arg, 2);
-        e.time = time.value[0] ? TextToReal(time.value) : strphase::kNoKillTime;
-        if (!check.Actor(e.victim) || !check.Actor(e.killer)) return true;
+        e.time = time.value[0] ? check.Seconds(time.value) : strphase::kNoKillTime;
+        if (!check.Ok() || !check.Actor(e.victim) || !check.Actor(e.killer)) return true;
         p->kills[p->numKills++] = e;
         return true;
     }
     if (Is(key, "FX")) {
         if (p->numFX >= strphase::kMaxFX - 1) return true;
         strCutSceneFX e{};
-        e.actor = TextToInt(Word(arg, 0).value);
-        e.time = TextToReal(Word(arg, 1).value);
+        e.actor = check.Int(Word(arg, 0).value, INT_MIN, INT_MAX);
+        e.time = check.Seconds(Word(arg, 1).value);
         if (!check.Actor(e.actor) || !Store(check, e.socket, Word(arg, 2).value) ||
             !Store(check, e.effect, Word(arg, 3).value))
             return true;
@@ -144,7 +174,7 @@ bool ParseEvent(strphase* p, const char* key, const char* arg, LineCheck& check)
     if (Is(key, "attach")) {
         if (p->numAttach >= strphase::kMaxAttach - 1) return true;
         strCutSceneAttach e{};
-        e.actor = TextToInt(Word(arg, 0).value);
+        e.actor = check.Int(Word(arg, 0).value, INT_MIN, INT_MAX);
         if (!check.Actor(e.actor) || !Store(check, e.object, Word(arg, 1).value) ||
             !Store(check, e.socket, Rest(arg, 2).value))
             return true;
@@ -154,8 +184,8 @@ bool ParseEvent(strphase* p, const char* key, const char* arg, LineCheck& check)
     if (Is(key, "voice")) {
         if (p->numVoices >= strphase::kMaxVoices - 1) return true;
         strCutSceneVoice e{};
-        e.time = TextToReal(Word(arg, 2).value);
-        if (!Store(check, e.file, Word(arg, 0).value) || !Store(check, e.socket, Word(arg, 1).value)) return true;
+        e.time = check.Seconds(Word(arg, 2).value);
+        if (!check.Ok() || !Store(check, e.file, Word(arg, 0).value) || !Store(check, e.socket, Word(arg, 1).value)) return true;
         p->voices[p->numVoices++] = e;
         // The voice is read into the sound cache now, so its first line plays
         // without a wait.
@@ -165,8 +195,8 @@ bool ParseEvent(strphase* p, const char* key, const char* arg, LineCheck& check)
     if (Is(key, "subtitle")) {
         if (p->numSubtitles >= strphase::kMaxSubtitles - 1) return true;
         strCutSceneSubtitle e{};
-        e.time = TextToReal(Word(arg, 1).value);
-        if (!Store(check, e.key, Word(arg, 0).value)) return true;
+        e.time = check.Seconds(Word(arg, 1).value);
+        if (!check.Ok() || !Store(check, e.key, Word(arg, 0).value)) return true;
         p->subtitles[p->numSubtitles++] = e;
         return true;
     }
@@ -185,9 +215,12 @@ bool ParseEvent(strphase* p, const char* key, const char* arg, LineCheck& check)
                                   : Is(key, "flash_out") ? &p->flash_out
                                                          : nullptr;
     if (overlay) {
+        const float start = check.Seconds(Word(arg, 0).value);
+        const float duration = check.Seconds(Word(arg, 1).value);
+        if (!check.Ok()) return true;
         overlay->on = 1;
-        overlay->start = TextToReal(Word(arg, 0).value);
-        overlay->duration = TextToReal(Word(arg, 1).value);
+        overlay->start = start;
+        overlay->duration = duration;
         return true;
     }
     return false;
@@ -201,12 +234,20 @@ void ParsePhaseKey(strphase* p, const char* key, const char* arg, LineCheck& che
     else if (Is(key, "anim")) Store(check, p->anim, arg);
     else if (Is(key, "socket_camera")) Store(check, p->socket_camera, arg);
     else if (Is(key, "on_screen")) Store(check, p->on_screen, arg);
-    else if (Is(key, "pos_x")) p->position.x = TextToReal(arg);
-    else if (Is(key, "pos_y")) p->position.y = TextToReal(arg);
-    else if (Is(key, "pos_z")) p->position.z = TextToReal(arg);
-    else if (Is(key, "time")) p->time = TextToReal(arg);
-    else if (Is(key, "Time_Speed")) p->Time_Speed = std::max(TextToReal(arg), strphase::kMinTimeSpeed);
-    else if (Is(key, "disable_shadow_for")) p->disable_shadow_for = TextToInt(arg);
+    else if (Is(key, "pos_x") || Is(key, "pos_y") || Is(key, "pos_z")) {
+        const float v = check.Coordinate(arg);
+        if (check.Ok()) (Is(key, "pos_x") ? p->position.x : Is(key, "pos_y") ? p->position.y : p->position.z) = v;
+    } else if (Is(key, "time")) {
+        const float seconds = check.Seconds(arg);
+        if (check.Ok()) p->time = seconds;
+    } else if (Is(key, "Time_Speed")) {
+        const float speed = check.Real(arg, 0.0, kFastestTimeSpeed);
+        if (check.Ok()) p->Time_Speed = std::max(speed, strphase::kMinTimeSpeed);
+    } else if (Is(key, "disable_shadow_for")) {
+        // An actor's number, or any other (-1, 32) for none.
+        const int actor = check.Int(arg, -1, kCutSceneActors);
+        if (check.Ok()) p->disable_shadow_for = actor;
+    }
     else if (Is(key, "quit")) p->quit = 1;
     else if (Is(key, "black")) p->black = 1;
     else {
@@ -257,11 +298,11 @@ void CutScene::ParseScript(const char* path) {
     FILE* file = plat::OpenFile(path, "rt");
     if (!file) return;
     char line[kMaxLineChars + 1];
-    while (ReadTextLine(file, line, kMaxLineChars)) ParseLine(line, path);
+    for (int number = 1; ReadTextLine(file, line, kMaxLineChars); ++number) ParseLine(line, path, number);
     std::fclose(file);
 }
 
-void CutScene::ParseLine(const char* line, const char* path) {
+void CutScene::ParseLine(const char* line, const char* path, int number) {
     // The key: the line's first word; a longer word than any key is none.
     size_t keyLength = 0;
     while (line[keyLength] && !IsBlank(line[keyLength])) ++keyLength;
@@ -270,7 +311,7 @@ void CutScene::ParseLine(const char* line, const char* path) {
     CopyText(key, keyLength + 1, line);
     char arg[kWordBufferSize];
     CopyText(arg, sizeof arg, RestAfterFirstWord(line));
-    LineCheck check(key, path);
+    LineCheck check(key, path, number);
 
     if (Is(key, "scene")) {
         if (!check.Fits(arg, sizeof strscene::name)) return;

@@ -205,11 +205,14 @@ bool EWorldMgr::LoadWorld(const char* path) {
 
     LoadState st;
     char line[kLineChars + 1];
-    while (true) {
+    for (int number = 1;; ++number) {
         line[0] = 0;
         if (!ReadWorldLine(file, line, path)) break;
+        // A refused line names the file and this line.
+        worldparams::SetLinePlace(path, number);
         HandleLine(line, st);
     }
+    worldparams::SetLinePlace("", 0);
     std::fclose(file);
     FinishWorld(path);
     return true;

@@ -15,12 +15,13 @@
 #include <cstring>
 #include <iterator>
 
-using worldparams::ParseReal;
-using worldparams::ParseWhole;
+using worldload::LineNumbers;
 
 namespace {
 
 constexpr float kDegrees = kPi / 180.0f;
+// The ambient colours and fog settings an object may name: 0..3.
+constexpr int64_t kLastWorldIndex = 3;
 
 // Object types as bits of a key's type set.
 constexpr uint8_t kMesh = 1, kSkin = 2, kLight = 4, kProjector = 8;
@@ -36,8 +37,10 @@ uint8_t TypeBit(int32_t type) {
     }
 }
 
-float RealAt(const char* line, int n) { return ParseReal(WorldMgr.GetWord(line, n)); }
-uint32_t WholeAt(const char* line, int n) { return ParseWhole(WorldMgr.GetWord(line, n)); }
+// A colour component or a light's power: any factor within the shared reach.
+constexpr double kFactorReach = plat::meaning::kAngleReach;
+// A projector's cone in degrees.
+constexpr double kWidestCone = 360.0;
 
 // A word of the line into a field of that capacity; a file name that leaves the
 // data tree is refused.
@@ -52,14 +55,20 @@ void RestInto(const char* line, const char* label, char* dest, unsigned capacity
 }
 
 void SetCoordinate(HOBJECT h, const char* line, int axis) {
+    LineNumbers n(line);
+    const float value = n.Real(1, -plat::meaning::kWorldReach, plat::meaning::kWorldReach,
+                               axis == 0 ? "xpos" : axis == 1 ? "ypos" : "zpos");
+    if (n.Refused()) return;
     Vec3 p;
     Engine.GetObjectPosition(h, &p);
-    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = RealAt(line, 1);
+    (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = value;
     Engine.SetObjectPosition(h, &p, false);
 }
 
 void LinkBySocket(HOBJECT h, const char* line, unsigned capacity, const char* objectLabel, const char* socketLabel) {
-    const bool link = WholeAt(line, 1) != 0;
+    LineNumbers n(line);
+    const bool link = n.Switch(1, "link_by_socket");
+    if (n.Refused()) return;
     char object[1000], socket[1000];
     WordInto(line, 2, objectLabel, object, capacity);
     WordInto(line, 3, socketLabel, socket, capacity);
@@ -74,18 +83,21 @@ void ChangeMeshRecord(HOBJECT h, const char* line, std::span<const worldparams::
     if (!row) return;
     Record r;
     (Engine.*get)(h, &r);
-    worldparams::ApplyLine(*row, line, &r);
-    (Engine.*set)(h, &r);
+    if (worldparams::ApplyLine(*row, line, &r)) (Engine.*set)(h, &r);
 }
 
 void SpriteOptions(HOBJECT h, const char* line, int index) {
     auto* light = static_cast<ELight*>(h->pObject);
     if (!light) return;
-    float distance = 0;
-    light->GetSpriteProps(nullptr, nullptr, 0, nullptr, nullptr, nullptr, &distance, index);
-    if (index == 1) distance = RealAt(line, 5);
-    light->SetSpriteProps(WholeAt(line, 1) != 0, nullptr, RealAt(line, 2), RealAt(line, 3), WholeAt(line, 4) != 0,
-                          distance, index);
+    LineNumbers n(line);
+    const char* key = index ? "sprite2_options" : "sprite_options";
+    const bool on = n.Switch(1, key);
+    const float width = n.Length(2, key), height = n.Length(3, key);
+    const bool flag = n.Switch(4, key);
+    float distance = index == 1 ? n.Length(5, key) : 0.0f;
+    if (n.Refused()) return;
+    if (index != 1) light->GetSpriteProps(nullptr, nullptr, 0, nullptr, nullptr, nullptr, &distance, index);
+    light->SetSpriteProps(on, nullptr, width, height, flag, distance, index);
 }
 
 void SpriteName(HOBJECT h, const char* line, int index) {
@@ -118,14 +130,19 @@ constexpr ObjectKey kObjectKeys[] = {
      }},
     {"pesel", kAllTypes,
      [](HOBJECT h, const char* line) {
-         h->m_Pesel = PESEL{WholeAt(line, 1), WholeAt(line, 2), WholeAt(line, 3)};
+         LineNumbers n(line);
+         const PESEL pesel{n.Bits(1, "pesel"), n.Bits(2, "pesel"), n.Bits(3, "pesel")};
+         if (!n.Refused()) h->m_Pesel = pesel;
      }},
     {"xpos", kAllTypes, [](HOBJECT h, const char* line) { SetCoordinate(h, line, 0); }},
     {"ypos", kAllTypes, [](HOBJECT h, const char* line) { SetCoordinate(h, line, 1); }},
     {"zpos", kAllTypes, [](HOBJECT h, const char* line) { SetCoordinate(h, line, 2); }},
     {"rotation_angles", kMesh | kSkin | kProjector,
      [](HOBJECT h, const char* line) {
-         const float degrees[3] = {RealAt(line, 1), RealAt(line, 2), RealAt(line, 3)};   // pitch, yaw, roll
+         LineNumbers n(line);
+         const float degrees[3] = {n.Degrees(1, "rotation_angles"), n.Degrees(2, "rotation_angles"),
+                                   n.Degrees(3, "rotation_angles")};   // pitch, yaw, roll
+         if (n.Refused()) return;
          Engine.SetObjectRotationAngles(h, degrees);
          const ERotation r(degrees[1] * kDegrees, degrees[0] * kDegrees, degrees[2] * kDegrees);
          Engine.SetObjectRotation(h, &r);
@@ -133,11 +150,25 @@ constexpr ObjectKey kObjectKeys[] = {
          h->m_bUseBaseRotation = 1;
      }},
     {"scaling_axis", kMesh | kSkin,
-     [](HOBJECT h, const char* line) { Engine.SetObjectScale(h, RealAt(line, 1), RealAt(line, 2), RealAt(line, 3)); }},
-    {"flags", kAllTypes, [](HOBJECT h, const char* line) { Engine.SetObjectFlags(h, WholeAt(line, 1), 0xFFFFFFFFu); }},
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const float x = n.Real(1, -kFactorReach, kFactorReach, "scaling_axis");
+         const float y = n.Real(2, -kFactorReach, kFactorReach, "scaling_axis");
+         const float z = n.Real(3, -kFactorReach, kFactorReach, "scaling_axis");
+         if (!n.Refused()) Engine.SetObjectScale(h, x, y, z);
+     }},
+    {"flags", kAllTypes,
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const uint32_t flags = n.Bits(1, "flags");
+         if (!n.Refused()) Engine.SetObjectFlags(h, flags, 0xFFFFFFFFu);
+     }},
     {"invisible_in_game", kMesh | kSkin,
      [](HOBJECT h, const char* line) {
-         if (WholeAt(line, 1)) {
+         LineNumbers n(line);
+         const bool invisible = n.Switch(1, "invisible_in_game");
+         if (n.Refused()) return;
+         if (invisible) {
              Engine.SetObjectFlags(h, 0, OF_VISIBLE);
              Engine.SetObjectKind(h, KIND_INVISIBLE_IN_GAME, KIND_INVISIBLE_IN_GAME);
          } else {
@@ -146,13 +177,21 @@ constexpr ObjectKey kObjectKeys[] = {
      }},
     {"invisible_in_edytor", kMesh | kSkin,
      [](HOBJECT h, const char* line) {
-         Engine.SetObjectKind(h, WholeAt(line, 1) ? KIND_INVISIBLE_IN_EDITOR : 0, KIND_INVISIBLE_IN_EDITOR);
+         LineNumbers n(line);
+         const bool invisible = n.Switch(1, "invisible_in_edytor");
+         if (!n.Refused()) Engine.SetObjectKind(h, invisible ? KIND_INVISIBLE_IN_EDITOR : 0, KIND_INVISIBLE_IN_EDITOR);
      }},
-    {"flag2", kAllTypes, [](HOBJECT h, const char* line) { Engine.SetObjectFlags2(h, WholeAt(line, 1), 0xFFFFFFFFu); }},
-    {"disappear_range", kMesh, [](HOBJECT h, const char* line) { Engine.SetDisappearRange(h, RealAt(line, 1)); }},
+    {"flag2", kAllTypes,
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const uint32_t flags = n.Bits(1, "flag2");
+         if (!n.Refused()) Engine.SetObjectFlags2(h, flags, 0xFFFFFFFFu);
+     }},
     {"sound_for_mesh", kMesh,
      [](HOBJECT h, const char* line) {
-         const float range = RealAt(line, 1);
+         LineNumbers n(line);
+         const float range = n.Length(1, "sound_for_mesh");
+         if (n.Refused()) return;
          char file[256];
          WordInto(line, 2, "sound_for_mesh", file, sizeof file, true);
          Engine.SetObjectSound(h, file, range, nullptr);
@@ -168,7 +207,9 @@ constexpr ObjectKey kObjectKeys[] = {
      }},
     {"bush_sound", kMesh,
      [](HOBJECT h, const char* line) {
-         const float range = RealAt(line, 1);
+         LineNumbers n(line);
+         const float range = n.Length(1, "bush_sound");
+         if (n.Refused()) return;
          char file[256];
          WordInto(line, 2, "bush_sound", file, sizeof file, true);
          Engine.SetBushSound(h, file, range);
@@ -176,11 +217,24 @@ constexpr ObjectKey kObjectKeys[] = {
     // A land mine is a laser tripwire: its beam is switched on with it.
     {"land_mine", kMesh,
      [](HOBJECT h, const char* line) {
-         h->m_bLandMine = WholeAt(line, 1) ? 1 : 0;
+         LineNumbers n(line);
+         const bool mine = n.Switch(1, "land_mine");
+         if (n.Refused()) return;
+         h->m_bLandMine = mine ? 1 : 0;
          h->m_bLaserOn = h->m_bLandMine;
      }},
-    {"green_point", kMesh, [](HOBJECT h, const char* line) { h->m_bGreenPoint = WholeAt(line, 1) ? 1 : 0; }},
-    {"red_point", kMesh, [](HOBJECT h, const char* line) { h->m_bRedPoint = WholeAt(line, 1) ? 1 : 0; }},
+    {"green_point", kMesh,
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const bool on = n.Switch(1, "green_point");
+         if (!n.Refused()) h->m_bGreenPoint = on ? 1 : 0;
+     }},
+    {"red_point", kMesh,
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const bool on = n.Switch(1, "red_point");
+         if (!n.Refused()) h->m_bRedPoint = on ? 1 : 0;
+     }},
     {"mesh_link_by_socket", kMesh,
      [](HOBJECT h, const char* line) { LinkBySocket(h, line, 1000, "szObjectName", "szSocketName"); }},
     {"mesh_lightmap_texture", kMesh,
@@ -191,10 +245,13 @@ constexpr ObjectKey kObjectKeys[] = {
      }},
     {"skinmesh_sound_range_and_filename", kSkin,
      [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const float newRange = n.Length(1, "skinmesh_sound_range_and_filename");
+         if (n.Refused()) return;
          char file[255], oldFile[ObjectSound::kFileBytes], variable[ObjectSound::kVariableBytes];
          float range = 0;
          Engine.GetObjectSound(h, oldFile, sizeof oldFile, &range, variable, sizeof variable);
-         range = RealAt(line, 1);
+         range = newRange;
          WordInto(line, 2, "skinmesh_sound_filename", file, sizeof file, true);
          Engine.SetObjectSound(h, file, range, variable);
      }},
@@ -206,12 +263,25 @@ constexpr ObjectKey kObjectKeys[] = {
          Engine.GetObjectSound(h, file, sizeof file, &range, unused, sizeof unused);
          Engine.SetObjectSound(h, file, range, variable);
      }},
-    {"range", kLight | kProjector, [](HOBJECT h, const char* line) { Engine.SetLightRange(h, RealAt(line, 1)); }},
-    {"power", kLight | kProjector, [](HOBJECT h, const char* line) { Engine.SetLightPower(h, RealAt(line, 1)); }},
+    {"range", kLight | kProjector,
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const float range = n.Length(1, "range");
+         if (!n.Refused()) Engine.SetLightRange(h, range);
+     }},
+    {"power", kLight | kProjector,
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const float power = n.Real(1, -kFactorReach, kFactorReach, "power");
+         if (!n.Refused()) Engine.SetLightPower(h, power);
+     }},
     {"diffuse", kLight,
      [](HOBJECT h, const char* line) {
-         const float rgb[3] = {RealAt(line, 1), RealAt(line, 2), RealAt(line, 3)};
-         Engine.SetLightDiffuse(h, rgb);
+         LineNumbers n(line);
+         const float rgb[3] = {n.Real(1, -kFactorReach, kFactorReach, "diffuse"),
+                               n.Real(2, -kFactorReach, kFactorReach, "diffuse"),
+                               n.Real(3, -kFactorReach, kFactorReach, "diffuse")};
+         if (!n.Refused()) Engine.SetLightDiffuse(h, rgb);
      }},
     {"sprite_options", kLight, [](HOBJECT h, const char* line) { SpriteOptions(h, line, 0); }},
     {"sprite_name", kLight, [](HOBJECT h, const char* line) { SpriteName(h, line, 0); }},
@@ -219,10 +289,13 @@ constexpr ObjectKey kObjectKeys[] = {
      [](HOBJECT h, const char* line) {
          auto* light = static_cast<ELight*>(h->pObject);
          if (!light) return;
+         LineNumbers n(line);
+         const float distance = n.Length(1, "sprite_visible_distance");
+         if (n.Refused()) return;
          bool on = false, flag = false;
          float width = 0, height = 0;
          light->GetSpriteProps(&on, nullptr, 0, &width, &height, &flag, nullptr, 0);
-         light->SetSpriteProps(on, nullptr, width, height, flag, RealAt(line, 1), 0);
+         light->SetSpriteProps(on, nullptr, width, height, flag, distance, 0);
      }},
     {"sprite2_options", kLight, [](HOBJECT h, const char* line) { SpriteOptions(h, line, 1); }},
     {"sprite2_name", kLight, [](HOBJECT h, const char* line) { SpriteName(h, line, 1); }},
@@ -232,12 +305,18 @@ constexpr ObjectKey kObjectKeys[] = {
      }},
     {"cone", kProjector,
      [](HOBJECT h, const char* line) {
-         const float degrees = RealAt(line, 1);
+         LineNumbers n(line);
+         const float degrees = n.Real(1, 0.0, kWidestCone, "cone");
+         if (n.Refused()) return;
          Engine.SetProjectorConeDegrees(h, degrees);
          Engine.SetLightCone(h, degrees * kDegrees);
      }},
     {"shadow_map_size", kProjector,
-     [](HOBJECT h, const char* line) { Engine.SetProjectorShadowMapSize(h, int(WholeAt(line, 1))); }},
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const int size = int(n.Whole(1, 0, INT32_MAX, "shadow_map_size"));
+         if (!n.Refused()) Engine.SetProjectorShadowMapSize(h, size);
+     }},
     {"texture_for_projector", kProjector,
      [](HOBJECT h, const char* line) {
          // The projector holds 255 characters: a longer name is refused, not cut.
@@ -245,7 +324,12 @@ constexpr ObjectKey kObjectKeys[] = {
          RestInto(line, "texture_for_projector", name, sizeof name, true);
          Engine.SetProjectorTexture(h, name);
      }},
-    {"surface_distance", kProjector, [](HOBJECT h, const char* line) { Engine.SetSurfaceDistance(h, RealAt(line, 1)); }},
+    {"surface_distance", kProjector,
+     [](HOBJECT h, const char* line) {
+         LineNumbers n(line);
+         const float distance = n.Length(1, "surface_distance");
+         if (!n.Refused()) Engine.SetSurfaceDistance(h, distance);
+     }},
 };
 
 // The legacy action suffixes: "mesh_action_S" in a mesh block and
@@ -306,19 +390,30 @@ bool EWorldMgr::HandleCommonKey(const char* key, const char* line, LoadState& st
     const bool blinking = CompareNoCase(key, "blinking1") == 0;
     if (!ambient && !fog && !disappear && !link && !blinking) return false;
     if (!h) return true;
-    if (ambient) Engine.SetAmbientLightIdx(h, WholeAt(line, 1));
-    if (fog) Engine.SetFogIdx(h, WholeAt(line, 1));
-    if (disappear) Engine.SetDisappearRange(h, RealAt(line, 1));
-    if (link) LinkBySocket(h, line, 1000, "szObjectName", "szSocketName");
+    if (link) {
+        LinkBySocket(h, line, 1000, "szObjectName", "szSocketName");
+        return true;
+    }
+    LineNumbers n(line);
+    if (ambient || fog) {
+        const uint32_t index = uint32_t(n.Whole(1, 0, kLastWorldIndex, key));
+        if (n.Refused()) return true;
+        if (ambient) Engine.SetAmbientLightIdx(h, index);
+        else Engine.SetFogIdx(h, index);
+    }
+    if (disappear) {
+        const float range = n.Length(1, "disappear_range");
+        if (!n.Refused()) Engine.SetDisappearRange(h, range);
+    }
     if (blinking) {
         // A fresh record: on, then the six values in line order; missing ones are 0.
         LightBlinking b;
-        b.bytes[0] = WholeAt(line, 1) ? 1 : 0;
+        b.bytes[0] = n.Switch(1, "blinking1") ? 1 : 0;
         for (int i = 0; i < 6; ++i) {
-            const float v = RealAt(line, 2 + i);
+            const float v = n.Any(2 + i, "blinking1");
             std::memcpy(b.bytes + 4 + 4 * i, &v, sizeof v);
         }
-        Engine.SetLightBlinking(h, &b);
+        if (!n.Refused()) Engine.SetLightBlinking(h, &b);
     }
     return true;
 }
@@ -371,7 +466,10 @@ bool EWorldMgr::HandleLegacyKey(const char* key, const char* line, LoadState& st
         return true;
     }
     if (CompareNoCase(key, "mesh_light_control2_light") == 0) {
-        if (WholeAt(line, 1) >= uint32_t(LightControlParams::kLights)) {
+        LineNumbers n(line);
+        const int64_t light = n.Whole(1, worldparams::kLeastBits, worldparams::kMostBits, "mesh_light_control2_light");
+        if (n.Refused()) return true;
+        if (light < 0 || light >= LightControlParams::kLights) {
             Console.Print("ERROR: blad w pliku *.w, zly numer swiatla na mesha...");
             return true;
         }

@@ -75,8 +75,7 @@ void EWorldMgr::ReadBezierMoving(const char* line, HOBJECT h) {
         std::memcpy(node, s.startNode, sizeof node);
         safe_string_copy("get_bezier_node_name", 130, s.startNode, node);
     }
-    ApplyLine(*row, line, &s);
-    SetBezier(h, s);
+    if (ApplyLine(*row, line, &s)) SetBezier(h, s);
 }
 
 void EWorldMgr::ReadObjectFX(const char* line, HOBJECT h) {

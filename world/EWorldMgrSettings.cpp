@@ -19,21 +19,37 @@
 #include <cstring>
 #include <limits>
 
-using worldparams::ParseReal;
-using worldparams::ParseWhole;
+using worldload::LineNumbers;
 
 namespace {
 
 constexpr float kDegrees = kPi / 180.0f;
 constexpr int kSmallestSkyMap = 16;
 
-float RealAt(const char* line, int n) { return ParseReal(WorldMgr.GetWord(line, n)); }
-uint32_t WholeAt(const char* line, int n) { return ParseWhole(WorldMgr.GetWord(line, n)); }
+// A light's power or a bloom setting: any factor within the shared reach.
+constexpr double kFactorReach = plat::meaning::kAngleReach;
 
-void SetFog(const char* line, int index) {
-    Env.SetFogColor(WholeAt(line, 1), index);
-    Env.SetFogFar(RealAt(line, 2), index);
-    Env.SetFogNear(RealAt(line, 3), index);
+// Fog colour, far and near of a line; false (and nothing set) when refused.
+// The plain "fog" line also says whether fog is on (its fourth word).
+bool SetFog(const char* line, int index, bool* on = nullptr) {
+    LineNumbers n(line);
+    const uint32_t colour = n.Bits(1, "fog");
+    const float fogFar = n.Length(2, "fog");
+    const float fogNear = n.Length(3, "fog");
+    const bool fogOn = on ? n.Switch(4, "fog") : false;
+    if (n.Refused()) return false;
+    Env.SetFogColor(colour, index);
+    Env.SetFogFar(fogFar, index);
+    Env.SetFogNear(fogNear, index);
+    if (on) *on = fogOn;
+    return true;
+}
+
+// The line's one colour (or flag word); false when refused.
+bool BitsOf(const char* line, const char* key, uint32_t* out) {
+    LineNumbers n(line);
+    *out = n.Bits(1, key);
+    return !n.Refused();
 }
 
 // The digit 0..3 that ends key after prefix, or -1.
@@ -50,10 +66,12 @@ int IndexedKey(const char* key, const char* prefix) {
 // would leave the world without sun shadows or draw nonsense: such a line is
 // refused with a console line and the settings stay as they were.
 void SetSkyLightProjector(const char* line) {
-    const int size = int(WholeAt(line, 1));
-    const int ortho = int(WholeAt(line, 2));
-    const int distance = int(WholeAt(line, 3));
-    const float bias = RealAt(line, 4);
+    LineNumbers n(line);
+    const int size = int(n.Whole(1, INT32_MIN, INT32_MAX, "sky_light_projector"));
+    const int ortho = int(n.Whole(2, INT32_MIN, INT32_MAX, "sky_light_projector"));
+    const int distance = int(n.Whole(3, INT32_MIN, INT32_MAX, "sky_light_projector"));
+    const float bias = n.Any(4, "sky_light_projector");
+    if (n.Refused()) return;
     // Without a device nothing is drawn yet; the device refuses too big a map
     // when it comes to making it.
     int largest = std::numeric_limits<int>::max();
@@ -81,8 +99,11 @@ void SetSkyLightProjector(const char* line) {
 }  // namespace
 
 void EWorldMgr::SetDirection(const char* line, bool sky) {
-    const float pitch = RealAt(line, 1);
-    const float rotation = RealAt(line, 2);
+    LineNumbers n(line);
+    const char* key = sky ? "sky_light_direction" : "lens_flare_direction";
+    const float pitch = n.Degrees(1, key);
+    const float rotation = n.Degrees(2, key);
+    if (n.Refused()) return;
     float* remembered = sky ? m_fSkyLightAngles : m_fLensFlareAngles;
     remembered[0] = pitch;
     remembered[1] = rotation;
@@ -100,23 +121,28 @@ bool EWorldMgr::HandleWorldKey(const char* key, const char* line, LoadState& st)
     auto is = [key](const char* name) { return CompareNoCase(key, name) == 0; };
 
     // --- the keys that close an open object block ---
+    // A refused line still closes the block: what closes it is the key.
     int index = -1;
+    uint32_t colour = 0;
     if (is("fog")) {
-        SetFog(line, 0);
-        const bool on = WholeAt(line, 4) != 0;
-        if (on) Env.EnableFog();
-        else Env.DisableFog();
-        m_bFogInGame = on;
+        bool on = false;
+        if (SetFog(line, 0, &on)) {
+            if (on) Env.EnableFog();
+            else Env.DisableFog();
+            m_bFogInGame = on;
+        }
     } else if ((index = IndexedKey(key, "fog")) >= 0) {
         SetFog(line, index);
     } else if (is("farz")) {
-        Camera.SetFarZ(RealAt(line, 1));
+        LineNumbers n(line);
+        const float farZ = n.Length(1, "farz");
+        if (!n.Refused()) Camera.SetFarZ(farZ);
     } else if (is("global_ambient_light")) {
-        Env.SetAmbientColor(WholeAt(line, 1), 0);
+        if (BitsOf(line, key, &colour)) Env.SetAmbientColor(colour, 0);
     } else if ((index = IndexedKey(key, "global_ambient_light")) >= 0) {
-        Env.SetAmbientColor(WholeAt(line, 1), index);
+        if (BitsOf(line, key, &colour)) Env.SetAmbientColor(colour, index);
     } else if (is("background_color")) {
-        Camera.SetBackgroundColor(WholeAt(line, 1));
+        if (BitsOf(line, key, &colour)) Camera.SetBackgroundColor(colour);
     } else {
         index = -2;
     }
@@ -127,7 +153,9 @@ bool EWorldMgr::HandleWorldKey(const char* key, const char* line, LoadState& st)
 
     // --- the keys that leave the block as it is ---
     if (is("fog_in_game")) {
-        const bool on = WholeAt(line, 1) != 0;
+        LineNumbers n(line);
+        const bool on = n.Switch(1, "fog_in_game");
+        if (n.Refused()) return true;
         if (on) Env.EnableFog();
         else Env.DisableFog();
         m_bFogInGame = on;
@@ -138,15 +166,20 @@ bool EWorldMgr::HandleWorldKey(const char* key, const char* line, LoadState& st)
         if (worldload::DataNameOK(name)) CopyText(LensFlare.m_szScriptName, sizeof LensFlare.m_szScriptName, name);
         else LensFlare.m_szScriptName[0] = 0;
     } else if (is("use_sky_light")) {
-        GameSettings.UseSkyLight = WholeAt(line, 1) != 0;
+        LineNumbers n(line);
+        const bool on = n.Switch(1, "use_sky_light");
+        if (!n.Refused()) GameSettings.UseSkyLight = on;
     } else if (is("sky_light_direction")) {
         SetDirection(line, true);
     } else if (is("lens_flare_direction")) {
         SetDirection(line, false);
     } else if (is("sky_light_color")) {
-        Env.SetSkyLightColor(WholeAt(line, 1));
+        uint32_t colour = 0;
+        if (BitsOf(line, key, &colour)) Env.SetSkyLightColor(colour);
     } else if (is("sky_light_power")) {
-        Env.SetSkyLightPower(RealAt(line, 1));
+        LineNumbers n(line);
+        const float power = n.Real(1, -kFactorReach, kFactorReach, "sky_light_power");
+        if (!n.Refused()) Env.SetSkyLightPower(power);
     } else if (is("sky_mesh")) {
         m_bSkyMeshGiven = true;
         char file[ObjectDesc::kFileBytes];
@@ -156,7 +189,10 @@ bool EWorldMgr::HandleWorldKey(const char* key, const char* line, LoadState& st)
     } else if (is("sky_light_projector")) {
         SetSkyLightProjector(line);
     } else if (is("bloom_params")) {
-        Env.SetBloomParams(RealAt(line, 1), RealAt(line, 2));
+        LineNumbers n(line);
+        const float first = n.Real(1, -kFactorReach, kFactorReach, "bloom_params");
+        const float second = n.Real(2, -kFactorReach, kFactorReach, "bloom_params");
+        if (!n.Refused()) Env.SetBloomParams(first, second);
     } else {
         return false;
     }

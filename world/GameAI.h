@@ -191,8 +191,9 @@ private:
     strzmienne* NewVariable(const char* name);
     void FreeRecords(bool tellTracker);
 
-    // Reading one script line.
-    void ParseLine(const char* line, const char* path);
+    // Reading one script line: false when its first word is no key of the
+    // scripts (a blank line or a "//" comment is taken).
+    bool ParseLine(const char* line, const char* path);
     bool ParseGlobalKey(const char* key, const char* arg, const char* path);
     bool ParseLevelKey(const char* key, const char* arg, const char* path);
     bool ParseActionKey(const char* key, const char* arg, const char* path);
@@ -213,6 +214,7 @@ private:
     strai* m_pParseLevel = nullptr;
     strakcje* m_pBuildingStep = nullptr;
     bool m_bFirstStepFree = false;
+    int m_nParseLine = 0;   // the line's number in its file, for a refused line's console line
 };
 
 extern class GameAI GameAI;

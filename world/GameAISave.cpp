@@ -4,20 +4,30 @@
 // and a single 0 byte at the end. Setters are not saved.
 //
 // The block is read whole into a list of its own before anything changes: a
-// block cut short or damaged is refused with a console line and the variables
-// stay as they were.
+// block cut short or damaged (an entry mark other than 0 or 1, a name that
+// does not end within its field, a switch other than 0 or 1, a value that is
+// not finite or beyond what a counter counts) is refused with a console line
+// and the variables stay as they were.
 #include "world/GameAI.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr uint8_t kEntry = 1;
 constexpr uint8_t kEnd = 0;
+// The bytes of an entry after its mark: name, bool, counter, value, set.
+constexpr int kEntryBytes = strzmienne::kNameBytes + 1 + 1 + 4 + 1;
+// A counter's value: beyond this a float no longer counts by ones.
+constexpr double kCounterReach = 1.0e7;
 
 struct SavedVariable {
     char name[strzmienne::kNameBytes] = "";
@@ -29,12 +39,29 @@ struct SavedVariable {
 
 bool WriteByte(FILE* stream, uint8_t b) { return WriteBytes(stream, &b, 1); }
 
-bool ReadEntry(FILE* stream, SavedVariable* v) {
-    if (!ReadBytes(stream, v->name, int(sizeof v->name))) return false;
-    // The field is stored whole; nothing says it holds its terminator.
-    v->name[sizeof v->name - 1] = 0;
-    return ReadBool(stream, &v->isBool) && ReadBool(stream, &v->isCounter) && ReadFloat(stream, &v->value) &&
-           ReadBool(stream, &v->set);
+// One entry's bytes, checked; the fault when they cannot be a variable.
+bool ReadEntry(FILE* stream, SavedVariable* v, std::string* fault) {
+    uint8_t bytes[kEntryBytes];
+    if (!ReadBytes(stream, bytes, kEntryBytes)) {
+        *fault = "the record ends early";
+        return false;
+    }
+    plat::ByteReader in(bytes, sizeof bytes);
+    plat::CheckedByteReader checked(in);
+    in.ReadBytes(v->name, sizeof v->name);
+    if (!std::memchr(v->name, 0, sizeof v->name)) checked.Check().Fail("the name", "does not end within its field");
+    v->isBool = checked.Bool("the bool switch");
+    v->isCounter = checked.Bool("the counter switch");
+    v->value = checked.F32(-kCounterReach, kCounterReach, "the value");
+    v->set = checked.Bool("the set switch");
+    *fault = checked.Fault();
+    return checked.Ok();
+}
+
+void Refuse(int entry, const std::string& fault) {
+    char where[32];
+    std::snprintf(where, sizeof where, "entry %d", entry);
+    RefuseRecord("saved game", "the level scripts' variables", where, fault, "block");
 }
 
 }  // namespace
@@ -64,9 +91,15 @@ bool GameAI::ReadVariables(FILE* stream) {
             return false;
         }
         if (entry == kEnd) break;
+        if (entry != kEntry) {
+            Refuse(int(saved.size()) + 1, "its mark is neither an entry nor the end");
+            return false;
+        }
         SavedVariable v;
-        if (!ReadEntry(stream, &v)) {
-            Console.Print("GameAI: the saved variables end too early; none loaded");
+        std::string fault;
+        if (!ReadEntry(stream, &v, &fault)) {
+            if (fault == "the record ends early") Console.Print("GameAI: the saved variables end too early; none loaded");
+            else Refuse(int(saved.size()) + 1, fault);
             return false;
         }
         saved.push_back(v);

@@ -6,9 +6,14 @@
 // options of the newest level; "action" opens an action of that level, and
 // every condition or effect key after it adds one step to that action. A value
 // longer than its field refuses its whole line with a console line: a name cut
-// to fit would be another name.
+// to fit would be another name. A number that is not one, not finite or
+// outside what it can mean (a negative distance, a limit beyond the world's
+// reach) refuses its line too, with one line naming the file and the line; a
+// line whose first word is no key, and a file that holds no line of a level
+// script at all (empty, or junk), are said on the console.
 #include "world/GameAI.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/Debug.h"
@@ -21,6 +26,11 @@
 namespace {
 
 constexpr int kKeyMax = 127;   // longest first word taken as a key
+constexpr const char* kContext = "level script";
+// The most a level's lights are multiplied by.
+constexpr double kMostLightPower = 100.0;
+// The lines with no key of one file said one by one; the rest are counted.
+constexpr int kUnknownLinesSaid = 1;
 
 template <class Kind>
 struct Key {
@@ -207,7 +217,8 @@ struct Split {
 };
 
 // Fills a fresh step with the key's value; false when a value does not fit.
-bool FillStep(strakcje& s, Step step, const char* arg) {
+// Its numbers go through the line's check, which the caller asks.
+bool FillStep(strakcje& s, Step step, const char* arg, TextRecord& numbers) {
     switch (step) {
     case Step::If: return Fits(s.ifSet, arg);
     case Step::IfNot: return Fits(s.ifNotSet, arg);
@@ -215,18 +226,20 @@ bool FillStep(strakcje& s, Step step, const char* arg) {
     case Step::MeshNearer:
     case Step::MeshFarther: {
         const Split words(arg);
-        (step == Step::MeshNearer ? s.meshNearer : s.meshFarther) = TextToReal(words.first);
+        (step == Step::MeshNearer ? s.meshNearer : s.meshFarther) =
+            numbers.NonNegative(words.first, plat::meaning::kLongest, "distance");
         return Fits(s.meshName, words.rest);
     }
     case Step::CounterAbove:
     case Step::CounterBelow: {
         const Split words(arg);
-        (step == Step::CounterAbove ? s.counterAbove : s.counterBelow) = TextToReal(words.first);
+        (step == Step::CounterAbove ? s.counterAbove : s.counterBelow) =
+            numbers.Real(words.first, -plat::meaning::kWorldReach, plat::meaning::kWorldReach, "counter limit");
         return Fits(s.counterName, words.rest);
     }
     case Step::ActionHostile: s.ifActionHostile = true; return true;
     case Step::SeenByHostile: s.ifSeenByHostile = true; return true;
-    case Step::HostileNearer: s.hostileNearer = TextToReal(arg); return true;
+    case Step::HostileNearer: s.hostileNearer = numbers.NonNegative(arg, plat::meaning::kLongest, "distance"); return true;
     case Step::PlayerSeenBy: return Fits(s.ifPlayerSeenBy, arg);
     case Step::PlayerHas: return Fits(s.ifPlayerHas, arg);
     case Step::Shot: return Fits(s.ifShot, arg);
@@ -291,11 +304,33 @@ void GameAI::ParseScript(const char* path) {
     FILE* file = plat::OpenFile(path, "rb");
     if (!file) return;
     char line[kMaxLine + 1];
-    while (ReadTextLine(file, line, kMaxLine)) {
+    int taken = 0, unknown = 0;
+    for (m_nParseLine = 1; ReadTextLine(file, line, kMaxLine); ++m_nParseLine) {
         TrimTrailingBlanks(line);
-        ParseLine(line, path);
+        const char* first = line;
+        while (IsBlank(*first)) ++first;
+        const bool plain = !*first || (first[0] == '/' && first[1] == '/');
+        if (ParseLine(line, path)) {
+            taken += plain ? 0 : 1;
+            continue;
+        }
+        // The word is not echoed: a damaged file's bytes stay out of the console.
+        if (++unknown <= kUnknownLinesSaid) {
+            char where[32];
+            std::snprintf(where, sizeof where, "line %d", m_nParseLine);
+            RefuseRecord(kContext, path, where, "its first word is no key of the level scripts", "line");
+        }
     }
     std::fclose(file);
+    m_nParseLine = 0;
+    if (unknown > kUnknownLinesSaid) {
+        char fault[96];
+        std::snprintf(fault, sizeof fault, "%d more lines whose first word is no key", unknown - kUnknownLinesSaid);
+        RefuseRecord(kContext, path, nullptr, fault, "lines");
+    }
+    // An empty or damaged script would leave its levels, variables and
+    // weapons out without a word.
+    if (!taken) RefuseRecord(kContext, path, nullptr, "no line of a level script in it", "file");
 }
 
 bool GameAI::ReadKeyFromFile(FILE* file, const char* key, char* out, size_t capacity) {
@@ -310,7 +345,7 @@ bool GameAI::ReadKeyFromFile(FILE* file, const char* key, char* out, size_t capa
     return false;
 }
 
-void GameAI::ParseLine(const char* line, const char* path) {
+bool GameAI::ParseLine(const char* line, const char* path) {
     // The key as the shared first-word test takes it: up to the first blank,
     // so a line that begins with a blank has no key.
     char key[kKeyMax + 1];
@@ -320,14 +355,19 @@ void GameAI::ParseLine(const char* line, const char* path) {
         ++n;
     }
     key[n] = 0;
-    if (!n) return;
+    if (!n) {
+        for (const char* p = line; *p; ++p)
+            if (!IsBlank(*p)) return false;
+        return true;
+    }
+    if (key[0] == '/' && key[1] == '/') return true;
     char arg[kWordBufferSize];
     CopyText(arg, sizeof arg, RestAfterFirstWord(line));
 
-    if (ParseGlobalKey(key, arg, path)) return;
-    if (ParseLevelKey(key, arg, path)) return;
-    if (ParseActionKey(key, arg, path)) return;
-    ParseStepKey(key, arg, path);
+    if (ParseGlobalKey(key, arg, path)) return true;
+    if (ParseLevelKey(key, arg, path)) return true;
+    if (ParseActionKey(key, arg, path)) return true;
+    return ParseStepKey(key, arg, path);
 }
 
 bool GameAI::ParseGlobalKey(const char* key, const char* arg, const char* path) {
@@ -387,7 +427,13 @@ bool GameAI::ParseLevelKey(const char* key, const char* arg, const char* path) {
     case Level::Rain: level->rain = true; break;
     case Level::Music: fits = std::strlen(arg) < sizeof level->music; break;
     case Level::Title: fits = std::strlen(arg) < sizeof level->title; break;
-    case Level::LightPower: level->lightPowerMultiplier = TextToReal(arg); break;
+    case Level::LightPower: {
+        TextRecord numbers(kContext, path, m_nParseLine);
+        const float power = numbers.NonNegative(arg, kMostLightPower, key);
+        if (numbers.Refused()) return true;
+        level->lightPowerMultiplier = power;
+        break;
+    }
     case Level::LoadingPicture: fits = std::strlen(arg) < sizeof level->loadingPictures[k->index]; break;
     case Level::Accepted: break;
     }
@@ -451,7 +497,10 @@ bool GameAI::ParseStepKey(const char* key, const char* arg, const char* path) {
     if (!k) return false;
     if (!m_pParseLevel || !m_pBuildingStep) return true;
     strakcje filled{};
-    if (!FillStep(filled, k->kind, arg)) {
+    TextRecord numbers(kContext, path, m_nParseLine);
+    const bool fits = FillStep(filled, k->kind, arg, numbers);
+    if (numbers.Refused()) return true;
+    if (!fits) {
         RefuseLongValue(key, path);
         return true;
     }

@@ -10,6 +10,7 @@
 #include "world/EWorldMgr.h"
 
 #include <cmath>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -40,6 +41,9 @@ consteval uint16_t Cap(int n) {
 #define TXF(R, f, n) Arg{.form = Form::Text, .offset = OFF(R, f), .capacity = Cap<sizeof(R::f)>(n), .isFile = true}
 #define WD(R, f, n) Arg{Form::Word, OFF(R, f), Cap<sizeof(R::f)>(n)}
 #define WDF(R, f, n) Arg{.form = Form::Word, .offset = OFF(R, f), .capacity = Cap<sizeof(R::f)>(n), .isFile = true}
+#define REN(R, f) Arg{.form = Form::Real, .offset = OFF(R, f), .span = Span::NonNegative}
+#define RES(R, f) Arg{.form = Form::Real, .offset = OFF(R, f), .span = Span::Seconds}
+#define WHN(R, f) Arg{.form = Form::Whole, .offset = OFF(R, f), .span = Span::NonNegative}
 #define SKIP Arg{Form::Skip}
 #define SKIPR Arg{Form::SkipReal}
 
@@ -59,10 +63,10 @@ constexpr Key kActionKeys[] = {
     {"action_moving", "", {REi(AP, moving, 0), REi(AP, moving, 1), REi(AP, moving, 2), REi(AP, moving, 3), REi(AP, moving, 4)}},
     {"action_rotation", "", {REi(AP, rotation, 0), REi(AP, rotation, 1), REi(AP, rotation, 2), REi(AP, rotation, 3)}},
     {"action_give_action_to___mesh", "", {TX(AP, giveActionToMesh, 31)}},
-    {"action_give_action_to___delay", "", {RE(AP, giveActionDelay)}},
+    {"action_give_action_to___delay", "", {RES(AP, giveActionDelay)}},
     {"action_sounds_activate", "sound activate", {TXF(AP, soundActivate, 255)}},
     {"action_sounds_deactivate", "deactivate sound", {TXF(AP, soundDeactivate, 255)}},
-    {"action_sounds_range", "", {RE(AP, soundsRange)}},
+    {"action_sounds_range", "", {REN(AP, soundsRange)}},
     {"action_camera_position_mesh", "", {SW_STORED(AP, cameraPositionOn), WD(AP, cameraPositionMesh, 31)}},
     {"action_switch_moving_on_action", "", {SW(AP, switchMovingOnAction)}},
     {"action_can_be_held_up", "", {SW_STORED(AP, canBeHeldUp)}},
@@ -73,7 +77,7 @@ constexpr Key kActionKeys[] = {
     {"action_respawn_character_name", "", {TX(AP, respawnCharacterName, 31)}},
     {"action_respawn_character_phase0", "", {TX(AP, respawnPhase0, 31)}},
     {"action_respawn_character_phase1", "", {TX(AP, respawnPhase1, 31)}},
-    {"action_respawn_params", "", {RE(AP, respawnSeconds), CNT(AP, respawnCount), SKIPR, SKIPR, SKIPR}},
+    {"action_respawn_params", "", {RES(AP, respawnSeconds), CNT(AP, respawnCount), SKIPR, SKIPR, SKIPR}},
     {"action_respawn_character_do_not_respawn_if", "", {TX(AP, respawnDoNotIf, 31)}},
     {"action_respawn_character_action_after_last_respawn", "", {TX(AP, respawnActionAfterLast, 31)}},
     {"action_general_3", "", {SWi(AP, general3, 0), SWi(AP, general3, 1), SWi(AP, general3, 2)}},
@@ -84,7 +88,7 @@ constexpr Key kActionKeys[] = {
     {"action_display_hint", "", {TX(AP, displayHint, 31)}},
     {"action_push_object", "", {TX(AP, pushObject, 31)}},
     {"action_push_obj_force", "", {RE(AP, pushForce)}},
-    {"action_kill_delay", "", {RE(AP, killDelay)}},
+    {"action_kill_delay", "", {RES(AP, killDelay)}},
     {"action_set_phase_for", "", {TX(AP, setPhaseFor, 31)}},
     {"action_teleport_character_here", "", {TX(AP, teleportCharacterHere, 62)}},
     {"action_phase_name", "", {TX(AP, phaseName, 31)}},
@@ -179,7 +183,7 @@ constexpr Key kDeathKeys[] = {
     {"death_params_4", "", {SB(DP, deathParams4)}},
     {"death_params_5", "", {SB(DP, deathParams5)}},
     {"death_params_AddSpeed", "", {REi(DP, addSpeed, 0), REi(DP, addSpeed, 1), REi(DP, addSpeed, 2)}},
-    {"death_params_DestroyOtherPause", "", {RE(DP, destroyOtherPause)}},
+    {"death_params_DestroyOtherPause", "", {RES(DP, destroyOtherPause)}},
     {"death_params_HandleDeathIf", "", {TX(DP, handleDeathIf, 31)}},
     {"death_params_ExplosionPowerCoef", "", {RE(DP, explosionPowerCoef)}},
     {"death_params_6", "",
@@ -187,7 +191,7 @@ constexpr Key kDeathKeys[] = {
       REi(DP, createdMeshValues, 1), REi(DP, createdMeshValues, 2)}},
     {"death_params_created_mesh_name", "", {TX(DP, createdMeshName, 31)}},
     {"death_params_created_mesh_disappears", "", {SB(DP, createdMeshDisappears)}},
-    {"death_params_time_to_disappear_created_mesh", "", {RE(DP, timeToDisappearCreatedMesh)}},
+    {"death_params_time_to_disappear_created_mesh", "", {RES(DP, timeToDisappearCreatedMesh)}},
     {"death_params_console_print", "console_print", {TX(DP, consolePrint, 254)}},
     {"death_params_FX_On_Hit", "death_params_FX_On_Hit", {TX(DP, fxOnHit, 30)}},
     {"death_params_FX_On_Death", "death_params_FX_On_Death", {TX(DP, fxOnDeath, 30)}},
@@ -197,7 +201,7 @@ constexpr Key kDeathKeys[] = {
     // 0: world files have never been able to set it, and existing files rely on
     // that.
     {"death_params_remove_joints_when_dead", "", {Arg{Form::ClearByte, OFF(DP, removeJointsWhenDead)}}},
-    {"death_params_kill_if_player_closer_than", "", {RE(DP, killIfPlayerCloserThan)}},
+    {"death_params_kill_if_player_closer_than", "", {REN(DP, killIfPlayerCloserThan)}},
     {"death_params_teleport_object_here_on_death", "death_params_teleport_object_here_on_death",
      {TX(DP, teleportObjectHereOnDeath, 62)}},
     {"death_params_shake_screen", "", {SB(DP, shakeScreen)}},
@@ -221,9 +225,9 @@ using BS = BezierSettings;
 constexpr Key kBezierKeys[] = {
     {"bezier_moving_____start_node_name", "start_bezier_node_name", {TX(BS, startNode, 129)}},
     {"bezier_moving_____other_parameters", "",
-     {WH(BS, laps), SB(BS, enabled), RE(BS, storedValue), SB(BS, timedLaps), RE(BS, lapPeriod), S1(BS, startsMoving),
+     {WH(BS, laps), SB(BS, enabled), RE(BS, storedValue), SB(BS, timedLaps), RES(BS, lapPeriod), S1(BS, startsMoving),
       S1(BS, storedSwitch), S1(BS, passesBlockers)}},
-    {"bezier_moving_____distance_to_calc_rotation", "", {RE(BS, lookAhead)}},
+    {"bezier_moving_____distance_to_calc_rotation", "", {REN(BS, lookAhead)}},
 };
 
 using RB = RigidBodyPhysicsParams;
@@ -240,7 +244,7 @@ constexpr Key kRigidBodyKeys[] = {
     {"rigid_body_physics_give_action_to", "rigid_body_physics_give_action_to", {WD(RB, szGiveActionTo, 31)}},
     {"rigid_body_physics_sound_filename", "rigid_body_physics_sound_filename", {WDF(RB, szSoundFileName, 254)}},
     {"rigid_body_physics_sound_params", "", {SB(RB, soundSwitch), RE(RB, soundValue)}},
-    {"rigid_body_physics_silence_between_sounds", "", {RE(RB, silenceBetweenSounds)}},
+    {"rigid_body_physics_silence_between_sounds", "", {RES(RB, silenceBetweenSounds)}},
     {"rigid_body_physics_collision_sound", "rigid_body_physics_collision_sound",
      {RE(RB, collisionSoundValue), WDF(RB, szCollisionSound, 254)}},
     {"rigid_body_physics_disable_all_collisions", "", {SB(RB, disableAllCollisions)}},
@@ -260,7 +264,7 @@ static_assert(std::size(kRigidBodyKeys) == 18);
 using PG = path_generation;
 constexpr Key kPathGenerationKeys[] = {
     {"path_generation", "",
-     {SW(PG, enabled), RE(PG, step), RE(PG, secondDistance), RE(PG, radius), WH(PG, maxPlaces)}},
+     {SW(PG, enabled), REN(PG, step), REN(PG, secondDistance), REN(PG, radius), WHN(PG, maxPlaces)}},
 };
 
 template <class T>
@@ -318,20 +322,108 @@ uint32_t ParseWhole(const char* text) {
 
 float ParseReal(const char* text) { return text ? TextToReal(text) : 0.0f; }
 
-void ApplyLine(const Key& row, const char* line, void* record, const char* labelOverride) {
-    if (!line || !record) return;
+namespace {
+
+std::string g_LineFile;
+int g_LineNumber = 0;
+
+// The range of a real of that span.
+void SpanRange(Span span, double* lo, double* hi) {
+    switch (span) {
+    case Span::Any: *lo = -plat::meaning::kWorldReach, *hi = plat::meaning::kWorldReach; return;
+    case Span::NonNegative: *lo = 0, *hi = plat::meaning::kLongest; return;
+    case Span::Seconds: *lo = 0, *hi = plat::meaning::kDaySeconds; return;
+    }
+}
+
+// The value one argument of the row takes from the line, checked; what a
+// text argument takes is left to the store.
+struct Taken {
+    int64_t whole = 0;
+    float real = 0;
+};
+
+}  // namespace
+
+void SetLinePlace(const char* file, int line) {
+    g_LineFile = file ? file : "";
+    g_LineNumber = line;
+}
+
+TextRecord LineRecord() { return TextRecord("world file", g_LineFile.c_str(), g_LineNumber); }
+
+int64_t CheckedWhole(TextRecord& record, const char* field, int64_t lo, int64_t hi, const char* what) {
+    const char* p = field ? field : "";
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!*p || *p == '\r' || *p == '\n') return record.Check().Whole(0, lo, hi, what);
+    if (!BeginsWithNumber(p)) {
+        record.Check().Fail(what, "is not a number");
+        return 0;
+    }
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    // Digits past what any field can mean saturate, so that the range refuses them.
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) v = v < (int64_t(1) << 40) ? v * 10 + (*p - '0') : v;
+    if (negative) v = -v;
+    record.Check().Whole(v, lo, hi, what);
+    return record.Ok() ? v : 0;
+}
+
+bool ApplyLine(const Key& row, const char* line, void* record, const char* labelOverride) {
+    if (!line || !record) return false;
     const char* label = labelOverride ? labelOverride : row.label;
-    if (row.flags & kFreshCamera) Store(record, uint16_t(offsetof(ActionParams, camera)), CameraPositioningParams{});
+
+    // Every number of the line first: a line with one bad number stores none.
+    Taken taken[kMaxArgs];
+    TextRecord check = LineRecord();
     int place = 1;   // word 0 is the key
-    for (const Arg& a : row.args) {
-        if (a.form == Form::None) break;
+    for (int i = 0; i < kMaxArgs && row.args[i].form != Form::None; ++i, ++place) {
+        const Arg& a = row.args[i];
         switch (a.form) {
-        case Form::SwitchInt: Store<int32_t>(record, a.offset, ParseWhole(WorldMgr.GetWord(line, place)) ? 1 : 0); break;
-        case Form::SwitchByte: Store<uint8_t>(record, a.offset, ParseWhole(WorldMgr.GetWord(line, place)) ? 1 : 0); break;
-        case Form::Switch1Byte: Store<uint8_t>(record, a.offset, ParseWhole(WorldMgr.GetWord(line, place)) == 1 ? 1 : 0); break;
-        case Form::Whole: Store<int32_t>(record, a.offset, int32_t(ParseWhole(WorldMgr.GetWord(line, place)))); break;
-        case Form::Real: Store<float>(record, a.offset, ParseReal(WorldMgr.GetWord(line, place))); break;
-        case Form::Count: Store<int32_t>(record, a.offset, CutTowardZero(ParseReal(WorldMgr.GetWord(line, place)))); break;
+        case Form::SwitchInt:
+        case Form::SwitchByte:
+        case Form::Switch1Byte:
+            taken[i].whole = CheckedWhole(check, WorldMgr.GetWord(line, place), kLeastBits, kMostBits, row.key);
+            break;
+        case Form::Whole:
+            taken[i].whole = CheckedWhole(check, WorldMgr.GetWord(line, place),
+                                          a.span == Span::NonNegative ? 0 : INT32_MIN, INT32_MAX, row.key);
+            break;
+        case Form::Real:
+        case Form::Count: {
+            double lo = 0, hi = 0;
+            SpanRange(a.span, &lo, &hi);
+            taken[i].real = check.Real(WorldMgr.GetWord(line, place), lo, hi, row.key);
+            break;
+        }
+        case Form::IndexedWord: {
+            taken[i].whole = CheckedWhole(check, WorldMgr.GetWord(line, place), kLeastBits, kMostBits, row.key);
+            if (check.Ok() && (taken[i].whole < 0 || taken[i].whole >= a.count)) {
+                // The row's own line says which index was wrong.
+                Console.Print(row.badIndexLine ? row.badIndexLine : "ERROR: index out of range");
+                return false;
+            }
+            ++place;
+            break;
+        }
+        default: break;
+        }
+    }
+    if (check.Refused()) return false;
+
+    if (row.flags & kFreshCamera) Store(record, uint16_t(offsetof(ActionParams, camera)), CameraPositioningParams{});
+    place = 1;
+    for (int i = 0; i < kMaxArgs && row.args[i].form != Form::None; ++i, ++place) {
+        const Arg& a = row.args[i];
+        const int64_t whole = taken[i].whole;
+        switch (a.form) {
+        case Form::SwitchInt: Store<int32_t>(record, a.offset, whole ? 1 : 0); break;
+        case Form::SwitchByte: Store<uint8_t>(record, a.offset, whole ? 1 : 0); break;
+        case Form::Switch1Byte: Store<uint8_t>(record, a.offset, whole == 1 ? 1 : 0); break;
+        case Form::Whole: Store<int32_t>(record, a.offset, int32_t(whole)); break;
+        case Form::Real: Store<float>(record, a.offset, taken[i].real); break;
+        case Form::Count: Store<int32_t>(record, a.offset, CutTowardZero(taken[i].real)); break;
         case Form::Word:
         case Form::Text: {
             char* field = TextAt(record, a.offset);
@@ -342,12 +434,7 @@ void ApplyLine(const Key& row, const char* line, void* record, const char* label
         }
         case Form::ClearByte: Store<uint8_t>(record, a.offset, 0); break;
         case Form::IndexedWord: {
-            const uint32_t index = ParseWhole(WorldMgr.GetWord(line, place));
-            if (index >= a.count) {
-                Console.Print(row.badIndexLine ? row.badIndexLine : "ERROR: index out of range");
-                return;
-            }
-            char* entry = TextAt(record, uint16_t(a.offset + index * a.capacity));
+            char* entry = TextAt(record, uint16_t(a.offset + whole * a.capacity));
             std::memset(entry, 0, a.capacity);
             safe_string_copy(label, a.capacity, entry, WorldMgr.GetWord(line, place + 1));
             ++place;
@@ -357,8 +444,8 @@ void ApplyLine(const Key& row, const char* line, void* record, const char* label
         case Form::SkipReal:
         case Form::None: break;
         }
-        ++place;
     }
+    return true;
 }
 
 void WriteLine(FILE* file, const Key& row, const void* record) {

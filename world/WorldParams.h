@@ -3,6 +3,8 @@
 // the record field it fills and the text capacity. The reader and the writer of
 // a family walk the same rows, so a key read is a key written.
 #pragma once
+#include "base/CheckedInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,11 @@ enum class Form : uint8_t {
     IndexedWord,   // an index 0..count-1, then a word into entry index (entries of capacity bytes)
 };
 
+// What a number of a row can mean, beyond being finite: any value within the
+// world's reach (a coordinate, an offset, a factor), a length or a distance
+// (0 or more), or a time in seconds (0 up to a day).
+enum class Span : uint8_t { Any, NonNegative, Seconds };
+
 struct Arg {
     Form form = Form::None;
     uint16_t offset = 0;     // of the field in its record
@@ -34,6 +41,7 @@ struct Arg {
     uint16_t count = 0;      // IndexedWord: number of entries
     bool isFile = false;     // a data-tree file name: refused when it leaves the tree
     bool asStored = false;   // switches the writer writes as stored, not as 0 or 1
+    Span span = Span::Any;   // Real and Count: the range the number must lie in
 };
 
 inline constexpr int kMaxArgs = 11;
@@ -80,8 +88,11 @@ struct BezierSettings {
 const Key* FindKey(std::span<const Key> family, const char* keyword);
 
 // Reads the line's arguments into the record as the row says. labelOverride,
-// when given, replaces the row's overflow label.
-void ApplyLine(const Key& row, const char* line, void* record, const char* labelOverride = nullptr);
+// when given, replaces the row's overflow label. Every number is checked first:
+// a line with a number that is not one, not finite or outside what its field
+// can mean is refused whole with one console line (the record untouched), and
+// the result is false.
+bool ApplyLine(const Key& row, const char* line, void* record, const char* labelOverride = nullptr);
 // Writes the row's line for the record.
 void WriteLine(FILE* file, const Key& row, const void* record);
 
@@ -90,5 +101,24 @@ void WriteLine(FILE* file, const Key& row, const void* record);
 uint32_t ParseWhole(const char* text);
 // A decimal real in the C locale; no number gives 0.
 float ParseReal(const char* text);
+
+// --- the checked numbers of a world file's lines ---
+
+// Degrees of an angle: as many turns either way as the shared angle range.
+inline constexpr double kDegreesReach = plat::meaning::kAngleReach * 57.29577951308232;
+// A stored whole number of 32 bits (flags, colours, ids): written unsigned,
+// older files may give it signed.
+inline constexpr int64_t kLeastBits = INT32_MIN;
+inline constexpr int64_t kMostBits = UINT32_MAX;
+
+// The world file and line being read, named by a refused line's console line;
+// the reader sets it for every line (an empty file when no load runs).
+void SetLinePlace(const char* file, int line);
+// A record of the current line's numbers ("world file" context).
+TextRecord LineRecord();
+// The field's whole number within [lo, hi]: an empty field reads 0; text that
+// does not begin with a number, or a number outside the range, fails the
+// record. Digits up to the first other character count, as ParseWhole reads.
+int64_t CheckedWhole(TextRecord& record, const char* field, int64_t lo, int64_t hi, const char* what);
 
 }  // namespace worldparams

@@ -165,19 +165,30 @@ TEST_F(PathCache, ACacheOfAnotherWorldFileIsRemovedWithTheRespawnerCache) {
     EXPECT_FALSE(PathMgr.PathFileExists());
 }
 
-// Numbers that are not numbers, negative ids, links to places that do not
-// exist and links only one side names are refused with a console line; what
-// follows a refused path or place line does not land in another one.
+// Numbers that are not numbers or not within their range, negative ids, links
+// to places that do not exist and links only one side names: a cache holding
+// any of them is refused whole before it is read (its first bad line named)
+// and built again; read anyway, each bad line is refused with its own line
+// and what follows a refused path or place line does not land in another one.
 TEST_F(PathCache, BadLinesAreRefusedAndNothingLandsElsewhere) {
-    tree.Write("worlds/t.w.pth",
-               "294\n"
-               "m_pPath 1 2 3\nCenterPos 0 0 0\nRadius 100\n"
-               "place 0\nposx 1\nidx2 1\nidx4 2\n"
-               "place 1\nposx 2\nidx6 0\nidx0 77\nidx1 -5\nidx3 12abc\nidx5 999998\n"
-               "place -4\nposx 999\nidx7 0\n"
-               "place 2\nposx 3\nposy nan\nposz 1e3\n"
-               "m_pPath 9 9\nplace 3\nposx 4\n");
-    ASSERT_TRUE(PathMgr.PathFileExists());
+    const std::string cache =
+        "294\n"
+        "m_pPath 1 2 3\nCenterPos 0 0 0\nRadius 100\n"
+        "place 0\nposx 1\nidx2 1\nidx4 2\n"
+        "place 1\nposx 2\nidx6 0\nidx0 77\nidx1 -5\nidx3 12abc\nidx5 999998\n"
+        "place -4\nposx 999\nidx7 0\n"
+        "place 2\nposx 3\nposy nan\nposz 1e3\n"
+        "m_pPath 9 9\nplace 3\nposx 4\n";
+    tree.Write("worlds/t.w.pth", cache);
+    tree.Write("worlds/t.w.gen", "spawner\n1\n2\n3\n0\n");
+    EXPECT_FALSE(PathMgr.PathFileExists());
+    EXPECT_FALSE(tree.Exists("worlds/t.w.pth"));
+    EXPECT_FALSE(tree.Exists("worlds/t.w.gen"));
+    EXPECT_TRUE(ConsoleSaid("ERROR in navigation cache: worlds\\t.w.pth, line 13: idx1 -5 is not within 0 .. "
+                            "2.14748e+09; line refused"));
+    EXPECT_TRUE(ConsoleSaid("Navigation cache damaged, built again: worlds\\t.w.pth"));
+
+    tree.Write("worlds/t.w.pth", cache);
     PathMgr.LoadPaths();
     EXPECT_EQ(Describe(),
               "path 1 2 3 (0 0 0) 100\n"
@@ -185,12 +196,42 @@ TEST_F(PathCache, BadLinesAreRefusedAndNothingLandsElsewhere) {
               " 1 (2 0 0) (0 0 0) - - - - - - 0 -\n"
               " 0 (1 0 0) (0 0 0) - - 1 - - - - -\n");
     for (const char* line : {"Navigation cache: refused link: place 1 links to no place 77",
-                             "Navigation cache: refused link idx1 -5", "Navigation cache: refused link idx3 12abc",
+                             "worlds\\t.w.pth, line 13: idx1 -5 is not within",
+                             "worlds\\t.w.pth, line 14: idx3 is not a whole number",
                              "Navigation cache: refused link: place 1 links to no place 999998",
-                             "Navigation cache: refused place place -4",
-                             "Navigation cache: refused coordinate posy nan",
-                             "Navigation cache: refused 1 one-way links", "Navigation cache: refused path m_pPath 9 9"})
+                             "worlds\\t.w.pth, line 16: place -4 is not within",
+                             "worlds\\t.w.pth, line 21: posy is not a finite number",
+                             "Navigation cache: refused 1 one-way links",
+                             "worlds\\t.w.pth, line 23: m_pPath has not the count of numbers its key takes"})
         EXPECT_TRUE(ConsoleSaid(line)) << line;
+}
+
+// Numbers a cache line cannot mean, each alone in an otherwise good cache: the
+// cache is refused before it is read, with the line named, and removed so
+// that the graph is built again.
+TEST_F(PathCache, ADamagedCacheIsRefusedWithItsLineAndBuiltAgain) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* said;
+    } cases[] = {
+        {"a centre far outside the world", "CenterPos 0 1e30 0", "line 4: CenterPos 1e+30 is not within"},
+        {"an infinite coordinate", "posx inf", "line 4: posx is not a finite number"},
+        {"a negative radius", "Radius -5", "line 4: Radius -5 is not within"},
+        {"an id past 32 bits", "place 99999999999", "line 4: place 1e+11 is not within"},
+        {"junk in a number", "realposz 1\x01", "line 4: realposz is not a number"},
+        {"too many numbers", "idx3 1 2", "line 4: idx3 has not the count of numbers its key takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.Write("worlds/t.w.pth", std::string("294\nm_pPath 1 2 3\nplace 0\n") + c.line + "\nplace 1\n");
+        EXPECT_FALSE(PathMgr.PathFileExists());
+        EXPECT_FALSE(tree.Exists("worlds/t.w.pth"));
+        EXPECT_TRUE(ConsoleSaid(std::string("ERROR in navigation cache: worlds\\t.w.pth, ") + c.said)) << c.said;
+    }
+    // The lines' order matters: "CenterPos" belongs to its path, the others to the place.
+    tree.Write("worlds/t.w.pth", "294\nm_pPath 1 2 3\nCenterPos 1 2 3\nRadius 5\nplace 0\nposx 1\nidx3 0\n");
+    EXPECT_TRUE(PathMgr.PathFileExists());
 }
 
 }  // namespace

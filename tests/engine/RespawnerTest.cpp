@@ -110,56 +110,87 @@ TEST(RespawnerCache, TwoRespawnersWriteTenLinesAndReadBackTheirPathsAndPlaces) {
     EXPECT_EQ(test::CallCount("CPostacMgr::PrecacheDescription"), 2);
     EXPECT_TRUE(HasLineStartingWith("RespawnerDataLoad time: "));
 
-    // A respawner taken out of the world since is reported, and the record
-    // after it is still read.
+    // A respawner taken out of the world since makes the cache stale: it is
+    // refused with a line that does not echo the name, and built again.
     Engine.DeleteObject(a);
     b->pRespawnPath = b->pRespawnPlace = nullptr;
     EngineObject.ReadRespawnerData();
-    EXPECT_TRUE(ConsoleHasLine("Nie znalazlem respawnera spawner_a"));
+    EXPECT_NE(world.Read("!console.txt")
+                  .find("ERROR in respawner cache: worlds\\test.w.gen, record at line 1: the name is no respawner of "
+                        "this world; cache refused and built again\n"),
+              std::string::npos);
     EXPECT_EQ(b->pRespawnPath, far);
     EXPECT_EQ(b->pRespawnPlace, PlaceAt(far, 0));
+    EXPECT_EQ(world.Read("worlds/test.w.gen"), "spawner_b\n4\n5\n6\n9\n");
 }
 
-TEST(RespawnerCache, RecordsNamingAMissingPathOrPlaceAreReportedAndTheRestRead) {
+// Names and numbers are read whole: blanks before a number and CR LF line
+// ends are taken, anything else on its line is not.
+TEST(RespawnerCache, ACacheInTheWriterFormWithBlanksAndCrLfIsRead) {
     CacheWorld world;
-    strPath* path = AddPath(4, 5, 6, {{9, {0, 0, 0}}, {10, {0, 0, 0}}});
-    HOBJECT badPath = AddRespawner("bad_path", {});
-    HOBJECT badPlace = AddRespawner("bad_place", {});
-    HOBJECT good = AddRespawner("good", {});
-    badPlace->pRespawnPath = path;   // what an earlier read left is cleared
-    // Numbers are read as the text readers read them: blanks before, anything
-    // after; lines may end in CR LF.
-    world.Write("worlds/test.w.gen",
-                "bad_path\n4\n5\n7\n9\n"
-                "BAD_PLACE\r\n4\r\n5\r\n6\r\n11\r\n"
-                "\n0\n0\n0\n0\n"
-                "good\n 4\n5 six\n+6\n10\n");
+    strPath* path = AddPath(4, 5, -6, {{9, {0, 0, 0}}, {10, {0, 0, 0}}});
+    HOBJECT a = AddRespawner("spawner_a", {});
+    HOBJECT b = AddRespawner("spawner_b", {});
+    world.Write("worlds/test.w.gen", "SPAWNER_A\r\n4\r\n 5\r\n-6\r\n10\r\nspawner_b\n+4\n5\n-6 \n9\n");
     EngineObject.ReadRespawnerData();
-
-    EXPECT_TRUE(ConsoleHasLine("bad_path ma zapisany zly path respawnu!"));
-    EXPECT_EQ(badPath->pRespawnPath, nullptr);
-    EXPECT_TRUE(ConsoleHasLine("bad_place ma zapisany zly place respawnu!"));
-    EXPECT_EQ(badPlace->pRespawnPath, nullptr);
-    EXPECT_EQ(badPlace->pRespawnPlace, nullptr);
-    EXPECT_EQ(good->pRespawnPath, path);
-    EXPECT_EQ(good->pRespawnPlace, PlaceAt(path, 1));
-    // A record without a name names nobody and says nothing.
-    EXPECT_FALSE(ConsoleHasLine("Nie znalazlem respawnera "));
-}
-
-TEST(RespawnerCache, ARecordCutShortAtTheEndIsNotUsed) {
-    CacheWorld world;
-    strPath* path = AddPath(1, 2, 3, {{7, {}}});
-    // What the missing lines would read as, were the cut record used anyway.
-    AddPath(4, 5, 0, {{0, {}}});
-    HOBJECT whole = AddRespawner("whole", {});
-    HOBJECT cut = AddRespawner("cut", {});
-    world.Write("worlds/test.w.gen", "whole\n1\n2\n3\n7\ncut\n4\n5\n");
-    EngineObject.ReadRespawnerData();
-    EXPECT_EQ(whole->pRespawnPath, path);
-    EXPECT_EQ(cut->pRespawnPath, nullptr);
-    EXPECT_EQ(cut->pRespawnPlace, nullptr);
+    EXPECT_EQ(a->pRespawnPath, path);
+    EXPECT_EQ(a->pRespawnPlace, PlaceAt(path, 1));
+    EXPECT_EQ(b->pRespawnPath, path);
+    EXPECT_EQ(b->pRespawnPlace, PlaceAt(path, 0));
+    EXPECT_FALSE(HasLineStartingWith("ERROR"));
     EXPECT_TRUE(HasLineStartingWith("RespawnerDataLoad time: "));
+}
+
+// A damaged cache, whatever is wrong with it, is refused whole with one line
+// naming the file (and the record) without echoing its bytes, and built again
+// from the graph: every respawner gets its nearest place, and the file is
+// written anew in the writer's form.
+TEST(RespawnerCache, ADamagedCacheIsRefusedWithOneLineAndBuiltAgain) {
+    struct Case {
+        const char* name;
+        std::string cache;
+        const char* said;
+    } cases[] = {
+        {"junk bytes", std::string("\x01\x02\xff\x1b[31mjunk\n\x7f\n\x80\x81\n\n\n"),
+         "record at line 1: a path id is not a whole number"},
+        {"a name of no respawner", "stranger\n1\n2\n3\n7\n", "record at line 1: the name is no respawner"},
+        {"a number with junk after it", "near\n1\n2 six\n3\n7\n", "record at line 1: a path id is not a whole number"},
+        {"an id past 32 bits", "near\n1\n2\n99999999999\n7\n", "a path id 1e+11 is not within"},
+        {"a negative place id", "near\n1\n2\n3\n-7\n", "the place id -7 is not within"},
+        {"a path the graph lacks", "near\n1\n2\n4\n7\n", "the path ids name no path of the navigation graph"},
+        {"a place its path lacks", "near\n1\n2\n3\n9\n", "the place id names no place of its path"},
+        {"a record cut short", "near\n1\n2\n3\n7\nfar\n4\n5\n", "the last record is cut short"},
+        {"a line longer than any record's", "near\n" + std::string(300, '1') + "\n2\n3\n7\n", "a line longer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CacheWorld world;
+        strPath* nearPath = AddPath(1, 2, 3, {{7, {10, 0, 0}}});
+        strPath* farPath = AddPath(4, 5, 6, {{9, {1000, 0, 0}}});
+        HOBJECT nearby = AddRespawner("near", {0, 0, 0});
+        HOBJECT far = AddRespawner("far", {1000, 0, 0});
+        world.Write("worlds/test.w.gen", c.cache);
+        EngineObject.ReadRespawnerData();
+        const std::string said = std::string("ERROR in respawner cache: worlds\\test.w.gen");
+        int lines = 0;
+        const std::string log = world.Read("!console.txt");
+        for (size_t at = 0, end = 0; at < log.size(); at = end + 1) {
+            end = log.find('\n', at);
+            if (end == std::string::npos) end = log.size();
+            const std::string line = log.substr(at, end - at);
+            if (line.rfind(said, 0) != 0) continue;
+            ++lines;
+            EXPECT_NE(line.find(c.said), std::string::npos) << line;
+            EXPECT_NE(line.find("; cache refused and built again"), std::string::npos) << line;
+            for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "a raw byte echoed: " << line;
+        }
+        EXPECT_EQ(lines, 1);
+        EXPECT_EQ(nearby->pRespawnPath, nearPath);
+        EXPECT_EQ(nearby->pRespawnPlace, PlaceAt(nearPath, 0));
+        EXPECT_EQ(far->pRespawnPath, farPath);
+        EXPECT_EQ(far->pRespawnPlace, PlaceAt(farPath, 0));
+        EXPECT_EQ(world.Read("worlds/test.w.gen"), "near\n1\n2\n3\n7\nfar\n4\n5\n6\n9\n");
+    }
 }
 
 TEST(RespawnerCache, RespawnersWithoutPathOrPlaceAreSkippedAndAnEmptyCacheIsDeleted) {

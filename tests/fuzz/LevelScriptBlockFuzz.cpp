@@ -1,8 +1,8 @@
 // The level scripts' block of a saved game read as the save manager reads it,
 // over the variables a script declared and the game set. A refused block must
 // leave the variables as they were; a taken one must leave every name ended
-// within its field and save a block from which every name reads back what it
-// had.
+// within its field, every value finite and within what a counter counts, and
+// save a block from which every name reads back what it had.
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/LevelScriptFuzzSupport.h"
 #include "world/GameAI.h"
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         for (const strzmienne* v = GameAI.FirstVariable(); v; v = v->next)
             if (!std::memchr(v->name, '\0', sizeof v->name)) Finding("a loaded name does not end within its field");
+        PlausibleVariables();
         CheckRoundTrip();
     }
     GameAI.Reset();

@@ -2,7 +2,9 @@
 // level it makes entered as a world start enters it, its actions run for a
 // few frames and by name, and the variables' block saved and read back. Every
 // text of every record must end within its field, every step chain must stay
-// within its level's list, and every variable must read back as it was saved.
+// within its level's list, every number within what it can mean (distances 0
+// or more, limits and values within reach, the light multiplier within its
+// range), and every variable must read back as it was saved.
 #include "base/GameSettings.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,7 +29,17 @@ void Ended(const char (&field)[N]) {
     if (!std::memchr(field, '\0', N)) Finding("a text of a record does not end within its field");
 }
 
+void Real(const char* what, double value, double lo, double hi) {
+    if (!fuzz::Within(value, lo, hi)) fuzz::Implausible(std::string("level script step: ") + what + " = " + std::to_string(value));
+}
+
 void CheckStep(const strakcje& s) {
+    constexpr double kReach = 1.0e6;
+    Real("mesh nearer", s.meshNearer, 0, kReach);
+    Real("mesh farther", s.meshFarther, 0, kReach);
+    Real("hostile nearer", s.hostileNearer, 0, kReach);
+    Real("counter above", s.counterAbove, -kReach, kReach);
+    Real("counter below", s.counterBelow, -kReach, kReach);
     for (const auto* text : {&s.name, &s.ifSet, &s.ifNotSet, &s.ifDead, &s.ifShot, &s.ifAction, &s.ifPlayerSeenBy,
                              &s.ifPlayerHas, &s.meshName, &s.set, &s.unset, &s.phase, &s.phaseCharacter,
                              &s.cutscene, &s.objectAction, &s.killObject, &s.killCharacter})
@@ -40,6 +53,8 @@ void CheckStep(const strakcje& s) {
 }
 
 void CheckLevel(const strai& level) {
+    if (!fuzz::Within(level.lightPowerMultiplier, 0, 100))
+        fuzz::Implausible("level: Light_Power_Multiplier = " + std::to_string(level.lightPowerMultiplier));
     Ended(level.world);
     Ended(level.title);
     Ended(level.music);
@@ -78,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (a->name[0]) GameAI.ActivateAction(a->name);
     }
     for (const strzmienne* v = GameAI.FirstVariable(); v; v = v->next) Ended(v->name);
+    PlausibleVariables();
 
     CheckRoundTrip();
 

@@ -2,6 +2,7 @@
 // written and read through a scratch stream, and the check that a saved game
 // brings back what every name finds.
 #pragma once
+#include "tests/fuzz/FuzzSupport.h"
 #include "world/GameAI.h"
 
 #include <cstdint>
@@ -56,6 +57,14 @@ inline Found StateOf(const char* name, const strzmienne& v) {
 inline bool operator==(const Found& a, const Found& b) {
     return a.name == b.name && a.isBool == b.isBool && a.isCounter == b.isCounter && a.set == b.set &&
            a.valueBits == b.valueBits;
+}
+
+// Every variable's value finite and within what a counter counts (a float
+// counts by ones up to 1e7), whatever a script or a saved block gave.
+inline void PlausibleVariables() {
+    for (const strzmienne* v = GameAI.FirstVariable(); v; v = v->next)
+        if (!fuzz::Within(v->value, -1.0e7, 1.0e7))
+            fuzz::Implausible(std::string("level script variable: value = ") + std::to_string(v->value));
 }
 
 // The variables saved and read into an empty list, as a saved game is loaded:

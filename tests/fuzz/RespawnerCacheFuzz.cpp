@@ -1,7 +1,9 @@
 // A world's respawner cache ("<world>.gen") read as the game reads it on the
 // hundredth frame of a world: three respawners stand in the world, the
-// navigation graph has two paths, and each record of the file gives a
-// respawner its path and place, or is reported and passed over.
+// navigation graph has two paths, and the file gives each respawner it names
+// its path and place, or is refused whole and built again from the graph.
+// Whatever the file said, a respawner keeps nothing or a path of the graph
+// with one of that path's own places.
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
@@ -12,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -68,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (EngineObject.HasRespawnerData()) EngineObject.ReadRespawnerData();
     for (HOBJECT h : respawners)
-        if (!PlaceIsOnItsPath(h)) std::abort();
+        if (!PlaceIsOnItsPath(h)) fuzz::Implausible(std::string("respawner cache: ") + h->m_szName + " keeps a place off its path");
 
     Engine.Reset();
     EngineObject.Reset();

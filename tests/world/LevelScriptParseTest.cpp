@@ -179,7 +179,8 @@ TEST(LevelScriptParse, KeysBeforeTheirLevelOrActionAreIgnored) {
 
 // The first word of "set_faza" is the phase and the rest the character; the
 // distance and counter conditions read a number and then a name that may hold
-// blanks; one-word arguments take the whole rest of the line.
+// blanks (a condition whose number is none is refused, not read as 0); one-word
+// arguments take the whole rest of the line.
 TEST(LevelScriptParse, ArgumentsAreSplitAfterTheirFirstWord) {
     ScriptTree tree;
     const strai* level = ReadLevel(tree, "level worlds\\test.w\n"
@@ -193,21 +194,20 @@ TEST(LevelScriptParse, ArgumentsAreSplitAfterTheirFirstWord) {
                                          "ifhostileblizejniz 7\n"
                                          "setfaza stoj\n");
     const auto steps = Chain(FindAction(level, "x"));
-    ASSERT_EQ(steps.size(), 8u);
+    ASSERT_EQ(steps.size(), 7u);
+    EXPECT_NE(tree.Read("!console.txt").find(": distance is not a number; line refused"), std::string::npos);
     EXPECT_STREQ(steps[0]->phase, "biegnij");
     EXPECT_STREQ(steps[0]->phaseCharacter, "Jan  Kowalski");
     EXPECT_FLOAT_EQ(steps[1]->meshNearer, 300.5f);
     EXPECT_STREQ(steps[1]->meshName, "drzwi glowne");
-    EXPECT_FLOAT_EQ(steps[2]->meshFarther, 0.0f);   // no number reads as 0
-    EXPECT_STREQ(steps[2]->meshName, "brama");
-    EXPECT_FLOAT_EQ(steps[3]->counterAbove, 5.0f);
-    EXPECT_STREQ(steps[3]->counterName, "czas ucieczki");
-    EXPECT_FLOAT_EQ(steps[4]->counterBelow, 2.25f);
-    EXPECT_STREQ(steps[4]->counterName, "czas");
-    EXPECT_STREQ(steps[5]->set, "dwa slowa");   // trailing blanks trimmed
-    EXPECT_FLOAT_EQ(steps[6]->hostileNearer, 7.0f);
-    EXPECT_STREQ(steps[7]->phase, "stoj");
-    EXPECT_STREQ(steps[7]->phaseCharacter, "");
+    EXPECT_FLOAT_EQ(steps[2]->counterAbove, 5.0f);
+    EXPECT_STREQ(steps[2]->counterName, "czas ucieczki");
+    EXPECT_FLOAT_EQ(steps[3]->counterBelow, 2.25f);
+    EXPECT_STREQ(steps[3]->counterName, "czas");
+    EXPECT_STREQ(steps[4]->set, "dwa slowa");   // trailing blanks trimmed
+    EXPECT_FLOAT_EQ(steps[5]->hostileNearer, 7.0f);
+    EXPECT_STREQ(steps[6]->phase, "stoj");
+    EXPECT_STREQ(steps[6]->phaseCharacter, "");
 }
 
 // Every spelling of a key lands in its field; accepted keys of features the

@@ -146,14 +146,14 @@ TEST(LevelScriptSave, ABlockCutShortIsRefusedAndTheVariablesStayAsTheyWere) {
                                                      "stara 0 1 0 3.000000"}));
 }
 
-// A name field without its terminator gives the name of its first 63 bytes.
-TEST(LevelScriptSave, ANameWithoutItsTerminatorIsCutToTheField) {
+// A name field without its terminator is refused with the block: cut to the
+// field, it would be another name.
+TEST(LevelScriptSave, ANameWithoutItsTerminatorRefusesTheBlock) {
     ScriptTree tree;
     std::vector<uint8_t> block{1};
     block.insert(block.end(), 64, 'x');
     block.insert(block.end(), {1, 0, 0, 0, 0, 0, 1, 0});
-    ASSERT_TRUE(LoadBlock(block));
-    ASSERT_NE(GameAI.FirstVariable(), nullptr);
-    EXPECT_EQ(std::string(GameAI.FirstVariable()->name), std::string(63, 'x'));
-    EXPECT_TRUE(GameAI.IsVariableSet(std::string(63, 'x').c_str()));
+    EXPECT_FALSE(LoadBlock(block));
+    EXPECT_EQ(GameAI.FirstVariable(), nullptr);
+    EXPECT_FALSE(GameAI.IsVariableSet(std::string(63, 'x').c_str()));
 }

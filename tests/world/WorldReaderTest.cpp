@@ -134,7 +134,7 @@ TEST(WorldReader, BlockClosingWorldKeysLeaveCommonKeysWorking) {
     EXPECT_STREQ(a->pPendingLinkObject, "parent");
     EXPECT_STREQ(b->m_szName, "kept");   // sky_light_color leaves the block open
     EXPECT_FLOAT_EQ(c->m_vPosition.x, 0.0f);
-    EXPECT_EQ(c->m_nFogIndex, 3);   // larger indices are held at 3
+    EXPECT_EQ(c->m_nFogIndex, 0);   // an index past 3 is refused, not held at 3
 }
 
 TEST(WorldReader, PeselAndFlagsAreBitExact) {
