@@ -655,6 +655,8 @@ public:
     static constexpr uint32_t kRefusalDeath = 258;      // a death's killer not taken
     static constexpr uint32_t kRefusalLate = 259;       // a connection not introduced in time
     static constexpr uint32_t kRefusalIdle = 260;       // a player silent too long
+    static constexpr uint32_t kRefusalFull = 261;       // a connection while every slot is taken
+    static constexpr uint32_t kRefusalOver = 262;       // a connection after the game's end
     struct strRefusalNote {
         bool used = false;
         net::DPNID sender = 0;

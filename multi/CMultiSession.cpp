@@ -517,11 +517,12 @@ void CMulti::OnServerEvent(net::Event& event) {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     switch (event.type) {
     case net::EventType::IndicateConnect:
+        // Folded: connections can come faster than anyone reads.
         if (FirstFreeSlot() >= kNoSlot) {
-            Console.Print("Client tried to connect, but too many players already!");
+            LogRefusal(0, kRefusalFull, "Client tried to connect, but too many players already!");
             event.refuse = true;
         } else if (m_bGameOver) {
-            Console.Print("Client tried to connect, but the game is over!");
+            LogRefusal(0, kRefusalOver, "Client tried to connect, but the game is over!");
             event.refuse = true;
         }
         break;

@@ -179,6 +179,22 @@ TEST(RefusalLines, AFloodOfBadMessagesAddsALineNotALineEach) {
     EXPECT_EQ(LinesWith("from player 102 refused: slot is not the sender's"), 1);
 }
 
+// Connections knocking at a full session are turned away, each of them, and
+// the log says so once in a while, not once a knock.
+TEST(RefusalLines, ConnectionsRefusedWhileEverySlotIsTakenAddALineNotALineEach) {
+    Session session(kServer);
+    for (int slot = 3; slot < CMulti::kMaxPlayers; ++slot) Multi.m_Players[slot].m_bActive = 1;
+    int refused = 0;
+    for (int i = 0; i < 50; ++i) {
+        net::Event knock;
+        knock.type = net::EventType::IndicateConnect;
+        Multi.OnServerEvent(knock);
+        refused += knock.refuse;
+    }
+    EXPECT_EQ(refused, 50);
+    EXPECT_EQ(LinesWith("Client tried to connect, but too many players already!"), 1);
+}
+
 // A client's flood is cut to its budget: what is over it is not relayed to
 // the others, and the log says so once.
 TEST(MessageBudget, AFloodIsNotRelayedBeyondTheSendersBudget) {

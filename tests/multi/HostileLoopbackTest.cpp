@@ -13,9 +13,9 @@
 #include "tests/support/ConsoleLines.h"
 #include "platform/Paths.h"
 #include "tests/support/ResetGlobals.h"
+#include "tests/support/SilentConnections.h"
 #include "tests/support/TempTree.h"
 
-#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,35 +127,6 @@ struct Joiner {
     }
 };
 
-// A connection that never says a word: the layer's handshake, no greeting.
-struct SilentConnections {
-    ENetHost* host = nullptr;
-    std::vector<ENetPeer*> peers;
-    SilentConnections(uint16_t port, int count) {
-        host = enet_host_create(nullptr, size_t(count), 2, 0, 0);
-        if (!host) return;
-        ENetAddress address{};
-        enet_address_set_host(&address, "127.0.0.1");
-        address.port = port;
-        for (int i = 0; i < count; ++i)
-            if (ENetPeer* peer = enet_host_connect(host, &address, 2, 0)) peers.push_back(peer);
-    }
-    ~SilentConnections() {
-        if (host) enet_host_destroy(host);
-    }
-    // Keeps the connections going (the layer's own traffic, never a greeting).
-    void Service() {
-        ENetEvent event;
-        while (host && enet_host_service(host, &event, 0) > 0)
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-    }
-    int Connected() const {
-        int n = 0;
-        for (const ENetPeer* peer : peers) n += peer->state == ENET_PEER_STATE_CONNECTED;
-        return n;
-    }
-};
-
 struct HostileLoopback : testing::Test {
     test::TempTree tree;   // the data root, where the host's log goes
     uint16_t port = net::FindFreePortPair();
@@ -212,7 +183,7 @@ Message State(uint8_t slot, float x) {
 // honest: joiners get in while they are open, and the host drops them after
 // a few seconds with one line for the lot.
 TEST_F(HostileLoopback, SilentConnectionsKeepNobodyOut) {
-    SilentConnections silent(port, 64);
+    test::SilentConnections silent(port, 64);
     const auto start = std::chrono::steady_clock::now();
     while (silent.Connected() < 64 && std::chrono::steady_clock::now() - start < 5s) {
         silent.Service();
