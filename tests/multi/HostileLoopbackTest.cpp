@@ -57,6 +57,14 @@ void HostFor(std::chrono::milliseconds time) {
     HostUntil([] { return false; }, time);
 }
 
+int LogLinesWith(const std::string& text);
+
+// The host's frames until its log has the text (the messages that bring it
+// may take a while on a loaded machine).
+bool HostUntilLogged(const std::string& text) {
+    return HostUntil([&] { return LogLinesWith(text) > 0; });
+}
+
 // The host's log: every console line of the run, in the file the console
 // keeps in the data root (a fresh one per test).
 std::string Log() {
@@ -191,8 +199,8 @@ TEST_F(HostileLoopback, SilentConnectionsKeepNobodyOut) {
     }
     ASSERT_EQ(silent.Connected(), 64);
     auto ala = Join("Ala");
-    auto bob = Join("Bob");
     EXPECT_LT(ala->Slot(), CMulti::kNoSlot);
+    auto bob = Join("Bob");
     EXPECT_LT(bob->Slot(), CMulti::kNoSlot);
     EXPECT_TRUE(HostUntil([&] {
         silent.Service();
@@ -207,25 +215,31 @@ TEST_F(HostileLoopback, SilentConnectionsKeepNobodyOut) {
 // match is refused: the honest joiner gets its slot back and the match waits
 // for the host.
 TEST_F(HostileLoopback, IdleSlotsRepeatedIntroductionsAndAStartAreRefused) {
-    Multi.m_IntroduceDeadlineMs = 1000;
     std::vector<std::unique_ptr<Joiner>> idle;
     for (int i = 0; i < 15; ++i) {
         idle.push_back(std::make_unique<Joiner>());
         ASSERT_TRUE(idle.back()->Connect(port));
     }
     EXPECT_TRUE(HostUntil([] { return Multi.FirstFreeSlot() == CMulti::kNoSlot; }));
-    EXPECT_TRUE(HostUntil([] { return Multi.FirstFreeSlot() < CMulti::kNoSlot; }, 4000ms));
+    // Every slot is taken: a deadline of a second clears them all.
+    Multi.m_IntroduceDeadlineMs = 1000;
+    EXPECT_TRUE(HostUntil([] {
+        for (uint32_t slot = 1; slot < CMulti::kNoSlot; ++slot)
+            if (Multi.m_Players[slot].m_bActive) return false;
+        return true;
+    }));
     EXPECT_GE(LogLinesWith("dropped: not introduced within 1 s"), 1);
+    Multi.m_IntroduceDeadlineMs = CMulti::kIntroduceDeadlineMs;
     auto ala = Join("Ala");
 
     const int players = Multi.m_Session.m_iCurrentPlayers;
     for (int i = 0; i < 10; ++i) ala->Introduce("Ala");
-    HostFor(300ms);
+    EXPECT_TRUE(HostUntilLogged("refused: the player has introduced itself already"));
+    HostFor(200ms);
     EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, players);
-    EXPECT_GE(LogLinesWith("refused: the player has introduced itself already"), 1);
 
     ala->Send(Message{M_GAME_STARTED});
-    HostFor(300ms);
+    EXPECT_TRUE(HostUntilLogged("refused: only the host starts the match"));
     EXPECT_FALSE(Multi.m_bGameStarted);
     EXPECT_EQ(Multi.m_Session.m_bGameStarted, 0);
     EXPECT_EQ(LogLinesWith("refused: only the host starts the match"), 1);
@@ -247,14 +261,15 @@ TEST_F(HostileLoopback, NaNPositionsStopAtTheHost) {
     ala->Send(Grenade(slot, nan));
     ala->Send(State(slot, nan));
     ala->Send(Grenade(slot, 1e30f));
-    HostFor(300ms);
+    // An honest grenade after them still goes round; it arrives after them,
+    // so once it is there any of them that went round would be there too.
+    ala->Send(Grenade(slot, 10.0f));
+    EXPECT_TRUE(HostUntil([&] { return bob->ReceivedOf(M_GRENADE) >= 1; }));
+    HostFor(100ms);
+    EXPECT_EQ(bob->ReceivedOf(M_GRENADE), 1);
     EXPECT_TRUE(std::isfinite(Multi.m_Players[slot].m_vReceivedPos.x));
-    EXPECT_EQ(bob->ReceivedOf(M_GRENADE), 0);
     EXPECT_EQ(LogLinesWith("refused: grenade start is not a finite number"), 1);
     EXPECT_EQ(LogLinesWith("refused: player position is not a finite number"), 1);
-    // An honest grenade still goes round.
-    ala->Send(Grenade(slot, 10.0f));
-    EXPECT_TRUE(HostUntil([&] { return bob->ReceivedOf(M_GRENADE) == 1; }));
 }
 
 // A victim reporting its own deaths "by player X" gives X nothing, and a
@@ -274,7 +289,8 @@ TEST_F(HostileLoopback, ForgedDeathsAndHitsTakeNoEffect) {
     death[1] = b;
     death[2] = a;
     for (int i = 0; i < 50; ++i) ala->Send(death);
-    HostFor(500ms);
+    EXPECT_TRUE(HostUntilLogged("not taken: no hit of that player on it"));
+    HostFor(300ms);
     EXPECT_EQ(Multi.m_Players[b].m_iFrags, 0);
     EXPECT_LE(Multi.m_Players[a].m_iDeaths, 1);
     EXPECT_FALSE(Multi.m_bGameOver);
@@ -299,7 +315,8 @@ TEST_F(HostileLoopback, ForgedDeathsAndHitsTakeNoEffect) {
     shot[31] = 255;    // all it has
     shot[32] = 1;
     ala->Send(shot);
-    HostFor(300ms);
+    EXPECT_TRUE(HostUntilLogged("refused: it starts far from where the player is"));
+    HostFor(100ms);
     EXPECT_EQ(bob->ReceivedOf(M_SHOT), 0);
     EXPECT_EQ(LogLinesWith("Shot of player " + std::to_string(a) + " refused: it starts far from where the player is"),
               1);
@@ -318,7 +335,8 @@ TEST_F(HostileLoopback, AFloodIsNeitherRelayedNorLoggedWithoutLimit) {
         ala->Send(chat);
         ala->Send(bad);
     }
-    HostFor(1500ms);
+    EXPECT_TRUE(HostUntilLogged("the rest dropped"));
+    HostFor(1000ms);
     const int relayed = bob->ReceivedOf(M_CHAT);
     EXPECT_GT(relayed, 0);
     EXPECT_LT(relayed, 1000);
