@@ -52,6 +52,14 @@ bool HostUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return condition();
 }
 
+// A value of the host's tables, read as the main thread reads them: under
+// the session's lock, which the network thread's handlers hold.
+template <class F>
+auto Read(F read) {
+    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    return read();
+}
+
 // The host's frames for a while, whatever happens.
 void HostFor(std::chrono::milliseconds time) {
     HostUntil([] { return false; }, time);
@@ -232,16 +240,16 @@ TEST_F(HostileLoopback, IdleSlotsRepeatedIntroductionsAndAStartAreRefused) {
     Multi.m_IntroduceDeadlineMs = CMulti::kIntroduceDeadlineMs;
     auto ala = Join("Ala");
 
-    const int players = Multi.m_Session.m_iCurrentPlayers;
+    const int players = Read([] { return Multi.m_Session.m_iCurrentPlayers; });
     for (int i = 0; i < 10; ++i) ala->Introduce("Ala");
     EXPECT_TRUE(HostUntilLogged("refused: the player has introduced itself already"));
     HostFor(200ms);
-    EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, players);
+    EXPECT_EQ(Read([] { return Multi.m_Session.m_iCurrentPlayers; }), players);
 
     ala->Send(Message{M_GAME_STARTED});
     EXPECT_TRUE(HostUntilLogged("refused: only the host starts the match"));
     EXPECT_FALSE(Multi.m_bGameStarted);
-    EXPECT_EQ(Multi.m_Session.m_bGameStarted, 0);
+    EXPECT_EQ(Read([] { return Multi.m_Session.m_bGameStarted; }), 0);
     EXPECT_EQ(LogLinesWith("refused: only the host starts the match"), 1);
 
     // An introduced player that falls silent goes too.
@@ -267,7 +275,7 @@ TEST_F(HostileLoopback, NaNPositionsStopAtTheHost) {
     EXPECT_TRUE(HostUntil([&] { return bob->ReceivedOf(M_GRENADE) >= 1; }));
     HostFor(100ms);
     EXPECT_EQ(bob->ReceivedOf(M_GRENADE), 1);
-    EXPECT_TRUE(std::isfinite(Multi.m_Players[slot].m_vReceivedPos.x));
+    EXPECT_TRUE(std::isfinite(Read([&] { return Multi.m_Players[slot].m_vReceivedPos.x; })));
     EXPECT_EQ(LogLinesWith("refused: grenade start is not a finite number"), 1);
     EXPECT_EQ(LogLinesWith("refused: player position is not a finite number"), 1);
 }
@@ -291,8 +299,8 @@ TEST_F(HostileLoopback, ForgedDeathsAndHitsTakeNoEffect) {
     for (int i = 0; i < 50; ++i) ala->Send(death);
     EXPECT_TRUE(HostUntilLogged("not taken: no hit of that player on it"));
     HostFor(300ms);
-    EXPECT_EQ(Multi.m_Players[b].m_iFrags, 0);
-    EXPECT_LE(Multi.m_Players[a].m_iDeaths, 1);
+    EXPECT_EQ(Read([&] { return Multi.m_Players[b].m_iFrags; }), 0);
+    EXPECT_LE(Read([&] { return Multi.m_Players[a].m_iDeaths; }), 1);
     EXPECT_FALSE(Multi.m_bGameOver);
     EXPECT_EQ(LogLinesWith("by player " + std::to_string(b) + " not taken: no hit of that player on it"), 1);
     EXPECT_GE(LogLinesWith("refused: the player is not in the world to die"), 1);
