@@ -344,6 +344,7 @@ public:
     void ReceiveIntroducing2(const uint8_t* message, size_t size, net::DPNID sender);   // queued, server
     void ReceivePlayerInfo(const uint8_t* message, size_t size);    // at once, client
     void ReceivePlayerState(const uint8_t* message, size_t size);   // at once, server
+    void SendOwnState(const Vec3& feet, uint8_t yaw, uint8_t pitch);   // client
     void ReceivePlayerStates(const uint8_t* message, size_t size);  // at once, client
     void ReceivePlayerAnim(const uint8_t* message, size_t size);    // at once, server
     void ReceivePlayerLeft(const uint8_t* message, size_t size);    // at once, client
@@ -643,6 +644,102 @@ private:
     void ReceiveChat(const uint8_t* message, size_t size);
     bool ReceiveCharacterId(const uint8_t* message, size_t size);
     void RefuseMessage(const uint8_t* message, size_t size, net::DPNID sender, const char* why);
+
+public:
+    // A refusal's line in the log, folded with the sender's others of the same
+    // kind (a message code, or one of the kinds below) for kRefusalFoldMs.
+    void LogRefusal(net::DPNID sender, uint32_t kind, const char* line);
+    static constexpr uint32_t kRefusalFoldMs = 2000;
+    static constexpr uint32_t kRefusalFlood = 256;      // messages over the sender's rate
+    static constexpr uint32_t kRefusalHit = 257;        // a hit beyond the weapon's bounds
+    static constexpr uint32_t kRefusalDeath = 258;      // a death's killer not taken
+    static constexpr uint32_t kRefusalLate = 259;       // a connection not introduced in time
+    static constexpr uint32_t kRefusalIdle = 260;       // a player silent too long
+    static constexpr uint32_t kRefusalFull = 261;       // a connection while every slot is taken
+    static constexpr uint32_t kRefusalOver = 262;       // a connection after the game's end
+    struct strRefusalNote {
+        bool used = false;
+        net::DPNID sender = 0;
+        uint32_t kind = 0;
+        uint32_t printedAt = 0;
+        uint32_t folded = 0;
+    };
+    strRefusalNote m_RefusalNotes[64];
+
+    // ---- what the server holds against a hostile client (CMultiGuard.cpp) ----
+    // A connection that has not introduced itself this long after it got its
+    // slot is dropped; so is an introduced player not heard from this long
+    // (a client's state goes out at least every kKeepAliveSeconds, so only a
+    // silent connection is). Members, so tests may shorten them.
+    static constexpr uint32_t kIntroduceDeadlineMs = 20000;
+    static constexpr uint32_t kIdleTimeoutMs = 60000;
+    uint32_t m_IntroduceDeadlineMs = kIntroduceDeadlineMs;
+    uint32_t m_IdleTimeoutMs = kIdleTimeoutMs;
+    static constexpr float kKeepAliveSeconds = 5.0f;
+    // Each client's messages: kMessagesPerSecond on average, bursts of
+    // kMessageBurst; what comes faster is dropped, not handled or relayed.
+    static constexpr float kMessagesPerSecond = 100.0f;
+    static constexpr float kMessageBurst = 200.0f;
+    // A claimed killer is taken only when the server accepted a hit of it on
+    // the victim, or an explosive of it, this recently.
+    static constexpr uint32_t kKillCreditMs = 10000;
+    // A shot's origin lies this near the shooter's known place, and its hits
+    // within the weapon's reach of it.
+    static constexpr float kMuzzleReach = 256.0f;
+    static constexpr float kBulletReach = 10000.0f * 1.05f;
+    // A hit point lies this near the known place of the player it hit.
+    static constexpr float kTargetReach = 256.0f;
+    // Shots of a weapon come no faster than its delay allows, a few at once
+    // for what the network bunched together.
+    static constexpr float kShotBurst = 4.0f;
+    static constexpr float kFastestShotDelay = 0.05f;
+
+    // A slot was given to a new connection: its clocks start.
+    void NoteSlotTaken(uint32_t slot);
+    // The sender's budget allows one more message (taken from it).
+    bool TakeMessageBudget(uint32_t slot);
+    // Server, every frame: connections silent too long are dropped.
+    void DropSilentPlayers();
+    // Why the server does not take a client's message in this session's
+    // state (a second introduction, a match started by a client), or null.
+    const char* SessionRefusal(const uint8_t* message, size_t size, uint32_t senderSlot) const;
+    // The server's checks of a client's shot: hits beyond the weapon's
+    // damage, reach, rate or line of fire are taken out (the count lowered);
+    // false when the whole shot is refused.
+    bool JudgeShot(uint8_t* shot, size_t& size, uint32_t senderSlot);
+    // The server accepted a hit of the attacker on the victim, or an
+    // explosive of the attacker.
+    void NoteAcceptedHit(uint32_t attacker, uint32_t victim);
+    void NoteExplosive(uint32_t attacker);
+    // The killer the server takes for a victim's reported death: the claimed
+    // one when the server knows of its hit, else nobody (16).
+    uint32_t JudgeKiller(uint32_t claimed, uint32_t victim);
+    // Where an item dropped by a player whose feet were last known here comes
+    // to rest: the ground below the player's eye, found as a falling item
+    // finds it (the feet themselves may lie a little inside the ground on a
+    // slope or a step, where a fall would never meet it); the place given
+    // when the still world has no ground within reach.
+    static Vec3 RestingPlace(const Vec3& feet, const Vec3& otherwise);
+
+    uint32_t m_JoinedAtMs[kMaxPlayers] = {};
+    uint32_t m_LastHeardMs[kMaxPlayers] = {};
+    struct strBudget {
+        bool primed = false;   // a fresh budget starts full
+        float left = 0.0f;
+        uint32_t at = 0;
+    };
+    strBudget m_MessageBudget[kMaxPlayers];
+    strBudget m_ShotBudget[kMaxPlayers];
+    struct strAcceptedHit {
+        uint32_t attacker = kNoSlot;
+        uint32_t at = 0;
+    };
+    strAcceptedHit m_LastAcceptedHit[kMaxPlayers];
+    bool m_bExplosiveSeen[kMaxPlayers] = {};
+    uint32_t m_LastExplosiveAt[kMaxPlayers] = {};
+    float m_fKeepAliveTimer = 0.0f;
+    // Resets the guard's tables (the session's Reset calls it).
+    void ResetGuard();
 };
 
 extern CMulti Multi;

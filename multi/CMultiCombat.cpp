@@ -79,12 +79,6 @@ float ZoneFactor(int32_t zone) {
     }
 }
 
-// The most one bullet of the weapon can do: its hit value through the head.
-uint8_t MostDamage(const ItemDescription* desc) {
-    if (!desc || !(desc->Hit > 0.0f)) return 0;
-    return uint8_t(std::min(255.0f, desc->Hit * kHeadFactor));
-}
-
 // Blood where a body was hit and the body-hit sound with it.
 void ShowBodyHit(const ItemDescription* desc, const Vec3& at) {
     const strFXDesc* blood = desc && !desc->BodyHits().Empty() ? desc->BodyHits().Pick() : nullptr;
@@ -161,42 +155,19 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
     const uint8_t weapon = shot[25];
     const uint8_t shooterSlot = shot[26];
     const uint8_t netId = shot[27];
-    const int count = std::min<int>(shot[28], int((size - kHeader) / wire::kShotHitBytes));
     const ItemDescription* desc = ItemMgr.FindDescriptionById(weapon);
 
     if (m_iNetMode == kServer) {
-        // A client judges the hits of its own shots, with the weapon it is
-        // known to carry and no harder than that weapon can hit.
-        if (sender != 0) {
-            if (shooterSlot >= kMaxPlayers || int32_t(weapon) != m_Players[shooterSlot].m_iWeapon) {
-                char line[128];
-                std::snprintf(line, sizeof line, "Shot of player %u refused: weapon %u is not the one it carries",
-                              unsigned(shooterSlot), unsigned(weapon));
-                Console.Print(line);
-                return;
-            }
-            // A hit on an AI character is bounded by that character's own
-            // description when the server applies it (ApplyNetworkHit): its
-            // head may take more than a player's ten times.
-            const uint8_t most = MostDamage(desc);
-            for (int i = 0; i < count; ++i) {
-                const size_t at = kHeader + size_t(i) * wire::kShotHitBytes;
-                if (shot[at] == kHitOnCharacter) continue;
-                uint8_t& damage = shot[at + 2];
-                if (damage <= most) continue;
-                char line[128];
-                std::snprintf(line, sizeof line, "Hit of player %u cut from %u to %u, the most weapon %u does",
-                              unsigned(shooterSlot), unsigned(damage), unsigned(most), unsigned(weapon));
-                Console.Print(line);
-                damage = most;
-            }
-        }
+        // A client judges the hits of its own shots, within what the weapon
+        // it is known to carry can do from where it is known to stand.
+        if (sender != 0 && !JudgeShot(shot, size, FindSlotByDpnid(sender))) return;
         Post(Route::All, shot, size, true, true);
     } else if (MainGame.worldFrame < kPlayFrame &&
                (!m_bGameStarted || !m_Profile.m_bIntroduced || !m_bOwnAlive)) {
         return;
     }
     if (shooterSlot == OwnSlot()) return;
+    const int count = std::min<int>(shot[28], int((size - kHeader) / wire::kShotHitBytes));
 
     // The shooter's muzzle: its weapon model's socket when it has one.
     plat::ByteReader in(shot, size);
@@ -272,7 +243,10 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
 void CMulti::ReceiveRocket(const uint8_t* message, size_t size) {
     const auto [id, slot, start, direction] = ReadLaunch(message, size);
     if (slot == OwnSlot()) return;
-    if (m_iNetMode == kServer) Post(Route::All, message, size, true, true);
+    if (m_iNetMode == kServer) {
+        NoteExplosive(slot);
+        Post(Route::All, message, size, true, true);
+    }
     const ERotation orientation(Length(direction) > 1e-6f ? Normalize(direction) : Vec3{0.0f, 0.0f, 1.0f});
     strFX* fx = FX.AddFXByName("rakieta", &start, &orientation);
     if (!fx || fx->slot == 0) return;
@@ -297,7 +271,10 @@ void CMulti::ReceiveEffect(const uint8_t* message, size_t size) {
     in.Skip(wire::kNameField);
     const Vec3 position = plat::ReadVector<Vec3>(in);
     if (owner == OwnSlot()) return;
-    if (m_iNetMode == kServer) Post(Route::All, message, size, true, true);
+    if (m_iNetMode == kServer) {
+        if (name[0]) NoteExplosive(owner);
+        Post(Route::All, message, size, true, true);
+    }
     // The rocket this effect ends, flying here from its owner's message.
     for (int i = 1; i < CFX::MAX_FX; ++i) {
         strFX& fx = FX.m_FX[i];
@@ -317,7 +294,10 @@ void CMulti::ReceiveGrenade(const uint8_t* message, size_t size) {
     Engine.SetAnimationLayer1(thrower.m_hCharacter, "gora_rzut_granatem", false, 0.0f);
     thrower.m_bThrowing = 1;
     thrower.m_fThrowTime = kThrowAnimation;
-    if (m_iNetMode == kServer) Post(Route::All, message, size, true, true);
+    if (m_iNetMode == kServer) {
+        NoteExplosive(slot);
+        Post(Route::All, message, size, true, true);
+    }
     HOBJECT grenade = Bronie.MakeGrenade(start, velocity);
     if (!grenade) {
         Console.Print("Nie dodalem granatu!");
@@ -351,10 +331,13 @@ void CMulti::SendPlayerKilled(bool headShot) {
         Post(Route::Server, m.bytes, m.Size(), true, false);
 }
 
-void CMulti::ReceivePlayerKilled(const uint8_t* message, size_t size) {
+void CMulti::ReceivePlayerKilled(const uint8_t* received, size_t size) {
+    uint8_t message[wire::kQueuedBytes];
+    size = std::min(size, sizeof message);
+    std::memcpy(message, received, size);
     plat::ByteReader in(message, size);
     in.Skip(1);
-    const uint8_t killer = in.ReadU8();
+    uint8_t killer = in.ReadU8();
     const uint8_t victim = in.ReadU8();
     in.Skip(2);
     const Vec3 position = plat::ReadVector<Vec3>(in);
@@ -365,7 +348,19 @@ void CMulti::ReceivePlayerKilled(const uint8_t* message, size_t size) {
         Console.Print(line);
         return;
     }
-    if (m_iNetMode == kServer) Post(Route::All, message, size, true, false);
+    if (m_iNetMode == kServer && victim != OwnSlot() && !m_Players[victim].m_bSpawned) {
+        // A client dead already, or never in the world: no second death to count.
+        RefuseMessage(message, size, m_Players[victim].m_Dpnid, "the player is not in the world to die");
+        return;
+    }
+    if (m_iNetMode == kServer) {
+        // A client names its killer; the server takes the name only when it
+        // passed a hit of that player on the victim, and tells everyone the
+        // killer it took. Its own player's killer it knows itself.
+        if (victim != OwnSlot()) killer = uint8_t(JudgeKiller(killer, victim));
+        message[1] = killer;
+        Post(Route::All, message, size, true, false);
+    }
     strMultiPlayer& dead = m_Players[victim];
     if (m_iGameMode == 0 || m_iGameMode == 1) {
         dead.m_iDeaths += 1;
@@ -447,9 +442,11 @@ void CMulti::StworzWlasciwegoTrupa(int corpse) {
         Engine.SetObjectFlags(body, 129, 0xFFFFFFFFu);
         Engine.SetObjectKind(body, 0, 0xFFFFFFFFu);
         if (m_iNetMode == kServer) {
-            AddPickup("painkiller", p.m_vReceivedPos + Vec3{0.0f, 16.0f, 0.0f}, nullptr, 60.0f);
+            // Each lies where it comes to rest on the ground below, on every peer.
+            const Vec3& feet = p.m_vReceivedPos;
+            AddPickup("painkiller", RestingPlace(feet, feet + Vec3{0.0f, 16.0f, 0.0f}), nullptr, 60.0f);
             if (const char* drop = DroppedWeapon(p.m_iWeapon))
-                AddPickup(drop, p.m_vReceivedPos + Vec3{0.0f, 48.0f, 0.0f}, nullptr, 60.0f);
+                AddPickup(drop, RestingPlace(feet, feet + Vec3{0.0f, 48.0f, 0.0f}), nullptr, 60.0f);
         }
         if (ESkinMesh* skin = SkinMeshOf(body)) {
             skin->StartPhysicsOLD(0.0f, 0.0f, false, false);

@@ -2,6 +2,9 @@
 // before a handler reads a byte of it.
 #include "multi/CMultiMessages.h"
 
+#include "platform/Bytes.h"
+#include "platform/CheckedNumbers.h"
+
 #include <array>
 #include <cstring>
 
@@ -114,6 +117,116 @@ const char* CheckMessage(const uint8_t* message, size_t size, Role role, bool fr
     }
     if (rule.textAt >= 0 && !TextTerminated(message, size, rule)) return "text not terminated";
     return nullptr;
+}
+
+namespace {
+
+struct Triple {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+// The numbers of one message, read at their offsets and checked as read.
+class Numbers {
+public:
+    Numbers(const uint8_t* message, size_t size) : m_Bytes(message, size), m_In(m_Bytes) {}
+
+    void Position(size_t at, const char* what) {
+        if (Seek(at)) m_In.Position<Triple>(what);
+    }
+    // A direction, a velocity, a move or an impulse: finite and within the
+    // longest length either way.
+    void Vector(size_t at, const char* what) {
+        if (Seek(at)) m_In.Within<Triple>(plat::meaning::kLongest, what);
+    }
+    // A unit vector or a rotation's component, a little slack allowed.
+    void Unit(size_t at, int count, const char* what) {
+        if (!Seek(at)) return;
+        for (int i = 0; i < count; ++i) m_In.F32(-kUnitSlack, kUnitSlack, what);
+    }
+    void Real(size_t at, double lo, double hi, const char* what) {
+        if (Seek(at)) m_In.F32(lo, hi, what);
+    }
+    // A pickup record: its place and its orientation.
+    void Pickup(size_t at) {
+        Position(at + 4, "pickup position");
+        Unit(at + 16, 4, "pickup orientation");
+    }
+    std::string Fault() const { return m_In.Fault(); }
+
+private:
+    static constexpr double kUnitSlack = 2.0;
+    bool Seek(size_t at) { return m_In.Ok() && m_Bytes.Seek(at); }
+
+    plat::ByteReader m_Bytes;
+    plat::CheckedByteReader m_In;
+};
+
+}  // namespace
+
+std::string CheckNumbers(const uint8_t* message, size_t size) {
+    if (!message || size == 0) return "empty message";
+    using plat::meaning::kDaySeconds;
+    using plat::meaning::kLongest;
+    Numbers n(message, size);
+    switch (message[0]) {
+    case M_PLAYER_STATE: n.Position(5, "player position"); break;
+    case M_RESPAWNED: n.Position(2, "respawn position"); break;
+    case M_PLAYER_KILLED: n.Position(5, "death position"); break;
+    case M_PLAYER_SOUND: n.Position(3, "sound position"); break;
+    case M_PICKUP_ADDED:
+    case M_PICKUP_MOVED: n.Pickup(1); break;
+    case M_PICKUP_LIST:
+        for (size_t i = 0; i < message[1]; ++i) n.Pickup(2 + i * kPickupRecordBytes);
+        break;
+    case M_PLAYER_STATES:
+        for (size_t i = 0; i < message[1]; ++i) n.Position(2 + i * kStateRecordBytes + 4, "player position");
+        break;
+    case M_TIME_LIMIT: n.Real(1, -kDaySeconds, kDaySeconds, "time left"); break;
+    case M_CHARACTER_KILLED:
+        n.Position(5, "killer position");
+        n.Position(17, "hit position");
+        break;
+    case M_CHARACTER_PHASE: n.Position(5, "character position"); break;
+    case M_BOT_MOVE_ANIM:
+    case M_BOT_MOVE:
+        n.Position(5, "bot position");
+        n.Vector(17, "bot move");
+        break;
+    case M_PLAYER_TELEPORT: n.Position(1, "teleport position"); break;
+    case M_IMPULSE:
+        n.Position(13, "impulse point");
+        n.Vector(25, "impulse");
+        break;
+    case M_FLAG_STATES:
+        // The receiver keeps a capture within [-1, 1] itself.
+        for (size_t i = 0; i < 3; ++i) n.Real(1 + 4 * i, -kLongest, kLongest, "capture");
+        break;
+    case M_TEAM_SCORES:
+        n.Real(1, -kLongest, kLongest, "team score");
+        n.Real(5, -kLongest, kLongest, "team score");
+        break;
+    case M_SHOT:
+        n.Position(1, "shot origin");
+        n.Unit(13, 3, "shot direction");
+        for (size_t i = 0; i < message[28]; ++i) {
+            const size_t at = kShotHeaderBytes + i * kShotHitBytes;
+            n.Position(at + 4, "hit point");
+            n.Unit(at + 16, 3, "hit normal");
+        }
+        break;
+    case M_ROCKET:
+        n.Position(9, "rocket start");
+        n.Vector(21, "rocket direction");
+        break;
+    case M_GRENADE:
+        n.Position(9, "grenade start");
+        n.Vector(21, "grenade velocity");
+        break;
+    case M_EFFECT:
+    case M_GRENADE_EXPLOSION: n.Position(73, "effect position"); break;
+    default: break;
+    }
+    return n.Fault();
 }
 
 }  // namespace wire

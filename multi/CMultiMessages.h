@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // ---- message codes ----
 inline constexpr uint8_t M_CHAT = 0;
@@ -92,5 +93,12 @@ const Rule& RuleOf(uint8_t code);
 // none); fromSelf is true for the server's own messages. A client's checks
 // need neither: its one peer is the server.
 const char* CheckMessage(const uint8_t* message, size_t size, Role role, bool fromSelf, uint32_t senderSlot);
+
+// Why the numbers of a message that passed CheckMessage cannot be used: the
+// first position, direction, speed, capture value or time that is not finite
+// or lies beyond what its field can mean (a position within the world's
+// reach, a direction or a speed within the longest length, a time within a
+// day). Empty when every number can be used.
+std::string CheckNumbers(const uint8_t* message, size_t size);
 
 }  // namespace wire

@@ -13,10 +13,12 @@
 #include "multi/MessageBytes.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Bytes.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -49,13 +51,51 @@ void CMulti::ResetMessages() {
     for (strQueuedMessage& slot : m_Queue) slot.used = false;
     m_Shot = strShot();
     m_nSent = 0;
+    ResetGuard();
 }
 
 void CMulti::RefuseMessage(const uint8_t* message, size_t size, net::DPNID sender, const char* why) {
-    char line[160];
+    char line[Console.kMaxPrinted + 1];
     std::snprintf(line, sizeof line, "Message %u (%zu bytes) from player %u refused: %s", unsigned(message[0]), size,
                   unsigned(sender), why);
-    Console.Print(line);
+    LogRefusal(sender, message[0], line);
+}
+
+// A line per sender and kind at most every kRefusalFoldMs: what came between
+// is counted and told with the next line of its kind, so a flood of bad
+// messages adds a line a second, not one a message.
+void CMulti::LogRefusal(net::DPNID sender, uint32_t kind, const char* line) {
+    std::lock_guard lock(m_Lock);
+    const uint32_t now = plat::Milliseconds();
+    strRefusalNote* note = nullptr;
+    strRefusalNote* oldest = &m_RefusalNotes[0];
+    for (strRefusalNote& n : m_RefusalNotes) {
+        if (n.used && n.sender == sender && n.kind == kind) {
+            note = &n;
+            break;
+        }
+        if (!n.used || (oldest->used && uint32_t(now - n.printedAt) > uint32_t(now - oldest->printedAt))) oldest = &n;
+    }
+    if (note && uint32_t(now - note->printedAt) < kRefusalFoldMs) {
+        ++note->folded;
+        return;
+    }
+    if (!note) {
+        note = oldest;
+        *note = strRefusalNote();
+        note->used = true;
+        note->sender = sender;
+        note->kind = kind;
+    }
+    note->printedAt = now;
+    if (note->folded == 0) {
+        Console.Print(line);
+        return;
+    }
+    char folded[Console.kMaxPrinted + 1];
+    std::snprintf(folded, sizeof folded, "%s (and %u more like it)", line, unsigned(note->folded));
+    note->folded = 0;
+    Console.Print(folded);
 }
 
 void CMulti::DispatchMessage(const uint8_t* message, size_t size, net::DPNID sender) {
@@ -70,9 +110,31 @@ void CMulti::DispatchMessage(const uint8_t* message, size_t size, net::DPNID sen
     if (handling == wire::Handling::Ignored) return;
     const bool fromSelf = role == wire::Role::Server && sender == 0;
     const uint32_t senderSlot = role == wire::Role::Server ? FindSlotByDpnid(sender) : kNoSlot;
+    // A client sending faster than any game does: what is over its budget
+    // is neither handled nor passed on to the others.
+    if (role == wire::Role::Server && !fromSelf && !TakeMessageBudget(senderSlot)) {
+        char line[Console.kMaxPrinted + 1];
+        std::snprintf(line, sizeof line, "Player %u sends more than %u messages a second: the rest dropped",
+                      unsigned(senderSlot), unsigned(kMessagesPerSecond));
+        LogRefusal(sender, kRefusalFlood, line);
+        return;
+    }
     if (const char* why = wire::CheckMessage(message, size, role, fromSelf, senderSlot)) {
         RefuseMessage(message, size, sender, why);
         return;
+    }
+    // No position, direction, speed or time that is not a number or lies
+    // beyond the world reaches a handler, nor goes on to the other players.
+    if (const std::string fault = wire::CheckNumbers(message, size); !fault.empty()) {
+        RefuseMessage(message, size, sender, fault.c_str());
+        return;
+    }
+    if (role == wire::Role::Server && !fromSelf) {
+        if (const char* why = SessionRefusal(message, size, senderSlot)) {
+            RefuseMessage(message, size, sender, why);
+            return;
+        }
+        m_LastHeardMs[senderSlot] = plat::Milliseconds();
     }
     if (handling == wire::Handling::AtOnce)
         HandleAtOnce(message, size, sender);

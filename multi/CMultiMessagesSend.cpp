@@ -142,6 +142,8 @@ void CMulti::SendShot() {
         plat::WriteVector(m.out, hit.point);
         plat::WriteVector(m.out, hit.normal);
         m.out.WriteU32(hit.texture);
+        // The server's own hits are judged where they are made.
+        if (m_iNetMode == kServer && hit.kind == 1 && hit.damage > 0) NoteAcceptedHit(m_Shot.shooterSlot, hit.target);
     }
     PostBoth(m.bytes, m.Size(), true);
 }
@@ -160,6 +162,7 @@ void CMulti::SendRocket(uint32_t id, const Vec3& start, const Vec3& direction) {
     if (m_iNetMode == 0) return;
     Built m(M_ROCKET);
     WriteLaunch(m.out, id, uint8_t(m_iMySlot), start, direction);
+    if (m_iNetMode == kServer) NoteExplosive(OwnSlot());
     PostBoth(m.bytes, m.Size(), true);
 }
 
@@ -168,6 +171,7 @@ void CMulti::SendGrenade(uint32_t id, const Vec3& start, const Vec3& velocity) {
     if (m_iNetMode == 0) return;
     Built m(M_GRENADE);
     WriteLaunch(m.out, id, uint8_t(m_iMySlot), start, velocity);
+    if (m_iNetMode == kServer) NoteExplosive(OwnSlot());
     PostBoth(m.bytes, m.Size(), true);
 }
 
@@ -185,6 +189,7 @@ void CMulti::SendEffect(uint8_t owner, int32_t effectId, const char* name, const
     if (m_iNetMode == 0) return;
     Built m(M_EFFECT);
     WriteEffect(m.out, owner, effectId, name, position);
+    if (m_iNetMode == kServer && name && name[0]) NoteExplosive(owner);
     PostBoth(m.bytes, m.Size(), true);
 }
 

@@ -210,6 +210,11 @@ void CMulti::ReceiveIntroducing(uint8_t* message, size_t size, net::DPNID sender
         Console.Print("*** Player introducing with too big index!");
         return;
     }
+    if (m_Players[slot].m_bIntroduced) {
+        // Two introductions queued before either was handled.
+        RefuseMessage(message, size, sender, "the player has introduced itself already");
+        return;
+    }
     strMultiPlayer profile;
     const char* why = "";
     if (!profile.Read(message + 1, &why)) {
@@ -365,6 +370,14 @@ void CMulti::UpdateJoiningAndLeaving() {
 }
 
 void CMulti::UpdateOwnState() {
+    // A client standing still, or dead, still tells the server it is there:
+    // the last state again, so the server does not take it for a silent
+    // connection.
+    m_fKeepAliveTimer += m_fFrameTime;
+    if (m_iNetMode == wire::kNetClient && m_fKeepAliveTimer >= kKeepAliveSeconds &&
+        m_Players[OwnSlot()].m_bIntroduced) {
+        SendOwnState(m_vLastSentPos, m_bLastSentYaw, m_bLastSentPitch);
+    }
     if (PlayerStatus.m_bDead) return;
     m_fOwnStateTimer += m_fFrameTime;
     if (m_fOwnStateTimer < kStateInterval) return;
@@ -390,20 +403,25 @@ void CMulti::UpdateOwnState() {
     own.m_bYaw = yawByte;
     own.m_bPitch = pitchByte;
     if (m_iNetMode == wire::kNetClient) {
-        Built m(M_PLAYER_STATE);
-        m.out.WriteU8(uint8_t(m_iMySlot));
-        m.out.WriteZeros(3);
-        plat::WriteVector(m.out, feet);
-        m.out.WriteU8(yawByte);
-        m.out.WriteU8(pitchByte);
-        m.out.WriteZeros(2);
-        Post(Route::Server, m.bytes, m.Size(), false, false);
+        SendOwnState(feet, yawByte, pitchByte);
     } else if (own.m_hCharacter) {
         // The server's own avatar stays hidden, but others' shots and
         // characters find it where the server's player is.
         const ERotation facing(ByteToAngle(yawByte), 0.0f, 0.0f);
         Engine.SetObjectPositionAndRotation(own.m_hCharacter, &feet, &facing);
     }
+}
+
+void CMulti::SendOwnState(const Vec3& feet, uint8_t yaw, uint8_t pitch) {
+    m_fKeepAliveTimer = 0.0f;
+    Built m(M_PLAYER_STATE);
+    m.out.WriteU8(uint8_t(m_iMySlot));
+    m.out.WriteZeros(3);
+    plat::WriteVector(m.out, feet);
+    m.out.WriteU8(yaw);
+    m.out.WriteU8(pitch);
+    m.out.WriteZeros(2);
+    Post(Route::Server, m.bytes, m.Size(), false, false);
 }
 
 void CMulti::ReceivePlayerState(const uint8_t* message, size_t size) {

@@ -129,6 +129,8 @@ void CMulti::Shutdown() {
     m_iMySlot = 0;
     m_fFrameTime = 0.0f;
     m_iLastTeamCount[0] = m_iLastTeamCount[1] = 0;
+    m_IntroduceDeadlineMs = kIntroduceDeadlineMs;
+    m_IdleTimeoutMs = kIdleTimeoutMs;
     m_Session = {};
     m_JoinedSession = {};
     m_Profile = {};
@@ -227,6 +229,7 @@ void CMulti::Update() {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     TraceTechs("CMulti::Update");
     ApplyTermination();
+    if (m_iNetMode == kRoleServer) DropSilentPlayers();
     if (m_bGameOver && !m_bGameOverHandled) UpdateGameOver();
     m_fFrameTime = Engine.GetFrameTime();
     m_fTimeSinceDeath += m_fFrameTime;
@@ -514,11 +517,12 @@ void CMulti::OnServerEvent(net::Event& event) {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     switch (event.type) {
     case net::EventType::IndicateConnect:
+        // Folded: connections can come faster than anyone reads.
         if (FirstFreeSlot() >= kNoSlot) {
-            Console.Print("Client tried to connect, but too many players already!");
+            LogRefusal(0, kRefusalFull, "Client tried to connect, but too many players already!");
             event.refuse = true;
         } else if (m_bGameOver) {
-            Console.Print("Client tried to connect, but the game is over!");
+            LogRefusal(0, kRefusalOver, "Client tried to connect, but the game is over!");
             event.refuse = true;
         }
         break;
@@ -533,6 +537,7 @@ void CMulti::OnServerEvent(net::Event& event) {
         p.m_bActive = 1;
         p.m_Dpnid = event.player;
         p.m_iFrags = p.m_iDeaths = 0;
+        NoteSlotTaken(slot);
         // The new connection learns its slot and its id.
         uint8_t message[9];
         message[0] = 1;

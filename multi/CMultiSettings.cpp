@@ -4,6 +4,7 @@
 
 #include "base/Console.h"
 #include "platform/Bytes.h"
+#include "platform/CheckedNumbers.h"
 #include "platform/Files.h"
 
 #include <cstring>
@@ -154,7 +155,7 @@ bool strMultiPlayer::Read(const uint8_t in[kBytes], const char** why) {
     r.Skip(3);
     p.m_vShownPos = plat::ReadVector<Vec3>(r);
     const std::span<const uint8_t> rotation = r.Take(ERotation::kBytes);
-    if (rotation.size() == ERotation::kBytes) p.m_Rotation.FromBytes(rotation.data());
+    const bool rotationRead = rotation.size() == ERotation::kBytes && p.m_Rotation.FromBytes(rotation.data());
     p.m_iAnim = r.ReadI32();
     p.m_iWeapon = r.ReadI32();
     r.Skip(8);
@@ -176,8 +177,17 @@ bool strMultiPlayer::Read(const uint8_t in[kBytes], const char** why) {
     r.Skip(3);
     p.m_iLobbyChoice = r.ReadI32();
     p.m_iColor = r.ReadI32();
+    // The places and the time a record carries are used as they came (a
+    // joiner's avatar is placed at them): each must be one a world can hold.
+    plat::NumberCheck numbers;
+    numbers.Position(p.m_vReceivedPos, "position");
+    numbers.Position(p.m_vShownPos, "position shown");
+    numbers.Position(p.m_vWeaponPos, "weapon position");
+    numbers.Real(p.m_fThrowTime, -plat::meaning::kDaySeconds, plat::meaning::kDaySeconds, "throw time");
     const char* bad = nullptr;
-    if (p.m_iModel < 0 || p.m_iModel >= kModels) bad = "unknown model";
+    if (!numbers.Ok()) bad = "a position or a time is not a number a world can hold";
+    else if (!rotationRead) bad = "orientation is not a number";
+    else if (p.m_iModel < 0 || p.m_iModel >= kModels) bad = "unknown model";
     else if (p.m_iColor < 0 || p.m_iColor >= CMulti::kNameColors) bad = "unknown colour";
     else if (p.m_bTeam > 1) bad = "unknown team";
     if (bad) {

@@ -32,7 +32,16 @@ namespace {
 constexpr uint8_t kOrderedChannel = 0;
 constexpr uint8_t kDroppableChannel = 1;
 constexpr size_t kChannelCount = 2;
-constexpr size_t kMaxPeers = 64;
+// Room for every player and many connections besides that have not yet
+// greeted (each gets kGreetingMs to do so), so that connections which never
+// greet cannot keep a real player out.
+constexpr size_t kMaxPeers = 256;
+// A connection that has not greeted as a client of this game this long after
+// it connected is dropped; the game's client greets at once.
+constexpr uint32_t kGreetingMs = 3000;
+// Dropped connections are told in the log at most once in this long, with
+// the count of those that went meanwhile.
+constexpr uint32_t kDropLineMs = 2000;
 // How long the network thread waits for traffic before it looks at the queue
 // again: the most a queued message waits to go out.
 constexpr uint32_t kServiceWaitMs = 2;
@@ -178,6 +187,11 @@ struct Server::Impl {
     // The network thread's own.
     std::map<DPNID, ENetPeer*> peers;
     DPNID nextPlayer = 1;
+    // Connections waiting for their greeting, with the time they connected.
+    std::map<ENetPeer*, uint32_t> awaiting;
+    uint32_t droppedUntold = 0;
+    uint32_t lastDropLine = 0;
+    bool dropToldOnce = false;
 
     void Call(Event& event) {
         if (handler) handler(event);
@@ -189,23 +203,28 @@ struct Server::Impl {
     // A player's connection is gone: the handler gets its DestroyPlayer.
     void Forget(ENetPeer* peer);
     void AnswerSearches();
+    // Drops the connections that did not greet in time.
+    void DropUngreeted();
     void Shutdown();
 };
 
 void Server::Impl::Run() {
     auto round = [this] {
         AnswerSearches();
+        DropUngreeted();
         SendQueued();
     };
     ServiceUntilStopped(host, stop, round, [this](const ENetEvent& event) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             SetStanding(event.peer, kGreetingAwaited);
+            awaiting[event.peer] = plat::Milliseconds();
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             OnReceive(event.peer, event.packet->data, event.packet->dataLength);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
+            awaiting.erase(event.peer);
             Forget(event.peer);
             break;
         case ENET_EVENT_TYPE_NONE:
@@ -258,7 +277,34 @@ void Server::Impl::OnReceive(ENetPeer* peer, const uint8_t* data, size_t size) {
     Call(event);
 }
 
+void Server::Impl::DropUngreeted() {
+    const uint32_t now = plat::Milliseconds();
+    std::string last;
+    for (auto it = awaiting.begin(); it != awaiting.end();) {
+        if (uint32_t(now - it->second) < kGreetingMs) {
+            ++it;
+            continue;
+        }
+        ENetPeer* peer = it->first;
+        it = awaiting.erase(it);
+        if (StandingOf(peer) != kGreetingAwaited) continue;
+        last = Describe(peer->address);
+        SetStanding(peer, kTurnedAway);
+        enet_peer_disconnect_now(peer, 0);
+        ++droppedUntold;
+    }
+    if (droppedUntold == 0) return;
+    if (dropToldOnce && uint32_t(now - lastDropLine) < kDropLineMs) return;
+    if (last.empty()) last = "a peer";
+    plat::LogLine("Net: " + std::to_string(droppedUntold) + " connection(s) dropped for not greeting within " +
+                  std::to_string(kGreetingMs / 1000) + " s (the last from " + last + ")");
+    droppedUntold = 0;
+    lastDropLine = now;
+    dropToldOnce = true;
+}
+
 void Server::Impl::Greet(ENetPeer* peer, const uint8_t* data, size_t size) {
+    awaiting.erase(peer);
     Guid application;
     if (!DecodeHello(data, size, application)) {
         plat::LogLine("Net: " + Describe(peer->address) + " did not greet as a client of this game; dropped");
@@ -355,6 +401,7 @@ void Server::Impl::Shutdown() {
     for (auto& [id, peer] : peers) enet_peer_disconnect_later(peer, 0);
     WaitForGoodbyes(host);
     peers.clear();
+    awaiting.clear();
     enet_host_destroy(host);
     host = nullptr;
     enet_socket_destroy(search);
@@ -414,6 +461,9 @@ bool Server::Host(const ApplicationDesc& desc, const Address& device) {
     enet_socket_set_option(s.search, ENET_SOCKOPT_BROADCAST, 1);
     s.sessionPort = device.port;
     s.peers.clear();
+    s.awaiting.clear();
+    s.droppedUntold = 0;
+    s.dropToldOnce = false;
     s.nextPlayer = 1;
     {
         std::lock_guard lock(s.mutex);

@@ -81,6 +81,10 @@ bool DecodeSearchReply(const uint8_t* data, size_t size, ApplicationDesc& desc, 
     uint16_t port = in.ReadU16();
     uint16_t nameUnits = in.ReadU16();
     if (!in.Ok()) return Refuse(error, "search reply too short");
+    if ((read.flags & ~kClientServer) != 0) return Refuse(error, "search reply's flags unknown");
+    if (read.maxPlayers > kMostAnnouncedPlayers || read.currentPlayers > kMostAnnouncedPlayers)
+        return Refuse(error, "search reply's player counts out of range");
+    if (port == 0) return Refuse(error, "search reply's session port is 0");
     if (nameUnits == 0 || nameUnits > kSessionNameChars) return Refuse(error, "search reply's name size out of range");
     if (in.Remaining() < size_t(nameUnits) * 2) return Refuse(error, "search reply's name goes past its end");
     bool terminated = false;

@@ -25,6 +25,9 @@ namespace net {
 inline constexpr size_t kSearchQuerySize = 20;
 inline constexpr size_t kHelloSize = 20;
 inline constexpr size_t kAnswerSize = 9;
+// A reply's player counts are at most this (a session holds far fewer); its
+// flags only kClientServer and its session port is never 0.
+inline constexpr uint32_t kMostAnnouncedPlayers = 4096;
 
 std::vector<uint8_t> EncodeSearchQuery(const Guid& application);
 bool DecodeSearchQuery(const uint8_t* data, size_t size, Guid& application);

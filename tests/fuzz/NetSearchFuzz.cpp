@@ -2,6 +2,7 @@
 // reply and query, a client's greeting and the server's answer to it. What is
 // taken must come out again as the same bytes.
 #include "platform/net/NetWire.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t port = 0;
     std::string error;
     if (net::DecodeSearchReply(data, size, desc, port, &error)) {
+        // What the host list keeps must mean something.
+        if (!fuzz::Within(desc.maxPlayers, 0, net::kMostAnnouncedPlayers) ||
+            !fuzz::Within(desc.currentPlayers, 0, net::kMostAnnouncedPlayers))
+            fuzz::Implausible("search reply: player count " + std::to_string(desc.maxPlayers) + " / " +
+                              std::to_string(desc.currentPlayers));
+        if (port == 0 || (desc.flags & ~net::kClientServer) != 0 || desc.reservedSize > uint32_t(net::kReservedDataMax))
+            fuzz::Implausible("search reply: port " + std::to_string(port) + ", flags " + std::to_string(desc.flags) +
+                              ", reserved " + std::to_string(desc.reservedSize));
         // A name with units after its terminator reads back cut at it, so only
         // the description it gave is compared.
         std::vector<uint8_t> again = net::EncodeSearchReply(desc, port);

@@ -308,29 +308,37 @@ TEST(ReplicatedShot, TheServerTakesAClientsHitsOnlyWithItsWeaponAndWithinWhatItD
         uint8_t weapon;
         float hit;          // the weapon's hit value
         uint8_t damage;     // claimed
+        uint8_t head;       // the headshot byte
         int relayed;
         uint8_t relayedDamage;
         const char* line;   // null: none
     };
+    // A body hit does at most 0.8 of the weapon's hit, a headshot ten times
+    // it: no body hit of an ordinary weapon takes a player's 100 at once.
     const Case cases[] = {
-        {"honest", 7, 20.0f, 150, 1, 150, nullptr},
-        {"a headshot's full damage", 7, 20.0f, 200, 1, 200, nullptr},
-        {"too much: cut", 7, 20.0f, 250, 1, 200, "Hit of player 1 cut from 250 to 200, the most weapon 7 does"},
-        {"a strong weapon caps at 255", 7, 40.0f, 255, 1, 255, nullptr},
-        {"another weapon than carried", 5, 20.0f, 10, 0, 0,
+        {"honest", 7, 20.0f, 16, 0, 1, 16, nullptr},
+        {"a headshot's full damage", 7, 20.0f, 200, 1, 1, 200, nullptr},
+        {"a body hit as hard as a headshot: cut", 7, 20.0f, 150, 0, 1, 16,
+         "Hit of player 1 cut from 150 to 16, the most weapon 7 does"},
+        {"a headshot beyond ten times: cut", 7, 20.0f, 250, 1, 1, 200,
+         "Hit of player 1 cut from 250 to 200, the most weapon 7 does"},
+        {"a strong weapon caps at 255", 7, 40.0f, 255, 1, 1, 255, nullptr},
+        {"another weapon than carried", 5, 20.0f, 10, 0, 0, 0,
          "Shot of player 1 refused: weapon 5 is not the one it carries"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(kServer);
+        Multi.m_iGameMode = 2;
         ItemDescription* desc = ItemMgr.AddDescription();
         desc->Unique_Id = 7;
         desc->Hit = c.hit;
         Multi.m_Players[1].m_iWeapon = 7;
+        Multi.m_Players[2].m_bSpawned = 1;
         Bytes shot;
         shot.u8(M_SHOT).vec(0, 0, 0).vec(0, 0, 1).u8s({c.weapon, 1, 0, 2});
         for (uint8_t d : {uint8_t(10), c.damage})
-            shot.u8s({1, 2, d, 0}).vec(1, 2, 3).vec(0, 1, 0).u32(0);
+            shot.u8s({1, 2, d, d == 10 ? uint8_t(0) : c.head}).vec(1, 2, 3).vec(0, 1, 0).u32(0);
         Multi.DispatchMessage(shot.data(), shot.size(), kAla);
         Multi.UpdateKolejkeOgolna();
         EXPECT_EQ(test::CountSent(M_SHOT), c.relayed);

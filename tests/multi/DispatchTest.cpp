@@ -6,6 +6,8 @@
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/CallLog.h"
 
+#include "platform/Clock.h"
+
 #include <gtest/gtest.h>
 
 using namespace multitest;
@@ -58,6 +60,10 @@ TEST(Dispatch, EachCodeIsHandledAtOnceQueuedOrIgnoredByRole) {
         for (int role : {kServer, kClient}) {
             SCOPED_TRACE("code " + std::to_string(row.code) + " role " + std::to_string(role));
             Session session(role);
+            // What the session's state allows: a connection introduces itself
+            // once, and only a player in the world dies.
+            if (row.code == M_INTRODUCING) Multi.m_Players[1].m_bIntroduced = 0;
+            Multi.m_Players[1].m_bSpawned = 1;
             const H expected = role == kServer ? row.server : row.client;
             const wire::Rule& rule = wire::RuleOf(row.code);
             EXPECT_EQ(role == kServer ? rule.onServer : rule.onClient, expected);
@@ -161,10 +167,14 @@ TEST(Queue, KeepsTheLengthThatArrivedUpToItsSlot) {
 
 TEST(Queue, TheTwoHundredFiftySeventhMessageIsDropped) {
     Session session(kServer);
+    // Sent no faster than the sender's budget allows.
+    uint32_t now = 0;
+    plat::SetMillisecondsSource([&now] { return now += 10; });
     for (int i = 0; i < 257; ++i) {
         Bytes m = Bytes().u8s({12, 1, uint8_t(i % 256)}).vec(float(i), 0, 0);
         Multi.DispatchMessage(m.data(), m.size(), kAla);
     }
+    plat::SetMillisecondsSource({});
     EXPECT_EQ(QueuedCount(), 256);
     for (const CMulti::strQueuedMessage& slot : Multi.m_Queue) EXPECT_NE(test::VecAt(slot.bytes, 3).x, 256.0f);
     Multi.UpdateKolejkeOgolna();

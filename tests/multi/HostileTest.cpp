@@ -8,6 +8,7 @@
 // ZORV_HOSTILE_MESSAGES (the short run by default; the "long" label asks a
 // million).
 #include "tests/multi/MultiTestSupport.h"
+#include "platform/Clock.h"
 #include "platform/Random.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +104,10 @@ TEST(HostileClient, NothingItSendsReachesBeyondItsOwnSlot) {
     Session session(kServer);
     Multi.m_bGameStarted = true;
     Multi.m_iGameMode = 2;
+    // Time passes as fast as the sender's budget fills: every message is
+    // judged on what it holds, none dropped as a flood.
+    uint32_t now = 0;
+    plat::SetMillisecondsSource([&now] { return now += 10; });
     const Guarded before;
     long sent = 0;
     std::deque<Bytes> seen;
@@ -134,6 +139,7 @@ TEST(HostileClient, NothingItSendsReachesBeyondItsOwnSlot) {
         send(m);
     }
     for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
+    plat::SetMillisecondsSource({});
     EXPECT_TRUE(Guarded() == before);
     // Every chat line it got stored is under its own name.
     for (const CMulti::strChatLine& line : Multi.m_Chat)

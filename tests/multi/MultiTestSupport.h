@@ -47,6 +47,8 @@ public:
         p.m_bIntroduced = true;
         p.m_Dpnid = id;
         CopyText(p.m_szName, sizeof p.m_szName, name);
+        // A record's reset keeps its places: each test starts at the origin.
+        p.m_vReceivedPos = p.m_vShownPos = Vec3{};
     }
 };
 

@@ -111,6 +111,11 @@ TEST(NetWire, DamagedRepliesAreRefusedAndLeaveTheDescriptionAlone) {
          }},
         {"a reserved size beyond what arrived", [](Bytes& b) { b[42] = 3; }},
         {"a huge reserved size", [](Bytes& b) { b[45] = 0x80; }},
+        // Flags at 20, the player counts at 24 and 28, the port at 32.
+        {"an unknown flag", [](Bytes& b) { b[21] = 1; }},
+        {"more players than any session holds", [](Bytes& b) { b[27] = 0x80; }},
+        {"more current players than any session holds", [](Bytes& b) { b[30] = 1; }},
+        {"no session port", [](Bytes& b) { b[32] = b[33] = 0; }},
     };
     for (const Case& c : cases) {
         Bytes bytes = SmallReply();
