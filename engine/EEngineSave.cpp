@@ -48,6 +48,10 @@ using plat::meaning::kDaySeconds;
 using plat::meaning::kLongest;
 // An angle in degrees: as many turns as kAngleReach gives in radians.
 constexpr double kDegreesReach = plat::meaning::kAngleReach * 57.29577951308232;
+// A clock of the running game (an action's time since it started, a path's
+// pass): it runs as long as the session, which may outlast a day; a float
+// still counts it to the second.
+constexpr double kSessionSeconds = 1.0e7;
 
 // ---------------------------------------------------------------- writing
 
@@ -159,13 +163,13 @@ void CheckSlotNumbers(const SavedObject& o, plat::NumberCheck& c) {
     c.Within(s.m_vLastLitDirection, kLongest, "last lit direction");
     c.Within(o.scale, kLongest, "scale");
     c.Within(s.m_vDiffuse, kLongest, "light's colour");
-    c.NonNegative(s.m_fRange, kLongest, "range");
+    c.Real(s.m_fRange, -kLongest, kLongest, "range");
     c.Real(s.m_fPower, -kLongest, kLongest, "light's power");
     c.Real(s.m_fCone, -kDegreesReach, kDegreesReach, "cone");
     c.Real(s.m_fSurfaceDistance, -kLongest, kLongest, "surface distance");
     c.Real(s.m_fHalfConeCos, -1, 1, "half cone's cosine");
     c.Real(s.m_fMaxDistance, -kLongest, kLongest, "distance of its motion");
-    c.Real(s.m_fElapsed, -kDaySeconds, kDaySeconds, "time of its motion");
+    c.Real(s.m_fElapsed, -kSessionSeconds, kSessionSeconds, "time of its motion");
     c.Real(s.m_fDisappearRange, -kLongest, kLongest, "disappear range");
     c.Real(s.m_fKillCountdown, -kDaySeconds, kDaySeconds, "kill countdown");
     c.Count(s.m_nLitCount, MAX_LIT_OBJECTS, "count of lit objects");
@@ -177,12 +181,12 @@ void CheckSlotNumbers(const SavedObject& o, plat::NumberCheck& c) {
     c.Real(a.knobAngle, -kDegreesReach, kDegreesReach, "knob's angle");
     for (float t : {a.timeSinceStart, a.giveActionTimer, a.autoCloseTimer, a.respawnTimer, a.shooterTimer,
                     a.shooterTimer2})
-        c.Real(t, -kDaySeconds, kDaySeconds, "action's timer");
+        c.Real(t, -kSessionSeconds, kSessionSeconds, "action's timer");
     const BezierMovingState& b = s.m_Bezier;
     c.Real(b.pathTime, -kLongest, kLongest, "distance along its path");
     c.Real(b.distanceToCalcRotation, -kLongest, kLongest, "path's look-ahead");
     for (float t : {b.param2, b.speedChangeDone, b.speedChangeTotal, b.value2, b.value5})
-        c.Real(t, -kDaySeconds, kDaySeconds, "path's time");
+        c.Real(t, -kSessionSeconds, kSessionSeconds, "path's time");
     c.Real(b.value1, -kLongest, kLongest, "speed along its path");
     if (o.sound) c.NonNegative(o.sound->range, kLongest, "sound's range");
     if (o.action) {

@@ -55,11 +55,12 @@ using plat::meaning::kDaySeconds;
 using plat::meaning::kLongest;
 using plat::meaning::kWorldReach;
 
-#define FIELD_NAME(field) [](strtexturepaths& d, const char* a, TextRecord&, const char*) { CopyField(d.field, sizeof d.field, a); }
-#define FIELD_REAL(field, lo, hi)                                                 \
-    [](strtexturepaths& d, const char* a, TextRecord& r, const char* w) {          \
-        const float value = r.Real(a, lo, hi, w);                                  \
-        if (!r.Refused()) d.field = value;                                         \
+#define FIELD_NAME(field) \
+    [](strtexturepaths& d, const char* a, TextRecord&, const char*) { CopyField(d.field, sizeof d.field, a); }
+#define FIELD_REAL(field, lo, hi)                                        \
+    [](strtexturepaths& d, const char* a, TextRecord& r, const char* w) { \
+        const float value = r.Real(a, lo, hi, w);                         \
+        if (!r.Refused()) d.field = value;                                \
     }
 #define FIELD_FLAG(field) [](strtexturepaths& d, const char*, TextRecord&, const char*) { d.field = true; }
 #define MATERIAL(value) [](strtexturepaths& d, const char*, TextRecord&, const char*) { d.m_iMaterial = value; }

@@ -777,7 +777,7 @@ TEST(EngineSave, NumbersNoSaveCouldMeanRefuseTheBlockWithALineNamingTheValue) {
         {"a door's speed of 1e20 degrees", 71.5f, 0, 1e20f, "the object's door's or knob's angle 1e+20"},
         {"a death's added speed of 1e20", 65.75f, 0, 1e20f, "the object's death's added speed 1e+20"},
         {"a death's pause of -1e9 s", 1.375f, 0, -1e9f, "the object's death's delay -1e+09"},
-        {"an action's running time of 1e9 s", 3.875f, 0, 1e9f, "the object's action's timer 1e+09"},
+        {"an action's running time of 1e9 s", 3.875f, 0, 1e9f, "the object's action's timer 1e+09 is not within -1e+07"},
         {"a body's friction that is not a number", 0.8125f, 0, nan, "the mesh's body value is not a finite number"},
         {"a direction pointer past the world", 0, good.size() - 8, 5e8f, "the direction pointer's position 5e+08"},
     };
@@ -803,9 +803,11 @@ TEST(EngineSave, NumbersNoSaveCouldMeanRefuseTheBlockWithALineNamingTheValue) {
     Bytes edge = good;
     PutF32(edge, kSlot + 1804, -1.0e6f);
     PutF32(edge, OffsetOfFloat(good, 1234.5f), 9.0e5f);
+    PutF32(edge, OffsetOfFloat(good, 3.875f), 2.0e5f);   // an action running for more than a day
     ASSERT_TRUE(LoadWorld(edge)) << test::EngineTree::Line(0);
     EXPECT_EQ(h->m_vPosition.x, -1.0e6f);
     EXPECT_EQ(h->m_vVelocity.z, 9.0e5f);
+    EXPECT_EQ(h->m_Action.timeSinceStart, 2.0e5f);
     ASSERT_TRUE(LoadWorld(good));
     EXPECT_EQ(Difference(SaveWorld(), good), "same");
 }

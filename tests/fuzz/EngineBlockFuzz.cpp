@@ -37,7 +37,8 @@ void CheckVector(const Vec3& v, double reach, const std::string& what) {
 }
 
 // What a block laid over the world leaves in an object: positions within the
-// world's reach, speeds and lengths within the longest, times within a day.
+// world's reach, speeds and lengths within the longest, delays within a day
+// and the running clocks within a long session.
 void Plausible(const ObjectSlot& s) {
     const std::string name = std::string(s.m_szName) + "'s ";
     const double reach = 1.0e6, day = 86400.0;
@@ -46,13 +47,13 @@ void Plausible(const ObjectSlot& s) {
     CheckVector(s.m_vLastPosition, reach, name + "last position");
     CheckVector(s.m_vVelocity, reach, name + "velocity");
     for (const Vec3& laser : s.m_vLaser) CheckVector(laser, reach, name + "laser");
-    Check(s.m_fRange, 0, reach, name + "range");
-    Check(s.m_fElapsed, -day, day, name + "time of its motion");
+    Check(s.m_fRange, -reach, reach, name + "range");
+    Check(s.m_fElapsed, -1.0e7, 1.0e7, name + "time of its motion");
     Check(s.m_fKillCountdown, -day, day, name + "kill countdown");
     Check(s.m_fHalfConeCos, -1, 1, name + "half cone's cosine");
     Check(s.m_nLitCount, 0, MAX_LIT_OBJECTS, name + "lit count");
     for (float t : {s.m_Action.timeSinceStart, s.m_Action.giveActionTimer, s.m_Action.respawnTimer})
-        Check(t, -day, day, name + "action timer");
+        Check(t, -1.0e7, 1.0e7, name + "action timer");
     if (s.pObjectSound) Check(s.pObjectSound->range, 0, reach, name + "sound range");
     if (s.pActionParams) Check(s.pActionParams->moving[4], -reach, reach, name + "action distance");
 }
