@@ -40,6 +40,14 @@ bool CMusicStreamer::CreateBuffer(int channels, int samplesPerSec) {
         Console.Print(line);
         return false;
     }
+    if (samplesPerSec < int(plat::kFrequencyMin) || samplesPerSec > int(plat::kFrequencyMax)) {
+        // A rate no sound plays at: the header is damaged.
+        char line[128];
+        std::snprintf(line, sizeof line, "ERROR in CMusicStreamer::CreateBuffer(): %d Hz (plays %u to %u)", samplesPerSec,
+                      plat::kFrequencyMin, plat::kFrequencyMax);
+        Console.Print(line);
+        return false;
+    }
     // The ring runs at the file's own rate, so music of any rate plays at its pitch.
     plat::BufferDesc desc;
     desc.flags = kRingFlags;

@@ -1,6 +1,7 @@
 // Reading and writing RIFF/WAVE files, and the per-channel sample form.
 #include "audio/WaveFile.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "platform/Bytes.h"
@@ -88,7 +89,23 @@ bool CWaveFile::LoadWaveFromFile(const char* path) {
         pos = body + size + (size & 1u);
     }
 
-    if (haveFormat && haveData) return true;
+    if (haveFormat && haveData) {
+        // The format is what the samples are read by: a plain PCM layout whose
+        // frame is its channels' samples, at a rate a sound can play.
+        plat::NumberCheck check;
+        check.Whole(m_Format.formatTag, plat::kWaveFormatPcm, plat::kWaveFormatPcm, "format tag");
+        check.Whole(m_Format.channels, 1, kMaxChannels, "channels");
+        check.Whole(m_Format.bitsPerSample, 1, 32, "bits per sample");
+        check.Whole(m_Format.samplesPerSec, plat::kFrequencyMin, plat::kFrequencyMax, "samples per second");
+        if (check.Ok()) {
+            const int frame = m_Format.channels * BytesPerSample(m_Format.bitsPerSample);
+            check.Whole(m_Format.blockAlign, frame, frame, "block align");
+        }
+        if (check.Ok()) return true;
+        RefuseRecord("CWaveFile::LoadWaveFromFile", path, "format chunk", check.Fault(), "file");
+        Clear();
+        return false;
+    }
     if (!haveFormat) Console.Print("ERR #2: format chunk wrong");
     if (!haveData) Console.Print("ERR #3: data chunk wrong");
     Clear();

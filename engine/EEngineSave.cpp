@@ -15,6 +15,7 @@
 #include "engine/EMesh.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Bytes.h"
+#include "platform/CheckedNumbers.h"
 #include "skin/ECharacterRagDoll.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
@@ -43,7 +44,14 @@ constexpr float kDegrees = 0.017453292f;
 
 EMesh* MeshOf(HOBJECT h) { return h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr; }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+using plat::meaning::kDaySeconds;
+using plat::meaning::kLongest;
+// An angle in degrees: as many turns as kAngleReach gives in radians.
+constexpr double kDegreesReach = plat::meaning::kAngleReach * 57.29577951308232;
+// A clock of the running game (an action's time since it started, a path's
+// pass): it runs as long as the session, which may outlast a day; a float
+// still counts it to the second.
+constexpr double kSessionSeconds = 1.0e7;
 
 // ---------------------------------------------------------------- writing
 
@@ -135,6 +143,76 @@ struct SavedBlock {
     Vec3 directionPointerPosition{};
 };
 
+// What the world takes from an object's saved numbers as positions, lengths,
+// speeds, times, angles and counts, checked against what each can mean (the
+// records' reading has already refused any number that is not finite).
+void CheckSlotNumbers(const SavedObject& o, plat::NumberCheck& c) {
+    const ObjectSlot& s = o.slot;
+    c.Position(s.m_vPosition, "position");
+    c.Position(s.m_vBasePosition, "base position");
+    c.Position(s.m_vLastPosition, "last position");
+    c.Position(s.m_vA, "first corner");
+    c.Position(s.m_vB, "second corner");
+    c.Position(s.m_vLastLitPosition, "last lit position");
+    c.Position(s.m_vLastLitPositionOfObject, "last lit position of the object");
+    c.Position(s.m_vLastLightingTestPosition, "last lighting test position");
+    c.Position(s.m_vLaser[0], "laser's start");
+    c.Position(s.m_vLaser[1], "laser's end");
+    c.Within(s.m_Action.moveOffset, kLongest, "action's offset");
+    c.Within(s.m_vVelocity, kLongest, "velocity");
+    c.Within(s.m_vLastLitDirection, kLongest, "last lit direction");
+    c.Within(o.scale, kLongest, "scale");
+    c.Within(s.m_vDiffuse, kLongest, "light's colour");
+    c.Real(s.m_fRange, -kLongest, kLongest, "range");
+    c.Real(s.m_fPower, -kLongest, kLongest, "light's power");
+    c.Real(s.m_fCone, -kDegreesReach, kDegreesReach, "cone");
+    c.Real(s.m_fSurfaceDistance, -kLongest, kLongest, "surface distance");
+    c.Real(s.m_fHalfConeCos, -1, 1, "half cone's cosine");
+    c.Real(s.m_fMaxDistance, -kLongest, kLongest, "distance of its motion");
+    c.Real(s.m_fElapsed, -kSessionSeconds, kSessionSeconds, "time of its motion");
+    c.Real(s.m_fDisappearRange, -kLongest, kLongest, "disappear range");
+    c.Real(s.m_fKillCountdown, -kDaySeconds, kDaySeconds, "kill countdown");
+    c.Count(s.m_nLitCount, MAX_LIT_OBJECTS, "count of lit objects");
+    const ActionState& a = s.m_Action;
+    c.Real(a.moveProgress, -kLongest, kLongest, "action's progress");
+    for (float angle : a.angles) c.Real(angle, -kDegreesReach, kDegreesReach, "action's angle");
+    c.Real(a.doorTarget, -kDegreesReach, kDegreesReach, "door's target angle");
+    c.Real(a.doorAngle, -kDegreesReach, kDegreesReach, "door's angle");
+    c.Real(a.knobAngle, -kDegreesReach, kDegreesReach, "knob's angle");
+    for (float t : {a.timeSinceStart, a.giveActionTimer, a.autoCloseTimer, a.respawnTimer, a.shooterTimer,
+                    a.shooterTimer2})
+        c.Real(t, -kSessionSeconds, kSessionSeconds, "action's timer");
+    const BezierMovingState& b = s.m_Bezier;
+    c.Real(b.pathTime, -kLongest, kLongest, "distance along its path");
+    c.Real(b.distanceToCalcRotation, -kLongest, kLongest, "path's look-ahead");
+    for (float t : {b.param2, b.speedChangeDone, b.speedChangeTotal, b.value2, b.value5})
+        c.Real(t, -kSessionSeconds, kSessionSeconds, "path's time");
+    c.Real(b.value1, -kLongest, kLongest, "speed along its path");
+    if (o.sound) c.NonNegative(o.sound->range, kLongest, "sound's range");
+    if (o.action) {
+        const ActionParams& p = *o.action;
+        c.NonNegative(p.soundsRange, kLongest, "action's sound range");
+        for (int i = 0; i < 3; ++i) c.Real(p.moving[i], -kLongest, kLongest, "action's direction");
+        c.Real(p.moving[3], -kLongest, kLongest, "action's speed");
+        c.Real(p.moving[4], -kLongest, kLongest, "action's distance");
+        for (int i = 0; i < 3; ++i) c.Real(p.rotation[i], -kDegreesReach, kDegreesReach, "action's rotation");
+        c.Real(p.rotation[3], -kDegreesReach, kDegreesReach, "action's rotation speed");
+        c.Real(p.rotationAcceleration, -kDegreesReach, kDegreesReach, "action's rotation acceleration");
+        for (float t : {p.giveActionDelay, p.respawnSeconds, p.killDelay, p.doorAutoClose})
+            c.Real(t, -kDaySeconds, kDaySeconds, "action's delay");
+        for (float angle : {p.doorAngle, p.doorSpeed, p.knobAngle, p.knobSpeed})
+            c.Real(angle, -kDegreesReach, kDegreesReach, "door's or knob's angle");
+        c.Real(p.pushForce, -kLongest, kLongest, "action's push");
+    }
+    if (o.death) {
+        const DeathParams& d = *o.death;
+        c.Real(d.killIfPlayerCloserThan, -kLongest, kLongest, "death's distance");
+        c.Within(Vec3{d.addSpeed[0], d.addSpeed[1], d.addSpeed[2]}, kLongest, "death's added speed");
+        for (float t : {d.destroyOtherPause, d.timeToDisappearCreatedMesh})
+            c.Real(t, -kDaySeconds, kDaySeconds, "death's delay");
+    }
+}
+
 // Reads the block from the stream into memory, checking every value that the
 // world would take as an index, a count, a size, a text or a position. The
 // first fault ends the read with one console line.
@@ -160,7 +238,9 @@ public:
         ByteReader in(trailer);
         block.directionPointer = in.ReadI32();
         block.directionPointerPosition = plat::ReadVector<Vec3>(in);
-        if (!Finite(block.directionPointerPosition)) return Refuse("the direction pointer's position is not a number");
+        plat::NumberCheck pointer;
+        pointer.Position(block.directionPointerPosition, "the direction pointer's position");
+        if (!pointer.Ok()) return Refuse(pointer.Fault().c_str());
         return true;
     }
 
@@ -170,7 +250,7 @@ private:
         std::vector<uint8_t> head;
         if (!Take(kHeadBytes, head)) return Refuse("it ends inside an object's record");
         ByteReader in(head);
-        if (!ReadSlot(in, o.slot)) return Refuse("an orientation in the object's record is not a number");
+        if (!ReadSlot(in, o.slot)) return Refuse("a number or an orientation in the object's record is not finite");
         o.pathNodeNr = in.ReadI32();
         uint8_t rotationBytes[ERotation::kBytes];
         in.ReadBytes(rotationBytes, sizeof rotationBytes);
@@ -191,6 +271,9 @@ private:
         }
         if (!Optional(kActionParamsBytes, o.action, ReadActionParams, "action")) return false;
         if (!Optional(kDeathParamsBytes, o.death, ReadDeathParams, "death")) return false;
+        plat::NumberCheck numbers;
+        CheckSlotNumbers(o, numbers);
+        if (!numbers.Ok()) return Refuse(("the object's " + numbers.Fault()).c_str());
         if (o.slot.m_nType == OT_MESH && !ReadMeshBody(o)) return false;
         if (!Optional(kLightControlBytes, o.lightControl, ReadLightControlParams, "light control")) return false;
         if (o.slot.m_nType == OT_SKINMESH && !ReadSkinBlock(o)) return false;
@@ -209,8 +292,6 @@ private:
         if (!lightIndexOk) return Refuse("an object's light index is not a light's slot");
         if (s.m_nAmbientIndex < 0 || s.m_nAmbientIndex > 3 || s.m_nFogIndex < 0 || s.m_nFogIndex > 3)
             return Refuse("an object's ambient or fog setting is not 0 to 3");
-        if (!Finite(s.m_vPosition) || !Finite(s.m_vBasePosition) || !Finite(s.m_vVelocity) || !Finite(o.scale))
-            return Refuse("an object's position, velocity or scale is not a number");
         // An object the world already has must be of the kind saved.
         HOBJECT live = Engine.FindObjectByPesel(s.m_Pesel.time, s.m_Pesel.random, s.m_Pesel.index);
         if (live && live->m_nType != s.m_nType) return Refuse("an object's PESEL names a live object of another type");
@@ -249,7 +330,7 @@ private:
         ByteReader from(bytes);
         if (!read(from, *record)) {
             char why[96];
-            std::snprintf(why, sizeof why, "the %s record does not match its layout", what);
+            std::snprintf(why, sizeof why, "the %s record holds a number that is not finite", what);
             return Refuse(why);
         }
         return true;
@@ -261,6 +342,12 @@ private:
         std::vector<uint8_t> params;
         if (!Take(RigidBodyPhysicsParams::kBytes, params)) return Refuse("it ends inside a mesh's body parameters");
         o.rigidBody.FromBytes(params.data());
+        const RigidBodyPhysicsParams& r = o.rigidBody;
+        plat::NumberCheck body;
+        for (float value : {r.generalValue, r.frictionCoef, r.jointValue, r.soundValue, r.collisionSoundValue})
+            body.Real(value, -kLongest, kLongest, "mesh's body value");
+        body.Real(r.silenceBetweenSounds, -kDaySeconds, kDaySeconds, "mesh's silence between sounds");
+        if (!body.Ok()) return Refuse(("the " + body.Fault()).c_str());
         if (!Take(1, o.physicsBlock)) return Refuse("it ends before a mesh's physics block");
         if (o.physicsBlock[0] > 1) return Refuse("a mesh's physics block has a present byte other than 0 or 1");
         if (o.physicsBlock[0] == 1 && !Take(ERigidBodySimulation::kSaveContentBytes, o.physicsBlock))

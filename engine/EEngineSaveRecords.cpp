@@ -6,6 +6,7 @@
 // caught at once.
 #include "engine/EEngineSaveRecords.h"
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -87,15 +88,21 @@ struct Out {
 struct In {
     ByteReader& in;
     size_t base;
-    bool finite = true;   // every orientation read holds finite numbers
+    bool finite = true;   // every number and orientation read is finite
 
     void At(size_t offset) { in.Seek(base + offset); }
     void End(size_t size) { in.Seek(base + size); }
     void Value(uint8_t& v) { v = in.ReadU8(); }
     void Value(int32_t& v) { v = in.ReadI32(); }
     void Value(uint32_t& v) { v = in.ReadU32(); }
-    void Value(float& v) { v = in.ReadF32(); }
-    void Value(double& v) { v = in.ReadF64(); }
+    void Value(float& v) {
+        v = in.ReadF32();
+        finite = finite && std::isfinite(v);
+    }
+    void Value(double& v) {
+        v = in.ReadF64();
+        finite = finite && std::isfinite(v);
+    }
     // A text always comes back ended, whatever the file holds.
     template <size_t N>
     void Value(char (&text)[N]) {
@@ -110,12 +117,16 @@ struct In {
         in.Skip(4);
         p = nullptr;
     }
-    void Value(Vec3& v) { v = plat::ReadVector<Vec3>(in); }
+    void Value(Vec3& v) {
+        Value(v.x);
+        Value(v.y);
+        Value(v.z);
+    }
     void Value(Quat& q) {
-        q.x = in.ReadF32();
-        q.y = in.ReadF32();
-        q.z = in.ReadF32();
-        q.w = in.ReadF32();
+        Value(q.x);
+        Value(q.y);
+        Value(q.z);
+        Value(q.w);
     }
     void Value(ERotation& r) {
         uint8_t bytes[ERotation::kBytes];
@@ -629,7 +640,7 @@ bool WriteObjectSound(ByteWriter& out, const ObjectSound& sound) {
 bool ReadObjectSound(ByteReader& in, ObjectSound& sound) {
     In io{in, in.Position()};
     VisitObjectSound(io, sound);
-    return in.Ok();
+    return io.finite && in.Ok();
 }
 
 // Byte 0 switches the blinking on; six floats follow after three bytes of
@@ -645,9 +656,13 @@ bool WriteLightBlinking(ByteWriter& out, const LightBlinking& blinking) {
 bool ReadLightBlinking(ByteReader& in, LightBlinking& blinking) {
     blinking.SetOn(in.ReadU8() != 0);
     in.Skip(3);
-    for (int v = LightBlinking::kLow; v <= LightBlinking::kPeriodRandom; ++v)
-        blinking.Set(LightBlinking::Value(v), in.ReadF32());
-    return in.Ok();
+    bool finite = true;
+    for (int v = LightBlinking::kLow; v <= LightBlinking::kPeriodRandom; ++v) {
+        const float f = in.ReadF32();
+        finite = finite && std::isfinite(f);
+        blinking.Set(LightBlinking::Value(v), f);
+    }
+    return finite && in.Ok();
 }
 
 bool WriteActionParams(ByteWriter& out, const ActionParams& params) {
@@ -655,7 +670,8 @@ bool WriteActionParams(ByteWriter& out, const ActionParams& params) {
 }
 
 bool ReadActionParams(ByteReader& in, ActionParams& params) {
-    return WalkLaidOut(In{in, in.Position()}, params, [](auto& v, auto& p) { VisitActionParams(v, p); }) && in.Ok();
+    In io{in, in.Position()};
+    return WalkLaidOut<In&>(io, params, [](auto& v, auto& p) { VisitActionParams(v, p); }) && io.finite && in.Ok();
 }
 
 bool WriteDeathParams(ByteWriter& out, const DeathParams& params) {
@@ -663,7 +679,8 @@ bool WriteDeathParams(ByteWriter& out, const DeathParams& params) {
 }
 
 bool ReadDeathParams(ByteReader& in, DeathParams& params) {
-    return WalkLaidOut(In{in, in.Position()}, params, [](auto& v, auto& p) { VisitDeathParams(v, p); }) && in.Ok();
+    In io{in, in.Position()};
+    return WalkLaidOut<In&>(io, params, [](auto& v, auto& p) { VisitDeathParams(v, p); }) && io.finite && in.Ok();
 }
 
 bool WriteLightControlParams(ByteWriter& out, const LightControlParams& params) {

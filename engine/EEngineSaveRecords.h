@@ -28,7 +28,7 @@ bool WriteDeathParams(plat::ByteWriter& out, const DeathParams& params);
 bool WriteLightControlParams(plat::ByteWriter& out, const LightControlParams& params);
 
 // Each reader takes exactly its record's bytes from the reader's position into
-// a record of its own; false when they are not all there or, for the slot, an
+// a record of its own; false when they are not all there or a number or an
 // orientation holds a value that is not a finite number. Pointers stay null.
 bool ReadSlot(plat::ByteReader& in, ObjectSlot& slot);
 bool ReadObjectSound(plat::ByteReader& in, ObjectSound& sound);

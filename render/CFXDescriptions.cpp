@@ -2,6 +2,7 @@
 // blood-drop lists and the list of live effects written when the table is full.
 #include "render/CFX.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "platform/Files.h"
@@ -27,39 +28,58 @@ void CopyName(char* dest, size_t capacity, const char* src, const char* what) {
     Console.Print(line);
 }
 
+using plat::meaning::kDaySeconds;
+using plat::meaning::kLongest;
+using plat::meaning::kWorldReach;
+// A spin in degrees per second: far beyond any sprite's turn.
+constexpr double kSpinReach = 1.0e5;
+// A colour component: 0..1, with room for colours made brighter than white.
+constexpr double kColourReach = 255.0;
+// A relative growth per second, health per second, an explosion's power.
+constexpr double kRateReach = 1.0e4;
+
+// Each number of a line lies within [lo, hi] (each component of a vector).
 struct VectorKey {
     const char* key;
     Vec3 strFXDesc::*field;
+    double lo, hi;
 };
 struct FloatKey {
     const char* key;
     float strFXDesc::*field;
+    double lo, hi;
 };
 struct BoolKey {
     const char* key;
     bool strFXDesc::*field;
 };
 
+// Spreads are sizes of a random part: never below 0.
 constexpr VectorKey kVectorKeys[] = {
-    {"Pos", &strFXDesc::position},     {"Pos_Rand", &strFXDesc::positionRandom},
-    {"Scale", &strFXDesc::scale},      {"Scale_Rand", &strFXDesc::scaleRandom},
-    {"Color", &strFXDesc::color},      {"Vel", &strFXDesc::velocity},
-    {"Vel_Rand", &strFXDesc::velocityRandom},
+    {"Pos", &strFXDesc::position, -kWorldReach, kWorldReach},
+    {"Pos_Rand", &strFXDesc::positionRandom, 0, kWorldReach},
+    {"Scale", &strFXDesc::scale, -kLongest, kLongest},
+    {"Scale_Rand", &strFXDesc::scaleRandom, 0, kLongest},
+    {"Color", &strFXDesc::color, 0, kColourReach},
+    {"Vel", &strFXDesc::velocity, -kLongest, kLongest},
+    {"Vel_Rand", &strFXDesc::velocityRandom, 0, kLongest},
 };
 constexpr FloatKey kFloatKeys[] = {
-    {"Spinning_Speed", &strFXDesc::spinSpeed},
-    {"Spinning_Speed_Rand", &strFXDesc::spinSpeedRandom},
-    {"Accelerate_After", &strFXDesc::decelerateAfter},
-    {"Accelerate_Coef", &strFXDesc::deceleration},
-    {"Accelerate_For", &strFXDesc::decelerateFor},
-    {"Life_Time", &strFXDesc::lifeTime},
-    {"Life_Time_Rand", &strFXDesc::lifeTimeRandom},
-    {"Gravity", &strFXDesc::gravity},
-    {"Grow", &strFXDesc::grow},
-    {"Disappear_Distance", &strFXDesc::disappearDistance},
-    {"FadeIn_Time", &strFXDesc::fadeInTime},
-    {"Hurt_Player", &strFXDesc::hurtPlayer},
-    {"Explosion_Power", &strFXDesc::explosionPower},
+    {"Spinning_Speed", &strFXDesc::spinSpeed, -kSpinReach, kSpinReach},
+    {"Spinning_Speed_Rand", &strFXDesc::spinSpeedRandom, 0, kSpinReach},
+    {"Accelerate_After", &strFXDesc::decelerateAfter, 0, kDaySeconds},
+    {"Accelerate_Coef", &strFXDesc::deceleration, -kLongest, kLongest},
+    {"Accelerate_For", &strFXDesc::decelerateFor, 0, kDaySeconds},
+    // Negative: the effect never ends by time.
+    {"Life_Time", &strFXDesc::lifeTime, -kDaySeconds, kDaySeconds},
+    {"Life_Time_Rand", &strFXDesc::lifeTimeRandom, 0, kDaySeconds},
+    {"Gravity", &strFXDesc::gravity, -kLongest, kLongest},
+    {"Grow", &strFXDesc::grow, -kRateReach, kRateReach},
+    {"Disappear_Distance", &strFXDesc::disappearDistance, 0, kLongest},
+    {"FadeIn_Time", &strFXDesc::fadeInTime, 0, kDaySeconds},
+    // Negative heals.
+    {"Hurt_Player", &strFXDesc::hurtPlayer, -kRateReach, kRateReach},
+    {"Explosion_Power", &strFXDesc::explosionPower, 0, kRateReach},
 };
 constexpr BoolKey kBoolKeys[] = {
     {"Move", &strFXDesc::move},
@@ -81,8 +101,10 @@ constexpr TypeWord kTypeWords[] = {
     {"Sprite", FX_SPRITE}, {"Mesh", FX_MESH}, {"Spark", FX_SPARK}, {"BloodDrop", FX_BLOODDROP}};
 
 // "After time name spread" or "Every period name spread" into the first free
-// entry of that table; a ninth line finds none and is ignored.
-void ReadChildLine(const char* args, float* times, float* spreads, char (*names)[strFXDesc::kNameBytes]) {
+// entry of that table; a ninth line finds none and is ignored. The time and
+// the spread are seconds, 0 .. a day; a line whose numbers are not is refused.
+void ReadChildLine(TextRecord& record, const char* args, float* times, float* spreads,
+                   char (*names)[strFXDesc::kNameBytes]) {
     int free = 0;
     while (free < strFXDesc::kChildren && names[free][0]) ++free;
     if (free == strFXDesc::kChildren) return;
@@ -90,31 +112,43 @@ void ReadChildLine(const char* args, float* times, float* spreads, char (*names)
     CopyText(name, sizeof name, GetWord(args, 1));
     // A line without a name leaves the entry free, as a child that never starts.
     if (!name[0]) return;
-    times[free] = TextToReal(args);
-    spreads[free] = TextToReal(GetWord(args, 2));
+    char first[kWordBufferSize];
+    CopyText(first, sizeof first, GetWord(args, 0));
+    const float time = record.NonNegative(first, kDaySeconds, "child's time");
+    const float spread = record.NonNegative(GetWord(args, 2), kDaySeconds, "child's spread");
+    if (record.Refused()) return;
+    times[free] = time;
+    spreads[free] = spread;
     CopyName(names[free], sizeof names[free], name, "Effect child name");
 }
 
-// One line of an effect file applied to its description.
-void ApplyLine(strFXDesc& d, const char* line) {
+// One line of an effect file applied to its description; a line whose number
+// is not one, or lies outside what its key can mean, is refused with a
+// console line and changes nothing.
+void ApplyLine(strFXDesc& d, const char* line, const char* path, int lineNumber) {
     // A copy: the word helpers reuse the buffer they return.
     char args[kWordBufferSize];
     CopyText(args, sizeof args, RestAfterFirstWord(line));
+    TextRecord record("CFX::ReadDescription", path, lineNumber);
     for (const VectorKey& k : kVectorKeys)
         if (IsFirstWord(line, k.key)) {
             // Numbers the line leaves out read as 0.
-            Vec3 v{};
-            ParseVector(args, &v);
-            d.*k.field = v;
+            Vec3 v;
+            v.x = record.Real(GetWord(args, 0), k.lo, k.hi, k.key);
+            v.y = record.Real(GetWord(args, 1), k.lo, k.hi, k.key);
+            v.z = record.Real(GetWord(args, 2), k.lo, k.hi, k.key);
+            if (!record.Refused()) d.*k.field = v;
             return;
         }
     for (const FloatKey& k : kFloatKeys)
         if (IsFirstWord(line, k.key)) {
-            d.*k.field = TextToReal(args);
+            const float value = record.Real(args, k.lo, k.hi, k.key);
+            if (!record.Refused()) d.*k.field = value;
             return;
         }
     for (const BoolKey& k : kBoolKeys)
         if (IsFirstWord(line, k.key)) {
+            // Anything but "true" is false, as the format has it.
             d.*k.field = CompareNoCase(args, "true") == 0;
             return;
         }
@@ -128,10 +162,10 @@ void ApplyLine(strFXDesc& d, const char* line) {
         return;
     }
     if (IsFirstWord(line, "After")) {
-        ReadChildLine(args, d.afterTime, d.afterRandom, d.afterName);
+        ReadChildLine(record, args, d.afterTime, d.afterRandom, d.afterName);
         return;
     }
-    if (IsFirstWord(line, "Every")) ReadChildLine(args, d.everyPeriod, d.everyRandom, d.everyName);
+    if (IsFirstWord(line, "Every")) ReadChildLine(record, args, d.everyPeriod, d.everyRandom, d.everyName);
 }
 
 // One blood-drop list into its table; false when the file cannot be opened.
@@ -140,10 +174,19 @@ bool ReadNameList(const char* path, char (*names)[CFX::kBloodNameBytes], int* co
     FILE* f = plat::OpenFile(path, "rb");
     if (!f) return false;
     char line[kBloodLineChars + 1];
-    while (*count < CFX::kBloodNames && ReadTextLine(f, line, kBloodLineChars)) {
+    for (int n = 1; *count < CFX::kBloodNames && ReadTextLine(f, line, kBloodLineChars); ++n) {
         TrimTrailingBlanks(line);
         // A line of blanks only names nothing either.
         if (!line[0] || !*GetWord(line, 0) || IsFirstWord(line, "//")) continue;
+        // Control bytes are no part of a file name: the line is junk.
+        const char* p = line;
+        while (*p && static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7F) ++p;
+        if (*p) {
+            char where[32];
+            std::snprintf(where, sizeof where, "line %d", n);
+            RefuseRecord("CFX::ReadBloodDrops", path, where, "the name holds a control character", "line");
+            continue;
+        }
         CopyName(names[*count], CFX::kBloodNameBytes, line, "Blood texture name");
         ++*count;
     }
@@ -219,7 +262,7 @@ void CFX::ReadDescription(const char* path) {
     CopyName(entry->name, sizeof entry->name, name.c_str(), "Effect name");
 
     char line[kLineChars + 1];
-    while (ReadTextLine(f, line, kLineChars)) ApplyLine(*entry, line);
+    for (int n = 1; ReadTextLine(f, line, kLineChars); ++n) ApplyLine(*entry, line, path, n);
     std::fclose(f);
 }
 

@@ -3,6 +3,7 @@
 #include "render/EFont.h"
 
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
@@ -41,6 +42,8 @@ constexpr int kGlyphLine = 17;    // characters a glyph map read takes
 constexpr int kWidthsLine = 255;
 constexpr int kRows = 16;
 constexpr unsigned kGlyphsPerRow = 16;
+// A glyph's width in the widths file: 32nds of its cell, the whole cell at most.
+constexpr int kCellWidth = 32;
 
 // The texture range of a glyph's cell: immediate text and prebuilt text were
 // tuned with slightly different insets, and the atlases are made for both.
@@ -178,16 +181,23 @@ void EFont::LoadGlyphWidths(unsigned slot, const char* widths, const char* glyph
     for (int row = 0; row < kRows; ++row) {
         if (!ReadTextLine(map, glyphs, kGlyphLine) || !ReadTextLine(numbers, line, kWidthsLine)) break;
         // Every glyph of the row takes the next number; an empty widths line
-        // still gives its first glyph a 0 (which becomes 1).
+        // still gives its first glyph a 0 (which becomes 1). A width is in
+        // 32nds of the glyph's cell: a row with a number that is not one, or
+        // wider than the cell, is refused whole and its glyphs keep theirs.
+        TextRecord record("EFont::LoadGlyphWidths", widths, row + 1);
+        float rowWidths[kGlyphsPerRow];
+        unsigned taken = 0;
         const char* w = line;
         for (unsigned p = 0; p < kGlyphsPerRow && glyphs[p]; ++p) {
-            int value = TextToInt(w);
-            f.width[static_cast<unsigned char>(glyphs[p])] = float(value < 31 ? value + 1 : value);
+            const int value = record.Int(w, 0, kCellWidth, "glyph width");
+            rowWidths[taken++] = float(value < 31 ? value + 1 : value);
             while (IsBlank(*w)) ++w;
             while (*w && !IsBlank(*w)) ++w;
             while (IsBlank(*w)) ++w;
             if (!*w) break;
         }
+        if (record.Refused()) continue;
+        for (unsigned p = 0; p < taken; ++p) f.width[static_cast<unsigned char>(glyphs[p])] = rowWidths[p];
     }
     std::fclose(numbers);
     std::fclose(map);
@@ -270,8 +280,8 @@ void EFont::DrawText(const char* text, float x, float y, uint32_t color, unsigne
         m_pVB->Unlock();
         return;
     }
-    // The pen starts on whole pixels, so immediate text stays crisp. (A widths
-    // file can put it beyond any int: truncated as a float, it just lies off
+    // The pen starts on whole pixels, so immediate text stays crisp. (A huge
+    // size can put it beyond any int: truncated as a float, it just lies off
     // the screen.)
     unsigned count = LayGlyphs(f, text, std::trunc(x), std::trunc(y), w, h, color, kDrawInsets,
                                static_cast<TLVertex*>(p), m_nCapacity);

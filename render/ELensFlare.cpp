@@ -2,6 +2,7 @@
 #include "render/ELensFlare.h"
 
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
@@ -13,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -33,9 +35,11 @@ constexpr float kOcclusionPeriod = 0.1f;   // seconds between tests for somethin
 constexpr float kSunDistance = 20480.0f;
 constexpr float kSunPoint = 32.0f;         // the sun point and the view point lie this far from the eye
 constexpr float kAxisStep = 0.05f;
-// Script numbers beyond this are no flare anyone drew: the script is refused
-// rather than filling the sprites with infinities.
-constexpr float kLargestScriptValue = 1.0e6f;
+// A sprite's size times kSizeUnit is its width in units: never more than the
+// world's reach. Its place along the flare line and its brightness lie within
+// the world's reach too; a brightness below 0 has no fourth root.
+constexpr double kLargestSize = plat::meaning::kLongest / kSizeUnit;
+constexpr double kLargestScriptValue = plat::meaning::kWorldReach;
 
 // One entry of the script, as read.
 struct FlareEntry {
@@ -50,24 +54,33 @@ void ReadScriptLine(FILE* file, char* line) {
     ReadTextLine(file, line, kLineChars);
 }
 
-// Reads all eleven entries; false (with a console line) for a value no flare
-// can use.
+// Reads all eleven entries; false, with a console line naming the line, for a
+// value that is no number or none a flare can use. Lines past the end of the
+// file read empty, as 0.
 bool ReadScript(FILE* file, const char* name, FlareEntry (&entries)[ELensFlare::kSprites]) {
     char line[kLineChars + 1];
+    int lineNumber = 0;
     for (int i = 0; i < ELensFlare::kSprites; ++i) {
         FlareEntry& e = entries[i];
         ReadScriptLine(file, e.texture);
-        float* numbers[3] = {&e.brightness, &e.axis, &e.size};
-        for (float* number : numbers) {
+        ++lineNumber;
+        struct Number {
+            float* value;
+            double lo, hi;
+            const char* what;
+        } numbers[3] = {{&e.brightness, 0, kLargestScriptValue, "brightness"},
+                        {&e.axis, -kLargestScriptValue, kLargestScriptValue, "place along the flare"},
+                        {&e.size, 0, kLargestSize, "size"}};
+        for (const Number& n : numbers) {
             ReadScriptLine(file, line);
-            *number = TextToReal(line);
-            if (!(std::fabs(*number) <= kLargestScriptValue)) {
-                Console.PrintConcat3("Lens flare script ", name, ": a value out of range, no flare");
-                return false;
-            }
+            TextRecord record("ELensFlare::LoadScript", name, ++lineNumber);
+            *n.value = record.Real(line, n.lo, n.hi, n.what);
+            if (record.Refused("script")) return false;
         }
         ReadScriptLine(file, line);
-        e.additive = TextToInt(line) != 0;
+        TextRecord record("ELensFlare::LoadScript", name, ++lineNumber);
+        e.additive = record.Int(line, INT_MIN, INT_MAX, "additive flag") != 0;
+        if (record.Refused("script")) return false;
     }
     return true;
 }

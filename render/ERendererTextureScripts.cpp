@@ -3,6 +3,7 @@
 // the substitute lists of skinned-model textures.
 #include "render/ERenderer.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -42,50 +43,64 @@ bool StemOf(const char* name, std::string& stem) {
     return true;
 }
 
-// One keyword of the texture script and what it does to the current description.
+// One keyword of the texture script and what it does to the current
+// description. Its numbers go through the line's record: a line whose number
+// is not one, or none the field can mean, changes nothing.
 struct ScriptKeyword {
     const char* word;
-    void (*act)(strtexturepaths& d, const char* arg);
+    void (*act)(strtexturepaths& d, const char* arg, TextRecord& record, const char* word);
 };
 
-#define FIELD_NAME(field) [](strtexturepaths& d, const char* a) { CopyField(d.field, sizeof d.field, a); }
-#define FIELD_REAL(field) [](strtexturepaths& d, const char* a) { d.field = TextToReal(a); }
-#define FIELD_FLAG(field) [](strtexturepaths& d, const char*) { d.field = true; }
-#define MATERIAL(value) [](strtexturepaths& d, const char*) { d.m_iMaterial = value; }
+using plat::meaning::kDaySeconds;
+using plat::meaning::kLongest;
+using plat::meaning::kWorldReach;
+
+#define FIELD_NAME(field) \
+    [](strtexturepaths& d, const char* a, TextRecord&, const char*) { CopyField(d.field, sizeof d.field, a); }
+#define FIELD_REAL(field, lo, hi)                                        \
+    [](strtexturepaths& d, const char* a, TextRecord& r, const char* w) { \
+        const float value = r.Real(a, lo, hi, w);                         \
+        if (!r.Refused()) d.field = value;                                \
+    }
+#define FIELD_FLAG(field) [](strtexturepaths& d, const char*, TextRecord&, const char*) { d.field = true; }
+#define MATERIAL(value) [](strtexturepaths& d, const char*, TextRecord&, const char*) { d.m_iMaterial = value; }
 
 // Tested in this order; every keyword that matches acts, so "water" both makes
 // a water surface and sets the water material.
 const ScriptKeyword kScriptKeywords[] = {
     {"animation_frame",
-     [](strtexturepaths& d, const char* a) {
+     [](strtexturepaths& d, const char* a, TextRecord&, const char*) {
          if (d.m_nAnimationFrames >= strtexturepaths::kMaxAnimationFrames) return;
          if (!d.m_pAnimationFrames)
              d.m_pAnimationFrames = std::make_unique<strtexturepaths::FrameName[]>(strtexturepaths::kMaxAnimationFrames);
          CopyField(d.m_pAnimationFrames[d.m_nAnimationFrames], strtexturepaths::kFrameNameSize, a);
          ++d.m_nAnimationFrames;
      }},
-    {"animation_speed", FIELD_REAL(m_fAnimationSpeed)},
+    {"animation_speed", FIELD_REAL(m_fAnimationSpeed, 0, kDaySeconds)},   // seconds a frame
     {"priority", FIELD_FLAG(m_bPriority)},
     {"normal", FIELD_NAME(m_szNormalMap)},
     {"normal2", FIELD_NAME(m_szNormalMap2)},
     {"normal3", FIELD_NAME(m_szNormalMap3)},
     {"normal_mask", FIELD_NAME(m_szNormalMask)},
-    {"detail_density", FIELD_REAL(m_fDetailDensity)},
-    {"normal_density", FIELD_REAL(m_fNormalDensity)},
+    {"detail_density", FIELD_REAL(m_fDetailDensity, -kWorldReach, kWorldReach)},
+    {"normal_density", FIELD_REAL(m_fNormalDensity, -kWorldReach, kWorldReach)},
     {"fully_bright_in_normal_mask", FIELD_FLAG(m_bFullyBrightInNormalMask)},
     {"water", FIELD_FLAG(m_bWater)},
-    {"water_height", FIELD_REAL(m_fWaterHeight)},
-    {"water_transparent", FIELD_REAL(m_fWaterTransparency)},
+    {"water_height", FIELD_REAL(m_fWaterHeight, -kWorldReach, kWorldReach)},
+    {"water_transparent", FIELD_REAL(m_fWaterTransparency, 0, kWorldReach)},
     {"water_color",
-     [](strtexturepaths& d, const char* a) {
-         for (int i = 0; i < 3; ++i) d.m_fWaterColor[i] = float(TextToInt(GetWord(a, i))) / 255.0f;
+     [](strtexturepaths& d, const char* a, TextRecord& r, const char* w) {
+         float colour[3];
+         for (int i = 0; i < 3; ++i) colour[i] = float(r.Int(GetWord(a, i), 0, 255, w)) / 255.0f;
+         if (r.Refused()) return;
+         for (int i = 0; i < 3; ++i) d.m_fWaterColor[i] = colour[i];
      }},
     {"add_water", FIELD_NAME(m_szAddWaterMap)},
-    {"add_water_height", FIELD_REAL(m_fAddWaterParam)},
-    {"add_water_density", FIELD_REAL(m_fAddWaterDensity)},
-    {"add_water_param", FIELD_REAL(m_fAddWaterParam)},
-    {"water_fog_far", FIELD_REAL(m_fWaterFogFar)},
-    {"water_fog_near", FIELD_REAL(m_fWaterFogNear)},
+    {"add_water_height", FIELD_REAL(m_fAddWaterParam, -kWorldReach, kWorldReach)},
+    {"add_water_density", FIELD_REAL(m_fAddWaterDensity, -kWorldReach, kWorldReach)},
+    {"add_water_param", FIELD_REAL(m_fAddWaterParam, -kWorldReach, kWorldReach)},
+    {"water_fog_far", FIELD_REAL(m_fWaterFogFar, 0, kLongest)},
+    {"water_fog_near", FIELD_REAL(m_fWaterFogNear, 0, kLongest)},
     {"transparent", FIELD_FLAG(m_bTransparent)},
     {"translucent", FIELD_FLAG(m_bTranslucent)},
     {"additive", FIELD_FLAG(m_bAdditive)},
@@ -94,11 +109,15 @@ const ScriptKeyword kScriptKeywords[] = {
     {"environmental", FIELD_NAME(m_szEnvironmentMap)},
     {"effect", FIELD_NAME(m_szEffect)},
     {"specular",
-     [](strtexturepaths& d, const char* a) {
+     [](strtexturepaths& d, const char* a, TextRecord& r, const char* w) {
+         // The power, then the cone when the line has one.
+         float power = d.m_fSpecularPower, cone = d.m_fSpecularCone;
+         if (*a) power = r.Real(GetWord(a, 0), 0, kWorldReach, w);
+         if (*a && *GetWord(a, 1)) cone = r.Real(GetWord(a, 1), 0, kWorldReach, w);
+         if (r.Refused()) return;
          d.m_bSpecular = true;
-         if (!*a) return;
-         d.m_fSpecularPower = TextToReal(a);
-         if (*GetWord(a, 1)) d.m_fSpecularCone = TextToReal(GetWord(a, 1));
+         d.m_fSpecularPower = power;
+         d.m_fSpecularCone = cone;
      }},
     {"no_fog", FIELD_FLAG(m_bNoFog)},
     {"no_light", FIELD_FLAG(m_bNoLight)},
@@ -114,7 +133,7 @@ const ScriptKeyword kScriptKeywords[] = {
     {"plastic", MATERIAL(MATERIAL_WATER)},
     {"detail", FIELD_NAME(m_szDetailMap)},
     {"grow",
-     [](strtexturepaths& d, const char* a) {
+     [](strtexturepaths& d, const char* a, TextRecord&, const char*) {
          if (!GameSettings.m_bNoLightMode) CopyField(d.m_szGrassMap, sizeof d.m_szGrassMap, a);
      }},
 };
@@ -189,7 +208,7 @@ void ERenderer::ReadTextureScript() {
     strtexturepaths* current = nullptr;
     // Every line counts, the last one too when the file does not end with a
     // line break.
-    while (ReadTextLine(f, line, 256)) {
+    for (int lineNumber = 1; ReadTextLine(f, line, 256); ++lineNumber) {
         char arg[kWordBufferSize];
         CopyText(arg, sizeof arg, RestAfterFirstWord(line));
         if (IsFirstWord(line, "texture")) {
@@ -200,8 +219,9 @@ void ERenderer::ReadTextureScript() {
             }
         }
         if (!current) continue;
+        TextRecord record("ERenderer::ReadTextureScript", kTextureScript, lineNumber);
         for (const ScriptKeyword& k : kScriptKeywords)
-            if (IsFirstWord(line, k.word)) k.act(*current, arg);
+            if (IsFirstWord(line, k.word)) k.act(*current, arg, record, k.word);
     }
     std::fclose(f);
 }

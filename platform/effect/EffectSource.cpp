@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -256,6 +257,9 @@ std::optional<double> ToNumber(std::string_view text, bool integerOnly = false) 
         v = std::strtod(s.c_str(), &end);
     }
     if (!end || *end) return std::nullopt;
+    // Every number of an effect ends up in a float or an integer: one past the
+    // float range (1e39, 1e999) means nothing there.
+    if (!(std::fabs(v) <= double(FLT_MAX))) return std::nullopt;
     return v;
 }
 
@@ -401,7 +405,7 @@ private:
         }
         if (m_tok.kind == Tok::Number) {
             std::optional<double> v = ToNumber(m_tok.text);
-            if (!v) Fail(m_tok.line, "'" + std::string(m_tok.text) + "' is not a number");
+            if (!v) Fail(m_tok.line, "'" + std::string(m_tok.text) + "' is not a number a float can hold");
             numbers.push_back(negative ? -*v : *v);
             Advance();
             return;

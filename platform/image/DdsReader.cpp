@@ -116,6 +116,19 @@ void ConvertSurface(const uint8_t* src, const PixelFormat& pf, const Layout& lay
     }
 }
 
+// Whether every number of a surface of real numbers is finite: a picture of
+// half or single floats holds no infinity and no NaN.
+bool FloatsFinite(ImageFormat format, const uint8_t* src, size_t bytes) {
+    const bool half = format == ImageFormat::G16R16F || format == ImageFormat::A16B16G16R16F;
+    const bool single = format == ImageFormat::R32F || format == ImageFormat::A32B32G32R32F;
+    uint32_t outside = 0;
+    if (half)
+        for (size_t i = 0; i + 2 <= bytes; i += 2) outside |= uint32_t((LoadU16(src + i) & 0x7C00u) == 0x7C00u);
+    if (single)
+        for (size_t i = 0; i + 4 <= bytes; i += 4) outside |= uint32_t((LoadU32(src + i) & 0x7F800000u) == 0x7F800000u);
+    return !outside;
+}
+
 } // namespace
 
 bool ReadDds(const uint8_t* data, size_t size, std::string_view name, Image& out, const ImageLoadOptions& options) {
@@ -182,6 +195,9 @@ bool ReadDds(const uint8_t* data, size_t size, std::string_view name, Image& out
     img.fileWidth = width;
     img.fileHeight = height;
     img.fileLevels = fileLevels;
+
+    if (!FloatsFinite(fileFormat, data + kHeaderEnd, faceBytes * faces))
+        return Refuse(name, "DDS picture of real numbers holds an infinity or a NaN");
 
     const uint8_t* src = data + kHeaderEnd;
     for (uint32_t face = 0; face < faces; ++face) {

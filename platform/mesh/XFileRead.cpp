@@ -1,5 +1,6 @@
 // The .x templates a model uses, turned into frames, meshes, materials, skin
 // weights and animation sets; and the merged single mesh of LoadMeshFromX.
+#include "platform/CheckedNumbers.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Text.h"
@@ -63,33 +64,43 @@ constexpr uint32_t kMaxElements = 1u << 24;   // vertices, faces or keys of one 
 constexpr uint32_t kMaxPolygonCorners = 1024;
 constexpr uint32_t kMaxMaterials = 65536;
 
+// Every real number of a model (a position, a normal, a texture coordinate, a
+// matrix entry, a colour, a weight) is finite and within the world's reach:
+// a model holds nothing larger.
+constexpr float kModelReach = float(plat::meaning::kWorldReach);
+static_assert(kModelReach == 1.0e6f);
+constexpr uint32_t kModelReachBits = 0x49742400u;   // the bits of 1e6f
+bool WithinModelReach(float v) { return std::fabs(v) <= kModelReach; }
+
 // Reads the numbers of one object in order, refusing what runs out or is no count.
 // Numbers still in the file's bytes are read straight from there, which takes
 // them as they are stored: little-endian, like the machines this runs on.
 static_assert(std::endian::native == std::endian::little);
 class Cursor {
+    static constexpr const char* kNotWithinReach = "a number is not a finite float within 1e6";
+
 public:
     Cursor(const XNode& node, std::string* error) : m_Nums(node.nums), m_Type(node.type), m_pError(error) { Enter(0); }
     size_t Left() const { return m_Nums.total - m_Pos; }
     bool Float(float& out) {
         if (m_InRun > 0 && m_Kind == XNumbers::Kind::Float32) {
             std::memcpy(&out, m_pBytes, 4);
-            if (!std::isfinite(out)) return Fail("a number is not a finite float");
+            if (!WithinModelReach(out)) return Fail(kNotWithinReach);
             Step(4);
             return true;
         }
         double d = 0;
         if (!Next(d)) return false;
-        if (!(std::fabs(d) <= double(FLT_MAX))) return Fail("a number is not a finite float");
+        if (!(std::fabs(d) <= double(kModelReach))) return Fail(kNotWithinReach);
         out = float(d);
         return true;
     }
     bool Floats(float* out, int n) {
         if (m_Kind == XNumbers::Kind::Float32 && m_InRun >= size_t(n) && n > 0) {
             std::memcpy(out, m_pBytes, size_t(n) * 4);
-            bool finite = true;
-            for (int i = 0; i < n; ++i) finite &= std::isfinite(out[i]);
-            if (!finite) return Fail("a number is not a finite float");
+            bool within = true;
+            for (int i = 0; i < n; ++i) within &= WithinModelReach(out[i]);
+            if (!within) return Fail(kNotWithinReach);
             Advance(size_t(n), 4);
             return true;
         }
@@ -100,19 +111,20 @@ public:
     // The next n numbers in place when they are all 32-bit floats still in the
     // file's bytes: `at` points at them (to be read with memcpy) and they are
     // passed. `at` is null when they are not, and nothing is read. False when
-    // one of them is not a finite float.
+    // one of them is not a finite float within the model's reach.
     bool FloatsInPlace(size_t n, const uint8_t*& at) {
         at = nullptr;
         if (m_Kind != XNumbers::Kind::Float32 || m_InRun < n || n == 0) return true;
-        // A float is finite unless its exponent bits are all set; the test runs
-        // over the bits so that it takes several numbers at a time.
-        uint32_t infinite = 0;
+        // Without its sign, a float's bits order as its size does, and every
+        // NaN and infinity lies above the reach's; the test runs over the
+        // bits so that it takes several numbers at a time.
+        uint32_t outside = 0;
         for (size_t i = 0; i < n; ++i) {
             uint32_t bits;
             std::memcpy(&bits, m_pBytes + i * 4, 4);
-            infinite |= uint32_t((bits & 0x7f800000u) == 0x7f800000u);
+            outside |= uint32_t((bits & 0x7fffffffu) > kModelReachBits);
         }
-        if (infinite) return Fail("a number is not a finite float");
+        if (outside) return Fail(kNotWithinReach);
         at = m_pBytes;
         Advance(n, 4);
         return true;
@@ -498,10 +510,29 @@ private:
         raw.extraData.own.clear();
         if (raw.extraData.inFile) {
             c.Skip(words);
-            return true;
+        } else {
+            raw.extraData.own.resize(words);
+            if (words != 0 && !c.UInts(raw.extraData.own.data(), words)) return false;
         }
-        raw.extraData.own.resize(words);
-        return words == 0 || c.UInts(raw.extraData.own.data(), words);
+        // The elements of real numbers (tangents, second texture coordinates)
+        // come as words: each must be a float within the model's reach.
+        const uint8_t* data = raw.extraData.Bytes();
+        uint32_t offset = 0;
+        for (const VertexElement& e : elements) {
+            const uint32_t size = DeclTypeSize(e.type);
+            if (e.type <= DeclType::Float4) {
+                uint32_t outside = 0;
+                for (uint32_t v = 0; v < raw.nPositions; ++v)
+                    for (uint32_t k = 0; k < size; k += 4) {
+                        uint32_t bits;
+                        std::memcpy(&bits, data + size_t(v) * stride + offset + k, 4);
+                        outside |= uint32_t((bits & 0x7fffffffu) > kModelReachBits);
+                    }
+                if (outside) return c.Fail("a number of the vertex data is not a finite float within 1e6");
+            }
+            offset += size;
+        }
+        return true;
     }
 
     bool ReadSkinWeights(const XNode& node, RawMesh& raw) {

@@ -4,6 +4,7 @@
 #include "platform/video/MovieStream.h"
 #include "platform/video/MovieLibraries.h"
 
+#include "platform/CheckedNumbers.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -197,7 +198,10 @@ bool MovieStream::Open(std::string& error) {
     }
     AVStream* videoStream = m.format->streams[m.videoIndex];
     m.videoTimeBase = av_q2d(videoStream->time_base);
-    if (videoStream->nb_frames > 0) m_frameCount = videoStream->nb_frames;
+    // A count beyond a day of pictures at the fastest rate played is no count
+    // a movie can mean: the count stays unknown.
+    if (videoStream->nb_frames > 0 && double(videoStream->nb_frames) <= meaning::kDaySeconds * 240.0)
+        m_frameCount = videoStream->nb_frames;
     const AVRational rate = ff.av_guess_frame_rate(m.format, videoStream, nullptr);
     if (rate.num > 0 && rate.den > 0) m_frameDuration = std::clamp(av_q2d(av_inv_q(rate)), 1.0 / 240.0, 1.0);
 
@@ -332,6 +336,14 @@ void MovieStream::DecodeVideo() {
             time = std::max(stamp - m_firstTime, std::max(m_lastFrameTime, 0.0));
         }
         ff.av_frame_unref(m.frame);
+        // A picture a day or more after the first, or at no time at all, is
+        // a damaged stamp: the movie would stand still waiting for it.
+        if (!(time >= 0.0 && time <= meaning::kDaySeconds)) {
+            char why[96];
+            std::snprintf(why, sizeof why, "a picture's time of %g s is not within a day of the first", time);
+            Fail(kEventStreamErrorStopped, why);
+            return;
+        }
         m_lastFrameTime = time;
         out.time = time;
         m_frames.push_back(std::move(out));

@@ -7,6 +7,9 @@
 #include "base/CallNotes.h"
 #include "tests/audio/AudioTestSupport.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using namespace audiotest;
@@ -284,6 +287,45 @@ TEST_F(MusicTest, MusicOfMoreThanTwoChannelsIsRefused) {
     EXPECT_EQ(SoundMgr.GetMusicPlayer(), nullptr);
     EXPECT_TRUE(ConsoleHas("ERROR in CMusicStreamer::CreateBuffer(): 3 channels (1 or 2 are played)"));
     EXPECT_TRUE(ConsoleHas("ERROR in CSoundMgr::Music_Play(): loading failed..."));
+}
+
+// The piece with its identification header's rate changed, and its first
+// page's checksum made again so that the change reads as the header itself.
+std::vector<uint8_t> WithRate(std::vector<uint8_t> ogg, uint32_t rate) {
+    static const uint8_t kId[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto at = std::search(ogg.begin(), ogg.end(), std::begin(kId), std::end(kId));
+    if (at == ogg.end()) return {};
+    const size_t rateAt = size_t(at - ogg.begin()) + 7 + 4 + 1;   // after the version and the channels
+    for (int i = 0; i < 4; ++i) ogg[rateAt + size_t(i)] = uint8_t(rate >> (8 * i));
+    // The first page: its header, its segment table, its segments.
+    size_t pageBytes = 27 + ogg[26];
+    for (size_t i = 0; i < ogg[26]; ++i) pageBytes += ogg[27 + i];
+    for (int i = 22; i < 26; ++i) ogg[size_t(i)] = 0;
+    uint32_t crc = 0;
+    for (size_t i = 0; i < pageBytes; ++i) {
+        crc ^= uint32_t(ogg[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) ogg[size_t(22 + i)] = uint8_t(crc >> (8 * i));
+    return ogg;
+}
+
+TEST_F(MusicTest, MusicAtARateNoSoundPlaysAtIsRefused) {
+    for (uint32_t rate : {50u, 1000000u, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(rate);
+        const std::vector<uint8_t> ogg = WithRate(OggImage(4000, 2, kRate), rate);
+        ASSERT_FALSE(ogg.empty());
+        tree.WriteBytes("music/fast.ogg", ogg);
+        SoundMgr.Music_Play("music\\fast.ogg", true);
+        EXPECT_EQ(SoundMgr.GetMusicPlayer(), nullptr);
+        EXPECT_TRUE(ConsoleHas("ERROR in CMusicStreamer::CreateBuffer(): " + std::to_string(rate) +
+                               " Hz (plays 100 to 200000)"));
+        EXPECT_TRUE(ConsoleHas("ERROR in CSoundMgr::Music_Play(): loading failed..."));
+    }
+    // The same piece at its own rate plays.
+    tree.WriteBytes("music/fast.ogg", WithRate(OggImage(4000, 2, kRate), kRate));
+    SoundMgr.Music_Play("music\\fast.ogg", true);
+    EXPECT_TRUE(SoundMgr.GetMusicPlayer());
 }
 
 TEST_F(MusicTest, EachPieceGetsAFreshPlayerAndThread) {

@@ -41,6 +41,14 @@ std::vector<uint8_t> Format(size_t extra = 0, size_t cutTo = 16) {
     return f;
 }
 
+// Format() with the field at the byte offset set to the value (bytes of the
+// field's width, little-endian: 2, or 4 for the rates).
+std::vector<uint8_t> FormatWith(size_t at, uint32_t value, int width = 2) {
+    std::vector<uint8_t> f = Format();
+    for (int i = 0; i < width; ++i) f[at + size_t(i)] = static_cast<uint8_t>(value >> (8 * i));
+    return f;
+}
+
 const std::vector<uint8_t> kSamples = {1, 2, 3, 4, 5, 6};
 
 // The console lines printed after the marker.
@@ -58,9 +66,16 @@ std::vector<std::string> LinesSince(const std::string& marker) {
     return lines;
 }
 
+// Whether a line starts with the prefix; a long line goes on over the screen
+// lines after it, so the text from each line's start on is compared.
 bool Contains(const std::vector<std::string>& lines, std::string_view prefix) {
-    for (const std::string& l : lines)
-        if (l.compare(0, prefix.size(), prefix) == 0) return true;
+    std::string joined;
+    for (const std::string& l : lines) joined += l;
+    size_t start = 0;
+    for (const std::string& l : lines) {
+        if (joined.compare(start, prefix.size(), prefix) == 0) return true;
+        start += l.size();
+    }
     return false;
 }
 
@@ -96,6 +111,22 @@ TEST(WaveFile, ChunkWalk) {
          false, {}, {"Wave chunk \"JUNK\" claims", "ERR #3: data chunk wrong"}},
         {"fmt cut by the end of the file", Riff({{"data", kSamples}, {"fmt ", Format(0, 10), 16}}), false, {},
          {"Wave chunk \"fmt \" claims 16 bytes, the file has 10", "ERR #2: format chunk wrong"}},
+
+        // A format no sample could be read by.
+        {"no channels", Riff({{"fmt ", FormatWith(2, 0)}, {"data", kSamples}}), false, {},
+         {"ERROR in CWaveFile::LoadWaveFromFile: Sounds\\T.wav, format chunk: channels 0 is not within 1 .. 10;"}},
+        {"65535 channels", Riff({{"fmt ", FormatWith(2, 0xFFFF)}, {"data", kSamples}}), false, {},
+         {"ERROR in CWaveFile::LoadWaveFromFile: Sounds\\T.wav, format chunk: channels 65535 is not within"}},
+        {"a rate of 4.29e9", Riff({{"fmt ", FormatWith(4, 0xFFFFFFFFu, 4)}, {"data", kSamples}}), false, {},
+         {"ERROR in CWaveFile::LoadWaveFromFile: Sounds\\T.wav, format chunk: samples per second 4.29497e+09 is "}},
+        {"a rate of 0", Riff({{"fmt ", FormatWith(4, 0, 4)}, {"data", kSamples}}), false, {},
+         {"ERROR in CWaveFile::LoadWaveFromFile: Sounds\\T.wav, format chunk: samples per second 0 is not within"}},
+        {"0 bits", Riff({{"fmt ", FormatWith(14, 0)}, {"data", kSamples}}), false, {},
+         {"ERROR in CWaveFile::LoadWaveFromFile: Sounds\\T.wav, format chunk: bits per sample 0 is not within 1 ."}},
+        {"a frame of 9 bytes", Riff({{"fmt ", FormatWith(12, 9)}, {"data", kSamples}}), false, {},
+         {"ERROR in CWaveFile::LoadWaveFromFile: Sounds\\T.wav, format chunk: block align 9 is not within 2 .. 2"}},
+        {"a compressed format", Riff({{"fmt ", FormatWith(0, 2)}, {"data", kSamples}}), false, {},
+         {"ERROR in CWaveFile::LoadWaveFromFile: Sounds\\T.wav, format chunk: format tag 2 is not within 1 .. 1"}},
     };
     int n = 0;
     for (const Case& c : cases) {

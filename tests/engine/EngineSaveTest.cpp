@@ -704,3 +704,110 @@ TEST(EngineSave, AnUnlinkedObjectTakesBackTheParentNamesItWasSavedWith) {
     EXPECT_STREQ(back->m_szParentSocket, "");
     EXPECT_EQ(Difference(SaveWorld(), saved), "same");
 }
+
+namespace {
+
+// The last few console lines joined again, oldest first (a long line is
+// wrapped over several).
+std::string RecentText() {
+    std::string text;
+    for (int back = 5; back >= 0; --back) text += test::EngineTree::Line(back);
+    return text;
+}
+
+// The offset of the one place in the block that holds the float.
+size_t OffsetOfFloat(const Bytes& b, float marker) {
+    size_t found = b.size();
+    for (size_t at = 0; at + 4 <= b.size(); ++at)
+        if (F32At(b, at) == marker) {
+            if (found != b.size()) return b.size();   // twice: no single place
+            found = at;
+        }
+    return found;
+}
+
+} // namespace
+
+TEST(EngineSave, NumbersNoSaveCouldMeanRefuseTheBlockWithALineNamingTheValue) {
+    SaveTree tree;
+    HOBJECT h = SaveTree::AddWorld(OT_MESH, "skrzynia", {10, 20, 30});
+    ASSERT_TRUE(h);
+    // Each value a marker that the block holds once, to find where it lies.
+    h->m_vVelocity = Vec3{0, 0, 1234.5f};
+    LightBlinking blinking;
+    blinking.SetOn(true);
+    blinking.Set(LightBlinking::kLow, 0.3125f);
+    Engine.SetLightBlinking(h, &blinking);
+    Engine.SetObjectSound(h, "sounds\\hum.wav", 321.5f, "");
+    ActionParams action;
+    action.enabled = 1;
+    action.moving[4] = 432.25f;
+    action.giveActionDelay = 2.625f;
+    action.doorSpeed = 71.5f;
+    Engine.SetActionParams(h, &action);
+    DeathParams death;
+    death.enabled = 1;
+    death.addSpeed[1] = 65.75f;
+    death.destroyOtherPause = 1.375f;
+    Engine.SetDeathParams(h, &death);
+    h->m_Action.timeSinceStart = 3.875f;
+    RigidBodyPhysicsParams body;
+    body.frictionCoef = 0.8125f;
+    Engine.SetRigidBodyParams(h, &body);
+    const Bytes good = SaveWorld();
+    ASSERT_FALSE(good.empty());
+    const float huge = 3.4e38f, inf = std::numeric_limits<float>::infinity(),
+                nan = std::numeric_limits<float>::quiet_NaN();
+    const struct Case {
+        const char* name;
+        float marker;   // the value replaced; 0: the place below
+        size_t at;
+        float damage;
+        const char* line;
+    } cases[] = {
+        {"a position far out of the world", 0, kSlot + 1804 + 8, huge, "the object's position 3.4e+38 is not within"},
+        {"a position of -2.1e9", 0, kSlot + 1804, -2.1e9f, "the object's position -2.1e+09 is not within"},
+        {"a base position of 1e7", 0, kSlot + 1792, 1e7f, "the object's base position 1e+07"},
+        {"a speed past the world's reach", 1234.5f, 0, 1e30f, "the object's velocity 1e+30 is not within"},
+        {"a blinking value of infinity", 0.3125f, 0, inf, "the blinking record holds a number that is not finite"},
+        {"a negative sound range", 321.5f, 0, -5.0f, "the object's sound's range -5 is not within 0 .. 1e+06"},
+        {"an action's distance of 1e30", 432.25f, 0, 1e30f, "the object's action's distance 1e+30"},
+        {"an action's delay that is not a number", 2.625f, 0, nan, "the action record holds a number that is not finite"},
+        {"an action's delay of 4.29e9 s", 2.625f, 0, 4.29e9f, "the object's action's delay 4.29e+09"},
+        {"a door's speed of 1e20 degrees", 71.5f, 0, 1e20f, "the object's door's or knob's angle 1e+20"},
+        {"a death's added speed of 1e20", 65.75f, 0, 1e20f, "the object's death's added speed 1e+20"},
+        {"a death's pause of -1e9 s", 1.375f, 0, -1e9f, "the object's death's delay -1e+09"},
+        {"an action's running time of 1e9 s", 3.875f, 0, 1e9f, "the object's action's timer 1e+09 is not within -1e+07"},
+        {"a body's friction that is not a number", 0.8125f, 0, nan, "the mesh's body value is not a finite number"},
+        {"a direction pointer past the world", 0, good.size() - 8, 5e8f, "the direction pointer's position 5e+08"},
+    };
+    // The slot keeps the base position at 1792 and the position at 1804.
+    ASSERT_EQ(F32At(good, kSlot + 1792), 10.0f);
+    ASSERT_EQ(F32At(good, kSlot + 1804), 10.0f);
+    const Bytes before = SaveWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t at = c.marker != 0 ? OffsetOfFloat(good, c.marker) : c.at;
+        ASSERT_LT(at, good.size()) << "the marker lies once in the block";
+        Bytes damaged = good;
+        PutF32(damaged, at, c.damage);
+        EXPECT_FALSE(LoadWorld(damaged));
+        EXPECT_TRUE(RecentLinesHave("Engine.Load: saved game refused")) << test::EngineTree::Line(0);
+        EXPECT_NE(RecentText().find(std::string("Engine.Load: saved game refused at object 1: ") + c.line),
+                  std::string::npos)
+            << RecentText();
+        EXPECT_EQ(Difference(SaveWorld(), before), "same") << "nothing of the block was taken";
+        EXPECT_EQ(h->m_vPosition, (Vec3{10, 20, 30}));
+    }
+    // Undamaged, and at the edge of the world, the block is taken.
+    Bytes edge = good;
+    PutF32(edge, kSlot + 1804, -1.0e6f);
+    PutF32(edge, OffsetOfFloat(good, 1234.5f), 9.0e5f);
+    PutF32(edge, OffsetOfFloat(good, 3.875f), 2.0e5f);   // an action running for more than a day
+    ASSERT_TRUE(LoadWorld(edge)) << test::EngineTree::Line(0);
+    EXPECT_EQ(h->m_vPosition.x, -1.0e6f);
+    EXPECT_EQ(h->m_vVelocity.z, 9.0e5f);
+    EXPECT_EQ(h->m_Action.timeSinceStart, 2.0e5f);
+    ASSERT_TRUE(LoadWorld(good));
+    EXPECT_EQ(Difference(SaveWorld(), good), "same");
+}

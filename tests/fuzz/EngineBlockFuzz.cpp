@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -26,6 +27,35 @@ HOBJECT Place(int32_t type, const char* file, const char* name, const Vec3& at, 
     h->m_bWorldObject = 1;
     h->m_Pesel = PESEL{1, 1, peselIndex};
     return h;
+}
+
+void Check(double value, double lo, double hi, const std::string& what) {
+    if (!fuzz::Within(value, lo, hi)) fuzz::Implausible("engine block: " + what + " " + std::to_string(value));
+}
+void CheckVector(const Vec3& v, double reach, const std::string& what) {
+    for (float c : {v.x, v.y, v.z}) Check(c, -reach, reach, what);
+}
+
+// What a block laid over the world leaves in an object: positions within the
+// world's reach, speeds and lengths within the longest, delays within a day
+// and the running clocks within a long session.
+void Plausible(const ObjectSlot& s) {
+    const std::string name = std::string(s.m_szName) + "'s ";
+    const double reach = 1.0e6, day = 86400.0;
+    CheckVector(s.m_vPosition, reach, name + "position");
+    CheckVector(s.m_vBasePosition, reach, name + "base position");
+    CheckVector(s.m_vLastPosition, reach, name + "last position");
+    CheckVector(s.m_vVelocity, reach, name + "velocity");
+    for (const Vec3& laser : s.m_vLaser) CheckVector(laser, reach, name + "laser");
+    Check(s.m_fRange, -reach, reach, name + "range");
+    Check(s.m_fElapsed, -1.0e7, 1.0e7, name + "time of its motion");
+    Check(s.m_fKillCountdown, -day, day, name + "kill countdown");
+    Check(s.m_fHalfConeCos, -1, 1, name + "half cone's cosine");
+    Check(s.m_nLitCount, 0, MAX_LIT_OBJECTS, name + "lit count");
+    for (float t : {s.m_Action.timeSinceStart, s.m_Action.giveActionTimer, s.m_Action.respawnTimer})
+        Check(t, -1.0e7, 1.0e7, name + "action timer");
+    if (s.pObjectSound) Check(s.pObjectSound->range, 0, reach, name + "sound range");
+    if (s.pActionParams) Check(s.pActionParams->moving[4], -reach, reach, name + "action distance");
 }
 
 } // namespace
@@ -50,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         crate->pPhysicsBody = RigidBodySimulation.AddObject(crate);
     }
     if (FILE* f = plat::OpenFile("save\\fuzz.sav", "rb")) {
-        Engine.Load(f);
+        if (Engine.Load(f)) {
+            for (const ObjectSlot& slot : Engine.m_Objects)
+                if (slot.m_bUsed) Plausible(slot);
+            CheckVector(EngineObject.m_vDirectionPointer, 1.0e6, "direction pointer");
+        }
         std::fclose(f);
     }
     Engine.m_fFrameTime = 1.0f / 60.0f;

@@ -32,6 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextKeys.Init();
     Renderer.Init();
     EFont.Init();
+    // Every glyph's width is within its cell: 1 .. 32 32nds (0 reads as 1).
+    for (unsigned slot = 0; slot < 3; ++slot)
+        for (int c = 0; c < 256; ++c) {
+            const float w = EFont.GetFont(slot).width[c];
+            if (EFont.GetFont(slot).m_bLoaded && !fuzz::Within(w, 1, 32))
+                fuzz::Implausible("font " + std::to_string(slot) + " glyph " + std::to_string(c) + " width " +
+                                  std::to_string(w));
+        }
     std::string everyByte;
     for (int c = 1; c < 256; ++c) everyByte += char(c);
     for (unsigned slot = 0; slot < 3; ++slot) {

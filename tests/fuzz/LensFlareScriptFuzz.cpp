@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
@@ -29,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LensFlare.Reset();
     CopyText(LensFlare.m_szScriptName, sizeof LensFlare.m_szScriptName, "scripts\\flare.txt");
     LensFlare.LoadScript();
+    // A script taken gives every sprite a brightness with a fourth root, a
+    // place within the world's reach and a size no wider than the world.
+    if (LensFlare.m_bLoaded)
+        for (int i = 0; i < ELensFlare::kSprites; ++i) {
+            const std::string sprite = "lens flare sprite " + std::to_string(i);
+            if (!fuzz::Within(LensFlare.m_fBrightness[i], 0, 1.0e6))
+                fuzz::Implausible(sprite + " brightness " + std::to_string(LensFlare.m_fBrightness[i]));
+            if (!fuzz::Within(LensFlare.m_fAxis[i], -1.0e6, 1.0e6))
+                fuzz::Implausible(sprite + " place " + std::to_string(LensFlare.m_fAxis[i]));
+            if (!fuzz::Within(LensFlare.m_fSize[i], 0, 1.0e6))
+                fuzz::Implausible(sprite + " size " + std::to_string(LensFlare.m_fSize[i]));
+        }
 
     const Vec3 eye{0, 100, 0};
     const Vec3 sunlight{0, -0.5f, -1};

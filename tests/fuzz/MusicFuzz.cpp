@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -28,6 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Refilled here instead of by the player's own thread, so that a run repeats.
     CMusicStreamer music(&fuzz::SoundOutput(), false);
     if (music.Open("music\\fuzz.ogg")) {
+        // A piece taken plays mono or stereo at a rate a sound plays at.
+        const int channels = music.Decoder()->GetChannels(), rate = music.Decoder()->GetRate();
+        if (channels < 1 || channels > 2 || rate < int(plat::kFrequencyMin) || rate > int(plat::kFrequencyMax))
+            fuzz::Implausible("music of " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
         music.Play(1.0, 0.0, true);
         PlayFor(music, 4);
         int16_t frames[2048];

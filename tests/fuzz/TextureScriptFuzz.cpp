@@ -62,6 +62,30 @@ std::vector<std::string> PictureNames(std::string_view text) {
     return names;
 }
 
+void Check(double value, double lo, double hi, const std::string& what) {
+    if (!fuzz::Within(value, lo, hi)) fuzz::Implausible("texture description " + what + " " + std::to_string(value));
+}
+
+// What a description holds after the script: every number within what its
+// keyword can mean.
+void Plausible(const strtexturepaths& d) {
+    const std::string name = d.m_szFileName;
+    const double reach = 1.0e6;
+    Check(d.m_fAnimationSpeed, 0, 86400.0, name + ": animation speed");
+    Check(d.m_fDetailDensity, -reach, reach, name + ": detail density");
+    Check(d.m_fNormalDensity, -reach, reach, name + ": normal density");
+    Check(d.m_fWaterHeight, -reach, reach, name + ": water height");
+    Check(d.m_fWaterTransparency, 0, reach, name + ": water transparency");
+    for (float c : d.m_fWaterColor) Check(c, 0, 1, name + ": water colour");
+    Check(d.m_fAddWaterParam, -reach, reach, name + ": add-water parameter");
+    Check(d.m_fAddWaterDensity, -reach, reach, name + ": add-water density");
+    Check(d.m_fWaterFogFar, 0, reach, name + ": water fog far");
+    Check(d.m_fWaterFogNear, 0, reach, name + ": water fog near");
+    Check(d.m_fSpecularPower, 0, reach, name + ": specular power");
+    Check(d.m_fSpecularCone, 0, reach, name + ": specular cone");
+    Check(d.m_nAnimationFrames, 0, strtexturepaths::kMaxAnimationFrames, name + ": animation frames");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,7 +104,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Renderer.Create();
     Renderer.Init();
     std::vector<std::string> described;
-    for (strtexturepaths* d = Renderer.m_pTexturePaths; d; d = d->next) described.push_back(d->m_szFileName);
+    for (strtexturepaths* d = Renderer.m_pTexturePaths; d; d = d->next) {
+        Plausible(*d);
+        described.push_back(d->m_szFileName);
+    }
     for (const std::string& name : described) {
         Renderer.CreateTextureForMesh(name.c_str(), nullptr, 0);
         Renderer.FindTextureSubstitutes(name.c_str());

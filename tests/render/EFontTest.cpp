@@ -147,16 +147,45 @@ TEST_F(EFontTest, AlignmentUsesTheMeasuredWidth) {
 }
 
 TEST_F(EFontTest, WidthsBeyondTheScreenPutTheTextOffIt) {
-    // Four glyphs of 2000000000 32nds right-aligned at x = 100: the pen starts
-    // 2.5e9 pixels to the left, beyond what an int holds.
-    tree.Write("misc/fonts/huge_s.txt", "2000000000\n");
-    EFont.LoadGlyphWidths(0, "misc\\fonts\\huge_s.txt", "misc\\fonts\\test.txt");
-    const float width = EFont.GetTextWidth("AAAA", 0, 1.0f);
-    EXPECT_FLOAT_EQ(width, 4 * 10.0f * 2000000000.0f / 32);
+    // Four glyphs 1e8 times their size right-aligned at x = 100: the pen
+    // starts 3.9e9 pixels to the left, beyond what an int holds.
+    const float scale = 1.0e8f;
+    const float width = EFont.GetTextWidth("AAAA", 0, scale);
+    EXPECT_FLOAT_EQ(width, 4 * 10.0f * 31.0f / 32 * scale);
     device->Calls().Clear();
-    EFont.DrawText("AAAA", 100.0f, 0, 0xFFFFFFFF, 0, 1.0f, false, true);
+    EFont.DrawText("AAAA", 100.0f, 0, 0xFFFFFFFF, 0, scale, false, true);
     EXPECT_EQ(device->Calls().Texts({CallKind::Draw}), std::vector<std::string>{"DrawPrimitive TRIANGLELIST 0 8"});
     EXPECT_EQ(Shared(4)[0].x, std::trunc(100.0f - width));
+}
+
+TEST_F(EFontTest, AWidthsLineNoCellCanMeanIsRefusedAndItsGlyphsKeepTheirs) {
+    struct Case {
+        const char* what;
+        const char* widths;   // the file's first line: the widths of A, B and C
+        const char* refusal;  // the console's words after "line 1: "
+    };
+    const Case cases[] = {
+        {"wider than the cell", "30 2000000000 32", "glyph width 2e+09 is not within 0 .. 32"},
+        {"negative", "30 -4 32", "glyph width -4 is not within 0 .. 32"},
+        {"junk", "30 wide 32", "glyph width is not a number"},
+        {"past any int", "99999999999", "glyph width 2.14748e+09 is not within"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.Write("misc/fonts/bad_s.txt", std::string(c.widths) + "\n\n7\n");
+        EFont.LoadGlyphWidths(0, "misc\\fonts\\bad_s.txt", "misc\\fonts\\test.txt");
+        const strFont& f = EFont.GetFont(0);
+        EXPECT_EQ(f.width[Code('A')], 31.0f) << "the refused row keeps its widths";
+        EXPECT_EQ(f.width[Code('C')], 32.0f);
+        EXPECT_EQ(f.width[0xB9], 8.0f) << "the rows after it are read";
+        std::string text;
+        for (int i = 0; i < Console.kLines; ++i) text += Console.GetLine(i);
+        const std::string start =
+            std::string("ERROR in EFont::LoadGlyphWidths: misc\\fonts\\bad_s.txt, line 1: ") + c.refusal;
+        const size_t at = text.rfind(start);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.find("; line refused", at), text.find(';', at));
+    }
 }
 
 TEST_F(EFontTest, HighBytesIndexTheTableUnsigned) {

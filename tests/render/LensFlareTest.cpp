@@ -154,35 +154,51 @@ TEST_F(LensFlareTest, AShortScriptMakesNoSpriteForTheMissingEntries) {
     EXPECT_EQ(Engine.m_nObjects, 0);
 }
 
-TEST_F(LensFlareTest, BadNumbersGiveASaneFlareOrNone) {
+TEST_F(LensFlareTest, ANumberNoFlareCanMeanRefusesTheScriptWithALineNamingIt) {
     struct Case {
         const char* what;
-        std::string brightnessLine;
-        bool loaded;
-        float brightness;
+        int line;             // of the script, from 1 (sprite 0: 2 brightness, 3 place, 4 size, 5 additive)
+        std::string text;     // what the line holds instead
+        const char* refusal;  // the console line's fault; null: the script loads
+        float brightness;     // sprite 0's, when loaded
     };
     const Case cases[] = {
-        {"not a number", "bright", true, 0},
-        {"nan", "nan", true, 0},
-        {"a trailing word", "0.5 very", true, 0.5f},
-        {"huge", "1e30", false, 0},
-        {"huge negative", "-1e30", false, 0},
-        {"beyond any float", "1e999", false, 0},
+        {"not a number", 2, "bright", "line 2: brightness is not a number", 0},
+        {"nan", 2, "nan", "line 2: brightness is not a number", 0},
+        {"a trailing word", 2, "0.5 very", nullptr, 0.5f},
+        {"an empty line", 2, "", nullptr, 0},
+        {"huge", 2, "1e30", "line 2: brightness 1e+30 is not within 0 .. 1e+06", 0},
+        {"huge negative", 2, "-1e30", "line 2: brightness -1e+30 is not within", 0},
+        {"beyond any float", 2, "1e999", "line 2: brightness", 0},
+        {"a brightness below 0 has no fourth root", 2, "-0.25", "line 2: brightness -0.25 is not within", 0},
+        {"a place far along the flare", 3, "-3e9", "line 3: place along the flare -3e+09 is not within", 0.0625f},
+        {"a negative size", 4, "-1", "line 4: size -1 is not within 0 .. 7812.5", 0.0625f},
+        {"a sprite wider than the world", 4, "1e4", "line 4: size 10000 is not within", 0.0625f},
+        {"an additive flag of junk", 5, "yes", "line 5: additive flag is not a number", 0.0625f},
+        {"the last sprite's size", 54, "inf", "line 54: size is not a number", 0.0625f},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::string text = ScriptText(FullScript());
-        // The second line is sprite 0's brightness.
-        const size_t from = text.find('\n') + 1;
-        text.replace(from, text.find('\n', from) - from, c.brightnessLine);
+        size_t from = 0;
+        for (int n = 1; n < c.line; ++n) from = text.find('\n', from) + 1;
+        text.replace(from, text.find('\n', from) - from, c.text);
         Load(text);
-        EXPECT_EQ(LensFlare.m_bLoaded, c.loaded) << c.what;
-        if (c.loaded) {
-            EXPECT_EQ(LensFlare.m_fBrightness[0], c.brightness) << c.what;
+        EXPECT_EQ(LensFlare.m_bLoaded, c.refusal == nullptr);
+        if (!c.refusal) {
+            EXPECT_EQ(LensFlare.m_fBrightness[0], c.brightness);
             LensFlare.Update();
-            EXPECT_EQ(ColorOf(0) & 0xFF, uint32_t(std::sqrt(std::sqrt(c.brightness)) * 255)) << c.what;
+            EXPECT_EQ(ColorOf(0) & 0xFF, uint32_t(std::sqrt(std::sqrt(c.brightness)) * 255));
         } else {
-            EXPECT_EQ(Engine.m_nObjects, 0) << c.what;
-            EXPECT_TRUE(rendertest::ConsoleHas("Lens flare script Scripts\\Flare.txt")) << c.what;
+            EXPECT_EQ(Engine.m_nObjects, 0) << "no sprite of a refused script";
+            const std::string start = std::string("ERROR in ELensFlare::LoadScript: Scripts\\Flare.txt, ") + c.refusal;
+            // The console's screen lines, oldest first, joined again where a
+            // long line was split.
+            std::string text;
+            for (int i = 0; i < Console.kLines; ++i) text += Console.GetLine(i);
+            const size_t at = text.rfind(start);
+            ASSERT_NE(at, std::string::npos) << start;
+            EXPECT_EQ(text.find("; script refused", at), text.find(';', at)) << text.substr(at);
         }
         LensFlare.Release();
     }

@@ -256,7 +256,12 @@ TEST(EffectSource, BrokenSourcesNameTheirLine) {
         {vs + "uniform int g_i = 1e20;\n" + ok, 3, "needs whole numbers"},
         {vs + "uniform int g_i[2] = int[2](1, -2147483649);\n" + ok, 3, "needs whole numbers"},
         {vs + "uniform int g_i = 2.5;\n" + ok, 3, "needs whole numbers"},
-        {vs + "uniform bool g_b = 1e999;\n" + ok, 3, "needs whole numbers"},
+        {vs + "uniform bool g_b = 1e999;\n" + ok, 3, "'1e999' is not a number a float can hold"},
+        // Numbers past what a float holds mean nothing in a float or an integer.
+        {vs + "uniform float g_f = 1e39;\n" + ok, 3, "'1e39' is not a number a float can hold"},
+        {vs + "uniform vec4 g_c = vec4(1.0, -1e300, 0.0, 1.0);\n" + ok, 3, "'1e300' is not a number a float can hold"},
+        {vs + "uniform vec4 g_c < float w = 1e999; >;\n" + ok, 3, "annotation w needs a float value"},
+        {vs + "technique t { pass p { vertex = VS; fragment = PS;\n DepthBias = -1e40; } }\n", 4, "expected a number"},
         {vs + "uniform sampler2D g_t[2];\n" + ok, 3, "cannot be arrays"},
         {vs + "uniform vec4 g_c < string s = 3; >;\n" + ok, 3, "text in quotes"},
         {vs + "uniform vec4 g_c < double d = 3; >;\n" + ok, 3, "annotation type double"},
