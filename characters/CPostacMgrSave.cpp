@@ -284,7 +284,8 @@ std::string CheckFields(const uint8_t* bytes, size_t size) {
     plat::NumberCheck& check = fields.check;
     check.Count(scratch->pointCount, strpostac::kPoints, "the route's point count");
     check.Count(scratch->placeCount, strpostac::kRoutePlaces, "the route's place count");
-    check.Count(scratch->pointIndex, std::max(scratch->pointCount - 1, 0), "the index into the route");
+    // In 64 bits: a count of -2^31 must not overflow on its way to the refusal.
+    check.Count(scratch->pointIndex, std::max<int64_t>(int64_t(scratch->pointCount) - 1, 0), "the index into the route");
     if (!fields.in.Ok()) check.Fail("the record", "ends early");
     return check.Fault();
 }

@@ -368,6 +368,7 @@ TEST(CharacterSave, RecordsWithNumbersNoGameWritesAreRefusedAndTextsEnded) {
     const Case cases[] = {
         {patched(kIntsAt + 4 * kPointCountInt, I32(5000)), "the route's point count 5000 is not within 0 .. 100"},
         {patched(kIntsAt + 4 * kPointCountInt, I32(-1)), "the route's point count -1 is not within"},
+        {patched(kIntsAt + 4 * kPointCountInt, I32(INT32_MIN)), "the route's point count -2.14748e+09 is not within"},
         {patched(kIntsAt + 4 * kPlaceCountInt, I32(34)), "the route's place count 34 is not within 0 .. 33"},
         {patched(kIntsAt + 4 * kPointIndexInt, I32(3)), "the index into the route 3 is not within 0 .. 0"},
         {patched(kPositionAt, F32(-2.1e9f)), "the position -2.1e+09 is not within"},
