@@ -26,6 +26,9 @@ constexpr int32_t kLargestId = 255;
 constexpr int32_t kMostCartridges = 1000000;
 constexpr double kLargestFactor = 1.0e6;
 constexpr double kLongestTime = 1.0e9;
+// A position: within the world's reach, or the far place (1e8 along every
+// axis) where a carried item's object is parked out of sight.
+constexpr double kParkedReach = 1.0e9;
 
 // A saved orientation is a turn: a unit quaternion, and a matrix and axes of
 // unit rows. Anything else would give the item's mesh a world matrix of
@@ -105,7 +108,7 @@ bool CItemMgr::LoadGame(FILE* stream) {
         values[4] = in.F32(0, kLargestFactor, "the scale");
         values[5] = in.F32(0, kLongestTime, "the time since the last shot");
         values[6] = in.F32(0, plat::meaning::kDaySeconds, "the lifetime");
-        const Vec3 position = in.Position<Vec3>("the position");
+        const Vec3 position = in.Within<Vec3>(kParkedReach, "the position");
         ERotation orientation;
         const std::span<const uint8_t> rotationBytes = bytesIn.Take(ERotation::kBytes);
         if (rotationBytes.size() != ERotation::kBytes || !orientation.FromBytes(rotationBytes.data()) ||

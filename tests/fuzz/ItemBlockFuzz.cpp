@@ -50,7 +50,8 @@ std::vector<uint8_t> SavedBlock() {
 }
 
 // An item the block made holds what a game writes: cartridges and factors 0
-// or more, a lifetime within a day, a place within the world's reach.
+// or more, a lifetime within a day, a place within the world's reach or where
+// carried items are parked (1e8 along every axis).
 void Plausible(const ItemInstance& item) {
     auto within = [](const char* what, double value, double low, double high) {
         if (!fuzz::Within(value, low, high)) fuzz::Implausible(std::string("items' block: ") + what + " " + std::to_string(value));
@@ -64,7 +65,7 @@ void Plausible(const ItemInstance& item) {
     if (item.object) {
         Vec3 at;
         Engine.GetObjectPosition(item.object, &at);
-        for (float c : {at.x, at.y, at.z}) within("position", c, -1.0e6, 1.0e6);
+        for (float c : {at.x, at.y, at.z}) within("position", c, -1.0e9, 1.0e9);
     }
 }
 

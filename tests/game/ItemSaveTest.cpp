@@ -231,7 +231,7 @@ TEST(ItemBlock, DoubtfulRecordsAreRefusedWithALineAndTheRestLoads) {
         {with([](Record& r) { r.values[4] = -2; }), "the scale -2 is not within"},
         {with([](Record& r) { r.values[5] = 3.4e38f; }), "the time since the last shot 3.4e+38 is not within"},
         {with([](Record& r) { r.values[6] = -1; }), "the lifetime -1 is not within"},
-        {with([](Record& r) { r.position.x = -2.1e9f; }), "the position -2.1e+09 is not within"},
+        {with([](Record& r) { r.position.x = -2.1e10f; }), "the position -2.1e+10 is not within -1e+09 .. 1e+09"},
         {with([inf](Record& r) { r.position.y = inf; }), "the position is not a finite number"},
         {with([nan](Record& r) { r.orientation.quaternion.x = nan; }), "the orientation is not a turn"},
         {with([](Record& r) { r.orientation.quaternion.y = 8e37f; }), "the orientation is not a turn"},
@@ -253,7 +253,7 @@ TEST(ItemBlock, DoubtfulRecordsAreRefusedWithALineAndTheRestLoads) {
         r.spare = 1000000;
         r.state = 1;
         r.values[5] = 1.0e6f;
-        r.position = {1.0e6f, -1.0e6f, 0};
+        r.position = {1.0e8f, 1.0e8f, 1.0e8f};   // where a carried item's object is parked
     });
     EXPECT_TRUE(block.Load(Block({edge, good})));
     EXPECT_EQ(ItemMgr.CountUsed(), 2);
