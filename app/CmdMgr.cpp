@@ -2,6 +2,7 @@
 #include "app/CmdMgr.h"
 
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "app/EInput.h"
 #include "base/GameSettings.h"
@@ -105,14 +106,6 @@ constexpr DefaultBinding kDefaultBindings[] = {
 
 bool ValidCode(int32_t code) { return code >= 0 && code < CmdMgr::kStates; }
 
-// A float option from the file: read, and taken only when it is a number.
-bool ReadOption(FILE* f, float* value) {
-    float v;
-    if (!ReadFloat(f, &v)) return false;
-    if (std::isfinite(v)) *value = v;
-    return true;
-}
-
 } // namespace
 
 CmdMgr::CmdMgr() = default;
@@ -124,6 +117,7 @@ void CmdMgr::Reset() {
     std::memset(m_KeyStates, 0, sizeof m_KeyStates);
     std::memset(m_KeyNames, 0, sizeof m_KeyNames);
     std::memset(m_Bindings, 0, sizeof m_Bindings);
+    std::memset(m_Pressed, 0, sizeof m_Pressed);
     m_bAcquired = false;
 }
 
@@ -190,19 +184,63 @@ void CmdMgr::LoadCfg() {
     }
     std::memcpy(m_Bindings, bindings, sizeof m_Bindings);
 
-    // The options in file order; a file that ends early leaves the rest as they
-    // are. The stored gamma is read past and not used.
+    // The options in file order, read whole before any is taken: a value no
+    // option can mean (a flag not 0 or 1, a volume, sensitivity or blur
+    // outside 0..1, a gamma outside what the screen takes) refuses them all
+    // with one console line, the options as they were. A file that ends early
+    // leaves the options not read as they are. The stored gamma is read past
+    // and not used.
     class GameSettings& gs = GameSettings;
     float gamma = 1.0f;
-    (void)(ReadBool(f, &gs.m_bInvertMouse) && ReadOption(f, &gs.m_fMouseSensitivity) &&
-           ReadOption(f, &gs.m_fMouseSpare) && ReadBool(f, &gs.m_bMusic) && ReadBool(f, &gs.sound) &&
-           ReadBool(f, &gs.m_bSubtitles) && ReadOption(f, &gs.m_fMusicVolume) &&
-           ReadOption(f, &gs.m_fSoundVolume) && ReadOption(f, &gamma) &&
-           ReadBool(f, &gs.bUseStencilShadows) && ReadBool(f, &gs.m_bSkinMeshShadows) &&
-           ReadBool(f, &gs.m_bVideoOption3) && ReadBool(f, &gs.m_bVideoOption4) &&
-           ReadBool(f, &gs.m_bVideoOption5) && ReadBool(f, &gs.m_bPostProcess) &&
-           ReadBool(f, &gs.m_bDepthOfField) && ReadBool(f, &gs.m_bVoices) &&
-           ReadOption(f, &gs.m_fMotionBlur));
+    struct Option {
+        bool* flag;
+        float* real;
+        double low, high;
+        const char* what;
+    };
+    const Option options[] = {
+        {&gs.m_bInvertMouse, nullptr, 0, 1, "the mouse inversion"},
+        {nullptr, &gs.m_fMouseSensitivity, 0, 1, "the mouse sensitivity"},
+        {nullptr, &gs.m_fMouseSpare, -1.0e6, 1.0e6, "the spare mouse value"},
+        {&gs.m_bMusic, nullptr, 0, 1, "the music switch"},
+        {&gs.sound, nullptr, 0, 1, "the sound switch"},
+        {&gs.m_bSubtitles, nullptr, 0, 1, "the subtitles switch"},
+        {nullptr, &gs.m_fMusicVolume, 0, 1, "the music volume"},
+        {nullptr, &gs.m_fSoundVolume, 0, 1, "the sound volume"},
+        {nullptr, &gamma, 0, 10, "the gamma"},
+        {&gs.bUseStencilShadows, nullptr, 0, 1, "the shadows switch"},
+        {&gs.m_bSkinMeshShadows, nullptr, 0, 1, "the characters' shadows switch"},
+        {&gs.m_bVideoOption3, nullptr, 0, 1, "a video switch"},
+        {&gs.m_bVideoOption4, nullptr, 0, 1, "a video switch"},
+        {&gs.m_bVideoOption5, nullptr, 0, 1, "a video switch"},
+        {&gs.m_bPostProcess, nullptr, 0, 1, "the post-processing switch"},
+        {&gs.m_bDepthOfField, nullptr, 0, 1, "the depth of field switch"},
+        {&gs.m_bVoices, nullptr, 0, 1, "the voices switch"},
+        {nullptr, &gs.m_fMotionBlur, 0, 1, "the motion blur"},
+    };
+    constexpr size_t kOptions = sizeof options / sizeof options[0];
+    float read[kOptions] = {};
+    size_t taken = 0;
+    plat::NumberCheck check;
+    for (; taken < kOptions; ++taken) {
+        const Option& option = options[taken];
+        if (option.flag) {
+            uint8_t byte = 0;
+            if (!ReadBytes(f, &byte, 1)) break;
+            read[taken] = float(check.Whole(byte, 0, 1, option.what));
+        } else {
+            if (!ReadFloat(f, &read[taken])) break;
+            check.Real(read[taken], option.low, option.high, option.what);
+        }
+    }
+    if (check.Ok()) {
+        for (size_t i = 0; i < taken; ++i) {
+            if (options[i].flag) *options[i].flag = read[i] != 0;
+            else *options[i].real = read[i];
+        }
+    } else {
+        RefuseRecord("key bindings", kFileName, "the options", check.Fault(), "options");
+    }
     Camera.SetGamma(1.0f);
     std::fclose(f);
 }
@@ -261,7 +299,14 @@ void CmdMgr::ReleaseKeyboard() {
     ReleaseAllKeys();   // no device reads them up any more
 }
 
-void CmdMgr::ReleaseAllKeys() { std::memset(m_KeyStates, 0, plat::kKeyboardStateSize); }
+void CmdMgr::ReleaseAllKeys() {
+    std::memset(m_KeyStates, 0, plat::kKeyboardStateSize);
+    std::memset(m_Pressed, 0, sizeof m_Pressed);
+}
+
+void CmdMgr::NoteKeyPress(int dik) {
+    if (dik > 0 && dik < int(sizeof m_Pressed)) m_Pressed[dik] = 1;
+}
 
 void CmdMgr::PollKeyboard() {
     // Without the focus, or when the device cannot be read, every key counts as
@@ -279,5 +324,7 @@ void CmdMgr::PollKeyboard() {
         if (result == plat::InputResult::NotAcquired) m_pKeyboard->Acquire();
         return;
     }
-    for (int i = 0; i < plat::kKeyboardStateSize; ++i) m_KeyStates[i] = (state[i] & plat::kKeyDownBit) ? 1 : 0;
+    for (int i = 0; i < plat::kKeyboardStateSize; ++i)
+        m_KeyStates[i] = (state[i] & plat::kKeyDownBit) || m_Pressed[i] ? 1 : 0;
+    std::memset(m_Pressed, 0, sizeof m_Pressed);
 }

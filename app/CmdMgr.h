@@ -54,8 +54,13 @@ public:
     // The keyboard device: created and acquired for the window, or released.
     void CreateKeyboard(plat::WindowHandle window);
     void ReleaseKeyboard();
-    // On every input tick: the key states from the device.
+    // On every input tick: the key states from the device. A key pressed since
+    // the last tick counts as down for this one even when it was let go
+    // before it: a tap that falls between two frames is not lost.
     void PollKeyboard();
+    // A key of the keyboard went down (its DIK code), as the window's events
+    // tell it between two ticks.
+    void NoteKeyPress(int dik);
 
     // Key notifications the game forwards; the bindings need nothing from them.
     void OnKeyDown(int) {}
@@ -72,6 +77,7 @@ public:
 
 private:
     std::unique_ptr<plat::KeyboardDevice> m_pKeyboard;
+    uint8_t m_Pressed[256] = {};   // keyboard keys that went down since the last tick
 };
 
 extern class CmdMgr CmdMgr;

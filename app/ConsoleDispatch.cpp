@@ -3,6 +3,7 @@
 // and console scripts).
 #include "app/StartUpDialog.h"
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 
 #include "base/GameSettings.h"
@@ -220,6 +221,12 @@ KnownName Real(const char* name, float GameSettings::*field, double low, double 
     return {name, nullptr, nullptr, field, nullptr, low, high};
 }
 KnownName Does(const char* name, Effect effect) { return {name, nullptr, nullptr, nullptr, effect}; }
+// An effect whose number "zq.cfg" may give only within [low, high]; from a
+// console script or the console any number goes through as before.
+KnownName DoesIn(const char* name, Effect effect, double low, double high) {
+    return {name, nullptr, nullptr, nullptr, effect, low, high};
+}
+bool HasRange(const KnownName& known) { return known.high > known.low; }
 
 // A level of which only "not 0" counts: any whole number of 32 bits but the
 // two ends, which TextToInt also gives for a number too long for the field.
@@ -229,8 +236,12 @@ constexpr double kAnyLevelLow = INT32_MIN + 1.0, kAnyLevelHigh = INT32_MAX - 1.0
 // give it. A flag or an integer must be written as a whole number: "1e39" is
 // not 1, and a number too long for 32 bits is not the largest one.
 bool InFieldRange(const KnownName& known, const char* valueText) {
+    // Text that is no number is no value of the field (an empty value reads 0).
+    const char* first = valueText;
+    while (IsBlank(*first)) ++first;
+    if (*first && !BeginsWithNumber(first)) return false;
     const float real = TextToReal(valueText);
-    if (known.real) return real >= known.low && real <= known.high;
+    if (known.real || known.effect) return real >= known.low && real <= known.high;
     const int whole = TextToInt(valueText);
     return whole >= known.low && whole <= known.high && float(whole) == real;
 }
@@ -249,6 +260,15 @@ void KeepDefault(class Console& console, const KnownName& known, const char* val
     else if (known.integer) value = float(GameSettings.*known.integer = defaults.*known.integer);
     else value = GameSettings.*known.real = defaults.*known.real;
     console.SetVariable(known.name, value, true);
+}
+
+// Refuses a line of an effect whose number is out of its range: nothing of it
+// is done or stored.
+void RefuseEffect(class Console& console, const KnownName& known, const char* valueText) {
+    char line[Console::kLineBytes];
+    std::snprintf(line, sizeof line, "%s: %s %.16s out of range: line refused", Console::kConfigFile, known.name,
+                  valueText);
+    console.Print(line);
 }
 
 using GS = class GameSettings;
@@ -284,11 +304,11 @@ const KnownName kKnownNames[] = {
     Flag("RecalculateSkyShadow", &GS::RecalculateSkyShadow),
     Flag("UseSkyLight", &GS::UseSkyLight),
     Int("NumApprovedLights", &GS::NumApprovedLights, 0, 1000000),
-    Does("Health", Health),
+    DoesIn("Health", Health, -1.0e6, 1.0e6),
     Flag("God", &GS::God),
     Flag("Invisible", &GS::Invisible),
     Flag("NoClip", &GS::NoClip),
-    Does("FOV", Fov),
+    DoesIn("FOV", Fov, 0.01, 3.1),
     Int("screenwidth", &GS::screenwidth, 1, 16384),
     Int("screenheight", &GS::screenheight, 1, 16384),
     Does("bitdepth", BitDepth),
@@ -308,28 +328,28 @@ const KnownName kKnownNames[] = {
     Flag("raportsubsets", &GS::raportsubsets),
     Flag("raporttextures", &GS::raporttextures),
     Flag("sound", &GS::sound),
-    Does("numconsolelines", NumConsoleLines),
+    DoesIn("numconsolelines", NumConsoleLines, 0, 1000),
     Flag("extractusedtextures", &GS::extractusedtextures),
     Flag("raporttechs", &GS::raporttechs),
-    Does("farz", FarZ),
-    Does("fogfar", FogFar),
-    Does("fognear", FogNear),
-    Does("fogr", FogR),
-    Does("fogg", FogG),
-    Does("fogb", FogB),
+    DoesIn("farz", FarZ, 0, plat::meaning::kLongest),
+    DoesIn("fogfar", FogFar, 0, plat::meaning::kLongest),
+    DoesIn("fognear", FogNear, 0, plat::meaning::kLongest),
+    DoesIn("fogr", FogR, 0, 255),
+    DoesIn("fogg", FogG, 0, 255),
+    DoesIn("fogb", FogB, 0, 255),
     Does("Fog", Fog),
-    Does("ambientr", AmbientR),
-    Does("ambientg", AmbientG),
-    Does("ambientb", AmbientB),
+    DoesIn("ambientr", AmbientR, 0, 255),
+    DoesIn("ambientg", AmbientG, 0, 255),
+    DoesIn("ambientb", AmbientB, 0, 255),
     Does("ambient", Ambient),
-    Does("skylightr", SkyLightR),
-    Does("skylightg", SkyLightG),
-    Does("skylightb", SkyLightB),
+    DoesIn("skylightr", SkyLightR, 0, 255),
+    DoesIn("skylightg", SkyLightG, 0, 255),
+    DoesIn("skylightb", SkyLightB, 0, 255),
     Does("SkyLight", SkyLight),
-    Does("SkyLightRotation", SkyLightAngles),
-    Does("SkyLightPitch", SkyLightAngles),
-    Does("LensFlareRotation", LensFlareAngles),
-    Does("LensFlarePitch", LensFlareAngles),
+    DoesIn("SkyLightRotation", SkyLightAngles, -plat::meaning::kAngleReach, plat::meaning::kAngleReach),
+    DoesIn("SkyLightPitch", SkyLightAngles, -plat::meaning::kAngleReach, plat::meaning::kAngleReach),
+    DoesIn("LensFlareRotation", LensFlareAngles, -plat::meaning::kAngleReach, plat::meaning::kAngleReach),
+    DoesIn("LensFlarePitch", LensFlareAngles, -plat::meaning::kAngleReach, plat::meaning::kAngleReach),
     Flag("DrawSprites", &GS::DrawSprites),
     Flag("DrawProjectors", &GS::DrawProjectors),
     Flag("DrawLights", &GS::DrawLights),
@@ -340,10 +360,10 @@ const KnownName kKnownNames[] = {
     Flag("DrawCameraCoordinates", &GS::DrawCameraCoordinates),
     Flag("DrawCompass", &GS::DrawCompass),
     Int("Difficulty", &GS::Difficulty, 0, 2),
-    Does("Gamma", Gamma),
-    Does("GammaR", GammaR),
-    Does("GammaG", GammaG),
-    Does("GammaB", GammaB),
+    DoesIn("Gamma", Gamma, 0, 10),
+    DoesIn("GammaR", GammaR, 0, 10),
+    DoesIn("GammaG", GammaG, 0, 10),
+    DoesIn("GammaB", GammaB, 0, 10),
     Int("Debug", &GS::Debug, kAnyLevelLow, kAnyLevelHigh),
     Int("SystemDebug", &GS::SystemDebug, kAnyLevelLow, kAnyLevelHigh),
     Flag("EnableAntialiasing", &GS::EnableAntialiasing),
@@ -359,6 +379,16 @@ void Console::SetVariableFromText(const char* name, const char* valueText, bool 
         return;
     }
     if (!valueText) return;
+    if (fromConfigFile) {
+        for (const KnownName& known : kKnownNames) {
+            if (CompareNoCase(name, known.name) != 0) continue;
+            if (known.effect && HasRange(known) && !InFieldRange(known, valueText)) {
+                RefuseEffect(*this, known, valueText);
+                return;
+            }
+            break;
+        }
+    }
     SetVariable(name, TextToReal(valueText), fromConfigFile);
 
     for (const KnownName& known : kKnownNames) {

@@ -12,9 +12,11 @@
 #include "engine/EEngine.h"
 #include "engine/FocusMgr.h"
 #include "game/CMainGame.h"
+#include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "platform/Files.h"
 #include "platform/InstanceLock.h"
+#include "platform/Keys.h"
 #include "platform/Paths.h"
 #include "render/ELensFlare.h"
 #include "render/ERenderer.h"
@@ -85,6 +87,9 @@ bool StartProgram(int& status) {
     Console.BackupLogAtStart();
     TraceTechs("Console variables read");
     Console.Print(kWelcome);
+    // This copy holds the instance lock: a save's temporary file left in
+    // "save\" was cut short by an earlier run that ended while writing it.
+    SaveMgr.RemoveStaleTemporaries();
     Multi.OnEngineStart();
     TraceTechs("WinMain entry");
     TraceTechs("Class registered");   // SDL needs no window class
@@ -200,7 +205,12 @@ int WinMain() {
 }
 
 int MainWndProc(plat::WindowHandle window, const plat::Event& event) {
-    if (FocusMgr.m_bOnFocus) g_D3DMain.MsgProc(window, event);
+    if (FocusMgr.m_bOnFocus) {
+        // Noted before the frame polls the keyboard: a press let go again
+        // before that frame still counts once.
+        if (event.kind == plat::EventKind::KeyDown) CmdMgr.NoteKeyPress(plat::DikFromScancode(event.scancode));
+        g_D3DMain.MsgProc(window, event);
+    }
     // Closing the window always ends the program, with the focus or without:
     // while the device is lost nothing else would, and the process would run
     // on with no window.

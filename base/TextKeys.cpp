@@ -1,6 +1,7 @@
 // Text keys: loading "scripts\text_keys.txt", lookup and label expansion.
 #include "base/TextKeys.h"
 
+#include "base/CheckedInput.h"
 #include "base/TextUtils.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
@@ -19,13 +20,35 @@ void TextKeys::Init(const char* fileName) {
     Shutdown();
     FILE* f = plat::OpenFile(fileName ? fileName : kFileName, "rb");
     if (!f) return;
+    const char* file = fileName ? fileName : kFileName;
     char line[kWordBufferSize + 1];
+    int lineNumber = 0;
     while (!std::feof(f) && !std::ferror(f)) {
         if (!ReadRawLine(f, line, kWordBufferSize)) break;
+        ++lineNumber;
+        // A line longer than the reader takes keeps its beginning (its text
+        // then says it was too long); the rest is read past, said once, so
+        // that it cannot pass for a line of its own.
+        if (std::strlen(line) == size_t(kWordBufferSize)) {
+            const int next = std::fgetc(f);
+            if (next != EOF && next != '\n' && next != '\r') {
+                for (int c = next; c != EOF && c != '\n';) c = std::fgetc(f);
+                TextRecord record("text keys", file, lineNumber);
+                record.Check().Fail("the line", "is longer than a text key's line");
+                record.Refused("its rest");
+            } else if (next != EOF) {
+                std::ungetc(next, f);
+            }
+        }
         if (line[0] != '>') continue;
         size_t labelLen = 0;
         while (line[labelLen] && !IsBlank(line[labelLen])) ++labelLen;
-        if (labelLen > kMaxLabel) labelLen = kMaxLabel;
+        if (labelLen > kMaxLabel) {
+            TextRecord record("text keys", file, lineNumber);
+            record.Check().Fail("the label", "is longer than a label's field");
+            record.Refused("its end");
+            labelLen = kMaxLabel;
+        }
         std::string label(line, labelLen);
         std::string text = RestAfterFirstWord(line);
         if (!text.empty() && text[0] == '=') text.erase(0, 1);

@@ -351,7 +351,7 @@ public:
     // One script file; a file that does not open is skipped silently.
     void ReadDescriptionFile(const char* path);
     // The reader proper, on an open file (the fuzz target and tests use it).
-    void ReadDescriptionsFrom(FILE* file);
+    void ReadDescriptionsFrom(FILE* file, const char* path = "");
     strPostacDsc* NewDescription();
     strPostacDsc* FindDescription(const char* name);
     strFaza* NewPhase(strPostacDsc* description);

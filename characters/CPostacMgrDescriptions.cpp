@@ -3,11 +3,13 @@
 // and the lookups over them.
 #include "characters/CPostacMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "platform/Files.h"
 
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -18,6 +20,13 @@ constexpr int kLineChars = 256;
 constexpr float kDegreesToRadians = 3.1415927f / 180.0f;
 // A side-step chance left out (or written as 0) means one in four.
 constexpr float kDefaultFreeChance = 0.25f;
+// The ranges of the keys' numbers: a length, a distance or a speed within the
+// world's reach, a duration within a day, a factor, a health or a count of
+// shots 0 or more and far beyond any character's, a chance 0..1, an angle of
+// the contact cone 0..360 degrees, a voice category 0..999.
+constexpr double kLongest = plat::meaning::kLongest;
+constexpr double kDay = plat::meaning::kDaySeconds;
+constexpr double kLargestFactor = 1.0e6;
 
 // A text field of a record, whatever its width: the value is cut to the
 // width minus one.
@@ -65,6 +74,8 @@ struct Key {
     TextField<Record> rest;   // what follows the first word or the number
     FazaList Record::*list = nullptr;
     uint32_t colour = 0;
+    // The range the key's number can mean (in the unit it is written in).
+    double low = 0, high = 0;
 };
 
 using D = strPostacDsc;
@@ -80,9 +91,9 @@ const Key<D> kDescriptionKeys[] = {
     {.word = "zbrojny", .kind = K::Flag, .flag = &D::zbrojny},
     {.word = "burst", .kind = K::Flag, .flag = &D::burst},
     {.word = "silent", .kind = K::Flag, .flag = &D::silent},
-    {.word = "sound_category", .kind = K::Integer, .integer = &D::sound_category},
-    {.word = "head_shot_multiplier", .kind = K::Real, .real = &D::head_shot_multiplier},
-    {.word = "corpse_disappear_time", .kind = K::Real, .real = &D::corpse_disappear_time},
+    {.word = "sound_category", .kind = K::Integer, .integer = &D::sound_category, .low = 0, .high = 999},
+    {.word = "head_shot_multiplier", .kind = K::Real, .real = &D::head_shot_multiplier, .low = 0, .high = kLargestFactor},
+    {.word = "corpse_disappear_time", .kind = K::Real, .real = &D::corpse_disappear_time, .low = 0, .high = kDay},
     {.word = "nie_wyrzucaj_apteczki", .kind = K::Flag, .flag = &D::nie_wyrzucaj_apteczki},
     {.word = "weapon", .kind = K::Text, .text = &D::weapon},
     {.word = "socket_breath", .kind = K::Text, .text = &D::socket_breath},
@@ -94,12 +105,12 @@ const Key<D> kDescriptionKeys[] = {
     {.word = "laser", .kind = K::Laser, .text = &D::laser, .colour = D::kLaserRed},
     {.word = "laser_green", .kind = K::Laser, .text = &D::laser, .colour = D::kLaserGreen},
     {.word = "default_faza", .kind = K::Text, .text = &D::default_faza},
-    {.word = "health_detect_faza", .kind = K::HealthPhase},
+    {.word = "health_detect_faza", .kind = K::HealthPhase, .low = 0, .high = kLargestFactor},
     {.word = "smierc_gracza", .kind = K::Text, .text = &D::smierc_gracza},
     {.word = "win", .kind = K::Text, .text = &D::smierc_gracza},
-    {.word = "HP", .kind = K::Real, .real = &D::HP},
-    {.word = "odleglosc_kontaktu", .kind = K::Real, .real = &D::odleglosc_kontaktu},
-    {.word = "kat_kontaktu", .kind = K::Degrees, .real = &D::kat_kontaktu},
+    {.word = "HP", .kind = K::Real, .real = &D::HP, .low = 0, .high = kLargestFactor},
+    {.word = "odleglosc_kontaktu", .kind = K::Real, .real = &D::odleglosc_kontaktu, .low = 0, .high = kLongest},
+    {.word = "kat_kontaktu", .kind = K::Degrees, .real = &D::kat_kontaktu, .low = 0, .high = 360},
     {.word = "nie_patrz_na_gracza", .kind = K::Flag, .flag = &D::nie_patrz_na_gracza},
     {.word = "deaf", .kind = K::Flag, .flag = &D::deaf},
     {.word = "nonsolid", .kind = K::Flag, .flag = &D::nonsolid},
@@ -114,7 +125,7 @@ const Key<F> kPhaseKeys[] = {
     {.word = "animacja_dn", .kind = K::Text, .text = &F::animacja_dn},
     {.word = "animacja_up", .kind = K::Text, .text = &F::animacja_up},
     {.word = "loop", .kind = K::Flag, .flag = &F::loop},
-    {.word = "czas_trwania", .kind = K::Real, .real = &F::czas_trwania},
+    {.word = "czas_trwania", .kind = K::Real, .real = &F::czas_trwania, .low = 0, .high = kDay},
     {.word = "nie_przerywaj", .kind = K::Flag, .flag = &F::nie_przerywaj},
     {.word = "instant_vis_check", .kind = K::Flag, .flag = &F::instant_vis_check},
     {.word = "static", .kind = K::Flag, .flag = &F::bStatic},
@@ -126,11 +137,11 @@ const Key<F> kPhaseKeys[] = {
     {.word = "obrot_do_gracza", .kind = K::Flag, .flag = &F::obrot_do_gracza},
     {.word = "poziomy_skret_do_gracza", .kind = K::Flag, .flag = &F::poziomy_skret_do_gracza},
     {.word = "pionowy_skret_do_gracza", .kind = K::Flag, .flag = &F::pionowy_skret_do_gracza},
-    {.word = "mod_obrotu", .kind = K::Real, .real = &F::mod_obrotu},
+    {.word = "mod_obrotu", .kind = K::Real, .real = &F::mod_obrotu, .low = -kLargestFactor, .high = kLargestFactor},
     {.word = "obrot_do_mesha", .kind = K::Text, .text = &F::obrot_do_mesha},
     {.word = "rownaj_do_podloza", .kind = K::Flag, .flag = &F::rownaj_do_podloza},
-    {.word = "mod_y", .kind = K::Real, .real = &F::mod_y},
-    {.word = "force_speed", .kind = K::Real, .real = &F::force_speed},
+    {.word = "mod_y", .kind = K::Real, .real = &F::mod_y, .low = -kLongest, .high = kLongest},
+    {.word = "force_speed", .kind = K::Real, .real = &F::force_speed, .low = 0, .high = kLongest},
     {.word = "go_to_socket", .kind = K::Text, .text = &F::go_to_socket},
     {.word = "go_to_center", .kind = K::Flag, .flag = &F::go_to_center},
     {.word = "reset_sciezki", .kind = K::Flag, .flag = &F::reset_sciezki},
@@ -147,8 +158,8 @@ const Key<F> kPhaseKeys[] = {
     {.word = "sound_2D", .kind = K::Text, .text = &F::sound_2D},
     {.word = "print", .kind = K::Text, .text = &F::print},
     {.word = "FX", .kind = K::WordAndRest, .text = &F::FX, .rest = &F::FX_socket},
-    {.word = "strzal", .kind = K::NumberAndRest, .real = &F::strzal, .rest = &F::strzal_target},
-    {.word = "strzal_mesh", .kind = K::NumberAndRest, .real = &F::strzal, .rest = &F::strzal_mesh},
+    {.word = "strzal", .kind = K::NumberAndRest, .real = &F::strzal, .rest = &F::strzal_target, .low = 0, .high = kLargestFactor},
+    {.word = "strzal_mesh", .kind = K::NumberAndRest, .real = &F::strzal, .rest = &F::strzal_mesh, .low = 0, .high = kLargestFactor},
     {.word = "strzal_raz", .kind = K::Flag, .flag = &F::strzal_raz},
     {.word = "strzal_slepy", .kind = K::Flag, .flag = &F::strzal_slepy},
     {.word = "rakieta", .kind = K::WordAndRest, .text = &F::rakieta, .rest = &F::rakieta_target},
@@ -158,7 +169,7 @@ const Key<F> kPhaseKeys[] = {
     {.word = "immortal", .kind = K::Flag, .flag = &F::immortal},
     {.word = "bot", .kind = K::Flag, .flag = &F::bot},
     {.word = "patrol", .kind = K::Flag, .flag = &F::patrol},
-    {.word = "estimate_przod", .kind = K::Real, .real = &F::estimate_przod},
+    {.word = "estimate_przod", .kind = K::Real, .real = &F::estimate_przod, .low = 0, .high = kLongest},
     {.word = "estimate_do_mesha", .kind = K::Text, .text = &F::estimate_do_mesha},
     {.word = "estimate_dokladnie_do_mesha", .kind = K::Text, .flag = &F::exact_mesh,
      .text = &F::estimate_do_mesha},
@@ -176,12 +187,12 @@ const Key<F> kPhaseKeys[] = {
     {.word = "on_closer", .kind = K::List, .list = &F::on_closer},
     {.word = "on_closer_widzi", .kind = K::List, .list = &F::on_closer_widzi},
     {.word = "on_kontakt", .kind = K::List, .list = &F::on_kontakt},
-    {.word = "do_gracza", .kind = K::Real, .real = &F::do_gracza},
-    {.word = "on_free_left", .kind = K::WordAndChance, .real = &F::on_free_left_chance, .text = &F::on_free_left},
+    {.word = "do_gracza", .kind = K::Real, .real = &F::do_gracza, .low = 0, .high = kLongest},
+    {.word = "on_free_left", .kind = K::WordAndChance, .real = &F::on_free_left_chance, .text = &F::on_free_left, .low = 0, .high = 1},
     {.word = "on_free_right", .kind = K::WordAndChance, .real = &F::on_free_right_chance,
-     .text = &F::on_free_right},
+     .text = &F::on_free_right, .low = 0, .high = 1},
     {.word = "on_gracz_blizej_niz", .kind = K::NumberAndRest, .real = &F::on_gracz_blizej_niz,
-     .rest = &F::on_gracz_blizej_niz_faza},
+     .rest = &F::on_gracz_blizej_niz_faza, .low = 0, .high = kLongest},
     {.word = "on_any_hit", .kind = K::Text, .text = &F::on_any_hit},
     {.word = "on_reload", .kind = K::Text, .text = &F::on_reload},
     {.word = "shut_up", .kind = K::Flag, .flag = &F::shut_up},
@@ -190,21 +201,44 @@ const Key<F> kPhaseKeys[] = {
     {.word = "on_death_destroy", .kind = K::Text, .text = &F::on_death_destroy},
 };
 
-// A threshold and a phase appended while fewer than eight are held.
-void AddHealthPhase(strPostacDsc& d, const char* argument) {
-    if (d.health_detect_count >= strPostacDsc::kHealthPhases) return;
-    const int n = d.health_detect_count++;
-    d.health_detect_threshold[n] = TextToReal(argument);
-    CopyText(d.health_detect_faza[n], sizeof d.health_detect_faza[n], RestAfterFirstWord(argument));
+// The text's first word (a number's field, without what follows it).
+std::string FirstWordOf(const char* text) {
+    const char* p = text ? text : "";
+    while (IsBlank(*p)) ++p;
+    const char* start = p;
+    while (*p && !IsBlank(*p)) ++p;
+    return std::string(start, p);
 }
 
+// A threshold and a phase appended while fewer than eight are held.
+void AddHealthPhase(strPostacDsc& d, float threshold, const char* phase) {
+    if (d.health_detect_count >= strPostacDsc::kHealthPhases) return;
+    const int n = d.health_detect_count++;
+    d.health_detect_threshold[n] = threshold;
+    CopyText(d.health_detect_faza[n], sizeof d.health_detect_faza[n], phase);
+}
+
+// The line's number checked first: a line whose number the key cannot mean
+// is refused whole (nothing of it stored) with one console line.
 template <class Record>
-void Apply(Record& record, const Key<Record>& key, const char* argument) {
+void Apply(Record& record, const Key<Record>& key, const char* argument, TextRecord& line) {
     switch (key.kind) {
     case K::Flag: record.*key.flag = true; break;
-    case K::Integer: record.*key.integer = TextToInt(argument); break;
-    case K::Real: record.*key.real = TextToReal(argument); break;
-    case K::Degrees: record.*key.real = TextToReal(argument) * kDegreesToRadians; break;
+    case K::Integer: {
+        const int value = line.Int(argument, int(key.low), int(key.high), key.word);
+        if (!line.Refused()) record.*key.integer = value;
+        break;
+    }
+    case K::Real: {
+        const float value = line.Real(argument, key.low, key.high, key.word);
+        if (!line.Refused()) record.*key.real = value;
+        break;
+    }
+    case K::Degrees: {
+        const float value = line.Real(argument, key.low, key.high, key.word);
+        if (!line.Refused()) record.*key.real = value * kDegreesToRadians;
+        break;
+    }
     case K::Text:
         key.text.Set(record, argument);
         if (key.flag) record.*key.flag = true;
@@ -220,31 +254,39 @@ void Apply(Record& record, const Key<Record>& key, const char* argument) {
         key.text.Set(record, GetWord(argument, 0));
         key.rest.Set(record, RestAfterFirstWord(argument));
         break;
-    case K::NumberAndRest:
-        record.*key.real = TextToReal(argument);
+    case K::NumberAndRest: {
+        const float value = line.Real(FirstWordOf(argument).c_str(), key.low, key.high, key.word);
+        if (line.Refused()) break;
+        record.*key.real = value;
         key.rest.Set(record, RestAfterFirstWord(argument));
         break;
+    }
     case K::WordAndChance: {
+        const float chance = line.Real(FirstWordOf(RestAfterFirstWord(argument)).c_str(), key.low, key.high, key.word);
+        if (line.Refused()) break;
         key.text.Set(record, GetWord(argument, 0));
-        const float chance = TextToReal(RestAfterFirstWord(argument));
         record.*key.real = chance != 0.0f ? chance : kDefaultFreeChance;
         break;
     }
     case K::HealthPhase:
-        if constexpr (std::is_same_v<Record, strPostacDsc>) AddHealthPhase(record, argument);
+        if constexpr (std::is_same_v<Record, strPostacDsc>) {
+            const float threshold = line.Real(FirstWordOf(argument).c_str(), key.low, key.high, key.word);
+            if (!line.Refused()) AddHealthPhase(record, threshold, RestAfterFirstWord(argument));
+        }
         break;
     }
 }
 
 // Applies the line when its first word is one of the keys; false when none is.
 template <class Record, size_t N>
-bool ApplyLine(Record& record, const Key<Record> (&keys)[N], const char* line) {
+bool ApplyLine(Record& record, const Key<Record> (&keys)[N], const char* line, const char* path, int lineNumber) {
     for (const Key<Record>& key : keys) {
         if (!IsFirstWord(line, key.word)) continue;
         // The argument is kept apart: the word helpers reuse their buffers.
         char argument[kLineChars + 1];
         CopyText(argument, sizeof argument, RestAfterFirstWord(line));
-        Apply(record, key, argument);
+        TextRecord record_line("characters", path, lineNumber);
+        Apply(record, key, argument, record_line);
         return true;
     }
     return false;
@@ -293,20 +335,27 @@ void CPostacMgr::ReadDescriptions() {
 void CPostacMgr::ReadDescriptionFile(const char* path) {
     FILE* file = plat::OpenFile(path ? path : "", "rb");
     if (!file) return;
-    ReadDescriptionsFrom(file);
+    ReadDescriptionsFrom(file, path);
     std::fclose(file);
 }
 
-void CPostacMgr::ReadDescriptionsFrom(FILE* file) {
+void CPostacMgr::ReadDescriptionsFrom(FILE* file, const char* path) {
     if (!file) return;
+    int lineNumber = 0;
     char line[kLineChars + 1];
     strPostacDsc* description = nullptr;   // none: the table is full, or no block yet
     strFaza* phase = nullptr;              // the phase the phase keys fill
     while (ReadTextLine(file, line, kLineChars)) {
+        ++lineNumber;
         TrimTrailingBlanks(line);
         if (IsFirstWord(line, "postac")) {
             description = NewDescription();
             phase = nullptr;
+            if (!description) {
+                TextRecord full("characters", path, lineNumber);
+                full.Check().Fail("the description", "does not fit: the table of descriptions is full");
+                full.Refused("description");
+            }
             if (description) CopyText(description->name, sizeof description->name, RestAfterFirstWord(line));
             continue;
         }
@@ -315,8 +364,8 @@ void CPostacMgr::ReadDescriptionsFrom(FILE* file) {
             phase = OpenPhase(*this, *description, RestAfterFirstWord(line));
             continue;
         }
-        if (ApplyLine(*description, kDescriptionKeys, line)) continue;
-        if (phase) ApplyLine(*phase, kPhaseKeys, line);
+        if (ApplyLine(*description, kDescriptionKeys, line, path, lineNumber)) continue;
+        if (phase) ApplyLine(*phase, kPhaseKeys, line, path, lineNumber);
     }
 }
 

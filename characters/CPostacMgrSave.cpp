@@ -5,6 +5,7 @@
 // places are looked up on the character's first update.
 #include "characters/CPostacMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "base/TextUtils.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -232,11 +235,68 @@ bool WriteCharacter(FILE* stream, const strpostac& c) {
     return !skin || flags2 == kNoBodyFlags2 || skin->SaveGame(stream);
 }
 
-// Counts and the index into the route as the arrays can hold them.
-void ClampRoute(strpostac& c) {
-    c.pointCount = std::clamp(c.pointCount, 0, int32_t(strpostac::kPoints));
-    c.placeCount = std::clamp(c.placeCount, 0, int32_t(strpostac::kRoutePlaces));
-    c.pointIndex = std::clamp(c.pointIndex, 0, std::max(c.pointCount - 1, 0));
+// What a record's numbers can mean: a position, a point of the route or a
+// direction within the world's reach; a time, a length or a timer finite and
+// within a long game's reach (they grow while the character lives); the
+// route's counts within its arrays and its index within its points; a flag 0
+// or 1; an orientation a finite turn.
+constexpr double kLongestValue = 1.0e9;
+
+struct RecordCheck : RecordReader {
+    plat::NumberCheck check;
+    void Bool(bool& b) {
+        const uint8_t byte = in.ReadU8();
+        check.Whole(byte, 0, 1, "a flag");
+        Put(b, byte != 0);
+    }
+    void F32(float& x) {
+        const float value = in.ReadF32();
+        check.Real(value, -kLongestValue, kLongestValue, "a time, length or timer");
+        Put(x, value);
+    }
+    void F64(double& x) {
+        const double value = in.ReadF64();
+        check.Real(value, -kLongestValue, kLongestValue, "the length along the path");
+        Put(x, value);
+    }
+    void Vector(Vec3& v) {
+        Vec3 value;
+        value.x = in.ReadF32();
+        value.y = in.ReadF32();
+        value.z = in.ReadF32();
+        check.Position(value, "a point or direction");
+        Put(v, value);
+    }
+    void Rotation(ERotation& r) {
+        uint8_t bytes[ERotation::kBytes];
+        ERotation value;
+        if (!in.ReadBytes(bytes, sizeof bytes) || !value.FromBytes(bytes)) check.Fail("an orientation", "is not a finite turn");
+        else Put(r, value);
+    }
+};
+
+// The record's fields after its head checked on a scratch character: the
+// first fault, empty when the record can be taken.
+std::string CheckFields(const uint8_t* bytes, size_t size) {
+    auto scratch = std::make_unique<strpostac>();
+    RecordCheck fields{{{plat::ByteReader(bytes, size), true}}, {}};
+    VisitFields(*scratch, fields);
+    plat::NumberCheck& check = fields.check;
+    check.Count(scratch->pointCount, strpostac::kPoints, "the route's point count");
+    check.Count(scratch->placeCount, strpostac::kRoutePlaces, "the route's place count");
+    // In 64 bits: a count of -2^31 must not overflow on its way to the refusal.
+    check.Count(scratch->pointIndex, std::max<int64_t>(int64_t(scratch->pointCount) - 1, 0), "the index into the route");
+    if (!fields.in.Ok()) check.Fail("the record", "ends early");
+    return check.Fault();
+}
+
+// The head's own checks: the record's type, the position within the world's
+// reach and a finite orientation.
+std::string CheckHead(const RecordHead& head) {
+    plat::NumberCheck check;
+    check.Position(head.position, "the position");
+    if (!head.placed) check.Fail("the orientation", "is not a finite turn");
+    return check.Fault();
 }
 
 void Refuse(const char* why, const char* who) {
@@ -258,6 +318,7 @@ bool CPostacMgr::Save(FILE* stream) {
 bool CPostacMgr::Load(FILE* stream) {
     if (!stream) return false;
     uint8_t record[kSavedRecordBytes];
+    int recordNumber = 0;
     for (;;) {
         if (!ReadBytes(stream, record, 1)) {
             Refuse("the block ends before its closing 0 byte", nullptr);
@@ -275,10 +336,23 @@ bool CPostacMgr::Load(FILE* stream) {
             Refuse("a record is cut short", nullptr);
             return false;
         }
+        ++recordNumber;
         plat::ByteReader in(record, sizeof record);
         const RecordHead head = ReadHead(in);
+        std::string fault = CheckHead(head);
+        if (fault.empty()) fault = CheckFields(record + in.Position(), sizeof record - in.Position());
+        if (!fault.empty()) {
+            char where[24];
+            std::snprintf(where, sizeof where, "record %d", recordNumber);
+            // Without a body nothing follows the record: it alone is left out.
+            // A body's state behind it has a length only that body knows.
+            const bool bodyFollows = head.flags2 != kNoBodyFlags2;
+            RefuseRecord("saved game", "the characters' block", where, fault, bodyFollows ? "block" : "character");
+            if (bodyFollows) return false;
+            continue;
+        }
 
-        strpostac* c = head.placed ? CreateCharacter(head.description, &head.position, &head.rotation) : nullptr;
+        strpostac* c = CreateCharacter(head.description, &head.position, &head.rotation);
         if (!c) {
             TraceTechs("Postaci nie stworzono");
             // A character saved without a body has nothing behind its record
@@ -306,7 +380,6 @@ bool CPostacMgr::Load(FILE* stream) {
 
         RecordReader fields{{plat::ByteReader(record + in.Position(), sizeof record - in.Position()), true}};
         VisitFields(*c, fields);
-        ClampRoute(*c);
         // The beams went with the running game and the sight's slot is not
         // saved: the beam is put on again below, as a respawn puts it.
         const bool laser = c->bLaser;

@@ -4,6 +4,7 @@
 
 #include "app/EInput.h"
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/SaveStream.h"
@@ -20,6 +21,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 
 namespace {
 
@@ -81,28 +84,69 @@ int32_t IdOf(const ItemInstance* weapon) {
 
 ItemInstance* CarriedOf(int32_t id) { return id == CBronie::kNoWeaponId ? nullptr : ItemMgr.FindCarriedItemById(id); }
 
-bool ReadBlock(FILE* stream, WeaponBlock* b) {
-    bool ok = true;
-    for (bool* flag : {&b->aiming, &b->fovRefresh, &b->hidden, &b->meleeLanded, &b->animLoop, &b->lightOn,
-                       &b->secondBlowQueued, &b->fireHeld})
-        ok = ok && ReadBool(stream, flag);
-    ok = ok && ReadInt(stream, &b->grenadeWeapons);
-    for (int32_t& place : b->rememberedPlace) ok = ok && ReadInt(stream, &place);
-    ok = ok && ReadInt(stream, &b->action);
-    ok = ok && ReadFloats(stream, b->values, kStoredFloats);
-    ok = ok && ReadBytes(stream, b->anim, sizeof b->anim);
-    ok = ok && ReadInt(stream, &b->currentId);
-    for (int32_t& id : b->slotIds) ok = ok && ReadInt(stream, &id);
-    ok = ok && ReadInt(stream, &b->nextId);
-    ok = ok && ReadRotation(stream, &b->orientation);
-    ok = ok && ReadVector(stream, &b->position);
-    return ok;
+// The block's bytes: 8 flags, 7 numbers, 16 floats, the animation's name,
+// 27 ids, the orientation and the position.
+constexpr int kBlockBytes = CBronie::kBlockBytes;
+static_assert(kBlockBytes == 8 + 4 * (2 + CBronie::kGroups) + 4 * kStoredFloats + CBronie::kAnimBytes +
+                                 4 * (2 + CBronie::kSlots) + int(ERotation::kBytes) + 12);
+
+// What the floats can mean, in their stored order: the yaws follow the
+// mouse's turns and the wheel its notches, the times grow while the player
+// stands, walks or turns (years of play at most), the rest are blends,
+// phases and factors of the view.
+constexpr double kLongestTime = 1.0e9;
+struct FloatRange {
+    double low, high;
+    const char* what;
+};
+constexpr double kReach = plat::meaning::kWorldReach;
+constexpr FloatRange kFloatRanges[kStoredFloats] = {
+    {-kReach, kReach, "the view's yaw"},          {-kReach, kReach, "the aim's blend"},
+    {-kReach, kReach, "the sway"},                {-kReach, kReach, "the first shot value"},
+    {0, kLongestTime, "the standing time"},       {0, kLongestTime, "the moving time"},
+    {0, kLongestTime, "the still time"},          {0, kLongestTime, "the turning time"},
+    {-kReach, kReach, "the switch's progress"},   {-kReach, kReach, "the switch's phase"},
+    {-kReach, kReach, "the previous yaw"},        {-kReach, kReach, "the wheel's position"},
+    {-kReach, kReach, "the recoil"},              {-kReach, kReach, "the third shot value"},
+    {-kReach, kReach, "the recoil's decay"},      {-kReach, kReach, "the bob"}};
+
+// An id of the block: an item's (a byte) or "no weapon".
+int32_t ReadId(plat::CheckedByteReader& in, const char* what) {
+    const int32_t id = in.I32(0, CBronie::kNoWeaponId, what);
+    if (id > 255 && id != CBronie::kNoWeaponId) in.Check().Fail(what, "is neither an item's id nor \"no weapon\"");
+    return id;
 }
 
-bool AllFinite(const WeaponBlock& b) {
-    for (float v : b.values)
-        if (!std::isfinite(v)) return false;
-    return std::isfinite(b.position.x) && std::isfinite(b.position.y) && std::isfinite(b.position.z);
+// The block read whole and checked; false, with the first fault, when it
+// cannot be taken.
+bool ReadBlock(FILE* stream, WeaponBlock* b, std::string* fault) {
+    uint8_t bytes[kBlockBytes];
+    if (!ReadBytes(stream, bytes, kBlockBytes)) {
+        *fault = "the block ends early";
+        return false;
+    }
+    plat::ByteReader raw(bytes, sizeof bytes);
+    plat::CheckedByteReader in(raw);
+    for (bool* flag : {&b->aiming, &b->fovRefresh, &b->hidden, &b->meleeLanded, &b->animLoop, &b->lightOn,
+                       &b->secondBlowQueued, &b->fireHeld})
+        *flag = in.Bool("a flag");
+    b->grenadeWeapons = in.I32(0, CBronie::kSlots, "the count of grenade weapons");
+    // Places and the action are checked where they are taken (an unknown one is mended with a line).
+    for (int32_t& place : b->rememberedPlace) place = raw.ReadI32();
+    b->action = raw.ReadI32();
+    for (int i = 0; i < kStoredFloats; ++i)
+        b->values[i] = in.F32(kFloatRanges[i].low, kFloatRanges[i].high, kFloatRanges[i].what);
+    raw.ReadBytes(b->anim, sizeof b->anim);
+    b->currentId = ReadId(in, "the weapon in hand");
+    for (int32_t& id : b->slotIds) id = ReadId(in, "a slot's weapon");
+    b->nextId = ReadId(in, "the next weapon");
+    const std::span<const uint8_t> rotation = raw.Take(ERotation::kBytes);
+    if (rotation.size() != ERotation::kBytes || !b->orientation.FromBytes(rotation.data()))
+        in.Check().Fail("the weapon's orientation", "is not a finite turn");
+    b->position = in.Within<Vec3>(kReach, "the weapon's position");
+    if (in.Ok()) return true;
+    *fault = in.Fault();
+    return false;
 }
 
 }  // namespace
@@ -303,8 +347,9 @@ bool CBronie::Save(FILE* stream) {
 bool CBronie::Load(FILE* stream) {
     TraceTechs("Bronie.Load");
     WeaponBlock b{};
-    if (!stream || !ReadBlock(stream, &b) || !AllFinite(b)) {
-        Console.Print("CBronie::Load: the weapons block of the saved game is damaged");
+    std::string fault = "no stream";
+    if (!stream || !ReadBlock(stream, &b, &fault)) {
+        RefuseRecord("saved game", "the weapons' block", nullptr, fault, "block");
         return false;
     }
 

@@ -2,6 +2,7 @@
 // that keeps the weapons' models loaded.
 #include "game/CItemMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -157,28 +158,59 @@ bool ForPlayedHero(Hero hero) {
     return (hero == Hero::First) == GameSettings.m_bFirstHero;
 }
 
-// A value out of its range leaves the field as it was, with a line that says
-// which item and which value.
-bool InRange(const ItemDescription& d, const char* word, int value, int low, int high) {
-    if (value >= low && value <= high) return true;
-    char line[160];
-    std::snprintf(line, sizeof line, "items.txt: %s %d of item %s refused (%d to %d)", word, value, d.Name, low, high);
-    Console.Print(line);
-    return false;
+// The range a number of a keyword can mean: slot numbers index the 5 x 5
+// weapon slots, an id travels as one byte, counts of cartridges and the
+// damage and push of a hit are 0 or more, a delay is within a day, and the
+// aim's field of view, the scale and the movement factor are positive
+// factors. Far beyond what any item holds, far below what would overflow.
+constexpr int kMostCartridges = 1000000;
+constexpr double kLargestFactor = 1.0e6;
+
+struct Range {
+    double low, high;
+};
+
+Range RangeOf(const Keyword& key) {
+    switch (key.kind) {
+    case K::SlotNumber: return {0, 4};
+    case K::UniqueId: return {0, 255};
+    case K::Integer: return {0, kMostCartridges};
+    default: break;
+    }
+    if (key.real == &D::Shoot_Delay) return {0, plat::meaning::kDaySeconds};
+    if (key.real == &D::dispersion) return {0, plat::meaning::kAngleReach};
+    return {0, kLargestFactor};
 }
 
-void Apply(ItemDescription& d, const Keyword& key, const char* value) {
+// The line's value checked, then stored; a value the keyword cannot mean
+// refuses the line whole (the field stays as it was) with one console line.
+void Apply(ItemDescription& d, const Keyword& key, const char* value, int lineNumber) {
+    TextRecord record("items", CItemMgr::kItemsFile, lineNumber);
+    const Range range = RangeOf(key);
     switch (key.kind) {
     case K::Flag: d.*key.flag = true; break;
-    case K::Integer: d.*key.integer = TextToInt(value); break;
-    case K::Real: d.*key.real = TextToReal(value); break;
+    case K::Integer:
+    case K::SlotNumber:
+    case K::UniqueId: {
+        const int number = record.Int(value, int(range.low), int(range.high), key.word);
+        if (!record.Refused()) d.*key.integer = number;
+        break;
+    }
+    case K::Real: {
+        const float number = record.Real(value, range.low, range.high, key.word);
+        if (!record.Refused()) d.*key.real = number;
+        break;
+    }
     case K::Name: CopyText(d.*key.name, ItemDescription::kNameBytes, value); break;
     case K::File: CopyText(d.*key.file, ItemDescription::kFileBytes, value); break;
-    case K::AimPosition: d.Has_Aim = true; [[fallthrough]];
-    case K::Vector:
-        d.*key.vector = Vec3{};
-        ParseVector(value, &(d.*key.vector));
+    case K::AimPosition:
+    case K::Vector: {
+        const Vec3 v = record.ReadVector<Vec3>(value, key.word);
+        if (record.Refused()) break;
+        if (key.kind == K::AimPosition) d.Has_Aim = true;
+        d.*key.vector = v;
         break;
+    }
     case K::Effects: (d.*key.effects).Append(FX.FindDescription(value)); break;
     case K::HitEffects: d.Hit_FX[key.surface].Append(FX.FindDescription(value)); break;
     case K::CutEffects: d.Cut_FX[key.surface].Append(FX.FindDescription(value)); break;
@@ -186,16 +218,6 @@ void Apply(ItemDescription& d, const Keyword& key, const char* value) {
         if (d.Shoot_Sound_Enemy_Count < ItemDescription::kMaxVariants)
             CopyText(d.Shoot_Sound_Enemy[d.Shoot_Sound_Enemy_Count++], ItemDescription::kSoundBytes, value);
         break;
-    case K::SlotNumber: {
-        const int number = TextToInt(value);
-        if (InRange(d, key.word, number, 0, 4)) d.*key.integer = number;
-        break;
-    }
-    case K::UniqueId: {
-        const int id = TextToInt(value);
-        if (InRange(d, key.word, id, 0, 255)) d.*key.integer = id;
-        break;
-    }
     }
 }
 
@@ -213,7 +235,9 @@ void CItemMgr::ReadItemsFrom(FILE* file) {
     constexpr int kLineChars = 255;
     char line[kLineChars + 1];
     ItemDescription* current = nullptr;
+    int lineNumber = 0;
     while (ReadTextLine(file, line, kLineChars)) {
+        ++lineNumber;
         if (IsFirstWord(line, "item")) {
             current = AddDescription();
             CopyText(current->Name, sizeof current->Name, RestAfterFirstWord(line));
@@ -221,7 +245,7 @@ void CItemMgr::ReadItemsFrom(FILE* file) {
         }
         if (!current) continue;   // lines before the first block
         for (const Keyword& key : kKeywords)
-            if (ForPlayedHero(key.hero) && IsFirstWord(line, key.word)) Apply(*current, key, RestAfterFirstWord(line));
+            if (ForPlayedHero(key.hero) && IsFirstWord(line, key.word)) Apply(*current, key, RestAfterFirstWord(line), lineNumber);
     }
 }
 

@@ -2,6 +2,7 @@
 // world or carried, then a 0 byte.
 #include "game/CItemMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "engine/EEngine.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -17,6 +19,16 @@ constexpr uint8_t kBlockEnd = 0;
 // The flag words written for an item without a world object.
 constexpr uint32_t kNoObjectFlags = 0x80;
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
+// What a record's numbers can mean: an id travels as one byte, cartridges and
+// the item's factors are 0 or more, a time since the last shot grows while
+// the weapon is not fired (years of play at most).
+constexpr int32_t kLargestId = 255;
+constexpr int32_t kMostCartridges = 1000000;
+constexpr double kLargestFactor = 1.0e6;
+constexpr double kLongestTime = 1.0e9;
+// A position: within the world's reach, or the far place (1e8 along every
+// axis) where a carried item's object is parked out of sight.
+constexpr double kParkedReach = 1.0e9;
 
 // A saved orientation is a turn: a unit quaternion, and a matrix and axes of
 // unit rows. Anything else would give the item's mesh a world matrix of
@@ -68,6 +80,7 @@ bool CItemMgr::SaveGame(FILE* stream) {
 bool CItemMgr::LoadGame(FILE* stream) {
     if (!stream) return false;
     uint8_t bytes[kRecordBytes];
+    int record = 0;
     for (;;) {
         if (!ReadBytes(stream, bytes, 1) || bytes[0] == kBlockEnd) return true;   // the block's end
         if (bytes[0] != kRecordFollows) {
@@ -79,36 +92,41 @@ bool CItemMgr::LoadGame(FILE* stream) {
             return false;
         }
 
-        plat::ByteReader in(bytes + 1, kRecordBytes - 1);
-        const int32_t id = in.ReadI32();
-        const bool hasAim = in.ReadBool();
-        const int32_t spare = in.ReadI32();
-        const int32_t magazine = in.ReadI32();
-        const int32_t state = in.ReadI32();
+        ++record;
+        plat::ByteReader bytesIn(bytes + 1, kRecordBytes - 1);
+        plat::CheckedByteReader in(bytesIn);
+        const int32_t id = in.I32(0, kLargestId, "the item's id");
+        const bool hasAim = in.Bool("the aim flag");
+        const int32_t spare = in.I32(0, kMostCartridges, "the spare cartridges");
+        const int32_t magazine = in.I32(0, kMostCartridges, "the cartridges in the magazine");
+        const int32_t state = in.I32(ItemInstance::kStateInWorld, ItemInstance::kStateCarried, "the state");
         float values[7];
-        for (float& value : values) value = in.ReadF32();
-        Vec3 position;
-        position.x = in.ReadF32();
-        position.y = in.ReadF32();
-        position.z = in.ReadF32();
+        values[0] = in.F32(0, kLargestFactor, "the aim's field of view");
+        values[1] = in.F32(0, kLargestFactor, "the dispersion");
+        values[2] = in.F32(-kLargestFactor, kLargestFactor, "the reserved value");
+        values[3] = in.F32(0, kLargestFactor, "the movement factor");
+        values[4] = in.F32(0, kLargestFactor, "the scale");
+        values[5] = in.F32(0, kLongestTime, "the time since the last shot");
+        values[6] = in.F32(0, plat::meaning::kDaySeconds, "the lifetime");
+        const Vec3 position = in.Within<Vec3>(kParkedReach, "the position");
         ERotation orientation;
-        const bool orientationOk = orientation.FromBytes(in.Take(ERotation::kBytes).data());
-        const uint32_t flags = in.ReadU32();
-        const uint32_t flags2 = in.ReadU32();
+        const std::span<const uint8_t> rotationBytes = bytesIn.Take(ERotation::kBytes);
+        if (rotationBytes.size() != ERotation::kBytes || !orientation.FromBytes(rotationBytes.data()) ||
+            !IsRotation(orientation))
+            in.Check().Fail("the orientation", "is not a turn");
+        const uint32_t flags = bytesIn.ReadU32();
+        const uint32_t flags2 = bytesIn.ReadU32();
 
+        char where[24];
+        std::snprintf(where, sizeof where, "record %d", record);
+        if (!in.Ok()) {
+            RefuseRecord("saved game", "the items' block", where, in.Fault(), "item");
+            continue;
+        }
         ItemDescription* desc = FindDescriptionById(id);
         if (!desc) {
-            Console.PrintInt("Brak dsc ", id);
-            continue;
-        }
-        // Items characters hold are never saved here; anything else is damage.
-        if (state != ItemInstance::kStateInWorld && state != ItemInstance::kStateCarried) {
-            Console.PrintInt("Items block: refused the state ", state);
-            continue;
-        }
-        if (!orientationOk || !IsRotation(orientation) || !std::isfinite(position.x) || !std::isfinite(position.y) ||
-            !std::isfinite(position.z)) {
-            Console.PrintConcat2("Items block: refused a broken placement of ", desc->Name);
+            in.Check().Fail("the item's id", "names no item of \"scripts\\items.txt\"");
+            RefuseRecord("saved game", "the items' block", where, in.Fault(), "item");
             continue;
         }
         ItemInstance* item = AddItemFromDescription(desc, &position, &orientation);
@@ -117,8 +135,8 @@ bool CItemMgr::LoadGame(FILE* stream) {
             continue;
         }
         item->hasAim = hasAim;
-        item->spare = spare > 0 ? spare : 0;
-        item->magazine = magazine > 0 ? magazine : 0;
+        item->spare = spare;
+        item->magazine = magazine;
         item->state = state;
         item->aimFov = values[0];
         item->dispersion = values[1];

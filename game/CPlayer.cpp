@@ -143,7 +143,11 @@ void CPlayer::Update() {
             return;
         }
         if (Multi.m_iNetMode != 0 && Multi.IsSessionLost()) return;
-        if (MainGame.worldFrame < kFrameInput) return;
+        if (MainGame.worldFrame < kFrameInput) {
+            // A quick key pressed now is refused out loud, not lost.
+            if (GameSettings.m_bGameActive) RefuseQuickKeys("while the world is being set up");
+            return;
+        }
     }
     if (CutScene.IsPlaying() || Engine.m_bCameraForced) {
         HandleInput();

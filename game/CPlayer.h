@@ -307,6 +307,7 @@ private:
     bool Gated() const;
     bool Latch(int action, bool* latch);
     bool HandleQuickKeys();
+    void RefuseQuickKeys(const char* why);
 
     // The phases of ProcessInput, in the order it runs them.
     float ChooseSpeed(bool gate);

@@ -184,6 +184,8 @@ void CPlayer::DeadUpdate() {
         SaveMgr.QuickLoad();
         return;
     }
+    // A quick save asked for now is refused, and says so.
+    if (Latch(kActionQuickSave, &m_bQuickSaveKey)) SaveMgr.QuickSave();
     TraceTechs("Przed UpdateDeath");
     if (PlayerStatus.m_bDead) UpdateDeath();
     else m_fDeathTime += m_fFrameTime;

@@ -59,13 +59,28 @@ void CPlayer::ApplyMouseLook() {
 }
 
 void CPlayer::HandleInput() {
-    if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput) return;
-    if (CutScene.IsPlaying()) {
-        if (CmdMgr.IsActionDown(kActionJump, 0)) Engine.m_bSkipping = true;
+    // With the menu up the keys are the menu's.
+    if (!GameSettings.m_bGameActive) return;
+    // While the game takes no input a quick key is refused out loud, not lost.
+    const char* closed = Engine.m_bCameraForced          ? "while a scene or a script holds the camera"
+                         : MainGame.worldFrame < kFrameInput ? "while the world is being set up"
+                         : CutScene.IsPlaying()              ? "during a scene"
+                                                             : nullptr;
+    if (closed) {
+        RefuseQuickKeys(closed);
+        if (CutScene.IsPlaying() && !Engine.m_bCameraForced && MainGame.worldFrame >= kFrameInput &&
+            CmdMgr.IsActionDown(kActionJump, 0))
+            Engine.m_bSkipping = true;
         return;
     }
     if (HandleQuickKeys()) return;
     ProcessInput();
+}
+
+// The quick keys pressed while they cannot act: each press gets its line.
+void CPlayer::RefuseQuickKeys(const char* why) {
+    if (Latch(kActionQuickLoad, &m_bQuickLoadKey)) SaveMgr.RefuseQuickKey(true, why);
+    if (Latch(kActionQuickSave, &m_bQuickSaveKey)) SaveMgr.RefuseQuickKey(false, why);
 }
 
 // The quick-load and quick-save keys, once per press; a load wins over a save

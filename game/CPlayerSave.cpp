@@ -2,6 +2,7 @@
 // ladder phase and ground kind, 4 orientations, 15 vectors and the status record.
 #include "game/CPlayer.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "collision/EMovePlayerSlide.h"
@@ -129,33 +130,66 @@ struct BlockWriter {
     }
 };
 
-// Reads every field; a short stream or a value that is not a finite number
-// marks the block damaged.
+// What the block's numbers can mean: a position or a direction lies within
+// the world's reach; a time grows over the whole play (years at most), and
+// the other values (heights, distances, timers, phases, factors, the fall
+// height's "no fall" of -1e8) lie within as much either way; the ladder
+// phase is -1, 0 or 1.
+constexpr double kLongestTime = 1.0e9;
+constexpr double kReach = plat::meaning::kWorldReach;
+
+// Reads every field, checking each as it comes; the first short read or value
+// the block cannot mean is the block's fault.
 struct BlockReader {
     FILE* f;
     bool ok = true;
-    bool finite = true;
-    void Check(float x) { finite = finite && std::isfinite(x); }
-    void Bool(bool& b) { ok = ok && ReadBool(f, &b); }
+    plat::NumberCheck check;
+    void Bool(bool& b) {
+        uint8_t byte = 0;
+        ok = ok && ReadBytes(f, &byte, 1);
+        check.Whole(byte, 0, 1, "a flag");
+        b = byte != 0;
+    }
     void Time(double& t) {
         float x = 0;
         ok = ok && ReadFloat(f, &x);
-        Check(x);
+        check.Real(x, 0.0, kLongestTime, "the total time");
         t = x;
     }
     void Float(float& x) {
         ok = ok && ReadFloat(f, &x);
-        Check(x);
+        check.Real(x, -kLongestTime, kLongestTime, "a value of the player");
     }
-    void Int(int32_t& i) { ok = ok && ReadInt(f, &i); }
-    void Rotation(ERotation& r) { ok = ok && ReadRotation(f, &r); }
+    void Int(int32_t& i) {
+        // The ground kind is any material code (an unknown one steps as plain ground).
+        ok = ok && ReadInt(f, &i);
+        if (&i == &m_pLadderPhase) check.Whole(i, -1, 1, "the ladder phase");
+    }
+    void Rotation(ERotation& r) {
+        if (ok && !ReadRotation(f, &r)) {
+            ok = false;
+            check.Fail("an orientation", "is cut short or not a finite turn");
+        }
+    }
     void Vector(Vec3& v) {
         ok = ok && ReadVector(f, &v);
-        Check(v.x);
-        Check(v.y);
-        Check(v.z);
+        check.Position(v, "a position or direction of the player");
     }
+    const int32_t& m_pLadderPhase;
 };
+
+// The status record's values beyond what PlayerStatus::FromBytes checks.
+void CheckStatus(const struct PlayerStatus& s, plat::NumberCheck& check) {
+    for (float value : {s.m_fHealth, s.m_fHealthCap, s.m_fMaxHealth, s.m_fSpecial})
+        check.Real(value, -kReach, kReach, "a health or meter value");
+    check.Count(s.m_iMedkits, 1000000, "the medkits");
+    check.Count(s.m_iGrenades, 1000000, "the grenades");
+    check.Position(s.m_vObjective, "the objective");
+    check.Real(s.m_fPlayTime, 0.0, kLongestTime, "the play time");
+    for (const int32_t* pair : {s.m_iShots, s.m_iHits, s.m_iShotKills, s.m_iKills, s.m_iHeadShots, s.m_iMeleeHits,
+                                s.m_iMedkitsUsed})
+        for (int i = 0; i < 2; ++i) check.Count(pair[i], 0x7FFFFFFF, "a statistic");
+}
 
 }  // namespace
 
@@ -176,13 +210,16 @@ bool CPlayer::LoadGame(FILE* stream) {
     if (!stream) return false;
     // Read into a copy: a damaged block leaves the player as it was.
     CPlayer loaded = *this;
-    BlockReader r{stream};
+    BlockReader r{stream, true, {}, loaded.m_iLadderPhase};
     VisitBlock(loaded, r);
     uint8_t bytes[PlayerStatus::kBytes];
     struct PlayerStatus status = PlayerStatus;
-    const bool statusOk = r.ok && ReadBytes(stream, bytes, sizeof bytes) && status.FromBytes(bytes);
-    if (!r.ok || !r.finite || !statusOk) {
-        Console.Print("CPlayer::LoadGame: the player block of the saved game is damaged");
+    const bool statusRead = r.ok && ReadBytes(stream, bytes, sizeof bytes);
+    if (!r.ok || !statusRead) r.check.Fail("the block", "ends early");
+    else if (!status.FromBytes(bytes)) r.check.Fail("the status record", "holds a value that is not a number or a negative count");
+    else CheckStatus(status, r.check);
+    if (!r.check.Ok()) {
+        RefuseRecord("saved game", "the player's block", nullptr, r.check.Fault(), "block");
         return false;
     }
     HOBJECT before = m_hBody;

@@ -100,12 +100,34 @@ void SaveMgr::Reset() {
     m_nAutoSavesRequested = 0;
 }
 
-const char* SaveMgr::SaveRefusal(bool* silent) const {
-    *silent = Multi.m_iNetMode != 0 || MainGame.m_bEndGameActive || Engine.m_bCameraForced;
-    if (*silent) return "";
-    if (PlayerStatus.m_bDead || Panel.m_bMissionLost) return ">S16";
-    if (Panel.m_bLetterbox) return ">S19";
-    return nullptr;
+const char* SaveMgr::SaveRefusal(bool* silent, const char** why) const {
+    const char* reason = nullptr;
+    const char* key = nullptr;
+    *silent = false;
+    if (Multi.m_iNetMode != 0) reason = "in a multiplayer game";
+    else if (MainGame.m_bEndGameActive) reason = "while the game ends";
+    else if (Engine.m_bCameraForced) reason = "while a scene or a script holds the camera";
+    if (reason) {
+        *silent = true;
+        key = "";
+    } else if (PlayerStatus.m_bDead || Panel.m_bMissionLost) {
+        reason = "the player is dead or the mission is lost";
+        key = ">S16";
+    } else if (Panel.m_bLetterbox) {
+        reason = "during a scene";
+        key = ">S19";
+    }
+    if (why) *why = reason;
+    return key;
+}
+
+void SaveMgr::SayRefusal(const char* key, bool silent, const char* why) {
+    Console.PrintConcat2("Save refused: ", why ? why : "not now");
+    if (!silent && key && key[0]) savefile::ShowMessage(key);
+}
+
+void SaveMgr::RefuseQuickKey(bool load, const char* why) {
+    Console.PrintConcat2(load ? "Quick load refused: " : "Quick save refused: ", why ? why : "not now");
 }
 
 bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char* description) {
@@ -138,8 +160,9 @@ bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char*
 bool SaveMgr::Save(const char* name, bool quick, const char* description) {
     if (!name || !name[0]) return false;
     bool silent = false;
-    if (const char* refusal = SaveRefusal(&silent)) {
-        if (!silent) savefile::ShowMessage(refusal);
+    const char* why = nullptr;
+    if (const char* refusal = SaveRefusal(&silent, &why)) {
+        SayRefusal(refusal, silent, why);
         return false;
     }
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
@@ -192,9 +215,12 @@ bool SaveMgr::AutoSave() {
 }
 
 bool SaveMgr::SaveNow(const char* name, bool sayRefusal) {
-    if (Multi.m_iNetMode != 0 || PlayerStatus.m_bDead || Panel.m_bMissionLost) return false;
     bool silent = false;
-    if (!sayRefusal && SaveRefusal(&silent)) return false;
+    const char* why = nullptr;
+    if (const char* refusal = SaveRefusal(&silent, &why)) {
+        if (sayRefusal) SayRefusal(refusal, silent, why);
+        return false;
+    }
     // The picture of this moment, and the mouse as it is (less its buttons) for the trailer.
     CaptureThumbnail();
     Mouse.SaveStats();

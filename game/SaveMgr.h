@@ -67,7 +67,13 @@ public:
     // picture beside it is not needed for that); false when refused or failed,
     // the earlier save of that name then left as it was.
     bool Save(const char* name, bool quick, const char* description);
+    // The quick-save key: a save named "_quick", or a console line (and,
+    // where the player can see one, a subtitle) saying why none is made.
     void QuickSave();
+    // A quick key pressed while the game takes no input from the player (a
+    // scene or a script holds the camera, the world is still being set up):
+    // nothing is saved or loaded, and a console line says why.
+    void RefuseQuickKey(bool load, const char* why);
     // True when the automatic save was written; "AutoSave created" then.
     bool AutoSave();
     // The whole save, header to trailer, onto a stream: the file's bytes and
@@ -83,6 +89,13 @@ public:
     bool Load(const char* name);
     void QuickLoad();
     void AutoLoad();
+
+    // --- start-up (SaveMgrScan.cpp) ---
+    // Deletes what an interrupted write left in "save\": the temporary files
+    // of a save or a save's picture ("*.sav.tmp", "*.bmp.tmp") that were
+    // never put in place. Only the one running copy of the program writes
+    // them, so at its start every one is stale. The number deleted.
+    int RemoveStaleTemporaries();
 
     int32_t m_iVersion = kVersion;
     int32_t m_iHighestSlot = 0;
@@ -105,7 +118,9 @@ private:
     bool SaveNow(const char* name, bool sayRefusal);
     // Null when a save may be made now; else the key of the subtitle that
     // says why not, or an empty key with silent set when nothing is shown.
-    const char* SaveRefusal(bool* silent) const;
+    const char* SaveRefusal(bool* silent, const char** why = nullptr) const;
+    // The refusal's console line, and its subtitle unless silent.
+    static void SayRefusal(const char* key, bool silent, const char* why);
     void DrawLoadingFrame(const char* picture);
 };
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace savefile {
@@ -28,6 +29,7 @@ bool StreamBytes(FILE* stream, std::vector<uint8_t>& out);
 struct Header {
     int32_t version = 0;
     bool hero = false;
+    uint8_t heroByte = 0;   // as stored
     int32_t difficulty = 0;
     char world[SaveMgr::kWorldNameBytes] = "";
     char description[SaveSlot::kTextBytes] = "";
@@ -38,5 +40,10 @@ struct Header {
 // go: false at the first short or impossible one, version first, so a caller
 // can tell a file of another version from a damaged one.
 bool ReadHeader(FILE* stream, Header& out);
+// What in a header read whole no game writes (a flag not 0 or 1, a
+// difficulty, a month or a time of day out of its range): the first such
+// value, empty when there is none. A load refuses such a header; the slot
+// list shows what it can of it.
+std::string HeaderFault(const Header& header);
 
 } // namespace savefile

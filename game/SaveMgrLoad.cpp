@@ -9,6 +9,7 @@
 #include "app/CmdMgr.h"
 #include "app/EInput.h"
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/SaveStream.h"
@@ -118,7 +119,7 @@ namespace savefile {
 
 // Lays the save at the stream's position (its header already read and
 // checked) over the game; false at the first block that cannot be read.
-bool LoadBlocks(FILE* f, const Header& header) {
+bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSaid) {
     SaveMgr.m_bLoadedFromSave = true;
     MainGame.worldFrame = kLoadedWorldFrame;
     ClearRunningGame();
@@ -168,6 +169,17 @@ bool LoadBlocks(FILE* f, const Header& header) {
             GameSettings.Difficulty = difficulty;
         }
     }
+    // Nothing may follow the trailer: bytes after it are a file damaged or
+    // made by something else, and the save is refused whole.
+    if (ok && std::fgetc(f) != EOF) {
+        long extra = 1;
+        while (std::fgetc(f) != EOF) ++extra;
+        char fault[96];
+        std::snprintf(fault, sizeof fault, "%ld bytes follow its last block", extra);
+        RefuseRecord("saved game", path, nullptr, fault, "saved game");
+        if (refusalSaid) *refusalSaid = true;
+        ok = false;
+    }
     SaveMgr.m_bBlocksLoading = false;
     return ok;
 }
@@ -189,6 +201,11 @@ bool ReadLoadableHeader(FILE* f, const char* path, Header& header) {
         Console.PrintConcat2("Saved game's difficulty is out of range: ", path);
         return false;
     }
+    const std::string fault = HeaderFault(header);
+    if (!fault.empty()) {
+        RefuseRecord("saved game", path, "the header", fault, "saved game");
+        return false;
+    }
     return WorldNameAccepted(header.world);
 }
 
@@ -200,6 +217,7 @@ bool SaveMgr::Load(const char* name) {
     if (!savefile::MakePaths(name, savePath, picturePath)) return false;
     FILE* f = plat::OpenFile(savePath, "rb");
     if (!f) {
+        Console.PrintConcat2("Saved game not found: ", savePath);
         savefile::ShowMessage(">S13");
         return false;
     }
@@ -237,24 +255,26 @@ bool SaveMgr::Load(const char* name) {
     }
 
     bool loaded = false;
+    bool refusalSaid = false;   // the refusal's one line is on the console already
     {
         loadtimes::Step step(loadtimes::Part::kSaveRead);
-        loaded = savefile::LoadBlocks(f, header);
+        loaded = savefile::LoadBlocks(f, header, savePath, &refusalSaid);
     }
     std::fclose(f);
     if (loaded) {
         if (!Menu.IsOn()) savefile::ShowMessage(">S15");
     } else {
         if (!before.stream) {
-            Console.PrintConcat2("Saved game not loaded, no game is running: ", savePath);
+            if (!refusalSaid) Console.PrintConcat2("Saved game not loaded, no game is running: ", savePath);
             LeaveHalfLoadedGame(heroBefore, difficultyBefore);
             savefile::ShowMessage(">S14");
             return false;
         }
-        Console.PrintConcat2("Saved game not loaded, the game goes on where it was: ", savePath);
+        if (!refusalSaid) Console.PrintConcat2("Saved game not loaded, the game goes on where it was: ", savePath);
         std::rewind(before.stream);
         savefile::Header own;
-        const bool back = savefile::ReadHeader(before.stream, own) && savefile::LoadBlocks(before.stream, own);
+        const bool back = savefile::ReadHeader(before.stream, own) &&
+                          savefile::LoadBlocks(before.stream, own, "the running game", nullptr);
         if (!back) Console.Print("The running game could not be put back after a damaged save");
         MainGame.worldFrame = before.worldFrame;
         m_bLoadedFromSave = before.loadedFromSave;
@@ -334,7 +354,12 @@ void SaveMgr::DrawLoadingFrame(const char* picture) {
 
 void SaveMgr::QuickLoad() {
     NoteCall("SaveMgr::QuickLoad");
-    if (Menu.IsOn() || Multi.m_iNetMode != 0) return;
+    // With the menu up the keys are the menu's: nothing was asked of the game.
+    if (Menu.IsOn()) return;
+    if (Multi.m_iNetMode != 0) {
+        RefuseQuickKey(true, "in a multiplayer game");
+        return;
+    }
     DrawLoadingFrame(nullptr);
     Load(kQuickName);
 }

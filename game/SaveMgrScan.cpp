@@ -2,6 +2,7 @@
 // save pages, newest first) and the header reads that need no running game.
 #include "game/SaveMgr.h"
 
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
 #include "base/TextKeys.h"
@@ -80,12 +81,31 @@ namespace savefile {
 bool ReadHeader(FILE* f, Header& out) {
     if (!ReadInt(f, &out.version) || out.version != SaveMgr::kVersion) return false;
     uint8_t stamp[kTimeBytes];
-    if (!ReadBool(f, &out.hero) || !ReadInt(f, &out.difficulty) || !ReadString(f, out.world, sizeof out.world) ||
+    uint8_t hero = 0;
+    if (!ReadBytes(f, &hero, 1) || !ReadInt(f, &out.difficulty) || !ReadString(f, out.world, sizeof out.world) ||
         !ReadString(f, out.description, sizeof out.description) || !ReadBytes(f, stamp, kTimeBytes))
         return false;
+    out.hero = hero != 0;
+    out.heroByte = hero;
     plat::ByteReader in(stamp, sizeof stamp);
     for (uint16_t& field : out.time) field = in.ReadU16();
     return true;
+}
+
+std::string HeaderFault(const Header& header) {
+    // What a game writes: a flag 0 or 1, one of the three difficulties, and
+    // the local time of the save (any year).
+    plat::NumberCheck check;
+    check.Whole(header.heroByte, 0, 1, "the hero flag");
+    check.Whole(header.difficulty, 0, 2, "the difficulty");
+    check.Whole(header.time[kMonth], 1, 12, "the month");
+    check.Whole(header.time[kDayOfWeek], 0, 6, "the day of the week");
+    check.Whole(header.time[kDay], 1, 31, "the day");
+    check.Whole(header.time[kHour], 0, 23, "the hour");
+    check.Whole(header.time[kMinute], 0, 59, "the minute");
+    check.Whole(header.time[kSecond], 0, 60, "the second");
+    check.Whole(header.time[kMillisecond], 0, 999, "the millisecond");
+    return check.Fault();
 }
 
 } // namespace savefile
@@ -179,14 +199,36 @@ bool SaveMgr::GetSaveWorld(const char* name, char* out, int capacity) {
     if (!savefile::MakePaths(name, savePath, picturePath)) return false;
     FILE* f = plat::OpenFile(savePath, "rb");
     if (!f) return false;
+    // The header as far as the world's name, each value checked as a load
+    // checks it (the load reads and checks the rest).
     int32_t version = 0;
-    bool hero = false;
+    uint8_t hero = 0;
     int32_t difficulty = 0;
-    const bool whole = ReadInt(f, &version) && version == kVersion && ReadBool(f, &hero) &&
-                       ReadInt(f, &difficulty) && ReadString(f, out, capacity);
+    const bool whole = ReadInt(f, &version) && version == kVersion && ReadBytes(f, &hero, 1) && hero <= 1 &&
+                       ReadInt(f, &difficulty) && difficulty >= 0 && difficulty <= 2 && ReadString(f, out, capacity);
     std::fclose(f);
     if (whole) return true;
     out[0] = '\0';
     Console.PrintConcat2(savePath, " is not a saved game of this version or is damaged: its world is not read");
     return false;
+}
+
+int SaveMgr::RemoveStaleTemporaries() {
+    int removed = 0;
+    for (const plat::DirEntry& entry : plat::ScanFolder("save\\*.tmp")) {
+        if (entry.folder || entry.name.empty()) continue;
+        // Only what the atomic writes of a save and its picture leave: a name
+        // ending in ".sav.tmp" or ".bmp.tmp".
+        const std::string& name = entry.name;
+        constexpr size_t kTail = 8;   // ".sav.tmp"
+        if (name.size() <= kTail) continue;
+        const std::string tail = name.substr(name.size() - kTail);
+        if (CompareNoCase(tail.c_str(), ".sav.tmp") != 0 && CompareNoCase(tail.c_str(), ".bmp.tmp") != 0) continue;
+        const std::string path = "save\\" + name;
+        if (plat::DeleteFile(path)) {
+            Console.PrintConcat2("Removed what an interrupted save left: ", path.c_str());
+            ++removed;
+        }
+    }
+    return removed;
 }

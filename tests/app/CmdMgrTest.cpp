@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -197,6 +198,103 @@ TEST(CmdMgr, AFileEndingInTheOptionsKeepsTheOptionsNotRead) {
     EXPECT_FLOAT_EQ(GameSettings.m_fMouseSpare, 0.6f);
     EXPECT_FALSE(GameSettings.m_bPostProcess);   // flags past the end do not turn on
     EXPECT_FALSE(GameSettings.m_bVoices);
+}
+
+// An option no menu can set (a flag not 0 or 1, a volume, sensitivity or blur
+// outside 0..1, a number that is no number) refuses the options whole with
+// one line naming the file and the option; the bindings are taken, the
+// options stay as they were.
+TEST(CmdMgr, OptionsNoMenuCanSetAreRefusedWholeWithALine) {
+    struct Case {
+        size_t at;
+        std::string value;   // the bytes put there
+        const char* said;
+    };
+    auto f32 = [](float v) {
+        std::string b(4, '\0');
+        PutFloat(b, 0, v);
+        return b;
+    };
+    const Case cases[] = {
+        {2084, std::string(1, '\x07'), "the mouse inversion 7 is not within 0 .. 1"},
+        {2085, f32(1.0e30f), "the mouse sensitivity 1e+30 is not within 0 .. 1"},
+        {2085, f32(std::numeric_limits<float>::quiet_NaN()), "the mouse sensitivity is not a finite number"},
+        {2096, f32(-3.0f), "the music volume -3 is not within 0 .. 1"},
+        {2100, f32(std::numeric_limits<float>::infinity()), "the sound volume is not a finite number"},
+        {2104, f32(-1.0f), "the gamma -1 is not within 0 .. 10"},
+        {2115, std::string(1, '\xFF'), "the voices switch 255 is not within 0 .. 1"},
+        {2116, f32(7.0f), "the motion blur 7 is not within 0 .. 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        test::ShellTree tree;
+        CmdMgr.SetDefaultConfig();
+        CmdMgr.m_Bindings[3][0] = DIK_UP;
+        GameSettings.m_fMouseSensitivity = 0.7f;
+        GameSettings.m_fMusicVolume = 0.5f;
+        CmdMgr.SaveCfg();
+        std::string bytes = tree.Read("save/keys.cfg");
+        bytes.replace(c.at, c.value.size(), c.value);
+        tree.Write("save/keys.cfg", bytes);
+
+        CmdMgr.SetDefaultConfig();
+        GameSettings.SetDefaults();
+        GameSettings.m_fMusicVolume = 0.25f;
+        CmdMgr.LoadCfg();
+        EXPECT_EQ(CmdMgr.m_Bindings[3][0], DIK_UP) << "the bindings are whole and taken";
+        EXPECT_FLOAT_EQ(GameSettings.m_fMouseSensitivity, 0.4f) << "no option taken";
+        EXPECT_FLOAT_EQ(GameSettings.m_fMusicVolume, 0.25f);
+        std::string console;
+        for (int i = 0; i < Console.kLines; ++i) console += Console.GetLine(i);
+        EXPECT_NE(console.find(std::string("ERROR in key bindings: save\\keys.cfg, the options: ") + c.said +
+                               "; options refused"),
+                  std::string::npos)
+            << console;
+        EXPECT_EQ(tree.Read("save/keys.cfg"), bytes) << "the file is only read";
+    }
+}
+
+// A key pressed and let go again between two input ticks (both events
+// handled by the window procedure before the frame polls) still counts as
+// one press: down for the next tick, up for the one after.
+TEST(CmdMgr, ATapBetweenTwoTicksCountsOnce) {
+    test::ShellTree tree;
+    ASSERT_TRUE(plat::InitVideo());
+    EInput.Create();
+    CmdMgr.SetDefaultConfig();
+    CmdMgr.CreateKeyboard(nullptr);
+    FocusMgr.m_bOnFocus = true;
+    constexpr int kQuickSave = 66, kQuickLoad = 67;
+
+    test::InjectKey(DIK_F5, true);
+    test::InjectKey(DIK_F5, false);
+    plat::Event e;
+    while (plat::PeekEvent(e)) MainWndProc(nullptr, e);
+    CmdMgr.PollKeyboard();
+    EXPECT_TRUE(CmdMgr.IsActionDown(kQuickSave, 0)) << "the tap is seen by the next tick";
+    CmdMgr.PollKeyboard();
+    EXPECT_FALSE(CmdMgr.IsActionDown(kQuickSave, 0)) << "and let go on the one after";
+    EXPECT_FALSE(CmdMgr.IsActionDown(kQuickLoad, 0));
+
+    // A key held over several ticks stays down, and is up once let go.
+    test::InjectKey(DIK_F9, true);
+    while (plat::PeekEvent(e)) MainWndProc(nullptr, e);
+    CmdMgr.PollKeyboard();
+    CmdMgr.PollKeyboard();
+    EXPECT_TRUE(CmdMgr.IsActionDown(kQuickLoad, 0));
+    test::InjectKey(DIK_F9, false);
+    while (plat::PeekEvent(e)) MainWndProc(nullptr, e);
+    CmdMgr.PollKeyboard();
+    EXPECT_FALSE(CmdMgr.IsActionDown(kQuickLoad, 0));
+
+    // A tap while the window has not the focus is no press.
+    FocusMgr.m_bOnFocus = false;
+    test::InjectKey(DIK_F5, true);
+    test::InjectKey(DIK_F5, false);
+    while (plat::PeekEvent(e)) MainWndProc(nullptr, e);
+    FocusMgr.m_bOnFocus = true;
+    CmdMgr.PollKeyboard();
+    EXPECT_FALSE(CmdMgr.IsActionDown(kQuickSave, 0));
 }
 
 TEST(CmdMgr, IsActionDownReadsBothSlotsWithTheOffset) {

@@ -221,7 +221,15 @@ TEST(ConsoleVariables, ConfigNumbersOutOfRangeGiveTheDefault) {
         {"GlobalTimeSpeed 0.5", "GlobalTimeSpeed 1e39", timeSpeed, 1, true},
         {"FontSizeCoef 2", "FontSizeCoef 0", [] { return double(GameSettings.FontSizeCoef); }, 1, true},
         {"StartMenu 0", "StartMenu 1", startMenu, 1, false},
-        {"StartMenu 1", "StartMenu abc", startMenu, 0, false},   // not a number stores 0
+        {"StartMenu 1", "StartMenu abc", startMenu, 0, true},   // no number: the default
+        {"screenwidth 800", "screenwidth junk", width, 640, true},
+        {"FOV 0.9", "FOV 1e30", [] { return double(GameSettings.FOV); }, 0.9f, true},
+        {"FOV 0.9", "FOV nan", [] { return double(GameSettings.FOV); }, 0.9f, true},
+        {"FOV 0.9", "FOV 1.2", [] { return double(GameSettings.FOV); }, 1.2f, false},
+        {"numconsolelines 5", "numconsolelines 2147483647", [] { return double(Console.numconsolelines); }, 5, true},
+        {"farz 5000", "farz -1", [] { return double(Var("farz")); }, 5000, true},
+        {"fogr 10", "fogr 1e9", [] { return double(Var("fogr")); }, 10, true},
+        {"SkyLightPitch 30", "SkyLightPitch 4.29e9", [] { return double(Var("SkyLightPitch")); }, 30, true},
         {"screenwidth 800", "screenwidth 16384", width, 16384, false},
         {"Difficulty 2", "Difficulty 0", difficulty, 0, false},
         {"GlobalTimeSpeed 0.5", "GlobalTimeSpeed 0", timeSpeed, 0, false},

@@ -177,6 +177,25 @@ TEST(ZorvProgram, ACancelledStartUpEndsWithZeroAndNoDevice) {
     EXPECT_EQ(data.Read("zq.cfg"), data.OriginalConfig());
 }
 
+// A save cut short by a kill leaves its temporary file beside it: the next
+// start removes it (and only what a save's write leaves), with a line.
+TEST(ZorvProgram, StartUpRemovesWhatAnInterruptedSaveLeft) {
+    DataCopy data;
+    fs::create_directories(data.Root() / "save");
+    const std::vector<std::string> stale = {"_quick.sav.tmp", "7.sav.tmp", "7.bmp.tmp"};
+    const std::vector<std::string> kept = {"7.sav", "notes.tmp", "keys.cfg.tmp"};
+    for (const std::string& name : stale) std::ofstream(data.Root() / "save" / name) << "half a save";
+    for (const std::string& name : kept) std::ofstream(data.Root() / "save" / name) << "kept";
+    Program run(data.Root(), {{"ZORV_STARTUP", std::nullopt}});
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(run.Wait(120s).Code(), 0) << run.Errors();
+    EXPECT_EQ(run.SanitizerReport(), "");
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(data.Root() / "save" / name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(data.Root() / "save" / name)) << name;
+    EXPECT_TRUE(Contains(data.ReadLines("!console.txt"), "Removed what an interrupted save left: save\\7.sav.tmp"))
+        << data.Read("!console.txt");
+}
+
 TEST(ZorvProgram, AWindowThatCannotBeMadeEndsWithAFailure) {
     DataCopy data;
     Program run(data.Root(), {{"ZORV_STARTUP", "start"}, {"SDL_VIDEODRIVER", "no-such-driver"}});

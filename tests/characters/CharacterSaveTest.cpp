@@ -346,40 +346,57 @@ TEST(CharacterSave, CharactersComeBackAsTheyWereAndTheDeadStayDead) {
     EXPECT_EQ(SavedBlock(), block);
 }
 
-// A damaged save must not index past the route's arrays or read a name past
-// its field.
-TEST(CharacterSave, CountsAndIndicesAreClampedAndTextsEndedOnLoad) {
+// A record whose numbers no game writes (a route's count beyond its array, an
+// index past its points, a value not finite or beyond the world) is refused
+// whole with one line naming the block and the record; a character without
+// a body is then left out and the block goes on. A text filling its field is
+// ended within it.
+TEST(CharacterSave, RecordsWithNumbersNoGameWritesAreRefusedAndTextsEnded) {
     SaveScene scene;
     ASSERT_NE(SaveScene::Make("cien", "cien", {0, 0, 0}), nullptr);
-    Bytes block = SavedBlock();
-    ASSERT_EQ(block.size(), kRecord + 1);
+    const Bytes good = SavedBlock();
+    ASSERT_EQ(good.size(), kRecord + 1);
+    auto patched = [&good](size_t at, const Bytes& value) {
+        Bytes b = good;
+        Put(b, at, value);
+        return b;
+    };
     struct Case {
-        int32_t points, places, index;
-        int32_t expectedPoints, expectedPlaces, expectedIndex;
+        Bytes bytes;
+        const char* said;
     };
     const Case cases[] = {
-        {5000, -3, 999, 100, 0, 99},
-        {-1, 34, -5, 0, 33, 0},
-        {10, 33, 12, 10, 33, 9},
-        {100, 0, 99, 100, 0, 99},
+        {patched(kIntsAt + 4 * kPointCountInt, I32(5000)), "the route's point count 5000 is not within 0 .. 100"},
+        {patched(kIntsAt + 4 * kPointCountInt, I32(-1)), "the route's point count -1 is not within"},
+        {patched(kIntsAt + 4 * kPointCountInt, I32(INT32_MIN)), "the route's point count -2.14748e+09 is not within"},
+        {patched(kIntsAt + 4 * kPlaceCountInt, I32(34)), "the route's place count 34 is not within 0 .. 33"},
+        {patched(kIntsAt + 4 * kPointIndexInt, I32(3)), "the index into the route 3 is not within 0 .. 0"},
+        {patched(kPositionAt, F32(-2.1e9f)), "the position -2.1e+09 is not within"},
+        {patched(kPositionAt + 4, F32(NAN)), "the position is not a finite number"},
+        {patched(kRotationAt, F32(INFINITY)), "the orientation is not a finite turn"},
+        {patched(kFloatsAt + 4 * kHealthFloat, F32(3.4e38f)), "a time, length or timer 3.4e+38 is not within"},
+        {patched(kBezierLenAt, F64(NAN)), "the length along the path is not a finite number"},
+        {patched(kBoolsAt + kDeadBool, {7}), "a flag 7 is not within 0 .. 1"},
+        {patched(kRotWeaponAt + 4, F32(NAN)), "an orientation is not a finite turn"},
+        {patched(kPointsAt + 12 * 5, Vec({0, 1e30f, 0})), "a point or direction 1e+30 is not within"},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.points);
-        Put(block, kIntsAt + 4 * kPointCountInt, I32(k.points));
-        Put(block, kIntsAt + 4 * kPlaceCountInt, I32(k.places));
-        Put(block, kIntsAt + 4 * kPointIndexInt, I32(k.index));
-        Put(block, kAnimBaseAt, Bytes(64, 'A'));
-        ASSERT_TRUE(LoadBlock(block));
-        const strpostac* c = Find("cien");
-        ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c->pointCount, k.expectedPoints);
-        EXPECT_EQ(c->placeCount, k.expectedPlaces);
-        EXPECT_EQ(c->pointIndex, k.expectedIndex);
-        EXPECT_EQ(std::strlen(c->animBase), 63u);
+        SCOPED_TRACE(k.said);
+        ASSERT_TRUE(LoadBlock(k.bytes)) << "a record without a body is left out, the block goes on";
+        EXPECT_EQ(Find("cien"), nullptr);
+        const std::string said = scene.NewConsole();
+        EXPECT_NE(said.find(std::string("ERROR in saved game: the characters' block, record 1: ") + k.said),
+                  std::string::npos)
+            << said;
+        EXPECT_NE(said.find("; character refused"), std::string::npos) << said;
     }
-    Put(block, kNameAt, Bytes(64, 'B'));
-    ASSERT_TRUE(LoadBlock(block));
-    EXPECT_NE(Find(std::string(63, 'B').c_str()), nullptr);
+    Bytes named = good;
+    Put(named, kAnimBaseAt, Bytes(64, 'A'));
+    Put(named, kNameAt, Bytes(64, 'B'));
+    ASSERT_TRUE(LoadBlock(named));
+    const strpostac* c = Find(std::string(63, 'B').c_str());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(std::strlen(c->animBase), 63u);
 }
 
 // Only the body knows how long its state is: a record that had a body and
@@ -409,7 +426,10 @@ TEST(CharacterSave, DamagedBlocksAreRefusedWithAConsoleLine) {
         {"a description no longer there", patched(kDescriptionAt, Text("nieznany")),
          "Characters block refused: a character with a body cannot be made again: nieznany"},
         {"a position that is no number", patched(kPositionAt, F32(NAN)),
-         "Characters block refused: a character with a body cannot be made again: wrog"},
+         "ERROR in saved game: the characters' block, record 1: the position is not a finite number; block refused"},
+        {"a route beyond its array", patched(kIntsAt + 4 * kPointCountInt, I32(101)),
+         "ERROR in saved game: the characters' block, record 1: the route's point count 101 is not within 0 .. 100; "
+         "block refused"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

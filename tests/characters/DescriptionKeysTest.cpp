@@ -212,7 +212,7 @@ TEST(DescriptionKeys, ASideStepChanceOfZeroOrNoneIsOneInFour) {
         {"unik 0", "unik", 0.25f},
         {"unik", "unik", 0.25f},
         {"unik 0.6", "unik", 0.6f},
-        {"unik czesto", "unik", 0.25f},
+        {"unik czesto", "", 0.25f},   // no number: the line is refused (the phase keeps none)
         {"", "", 0.25f},
     };
     for (const Case& c : cases) {

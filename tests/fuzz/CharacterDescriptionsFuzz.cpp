@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +81,34 @@ void CheckDescription(strPostacDsc& d) {
     Require(count == d.next_phase_id, "the phase ids are not dense");
 }
 
+// The numbers the keys stored are what they can mean: lengths, distances and
+// speeds within the world's reach, durations within a day, factors and
+// health 0 or more, chances 0..1, the contact cone within a turn.
+void Plausible(const strPostacDsc& d) {
+    auto within = [&d](const char* what, double value, double low, double high) {
+        if (!fuzz::Within(value, low, high))
+            fuzz::Implausible(std::string("postacie.txt: ") + d.name + " " + what + " " + std::to_string(value));
+    };
+    within("HP", d.HP, 0, 1.0e6);
+    within("head_shot_multiplier", d.head_shot_multiplier, 0, 1.0e6);
+    within("corpse_disappear_time", d.corpse_disappear_time, 0, 86400);
+    within("odleglosc_kontaktu", d.odleglosc_kontaktu, 0, 1.0e6);
+    within("kat_kontaktu", d.kat_kontaktu, 0, 6.2832);
+    within("sound_category", d.sound_category, 0, 999);
+    for (int i = 0; i < d.health_detect_count && i < strPostacDsc::kHealthPhases; ++i)
+        within("a health threshold", d.health_detect_threshold[i], 0, 1.0e6);
+    for (const strFaza* f = d.phases; f; f = f->next) {
+        within("czas_trwania", f->czas_trwania, 0, 86400);
+        within("mod_obrotu", f->mod_obrotu, -1.0e6, 1.0e6);
+        within("mod_y", f->mod_y, -1.0e6, 1.0e6);
+        for (float v : {f->force_speed, f->estimate_przod, f->do_gracza, f->on_gracz_blizej_niz})
+            within("a length or speed", v, 0, 1.0e6);
+        within("strzal", f->strzal, 0, 1.0e6);
+        within("on_free_left", f->on_free_left_chance, 0, 1);
+        within("on_free_right", f->on_free_right_chance, 0, 1);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -92,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (strPostacDsc& d : PostacMgr.descriptions) {
         if (!d.used) continue;
         CheckDescription(d);
+        Plausible(d);
         Require(PostacMgr.FindDescription(d.name) != nullptr, "a description is not found by its name");
     }
     PostacMgr.FreeDescriptions();

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,6 +66,23 @@ std::vector<uint8_t> SavedBlock() {
 
 bool Ended(const char* text, size_t width) { return std::memchr(text, '\0', width) != nullptr; }
 
+// A character the block made holds what a game writes: a place, a route's
+// points and directions within the world's reach, its times and health finite
+// and within a long game's reach.
+void Plausible(const strpostac& c) {
+    auto within = [&c](const char* what, double value, double low, double high) {
+        if (!fuzz::Within(value, low, high))
+            fuzz::Implausible(std::string("characters' block: ") + c.name + " " + what + " " + std::to_string(value));
+    };
+    for (const Vec3* v : {&c.vPos, &c.vMoveDir, &c.vFaceDir, &c.vLastPos, &c.vTargetPoint, &c.vEndPoint})
+        for (float x : {v->x, v->y, v->z}) within("a point or direction", x, -1.0e6, 1.0e6);
+    for (int i = 0; i < c.pointCount && i < strpostac::kPoints; ++i)
+        for (float x : {c.points[i].x, c.points[i].y, c.points[i].z}) within("a route point", x, -1.0e6, 1.0e6);
+    for (float v : {c.fHealth, c.fSegPos, c.fSegLen, c.fPhaseTime, c.fClock, c.fCorpseTime})
+        within("a time, length or health", v, -1.0e9, 1.0e9);
+    within("the length along the path", c.runToBezierLen, -1.0e9, 1.0e9);
+}
+
 void CheckCharacters() {
     for (const strpostac& c : PostacMgr.m_Characters) {
         if (!c.used) continue;
@@ -76,6 +94,7 @@ void CheckCharacters() {
                                  c.runToPhase, c.runToMesh, c.runToBezier})
             if (!Ended(text, 64)) Finding("left a text running past its field");
         if (!c.pDsc) Finding("left a character without its description");
+        Plausible(c);
     }
 }
 

@@ -9,10 +9,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
 constexpr const char* kName = "models\\fuzz\\ragdoll.txt";
+
+// A line read is ended within the caller's buffer.
+void Plausible(const char* buffer, int capacity) {
+    if (!std::memchr(buffer, '\0', size_t(capacity)))
+        fuzz::Implausible("file cache: a line not ended within its " + std::to_string(capacity) + " bytes");
+}
 
 // Reads to the end of the file; a line per call, so a file of n bytes ends
 // within n + 1 calls.
@@ -23,6 +31,7 @@ void ReadToTheEnd(FileCacheHandle* handle, char* buffer, int capacity, size_t by
             std::abort();
         }
         FileCacheManager.ReadLine(handle, buffer, capacity);
+        Plausible(buffer, capacity);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -48,6 +49,26 @@ std::vector<uint8_t> SavedBlock() {
     return bytes;
 }
 
+// An item the block made holds what a game writes: cartridges and factors 0
+// or more, a lifetime within a day, a place within the world's reach or where
+// carried items are parked (1e8 along every axis).
+void Plausible(const ItemInstance& item) {
+    auto within = [](const char* what, double value, double low, double high) {
+        if (!fuzz::Within(value, low, high)) fuzz::Implausible(std::string("items' block: ") + what + " " + std::to_string(value));
+    };
+    within("spare cartridges", item.spare, 0, 1000000);
+    within("magazine", item.magazine, 0, 1000000);
+    for (float v : {item.aimFov, item.dispersion, item.movement, item.scale}) within("a factor", v, 0, 1.0e6);
+    within("reserved", item.reserved, -1.0e6, 1.0e6);
+    within("time since the last shot", item.timeSinceShot, 0, 1.0e9);
+    within("lifetime", item.lifetime, 0, 86400);
+    if (item.object) {
+        Vec3 at;
+        Engine.GetObjectPosition(item.object, &at);
+        for (float c : {at.x, at.y, at.z}) within("position", c, -1.0e9, 1.0e9);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -68,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Finding("left an item in a state the block never holds");
         if (item.spare < 0 || item.magazine < 0) Finding("left negative cartridges");
         if (!item.desc) Finding("left an item without its description");
+        Plausible(item);
         if (item.object) {
             Vec3 at;
             Engine.GetObjectPosition(item.object, &at);

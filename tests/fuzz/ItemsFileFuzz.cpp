@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -54,6 +55,24 @@ void Check(const ItemDescription& d) {
     }
 }
 
+// The numbers a description holds are what the file's keywords can mean:
+// counts of cartridges and the hit's values 0 or more, a delay within a day,
+// positions within the world's reach.
+void Plausible(const ItemDescription& d) {
+    auto within = [&d](const char* what, double value, double low, double high) {
+        if (!fuzz::Within(value, low, high))
+            fuzz::Implausible(std::string("items.txt: ") + d.Name + " " + what + " " + std::to_string(value));
+    };
+    within("Ammo", d.Ammo, 0, 1000000);
+    within("Max_Ammo_Carried", d.Max_Ammo_Carried, 0, 1000000);
+    for (float v : {d.Hit, d.Enemy_Hit, d.Partner_Hit, d.slow_down, d.HitBack, d.Aim_Fov, d.Scale, d.Movement})
+        within("a factor", v, 0, 1.0e6);
+    within("dispersion", d.dispersion, 0, 1.0e4);
+    within("Shoot_Delay", d.Shoot_Delay, 0, 86400);
+    for (const Vec3& v : {d.Carried_Pos, d.Aim_Pos})
+        for (float c : {v.x, v.y, v.z}) within("a position", c, -1.0e6, 1.0e6);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ItemDescription* d = ItemMgr.m_pDescriptions; d; d = d->m_pOlder) {
         Require(d->m_pNewer == newer, "the list's links disagree");
         Check(*d);
+        Plausible(*d);
         Require(ItemMgr.FindDescription(d->Name) != nullptr || !d->Name[0], "a description is not found by its name");
         newer = d;
     }

@@ -5,6 +5,8 @@
 // leaves the name empty; a whole one leaves a name that fits the field.
 #include "engine/EEngine.h"
 #include "game/SaveMgr.h"
+#include "game/SaveMgrInternal.h"
+#include "platform/Files.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>
@@ -12,6 +14,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+namespace {
+
+// A header the load accepted holds what a game writes: one of the three
+// difficulties, the local time of a save, texts ended within their fields.
+void Plausible(const savefile::Header& h) {
+    auto within = [](const char* what, int value, int low, int high) {
+        if (value < low || value > high) fuzz::Implausible(std::string("save header: ") + what + " " + std::to_string(value));
+    };
+    within("difficulty", h.difficulty, 0, 2);
+    within("month", h.time[1], 1, 12);
+    within("day of the week", h.time[2], 0, 6);
+    within("day", h.time[3], 1, 31);
+    within("hour", h.time[4], 0, 23);
+    within("minute", h.time[5], 0, 59);
+    within("second", h.time[6], 0, 60);
+    within("millisecond", h.time[7], 0, 999);
+    if (!std::memchr(h.world, '\0', sizeof h.world) || !std::memchr(h.description, '\0', sizeof h.description))
+        fuzz::Implausible("save header: a text not ended within its field");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
@@ -23,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "fuzz: the save's world name is %s\n",
                      read ? "not ended within its field" : "left behind after a refusal");
         std::abort();
+    }
+    // The header as a load reads it before it touches the game.
+    if (FILE* f = plat::OpenFile("save\\_auto.sav", "rb")) {
+        savefile::Header header;
+        if (savefile::ReadHeader(f, header) && savefile::HeaderFault(header).empty()) Plausible(header);
+        std::fclose(f);
     }
     return 0;
 }

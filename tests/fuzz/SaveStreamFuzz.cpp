@@ -23,6 +23,12 @@ struct Vector {
     float x = 0, y = 0, z = 0;
 };
 
+// A rotation the stream gave is all finite numbers (the reader refuses any
+// other with a line).
+void Plausible(const ERotation& r) {
+    if (!r.AllFinite()) fuzz::Implausible("save stream: a rotation that is not all finite numbers");
+}
+
 // One read of the kind the byte names; false when the stream could not give it.
 bool ReadOne(FILE* f, uint8_t kind) {
     switch (kind % 8) {
@@ -56,7 +62,9 @@ bool ReadOne(FILE* f, uint8_t kind) {
     }
     case 5: {
         ERotation rotation;
-        return ReadRotation(f, &rotation);
+        if (!ReadRotation(f, &rotation)) return false;
+        Plausible(rotation);
+        return true;
     }
     case 6: {
         Vector v;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.Write("fx/fuzz.fx", data, size);
     std::vector<uint8_t> plain;
     if (!FileScrambler.LoadFile("fx\\fuzz.fx", plain)) return 0;
+    // Taking the bytes back never makes more of them than the file holds.
+    if (plain.size() > size) fuzz::Implausible("scrambler: " + std::to_string(plain.size()) + " plain bytes from " +
+                                               std::to_string(size));
     std::vector<uint8_t> again = FileScrambler.MakeScrambled(plain);
     FileScrambler.ToPlain(again);
     if (again != plain) {

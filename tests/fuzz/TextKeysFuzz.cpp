@@ -11,6 +11,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A text the file gave comes from one whole line of it: shorter than the
+// line the reader takes.
+void Plausible(const char* text) {
+    if (std::strlen(text) >= size_t(kWordBufferSize))
+        fuzz::Implausible("text keys: a text of " + std::to_string(std::strlen(text)) + " characters");
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
@@ -18,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TextKeys.Init();
     char name[64];
     CopyText(name, sizeof name, TextKeys.GetText(">GameName"));
+    Plausible(TextKeys.GetText(">GameName"));
+    Plausible(TextKeys.GetText(">CMDA"));
     CmdMgr.SetDefaultConfig();
     if (FILE* f = plat::OpenFile(TextKeys::kFileName, "rb")) {
         char line[256 + 1];

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -26,6 +28,14 @@ struct Taken {
     float reals = 0;
     Vector vector;
 };
+
+// A line the reader gave fits the buffer it was given, and holds no line
+// feed (it ends at one).
+void Plausible(const char* line) {
+    const size_t length = std::strlen(line);
+    if (length > 256) fuzz::Implausible("text lines: a line of " + std::to_string(length) + " characters");
+    if (std::strchr(line, '\n')) fuzz::Implausible("text lines: a line holding a line feed");
+}
 
 void TakeApart(char* line, Taken& taken) {
     TrimTrailingBlanks(line);
@@ -53,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Taken taken;
     if (FILE* f = plat::OpenFile("worlds\\fuzz.w", "rb")) {
         char line[256 + 1];
-        while (ReadTextLine(f, line, 256)) TakeApart(line, taken);
+        while (ReadTextLine(f, line, 256)) {
+            Plausible(line);
+            TakeApart(line, taken);
+        }
         std::fclose(f);
     }
     Console.BeginLoadingBlock("worlds\\fuzz.w");

@@ -69,6 +69,24 @@ bool CarriedOrNone(const ItemInstance* item) {
            item->state == ItemInstance::kStateCarried;
 }
 
+// The weapons a block gave hold what a game writes: finite values within
+// the world's reach, times 0 or more, a count of grenade weapons within the
+// slots.
+void Plausible() {
+    auto within = [](const char* what, double value, double low, double high) {
+        if (!fuzz::Within(value, low, high)) fuzz::Implausible(std::string("weapons' block: ") + what + " " + std::to_string(value));
+    };
+    const CBronie& b = Bronie;
+    within("grenade weapons", b.m_nGrenadeWeapons, 0, CBronie::kSlots);
+    for (float v : {b.m_fCurrentYaw, b.m_fAimBlend, b.m_fSway, b.m_fShotValue1, b.m_fSwitchProgress, b.m_fSwitchPhase,
+                    b.m_fPreviousYaw, b.m_fWheelPosition, b.m_fRecoil, b.m_fShotValue3, b.m_fRecoilDecay, b.m_fBob})
+        within("a view value", v, -1.0e6, 1.0e6);
+    for (float v : {b.m_fStandingTime, b.m_fMovingTime, b.m_fStillTime, b.m_fTurningTime}) within("a time", v, 0, 1.0e9);
+    for (float v : {b.m_vWeaponPosition.x, b.m_vWeaponPosition.y, b.m_vWeaponPosition.z})
+        within("the weapon's position", v, -1.0e6, 1.0e6);
+    if (!b.m_WeaponOrientation.AllFinite()) fuzz::Implausible("weapons' block: an orientation not all finite");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -91,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t place : Bronie.m_iRememberedPlace)
             if (place < 0 || place >= CBronie::kPlaces) Finding("a remembered place outside its group");
         if (Saved().size() != size_t(CBronie::kBlockBytes)) Finding("the loaded weapons save no whole block");
+        Plausible();
     }
     Bronie.Reset();
     ItemMgr.Reset();

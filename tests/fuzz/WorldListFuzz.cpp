@@ -11,6 +11,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <string>
+
+namespace {
+
+// A world file the list offers is a world of the game's folder: a relative
+// name under "worlds\\" that stays there.
+void Plausible(const char* world) {
+    if (strncasecmp(world, "worlds\\", 7) != 0 || !world[7])
+        fuzz::Implausible(std::string("world list: a world file outside the worlds folder: ") + world);
+    if (std::strstr(world, "..") || std::strchr(world, ':'))
+        fuzz::Implausible(std::string("world list: a world file leaving its folder: ") + world);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
@@ -32,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (line[0]) ++kept;
     }
     if (!fault && (kept > CMenu::kWorldLines - 1 || kept / 2 != count)) fault = "the count is not the kept pairs";
+    for (int i = 0; i < count && !fault; ++i) Plausible(Menu.m_WorldLists[1][2 * i + 1]);
 
     // The mode with this list, and every world of it in turn.
     Menu.BuildHostSettingsPage();

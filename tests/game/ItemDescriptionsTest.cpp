@@ -11,14 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
 
+// Whether the console holds the text; a long line is split over screen lines
+// of 79 characters, so the lines are searched joined.
 bool ConsoleHas(const std::string& text) {
-    for (int i = 0; i < Console.kLines; ++i)
-        if (Console.GetLine(i).find(text) != std::string::npos) return true;
-    return false;
+    std::string all;
+    for (int i = 0; i < Console.kLines; ++i) all += Console.GetLine(i);
+    return all.find(text) != std::string::npos;
 }
 
 // A data tree with two known effects and the items file written by the test.
@@ -48,7 +51,7 @@ TEST(ItemDescriptions, EveryKindOfValueReachesItsFieldWithCrLfLines) {
               "Unique_Id 7\r\n"
               "Hit 12.5\r\n"
               "Ammo 30\r\n"
-              "Max_Ammo_Carried abc\r\n"   // no number reads 0
+              "Max_Ammo_Carried abc\r\n"   // no number: the line is refused, the field keeps 0
               "Category 2\r\n"
               "Place 3\r\n"
               "Anim_Shoot strzal\r\n"
@@ -161,11 +164,11 @@ TEST(ItemDescriptions, SlotNumbersAndIdsOutsideTheirRangeAreRefusedWithALine) {
         const char* said;
     };
     const Case cases[] = {
-        {"Category 5", &ItemDescription::Category, 1, "Category 5 of item Gun refused"},
-        {"Category -1", &ItemDescription::Category, 1, "Category -1 of item Gun refused"},
-        {"Place 7", &ItemDescription::Place, 1, "Place 7 of item Gun refused"},
-        {"Unique_Id 256", &ItemDescription::Unique_Id, 1, "Unique_Id 256 of item Gun refused"},
-        {"Unique_Id -3", &ItemDescription::Unique_Id, 1, "Unique_Id -3 of item Gun refused"},
+        {"Category 5", &ItemDescription::Category, 1, "line 5: Category 5 is not within 0 .. 4; line refused"},
+        {"Category -1", &ItemDescription::Category, 1, "line 5: Category -1 is not within 0 .. 4; line refused"},
+        {"Place 7", &ItemDescription::Place, 1, "line 5: Place 7 is not within 0 .. 4; line refused"},
+        {"Unique_Id 256", &ItemDescription::Unique_Id, 1, "line 5: Unique_Id 256 is not within 0 .. 255; line refused"},
+        {"Unique_Id -3", &ItemDescription::Unique_Id, 1, "line 5: Unique_Id -3 is not within 0 .. 255; line refused"},
         // The ends of the ranges are taken.
         {"Category 4", &ItemDescription::Category, 4, nullptr},
         {"Place 0", &ItemDescription::Place, 0, nullptr},
@@ -178,6 +181,54 @@ TEST(ItemDescriptions, SlotNumbersAndIdsOutsideTheirRangeAreRefusedWithALine) {
         if (c.said) EXPECT_TRUE(ConsoleHas(c.said)) << c.line;
         else EXPECT_FALSE(ConsoleHas("refused")) << c.line;
     }
+}
+
+// A line whose number its keyword cannot mean is refused whole with one line
+// naming the file and the line: the field keeps what it had, the rest of the
+// item is read.
+TEST(ItemDescriptions, DamagedNumbersAreRefusedWithTheFileAndTheLine) {
+    struct Case {
+        const char* line;
+        std::function<bool(const ItemDescription&)> kept;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"Hit abc", [](const ItemDescription& d) { return d.Hit == 10; }, "Hit is not a number"},
+        {"Hit 1e39", [](const ItemDescription& d) { return d.Hit == 10; }, "Hit 1e+39 is not within 0 .. 1e+06"},
+        {"Hit nan", [](const ItemDescription& d) { return d.Hit == 10; }, "Hit is not a number"},
+        {"Hit -5", [](const ItemDescription& d) { return d.Hit == 10; }, "Hit -5 is not within"},
+        {"Shoot_Delay 4.29e9", [](const ItemDescription& d) { return d.Shoot_Delay == 0.5f; },
+         "Shoot_Delay 4.29e+09 is not within 0 .. 86400"},
+        {"Ammo -30", [](const ItemDescription& d) { return d.Ammo == 30; }, "Ammo -30 is not within 0 .. 1e+06"},
+        {"Max_Ammo_Carried 99999999999", [](const ItemDescription& d) { return d.Max_Ammo_Carried == 90; },
+         "Max_Ammo_Carried 2.14748e+09 is not within"},
+        {"dispersion -1", [](const ItemDescription& d) { return d.dispersion == 2; }, "dispersion -1 is not within"},
+        {"Aim_Fov 3.4e38", [](const ItemDescription& d) { return d.Aim_Fov == 0.25f; }, "Aim_Fov 3.4e+38 is not within"},
+        {"Carried_Pos 1 2 -2.1e9",
+         [](const ItemDescription& d) { return d.Carried_Pos == Vec3{5, 6, 7}; }, "Carried_Pos -2.1e+09 is not within"},
+        {"Aim_Pos 0 junk 1",
+         [](const ItemDescription& d) { return d.Aim_Pos == Vec3{} && !d.Has_Aim; }, "Aim_Pos is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ItemsFile tree;
+        tree.Read(std::string("item Gun\nHit 10\nShoot_Delay 0.5\nAmmo 30\nMax_Ammo_Carried 90\ndispersion 2\n"
+                              "Aim_Fov 0.25\nCarried_Pos 5 6 7\n") +
+                  c.line + "\nScale 2\n");
+        const ItemDescription& d = ItemsFile::Item("Gun");
+        EXPECT_TRUE(c.kept(d));
+        EXPECT_FLOAT_EQ(d.Scale, 2.0f) << "the lines after it are read";
+        EXPECT_TRUE(ConsoleHas(std::string("ERROR in items: scripts\\items.txt, line 9: ") + c.said));
+        EXPECT_TRUE(ConsoleHas("; line refused"));
+    }
+}
+
+// The items file of the sample data loads without a refusal.
+TEST(ItemDescriptions, TheSampleItemsLoadWithoutARefusal) {
+    ItemsFile tree;
+    tree.Read(test::ReadWholeFile(std::string(ZORV_SOURCE_DATA_DIR) + "/scripts/items.txt"));
+    EXPECT_NE(ItemMgr.FindDescription("DesertEagle"), nullptr);
+    EXPECT_FALSE(ConsoleHas("ERROR"));
 }
 
 TEST(ItemDescriptions, LongTextsAreCutToTheirField) {

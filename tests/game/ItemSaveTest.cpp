@@ -18,10 +18,12 @@
 
 namespace {
 
+// Whether the console holds the text; a long line is split over screen lines
+// of 79 characters, so the lines are searched joined.
 bool ConsoleHas(const std::string& text) {
-    for (int i = 0; i < Console.kLines; ++i)
-        if (Console.GetLine(i).find(text) != std::string::npos) return true;
-    return false;
+    std::string all;
+    for (int i = 0; i < Console.kLines; ++i) all += Console.GetLine(i);
+    return all.find(text) != std::string::npos;
 }
 
 class ItemBlock : public test::EngineTree {
@@ -200,53 +202,62 @@ TEST(ItemBlock, ARoundTripBringsBackEveryRecordInItsState) {
     EXPECT_EQ(block.Saved(), std::vector<uint8_t>(saved.begin(), saved.end()));
 }
 
-TEST(ItemBlock, DoubtfulRecordsAreSkippedWithALineAndTheRestLoads) {
+// A record whose values no game can have written is refused whole with one
+// line naming the block and the record; the records around it load.
+TEST(ItemBlock, DoubtfulRecordsAreRefusedWithALineAndTheRestLoads) {
     Record good;
     good.magazine = 5;
-    Record unknown = good;
-    unknown.id = 99;
-    Record held = good;
-    held.state = 2;
-    Record odd = good;
-    odd.state = -4;
-    Record negative = good;
-    negative.spare = -7;
-    negative.magazine = -1;
-    Record broken = good;
-    broken.orientation.quaternion.x = std::numeric_limits<float>::quiet_NaN();
-    Record huge = good;
-    huge.orientation.quaternion.y = 8e37f;
-    Record far = good;
-    far.position.y = std::numeric_limits<float>::infinity();
-
+    auto with = [&good](auto change) {
+        Record r = good;
+        change(r);
+        return r;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         Record record;
         const char* said;
-        bool loads;
     };
     const Case cases[] = {
-        {unknown, "Brak dsc 99", false},
-        {held, "refused the state 2", false},
-        {odd, "refused the state -4", false},
-        {broken, "broken placement of Rifle", false},
-        {huge, "broken placement of Rifle", false},
-        {far, "broken placement of Rifle", false},
-        {negative, nullptr, true},
+        {with([](Record& r) { r.id = 99; }), "record 1: the item's id names no item"},
+        {with([](Record& r) { r.id = 70000; }), "record 1: the item's id 70000 is not within 0 .. 255"},
+        {with([](Record& r) { r.id = -1; }), "the item's id -1 is not within"},
+        {with([](Record& r) { r.state = 2; }), "the state 2 is not within 0 .. 1"},
+        {with([](Record& r) { r.state = -4; }), "the state -4 is not within"},
+        {with([](Record& r) { r.spare = -7; }), "the spare cartridges -7 is not within"},
+        {with([](Record& r) { r.magazine = 2000000000; }), "the cartridges in the magazine 2e+09 is not within"},
+        {with([nan](Record& r) { r.values[0] = nan; }), "the aim's field of view is not a finite number"},
+        {with([inf](Record& r) { r.values[1] = -inf; }), "the dispersion is not a finite number"},
+        {with([](Record& r) { r.values[4] = -2; }), "the scale -2 is not within"},
+        {with([](Record& r) { r.values[5] = 3.4e38f; }), "the time since the last shot 3.4e+38 is not within"},
+        {with([](Record& r) { r.values[6] = -1; }), "the lifetime -1 is not within"},
+        {with([](Record& r) { r.position.x = -2.1e10f; }), "the position -2.1e+10 is not within -1e+09 .. 1e+09"},
+        {with([inf](Record& r) { r.position.y = inf; }), "the position is not a finite number"},
+        {with([nan](Record& r) { r.orientation.quaternion.x = nan; }), "the orientation is not a turn"},
+        {with([](Record& r) { r.orientation.quaternion.y = 8e37f; }), "the orientation is not a turn"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
         ItemBlock block;
         EXPECT_TRUE(block.Load(Block({c.record, good})));
         EXPECT_EQ(block.m_nLeft, 10);
-        EXPECT_EQ(ItemMgr.CountUsed(), c.loads ? 2 : 1) << (c.said ? c.said : "clamped");
-        if (c.said) EXPECT_TRUE(ConsoleHas(c.said)) << c.said;
-        // The good record behind it came in whole.
-        const ItemInstance& last = ItemMgr.m_Items[ItemMgr.CountUsed() - 1];
-        EXPECT_EQ(last.magazine, 5);
-        if (c.loads) {
-            EXPECT_EQ(ItemMgr.m_Items[0].spare, 0);
-            EXPECT_EQ(ItemMgr.m_Items[0].magazine, 0);
-        }
+        EXPECT_EQ(ItemMgr.CountUsed(), 1) << "only the good record";
+        EXPECT_TRUE(ConsoleHas("ERROR in saved game: the items' block, record 1: ")) << test::EngineTree::Line(0);
+        EXPECT_TRUE(ConsoleHas(c.said)) << test::EngineTree::Line(0);
+        EXPECT_EQ(ItemMgr.m_Items[0].magazine, 5) << "the good record behind it came in whole";
     }
+    // The ends of the ranges are values a game writes.
+    ItemBlock block;
+    const Record edge = with([](Record& r) {
+        r.id = 7;
+        r.spare = 1000000;
+        r.state = 1;
+        r.values[5] = 1.0e6f;
+        r.position = {1.0e8f, 1.0e8f, 1.0e8f};   // where a carried item's object is parked
+    });
+    EXPECT_TRUE(block.Load(Block({edge, good})));
+    EXPECT_EQ(ItemMgr.CountUsed(), 2);
+    EXPECT_FALSE(ConsoleHas("ERROR"));
 }
 
 TEST(ItemBlock, ADamagedBlockStopsWithALineKeepingWhatCameBefore) {

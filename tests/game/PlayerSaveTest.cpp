@@ -1,6 +1,7 @@
 // The stored forms: the 100-byte status record and the player's 890-byte block of
 // a saved game, byte for byte; loading a stance swaps the bodies; a damaged block
 // is refused.
+#include "base/Console.h"
 #include "tests/game/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,20 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace playertest;
 
 namespace {
+
+// Whether the console holds the text (a long line is split over screen lines,
+// so they are searched joined).
+bool ConsoleSaid(const std::string& text) {
+    std::string all;
+    for (int i = 0; i < Console.kLines; ++i) all += Console.GetLine(i);
+    return all.find(text) != std::string::npos;
+}
 
 std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
     std::vector<uint8_t> out;
@@ -231,9 +241,53 @@ TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
     EXPECT_EQ(PlayerStatus.m_fHealth, 77.0f);
     EXPECT_NE(MovePlayerSlide.m_pFinder, nullptr);
     EXPECT_TRUE(MovePlayerSlide.m_bContinuing);
-    EXPECT_NE(Line(0).find("damaged"), std::string::npos);
+    EXPECT_TRUE(ConsoleSaid("ERROR in saved game: the player's block: a position or direction of the player is not a "
+                            "finite number; block refused"));
     EXPECT_FALSE(Player.LoadGame(nullptr));
     EXPECT_FALSE(Player.SaveGame(nullptr));
+}
+
+// Values no game writes refuse the block whole, with one line naming the
+// value: the player and his status stay as they were.
+TEST_F(PlayerSave, ValuesNoGameWritesRefuseTheBlockWithALine) {
+    Player.m_vPosition = {1, 2, 3};
+    const std::vector<uint8_t> saved = Save();
+    auto patched = [&saved](size_t at, auto value) {
+        std::vector<uint8_t> b = saved;
+        std::memcpy(b.data() + at, &value, sizeof value);
+        return b;
+    };
+    const size_t vectors = 610, status = 790;
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {patched(5, uint8_t(9)), "a flag 9 is not within 0 .. 1"},
+        {patched(30, -1.0f), "the total time -1 is not within"},
+        {patched(30 + 4 * 5, 3.4e38f), "a value of the player 3.4e+38 is not within"},
+        {patched(138, int32_t(5)), "the ladder phase 5 is not within -1 .. 1"},
+        {patched(146 + 8, std::numeric_limits<float>::infinity()), "an orientation is cut short or not a finite turn"},
+        {patched(vectors + 10 * 12, -2.1e9f), "a position or direction of the player -2.1e+09 is not within"},
+        {patched(status + 4, 1.0e30f), "a health or meter value 1e+30 is not within"},
+        {patched(status + 20, int32_t(-2)), "the status record holds a value that is not a number or a negative count"},
+        {patched(status + 28 + 4, 5.0e6f), "the objective 5e+06 is not within"},
+        {patched(status + 40, -3.0f), "the play time -3 is not within"},
+        {patched(status + 44, int32_t(-1)), "a statistic -1 is not within"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Player.m_vPosition = {4, 5, 6};
+        PlayerStatus.m_fHealth = 77;
+        PlayerStatus.m_iMedkits = 2;
+        EXPECT_FALSE(Load(c.bytes));
+        EXPECT_EQ(Player.m_vPosition, (Vec3{4, 5, 6}));
+        EXPECT_EQ(PlayerStatus.m_fHealth, 77.0f);
+        EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
+        EXPECT_TRUE(ConsoleSaid(std::string("ERROR in saved game: the player's block: ") + c.said));
+    }
+    EXPECT_TRUE(Load(saved));
+    EXPECT_EQ(Player.m_vPosition, (Vec3{1, 2, 3}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The weapons' block of saved games: its 400 bytes field by field, the round
 // trip, a game saved while aiming or in the middle of a throw, and the blocks
 // it refuses or mends.
+#include "base/Console.h"
 #include "base/SaveStream.h"
 #include "platform/Bytes.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace weapontest;
@@ -24,6 +26,14 @@ void PutI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
 }
 
 float StoredValue(int i) { return 0.5f + 0.25f * float(i); }
+
+// Whether the console holds the text (a long line is split over screen lines,
+// so they are searched joined).
+bool ConsoleSaid(const std::string& text) {
+    std::string all;
+    for (int i = 0; i < Console.kLines; ++i) all += Console.GetLine(i);
+    return all.find(text) != std::string::npos;
+}
 
 class BlockTree : public ArmedTree {
 public:
@@ -219,5 +229,48 @@ TEST(WeaponBlock, AShortOrDamagedBlockIsRefusedAndChangesNothing) {
     std::memcpy(bytes.data() + 40, &nan, sizeof nan);
     EXPECT_FALSE(LoadBlock(bytes));
     EXPECT_FLOAT_EQ(Bronie.m_fAimBlend, 0.25f);
-    EXPECT_TRUE(fxtest::ConsoleHas("the weapons block of the saved game is damaged"));
+    EXPECT_TRUE(ConsoleSaid("ERROR in saved game: the weapons' block: the aim's blend is not a finite number; block refused"));
+}
+
+// Values no game writes refuse the block whole with one line naming the
+// value; the weapons stay as they were.
+TEST(WeaponBlock, ValuesNoGameWritesRefuseTheBlockWithALine) {
+    BlockTree tree;
+    tree.SetEverything();
+    const std::vector<uint8_t> good = SavedBlock();
+    auto patched = [&good](size_t at, auto value) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + at, &value, sizeof value);
+        return b;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* said;
+    };
+    const Case cases[] = {
+        {patched(3, uint8_t(7)), "a flag 7 is not within 0 .. 1"},
+        {patched(8, int32_t(-3)), "the count of grenade weapons -3 is not within"},
+        {patched(36, 3.4e38f), "the view's yaw 3.4e+38 is not within"},
+        {patched(36 + 4 * 4, -5.0f), "the standing time -5 is not within"},
+        {patched(36 + 4 * 15, inf), "the bob is not a finite number"},
+        {patched(164, int32_t(300)), "the weapon in hand is neither an item's id nor"},
+        {patched(168 + 4 * 7, int32_t(-1)), "a slot's weapon -1 is not within"},
+        {patched(268, int32_t(0x7FFFFFFF)), "the next weapon 2.14748e+09 is not within"},
+        {patched(272, std::numeric_limits<float>::quiet_NaN()), "the weapon's orientation is not a finite turn"},
+        {patched(388, -2.1e9f), "the weapon's position -2.1e+09 is not within"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        Bronie.m_fAimBlend = 0.25f;
+        Bronie.m_iAction = kActionNone;
+        Bronie.m_nGrenadeWeapons = 1;
+        EXPECT_FALSE(LoadBlock(c.bytes));
+        EXPECT_FLOAT_EQ(Bronie.m_fAimBlend, 0.25f);
+        EXPECT_EQ(Bronie.m_iAction, kActionNone);
+        EXPECT_EQ(Bronie.m_nGrenadeWeapons, 1);
+        EXPECT_TRUE(ConsoleSaid(std::string("ERROR in saved game: the weapons' block: ") + c.said));
+    }
+    EXPECT_TRUE(LoadBlock(good));
+    EXPECT_EQ(Bronie.m_nGrenadeWeapons, 2);
 }

@@ -124,10 +124,12 @@ struct WorldListCase {
     std::vector<std::string> lines;   // the first lines kept
 };
 
-std::string ManyLines(int n) {
-    std::string s;
-    for (int i = 0; i < n; ++i) s += "line " + std::to_string(i) + "\n";
-    return s;
+// Whether the console holds the text (a long line is split over screen lines,
+// so they are searched joined).
+bool ConsoleSaid(const std::string& text) {
+    std::string all;
+    for (int i = 0; i < Console.kLines; ++i) all += Console.GetLine(i);
+    return all.find(text) != std::string::npos;
 }
 
 TEST_F(LobbyTest, WorldListKeepsPairsOfNonEmptyLines) {
@@ -140,15 +142,14 @@ TEST_F(LobbyTest, WorldListKeepsPairsOfNonEmptyLines) {
          {"Range", "worlds\\range.w", "Yard", "worlds\\yard.w"}},
         {"blank lines anywhere, CR LF", true, "\r\n\nRange\r\n\r\nworlds\\range.w\r\n\n", 1,
          {"Range", "worlds\\range.w"}},
-        {"odd count drops the last line", true, "Range\nworlds\\range.w\nYard\n", 1,
-         {"Range", "worlds\\range.w", "Yard"}},
+        {"odd count drops the last line", true, "Range\nworlds\\range.w\nYard\n", 1, {"Range", "worlds\\range.w"}},
         {"tabs become blanks, labels their texts", true, "\t>WorldA\tnight\nworlds\\a.w", 1,
          {" Range A night", "worlds\\a.w"}},
         {"a line of blanks is not empty", true, "  \nworlds\\a.w\n", 1, {"  ", "worlds\\a.w"}},
         {"127 characters fit", true, exact + "\nworlds\\a.w\n", 1, {exact, "worlds\\a.w"}},
-        // The shared line reader hands the rest of a longer line over as the next line.
-        {"a longer line goes on in the next", true, longName + "\nworlds\\a.w\n", 1,
-         {longName.substr(0, 127), longName.substr(127), "worlds\\a.w"}},
+        // A longer line would be cut, its rest taken for the next line: the pair is refused.
+        {"a longer line refuses its pair", true, longName + "\nworlds\\a.w\nYard\nworlds\\yard.w\n", 1,
+         {"Yard", "worlds\\yard.w"}},
     };
     for (const WorldListCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,12 +164,63 @@ TEST_F(LobbyTest, WorldListKeepsPairsOfNonEmptyLines) {
     }
 }
 
-TEST_F(LobbyTest, WorldListStopsAfter127Lines) {
-    tree.Write("scripts/worlds2.txt", ManyLines(300));
+TEST_F(LobbyTest, WorldListStopsAfter63PairsAndSaysSo) {
+    std::string text;
+    for (int i = 0; i < 150; ++i) text += "World " + std::to_string(i) + "\nworlds\\w" + std::to_string(i) + ".w\n";
+    tree.Write("scripts/worlds2.txt", text);
     char lines[CMenu::kWorldLines][CMenu::kWorldLineBytes];
     EXPECT_EQ(CMenu::ReadWorldList("scripts\\worlds2.txt", lines), 63);
-    EXPECT_STREQ(lines[126], "line 126");
+    EXPECT_STREQ(lines[125], "worlds\\w62.w");
+    EXPECT_STREQ(lines[126], "");
     EXPECT_STREQ(lines[127], "");
+    EXPECT_TRUE(ConsoleSaid("ERROR in world list: scripts\\worlds2.txt, line 127: the pair does not fit: the list is "
+                            "full; pair and every one after it refused"));
+}
+
+// A pair whose world file is no world of the game's folder, or a name left
+// without its world file, is refused with one line naming the file and the
+// line; the good pairs around it are kept.
+TEST_F(LobbyTest, WorldListRefusesPairsItCannotOfferWithALine) {
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"junk for a world", "Bad\n\x01\x02junk\n", "line 1: the world file is no world of the \"worlds\\\" folder"},
+        {"outside the folder", "Bad\nelsewhere.w\n", "line 1: the world file is no world of"},
+        {"climbing out", "Bad\nworlds\\..\\..\\etc.w\n", "line 1: the world file is no world of"},
+        {"a drive", "Bad\nworlds\\C:x.w\n", "line 1: the world file is no world of"},
+        {"the folder alone", "Bad\nworlds\\\n", "line 1: the world file is no world of"},
+        {"a world file too long", "Bad\nworlds\\" + std::string(200, 'w') + ".w\n",
+         "line 1: the world file is longer than its field"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree.Write("scripts/worlds1.txt", "Range\nworlds\\range.w\n" + std::string() + c.content + "Yard\nworlds\\yard.w\nLone\n");
+        char lines[CMenu::kWorldLines][CMenu::kWorldLineBytes];
+        EXPECT_EQ(CMenu::ReadWorldList("scripts\\worlds1.txt", lines), 2);
+        EXPECT_STREQ(lines[0], "Range");
+        EXPECT_STREQ(lines[2], "Yard");
+        EXPECT_STREQ(lines[3], "worlds\\yard.w");
+        EXPECT_STREQ(lines[4], "");
+        // The damaged pair starts on the third line of the file.
+        std::string said = c.said;
+        said.replace(0, std::strlen("line 1"), "line 3");
+        EXPECT_TRUE(ConsoleSaid("ERROR in world list: scripts\\worlds1.txt, " + said));
+        EXPECT_TRUE(ConsoleSaid("the name shown has no world file after it; line refused"));
+    }
+}
+
+// The sample data's lists load without a refusal.
+TEST_F(LobbyTest, TheSampleWorldListsLoadWithoutARefusal) {
+    for (int mode = 0; mode < 4; ++mode) {
+        const std::string name = "scripts/worlds" + std::to_string(mode) + ".txt";
+        tree.Write(name, test::ReadWholeFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + name));
+    }
+    Menu.ReadWorldLists();
+    EXPECT_EQ(Menu.m_WorldCounts[1], 3);
+    EXPECT_FALSE(ConsoleSaid("ERROR"));
 }
 
 TEST_F(LobbyTest, AllFourListsAreReadWithTheirCounts) {
