@@ -232,10 +232,9 @@ TEST(SkinModelFile, AFramePlacedBeyondTheWorldOrNotANumberRefusesTheModel) {
     const struct {
         const char* what;
         const char* matrix;
-        const char* fault;
     } cases[] = {
-        {"a frame at 1e32", "1,0,0,0, 0,1,0,0, 0,0,1,0, 1e32,0,0,1;;", "the transform of frame \"Bip01_Spine\" 1e+32"},
-        {"a scale past the world", "3e7,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;;", "the transform of frame \"Bip01_Spine\""},
+        {"a frame at 1e32", "1,0,0,0, 0,1,0,0, 0,0,1,0, 1e32,0,0,1;;"},
+        {"a scale past the world", "3e7,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,9 +244,10 @@ TEST(SkinModelFile, AFramePlacedBeyondTheWorldOrNotANumberRefusesTheModel) {
         ESkinMesh instance;
         EXPECT_FALSE(SkinMeshMgr.LoadSkinMesh("models\\m\\m.x", &instance));
         EXPECT_EQ(instance.m_pBase, nullptr);
-        EXPECT_TRUE(tree.ConsoleSaid("ERROR in ESkinMeshBase::Create: models\\m\\m.x: ")) << tree.ConsoleText();
-        EXPECT_TRUE(tree.ConsoleSaid(c.fault)) << tree.ConsoleText();
-        EXPECT_TRUE(tree.ConsoleSaid("; model refused"));
+        // The model reader refuses the number where it reads it, naming the
+        // file and the template it was in.
+        EXPECT_TRUE(tree.ConsoleSaid("models\\m\\m.x: FrameTransformMatrix: a number is not a finite float within 1e6"))
+            << tree.ConsoleText();
     }
     SkinTree tree;
     tree.Write("models/m/m.x", "xof 0303txt 0032\nFrame Bip01 {\n Frame Bip01_Spine {\n"
