@@ -43,8 +43,15 @@ struct Scene {
     std::unique_ptr<benchscene::SampleWorld> running;
     bool ready = false;
 };
-Scene& SceneFor(int world, int size) {
+// The scene kept between benchmarks. It goes down at the end of main, while
+// the program's own statics (the input devices, the device) are still there:
+// torn down among the exit handlers it would meet some of them destroyed.
+Scene& CurrentScene() {
     static Scene scene;
+    return scene;
+}
+Scene& SceneFor(int world, int size) {
+    Scene& scene = CurrentScene();
     const int w = kSizes[size][0], h = kSizes[size][1];
     if (scene.running && scene.world == kWorlds[world] && scene.width == w && scene.height == h) return scene;
     scene.running.reset();
@@ -176,4 +183,11 @@ BENCHMARK(BM_FrameShare)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CurrentScene().running.reset();
+    return 0;
+}

@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -40,11 +41,19 @@ bool RunUntil(Done done, double seconds = 120);
 
 // The sample world, once ready, run on until it has written its automatic
 // save (a few frames after it is first drawn), which the deaths bring back.
-benchscene::SampleWorld& World() {
-    static benchscene::SampleWorld world;
-    static const bool autoSaved = world.Ready() && RunUntil([] { return plat::FileExists("save\\_auto.sav"); }, 60);
-    (void)autoSaved;
+// It goes down at the end of main, while the program's own statics (the input
+// devices, the device) are still there.
+std::unique_ptr<benchscene::SampleWorld>& HeldWorld() {
+    static std::unique_ptr<benchscene::SampleWorld> world;
     return world;
+}
+benchscene::SampleWorld& World() {
+    std::unique_ptr<benchscene::SampleWorld>& world = HeldWorld();
+    if (!world) {
+        world = std::make_unique<benchscene::SampleWorld>();
+        if (world->Ready()) RunUntil([] { return plat::FileExists("save\\_auto.sav"); }, 60);
+    }
+    return *world;
 }
 
 // The key state of an action's first binding pressed or let go through the
@@ -182,4 +191,11 @@ BENCHMARK(BM_EnterWorld)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    HeldWorld().reset();
+    return 0;
+}
