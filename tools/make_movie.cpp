@@ -20,7 +20,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kBars[8] = {0xFFFFFFFFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFF00FF00u,
                                0xFFFF00FFu, 0xFFFF0000u, 0xFF0000FFu, 0xFF000000u};
 
-void DrawBars(const plat::video::MovieSpec& spec, std::vector<uint32_t>& argb) {
+void DrawBars(const plat::video::MovieFormat& spec, std::vector<uint32_t>& argb) {
     for (int y = 0; y < spec.height; ++y)
         for (int x = 0; x < spec.width; ++x)
             argb[size_t(y) * size_t(spec.width) + size_t(x)] = kBars[x * 8 / spec.width];
@@ -28,7 +28,7 @@ void DrawBars(const plat::video::MovieSpec& spec, std::vector<uint32_t>& argb) {
 
 // A tone at half strength, faded in and out over 10 ms so it starts and
 // stops without a click.
-std::vector<int16_t> Tone(const plat::video::MovieSpec& spec, double hz) {
+std::vector<int16_t> Tone(const plat::video::MovieFormat& spec, double hz) {
     const size_t frames = size_t(spec.frames) * size_t(spec.soundRate) / size_t(spec.framesPerSecond);
     const double fade = 0.01 * spec.soundRate;
     std::vector<int16_t> pcm(frames * size_t(spec.soundChannels));
@@ -45,7 +45,7 @@ std::vector<int16_t> Tone(const plat::video::MovieSpec& spec, double hz) {
 
 int main(int argc, char** argv) {
     plat::SetDataRoot(argc > 1 ? std::string(argv[1]) : plat::DataRootFromEnvironment());
-    const plat::video::MovieSpec spec;   // 320 x 240, 25 a second, 50 pictures, 44.1 kHz stereo
+    const plat::video::MovieFormat spec;   // 320 x 240, 25 a second, 50 pictures, 44.1 kHz stereo
     std::vector<uint8_t> avi;
     std::string error;
     if (!plat::video::EncodeMovie(

@@ -94,7 +94,7 @@ struct Encoder {
         return stream;
     }
 
-    bool OpenVideo(const MovieSpec& spec) {
+    bool OpenVideo(const MovieFormat& spec) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
         if (!codec || !(video = avcodec_alloc_context3(codec))) return Check(AVERROR_ENCODER_NOT_FOUND, "MPEG-4");
         video->width = spec.width;
@@ -120,7 +120,7 @@ struct Encoder {
         return scaler || Check(AVERROR(ENOMEM), "the colour converter");
     }
 
-    bool OpenSound(const MovieSpec& spec) {
+    bool OpenSound(const MovieFormat& spec) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
         if (!codec || !(sound = avcodec_alloc_context3(codec))) return Check(AVERROR_ENCODER_NOT_FOUND, "MP2");
         sound->sample_fmt = AV_SAMPLE_FMT_S16;
@@ -153,7 +153,7 @@ struct Encoder {
     }
 };
 
-bool SpecIsValid(const MovieSpec& s, std::string& error) {
+bool FormatIsValid(const MovieFormat& s, std::string& error) {
     const bool rateOk = s.soundRate == 32000 || s.soundRate == 44100 || s.soundRate == 48000;
     if (s.width < 16 || s.width > 2048 || s.height < 16 || s.height > 2048 || (s.width | s.height) & 1)
         error = "pictures must be 16 to 2048 pixels each way, even";
@@ -168,9 +168,9 @@ bool SpecIsValid(const MovieSpec& s, std::string& error) {
 
 } // namespace
 
-bool EncodeMovie(const MovieSpec& spec, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
+bool EncodeMovie(const MovieFormat& spec, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
                  std::vector<uint8_t>& out, std::string& error) {
-    if (!SpecIsValid(spec, error)) return false;
+    if (!FormatIsValid(spec, error)) return false;
     Encoder e;
     if (!e.Check(avformat_alloc_output_context2(&e.format, nullptr, "avi", nullptr), "the AVI muxer") ||
         !e.OpenVideo(spec) || (spec.soundChannels && !e.OpenSound(spec))) {

@@ -10,7 +10,7 @@
 
 namespace plat::video {
 
-struct MovieSpec {
+struct MovieFormat {
     int width = 320;          // even, 16 to 2048
     int height = 240;
     int framesPerSecond = 25;
@@ -25,7 +25,7 @@ using DrawMovieFrame = std::function<void(int index, std::vector<uint32_t>& argb
 // Encodes spec.frames pictures and the interleaved 16-bit `sound` (as many
 // sample frames as given; silence when it runs short of the pictures) into
 // the bytes of an AVI file. False with the reason in `error`.
-bool EncodeMovie(const MovieSpec& spec, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
+bool EncodeMovie(const MovieFormat& spec, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
                  std::vector<uint8_t>& out, std::string& error);
 
 } // namespace plat::video

@@ -16,12 +16,12 @@
 namespace {
 
 using plat::video::MovieFrame;
-using plat::video::MovieSpec;
+using plat::video::MovieFormat;
 using plat::video::MovieStream;
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<uint8_t> Encode(const MovieSpec& spec, const plat::video::DrawMovieFrame& draw,
+std::vector<uint8_t> Encode(const MovieFormat& spec, const plat::video::DrawMovieFrame& draw,
                             const std::vector<int16_t>& sound = {}) {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -35,8 +35,8 @@ void Greys(int i, std::vector<uint32_t>& argb) {
     std::fill(argb.begin(), argb.end(), 0xFF000000u | v << 16 | v << 8 | v);
 }
 
-MovieSpec SmallSilent(int frames = 10) {
-    MovieSpec spec;
+MovieFormat SmallSilent(int frames = 10) {
+    MovieFormat spec;
     spec.width = 64;
     spec.height = 48;
     spec.framesPerSecond = 10;
@@ -112,7 +112,7 @@ TEST(MovieStream, TheSoundComesOutAsSixteenBitPcmAtItsRateWithItsTone) {
     };
     for (const Case c : {Case{44100, 2, 1000.0}, Case{32000, 1, 440.0}, Case{48000, 2, 750.0}}) {
         SCOPED_TRACE(c.rate);
-        MovieSpec spec = SmallSilent(10);   // one second
+        MovieFormat spec = SmallSilent(10);   // one second
         spec.soundRate = c.rate;
         spec.soundChannels = c.channels;
         std::string error;
@@ -152,7 +152,7 @@ TEST(MovieStream, TheSoundComesOutAsSixteenBitPcmAtItsRateWithItsTone) {
 }
 
 TEST(MovieStream, DamagedBytesAreRefusedOrEndTheStreamWithoutHanging) {
-    MovieSpec spec = SmallSilent(10);
+    MovieFormat spec = SmallSilent(10);
     spec.soundChannels = 2;
     const std::vector<uint8_t> whole = Encode(spec, Greys, Tone(44100, 2, 1.0, 1000.0));
     ASSERT_GT(whole.size(), 2000u);
@@ -217,7 +217,7 @@ TEST(MovieEncoder, RefusesWhatItCannotWrite) {
         {"a rate MP2 lacks", 64, 48, 10, 1, 22050, 2}, {"three channels", 64, 48, 10, 1, 44100, 3},
     };
     for (const Case& c : cases) {
-        MovieSpec spec{c.width, c.height, c.fps, c.frames, c.rate, c.channels};
+        MovieFormat spec{c.width, c.height, c.fps, c.frames, c.rate, c.channels};
         std::vector<uint8_t> out;
         std::string error;
         EXPECT_FALSE(plat::video::EncodeMovie(spec, Greys, {}, out, error)) << c.what;

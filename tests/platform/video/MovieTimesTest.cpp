@@ -14,21 +14,21 @@
 namespace {
 
 using plat::video::MovieFrame;
-using plat::video::MovieSpec;
+using plat::video::MovieFormat;
 using plat::video::MovieStream;
 
 // Ten grey 64 x 48 pictures, ten a second, without sound.
 std::vector<uint8_t> SmallMovie() {
-    MovieSpec spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.framesPerSecond = 10;
-    spec.frames = 10;
-    spec.soundChannels = 0;
+    MovieFormat movie;
+    movie.width = 64;
+    movie.height = 48;
+    movie.framesPerSecond = 10;
+    movie.frames = 10;
+    movie.soundChannels = 0;
     std::vector<uint8_t> bytes;
     std::string error;
     EXPECT_TRUE(plat::video::EncodeMovie(
-        spec, [](int, std::vector<uint32_t>& argb) { std::fill(argb.begin(), argb.end(), 0xFF808080u); }, {}, bytes,
+        movie, [](int, std::vector<uint32_t>& argb) { std::fill(argb.begin(), argb.end(), 0xFF808080u); }, {}, bytes,
         error))
         << error;
     return bytes;
