@@ -331,24 +331,20 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
     const float length = Length(result->m_vNormal);
     result->m_vNormal = length == 0 ? Vec3{0, 1, 0} : result->m_vNormal / length;
     const HOBJECT h = result->m_hObject;
-    // The answer and m_bHit always agree: the two cases that cannot name a
-    // surface give no hit at all.
+    // A surface that cannot be named answers false; the result still
+    // describes the hit.
     if (!h || h->m_nType != OT_MESH) {
         Console.Print("ERROR in EIntersectSegment: bylo trafienie i trafiony HOBJECT nie jest meshem a powinien!");
-        result->Clear();
         return false;
     }
     const EMesh* mesh = CollisionMeshOf(h);
     if (!mesh) {
         Console.Print("ERROR: EIntersectSegment, bylo trafienie i trafiony EMesh to NULL");
-        result->Clear();
         return false;
     }
     if (!mesh->m_pMesh || mesh->m_pMesh->m_AttribTable.empty()) {
-        // Still a hit on the mesh, on a surface without a texture of its own.
         Console.Print(" *** Fizyka *** EMeshMgr::strmesh nie posiada tablicy subsetow!");
-        result->m_iTexture = 0;
-        return true;
+        return false;
     }
     result->m_iTexture = 0;
     for (const plat::AttributeRange& range : mesh->m_pMesh->m_AttribTable)

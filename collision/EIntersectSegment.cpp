@@ -12,6 +12,8 @@
 #include "engine/EMesh.h"
 #include "skin/ESkinMesh.h"
 
+#include <cstring>
+
 EIntersectSegment IntersectSegment;
 
 void SkinMeshHit::Clear() {
@@ -38,6 +40,8 @@ void IntersectResult::Clear() {
     m_SkinHit.Clear();
 }
 
+// By the whole name: a test of first letters alone would make "gorny_tulow"
+// a head and the ammunition pouches a left leg.
 int32_t ZoneCodeOfName(const char* zone) {
     if (!zone) return ZONE_OTHER;
     static const struct {
@@ -49,7 +53,7 @@ int32_t ZoneCodeOfName(const char* zone) {
                   {"lewa_noga", ZONE_LEFT_LEG},
                   {"prawa_noga", ZONE_RIGHT_LEG}};
     for (const auto& z : kZones)
-        if (CompareNoCase(zone, z.name) == 0) return z.code;
+        if (std::strcmp(zone, z.name) == 0) return z.code;
     return ZONE_OTHER;
 }
 
@@ -174,32 +178,24 @@ void EIntersectSegment::AddObject(HOBJECT h) {
     RemoveEverywhere(m_IntersectObjects, &m_Max_Intersect, h);
     RemoveEverywhere(m_CanSeeThruObjects, &m_Max_CanSeeThru, h);
     if (!CollisionMeshOf(h) || IsMeshPlacedOut(h->m_nFlags, h->m_nFlags2)) return;
-    const bool hittable = !(h->m_nFlags & NOINTERSECT);
-    const bool blocksSight = !(h->m_nFlags2 & CAN_SEE_THRU);
-    // Each table refuses only when none of its entries is free, so a mesh is
-    // never left out while there is room for it.
-    if (hittable && FreeEntry(m_IntersectObjects, m_Max_Intersect, MAX_INTERSECT_SEGMENT_OBJECTS) < 0) {
+    // The limits are the counts, whichever table the mesh needs: a full count
+    // refuses it even when entries below it are free.
+    if (m_Max_Intersect >= MAX_INTERSECT_SEGMENT_OBJECTS) {
         Console.Print("ERROR: EIntersectSegment::AddObject() ---> m_Max_Intersect>=MAX_INTERSECT_SEGMENT_OBJECTS");
         return;
     }
-    if (blocksSight && FreeEntry(m_CanSeeThruObjects, m_Max_CanSeeThru, MAX_INTERSECT_SEGMENT_OBJECTS) < 0) {
+    if (m_Max_CanSeeThru >= MAX_INTERSECT_SEGMENT_OBJECTS) {
         Console.Print("ERROR: EIntersectSegment::AddObject() ---> m_Max_CanSeeThru>=MAX_INTERSECT_SEGMENT_OBJECTS");
         return;
     }
-    if (hittable) EnterMesh(m_IntersectObjects, &m_Max_Intersect, m_SlotIntersect, h);
-    if (blocksSight) EnterMesh(m_CanSeeThruObjects, &m_Max_CanSeeThru, m_SlotCanSeeThru, h);
+    if (!(h->m_nFlags & NOINTERSECT)) EnterMesh(m_IntersectObjects, &m_Max_Intersect, m_SlotIntersect, h);
+    if (!(h->m_nFlags2 & CAN_SEE_THRU)) EnterMesh(m_CanSeeThruObjects, &m_Max_CanSeeThru, m_SlotCanSeeThru, h);
 }
 
 void EIntersectSegment::AddSkinMesh(HOBJECT h) {
     const int slot = CollisionSlotIndex(h);
     const ESkinMesh* skin = SkinMeshOf(h);
     if (slot < 0 || !skin) return;
-    // A skinned mesh registered twice keeps its one entry: a second one would
-    // outlive the object's removal and be hit after it is gone.
-    if (Trusted(m_SkinMeshObjects, m_Max_SkinMeshes, m_SlotIntersect[slot], h)) {
-        FillSkinEntry(&m_SkinMeshObjects[m_SlotIntersect[slot]], h, skin);
-        return;
-    }
     const int index = FreeEntry(m_SkinMeshObjects, m_Max_SkinMeshes, MAX_INTERSECT_SEGMENT_SKIN_MESHES);
     if (index < 0) {
         Console.Print("ERROR: EIntersectSegment::AddSkinMesh() ---> m_Max_SkinMeshes>=MAX_INTERSECT_SEGMENT_SKIN_MESHES");

@@ -119,8 +119,7 @@ Result GenerateShadowMesh(const Mesh& source, std::unique_ptr<Mesh>& out) {
     std::unique_ptr<Mesh> mesh =
         Mesh::Create(uint32_t(shape.indices.size() / 3), vertexCount, options, SkinnedShadowVertexDecl());
     if (!mesh) {
-        // A volume that cannot be made whole is no volume: the part goes
-        // without a shadow rather than with a mesh that does not fit it.
+        // The only mesh made: without it there is no volume to hand out.
         Console.Print("shadowmesh creation failed");
         return Result::OutOfMemory;
     }

@@ -199,16 +199,73 @@ TEST(IntersectSegment, TextureOfTheSubsetHoldingTheHitFace) {
     }
 }
 
-TEST(IntersectSegment, MeshWithoutSubsetTableIsStillHit) {
+TEST(IntersectSegment, MeshWithoutSubsetTableAnswersFalseButDescribesTheHit) {
     CollisionScene scene;
     MakeTriangleRow("bare", 2, {}, false);
     HOBJECT h = scene.AddMesh("bare", {0, 0, 0});
     Query q({0.25f, 0.25f, -10}, {0.25f, 0.25f, 10});
-    ASSERT_TRUE(q.Run());
+    EXPECT_FALSE(q.Run());
     EXPECT_EQ(q.r.m_bHit, 1);
     EXPECT_EQ(q.r.m_hObject, h);
+    EXPECT_EQ(q.r.m_iFace, 0u);
+    EXPECT_FLOAT_EQ(q.r.m_fDistance, 10);
+    EXPECT_TRUE(Near(q.r.m_vPoint, {0.25f, 0.25f, 0}));
+    EXPECT_TRUE(Near(q.r.m_vNormal, {0, 0, -1}, 1e-5f));
     EXPECT_EQ(q.r.m_iTexture, 0u);
     EXPECT_TRUE(scene.ConsoleSaid(" *** Fizyka *** EMeshMgr::strmesh nie posiada tablicy subsetow!"));
+}
+
+// A filter that, offered the skinned mesh after the meshes were searched,
+// takes the hit mesh's object away: deleted, or no longer a mesh.
+HOBJECT g_HitMesh = nullptr;
+HOBJECT g_Skinned = nullptr;
+bool g_DeleteHitMesh = false;
+bool TakeAwayTheHitMesh(HOBJECT candidate, HOBJECT) {
+    if (candidate == g_Skinned && g_HitMesh) {
+        if (g_DeleteHitMesh)
+            Engine.DeleteObject(g_HitMesh);
+        else
+            g_HitMesh->m_nType = OT_LIGHT;
+        g_HitMesh = nullptr;
+    }
+    return true;
+}
+
+TEST(IntersectSegment, AHitObjectThatIsNoLongerAMeshAnswersFalseButDescribesTheHit) {
+    const struct {
+        bool deleted;
+        const char* line;
+    } cases[] = {
+        {true, "ERROR: EIntersectSegment, bylo trafienie i trafiony EMesh to NULL"},
+        {false, "ERROR in EIntersectSegment: bylo trafienie i trafiony HOBJECT nie jest meshem a powinien!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CollisionScene scene;
+        MakeCube();
+        HOBJECT cube = scene.AddMesh("cube", {0, 0, 60});
+        HOBJECT skin = scene.AddSkin({0, 0, 200}, nullptr);
+        ESkinMesh* s = CollisionScene::SkinOf(skin);
+        s->m_fRadius = 20;
+        s->m_vMin = {-20, -20, 180};
+        s->m_vMax = {20, 20, 220};
+        CollisionScene::Refresh(skin);
+        g_HitMesh = cube;
+        g_Skinned = skin;
+        g_DeleteHitMesh = c.deleted;
+        Query q = AlongZ();
+        q.q.m_pFilter = TakeAwayTheHitMesh;
+        EXPECT_FALSE(q.Run());
+        EXPECT_EQ(g_HitMesh, nullptr);   // the filter was offered the skinned mesh
+        EXPECT_TRUE(scene.ConsoleSaid(c.line));
+        EXPECT_EQ(q.r.m_bHit, 1);
+        EXPECT_EQ(q.r.m_hObject, cube);
+        EXPECT_TRUE(Near(q.r.m_vPoint, {2, 3, 50}));
+        EXPECT_FLOAT_EQ(q.r.m_fDistance, 50);
+        EXPECT_TRUE(Near(q.r.m_vNormal, {0, 0, -1}, 1e-5f));
+        EXPECT_EQ(q.r.m_vSegmentEnd, (Vec3{2, 3, 300}));
+        if (!c.deleted) cube->m_nType = OT_MESH;
+    }
 }
 
 TEST(IntersectSegment, TurnedAndScaledMeshesAreHitInTheirOwnSpace) {
@@ -255,7 +312,8 @@ TEST(IntersectSegment, ZoneCodesByTheWholeName) {
                 {"lewa_noga", ZONE_LEFT_LEG}, {"prawa_noga", ZONE_RIGHT_LEG}, {"gorny_tulow", 0},
                 {"dolny_tulow", 0},         {"manierka", 0},               {"menazka", 0},
                 {"ladownica1", 0},          {"ladownica2", 0},             {"tulow", 0},
-                {"GLOWA", ZONE_HEAD},       {"lewa_r", 0},                 {"", 0}};
+                {"GLOWA", 0},               {"lewa_r", 0},                 {"", 0},
+                {"glowa2", 0},              {"lewa_noga_x", 0}};
     for (const Row& r : rows) EXPECT_EQ(ZoneCodeOfName(r.zone), r.code) << r.zone;
     EXPECT_EQ(ZoneCodeOfName(nullptr), 0);
 }

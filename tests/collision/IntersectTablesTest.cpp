@@ -113,15 +113,52 @@ TEST(IntersectTables, SkinnedMeshesHaveTheirOwnTableWhateverTheirFlags) {
     EXPECT_EQ(IntersectSegment.m_SkinMeshObjects[1].m_dwFlags, NOINTERSECT);
     EXPECT_EQ(Hittable(a), -1);
     EXPECT_EQ(Blocking(a), -1);
-    // A second registration keeps the one entry.
-    IntersectSegment.Register(a);
-    EXPECT_EQ(IntersectSegment.m_Max_SkinMeshes, 2u);
     CollisionScene::SkinOf(a)->m_vPosition = {3, 4, 5};
     IntersectSegment.Refresh(a);
     EXPECT_EQ(IntersectSegment.m_SkinMeshObjects[0].m_vCenter, (Vec3{3, 4, 5}));
     Engine.DeleteObject(a);
     HOBJECT c = scene.AddSkin({0, 0, 0});
     EXPECT_EQ(Skinned(c), 0);   // the freed entry below the count
+}
+
+TEST(IntersectTables, AFullCountRefusesEveryMeshEvenWithFreeEntriesBelowIt) {
+    // The engine's mesh slots cannot fill a table, so the tables are filled
+    // here: every entry used by one mesh, but for a free one in the middle.
+    CollisionScene scene;
+    MakeBox("box", {-1, -1, -1}, {1, 1, 1});
+    HOBJECT resident = scene.AddMesh("box", {0, 0, 0});
+    const char* const kIntersectFull = "ERROR: EIntersectSegment::AddObject() ---> m_Max_Intersect>=MAX_INTERSECT_SEGMENT_OBJECTS";
+    const char* const kSightFull = "ERROR: EIntersectSegment::AddObject() ---> m_Max_CanSeeThru>=MAX_INTERSECT_SEGMENT_OBJECTS";
+    const struct {
+        bool fillSight;   // else the hittable table
+        uint32_t flags, flags2;
+        const char* line;
+    } cases[] = {
+        {false, 0, 0, kIntersectFull},
+        {false, NOINTERSECT, 0, kIntersectFull},   // needs only the other table, which has room
+        {true, 0, CAN_SEE_THRU, kSightFull},       // the same the other way round
+        {true, 0, 0, kSightFull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.flags | c.flags2);
+        IntersectSegment.RegisterAll();
+        IntersectTableEntry* table = c.fillSight ? IntersectSegment.m_CanSeeThruObjects : IntersectSegment.m_IntersectObjects;
+        unsigned& count = c.fillSight ? IntersectSegment.m_Max_CanSeeThru : IntersectSegment.m_Max_Intersect;
+        for (unsigned i = count; i < MAX_INTERSECT_SEGMENT_OBJECTS; ++i) table[i] = table[0];
+        count = MAX_INTERSECT_SEGMENT_OBJECTS;
+        table[10].m_bUsed = 0;
+        const size_t before = scene.ConsoleCount(c.line);
+        HOBJECT h = scene.AddMesh("box", {5, 0, 0}, c.flags, c.flags2);
+        ASSERT_NE(h, nullptr);
+        EXPECT_GT(scene.ConsoleCount(c.line), before);
+        EXPECT_EQ(Hittable(h), -1);
+        EXPECT_EQ(Blocking(h), -1);
+        EXPECT_FALSE(table[10].m_bUsed);
+        Engine.DeleteObject(h);
+    }
+    IntersectSegment.RegisterAll();
+    EXPECT_EQ(Hittable(resident), 0);
 }
 
 TEST(IntersectTables, RegisterAllRebuildsWithoutHoles) {

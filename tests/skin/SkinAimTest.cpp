@@ -237,6 +237,37 @@ TEST(SkinFlinch, WithoutASpineBoneTheFlinchStillWearsOff) {
     }
 }
 
+TEST(SkinFlinch, AModelWithoutSpineBonesComesOutOfItsFlinchInItsUpdates) {
+    // The characters hold their fire while the flinch lasts.
+    SkinTree tree;
+    tree.Write("models/stiff/stiff.x",
+               "xof 0303txt 0032\nFrame Bip01 {\n"
+               " Frame Bip01_Neck { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,50,0,1;; } }\n"
+               " Frame Bip01_L_Thigh { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, -10,-5,0,1;; } }\n"
+               " Frame Bip01_R_Thigh { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,-5,0,1;; } }\n"
+               " Frame Bip01_L_UpperArm { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, -20,45,0,1;; } }\n"
+               " Frame Bip01_R_UpperArm { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 20,45,0,1;; } }\n"
+               "}\n");
+    ESkinMesh mesh;
+    mesh.Create("models\\stiff\\stiff.x");
+    ASSERT_TRUE(mesh.m_bCreated) << tree.ConsoleText();
+    ASSERT_NE(mesh.m_pBones[BONE_R_UPPERARM], nullptr);
+    ASSERT_EQ(mesh.m_pBones[BONE_SPINE], nullptr);
+    ASSERT_EQ(mesh.m_pBones[BONE_SPINE1], nullptr);
+    Engine.m_fFrameTime = 0.01f;
+    GameSettings.SkinMeshSpeed = 1.0f;
+    mesh.Update();
+    IntersectResult hit;
+    hit.m_vPoint = {5, 20, 0};
+    hit.m_vSegmentStart = {5, 20, 100};
+    hit.m_vSegmentEnd = {5, 20, -100};
+    mesh.StartHitReaction(&hit);
+    ASSERT_TRUE(mesh.IsInHitReaction());
+    for (int frame = 0; frame < 50; ++frame) mesh.Update();
+    EXPECT_FALSE(mesh.IsInHitReaction());
+    mesh.Destroy();
+}
+
 TEST(SkinFlinch, NoHitOrAMissingSignBoneStartsNothing) {
     SkinTree tree;
     const int cases[] = {-1, BONE_ROOT, BONE_NECK, BONE_L_THIGH, BONE_R_THIGH, BONE_L_UPPERARM, BONE_R_UPPERARM};
