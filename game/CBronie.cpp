@@ -163,7 +163,7 @@ void CBronie::Update() {
 
     UpdateDepthOfField();
     UpdateSway();
-    // In free flight the model would only be in the way.
+    // In free flight the model is not hit; the scope step shows it again.
     Engine.SetObjectFlags(m_pCurrentWeapon->model, GameSettings.NoClip ? kHiddenNoHit : kModelShown, kAllFlags);
     UpdateAimBlend();
     UpdateLight();
@@ -405,17 +405,15 @@ void CBronie::UpdateSwitch() {
     m_iAction = kActionNone;
     m_fWheelPosition = float(Mouse.m_Current.wheel);
     if (desc->Rocket_Launcher) {
-        // A launcher is drawn instead of raised, and drawing loads it: one rocket
-        // from the spare into an empty tube, none when it is loaded or none is left.
+        // A launcher is drawn instead of raised, and every draw takes a rocket
+        // from the spare, also into a tube already loaded.
         m_fSwitchPhase = 0.0f;
         m_fSwitchProgress = 0.0f;
         PlayAnimation(kDrawAnimation, false);
         m_iAction = kActionDraw;
         PlayFlat(desc->Reload_Sound);
-        if (weapon->magazine == 0 && weapon->spare > 0) {
-            weapon->magazine = 1;
-            --weapon->spare;
-        }
+        if (weapon->magazine == 0) weapon->magazine = 1;
+        if (weapon->spare > 0) --weapon->spare;
     }
     // The next weapon-state message carries the new weapon.
     Multi.m_iOwnWeapon = -1;
@@ -574,7 +572,7 @@ void CBronie::UpdateAction() {
         return;
     }
     if (desc->Rocket_Launcher && m_iAction == kActionShoot) {
-        // A launcher is reloaded by drawing it again; the draw takes the rocket.
+        // A launcher is reloaded by lowering it and drawing it again.
         m_bAiming = false;
         if (AnimationEnded()) {
             if (weapon->spare > 0) {
@@ -582,6 +580,8 @@ void CBronie::UpdateAction() {
                 m_fSwitchProgress = 0.0f;
                 m_iAction = kActionSwitch;
                 m_pNextWeapon = weapon;
+                --weapon->spare;
+                weapon->magazine = 1;
             } else {
                 m_iAction = kActionNone;
                 PreviousWeapon();

@@ -243,9 +243,6 @@ public:
 
 private:
     // --- projectiles, light and sets helpers ---
-    // Starts a grenade projectile; false when the effects refused it.
-    bool StartGrenadeProjectile(const ItemInstance* weapon, const Vec3* start, const ERotation* orientation,
-                                HOBJECT owner);
     // Fills the beam's two triangles between the socket and the end.
     void FillBeam(const Vec3& socket, const Vec3& end, float length);
     // Gives the remembered weapons back; true when any record was used.

@@ -90,8 +90,7 @@ void CBronie::FireProjectile() {
     orientation.SetDirection(direction);
     const Vec3 start = muzzle + direction * kProjectileClearance;
     if (desc.Grenade_Launcher) {
-        // A projectile the effects refused does not cost its cartridge.
-        if (!StartGrenadeProjectile(weapon, &start, &orientation, Player.m_hBody)) ++weapon->magazine;
+        LaunchGrenadeProjectile(weapon, &start, &orientation, Player.m_hBody);
     } else {
         LaunchRocket(weapon, &start, &orientation, Player.m_hBody);
     }
@@ -139,16 +138,12 @@ void CBronie::LaunchRocket(const ItemInstance* weapon, const Vec3* start, const 
 
 void CBronie::LaunchGrenadeProjectile(const ItemInstance* weapon, const Vec3* start, const ERotation* orientation,
                                       HOBJECT owner) {
-    StartGrenadeProjectile(weapon, start, orientation, owner);
-}
-
-bool CBronie::StartGrenadeProjectile(const ItemInstance* weapon, const Vec3* start, const ERotation* orientation,
-                                     HOBJECT owner) {
-    if (!weapon || !weapon->desc || !start || !orientation) return false;
+    if (!weapon || !weapon->desc || !start || !orientation) return;
     strFX* fx = FX.AddFXByName(kGrenadeProjectileEffect, start, orientation);
     if (Refused(fx)) {
+        // The cartridge is spent all the same.
         Console.Print("granat_pocisk nie dodany!");
-        return false;
+        return;
     }
     fx->grenade = true;
     fx->owner = owner;
@@ -157,7 +152,6 @@ bool CBronie::StartGrenadeProjectile(const ItemInstance* weapon, const Vec3* sta
     Engine.SetObjectRotation(fx->meshObject, orientation);
     fx->velocity = orientation->forward * kGrenadeProjectileSpeed;
     fx->weapon = weapon->desc;
-    return true;
 }
 
 void CBronie::HoldGrenade() {
@@ -207,6 +201,7 @@ void CBronie::UpdateGrenade() {
             m_fGrenadeCooking = 1.0f;
         }
         ThrowGrenade();
+        PlayerStatus.m_iGrenades -= 1;
         m_iAction = kActionGrenadeThrow;
         Engine.SetAnimation(m_hGrenadeHand, kHandThrow, false, 0.0f);
         return;
@@ -278,11 +273,10 @@ void CBronie::ThrowGrenade() {
     const Vec3 position = Camera.m_vPosition + Camera.m_vRight * kThrowRight + Camera.m_vForward * kThrowForward;
     HOBJECT grenade = MakeGrenade(position, impulse);
     if (!grenade) {
-        // Nothing left the hand: the grenade is still carried.
+        // Nothing left the hand; the throw still counts the grenade spent.
         Console.Print("Nie dodalem granatu!");
         return;
     }
-    PlayerStatus.m_iGrenades -= 1;
 
     if (Multi.m_iNetMode != 0) {
         const uint32_t launchId = plat::Milliseconds();

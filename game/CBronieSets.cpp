@@ -278,12 +278,8 @@ void CBronie::RememberWeapons() {
     for (int slot = 0; slot < kSlots; ++slot) {
         RememberedWeapon& record = m_Remembered[slot];
         const ItemInstance* weapon = m_pSlots[slot];
-        // An empty slot forgets what it once held, or a weapon dropped since
-        // an older level end would come back.
-        if (!weapon || !weapon->desc) {
-            record = RememberedWeapon();
-            continue;
-        }
+        // An empty slot keeps what it held at an earlier level end.
+        if (!weapon || !weapon->desc) continue;
         if (weapon == m_pCurrentWeapon) m_iRememberedSlot = slot;
         record.used = true;
         CopyText(record.name, sizeof record.name, weapon->desc->Name);

@@ -139,9 +139,8 @@ void CBronie::UpdateDepthOfField() {
 void CBronie::UpdateScope() {
     Panel.m_bSniperScope = Panel.m_bZoomScope = false;
     HOBJECT model = m_pCurrentWeapon ? m_pCurrentWeapon->model : nullptr;
-    // Shown again once the scope is left; in free flight the update keeps it
-    // hidden on purpose.
-    if (!GameSettings.NoClip) ShowObject(model, true);
+    // Shown again once the scope is left (in free flight too).
+    ShowObject(model, true);
     if (!IsScoped()) return;
     const ItemDescription& desc = *m_pCurrentWeapon->desc;
     ShowObject(model, false);

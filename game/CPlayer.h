@@ -300,7 +300,6 @@ private:
     void SwapBodies(HOBJECT active, HOBJECT inactive, const Vec3& position, uint32_t inactiveFlags);
     void PlaceAtStart();
     void DeadUpdate();
-    void LoadAfterDeath();
     void UpdateFootsteps();
     // The recoil kick and the shake on a copy of the view, and the shake on the eye.
     void KickAndShake(Vec3* eye, ERotation* view) const;

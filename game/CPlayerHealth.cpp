@@ -4,7 +4,6 @@
 
 #include "app/CmdMgr.h"
 #include "audio/SoundMgr.h"
-#include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
@@ -18,7 +17,6 @@
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "render/CFX.h"
-#include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/GameAI.h"
 
@@ -177,7 +175,7 @@ void CPlayer::UpdateDeath() {
 
 void CPlayer::DeadUpdate() {
     if (m_fDeathTime > kFireAfterDeath && CmdMgr.IsActionDown(kActionFire, 0)) {
-        LoadAfterDeath();
+        SaveMgr.AutoLoad();
         return;
     }
     if (Latch(kActionQuickLoad, &m_bQuickLoadKey)) {
@@ -191,27 +189,3 @@ void CPlayer::DeadUpdate() {
     else m_fDeathTime += m_fFrameTime;
 }
 
-// Fire after death takes the player back. The automatic save is written once
-// per world and never in a world entered from a saved game, so "_auto" may
-// belong to another world of the campaign: it is loaded only when it was made
-// in this world, else the quick save made in this world; with neither the menu
-// opens, where the player picks a save.
-void CPlayer::LoadAfterDeath() {
-    if (Multi.m_iNetMode != 0) {
-        SaveMgr.AutoLoad();   // does nothing in multiplayer: the session respawns the player
-        return;
-    }
-    char world[EEngine::kWorldNameBytes];
-    if (SaveMgr.GetSaveWorld(SaveMgr::kAutoName, world, sizeof world) && CompareNoCase(world, Engine.m_szCurrentWorld) == 0) {
-        SaveMgr.AutoLoad();
-        return;
-    }
-    if (SaveMgr.GetSaveWorld(SaveMgr::kQuickName, world, sizeof world) &&
-        CompareNoCase(world, Engine.m_szCurrentWorld) == 0) {
-        Console.Print("No automatic save of this world: loading the quick save");
-        SaveMgr.QuickLoad();
-        return;
-    }
-    Console.Print("No save of this world to load: choose one in the menu");
-    Menu.On();
-}

@@ -226,8 +226,10 @@ bool CPlayer::LoadGame(FILE* stream) {
     *this = loaded;
     PlayerStatus = status;
 
-    // The bodies follow the loaded stance; the one in use collides like any
-    // active body (flags 4), as after creation and after a crouch swap.
+    // The bodies follow the loaded stance. The one in use keeps the flags of
+    // an active body (4, colliding), as after creation and after a crouch
+    // swap: cleared, the loaded player would give no collision geometry, and
+    // bodies, rag dolls and grenades would pass through until a crouch.
     if (before) {
         before->m_bPlayerBody = 0;
         Engine.SetObjectFlags(before, kInactiveLoadedFlags, 0xFFFFFFFFu);
@@ -243,8 +245,8 @@ bool CPlayer::LoadGame(FILE* stream) {
     m_hBody = active;
     Engine.SetObjectPosition(active, &m_vPosition, false);
     Engine.SetObjectFlags(active, kActiveFlags, 0xFFFFFFFFu);
-    // The slide starts afresh where the loaded body stands; a refresh the
-    // saved player still had pending comes back with the block.
+    // The slide starts afresh where the loaded body stands.
     MovePlayerSlide.ReleaseFinder(true);
+    m_bForceCollisionRefresh = true;
     return true;
 }

@@ -26,15 +26,14 @@ using plat::video::MovieStream;
 
 namespace {
 
-// The codes that end the playing: the end itself, the user's abort, and
-// every error. An aborted stream ends it too: left playing, it would keep a
-// black screen up until a key was pressed.
+// The codes that end the playing: the end itself, the user's abort and the
+// stream errors. An aborted read does not end it by itself: the stream then
+// ends with what it has read.
 bool EndsPlaying(int32_t code) {
     using namespace plat::video;
     switch (code) {
     case kEventComplete:
     case kEventUserAbort:
-    case kEventErrorAbort:
     case kEventStreamErrorStopped:
     case kEventStreamErrorStillPlaying:
     case kEventErrorStillPlaying: return true;
@@ -235,11 +234,14 @@ void MoviePlayer::HandleEvents() {
     if (!m_pGraph) return;
     int32_t code = 0;
     while (m_pGraph->GetEvent(code)) {
-        if (!EndsPlaying(code)) continue;
-        if (IsError(code)) {
-            const std::string& why = m_pGraph->LastError();
-            Console.PrintConcat2("MoviePlayer: the movie stopped: ", why.empty() ? "an error" : why.c_str());
+        const std::string& error = m_pGraph->LastError();
+        const char* why = error.empty() ? "an error" : error.c_str();
+        if (code == plat::video::kEventErrorAbort) {
+            Console.PrintConcat2("MoviePlayer: the movie file cannot be read further: ", why);
+            continue;
         }
+        if (!EndsPlaying(code)) continue;
+        if (IsError(code)) Console.PrintConcat2("MoviePlayer: the movie stopped: ", why);
         m_bDone = true;
         return;
     }

@@ -36,8 +36,8 @@ public:
     // Lets go of the stream, the picture and the sound; a second call does
     // nothing.
     void Close();
-    // Drains the stream's events: the end, a user abort and every error code
-    // end the playing.
+    // Drains the stream's events: the end, a user abort and the stream errors
+    // (6, 7 and 8) end the playing; an aborted read (3) does not by itself.
     void HandleEvents();
     // The movie window's share of the event queue: a key press or a left or
     // right click skips the movie.

@@ -250,6 +250,7 @@ bool MovieStream::Open(std::string& error) {
 void MovieStream::Fail(int32_t code, std::string why) {
     if (!m_failed) {
         m_failed = true;
+        m_readAborted = code == kEventErrorAbort;
         m_lastError = std::move(why);
         PostEvent(code);
     }
@@ -409,7 +410,9 @@ size_t MovieStream::ReadSound(int16_t* out, size_t frames) {
 }
 
 void MovieStream::SetPosition(double seconds) {
-    if (m_completePosted || m_failed || m_endTime < 0.0 || seconds < m_endTime) return;
+    // A read that failed leaves the pictures read before it, and the end
+    // follows them as at the end of the file.
+    if (m_completePosted || (m_failed && !m_readAborted) || m_endTime < 0.0 || seconds < m_endTime) return;
     m_completePosted = true;
     PostEvent(kEventComplete);
 }

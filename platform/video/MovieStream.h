@@ -73,7 +73,8 @@ public:
 
     // The playing position in seconds from the first frame: once every
     // picture has been handed out and the last one's time is over, the end
-    // is put on the queue (once).
+    // is put on the queue (once), also after a read error (not after a
+    // decode error).
     void SetPosition(double seconds);
 
     // The event queue: the oldest code first; false when it is empty.
@@ -109,6 +110,7 @@ private:
     bool m_haveFirstTime = false;
     bool m_inputDone = false;          // nothing more comes from the file
     bool m_failed = false;
+    bool m_readAborted = false;        // the failure was a read error: the end still comes
     bool m_completePosted = false;
     double m_endTime = -1.0;           // after the last picture handed out: when its time is over
     std::deque<int32_t> m_events;

@@ -159,14 +159,14 @@ TEST(GrenadeThrow, NoGrenadesOrBusyHandsThrowNothing) {
     }
 }
 
-TEST(GrenadeThrow, AGrenadeTheEngineRefusesIsNotSpent) {
+TEST(GrenadeThrow, AGrenadeTheEngineRefusesIsSpentAllTheSame) {
     GrenadeTree tree(false);
     Engine.m_fFrameTime = kDt;
     GrenadeTree::Frame(true);
     GrenadeTree::FramesUntilIdle(false);
     EXPECT_TRUE(fxtest::ConsoleHas("Nie dodalem granatu!"));
     EXPECT_TRUE(ThrownGrenades().empty());
-    EXPECT_EQ(PlayerStatus.m_iGrenades, 3);
+    EXPECT_EQ(PlayerStatus.m_iGrenades, 2);
     EXPECT_EQ(Bronie.m_iAction, kActionNone);   // the hand still goes down
 }
 

@@ -14,13 +14,11 @@ namespace {
 using test::GameTree;
 using test::ScreensTree;
 
-// A slot left empty since an earlier level end: remembering the weapons
-// again forgets it, which shows the weapons were remembered.
-void MarkStaleRememberedWeapon() {
-    Bronie.m_Remembered[5].used = true;
-    CopyText(Bronie.m_Remembered[5].name, sizeof Bronie.m_Remembered[5].name, "Remington");
-}
-bool WeaponsRemembered() { return !Bronie.m_Remembered[5].used; }
+// A weapon in hand remembered at an earlier level end: remembering the
+// weapons again with empty hands remembers no slot in hand, which shows the
+// weapons were remembered.
+void MarkStaleRememberedWeapon() { Bronie.m_iRememberedSlot = 5; }
+bool WeaponsRemembered() { return Bronie.m_iRememberedSlot == CBronie::kNoSlot; }
 
 TEST(LevelEnd, WhatEndingALevelDoes) {
     const std::string tooLong(CMainGame::kNameBytes, 'w');

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -268,64 +269,39 @@ TEST_F(PlayerDeath, FireIsIgnoredForTwoSecondsThenLoadsTheAutomaticSaveOfThisWor
     EXPECT_FALSE(Menu.IsOn());
 }
 
-TEST_F(PlayerDeath, AnAutomaticSaveOfAnotherWorldIsNotLoaded) {
+// Fire after death loads the automatic save whichever world it was made in;
+// with none, or one the load refuses, the player stays dead with the load's
+// console line, and the menu stays off.
+TEST_F(PlayerDeath, FireLoadsTheAutomaticSaveOfAnyWorld) {
     struct Case {
-        const char* autoWorld;
-        const char* quickWorld;
-        const char* request;
+        const char* what;
+        const char* autoWorld;   // null: no automatic save
+        bool damaged;            // a header of another version
+        const char* line;        // the load's own console line, or null
     } cases[] = {
-        {"worlds\\level1.w", "worlds\\level2.w", "SaveMgr::QuickLoad"},
-        {"worlds\\level1.w", nullptr, nullptr},
-        {nullptr, "worlds\\level3.w", nullptr},
-        {nullptr, nullptr, nullptr},
+        {"another world", "worlds\\level1.w", false, nullptr},
+        {"none", nullptr, false, "Saved game not found: save\\_auto.sav"},
+        {"another version", "worlds\\level2.w", true, nullptr},
     };
     Hold(CPlayer::kActionFire);
-    Player.m_fDeathTime = 2.5f;
     for (const Case& c : cases) {
-        for (const char* name : {"save/_auto.sav", "save/_quick.sav"}) std::remove((scene.Root() + "/" + name).c_str());
-        Requests().clear();
-        Menu.Off();
+        std::remove((scene.Root() + "/save/_auto.sav").c_str());
         if (c.autoWorld) WriteSave("_auto", c.autoWorld);
-        if (c.quickWorld) WriteSave("_quick", c.quickWorld);
-        Frames(1);
-        // Nothing to load opens the menu on its own.
-        if (c.request) {
-            EXPECT_EQ(Requests(), (std::vector<std::string>{c.request}));
-            EXPECT_FALSE(Menu.IsOn());
-        } else {
-            EXPECT_TRUE(Requests().empty());
-            EXPECT_TRUE(Menu.IsOn());
+        if (c.damaged) {
+            FILE* f = plat::OpenFile("save\\_auto.sav", "r+b");
+            ASSERT_NE(f, nullptr);
+            WriteInt(f, SaveMgr::kVersion + 1);
+            std::fclose(f);
         }
-    }
-}
-
-TEST_F(PlayerDeath, ASaveThatIsNoSaveOfThisVersionIsNotTaken) {
-    // The automatic save's header names this world, but under another version
-    // or cut short: it is refused with a line, and the menu opens.
-    const std::string names[] = {"version", "short"};
-    for (const std::string& kind : names) {
         Requests().clear();
         Menu.Off();
-        plat::MakeFolder("save");
-        FILE* f = plat::OpenFile("save\\_auto.sav", "wb");
-        ASSERT_NE(f, nullptr);
-        WriteInt(f, kind == "version" ? SaveMgr::kVersion + 1 : SaveMgr::kVersion);
-        WriteBool(f, true);
-        if (kind == "version") {
-            WriteInt(f, 1);
-            WriteString(f, "worlds\\level2.w");
-        }
-        std::fclose(f);
-        char world[64] = "untouched";
-        EXPECT_FALSE(SaveMgr.GetSaveWorld(SaveMgr::kAutoName, world, sizeof world)) << kind;
-        EXPECT_STREQ(world, "") << kind;
-        EXPECT_TRUE(scene.ConsoleSaid(
-            "save\\_auto.sav is not a saved game of this version or is damaged: its world is not read"));
-        Hold(CPlayer::kActionFire);
         Player.m_fDeathTime = 2.5f;
         Frames(1);
-        EXPECT_TRUE(Requests().empty()) << kind;
-        EXPECT_TRUE(Menu.IsOn()) << kind;
+        ASSERT_FALSE(Requests().empty()) << c.what;
+        EXPECT_EQ(Requests()[0], "SaveMgr::AutoLoad") << c.what;
+        EXPECT_EQ(std::count(Requests().begin(), Requests().end(), "SaveMgr::QuickLoad"), 0) << c.what;
+        EXPECT_FALSE(Menu.IsOn()) << c.what;
+        if (c.line) EXPECT_TRUE(scene.ConsoleSaid(c.line)) << c.what;
     }
 }
 

@@ -2,6 +2,7 @@
 // a saved game, byte for byte; loading a stance swaps the bodies; a damaged block
 // is refused.
 #include "base/Console.h"
+#include "engine/ObjectFlags.h"
 #include "tests/game/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -164,9 +165,8 @@ TEST_F(PlayerSave, ALoadedBlockComesBackWhole) {
     Player.m_vShakeAxis = {0, 1, 0};
     Player.m_bShakeSign = true;
     PlayerStatus.m_iGrenades = 5;
-    Player.ForceCollisionRefresh();   // pending when saved
+    Player.m_bForceCollisionRefresh = false;   // none pending when saved
     const std::vector<uint8_t> saved = Save();
-    Player.m_bForceCollisionRefresh = false;
     Player.m_fDeathTime = 0;
     Player.m_fFallStartHeight = 0;
     Player.m_vShakeAxis = {};
@@ -178,7 +178,9 @@ TEST_F(PlayerSave, ALoadedBlockComesBackWhole) {
     EXPECT_EQ(Player.m_vShakeAxis, (Vec3{0, 1, 0}));
     EXPECT_TRUE(Player.m_bShakeSign);
     EXPECT_EQ(PlayerStatus.m_iGrenades, 5);
+    // The load forces the collision refresh whatever the block held.
     EXPECT_TRUE(Player.m_bForceCollisionRefresh);
+    Player.m_bForceCollisionRefresh = false;
     EXPECT_EQ(Save(), saved);
 }
 
@@ -202,7 +204,10 @@ TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) 
     EXPECT_EQ(Player.m_hBody, crouch);
     EXPECT_STREQ(crouch->m_szName, "hero");
     EXPECT_STREQ(stand->m_szName, "___zz");
-    EXPECT_EQ(crouch->m_nFlags, CPlayer::kActiveFlags);   // colliding, as after a crouch swap
+    // Colliding, as after a crouch swap: with its flags cleared the body would
+    // give no collision geometry to anything that falls or is thrown at it.
+    EXPECT_EQ(crouch->m_nFlags, CPlayer::kActiveFlags);
+    EXPECT_NE(crouch->m_nFlags & OF_COLLIDE, 0u);
     EXPECT_EQ(crouch->m_bPlayerBody, 1);
     EXPECT_EQ(crouch->m_vPosition, (Vec3{50, 24.5f, -50}));
     EXPECT_EQ(stand->m_nFlags, CPlayer::kInactiveLoadedFlags);

@@ -1,6 +1,6 @@
 // Launcher shots: the impact in front of a near wall, the rocket and the
 // grenade projectile started as flying effects, an object that takes rockets
-// as its trigger, and a projectile the effects refuse.
+// as its trigger, and a projectile the effects refuse, its cartridge spent.
 #include "engine/EEngineObject.h"
 #include "game/CPlayer.h"
 #include "multi/CMulti.h"
@@ -126,15 +126,15 @@ TEST(GrenadeLauncher, TheProjectileFliesAlongTheAimAt1400) {
     EXPECT_EQ(test::CountSent(M_ROCKET), 0);
 }
 
-TEST(GrenadeLauncher, AProjectileTheEffectsRefuseGivesItsCartridgeBack) {
+TEST(GrenadeLauncher, AProjectileTheEffectsRefuseStillSpendsItsCartridge) {
     LauncherTree tree;
     FX.m_Cache[1].Clear();   // no "granat_pocisk"
     tree.m_pLauncher->Rocket_Launcher = false;
     tree.m_pLauncher->Grenade_Launcher = true;
-    // The shot has already taken its cartridge from the magazine of three.
-    ItemInstance* launcher = tree.InHand(tree.m_pLauncher, 20, 2, 3);
-    Bronie.FireProjectile();
+    ItemInstance* launcher = tree.InHand(tree.m_pLauncher, 20, 3, 3);
+    Bronie.Fire();
     EXPECT_TRUE(fxtest::ConsoleHas("granat_pocisk nie dodany!"));
-    EXPECT_EQ(launcher->magazine, 3);
+    EXPECT_EQ(Live("granat_pocisk"), 0);
+    EXPECT_EQ(launcher->magazine, 2);
     EXPECT_EQ(launcher->spare, 3);
 }

@@ -6,6 +6,7 @@
 
 #include "base/Console.h"
 #include "engine/EEngine.h"
+#include "game/CPlayer.h"
 #include "game/SaveMgr.h"
 #include "tests/support/ConsoleLines.h"
 #include "ui/CMenu.h"
@@ -71,6 +72,9 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
         EXPECT_EQ(MainGame.worldFrame, 300u);
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f);
         EXPECT_EQ(Subtitle(), Text(">S14"));
+        // The way back is a load too: it forces the player's collision refresh.
+        EXPECT_TRUE(Player.m_bForceCollisionRefresh);
+        Player.m_bForceCollisionRefresh = false;
         const Bytes after = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
         EXPECT_EQ(FirstDifference(after, running), running.size()) << "every block as it was";
         const std::string said = SinceMark();

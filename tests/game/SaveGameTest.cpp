@@ -279,6 +279,32 @@ TEST_F(SaveGame, APictureThatCannotBeWrittenLeavesTheSaveMade) {
     EXPECT_GT(File("save/pictured.bmp").size(), 54u) << "a picture that can be written is";
 }
 
+// A save that fails leaves the earlier save of that name with its own
+// picture: the new picture is written only once the new save is in place.
+TEST_F(SaveGame, AFailedSaveKeepsTheOldPictureBesideTheOldSave) {
+    Play();
+    Write("save/kept.bmp", "the earlier save's picture");
+    SaveMgr.Save("kept", false, "First");
+    Write("save/kept.bmp", "the earlier save's picture");
+    const Bytes save = File("save/kept.sav"), picture = File("save/kept.bmp");
+    ASSERT_FALSE(save.empty());
+
+    using namespace plat::gfx;
+    gfxtest::GlDevice gl(1024, 768);
+    REQUIRE_GL(gl);
+    g_pD3DInterface = gl.device.get();
+    struct Unpublish {
+        ~Unpublish() { g_pD3DInterface = nullptr; }
+    } unpublish;
+    gl.device->Clear(kClearTarget, 0xFF906030, 1.0f, 0);
+    SaveMgr.CaptureThumbnail();
+    ASSERT_NE(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
+    std::filesystem::create_directory(Root() + "/save/kept.sav" + std::string(plat::kAtomicTemporarySuffix));
+    EXPECT_FALSE(SaveMgr.Save("kept", false, "Second"));
+    EXPECT_EQ(File("save/kept.sav"), save);
+    EXPECT_EQ(File("save/kept.bmp"), picture);
+}
+
 // The automatic save that could not be made is not announced and not taken
 // as made: the game tries again a while later, and once it is made, never
 // again in this world. A refusal (a letterbox) is not shown, only waited out.

@@ -273,13 +273,13 @@ TEST_F(WeaponFire, AReloadWithoutAPlayableAnimationStillEnds) {
     }
 }
 
-// Drawing a rocket launcher loads it: one rocket from the spare into an empty
-// tube, never one more and never one from nowhere.
-TEST_F(WeaponFire, DrawingARocketLauncherLoadsAnEmptyTubeFromTheSpare) {
+// Drawing a rocket launcher loads an empty tube, and every draw takes a
+// rocket from the spare, also when the tube was loaded already.
+TEST_F(WeaponFire, EveryDrawOfARocketLauncherTakesARocketFromTheSpare) {
     const struct {
         int magazine, spare;
         int magazineAfter, spareAfter;
-    } cases[] = {{0, 3, 1, 2}, {1, 3, 1, 3}, {1, 0, 1, 0}};
+    } cases[] = {{0, 3, 1, 2}, {1, 3, 1, 2}, {1, 0, 1, 0}, {0, 1, 1, 0}};
     int group = 0;
     for (const auto& c : cases) {
         ItemDescription* desc = Describe("rlauncher", group++, 0, 1, 10);
@@ -293,39 +293,49 @@ TEST_F(WeaponFire, DrawingARocketLauncherLoadsAnEmptyTubeFromTheSpare) {
     }
 }
 
-TEST_F(WeaponFire, ARocketLauncherShotCostsOneRocketAndItsRedrawOneMore) {
+// After a shot the launcher takes a rocket from the spare into the tube and
+// is lowered; its draw then takes one more.
+TEST_F(WeaponFire, ARocketLauncherShotCostsOneRocketAndItsReloadTwoFromTheSpare) {
     ItemDescription* desc = Describe("rlauncher", 4, 0, 1, 10);
     desc->Rocket_Launcher = true;
     CopyText(desc->Reload_Sound, sizeof desc->Reload_Sound, "sounds\\weapons\\reload.wav");
-    ItemInstance* launcher = Carry(desc, 1, 3, true);
+    ItemInstance* launcher = Carry(desc, 1, 4, true);
     Draw(launcher);
     ASSERT_EQ(launcher->magazine, 1);
     ASSERT_EQ(launcher->spare, 3);
 
     Bronie.Fire();
     EXPECT_EQ(launcher->magazine, 0);
-    // The shot plays, the launcher goes down at 1 a second and is drawn again.
+    // The shot plays and the launcher goes down loaded from the spare.
+    for (int i = 0; i < 200 && Bronie.m_iAction != kActionSwitch; ++i) Step(1);
+    EXPECT_EQ(Bronie.m_iAction, kActionSwitch);
+    EXPECT_EQ(Bronie.m_pNextWeapon, launcher);
+    EXPECT_EQ(launcher->magazine, 1);
+    EXPECT_EQ(launcher->spare, 2);
+    // It goes down at 1 a second and is drawn again.
     for (int i = 0; i < 200 && Bronie.m_iAction != kActionDraw; ++i) Step(1);
     EXPECT_EQ(Bronie.m_iAction, kActionDraw);
     EXPECT_STREQ(Bronie.m_szAnim, "wyjmuje");
     EXPECT_EQ(launcher->magazine, 1);
-    EXPECT_EQ(launcher->spare, 2);
+    EXPECT_EQ(launcher->spare, 1);
     Step(60);
     EXPECT_EQ(Bronie.m_iAction, kActionNone);
-    EXPECT_EQ(launcher->spare, 2);
+    EXPECT_EQ(launcher->spare, 1);
 }
 
-TEST_F(WeaponFire, AnEmptyLauncherDrawnAgainGetsNoRocketFromNowhere) {
+// With no spare left the previous weapon is wanted; when the launcher is the
+// only weapon the walk ends on it, and its draw loads the empty tube.
+TEST_F(WeaponFire, AnEmptyLauncherDrawnAgainHasItsTubeLoaded) {
     ItemDescription* desc = Describe("rlauncher", 4, 0, 1, 10);
     desc->Rocket_Launcher = true;
     ItemInstance* launcher = Carry(desc, 1, 0);
     Draw(launcher);
     Bronie.Fire();
     ASSERT_EQ(launcher->magazine, 0);
-    // No spare: the previous weapon is wanted, and the walk ends on the launcher itself.
     Step(300);
     EXPECT_EQ(Bronie.m_pCurrentWeapon, launcher);
-    EXPECT_EQ(launcher->magazine, 0);
+    EXPECT_EQ(Bronie.m_iAction, kActionNone);
+    EXPECT_EQ(launcher->magazine, 1);
     EXPECT_EQ(launcher->spare, 0);
 }
 

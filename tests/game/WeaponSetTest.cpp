@@ -50,12 +50,14 @@ TEST(WeaponSet, WorldEntryEmptiesTheSlotsAndMakesTheHandOfTheHeroPlayed) {
     }
 }
 
-TEST(WeaponSet, TheLevelEndRemembersTheSlotsAndForgetsWhatEmptySlotsOnceHeld) {
+TEST(WeaponSet, TheLevelEndRemembersTheSlotsAndEmptySlotsKeepWhatTheyOnceHeld) {
     ArmedTree tree;
     // From an older level end: a shotgun the player has since lost.
     RememberedWeapon& stale = Bronie.m_Remembered[5];
     stale.used = true;
     CopyText(stale.name, sizeof stale.name, "Remington");
+    stale.magazine = 6;
+    stale.spare = 18;
     tree.InHand(tree.m_pRifle, 15, 12, 40);
     tree.Carry(tree.m_pLauncher, 20, 1, 3);
 
@@ -65,8 +67,10 @@ TEST(WeaponSet, TheLevelEndRemembersTheSlotsAndForgetsWhatEmptySlotsOnceHeld) {
     GameAI.m_pCurrentLevel = &level;
     MainGame.LevelEnd("worlds\\next.w");
     GameAI.m_pCurrentLevel = nullptr;
-    EXPECT_FALSE(Bronie.m_Remembered[5].used);
-    EXPECT_STREQ(Bronie.m_Remembered[5].name, "");
+    EXPECT_TRUE(Bronie.m_Remembered[5].used);
+    EXPECT_STREQ(Bronie.m_Remembered[5].name, "Remington");
+    EXPECT_EQ(Bronie.m_Remembered[5].magazine, 6);
+    EXPECT_EQ(Bronie.m_Remembered[5].spare, 18);
     const RememberedWeapon& rifle = Bronie.m_Remembered[15];
     EXPECT_TRUE(rifle.used);
     EXPECT_STREQ(rifle.name, "ColtM4");

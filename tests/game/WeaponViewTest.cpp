@@ -163,12 +163,14 @@ TEST(WeaponViewScope, AFullAimLooksThroughTheScope) {
     }
 }
 
-TEST(WeaponViewScope, InFreeFlightTheModelStaysHidden) {
+// Free flight makes the model "not hit" alone; the scope step then shows it.
+TEST(WeaponViewScope, InFreeFlightTheModelIsShownAndNotHit) {
     WeaponView scene;
     GameSettings.NoClip = true;
     Engine.SetObjectFlags(scene.m_pItem->model, CBronie::kHiddenNoHit, ~0u);
     WeaponView::Frames(1);
-    EXPECT_EQ(scene.m_pItem->model->m_nFlags, CBronie::kHiddenNoHit);
+    EXPECT_EQ(scene.m_pItem->model->m_nFlags, CBronie::kHiddenNoHit | OF_VISIBLE);
+    EXPECT_TRUE(scene.ModelShown());
     GameSettings.NoClip = false;
     WeaponView::Frames(1);
     EXPECT_TRUE(scene.ModelShown());

@@ -1,7 +1,8 @@
 // The movie player on the sample movie, drawn with OpenGL: every picture of
 // the file shown, the colour bars where the picture goes, the tone in the
 // sound device's output, a key or a click skipping the rest, the end and
-// error codes that end the playing, damaged files, and Close twice.
+// error codes that end the playing and the one that does not, damaged files,
+// and Close twice.
 #include "audio/SoundMgr.h"
 #include "engine/D3DMain.h"
 #include "game/movie/MoviePlayer.h"
@@ -183,13 +184,15 @@ TEST_F(MovieTree, AKeyOrALeftOrRightClickAfterTheFirstPictureSkipsTheRest) {
     }
 }
 
-TEST_F(MovieTree, TheEndTheUsersAbortAndEveryErrorEndThePlayingOtherEventsDoNot) {
+// An aborted read (3) is said on the console but does not end the playing
+// by itself: the movie plays on to its end.
+TEST_F(MovieTree, TheEndTheUsersAbortAndTheStreamErrorsEndThePlayingOtherEventsDoNot) {
     struct Case {
         int32_t code;
         bool ends;
-        bool line;   // an error: the console says why it stopped
+        bool line;   // a stream error: the console says why it stopped
     };
-    for (const Case c : {Case{1, true, false}, Case{2, true, false}, Case{3, true, true}, Case{6, true, true},
+    for (const Case c : {Case{1, true, false}, Case{2, true, false}, Case{3, false, false}, Case{6, true, true},
                          Case{7, true, true}, Case{8, true, true}, Case{4, false, false}, Case{10, false, false}}) {
         SCOPED_TRACE(c.code);
         Console.Create();
@@ -204,6 +207,7 @@ TEST_F(MovieTree, TheEndTheUsersAbortAndEveryErrorEndThePlayingOtherEventsDoNot)
         if (c.ends) EXPECT_LE(Movie.m_nFramesShown, 2);
         else EXPECT_EQ(Movie.m_nFramesShown, 50);
         EXPECT_EQ(test::ConsoleHasLine("MoviePlayer: the movie stopped: an error"), c.line);
+        EXPECT_EQ(test::ConsoleHasLine("MoviePlayer: the movie file cannot be read further: an error"), c.code == 3);
     }
 }
 
