@@ -2,7 +2,6 @@
 // tracking, and the worker thread's loop.
 #include "audio/MusicStreamer.h"
 
-#include "base/Console.h"
 #include "audio/MusicSource.h"
 #include "audio/OggDecoder.h"
 #include "platform/Clock.h"
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 using plat::SoundResult;
@@ -30,29 +28,12 @@ CMusicStreamer::~CMusicStreamer() {
 
 uint32_t CMusicStreamer::RingBytes() const { return m_pBuffer ? m_pBuffer->Bytes() : 0; }
 
-bool CMusicStreamer::CreateBuffer(int channels, int samplesPerSec) {
+bool CMusicStreamer::CreateBuffer(int channels) {
     if (!m_pDevice) return false;
-    if (channels < 1 || channels > 2) {
-        // The ring and the mixer take mono or stereo only.
-        char line[96];
-        std::snprintf(line, sizeof line, "ERROR in CMusicStreamer::CreateBuffer(): %d channels (1 or 2 are played)",
-                      channels);
-        Console.Print(line);
-        return false;
-    }
-    if (samplesPerSec < int(plat::kFrequencyMin) || samplesPerSec > int(plat::kFrequencyMax)) {
-        // A rate no sound plays at: the header is damaged.
-        char line[128];
-        std::snprintf(line, sizeof line, "ERROR in CMusicStreamer::CreateBuffer(): %d Hz (plays %u to %u)", samplesPerSec,
-                      plat::kFrequencyMin, plat::kFrequencyMax);
-        Console.Print(line);
-        return false;
-    }
-    // The ring runs at the file's own rate, so music of any rate plays at its pitch.
     plat::BufferDesc desc;
     desc.flags = kRingFlags;
     desc.bytes = static_cast<uint32_t>(channels) * kRingBytesPerChannel;
-    desc.format = plat::PcmFormat(channels, samplesPerSec, 16);
+    desc.format = plat::PcmFormat(channels, kRingRate, 16);
     desc.streamed = true;
     return m_pDevice->CreateBuffer(desc, m_pBuffer) == SoundResult::Ok;
 }
@@ -72,7 +53,7 @@ bool CMusicStreamer::Open(const char* path) {
         return false;
     }
     m_pDecoder = std::make_unique<COggDecoder>(m_pSource.get());
-    if (!m_pDecoder->IsInitialised() || !CreateBuffer(m_pDecoder->GetChannels(), m_pDecoder->GetRate())) {
+    if (!m_pDecoder->IsInitialised() || !CreateBuffer(m_pDecoder->GetChannels())) {
         m_pBuffer.reset();
         m_pDecoder.reset();
         m_pSource.reset();
