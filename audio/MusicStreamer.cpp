@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 
 using plat::SoundResult;
@@ -130,18 +131,28 @@ void CMusicStreamer::Close() {
     Unlock();
 }
 
+namespace {
+
+// Truncated toward zero; a value no 32-bit integer holds (or NaN) becomes the
+// lowest one, which the buffer refuses like any value outside its range.
+int32_t DeviceUnits(double value) {
+    if (!(value > -2147483648.0 && value < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
 void CMusicStreamer::SetVolume(double volume) {
     if (!m_bOpen || !m_pBuffer) return;
-    int32_t v = plat::kVolumeMin;
-    if (volume >= 0.05) v = static_cast<int32_t>((1.0 - volume) * -5000.0);
-    m_pBuffer->SetVolume(std::clamp(v, plat::kVolumeMin, plat::kVolumeMax));
+    // A volume above 1 gives a level above 0, which the buffer refuses: it
+    // keeps the level it had.
+    m_pBuffer->SetVolume(volume < 0.05 ? plat::kVolumeMin : DeviceUnits((1.0 - volume) * -5000.0));
     m_dVolume = volume;
 }
 
 void CMusicStreamer::SetPan(double pan) {
     if (!m_bOpen || !m_pBuffer) return;
-    const double p = std::clamp(pan, -1.0, 1.0);
-    m_pBuffer->SetPan(p == p ? static_cast<int32_t>(p * 10000.0) : 0);   // NaN: the middle
+    m_pBuffer->SetPan(DeviceUnits(pan * 10000.0));   // beyond -1..1 the buffer refuses it
 }
 
 void CMusicStreamer::Refill() {

@@ -44,7 +44,8 @@ public:
     void Pause();
     void Resume();
     void Close();
-    // -10000 below 0.05, else (1 - volume) x -5000; no lock (the thread
+    // -10000 below 0.05, else (1 - volume) x -5000; pan x 10000. A value
+    // the buffer does not take leaves the one it had. No lock (the thread
     // never touches volume or pan).
     void SetVolume(double volume);
     void SetPan(double pan);

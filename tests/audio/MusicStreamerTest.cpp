@@ -8,6 +8,7 @@
 #include "tests/audio/AudioTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -205,17 +206,27 @@ TEST_F(RefillTest, VolumeOfTheRing) {
     struct Case {
         double volume;
         int32_t expected;
-    } cases[] = {{1.0, 0}, {0.5, -2500}, {0.25, -3750}, {0.0625, -4687}, {0.05, -4750}, {0.04, -10000}, {1.5, 0}};
+    } cases[] = {{1.0, 0},         {0.5, -2500},  {0.25, -3750}, {0.0625, -4687}, {0.05, -4750},
+                 {0.04, -10000},   {1.00001, 0},  {0.04, -10000},
+                 // Above 0 the buffer takes no level: it keeps the one it had.
+                 {1.5, -10000},    {1e300, -10000}};
     for (const Case& c : cases) {
         player->SetVolume(c.volume);
         int32_t v = 1;
         ASSERT_EQ(player->Buffer()->GetVolume(&v), plat::SoundResult::Ok);
         EXPECT_EQ(v, c.expected) << c.volume;
+        EXPECT_EQ(player->Volume(), c.volume) << "stored as given";
     }
-    player->SetPan(-0.5);
-    int32_t pan = 0;
-    ASSERT_EQ(player->Buffer()->GetPan(&pan), plat::SoundResult::Ok);
-    EXPECT_EQ(pan, -5000);
+    struct PanCase {
+        double pan;
+        int32_t expected;
+    } pans[] = {{-0.5, -5000}, {0.99999, 9999}, {1.5, 9999}, {std::nan(""), 9999}, {-1.0, -10000}};
+    for (const PanCase& c : pans) {
+        player->SetPan(c.pan);
+        int32_t pan = 0;
+        ASSERT_EQ(player->Buffer()->GetPan(&pan), plat::SoundResult::Ok);
+        EXPECT_EQ(pan, c.expected) << c.pan;
+    }
 }
 
 // ---- through the manager -------------------------------------------------------
