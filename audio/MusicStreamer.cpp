@@ -2,7 +2,6 @@
 // tracking, and the worker thread's loop.
 #include "audio/MusicStreamer.h"
 
-#include "base/Console.h"
 #include "audio/MusicSource.h"
 #include "audio/OggDecoder.h"
 #include "platform/Clock.h"
@@ -11,7 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 
 using plat::SoundResult;
@@ -30,29 +29,12 @@ CMusicStreamer::~CMusicStreamer() {
 
 uint32_t CMusicStreamer::RingBytes() const { return m_pBuffer ? m_pBuffer->Bytes() : 0; }
 
-bool CMusicStreamer::CreateBuffer(int channels, int samplesPerSec) {
+bool CMusicStreamer::CreateBuffer(int channels) {
     if (!m_pDevice) return false;
-    if (channels < 1 || channels > 2) {
-        // The ring and the mixer take mono or stereo only.
-        char line[96];
-        std::snprintf(line, sizeof line, "ERROR in CMusicStreamer::CreateBuffer(): %d channels (1 or 2 are played)",
-                      channels);
-        Console.Print(line);
-        return false;
-    }
-    if (samplesPerSec < int(plat::kFrequencyMin) || samplesPerSec > int(plat::kFrequencyMax)) {
-        // A rate no sound plays at: the header is damaged.
-        char line[128];
-        std::snprintf(line, sizeof line, "ERROR in CMusicStreamer::CreateBuffer(): %d Hz (plays %u to %u)", samplesPerSec,
-                      plat::kFrequencyMin, plat::kFrequencyMax);
-        Console.Print(line);
-        return false;
-    }
-    // The ring runs at the file's own rate, so music of any rate plays at its pitch.
     plat::BufferDesc desc;
     desc.flags = kRingFlags;
     desc.bytes = static_cast<uint32_t>(channels) * kRingBytesPerChannel;
-    desc.format = plat::PcmFormat(channels, samplesPerSec, 16);
+    desc.format = plat::PcmFormat(channels, kRingRate, 16);
     desc.streamed = true;
     return m_pDevice->CreateBuffer(desc, m_pBuffer) == SoundResult::Ok;
 }
@@ -72,7 +54,7 @@ bool CMusicStreamer::Open(const char* path) {
         return false;
     }
     m_pDecoder = std::make_unique<COggDecoder>(m_pSource.get());
-    if (!m_pDecoder->IsInitialised() || !CreateBuffer(m_pDecoder->GetChannels(), m_pDecoder->GetRate())) {
+    if (!m_pDecoder->IsInitialised() || !CreateBuffer(m_pDecoder->GetChannels())) {
         m_pBuffer.reset();
         m_pDecoder.reset();
         m_pSource.reset();
@@ -149,18 +131,28 @@ void CMusicStreamer::Close() {
     Unlock();
 }
 
+namespace {
+
+// Truncated toward zero; a value no 32-bit integer holds (or NaN) becomes the
+// lowest one, which the buffer refuses like any value outside its range.
+int32_t DeviceUnits(double value) {
+    if (!(value > -2147483648.0 && value < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
 void CMusicStreamer::SetVolume(double volume) {
     if (!m_bOpen || !m_pBuffer) return;
-    int32_t v = plat::kVolumeMin;
-    if (volume >= 0.05) v = static_cast<int32_t>((1.0 - volume) * -5000.0);
-    m_pBuffer->SetVolume(std::clamp(v, plat::kVolumeMin, plat::kVolumeMax));
+    // A volume above 1 gives a level above 0, which the buffer refuses: it
+    // keeps the level it had.
+    m_pBuffer->SetVolume(volume < 0.05 ? plat::kVolumeMin : DeviceUnits((1.0 - volume) * -5000.0));
     m_dVolume = volume;
 }
 
 void CMusicStreamer::SetPan(double pan) {
     if (!m_bOpen || !m_pBuffer) return;
-    const double p = std::clamp(pan, -1.0, 1.0);
-    m_pBuffer->SetPan(p == p ? static_cast<int32_t>(p * 10000.0) : 0);   // NaN: the middle
+    m_pBuffer->SetPan(DeviceUnits(pan * 10000.0));   // beyond -1..1 the buffer refuses it
 }
 
 void CMusicStreamer::Refill() {

@@ -19,6 +19,7 @@ class CMusicStreamer : public CWorkerThread {
 public:
     static constexpr uint32_t kRingBytesPerChannel = 0x4800;   // 9216 frames, about 0.21 s at 44.1 kHz
     static constexpr uint32_t kRingFlags = 0x100C2;            // cursor, volume, pan, static
+    static constexpr int kRingRate = 44100;                    // every piece plays at this rate
     static constexpr int32_t kMargin = 512;                    // bytes kept free behind the play cursor
     static constexpr uint32_t kStartCursor = 4096;             // the first refill fills up to 512 before it
     static constexpr uint32_t kPlayFrom = 1024;                // playback starts this far into the music
@@ -32,10 +33,10 @@ public:
     ~CMusicStreamer() override;
 
     // Reads the file and its stream headers and makes the ring buffer (the
-    // file's own channel count and rate). False when already open, when the
+    // file's own channel count, 44100 Hz). False when already open, when the
     // worker thread could not be started (nothing would refill the ring),
-    // for a file that cannot be read, that is no Ogg Vorbis stream, that
-    // has other than 1 or 2 channels, or when the ring cannot be made.
+    // for a file that cannot be read, that is no Ogg Vorbis stream, or when
+    // the ring cannot be made (the device takes 1 or 2 channels).
     bool Open(const char* path);
     // Stops, then starts from the beginning of the music.
     void Play(double volume, double pan, bool loop);
@@ -43,7 +44,8 @@ public:
     void Pause();
     void Resume();
     void Close();
-    // -10000 below 0.05, else (1 - volume) x -5000; no lock (the thread
+    // -10000 below 0.05, else (1 - volume) x -5000; pan x 10000. A value
+    // the buffer does not take leaves the one it had. No lock (the thread
     // never touches volume or pan).
     void SetVolume(double volume);
     void SetPan(double pan);
@@ -75,7 +77,7 @@ protected:
     int Run() override;
 
 private:
-    bool CreateBuffer(int channels, int samplesPerSec);
+    bool CreateBuffer(int channels);
 
     plat::SoundDevice* m_pDevice;
     bool m_bEndSeen = false;

@@ -66,6 +66,13 @@ void ObjectPosition(HOBJECT object, double out[3]) {
     rb::Set(out, at.x, at.y, at.z);
 }
 
+// Where the side without a body stands: its object's place, or the joint's
+// open point for a null object (whose anchor and offset are zero).
+void SidePosition(const ERigidBodyJoint& joint, HOBJECT object, double out[3]) {
+    if (object) ObjectPosition(object, out);
+    else rb::Copy(out, joint.m_vOpenPoint);
+}
+
 // The socket's stored vector widened to double; zero when the object lacks it.
 bool SocketVector(HOBJECT object, const char* socket, double out[3]) {
     rb::Set(out, 0, 0, 0);
@@ -183,12 +190,7 @@ void ERigidBodyJointsMgr::Reset() {
 
 bool ERigidBodyJointsMgr::AddJoint(HOBJECT objA, const char* socketA, HOBJECT objB, const char* socketB, int kind,
                                    double value, const char* axisSocketA, const char* axisSocketB) {
-    if (objA == objB) return false;
-    if (!objA || !objB) {
-        // The open end of such a joint would have no place to hang from.
-        Console.Print("ERROR in ERigidBodyJointsMgr::AddJoint(): a joint needs two objects");
-        return false;
-    }
+    if (objA == objB) return false;   // the same object twice, or two null objects
     ERigidBodyJoint* joint = nullptr;
     for (ERigidBodyJoint& slot : m_Joints) {
         if (!slot.m_bUsed) {
@@ -247,6 +249,13 @@ bool ERigidBodyJointsMgr::AddJoint(HOBJECT objA, const char* socketA, HOBJECT ob
     }
     rb::Copy(joint->m_vWorldAxisA, joint->m_vLocalAxisA);
     rb::Copy(joint->m_vWorldAxisB, joint->m_vLocalAxisB);
+    rb::Set(joint->m_vOpenPoint, 0, 0, 0);
+    if (!objA || !objB) {
+        ERigidBodyPhysics* held = objA ? bodyA : bodyB;
+        double offset[3];
+        TurnByBody(offset, objA ? joint->m_vLocalAnchorA : joint->m_vLocalAnchorB, *held);
+        rb::Add(joint->m_vOpenPoint, held->m_State.x, offset);
+    }
 
     ListJoint(bodyA, joint);
     ListJoint(bodyB, joint);
@@ -316,13 +325,13 @@ unsigned ERigidBodyJointsMgr::UpdateJointPoints() {
                 else rb::Copy(direction, j.m_vWorldAxisB);
             }
         } else if (!a) {
-            ObjectPosition(j.m_hObjectA, j.m_vPoint);
+            SidePosition(j, j.m_hObjectA, j.m_vPoint);
             rb::Add(j.m_vPoint, j.m_vPoint, j.m_vOffsetA);
             rb::Scale(direction, j.m_vWorldAxisA, -1);
             rb::Copy(j.m_vWorldAnchorA, j.m_vPoint);
             rb::Add(j.m_vWorldAnchorB, b->m_State.x, j.m_vOffsetB);
         } else {
-            ObjectPosition(j.m_hObjectB, j.m_vPoint);
+            SidePosition(j, j.m_hObjectB, j.m_vPoint);
             rb::Add(j.m_vPoint, j.m_vPoint, j.m_vOffsetB);
             rb::Copy(direction, j.m_vWorldAxisB);
             rb::Add(j.m_vWorldAnchorA, a->m_State.x, j.m_vOffsetA);
@@ -344,7 +353,7 @@ void ERigidBodyJointsMgr::CurrentAnchors(const ERigidBodyJoint& j, double a[3], 
         double offset[3], centre[3];
         Turn(offset, side.socket, side.body, side.object);
         if (side.body) rb::Copy(centre, side.body->m_State.x);
-        else ObjectPosition(side.object, centre);
+        else SidePosition(j, side.object, centre);
         rb::Add(side.out, centre, offset);
     }
 }

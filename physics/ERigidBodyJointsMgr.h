@@ -55,6 +55,9 @@ struct ERigidBodyJoint {
     double m_vAux1[3] = {};
     double m_vAux2[3] = {};
     double m_dImpulse = 0;         // the last impulse solved for the joint
+    // A joint with one null object holds its body at this fixed point: where
+    // the body's anchor lay when the joint was made.
+    double m_vOpenPoint[3] = {};
 };
 
 class ERigidBodyJointsMgr {

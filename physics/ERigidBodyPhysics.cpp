@@ -6,6 +6,7 @@
 #include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "engine/EEngine.h"
+#include "engine/EEngineObject.h"
 #include "physics/ERigidBodyJointsMgr.h"
 #include "physics/ERigidBodySimulation.h"
 #include "physics/RigidBodyMath.h"
@@ -220,7 +221,7 @@ void MarkAwake(ERigidBodyPhysics& body) {
 void ERigidBodyPhysics::WakeUp() {
     if (!m_bConstructed || RefusedByAwakeLimit(m_Params)) return;
     if (!m_bAwake) {
-        Engine.RunObjectActionByName(m_Params.szGiveActionTo, false);
+        EngineObject.TriggerActionByName(m_Params.szGiveActionTo);
         if (m_pRollingSound) {
             SoundMgr.PlaySound(m_pRollingSound, false);
             m_bWaitingForSilence = 0;

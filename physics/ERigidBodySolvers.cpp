@@ -17,12 +17,10 @@ namespace {
 // Largest difference between A(i, j) and A(j, i) still called symmetric.
 constexpr double kSymmetryTolerance = 0.01;
 
-// A pivot this small against the largest entry of the matrix is rounding noise
-// of a singular system: dividing by it would give forces of any size.
+// A pivot this small against the largest entry of the matrix is no number to
+// divide by: the largest value of a column may be a tiny positive one over a
+// large negative one, and the solution would come out plainly wrong.
 constexpr double kSingularPivot = 1e-12;
-
-// How far below zero a force may come out of the pivoting by rounding alone.
-constexpr double kNegativeForceTolerance = 1e-9;
 
 }   // namespace
 
@@ -38,11 +36,11 @@ bool ERigidBodyGauss::Elimination(unsigned n) {
     const double tiny = largest * kSingularPivot;
 
     for (unsigned i = 0; i < n; ++i) {
-        // Pivot on the largest magnitude: a large negative entry is as good a
-        // pivot as a large positive one, and a tiny pivot loses accuracy.
+        // The pivot is the largest value of the column (not magnitude); on
+        // equal values the upper row stays.
         unsigned pivot = i;
         for (unsigned r = i + 1; r < n; ++r)
-            if (std::fabs(at(r, i)) > std::fabs(at(pivot, i))) pivot = r;
+            if (at(r, i) > at(pivot, i)) pivot = r;
         if (pivot != i) {
             for (unsigned k = 0; k < n; ++k) std::swap(at(pivot, k), at(i, k));
             std::swap(b[pivot], b[i]);
@@ -93,25 +91,11 @@ bool ERigidBodyQP::ComputeForces(unsigned count, const double* matrix, const dou
                 d = int(i);
                 break;
             }
-        if (d < 0) return !failed && ForcesAreValid();
+        if (d < 0) return !failed;
         DriveToZero(d);
         if (failed) return false;
     }
     return false;
-}
-
-// The pivoting keeps every force at zero or above; one that came out below
-// zero, or not a number, means the clamped set was singular after all, and
-// such forces must not be applied.
-bool ERigidBodyQP::ForcesAreValid() const {
-    double largest = 1;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!std::isfinite(f[i])) return false;
-        largest = std::max(largest, std::fabs(f[i]));
-    }
-    for (uint32_t i = 0; i < n; ++i)
-        if (f[i] < -kNegativeForceTolerance * largest) return false;
-    return true;
 }
 
 bool ERigidBodyQP::CheckMatrix() {

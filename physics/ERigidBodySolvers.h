@@ -26,8 +26,6 @@ public:
     // check first tests A for symmetry and a non-negative diagonal.
     bool ComputeForces(unsigned n, const double* A, const double* b, bool check);
     bool CheckMatrix();
-    // Every force finite and not below zero (beyond rounding).
-    bool ForcesAreValid() const;
     void DriveToZero(int d);
     void FDirection(int d);
     void MaxStep(int d);

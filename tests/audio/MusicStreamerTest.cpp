@@ -8,6 +8,7 @@
 #include "tests/audio/AudioTestSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -65,7 +66,7 @@ protected:
     std::unique_ptr<CMusicStreamer> player;
 };
 
-TEST_F(RefillTest, TheRingIsStereoOrMonoAtTheFilesOwnRate) {
+TEST_F(RefillTest, TheRingIsStereoOrMonoAt44100WhateverTheFilesRate) {
     struct Case {
         int channels, rate;
         uint32_t bytes;
@@ -76,7 +77,7 @@ TEST_F(RefillTest, TheRingIsStereoOrMonoAtTheFilesOwnRate) {
         const plat::WaveFormat& f = player->Buffer()->Format();
         EXPECT_EQ(player->Buffer()->Bytes(), c.bytes);
         EXPECT_EQ(f.channels, c.channels);
-        EXPECT_EQ(f.samplesPerSec, static_cast<uint32_t>(c.rate));
+        EXPECT_EQ(f.samplesPerSec, 44100u);
         EXPECT_EQ(f.bitsPerSample, 16);
         EXPECT_EQ(player->Buffer()->Flags(), CMusicStreamer::kRingFlags);
     }
@@ -132,6 +133,28 @@ TEST_F(RefillTest, FromTheStartAroundTheRing) {
     EXPECT_EQ(player->EndPosition(), -1);
 }
 
+// The mixer takes several chunks of the ring ahead of the cursor the moment
+// the ring starts, before the thread's first refill: what it takes must be the
+// music, not the ring's empty rest.
+TEST_F(RefillTest, TheMixersFirstTakeOfTheRingIsMusic) {
+    OpenPlayer(44100);
+    player->Play(1.0, 0.0, false);
+    constexpr size_t kFrames = 2560, kWindow = 256;
+    std::vector<float> out(2 * kFrames);
+    ASSERT_TRUE(tree.Device().Render(out.data(), kFrames));
+    const auto* pcm = reinterpret_cast<const int16_t*>(music.data());
+    for (size_t w = 0; w < kFrames; w += kWindow) {
+        double heard = 0, given = 0;
+        for (size_t i = 2 * w; i < 2 * (w + kWindow); ++i) {
+            heard += double(out[i]) * out[i];
+            const double sample = pcm[CMusicStreamer::kPlayFrom / 2 + i] / 32768.0;   // playback starts at 1024
+            given += sample * sample;
+        }
+        ASSERT_GT(given, 0.0);
+        EXPECT_GT(heard, 0.25 * given) << "frames " << w << ".." << w + kWindow;
+    }
+}
+
 // A piece shorter than the ring: its end is seen while Play fills the ring.
 class EndTest : public RefillTest {
 protected:
@@ -183,17 +206,27 @@ TEST_F(RefillTest, VolumeOfTheRing) {
     struct Case {
         double volume;
         int32_t expected;
-    } cases[] = {{1.0, 0}, {0.5, -2500}, {0.25, -3750}, {0.0625, -4687}, {0.05, -4750}, {0.04, -10000}, {1.5, 0}};
+    } cases[] = {{1.0, 0},         {0.5, -2500},  {0.25, -3750}, {0.0625, -4687}, {0.05, -4750},
+                 {0.04, -10000},   {1.00001, 0},  {0.04, -10000},
+                 // Above 0 the buffer takes no level: it keeps the one it had.
+                 {1.5, -10000},    {1e300, -10000}};
     for (const Case& c : cases) {
         player->SetVolume(c.volume);
         int32_t v = 1;
         ASSERT_EQ(player->Buffer()->GetVolume(&v), plat::SoundResult::Ok);
         EXPECT_EQ(v, c.expected) << c.volume;
+        EXPECT_EQ(player->Volume(), c.volume) << "stored as given";
     }
-    player->SetPan(-0.5);
-    int32_t pan = 0;
-    ASSERT_EQ(player->Buffer()->GetPan(&pan), plat::SoundResult::Ok);
-    EXPECT_EQ(pan, -5000);
+    struct PanCase {
+        double pan;
+        int32_t expected;
+    } pans[] = {{-0.5, -5000}, {0.99999, 9999}, {1.5, 9999}, {std::nan(""), 9999}, {-1.0, -10000}};
+    for (const PanCase& c : pans) {
+        player->SetPan(c.pan);
+        int32_t pan = 0;
+        ASSERT_EQ(player->Buffer()->GetPan(&pan), plat::SoundResult::Ok);
+        EXPECT_EQ(pan, c.expected) << c.pan;
+    }
 }
 
 // ---- through the manager -------------------------------------------------------
@@ -280,13 +313,15 @@ TEST_F(MusicTest, AFailedWorkerThreadIsAFailedOpen) {
     EXPECT_TRUE(SoundMgr.GetMusicPlayer());
 }
 
-TEST_F(MusicTest, MusicOfMoreThanTwoChannelsIsRefused) {
-    // The ring and the mixer take mono or stereo only.
+TEST_F(MusicTest, MusicOfMoreThanTwoChannelsGetsNoRing) {
+    // The device makes rings of one or two channels only: the piece is one
+    // that cannot be loaded, reported as such and nothing else.
     tree.WriteBytes("music/three.ogg", OggImage(4000, 3, kRate));
+    const std::string before = NewestLines(1)[0];
     SoundMgr.Music_Play("music\\three.ogg", true);
     EXPECT_EQ(SoundMgr.GetMusicPlayer(), nullptr);
-    EXPECT_TRUE(ConsoleHas("ERROR in CMusicStreamer::CreateBuffer(): 3 channels (1 or 2 are played)"));
-    EXPECT_TRUE(ConsoleHas("ERROR in CSoundMgr::Music_Play(): loading failed..."));
+    EXPECT_EQ(NewestLines(5), (std::vector<std::string>{before, " ", "ERROR in CSoundMgr::Music_Play(): loading failed...",
+                                                        "Music File: music\\three.ogg", " "}));
 }
 
 // The piece with its identification header's rate changed, and its first
@@ -310,22 +345,16 @@ std::vector<uint8_t> WithRate(std::vector<uint8_t> ogg, uint32_t rate) {
     return ogg;
 }
 
-TEST_F(MusicTest, MusicAtARateNoSoundPlaysAtIsRefused) {
-    for (uint32_t rate : {50u, 1000000u, 0x7FFFFFFFu}) {
+TEST_F(MusicTest, TheHeadersRateIsNotReadAPiecePlaysAt44100) {
+    for (uint32_t rate : {50u, 22050u, 1000000u, 0x7FFFFFFFu}) {
         SCOPED_TRACE(rate);
         const std::vector<uint8_t> ogg = WithRate(OggImage(4000, 2, kRate), rate);
         ASSERT_FALSE(ogg.empty());
         tree.WriteBytes("music/fast.ogg", ogg);
         SoundMgr.Music_Play("music\\fast.ogg", true);
-        EXPECT_EQ(SoundMgr.GetMusicPlayer(), nullptr);
-        EXPECT_TRUE(ConsoleHas("ERROR in CMusicStreamer::CreateBuffer(): " + std::to_string(rate) +
-                               " Hz (plays 100 to 200000)"));
-        EXPECT_TRUE(ConsoleHas("ERROR in CSoundMgr::Music_Play(): loading failed..."));
+        ASSERT_TRUE(SoundMgr.GetMusicPlayer());
+        EXPECT_EQ(SoundMgr.GetMusicPlayer()->Buffer()->Format().samplesPerSec, 44100u);
     }
-    // The same piece at its own rate plays.
-    tree.WriteBytes("music/fast.ogg", WithRate(OggImage(4000, 2, kRate), kRate));
-    SoundMgr.Music_Play("music\\fast.ogg", true);
-    EXPECT_TRUE(SoundMgr.GetMusicPlayer());
 }
 
 TEST_F(MusicTest, EachPieceGetsAFreshPlayerAndThread) {
@@ -342,7 +371,7 @@ TEST_F(MusicTest, EachPieceGetsAFreshPlayerAndThread) {
     second->Lock();
     EXPECT_TRUE(second->IsPlaying());
     EXPECT_TRUE(second->IsLooping());
-    EXPECT_EQ(second->Buffer()->Format().samplesPerSec, 22050u);
+    EXPECT_EQ(second->Buffer()->Format().samplesPerSec, 44100u) << "a 22050 Hz piece too";
     second->Unlock();
     EXPECT_EQ(Tracked(), 3) << "made, deleted, made";
     SoundMgr.Music_Release();

@@ -1,9 +1,10 @@
 // An Ogg Vorbis music file as the music player plays it: opened (stream
-// headers, a ring of the file's channels and rate), started, its ring refilled
+// headers, a ring of the file's channels at 44100 Hz), started, its ring refilled
 // as the output mixes, then the rest of the piece decoded as the refills would
 // take it, and the piece started again from its first audio page.
 #include "audio/MusicStreamer.h"
 #include "audio/OggDecoder.h"
+#include "platform/sound/SoundBuffer.h"
 #include "tests/fuzz/FuzzSound.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -29,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Refilled here instead of by the player's own thread, so that a run repeats.
     CMusicStreamer music(&fuzz::SoundOutput(), false);
     if (music.Open("music\\fuzz.ogg")) {
-        // A piece taken plays mono or stereo at a rate a sound plays at.
-        const int channels = music.Decoder()->GetChannels(), rate = music.Decoder()->GetRate();
-        if (channels < 1 || channels > 2 || rate < int(plat::kFrequencyMin) || rate > int(plat::kFrequencyMax))
+        // A piece taken plays mono or stereo at 44100 Hz, whatever its header's rate.
+        const int channels = music.Decoder()->GetChannels();
+        const int rate = int(music.Buffer()->Format().samplesPerSec);
+        if (channels < 1 || channels > 2 || rate != CMusicStreamer::kRingRate)
             fuzz::Implausible("music of " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
         music.Play(1.0, 0.0, true);
         PlayFor(music, 4);

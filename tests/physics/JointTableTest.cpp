@@ -87,12 +87,10 @@ TEST(JointTable, RefusedJointsLeaveTheTableAsItWas) {
     ASSERT_NE(crate, nullptr);
     HOBJECT c = crate->m_hObject;
 
+    Console.Print("before");
     EXPECT_FALSE(RigidBodyJointsMgr.AddJoint(c, nullptr, c, nullptr, JT_POINT, 1, nullptr, nullptr));
     EXPECT_FALSE(RigidBodyJointsMgr.AddJoint(nullptr, nullptr, nullptr, nullptr, JT_POINT, 1, nullptr, nullptr));
-    // One open end would need the place of an object that is not there.
-    EXPECT_FALSE(RigidBodyJointsMgr.AddJoint(c, nullptr, nullptr, nullptr, JT_POINT, 1, nullptr, nullptr));
-    EXPECT_EQ(JointScene::Line(0), "ERROR in ERigidBodyJointsMgr::AddJoint(): a joint needs two objects");
-    EXPECT_FALSE(RigidBodyJointsMgr.AddJoint(nullptr, nullptr, c, nullptr, JT_POINT, 1, nullptr, nullptr));
+    EXPECT_EQ(JointScene::Line(0), "before") << "refused without a word";
     // Two objects without a body: the slot goes back, the next joint takes it.
     EXPECT_FALSE(RigidBodyJointsMgr.AddJoint(hook, nullptr, beam, nullptr, JT_POINT, 1, nullptr, nullptr));
     EXPECT_EQ(UsedJoints(), 0);
@@ -107,6 +105,39 @@ TEST(JointTable, RefusedJointsLeaveTheTableAsItWas) {
     EXPECT_EQ(j.m_pBodyA, crate);
     EXPECT_EQ(j.m_pBodyB, nullptr);
     EXPECT_EQ(crate->m_pJoints[0], &j);
+}
+
+// A joint with one null object is taken, silently: its open end is a fixed
+// point where the body's anchor lay when it was made, and the body hangs there.
+TEST(JointTable, AJointWithOneNullObjectHoldsItsBodyWhereItWasMade) {
+    for (bool bodyFirst : {true, false}) {
+        SCOPED_TRACE(bodyFirst ? "body first" : "null object first");
+        JointScene scene;
+        scene.Sockets("crate", "socket top 0 0 16\n");
+        ERigidBodyPhysics* crate = scene.AddBody("crate", {40, 124, 0});
+        ASSERT_NE(crate, nullptr);
+        HOBJECT c = crate->m_hObject;
+        Console.Print("before");
+        ASSERT_TRUE(bodyFirst ? RigidBodyJointsMgr.AddJoint(c, "top", nullptr, nullptr, JT_POINT, 10, "top", nullptr)
+                              : RigidBodyJointsMgr.AddJoint(nullptr, nullptr, c, "top", JT_POINT, 10, nullptr, "top"));
+        EXPECT_EQ(JointScene::Line(0), "before");
+        const ERigidBodyJoint& j = RigidBodyJointsMgr.m_Joints[0];
+        EXPECT_EQ(crate->m_pJoints[0], &j);
+        ExpectNear3(j.m_vOpenPoint, 40, 140, 0);
+
+        // It falls away a little; a pass with the switch on brings its anchor back.
+        crate->m_State.x[0] = 30;
+        crate->m_State.x[1] = 110;
+        RigidBodyJointsMgr.m_bResolvePositions = true;
+        RigidBodyJointsMgr.SolveJoints();
+        ExpectNear3(j.m_vPoint, 40, 140, 0);
+        EXPECT_NEAR(crate->m_State.x[0], 40, 1e-9);
+        EXPECT_NEAR(crate->m_State.x[1], 124, 1e-9);
+        RigidBodyJointsMgr.m_bResolvePositions = false;
+
+        RigidBodyJointsMgr.RemoveJoints(c);
+        EXPECT_EQ(UsedJoints(), 0);
+    }
 }
 
 TEST(JointTable, AFullTableSaysSoAtEveryAttemptAndAFullListLeavesTheJointUnlisted) {

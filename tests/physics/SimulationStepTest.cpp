@@ -3,6 +3,8 @@
 #include "tests/physics/SimulationSupport.h"
 
 #include "base/GameSettings.h"
+#include "engine/ObjectParams.h"
+#include "multi/CMulti.h"
 #include "physics/ERigidBodyJointsMgr.h"
 #include "physics/RigidBodyCollisionGeometry.h"
 #include "physics/RigidBodyMath.h"
@@ -211,6 +213,37 @@ TEST(SimulationStep, AStruckSleepingBodyWakesAsASleeperWhetherOrNotItsObjectWasM
         EXPECT_EQ(physicstest::CallWatch::Count("EEngineObject::RunAction"), c.wakes ? 1 : 0);
         EXPECT_DOUBLE_EQ(body->m_State.P[1], c.wakes ? 80.0 : 0.0);
         RigidBodySimulation.m_iNumAwake = 0;
+    }
+}
+
+// The object a waking body names gets its action triggered: at once in single
+// player; in multiplayer the request goes to every peer, and the action runs
+// when it comes back, not here.
+TEST(SimulationStep, AWakingBodyTriggersItsActionThroughThePeersInMultiplayer) {
+    for (int netMode : {0, 1, 2}) {
+        SCOPED_TRACE(netMode);
+        SimScene scene;
+        HOBJECT door = SimScene::AddCrate("door", {0, 500, 0});
+        ASSERT_TRUE(door);
+        ActionParams action;
+        action.enabled = 1;
+        Engine.SetActionParams(door, &action);
+        RigidBodyPhysicsParams params = physicstest::BoxParams();
+        std::snprintf(params.szGiveActionTo, sizeof params.szGiveActionTo, "door");
+        HOBJECT crate = SimScene::AddBodyObject("crate", {-16, -16, -16}, {16, 16, 16}, {0, 100, 0}, params);
+        ASSERT_NE(SimScene::GiveBody(crate), nullptr);
+        Multi.m_iNetMode = netMode;
+        Multi.m_bGameStarted = true;
+
+        const double point[3] = {0, 100, 0};
+        const double impulse[3] = {0, 80, 0};
+        physicstest::CallWatch calls;
+        RigidBodySimulation.ApplyImpulse(crate, point, impulse);
+        EXPECT_EQ(physicstest::CallWatch::Count("EEngineObject::RunAction"), netMode == 0 ? 1 : 0);
+        EXPECT_EQ(physicstest::CallWatch::Count("CMulti::SendObjectAction"), netMode == 0 ? 0 : 1);
+        Multi.m_iNetMode = 0;
+        Multi.m_bGameStarted = false;
+        for (CMulti::strQueuedMessage& queued : Multi.m_Queue) queued = CMulti::strQueuedMessage{};
     }
 }
 

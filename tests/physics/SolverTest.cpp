@@ -39,17 +39,32 @@ INSTANTIATE_TEST_SUITE_P(
         GaussCase{"rows exchanged with their right side", {0, 1, 1, 0}, {2, 3}, true, {3, 2}},
         // x = (1, 2, 3); the largest of column 0 is in row 2.
         GaussCase{"pivot in the last row", {1, 2, 3, 2, 1, 1, 5, 1, 2}, {14, 7, 13}, true, {1, 2, 3}},
-        // -5 has the largest magnitude: it stays the pivot, the solution is the same.
+        // 1 is the largest value of column 0, although -5 has the larger magnitude.
         GaussCase{"negative column", {-5, 1, 1, 1}, {-3, 3}, true, {1, 2}},
-        // A tiny positive entry over a large negative one: pivoting on the tiny
-        // one would lose the whole of x0.
-        GaussCase{"tiny positive over large negative", {1e-20, 1, -1, 1}, {1, 0}, true, {1, 1}},
+        // The largest value of column 0 is a tiny positive entry over a large
+        // negative one: dividing by it would give x = (0, 1) where (1, 1)
+        // solves the system, so the pivot is refused.
+        GaussCase{"tiny positive over large negative", {1e-20, 1, -1, 1}, {1, 0}, false, {}},
         GaussCase{"two equal rows", {1, 2, 1, 2}, {3, 3}, false, {}},
         GaussCase{"a zero column", {0, 1, 0, 2}, {1, 2}, false, {}},
         // Equal rows but for rounding: the second pivot is noise, not a number
         // to divide by.
         GaussCase{"rows equal within rounding", {1, 1, 1, 1 + 1e-15}, {2, 2 + 1e-15}, false, {}},
         GaussCase{"one equation", {4}, {2}, true, {0.5}}));
+
+// The pivot is the largest value of its column, not the largest magnitude:
+// the triangular form left behind shows which row was taken.
+TEST(GaussPivotTest, TheLargestValueIsThePivotNotTheLargestMagnitude) {
+    PhysicsScene scene;
+    const double M[] = {-5, 1, 1, 1}, b[] = {-3, 3};
+    for (int i = 0; i < 4; ++i) RigidBodyGauss.M[i] = M[i];
+    for (int i = 0; i < 2; ++i) RigidBodyGauss.b[i] = b[i];
+    ASSERT_TRUE(RigidBodyGauss.Elimination(2));
+    EXPECT_EQ(std::vector<double>(RigidBodyGauss.M, RigidBodyGauss.M + 4), (std::vector<double>{1, 1, 0, 6}));
+    EXPECT_EQ(std::vector<double>(RigidBodyGauss.b, RigidBodyGauss.b + 2), (std::vector<double>{3, 12}));
+    EXPECT_EQ(RigidBodyGauss.x[0], 1.0);
+    EXPECT_EQ(RigidBodyGauss.x[1], 2.0);
+}
 
 TEST(GaussLimitsTest, NothingIsSolvedForSizeZeroOrAHundred) {
     PhysicsScene scene;
