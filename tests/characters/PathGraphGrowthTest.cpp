@@ -269,6 +269,22 @@ TEST(PathGraphGrowth, WithoutTheProbeModelNoPathGrows) {
     EXPECT_TRUE(ConsoleSaid(tree, "No navigation probe, no path grows from"));
 }
 
+// A step shorter than half the box lands every octant's candidate in the
+// start place's own box: the place is linked to itself all round, so it has
+// all 8 neighbours, nothing clears its flag, and thinning removes it. The
+// path stays, without places.
+TEST(PathGraphGrowth, AStepInsideTheBoxLinksTheStartToItselfAndThinningTakesIt) {
+    test::AppTree tree;
+    PathWorld world;
+    world.Box({-480, -32, -480}, {480, 0, 480});
+    GameSettings.Debug = 3;
+    strPath* path = world.Grow({5, 100, -7}, PathWorld::Record(1536, 2000, 20));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->places, nullptr);
+    EXPECT_EQ(path->nextPlaceId, 0);
+    EXPECT_TRUE(ConsoleSaid(tree, "PostProcesPath: after WytnijSrodkowe: 0"));
+}
+
 // An open floor 960 across grows the 10 x 10 grid of points on it around the
 // start (its grid is offset from the floor's middle). Thinning clears the
 // flag of the edge places and, in one pass in list order, of every place next
