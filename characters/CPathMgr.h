@@ -1,6 +1,6 @@
 // CPathMgr: the navigation graph the characters walk on. Each path is grown
 // from a generator mesh by probing the world with a character-sized box, thinned
-// to its edges, cached beside the world in a ".pth" file and read back later;
+// out, cached beside the world in a ".pth" file and read back later;
 // routes are searched over it and turned into points to walk.
 #pragma once
 #include "base/CallNotes.h"
@@ -116,7 +116,7 @@ public:
     // ---- growing a path (CPathMgrBuild.cpp) ----
     // Builds one path from a generator mesh standing at `start`.
     void CreatePathFor(const Vec3* start, const path_generation* record, HOBJECT generator);
-    // Thins a path to its edges and sets its place count.
+    // Drops the path's one-way links, thins it and sets its place count.
     void PostProcesPath(strPath* path);
     // Only a path being grown is thinned: nothing holds pointers into it yet.
     void WytnijSrodkowe(strPath* path);

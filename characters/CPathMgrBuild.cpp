@@ -1,4 +1,4 @@
-// Growing a path from a generator mesh and thinning it to its edges.
+// Growing a path from a generator mesh and thinning it out.
 //
 // A path grows depth first from the generator's place: each place tries its
 // eight octants in order and the first new neighbour grows its own octants
