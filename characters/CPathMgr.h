@@ -1,6 +1,6 @@
 // CPathMgr: the navigation graph the characters walk on. Each path is grown
 // from a generator mesh by probing the world with a character-sized box, thinned
-// to its edges, cached beside the world in a ".pth" file and read back later;
+// out, cached beside the world in a ".pth" file and read back later;
 // routes are searched over it and turned into points to walk.
 #pragma once
 #include "base/CallNotes.h"
@@ -92,14 +92,15 @@ public:
     void OnEnterWorld();
     // Deletes the probe object and frees the graph.
     void OnExitWorld();
-    // The cache "<world>.pth" opens for reading and belongs to this world: its
-    // first line is the byte sum of the current world file. A stale or damaged
-    // cache is removed with a console line, and the world's respawner cache
-    // with it (it stores place ids of the old graph).
+    // The cache "<world>.pth" opens for reading (its first line is not
+    // compared: a cache left from an edited world is used until deleted). A
+    // damaged cache is removed with a console line, and the world's respawner
+    // cache with it (it stores place ids of the graph).
     bool PathFileExists();
-    // Reads the cache into the graph (lists come back in reverse file order);
-    // a graph already held is freed first, so a world's graph is never doubled,
-    // and what pointed into it points into the new one (a saved game loaded
+    // Reads the cache into the graph (lists come back in reverse file order).
+    // A graph already held is freed first: kept, it would be there twice and
+    // its grown places, which have no link ids, would be linked by the ids
+    // read. What pointed into it points into the new one (a saved game loaded
     // into another world reads the graph once and the world's entry counter
     // reads it again while the loaded characters stand on it).
     void LoadPaths();
@@ -108,13 +109,14 @@ public:
     // The cache's file name: the current world file's name with ".pth" appended.
     std::string PathFileName() const;
     // The byte sum of a file of the data tree as the cache's first line has
-    // it (unsigned 32-bit sum); false when the file does not open.
+    // it for the start world (unsigned 32-bit sum); false when the file does
+    // not open.
     static bool FileByteSum(const std::string& path, uint32_t* sum);
 
     // ---- growing a path (CPathMgrBuild.cpp) ----
     // Builds one path from a generator mesh standing at `start`.
     void CreatePathFor(const Vec3* start, const path_generation* record, HOBJECT generator);
-    // Thins a path to its edges and sets its place count.
+    // Drops the path's one-way links, thins it and sets its place count.
     void PostProcesPath(strPath* path);
     // Only a path being grown is thinned: nothing holds pointers into it yet.
     void WytnijSrodkowe(strPath* path);
@@ -192,8 +194,8 @@ private:
     // the program's end the holders may be gone already).
     void FreeGraph();
     void GrowFrom(strPlace* first, strPath* path);
-    // Clears every link whose other end does not link back (and links of a
-    // place to itself); the number cleared.
+    // Clears every link whose other end does not link back; the number
+    // cleared.
     static int DropOneWayLinks(strPath* path);
 };
 

@@ -1,4 +1,4 @@
-// Growing a path from a generator mesh and thinning it to its edges.
+// Growing a path from a generator mesh and thinning it out.
 //
 // A path grows depth first from the generator's place: each place tries its
 // eight octants in order and the first new neighbour grows its own octants
@@ -160,7 +160,6 @@ void CPathMgr::CreatePathFor(const Vec3* start, const path_generation* record, H
             first->realpos = ground;
             if (m_bVerbose) Console.Print("Jeden wezel dodany");
             GrowFrom(first, path);
-            DropOneWayLinks(path);
             PostProcesPath(path);
         }
     }
@@ -276,8 +275,7 @@ void CPathMgr::GrowFrom(strPlace* first, strPath* path) {
             if (p->neighbours[k] || !OpensToward(*this, *p, k, &spot, &ground)) continue;
             if (strPlace* existing = FindPlaceInBox(path, &spot)) {
                 Say(*this, "Zajete, spadam!");
-                // A step shorter than the box finds the place itself: no link.
-                if (existing != p) Link(p, k, existing);
+                Link(p, k, existing);
                 continue;
             }
             Say(*this, "dodajemy");
@@ -334,13 +332,13 @@ bool CPathMgr::ProbeSegment(Vec3* from, const Vec3* to, bool* water, Vec3* water
 
 // A place linking to another that links elsewhere in the opposite octant
 // (growth over stairs can overwrite a link) would be left pointing at a freed
-// place by thinning: such links go, and so do links of a place to itself.
+// place by thinning: such links go.
 int CPathMgr::DropOneWayLinks(strPath* path) {
     int dropped = 0;
     for (strPlace* place = path ? path->places : nullptr; place; place = place->next)
         for (int k = 0; k < kOctants; ++k) {
             const strPlace* other = place->neighbours[k];
-            if (other && (other == place || other->neighbours[Opposite(k)] != place)) {
+            if (other && other->neighbours[Opposite(k)] != place) {
                 place->neighbours[k] = nullptr;
                 ++dropped;
             }
@@ -350,6 +348,7 @@ int CPathMgr::DropOneWayLinks(strPath* path) {
 
 void CPathMgr::PostProcesPath(strPath* path) {
     if (!path) return;
+    DropOneWayLinks(path);
     WytnijSrodkowe(path);
     path->nextPlaceId = CountPlaces(path);
     if (BuildTraced(*this)) Console.PrintInt("PostProcesPath: after WytnijSrodkowe: ", path->nextPlaceId);
@@ -367,11 +366,15 @@ bool HasAllNeighbours(const strPlace* place) {
 
 void CPathMgr::WytnijSrodkowe(strPath* path) {
     if (!path) return;
-    // A place at an edge of the grown ground (a wall, a drop, a hole, the
-    // radius) is kept. Letting the keeping spread to places next to kept ones
-    // in list order would keep nearly all of open ground, since growth lists
-    // neighbours one after another; the interior is what must go.
-    for (strPlace* place = path->places; place; place = place->next) place->open = HasAllNeighbours(place);
+    for (strPlace* place = path->places; place; place = place->next) place->open = true;
+    // One pass in list order: a place at an edge, or next to one found
+    // earlier in the pass, is kept.
+    for (strPlace* place = path->places; place; place = place->next)
+        for (const strPlace* n : place->neighbours)
+            if (!n || !n->open) {
+                place->open = false;
+                break;
+            }
     // The rest go, their rows of neighbours linked straight across them. After
     // a removal the walk steps back one place, so that the place before is
     // looked at again.

@@ -1,14 +1,15 @@
 // The graph's cache beside the world: "<world>.pth", a text file written when a
 // world's graph is first built and read on later loads. Its first line is the
-// byte sum of the world file, so a cache left from an edited world is noticed
-// and built again. Numbers are written and read in the C locale whatever the
-// user's locale says. Every number is checked as it is read (ids whole and
-// within their range, coordinates within the world's reach, a radius 0 or
-// more); a cache with a line that fails is refused whole and built again.
+// byte sum of the start world file; nothing compares it. Numbers are written
+// and read in the C locale whatever the user's locale says. Every number is
+// checked as it is read (ids whole and within their range, coordinates within
+// the world's reach, a radius 0 or more); a cache with a line that fails is
+// refused whole and built again.
 #include "characters/CPathMgr.h"
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
+#include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "engine/EEngineObject.h"
@@ -217,9 +218,11 @@ bool CPathMgr::FileByteSum(const std::string& path, uint32_t* sum) {
     return true;
 }
 
-// A cache that does not belong to the world as it is now (another world file
-// under the same name, an edited one, or a damaged first line) goes, and the
-// respawner cache with it: that one names places of the old graph by id.
+// The cache is taken whenever it opens: its first line is not compared with
+// anything, so after a world is edited its old cache is used until it is
+// deleted. A damaged cache (a first line that is no number, or a line that
+// fails its check) goes, and the respawner cache with it: that one names
+// places of the graph by id.
 bool CPathMgr::PathFileExists() {
     std::string path;
     if (!CachePath(*this, path)) return false;
@@ -233,29 +236,21 @@ bool CPathMgr::PathFileExists() {
 
     const std::vector<std::string_view> words = Words(line);
     int64_t stored = 0;
-    const bool readable = words.size() == 1 &&
-                          std::from_chars(words[0].data(), words[0].data() + words[0].size(), stored).ptr ==
-                              words[0].data() + words[0].size() &&
-                          stored >= INT32_MIN && stored <= INT32_MAX;
-    std::string world;
-    uint32_t sum = 0;
-    bool current = readable && plat::ResolveDataPath(Engine.m_szCurrentWorld, world) && FileByteSum(world, &sum) &&
-                   int32_t(sum) == int32_t(stored);
-    // Every line of a cache of this world checked before it is taken: one
-    // that fails (its own line says which) has the whole cache built again.
-    bool damaged = !readable;
-    if (current) {
+    bool damaged = !(words.size() == 1 &&
+                     std::from_chars(words[0].data(), words[0].data() + words[0].size(), stored).ptr ==
+                         words[0].data() + words[0].size() &&
+                     stored >= INT32_MIN && stored <= INT32_MAX);
+    // Every line checked before it is taken: one that fails (its own line
+    // says which) has the whole cache built again.
+    if (!damaged) {
         const std::string file = PathFileName();
         CacheReader check{*this, file.c_str(), true};
         for (int number = 2; ReadTextLine(f, line, kLineMax) && !check.refused; ++number) check.Line(line, number);
         damaged = check.refused;
-        current = !damaged;
     }
     std::fclose(f);
-    if (current) return true;
-    Console.PrintConcat2(damaged ? "Navigation cache damaged, built again: "
-                                 : "Navigation cache of another world file, built again: ",
-                         PathFileName().c_str());
+    if (!damaged) return true;
+    Console.PrintConcat2("Navigation cache damaged, built again: ", PathFileName().c_str());
     plat::DeleteFile(path);
     EngineObject.DeleteRespawnerData();
     return false;
@@ -263,10 +258,12 @@ bool CPathMgr::PathFileExists() {
 
 void CPathMgr::SavePaths() {
     NoteCall("CPathMgr::SavePaths");
-    std::string path, world;
-    if (!CachePath(*this, path) || !plat::ResolveDataPath(Engine.m_szCurrentWorld, world)) return;
+    std::string path, start;
+    if (!CachePath(*this, path)) return;
+    // The first line: the byte sum of the start world of the settings (0 when
+    // that file does not open).
     uint32_t sum = 0;
-    FileByteSum(world, &sum);
+    if (GameSettings.runworld[0] && plat::ResolveDataPath(GameSettings.runworld, start)) FileByteSum(start, &sum);
 
     std::string text;
     AppendInt(text, int32_t(sum));

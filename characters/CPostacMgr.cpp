@@ -44,7 +44,6 @@ void CPostacMgr::Reset() {
     suspendFrames = 3;
     fFrameTime = 0;
     m_iSetFazaDepth = 0;
-    m_bReplayingFaza = false;
     for (strSound*& s : voiceSounds) s = nullptr;
     freeVoice = 0;
 }

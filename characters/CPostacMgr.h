@@ -305,8 +305,6 @@ struct strpostac {
     // The phase's shot interval as this character fires it: the held weapon's
     // `Shoot_Delay` replaces the phase's `strzal` here, never in the shared phase.
     float fShotInterval = 0;
-    // `go_to_center` entered the phase: its animation starts without a blend.
-    bool bNoBlend = false;
     // The HUD's special view writes where it drew this character's icon: shown
     // in the last frame it drew, the screen position, the colour and the
     // distance to the camera in whole metres. Nothing else reads them.
@@ -480,11 +478,6 @@ public:
     // ---- phase changes (CPostacMgrPhases.cpp) ----
     // Switches to a phase and runs its entry actions in their fixed order.
     void SetFaza(strpostac* character, const char* phase, int fromNetwork);
-    // A loaded character takes its saved phase again: the entry actions that
-    // build its state run, those that act once on others or on itself
-    // (`odepchnij_gracza`, `zabij`, `strzal_raz`, `rakieta`, `setfaza0`,
-    // `setfaza1`, `self_delete`) do not.
-    void ReplayFaza(strpostac* character, const char* phase);
     void StartPhase(strpostac* character, strFaza* phase);
     void StartPhaseAnimation(strpostac* character, bool loop);
     bool IsAnimationDone(strpostac* character);
@@ -660,8 +653,6 @@ public:
     static constexpr int kMaxSetFazaDepth = 32;
     int32_t m_iSetFazaDepth = 0;
     strSetFazaEntry m_SetFazaStack[kMaxSetFazaDepth] = {};
-    // Set while a loaded character's phase is entered again (ReplayFaza).
-    bool m_bReplayingFaza = false;
     strSound* voiceSounds[kVoiceChannels] = {};
     int32_t freeVoice = 0;
 };

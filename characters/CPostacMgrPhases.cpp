@@ -151,11 +151,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     }
     if (character->hObject) character->hObject->m_bIgnoredByEnemies = phase->enemies_ignore_me ? 1 : 0;
     if (Multi.m_iNetMode == 1) Multi.SendCharacterPhase(character->netId, phase->id, character->vPos);
-    // A loaded game enters the saved phase again to rebuild the character's
-    // state; what the phase does once, to others or to the character itself,
-    // already happened before the save.
-    const bool oneShots = !m_bReplayingFaza;
-    if (phase->self_delete && oneShots) {
+    if (phase->self_delete) {
         character->bDelete = true;   // the update deletes it at the end of the frame
         return;
     }
@@ -188,12 +184,13 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
 
     // The body may have walked away from the record in its animation: the
     // character takes the place its root bone got to, on the ground.
-    character->bNoBlend = phase->go_to_center;
     if (phase->go_to_center) {
         Trace(2, " chce do Center", "");
         Vec3 centre = character->vPos;
         Engine.GetBonePosition(character->hObject, kCentreBone, &centre);
         character->surface = ProbeGround(&centre);
+        // The phase starts its animation without a blend from now on.
+        phase->no_interpolation = true;
         character->vPos = centre;
         Engine.SetObjectPosition(character->hObject, &centre);
         ForgetRoute(character);
@@ -286,10 +283,12 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     }
 
     character->fShotTimer = 0;
-    if (phase->strzal_raz && !phase->bot && oneShots) StrzalWlasciwy(character);
+    if (phase->strzal_raz && !phase->bot) StrzalWlasciwy(character);
 
-    // The weapon sets the pace of fire for this character; the phase record
-    // is shared by every character of the description and stays as read.
+    // The weapon sets the pace of fire for this character only: written into
+    // the phase record, shared by every character of the description, one
+    // character's weapon would set everyone's pace, and a weapon without a
+    // pause would stop the phase shooting for all of them.
     character->bCanShoot = false;
     character->fShotInterval = phase->strzal;
     if (phase->strzal > 0 || phase->bot) {
@@ -316,7 +315,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
             return;
         }
     }
-    if (Named(phase->rakieta) && oneShots) FireRocket(character, phase->rakieta, phase->rakieta_target);
+    if (Named(phase->rakieta)) FireRocket(character, phase->rakieta, phase->rakieta_target);
     StartPhase(character, phase);
     if (Named(phase->set)) GameAI.SetVariable(phase->set, character->hObject);
     if (Named(phase->unset)) GameAI.UnsetVariable(phase->unset, character->hObject);
@@ -326,7 +325,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         else if (Multi.m_iNetMode == 0)
             Engine.RunObjectActionByName(phase->action, false);
     }
-    if (phase->odepchnij_gracza && oneShots) HitPlayer(character);
+    if (phase->odepchnij_gracza) HitPlayer(character);
     if (Named(phase->sound)) {
         PlayCharacterSound(character, phase->sound);
         Trace(2, " Sound: ", phase->sound);
@@ -335,22 +334,13 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         SoundMgr.PlaySound2D(phase->sound_2D, 1.0f, 0.0f);
         Trace(2, " Sound2D: ", phase->sound_2D);
     }
-    if (Named(phase->setfaza0) && oneShots) SetFazaByName(phase->setfaza0_target, phase->setfaza0, 0);
-    if (Named(phase->setfaza1) && oneShots) SetFazaByName(phase->setfaza1_target, phase->setfaza1, 0);
+    if (Named(phase->setfaza0)) SetFazaByName(phase->setfaza0_target, phase->setfaza0, 0);
+    if (Named(phase->setfaza1)) SetFazaByName(phase->setfaza1_target, phase->setfaza1, 0);
     if (startRide) UpdateJazde(character);
     if (startBezier) StartBezier(character);
     if (Named(phase->print)) Console.Print(phase->print);
-    if (phase->zabij && oneShots) Zabij(character, nullptr, nullptr, nullptr, nullptr, 0);
+    if (phase->zabij) Zabij(character, nullptr, nullptr, nullptr, nullptr, 0);
     Trace(2, "Wychodze z SetFaza ", character->name);
-}
-
-void CPostacMgr::ReplayFaza(strpostac* character, const char* phaseName) {
-    // Phases this one falls back to (a patrol that cannot start) are part of
-    // the same replay.
-    const bool outer = m_bReplayingFaza;
-    m_bReplayingFaza = true;
-    SetFaza(character, phaseName, 0);
-    m_bReplayingFaza = outer;
 }
 
 // ---- following and estimates ---------------------------------------------------------------
@@ -437,7 +427,7 @@ void CPostacMgr::StartPhaseAnimation(strpostac* character, bool loop) {
     if (!phase || character->bSuspended || phase->bot) return;
     HOBJECT body = character->hObject;
     if (!body || body->m_nType != OT_SKINMESH) return;
-    const float blend = phase->no_interpolation || character->bNoBlend ? 0.0f : kBlendTime;
+    const float blend = phase->no_interpolation ? 0.0f : kBlendTime;
     // A looped animation that already plays goes on undisturbed, unless the
     // phase rides a Bezier path, which starts it over.
     auto restart = [&](const char* playing, const char* wanted) {

@@ -372,9 +372,9 @@ bool CPostacMgr::Load(FILE* stream) {
         CopyText(c->name, sizeof c->name, head.name);
         InitCharacter(c);
         Engine.SetObjectPositionAndRotation(c->hObject, &head.position, &head.rotation);
-        // The phase comes before the rest of the record, which then lays the
-        // saved values over what entering it set.
-        ReplayFaza(c, head.phase);
+        // The phase, with all its entry actions, comes before the rest of the
+        // record, which then lays the saved values over what entering it set.
+        SetFaza(c, head.phase, 0);
         Engine.SetObjectFlags(c->hObject, head.flags, kWholeWord);
         Engine.SetObjectFlags2(c->hObject, head.flags2, kWholeWord);
 

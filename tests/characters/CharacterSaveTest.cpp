@@ -462,10 +462,11 @@ TEST(CharacterSave, ARecordWithoutABodyWhoseCharacterCannotBeMadeIsPassedOver) {
     EXPECT_TRUE(scene.ConsoleSaid("Nie ma description nieznany"));
 }
 
-// The saved phase is entered again to rebuild the character (its animation,
-// its variable, its action, sound and effect), but what the phase did once to
-// the player, to others or to the character itself is not done again.
-TEST(CharacterSave, ALoadedPhaseIsEnteredAgainWithoutItsOneShotActions) {
+// The saved phase is entered again with all of its entry actions, each once:
+// those that rebuild the character (its animation, its variable, its action,
+// sound and effect) and those that act on the player, on others or on the
+// character itself. The rest of the record is then laid over what they set.
+TEST(CharacterSave, ALoadedPhaseIsEnteredAgainWithAllItsEntryActions) {
     SaveScene scene;
     scene.PlayerAt({0, 0, 3000});
     strpostac* kolega = SaveScene::Make("wrog", "kolega", {-500, 0, 0});
@@ -476,33 +477,27 @@ TEST(CharacterSave, ALoadedPhaseIsEnteredAgainWithoutItsOneShotActions) {
     c->pActFaza = CPostacMgr::FindPhase(c->pDsc, "wszystko");
     leaving->pActFaza = CPostacMgr::FindPhase(leaving->pDsc, "znika");
     const Bytes block = SavedBlock();
-    const float health = PlayerStatus.m_fHealth;
 
     phasetest::Calls().clear();
     ASSERT_TRUE(LoadBlock(block));
     for (const char* call : {"EEngine::SetAnimation", "GameAI::SetVariable", "EEngine::RunObjectActionByName",
-                             "CPostacMgr::PlayCharacterSound", "CFX::AddFXByName"})
+                             "CPostacMgr::PlayCharacterSound", "CFX::AddFXByName", "CPlayer::TakeDamage"})
         EXPECT_GE(CountCalls(call), 1u) << call;
-    for (const char* call : {"CPostacMgr::StrzalWlasciwy", "CPostacMgr::FireRocket", "CPlayer::TakeDamage",
-                             "CPostacMgr::SetFazaByName", "CPostacMgr::Zabij"})
-        EXPECT_EQ(CountCalls(call), 0u) << call;
-    EXPECT_EQ(PlayerStatus.m_fHealth, health);
-    EXPECT_TRUE(GameAI.IsVariableSet("alarm_wszczety"));
-    ASSERT_NE(Find("kolega"), nullptr);
-    EXPECT_EQ(PhaseName(*Find("kolega")), "stoi");
-    ASSERT_NE(Find("Marek"), nullptr);
-    EXPECT_EQ(PhaseName(*Find("Marek")), "wszystko");
-    EXPECT_EQ(Find("Marek")->hObject->m_nKind, KIND_CHARACTER);
-    ASSERT_NE(Find("Tomek"), nullptr);
-    EXPECT_FALSE(Find("Tomek")->bDelete) << "a loaded character does not delete itself";
-
-    // The load over, the phase entered in play does it all again.
-    phasetest::Calls().clear();
-    PostacMgr.SetFaza(Find("Marek"), "wszystko", 0);
-    for (const char* call : {"CPostacMgr::StrzalWlasciwy", "CPostacMgr::FireRocket", "CPlayer::TakeDamage",
-                             "CPostacMgr::Zabij"})
+    for (const char* call : {"CPostacMgr::StrzalWlasciwy", "CPostacMgr::FireRocket", "CPostacMgr::Zabij"})
         EXPECT_EQ(CountCalls(call), 1u) << call;
     EXPECT_EQ(CountCalls("CPostacMgr::SetFazaByName"), 2u);
+    EXPECT_TRUE(GameAI.IsVariableSet("alarm_wszczety"));
+    // Read before Marek, kolega is put down by Marek's phase.
+    ASSERT_NE(Find("kolega"), nullptr);
+    EXPECT_EQ(PhaseName(*Find("kolega")), "lezy");
+    // Marek's record, read after his phase, has him alive in it.
+    const strpostac* marek = Find("Marek");
+    ASSERT_NE(marek, nullptr);
+    EXPECT_EQ(PhaseName(*marek), "wszystko");
+    EXPECT_FALSE(marek->bDead);
+    EXPECT_EQ(marek->hObject->m_nKind, KIND_CHARACTER);
+    ASSERT_NE(Find("Tomek"), nullptr);
+    EXPECT_TRUE(Find("Tomek")->bDelete) << "a phase that deletes its character does so again";
 }
 
 }  // namespace

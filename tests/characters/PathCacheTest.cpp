@@ -1,7 +1,8 @@
-// The graph's cache "<world>.pth": its text, the round trip, a cache that does
-// not belong to the world file any more, and bad lines refused.
+// The graph's cache "<world>.pth": its text, the round trip, its first line
+// (written, never compared), and bad lines refused.
 #include "app/LoadingScreen.h"
 #include "base/Console.h"
+#include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
 #include "engine/EEngine.h"
@@ -20,7 +21,9 @@ using pathworld::Places;
 class PathCache : public ::testing::Test {
 protected:
     PathCache() {
+        // The world started as the level's (the start world of the settings).
         CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\t.w");
+        CopyText(GameSettings.runworld, sizeof GameSettings.runworld, "worlds\\t.w");
         tree.Write("worlds/t.w", "abc");   // byte sum 294
     }
 
@@ -127,36 +130,83 @@ TEST_F(PathCache, AGrownGraphComesBackWhole) {
     EXPECT_EQ(Describe(), grown);
 }
 
-// A cache beside another version of the world file, or with a first line that
-// is no number, is removed with the respawner cache (it names places of the
-// old graph) and the world's graph is built again.
-TEST_F(PathCache, ACacheOfAnotherWorldFileIsRemovedWithTheRespawnerCache) {
+// A saved game loaded into another world reads its cache over the graph the
+// world's entry may have grown already (and the entry counter reads it again).
+// The graph held is replaced: kept, it would be there twice, and its grown
+// places, which never had link ids, would be linked by the ids read.
+TEST_F(PathCache, ReadingOverAGrownGraphReplacesIt) {
+    pathworld::PathWorld world;
+    world.Box({-480, -32, -480}, {480, 0, 480});
+    ASSERT_TRUE(world.Grow({5, 100, -7}));
+    PathMgr.SavePaths();
+    PathMgr.FreePaths();
+    PathMgr.LoadPaths();
+    const std::string read = Describe();
+
+    PathMgr.FreePaths();
+    ASSERT_TRUE(world.Grow({5, 100, -7}));
+    PathMgr.LoadPaths();
+    EXPECT_EQ(PathMgr.CountPaths(), 1);
+    EXPECT_EQ(Describe(), read);
+    PathMgr.LoadPaths();
+    EXPECT_EQ(Describe(), read);
+}
+
+// The first line is the byte sum of the start world of the settings, whatever
+// world the cache belongs to, and 0 when that file does not open.
+TEST_F(PathCache, TheFirstLineIsTheByteSumOfTheStartWorld) {
+    tree.Write("worlds/start.w", "ab");   // byte sum 195
+    struct Case {
+        const char* name;
+        const char* start;
+        const char* firstLine;
+    } cases[] = {
+        {"the start world is this one", "worlds\\t.w", "294\n"},
+        {"another start world", "worlds\\start.w", "195\n"},
+        {"a start world that does not open", "worlds\\none.w", "0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyText(GameSettings.runworld, sizeof GameSettings.runworld, c.start);
+        PathMgr.SavePaths();
+        EXPECT_EQ(tree.Read("worlds/t.w.pth"), c.firstLine);
+    }
+}
+
+// The first line is never compared: a cache beside an edited world file, or
+// written while another world was the start world, is read as it stands (an
+// edited world keeps its old graph until its cache is deleted), and the
+// respawner cache stays. A first line that is no number is damage: the cache
+// goes with the respawner cache (it names places of the graph) and the graph
+// is built again.
+TEST_F(PathCache, TheFirstLineIsNotComparedAndOnlyADamagedOneRemovesTheCache) {
     struct Case {
         const char* name;
         std::string firstLine;
         std::string world;
-        const char* line;
+        bool taken;
     } cases[] = {
-        {"world edited", "294", "abd", "Navigation cache of another world file, built again: worlds\\t.w.pth"},
-        {"first line damaged", "29x4", "abc", "Navigation cache damaged, built again: worlds\\t.w.pth"},
-        {"first line empty", "", "abc", "Navigation cache damaged, built again: worlds\\t.w.pth"},
+        {"world as written", "294", "abc", true},
+        {"world edited", "294", "abd", true},
+        {"another start world's sum", "195", "abc", true},
+        {"first line damaged", "29x4", "abc", false},
+        {"first line empty", "", "abc", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        PathMgr.FreePaths();
         tree.Write("worlds/t.w", c.world);
         tree.Write("worlds/t.w.pth", c.firstLine + "\n\nm_pPath 1 2 3\n");
         tree.Write("worlds/t.w.gen", "spawner\n1\n2\n3\n0\n");
-        EXPECT_FALSE(PathMgr.PathFileExists());
-        EXPECT_FALSE(tree.Exists("worlds/t.w.pth"));
-        EXPECT_FALSE(tree.Exists("worlds/t.w.gen"));
-        EXPECT_TRUE(ConsoleSaid(c.line));
+        EXPECT_EQ(PathMgr.PathFileExists(), c.taken);
+        EXPECT_EQ(tree.Exists("worlds/t.w.pth"), c.taken);
+        EXPECT_EQ(tree.Exists("worlds/t.w.gen"), c.taken);
+        EXPECT_EQ(ConsoleSaid("Navigation cache damaged, built again: worlds\\t.w.pth"), !c.taken);
+        if (!c.taken) continue;
+        PathMgr.LoadPaths();
+        ASSERT_EQ(PathMgr.CountPaths(), 1);
+        EXPECT_NE(PathMgr.FindPathById(1, 2, 3), nullptr);
     }
-    // The current world's sum keeps both.
-    tree.Write("worlds/t.w", "abc");
-    tree.Write("worlds/t.w.pth", "294\r\n");
-    tree.Write("worlds/t.w.gen", "x");
-    EXPECT_TRUE(PathMgr.PathFileExists());
-    EXPECT_TRUE(tree.Exists("worlds/t.w.gen"));
     // No cache, or no world, is simply no cache.
     tree.Write("worlds/u.w", "abc");
     CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\u.w");

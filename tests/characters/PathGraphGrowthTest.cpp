@@ -269,11 +269,31 @@ TEST(PathGraphGrowth, WithoutTheProbeModelNoPathGrows) {
     EXPECT_TRUE(ConsoleSaid(tree, "No navigation probe, no path grows from"));
 }
 
+// A step shorter than half the box lands every octant's candidate in the
+// start place's own box: the place is linked to itself all round, so it has
+// all 8 neighbours, nothing clears its flag, and thinning removes it. The
+// path stays, without places.
+TEST(PathGraphGrowth, AStepInsideTheBoxLinksTheStartToItselfAndThinningTakesIt) {
+    test::AppTree tree;
+    PathWorld world;
+    world.Box({-480, -32, -480}, {480, 0, 480});
+    GameSettings.Debug = 3;
+    strPath* path = world.Grow({5, 100, -7}, PathWorld::Record(1536, 2000, 20));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->places, nullptr);
+    EXPECT_EQ(path->nextPlaceId, 0);
+    EXPECT_TRUE(ConsoleSaid(tree, "PostProcesPath: after WytnijSrodkowe: 0"));
+}
+
 // An open floor 960 across grows the 10 x 10 grid of points on it around the
-// start (its grid is offset from the floor's middle); thinning leaves its
-// outline, 36 places, each linked straight across the floor to the outline
-// place opposite, and the links stay symmetric. Ids are not renumbered.
-TEST(PathGraphGrowth, AnOpenFloorIsThinnedToItsOutlineLinkedAcross) {
+// start (its grid is offset from the floor's middle). Thinning clears the
+// flag of the edge places and, in one pass in list order, of every place next
+// to one cleared before it: over ground grown row after row the clearing
+// reaches nearly everything, and only 3 interior places go. The whole outline
+// stays, the links stay symmetric and straight (each along its octant over
+// one or more grid steps), and the place count is the next id. Ids are not
+// renumbered.
+TEST(PathGraphGrowth, AnOpenFloorKeepsThePlacesTheClearingReachesWithStraightSymmetricLinks) {
     test::AppTree tree;
     PathWorld world;
     world.Box({-480, -32, -480}, {480, 0, 480});
@@ -281,26 +301,26 @@ TEST(PathGraphGrowth, AnOpenFloorIsThinnedToItsOutlineLinkedAcross) {
     strPath* path = world.Grow({5, 100, -7});
     ASSERT_TRUE(path);
     const std::vector<strPlace*> places = Places(path);
-    ASSERT_EQ(places.size(), 36u);
-    EXPECT_EQ(path->nextPlaceId, 36);
-    EXPECT_TRUE(ConsoleSaid(tree, "PostProcesPath: after WytnijSrodkowe: 36"));
+    ASSERT_EQ(places.size(), 97u);
+    EXPECT_EQ(path->nextPlaceId, 97);
+    EXPECT_TRUE(ConsoleSaid(tree, "PostProcesPath: after WytnijSrodkowe: 97"));
     float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+    int maxId = 0, outline = 0;
     for (const strPlace* p : places) {
         minX = std::min(minX, p->pos.x);
         maxX = std::max(maxX, p->pos.x);
         minZ = std::min(minZ, p->pos.z);
         maxZ = std::max(maxZ, p->pos.z);
+        maxId = std::max(maxId, p->id);
     }
     EXPECT_EQ(maxX - minX, 9 * 96);
     EXPECT_EQ(maxZ - minZ, 9 * 96);
+    EXPECT_EQ(maxId, 99);
     for (const strPlace* p : places) {
-        const bool left = p->pos.x == minX, right = p->pos.x == maxX;
-        const bool near = p->pos.z == minZ, far = p->pos.z == maxZ;
-        ASSERT_TRUE(left || right || near || far) << "place " << p->id << " inside the outline";
+        if (p->pos.x == minX || p->pos.x == maxX || p->pos.z == minZ || p->pos.z == maxZ) ++outline;
         EXPECT_EQ(std::fmod(p->pos.x - 5, 96.0f), 0) << p->id;
         EXPECT_EQ(std::fmod(p->pos.z + 7, 96.0f), 0) << p->id;
         EXPECT_EQ(p->realpos.y, 0);
-        EXPECT_LE(p->id, 99);
         for (int k = 0; k < CPathMgr::kOctants; ++k) {
             const strPlace* n = p->neighbours[k];
             if (!n) continue;
@@ -310,15 +330,8 @@ TEST(PathGraphGrowth, AnOpenFloorIsThinnedToItsOutlineLinkedAcross) {
             EXPECT_GE(span, 96) << p->id << " octant " << k;
             EXPECT_EQ(n->pos, p->pos + step * span) << p->id << " octant " << k;
         }
-        // Across the floor: a place of a side that is no corner reaches the
-        // opposite side in one link.
-        const bool corner = (left || right) && (near || far);
-        if (corner) continue;
-        if (left) EXPECT_EQ(p->neighbours[2] ? p->neighbours[2]->pos.x : 0, maxX) << p->id;
-        if (right) EXPECT_EQ(p->neighbours[6] ? p->neighbours[6]->pos.x : 0, minX) << p->id;
-        if (near) EXPECT_EQ(p->neighbours[0] ? p->neighbours[0]->pos.z : 0, maxZ) << p->id;
-        if (far) EXPECT_EQ(p->neighbours[4] ? p->neighbours[4]->pos.z : 0, minZ) << p->id;
     }
+    EXPECT_EQ(outline, 36);
 }
 
 }  // namespace

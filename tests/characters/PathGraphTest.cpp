@@ -182,10 +182,11 @@ std::vector<strPlace*> MakeGrid(strPath* path, const std::vector<int>& order) {
     return cells;
 }
 
-// Thinning keeps the places at an edge and removes the others, whatever the
-// list order; every kept place links to the next kept place along each grid
-// line, so the outline's sides are linked across the removed interior.
-TEST_F(HandGraph, ThinningKeepsTheOutlineInAnyOrderAndBridgesTheRowsAcrossIt) {
+// Thinning clears the flag of every edge place and, in one pass in list order,
+// of every place next to one cleared before it; what keeps its flag goes, its
+// rows linked across it. So the list order decides what goes; whatever goes,
+// every kept place links to the next kept place along each grid line.
+TEST_F(HandGraph, ThinningRemovesThePlacesTheClearingDoesNotReachAndBridgesTheirRows) {
     const std::vector<int> interior = {6, 7, 8, 11, 12, 13, 16, 17, 18};
     const std::vector<int> ring = {6, 7, 8, 11, 13, 16, 17, 18};
     const std::vector<int> edges = {0, 1, 2, 3, 4, 5, 9, 10, 14, 15, 19, 20, 21, 22, 23, 24};
@@ -193,15 +194,14 @@ TEST_F(HandGraph, ThinningKeepsTheOutlineInAnyOrderAndBridgesTheRowsAcrossIt) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
-    const std::set<int> inside(interior.begin(), interior.end());
     struct Case {
         const char* name;
         std::vector<int> order;
         std::set<int> removed;
     } cases[] = {
-        {"interior first", join(interior, edges), inside},
-        {"edges first", join(edges, interior), inside},
-        {"the centre before its ring", join(join(edges, {12}), ring), inside},
+        {"interior first: only the outline stays", join(interior, edges), {6, 7, 8, 11, 12, 13, 16, 17, 18}},
+        {"edges first: the clearing spreads over everything", join(edges, interior), {}},
+        {"the centre before its ring", join(join(edges, {12}), ring), {12}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +237,35 @@ TEST_F(HandGraph, ThinningKeepsTheOutlineInAnyOrderAndBridgesTheRowsAcrossIt) {
                 EXPECT_EQ(p->neighbours[k], expected) << "place " << p->id << " octant " << k;
             }
     }
+}
+
+// Growth over steps can leave a place linking to another that links back to
+// a third one. Thinning would free the other end and leave the link pointing
+// at nothing: such a link is dropped first, the others stay as they are.
+TEST_F(HandGraph, AOneWayLinkIsDroppedBeforeThinningFreesItsEnd) {
+    // The interior first: it all goes.
+    const std::vector<int> order = {6, 7, 8, 11, 12, 13, 16, 17, 18, 0,  1,  2,  3,
+                                    4, 5, 9, 10, 14, 15, 19, 20, 21, 22, 23, 24};
+    strPath* path = PathMgr.NewPath();
+    const std::vector<strPlace*> cells = MakeGrid(path, order);
+    // A place below the row z = 0 whose link in octant 0 reaches the interior
+    // place 7, which links back to place 2.
+    strPlace* stray = new strPlace;
+    stray->id = 25;
+    stray->pos = {2 * 96, 56 - 40, -96};
+    stray->neighbours[0] = cells[7];
+    strPlace* last = cells[24];
+    last->next = stray;
+    stray->prev = last;
+    PathMgr.PostProcesPath(path);
+    const std::vector<strPlace*> kept = Places(path);
+    ASSERT_EQ(kept.size(), 17u);
+    const std::set<const strPlace*> alive(kept.begin(), kept.end());
+    for (const strPlace* p : kept)
+        for (int k = 0; k < CPathMgr::kOctants; ++k)
+            if (p->neighbours[k]) EXPECT_TRUE(alive.count(p->neighbours[k])) << "place " << p->id << " octant " << k;
+    EXPECT_EQ(stray->neighbours[0], nullptr);
+    EXPECT_EQ(cells[2]->neighbours[0], cells[22]) << "the two-way links are bridged as ever";
 }
 
 }  // namespace

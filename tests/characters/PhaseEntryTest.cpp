@@ -376,7 +376,7 @@ TEST(PhaseEntry, TheHeldWeaponIsShownOrHiddenOnEveryEntry) {
 
 // Two soldiers of one description share its phases: what one's weapon or
 // position asks for stays with that soldier.
-TEST(PhaseEntry, TheShotIntervalAndTheCentreStepStayWithTheCharacter) {
+TEST(PhaseEntry, TheShotIntervalStaysWithTheCharacterAndTheCentreStepWithThePhase) {
     PhaseScene scene;
     scene.ReadScript(kSoldier +
                      "faza strzela\nanimacja stoi\nloop\nstrzal 2.5\n"
@@ -407,21 +407,23 @@ TEST(PhaseEntry, TheShotIntervalAndTheCentreStepStayWithTheCharacter) {
     PostacMgr.SetFaza(&armed, "bot_strzela", 0);
     EXPECT_FLOAT_EQ(armed.fShotInterval, 0.2f);
 
-    // The centre step: the character moves to its root bone, its animation starts at once.
+    // The centre step: the character moves to its root bone, its animation
+    // starts at once, and the phase keeps starting it without a blend, for
+    // every character of the description.
     Vec3 bone;
     ASSERT_TRUE(Engine.GetBonePosition(armed.hObject, "Bip01", &bone));
     armed.vPos = {900, 0, 900};
     PostacMgr.SetFaza(&armed, "wstaje", 0);
     EXPECT_FLOAT_EQ(armed.vPos.x, bone.x);
     EXPECT_FLOAT_EQ(armed.vPos.z, bone.z);
-    EXPECT_TRUE(armed.bNoBlend);
     EXPECT_FLOAT_EQ(armed.fBlendLeft, 0.0f);
     const strFaza& centre = *CPostacMgr::FindPhase(armed.pDsc, "wstaje");
-    EXPECT_FALSE(centre.no_interpolation);
-    // Leaving the phase blends again.
+    EXPECT_TRUE(centre.no_interpolation);
+    // Another phase blends; the centre phase, entered by another character, does not.
     PostacMgr.SetFaza(&armed, "stoi", 0);
-    EXPECT_FALSE(armed.bNoBlend);
     EXPECT_FLOAT_EQ(armed.fBlendLeft, 0.2f);
+    PostacMgr.SetFaza(&unarmed, "wstaje", 0);
+    EXPECT_FLOAT_EQ(unarmed.fBlendLeft, 0.0f);
 }
 
 // A phase change asked for again while the same change of the same

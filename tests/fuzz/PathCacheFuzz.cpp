@@ -1,8 +1,8 @@
 // A world's navigation cache ("<world>.pth") read as the game reads it on the
-// sixtieth frame of a world: checked against the world file's byte sum (a
-// stale one is removed and nothing is read), else read into the graph. The
-// reader is also run on the bytes whatever their first line says, so the
-// lines behind a damaged sum are reached too. Whatever the file said, every
+// sixtieth frame of a world: checked line by line (a damaged one is removed
+// and nothing is read), else read into the graph. The reader is also run on
+// the bytes whatever their first line says, so the lines behind a damaged
+// first line are reached too. Whatever the file said, every
 // link of the graph joins two places of one path, both ways, and every number
 // the graph took means something: centres and places within the world's reach,
 // radii 0 or more, place ids 0 or more.

@@ -1,7 +1,9 @@
 // The frame dispatch: the order of the gameplay step, the script end
 // conditions and their precedence, the end-of-demo timer, the menu branch that
 // freezes single player and clients but not a server, and the world switch's
-// calls in their order.
+// calls in their order (the navigation graph freed before the characters).
+#include "characters/CPathMgr.h"
+#include "characters/CPostacMgr.h"
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
 
@@ -189,6 +191,34 @@ TEST(MainGameUpdate, WorldEntryAndExitCallTheComponentsInOrder) {
     EXPECT_EQ(GameTree::FirstFrame("CPathMgr::FreePaths"), 500);
     EXPECT_FALSE(SaveMgr.m_bLoadedFromSave);
     EXPECT_STREQ(MainGame.GetMusicName(), "") << "the music stops";
+}
+
+// Leaving a world, the game frees the navigation graph (the graph's own exit)
+// before it deletes the characters standing on it: the characters let go of
+// the graph as it goes, so their deletion finds nothing pointing into freed
+// places, and the second freeing finds nothing left.
+TEST(MainGameUpdate, TheGraphGoesBeforeTheCharactersStandingOnIt) {
+    GameTree tree;
+    strPath* path = PathMgr.NewPath();
+    strPlace* place = PathMgr.NewPlace();
+    path->places = place;
+    strPostacDsc description;
+    CopyText(description.name, sizeof description.name, "wrog");
+    strpostac* c = PostacMgr.NewCharacter(&description);
+    ASSERT_NE(c, nullptr);
+    c->pActPath = path;
+    c->pActPlace = c->places[0] = c->pGoalPlace = place;
+    c->placeCount = 1;
+
+    MainGame.OnExitWorld();
+    EXPECT_EQ(GameTree::Only({"CPathMgr::OnExitWorld", "CPostacMgr::OnExitWorld"}),
+              (Names{"CPathMgr::OnExitWorld", "CPostacMgr::OnExitWorld"}));
+    EXPECT_EQ(PathMgr.m_pPaths, nullptr);
+    EXPECT_FALSE(c->used);
+    EXPECT_EQ(c->pActPath, nullptr);
+    EXPECT_EQ(c->pActPlace, nullptr);
+    EXPECT_EQ(c->places[0], nullptr);
+    EXPECT_EQ(c->pGoalPlace, nullptr);
 }
 
 TEST(MainGameUpdate, InitStartsTheWorldOrTheMenu) {

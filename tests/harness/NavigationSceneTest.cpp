@@ -85,8 +85,8 @@ int GreenLinePixels(const test::Picture& p, const test::Region& r) {
     return n;
 }
 
-// The first line of the cache: the byte sum of the world file it was made
-// from, an unsigned 32-bit sum written as a signed number.
+// The first line of the cache: the byte sum of the start world file (here the
+// world itself), an unsigned 32-bit sum written as a signed number.
 int32_t ByteSum(const std::string& bytes) {
     uint32_t sum = 0;
     for (char c : bytes) sum += uint8_t(c);
