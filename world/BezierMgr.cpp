@@ -97,7 +97,7 @@ void StoreText(char* field, size_t capacity, const char* line, const char* path)
 // line with a number that is not one, not finite or outside what it can mean
 // (a point beyond the world's reach, a negative pause) is refused whole with
 // one console line naming the file and the line.
-void ReadNodeLine(BezierNode& node, const char* line, bool& hasNextNr, const char* path, int number) {
+void ReadNodeLine(BezierNode& node, const char* line, const char* path, int number) {
     NodeLine n(line, path, number);
     for (const VectorKey& k : kVectorKeys) {
         if (!IsFirstWord(line, k.key)) continue;
@@ -124,9 +124,7 @@ void ReadNodeLine(BezierNode& node, const char* line, bool& hasNextNr, const cha
         if (!n.Refused()) node.nr = nr;
     } else if (IsFirstWord(line, "next_in_path_nr")) {
         const int nr = n.Int(1, 0, kMostNodeNumber, "next_in_path_nr");
-        if (n.Refused()) return;
-        node.next_in_path_nr = nr;
-        hasNextNr = true;
+        if (!n.Refused()) node.next_in_path_nr = nr;
     } else if (IsFirstWord(line, "pause_pause_time")) {
         const float seconds = n.Real(1, 0.0, plat::meaning::kDaySeconds, "pause_pause_time");
         if (!n.Refused()) node.pause_pause_time = seconds;
@@ -224,43 +222,33 @@ bool BezierMgr::LoadNodes(const char* path) {
     FILE* file = plat::OpenFile(resolved, "rb");
     if (!file) return false;
 
-    // The nodes of this file in the order read, and whether each named its next node.
-    struct ReadNode {
-        BezierNode* node;
-        bool hasNextNr;
-    };
-    std::vector<ReadNode> read;
     char line[kLineChars + 1];
+    BezierNode* current = nullptr;
     for (int number = 1; ReadTextLine(file, line, kLineChars); ++number) {
         if (IsFirstWord(line, "bezier_node")) {
-            BezierNode* node = CreateNode();
-            if (!node) break;
-            read.push_back({node, false});
+            current = CreateNode();
+            if (!current) break;
             const char* name = RestAfterFirstWord(line);
-            if (std::strlen(name) >= sizeof node->name)
+            if (std::strlen(name) >= sizeof current->name)
                 Console.PrintConcat4("BezierMgr: node name too long, left unnamed in ", path, ": ", name);
             else
-                CopyText(node->name, sizeof node->name, name);
+                CopyText(current->name, sizeof current->name, name);
             continue;
         }
-        if (!read.empty()) ReadNodeLine(*read.back().node, line, read.back().hasNextNr, path, number);
+        if (current) ReadNodeLine(*current, line, path, number);
     }
     std::fclose(file);
 
-    // Links by number: the first node in list order with the number named. A
-    // node that names none ends its path.
-    for (ReadNode& r : read) {
-        r.node->nextInPath = nullptr;
-        if (!r.hasNextNr) continue;
-        r.node->nextInPath = FindNodeByNr(r.node->next_in_path_nr);
-    }
-    for (ReadNode& r : read) {
-        BezierNode* n = r.node;
+    // Links by number: the first node in list order with the number named.
+    // Both numbers default to 0, so a node without a next_in_path_nr line
+    // goes on to a node without an nr line when there is one.
+    for (BezierNode* n = m_pNodes; n; n = n->next) n->nextInPath = FindNodeByNr(n->next_in_path_nr);
+    for (BezierNode* n = m_pNodes; n; n = n->next) {
         n->length = ComputeSegmentLength(n, kLoadSteps);
         if (n->nextInPath && n->length == 0)
             Console.Print("ERROR: BezierMgr.cpp  *** Bezier Curve Is Not Finish and Length == 0 !!! ***");
     }
-    for (ReadNode& r : read) BuildArcLengthTable(r.node, kLoadSteps);
+    for (BezierNode* n = m_pNodes; n; n = n->next) BuildArcLengthTable(n, kLoadSteps);
     return true;
 }
 

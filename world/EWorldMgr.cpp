@@ -12,7 +12,6 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "render/ELensFlare.h"
 #include "render/VisBlockers.h"
 #include "world/BezierMgr.h"
 #include "world/WorldInternal.h"
@@ -199,9 +198,6 @@ bool EWorldMgr::LoadWorld(const char* path) {
     for (int i = 0; i < 3; ++i) m_fSkyLightAngles[i] = m_fLensFlareAngles[i] = 0;
     m_bSkyLightDirectionGiven = m_bLensFlareDirectionGiven = false;
     m_bSkyMeshGiven = false;
-    // A world without the key has no flare: the name of the last world that
-    // had one must not carry over (nor be written into this world's file).
-    LensFlare.m_szScriptName[0] = 0;
 
     LoadState st;
     char line[kLineChars + 1];

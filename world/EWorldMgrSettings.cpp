@@ -6,25 +6,20 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
 #include "engine/Env.h"
-#include "platform/gfx/Device.h"
 #include "render/ELensFlare.h"
 #include "world/EWorldMgr.h"
 #include "world/WorldInternal.h"
 #include "world/WorldParams.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 using worldload::LineNumbers;
 
 namespace {
 
 constexpr float kDegrees = kPi / 180.0f;
-constexpr int kSmallestSkyMap = 16;
 
 // A light's power or a bloom setting: any factor within the shared reach.
 constexpr double kFactorReach = plat::meaning::kAngleReach;
@@ -61,39 +56,15 @@ int IndexedKey(const char* key, const char* prefix) {
     return CompareNoCase(head, prefix) == 0 ? key[n] - '0' : -1;
 }
 
-// The sun's shadow-map settings of a line, all four replaced at once. A map
-// the device cannot make, or a size, distance or bias that is not above 0,
-// would leave the world without sun shadows or draw nonsense: such a line is
-// refused with a console line and the settings stay as they were.
+// The sun's shadow-map settings of a line: all four replaced at once, a
+// missing value reading as 0.
 void SetSkyLightProjector(const char* line) {
     LineNumbers n(line);
     const int size = int(n.Whole(1, INT32_MIN, INT32_MAX, "sky_light_projector"));
     const int ortho = int(n.Whole(2, INT32_MIN, INT32_MAX, "sky_light_projector"));
     const int distance = int(n.Whole(3, INT32_MIN, INT32_MAX, "sky_light_projector"));
     const float bias = n.Any(4, "sky_light_projector");
-    if (n.Refused()) return;
-    // Without a device nothing is drawn yet; the device refuses too big a map
-    // when it comes to making it.
-    int largest = std::numeric_limits<int>::max();
-    if (plat::gfx::Device* device = g_pD3DInterface) {
-        const plat::gfx::DeviceCaps caps = device->GetDeviceCaps();
-        largest = int(std::min<uint32_t>({caps.maxTextureWidth, caps.maxTextureHeight, uint32_t(largest)}));
-    }
-    const bool powerOfTwo = size > 0 && (size & (size - 1)) == 0;
-    if (powerOfTwo && size >= kSmallestSkyMap && size <= largest && ortho > 0 && distance > 0 && bias > 0.0f) {
-        Env.SetSkyLightProjector(size, ortho, distance, bias);
-        return;
-    }
-    int keptSize = 0, keptOrtho = 0, keptDistance = 0;
-    float keptBias = 0;
-    Env.GetSkyLightProjector(&keptSize, &keptOrtho, &keptDistance, &keptBias);
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "sky_light_projector %d %d %d %g refused (map size a power of two from %d to %d, sizes, distance "
-                  "and bias above 0): kept %d %d %d %g",
-                  size, ortho, distance, double(bias), kSmallestSkyMap, largest, keptSize, keptOrtho, keptDistance,
-                  double(keptBias));
-    Console.Print(text);
+    if (!n.Refused()) Env.SetSkyLightProjector(size, ortho, distance, bias);
 }
 
 }  // namespace

@@ -39,7 +39,12 @@ bool IsWritten(HOBJECT h, int32_t type) {
     return (kind & KIND_NOT_WRITTEN) == 0;
 }
 
-bool IsStartPointMesh(HOBJECT h) { return ContainsNoCase(h->m_szFileName, "gamestartpoint"); }
+// The test lowers the mesh's file name in place, so every mesh reaches the
+// file under its name in small letters.
+bool IsStartPointMesh(HOBJECT h) {
+    ToLowerPolish(h->m_szFileName);
+    return ContainsNoCase(h->m_szFileName, "gamestartpoint");
+}
 
 // The flag word as the file keeps it: a hidden object that is invisible in
 // the editor is written shown and not frozen, since its hiding belongs to the
@@ -205,7 +210,7 @@ void WriteSkinMesh(EWorldMgr& mgr, FILE* f, HOBJECT h) {
     std::fprintf(f, "\nskinmesh %s\n", h->m_szFileName);
     WriteIdentity(f, h);
     WriteRotationAngles(f, h);
-    // With its disappear range, which the reader takes for any object.
+    // With its disappear range, or the world read back would lose it.
     WriteShapeAndFlags(f, h);
     WriteSocketLink(f, h);
 
@@ -275,8 +280,8 @@ void WriteProjector(EWorldMgr& mgr, FILE* f, HOBJECT h) {
 }
 
 // Every world object, pass by pass in slot order. The start-point mesh is
-// written like any mesh, so a written world read again still has it, and is
-// also remembered for the start-point lines.
+// also written as a mesh: the reader takes no start-point line, and without
+// the mesh a written world would lose where the players start.
 void WriteObjects(EWorldMgr& mgr, FILE* f, StartPoint& start) {
     static constexpr int32_t kPasses[] = {OT_MESH, OT_SKINMESH, OT_LIGHT, OT_PROJECTOR};
     for (int32_t type : kPasses) {

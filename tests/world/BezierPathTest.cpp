@@ -170,17 +170,37 @@ TEST(BezierFile, ReaderTakesEveryKeyInAnyCase) {
 
 TEST(BezierFile, LinksByNumberAndNames) {
     PathTree tree(
-        "bezier_node bez_numeru\npos 0 0 0\n"               // no nr: number 0
-        "bezier_node samotny\nnr 3\npos 10 0 0\n"           // no next_in_path_nr: ends its path
+        "bezier_node samotny\nnr 3\npos 10 0 0\n"           // no next_in_path_nr: goes on to number 0
         "bezier_node zly_numer\nnr 4\npos 20 0 0\nnext_in_path_nr 99\n"
         "bezier_node zero\nnr 5\npos 30 0 0\nnext_in_path_nr 0\n"
-        "bezier_node dubel\nnr 6\npos 1 1 1\n"
-        "bezier_node Dubel\nnr 7\npos 2 2 2\n");
-    EXPECT_EQ(BezierMgr.FindNode("samotny")->nextInPath, nullptr);
+        "bezier_node dubel\nnr 6\npos 1 1 1\nnext_in_path_nr 3\n"
+        "bezier_node Dubel\nnr 7\npos 2 2 2\nnext_in_path_nr 3\n");
     EXPECT_EQ(BezierMgr.FindNode("zly_numer")->nextInPath, nullptr);
-    EXPECT_EQ(BezierMgr.FindNode("zero")->nextInPath, BezierMgr.FindNode("bez_numeru"));
+    // No node has number 0: both links by default end their paths.
+    EXPECT_EQ(BezierMgr.FindNode("samotny")->nextInPath, nullptr);
+    EXPECT_EQ(BezierMgr.FindNode("zero")->nextInPath, nullptr);
+    EXPECT_EQ(BezierMgr.FindNode("dubel")->nextInPath, BezierMgr.FindNode("samotny"));
     // The node read last is found first.
     EXPECT_EQ(BezierMgr.FindNode("DUBEL")->nr, 7);
+}
+
+// Both numbers default to 0: a node without a next_in_path_nr line goes on to
+// the first node in list order without an nr line, which may be itself.
+TEST(BezierFile, ANodeWithoutItsNextNumberGoesOnToANodeWithoutANumber) {
+    PathTree tree(
+        "bezier_node bez_numeru\npos 0 0 0\nksztalt1 0 0 0\nksztalt2 0 0 0\n"
+        "bezier_node samotny\nnr 3\npos 300 0 0\nksztalt1 200 0 0\nksztalt2 100 0 0\n"
+        "bezier_node zero\nnr 5\npos 30 0 0\nnext_in_path_nr 0\n");
+    ASSERT_TRUE(tree.loaded);
+    const BezierNode* unnumbered = BezierMgr.FindNode("bez_numeru");
+    const BezierNode* alone = BezierMgr.FindNode("samotny");
+    EXPECT_EQ(alone->nextInPath, unnumbered);
+    EXPECT_NEAR(alone->length, 300.0, 0.01);
+    EXPECT_EQ(BezierMgr.FindNode("zero")->nextInPath, unnumbered);
+    // The unnumbered node goes on to itself: a segment of length 0.
+    EXPECT_EQ(unnumbered->nextInPath, unnumbered);
+    EXPECT_EQ(unnumbered->length, 0.0);
+    EXPECT_EQ(ConsoleCount(kZeroLengthError), 1);
 }
 
 TEST(BezierFile, OverLongTextsAreRefusedWithALine) {

@@ -1,12 +1,9 @@
 // The world-wide keys reaching the environment, the camera, the settings, the
 // console variables and the lens flare.
-#include "engine/D3DMain.h"
-#include "platform/gfx/Device.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 using worldtest::WorldTree;
@@ -108,76 +105,47 @@ TEST(WorldSettings, SkyLightProjectorBloomFarPlaneAndSwitches) {
     float sky = 0;
     Env.GetSkyLightPower(&sky);
     EXPECT_FLOAT_EQ(sky, 3.5f);
-    // Two values would make the distance and the bias 0: refused, the settings
-    // stay as they were.
+    // Two values: the last two settings become 0.
     ASSERT_TRUE(tree.Load("sky2.w", "sky_light_projector 512 100\nuse_sky_light 1\n"));
     Env.GetSkyLightProjector(&size, &ortho, &distance, &power);
-    EXPECT_EQ(size, 1024);
-    EXPECT_EQ(ortho, 2000);
-    EXPECT_EQ(distance, 3000);
-    EXPECT_FLOAT_EQ(power, 0.5f);
-    EXPECT_TRUE(WorldTree::ConsoleHas("sky_light_projector 512 100 0 0 refused"));
+    EXPECT_EQ(size, 512);
+    EXPECT_EQ(ortho, 100);
+    EXPECT_EQ(distance, 0);
+    EXPECT_FLOAT_EQ(power, 0.0f);
     EXPECT_TRUE(GameSettings.UseSkyLight);
 }
 
-TEST(WorldSettings, SkyLightProjectorValuesAreChecked) {
+// Whatever the line gives replaces all four settings, a missing value as 0;
+// only a word that is no number refuses the line.
+TEST(WorldSettings, SkyLightProjectorTakesTheLinesValues) {
     WorldTree tree;
-    // The device says how big a map may be.
-    auto graphics = plat::gfx::Graphics::CreateRecording(nullptr);
-    plat::gfx::PresentParams params;
-    params.backBufferWidth = 64;
-    params.backBufferHeight = 64;
-    params.windowed = true;
-    std::unique_ptr<plat::gfx::Device> device;
-    ASSERT_TRUE(plat::gfx::Succeeded(
-        graphics->CreateDevice(nullptr, plat::gfx::VertexProcessing::Hardware, params, device)));
-    g_pD3DInterface = device.get();
-    const uint32_t largest = device->GetDeviceCaps().maxTextureWidth;
     struct Case {
-        std::string line;
-        bool taken;
+        const char* line;
+        int size, ortho, distance;
+        float bias;
     };
     const Case cases[] = {
-        {"16 100 200 0.25", true},
-        {std::to_string(largest) + " 100 200 0.25", true},
-        {"8 100 200 0.25", false},                                  // below 16
-        {"1000 100 200 0.25", false},                               // not a power of two
-        {std::to_string(largest * 2) + " 100 200 0.25", false},   // more than the device makes
-        {"-1024 100 200 0.25", false},
-        {"1024 0 200 0.25", false},
-        {"1024 100 -5 0.25", false},
-        {"1024 100 200 0", false},
-        {"1024 100 200 -1", false},
+        {"16 100 200 0.25", 16, 100, 200, 0.25f},
+        {"1000 100 200 0.25", 1000, 100, 200, 0.25f},
+        {"8 0 -5 -1", 8, 0, -5, -1.0f},
+        {"1024", 1024, 0, 0, 0.0f},
+        {"", 0, 0, 0, 0.0f},
+        {"x2 100 200 0.25", 2048, 12000, 8000, 1.0f},   // refused: kept
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Env.SetSkyLightProjector(2048, 12000, 8000, 1.0f);
         const std::string name = "check" + std::to_string(n++) + ".w";
-        ASSERT_TRUE(tree.Load(name, "sky_light_projector " + c.line + "\n"));
+        ASSERT_TRUE(tree.Load(name, std::string("sky_light_projector ") + c.line + "\n"));
         int size = 0, ortho = 0, distance = 0;
         float bias = 0;
         Env.GetSkyLightProjector(&size, &ortho, &distance, &bias);
-        if (c.taken) {
-            EXPECT_EQ(std::to_string(size) + " " + std::to_string(ortho) + " " + std::to_string(distance), 
-                      c.line.substr(0, c.line.rfind(' ')));
-            EXPECT_FLOAT_EQ(bias, 0.25f);
-        } else {
-            EXPECT_EQ(size, 2048);
-            EXPECT_EQ(ortho, 12000);
-            EXPECT_EQ(distance, 8000);
-            EXPECT_FLOAT_EQ(bias, 1.0f);
-            EXPECT_TRUE(WorldTree::ConsoleHas("sky_light_projector " + c.line.substr(0, c.line.find(' '))));
-            EXPECT_TRUE(WorldTree::ConsoleHas("kept 2048 12000 8000 1"));
-        }
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(ortho, c.ortho);
+        EXPECT_EQ(distance, c.distance);
+        EXPECT_FLOAT_EQ(bias, c.bias);
     }
-    g_pD3DInterface = nullptr;
-    // Without a device any power of two from 16 is stored; the device refuses
-    // what it cannot make when the map is made.
-    ASSERT_TRUE(tree.Load("nodevice.w", "sky_light_projector 65536 100 200 0.25\n"));
-    int size = 0;
-    Env.GetSkyLightProjector(&size, nullptr, nullptr, nullptr);
-    EXPECT_EQ(size, 65536);
 }
 
 TEST(WorldSettings, SkyMeshReplacesTheEarlierSky) {
@@ -202,8 +170,9 @@ TEST(WorldSettings, LensFlareScriptName) {
     WorldTree tree;
     ASSERT_TRUE(tree.Load("flare.w", "lensflare_script scripts\\flare.txt extra\n"));
     EXPECT_STREQ(LensFlare.m_szScriptName, "scripts\\flare.txt");
+    // A world that does not name a script keeps the one there was.
     ASSERT_TRUE(tree.Load("noflare.w", "fog 0 1 1 0\n"));
-    EXPECT_STREQ(LensFlare.m_szScriptName, "");   // not named: no flare in this world
+    EXPECT_STREQ(LensFlare.m_szScriptName, "scripts\\flare.txt");
     ASSERT_TRUE(tree.Load("longflare.w", "lensflare_script " + std::string(256, 'f') + "\n"));
     EXPECT_STREQ(LensFlare.m_szScriptName, "");
     EXPECT_TRUE(WorldTree::ConsoleHas("lensflare_script"));

@@ -218,10 +218,17 @@ void ExpectNear(const Vec3& a, const Vec3& b, const char* what) {
     ExpectNear(a.z, b.z, what);
 }
 
+// A text in small letters, as the writer gives mesh file names.
+std::string Lowered(std::string text) {
+    ToLowerPolish(text.data());
+    return text;
+}
+
 void ExpectSame(const ObjectShot& a, const ObjectShot& b) {
     SCOPED_TRACE("object \"" + a.name + "\" of " + a.file);
     EXPECT_EQ(a.type, b.type);
-    EXPECT_EQ(a.file, b.file);
+    // Mesh file names come back in small letters.
+    EXPECT_EQ(a.type == OT_MESH ? Lowered(a.file) : a.file, b.file);
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(a.pesel, b.pesel);
     ExpectNear(a.position, b.position, "position");
@@ -674,10 +681,11 @@ TEST(WorldWriter, SoundVariableLineIsWrittenEmptyAndReadsBackAsNone) {
 }
 
 // Of two start-point markers the one in the higher slot gives the start
-// lines; both are written as meshes, under their file names as stored.
-TEST(WorldWriter, TwoStartPointsTheHigherSlotWinsAndNamesKeepTheirCase) {
+// lines. The test for the marker lowers every mesh's file name in place, so
+// the file has them in small letters; other names keep their case.
+TEST(WorldWriter, TwoStartPointsTheHigherSlotWinsAndMeshNamesAreLowered) {
     WorldTree tree;
-    ASSERT_TRUE(tree.Load("start.w", "mesh meshes\\GameStartPoint.x\nname first\nxpos 1\nzpos 2\n"
+    ASSERT_TRUE(tree.Load("start.w", "mesh meshes\\GameStartPoint.x\nname First\nxpos 1\nzpos 2\n"
                                      "rotation_angles 0 45 0\n"
                                      "mesh meshes\\Crate.x\nname between\n"
                                      "mesh meshes\\OLD_gamestartpoint.x\nname second\nxpos 30\nypos 4\nzpos 50\n"
@@ -687,12 +695,37 @@ TEST(WorldWriter, TwoStartPointsTheHigherSlotWinsAndNamesKeepTheirCase) {
     EXPECT_EQ(ValueOf(text, "game_start_point_pos"), "30.000000 4.000000 50.000000");
     EXPECT_EQ(ValueOf(text, "game_start_point_rot_angles"), "5.000000 90.000000 0.000000");
     EXPECT_EQ(CountLines(text, "game_start_point_pos "), 1);
-    EXPECT_NE(text.find("\nmesh meshes\\GameStartPoint.x\nname first\n"), std::string::npos);
-    EXPECT_NE(text.find("\nmesh meshes\\OLD_gamestartpoint.x\nname second\n"), std::string::npos);
-    EXPECT_NE(text.find("\nmesh meshes\\Crate.x\n"), std::string::npos);
-    // The live names were not lowered by the test for the marker.
-    EXPECT_STREQ(WorldTree::Find("first")->m_szFileName, "meshes\\GameStartPoint.x");
-    EXPECT_STREQ(WorldTree::Find("between")->m_szFileName, "meshes\\Crate.x");
+    EXPECT_NE(text.find("\nmesh meshes\\gamestartpoint.x\nname First\n"), std::string::npos);
+    EXPECT_NE(text.find("\nmesh meshes\\old_gamestartpoint.x\nname second\n"), std::string::npos);
+    EXPECT_NE(text.find("\nmesh meshes\\crate.x\nname between\n"), std::string::npos);
+    EXPECT_STREQ(WorldTree::Find("First")->m_szFileName, "meshes\\gamestartpoint.x");
+    EXPECT_STREQ(WorldTree::Find("between")->m_szFileName, "meshes\\crate.x");
+}
+
+// The players are placed at the meshes named game_start_point, and the reader
+// takes no start-point line: a written world keeps its start-point meshes, or
+// read back it would have nowhere to put the player.
+TEST(WorldWriter, AWrittenWorldKeepsItsStartPoints) {
+    std::string written;
+    {
+        WorldTree tree;
+        ASSERT_TRUE(tree.Load("starts.w", "mesh meshes\\gamestartpoint.x\nname game_start_point\nxpos 10\n"
+                                          "mesh meshes\\gamestartpoint.x\nname game_start_point\nxpos 20\n"
+                                          "mesh meshes\\crate.x\nname crate\n"));
+        SaveLoaded("worlds\\starts_copy.w");
+        written = tree.Read("worlds/starts_copy.w");
+    }
+    WorldTree tree;
+    ASSERT_TRUE(tree.Load("starts_copy.w", written));
+    std::vector<float> xs;
+    for (int i = 0; i < kMaxObjects; ++i) {
+        HOBJECT h = Engine.GetObject(i);
+        if (h->m_bUsed && h->m_nType == OT_MESH && CompareNoCase(h->m_szName, "game_start_point") == 0)
+            xs.push_back(h->m_vPosition.x);
+    }
+    EXPECT_EQ(xs, (std::vector<float>{10.0f, 20.0f}));
+    HOBJECT start = Engine.FindObject("game_start_point");
+    ASSERT_NE(start, nullptr);
 }
 
 // Read before the world is entered a socket link waits for its parent and is
