@@ -71,12 +71,12 @@ float HalfWidthAt(const Vec3& p) {
     return std::max(kBeamHalfWidth, kMinBeamPixels * w / scale);
 }
 
-// Dust glows brighter than its beam: each channel times 2.5, kept at full
-// strength rather than wrapping round to a dim value.
+// Dust glows brighter than its beam: each channel times 2.5, kept to its
+// low byte (a channel above 0x66 wraps round to a dim value).
 uint32_t DustColour(uint32_t beam) {
     uint32_t dust = 0;
     for (int shift : {0, 8, 16}) {
-        const uint32_t channel = std::min<uint32_t>(((beam >> shift) & 0xFF) * 5 / 2, 0xFF);
+        const uint32_t channel = (((beam >> shift) & 0xFF) * 5 / 2) & 0xFF;
         dust |= channel << shift;
     }
     return dust;

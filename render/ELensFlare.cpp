@@ -115,8 +115,6 @@ void ELensFlare::LoadScript() {
         m_fAxis[i] = e.axis;
         m_fSize[i] = e.size * kSizeUnit;
         m_hSprites[i] = nullptr;
-        // A short script leaves its last entries without a texture: no sprite.
-        if (!e.texture[0]) continue;
         ObjectDesc desc;
         desc.type = OT_SPRITE;
         CopyText(desc.fileName, sizeof desc.fileName, e.texture);

@@ -111,8 +111,9 @@ static void BindAmbientTexture(ERenderer& r, const efekt& fx, const strtexture* 
 
 namespace {
 
-// The animation of a texture advances by the frame's time once per frame
-// (however many of its users are drawn), and only while it is playing.
+// The animation of a texture advances by the frame's time each time the
+// opaque pass binds it, that is once per static user drawn, and only while it
+// is playing: a texture with several users in view runs that many times faster.
 void AdvanceAnimation(strtexture* t, float frameTime) {
     if (!t->m_bPlaying) return;
     t->m_fAnimationTime += frameTime;
@@ -155,7 +156,7 @@ void RunAmbientPass(ERenderer& r, efekt& fx, AmbientKind kind) {
             e.SetBool(fx.g_UseSkyLight, !opaque && !(h->m_nFlags2 & OF2_NO_SKY_LIGHT));
             SetObjectMatrices(fx, *n->m_pMesh, true);
             if (animated) {
-                if (first) AdvanceAnimation(t, r.m_fFrameTime);
+                AdvanceAnimation(t, r.m_fFrameTime);
                 BindAmbientTexture(r, fx, t, kind, false);
                 e.SetTexture(fx.g_Texture, CurrentFrame(t));
             } else if (first) {

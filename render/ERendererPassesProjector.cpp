@@ -50,13 +50,6 @@ gfx::Texture* PlainTexture(gfx::Ref<gfx::Texture>& held, uint8_t fill) {
     return held.Get();
 }
 
-// Thrown by projectors without a texture of their own, so they light with
-// their plain colour instead of another projector's picture.
-gfx::Texture* WhiteTexture() {
-    static gfx::Ref<gfx::Texture> white;
-    return PlainTexture(white, 0xFF);
-}
-
 // Read in place of a shadow map whose targets could not be made: 0 everywhere,
 // nothing in front of any surface, so the projector lights without shadows.
 gfx::Texture* NoShadowMap() {
@@ -245,8 +238,8 @@ void ERenderer::RenderSceneProjector(HOBJECT h) {
     gfx::Texture* map = projector->GetShadowTexture();
     if (!map) map = NoShadowMap();
     if (!map) return;
-    gfx::Texture* picture = projector->GetProjectedTexture();
-    e.SetTexture(fx->g_txLight, picture ? picture : WhiteTexture());
+    // A projector without a picture of its own leaves the one set before.
+    if (gfx::Texture* picture = projector->GetProjectedTexture()) e.SetTexture(fx->g_txLight, picture);
     e.SetTexture(fx->g_txShadow, map);
     Mat4 viewInverse;
     if (!MatrixInverse(Camera.m_mView, &viewInverse)) viewInverse = Mat4{};

@@ -175,8 +175,6 @@ void ERenderer::RenderSkyProjector() {
     e.SetFloat(fx->g_LightPower, power);
     e.SetVector(fx->g_CameraPosition, Vec4{Camera.m_vPosition.x, Camera.m_vPosition.y, Camera.m_vPosition.z, 0.0f});
     m_pCurrentTechnique = nullptr;
-    // Reading the map is using it: a map in view is never freed as idle.
-    sky.MarkUsed();
 
     const Mat4& view = Camera.m_mView;
     RenderSkyProjectorScene(view);

@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "engine/EEngine.h"
 #include "platform/Files.h"
 
 #include <cstdio>
@@ -167,10 +168,9 @@ void ERenderer::ScanTextureFolder(const char* folder) {
 void ERenderer::AddTextureDescription(const char* path) {
     if (!path || !HasTextureExtension(path)) return;
     if (!NameOK(path)) {
-        // One badly named file anywhere in the tree must not stop the game:
-        // it is left out, and the logs say so.
+        // No description; the program ends after the current frame.
         WriteLog(path);
-        Console.PrintConcat2("Texture file name not allowed, skipped: ", path);
+        Engine.RequestQuit();
         return;
     }
     const char* slash = std::strrchr(path, '\\');
@@ -206,9 +206,9 @@ void ERenderer::ReadTextureScript() {
     if (!f) return;
     char line[257];
     strtexturepaths* current = nullptr;
-    // Every line counts, the last one too when the file does not end with a
-    // line break.
-    for (int lineNumber = 1; ReadTextLine(f, line, 256); ++lineNumber) {
+    // A read that reaches the end of the file ends the loop before its line is
+    // handled: a last line without a line break is not used.
+    for (int lineNumber = 1; ReadTextLine(f, line, 256) && !std::feof(f); ++lineNumber) {
         char arg[kWordBufferSize];
         CopyText(arg, sizeof arg, RestAfterFirstWord(line));
         if (IsFirstWord(line, "texture")) {

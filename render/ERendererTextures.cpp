@@ -182,9 +182,9 @@ strtexture* ERenderer::CreateTexture(const char* requested, bool cube) {
         WriteLog("Bad Format!");
     }
     if (missing || badFormat) {
-        // A world that names a texture it does not ship is reported and drawn
-        // without it: the record stays registered with no texture and the game
-        // goes on, as with any other bad data.
+        // Nothing is loaded; the record stays registered without a texture
+        // and the program ends after this frame.
+        Engine.RequestQuit();
     } else {
         LoadTextureFile(t, desc, file, cube, tgaRequested);
     }

@@ -52,8 +52,6 @@ public:
     // with the device's targets untouched, when the map cannot be had.
     bool SetRenderTarget();
     void RestoreRenderTarget();
-    // The map is in use this frame (its lit pass reads it): not idle.
-    void MarkUsed() { m_fIdleTime = 0.0f; }
 
     plat::gfx::Texture* GetShadowTexture() const { return m_pShadowTexture.Get(); }
 
@@ -66,6 +64,7 @@ public:
     int m_nDistance = kDefaultDistance;
     float m_fBiasFactor = kDefaultBiasFactor;
 
+    // Seconds since the map was last made the render target.
     float m_fIdleTime = 0.0f;
     Vec3 m_vEye{kUnplaced, kUnplaced, kUnplaced};
     Vec3 m_vDirection{0.0f, -1.0f, 0.0f};

@@ -61,15 +61,7 @@ void ESurface::Draw(Surface* surface) {
     if (!source || !d) return;
     Ref<Surface> backBuffer;
     if (!Succeeded(d->GetBackBuffer(0, backBuffer)) || !backBuffer) return;
-    // A picture larger than the screen mode (or the default rectangle on a
-    // small one) is cut to what fits rather than refused by the copy.
-    const SurfaceDesc& bd = backBuffer->GetDesc();
-    const SurfaceDesc& sd = source->GetDesc();
-    Rect r = m_SrcRect;
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min({r.right, int32_t(sd.width), r.left + (int32_t(bd.width) - m_DestPoint.x)});
-    r.bottom = std::min({r.bottom, int32_t(sd.height), r.top + (int32_t(bd.height) - m_DestPoint.y)});
-    if (m_DestPoint.x < 0 || m_DestPoint.y < 0 || r.right <= r.left || r.bottom <= r.top) return;
-    d->UpdateSurface(source, &r, backBuffer.Get(), &m_DestPoint);
+    // A rectangle that does not fit the source or the back buffer at the
+    // destination is refused by the copy: nothing is drawn.
+    d->UpdateSurface(source, &m_SrcRect, backBuffer.Get(), &m_DestPoint);
 }

@@ -83,13 +83,14 @@ void Opady::Init() { NoteCall("Opady::Init");
         return;
     }
     Debug.TrackAllocation(kMemoryTag);
-    // The first placement is round the camera as it is now, not as it was
-    // when the last world's rain stopped.
-    Camera.GetPosition(&m_vCamera);
+    // The elements are placed round the camera position copied last (the
+    // origin before the first rain of the run); those outside the box round
+    // the real camera start again at the first updates.
     for (Element& e : m_Elements) e.sheet = false;
     for (int i = 0; i < kElements; ++i) Respawn(i, true);
     m_nDropTexture = Renderer.GetTextureID("tankowiec_deszcz_kropla.tga");
     m_nSheetTexture = Renderer.GetTextureID("tankowiec_deszcz.tga");
+    Camera.GetPosition(&m_vCamera);
     m_bEnabled = true;
 }
 

@@ -40,9 +40,10 @@ bool InPass(uint32_t spriteFlags, int pass) {
     }
 }
 
-// Every pass the flags ask for gets its buffer; one that cannot be made stays
-// null and that mode is not drawn. A group made for one blend mode takes a
-// sprite of another one later: without its buffer that sprite would vanish.
+// A new group gets the buffer of every pass its first sprite's flags ask for;
+// one that cannot be made stays null and that mode is not drawn. The group
+// never gets further buffers, so a later sprite of another blend mode in it is
+// not drawn.
 void MakeBuffersFor(strSprites& group, uint32_t spriteFlags) {
     Device* d = g_pD3DInterface;
     if (!d) return;
@@ -137,6 +138,7 @@ void SpriteMgr::AddSprite(HOBJECT h, const ObjectDesc* desc) {
         if (m_pGroups) m_pGroups->prev = group;
         m_pGroups = group;
         m_pByTexture[texture] = group;
+        MakeBuffersFor(*group, desc->flags2);
     }
 
     strSingleSprite* record = nullptr;
@@ -153,7 +155,6 @@ void SpriteMgr::AddSprite(HOBJECT h, const ObjectDesc* desc) {
         return;
     }
 
-    MakeBuffersFor(*group, desc->flags2);
     *record = strSingleSprite{};
     record->used = true;
     ++group->used;
@@ -216,9 +217,8 @@ void SpriteMgr::SetObjectFlags(HOBJECT h, uint32_t flags) {
 void SpriteMgr::SetSpriteFlags(HOBJECT h, uint32_t flags) {
     strSingleSprite* r = RecordOf(h);
     if (!r) return;
+    // The group's buffers and its hidden flag stay as they were.
     r->spriteFlags = flags;
-    // The group's hidden flag stays as its last added sprite left it.
-    if (r->group) MakeBuffersFor(*r->group, flags);
 }
 
 // --- each frame ---

@@ -74,6 +74,7 @@ TEST(MainGameUpdate, EndConditionsTakeTheFrameInTheirOrder) {
     };
     for (const Case& c : cases) {
         GameTree tree;
+        tree.Write("hud_kursor.tga", "");   // the level end's cursor: a missing texture would end the program
         for (const char* v : c.set) GameAI.SetVariable(v);
         MainGame.m_bLevelEndActive = c.levelEndUp;
         MainGame.Update();

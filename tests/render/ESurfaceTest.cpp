@@ -94,17 +94,33 @@ TEST(ESurface, FailedLoadDrawsNothing) {
     EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), 0u);
 }
 
-TEST(ESurface, DrawIsClippedToTheBackBuffer) {
-    RenderTree tree;
-    RecordingDevice device(320, 240);
-    tree.Write("big.bmp", TwoColourBmp(64, 64, 0xFF, 0xFF00));
-    ESurface s;
-    ASSERT_EQ(s.Load("big.bmp", 400, 300), 0);
-    device->Calls().Clear();
-    s.DrawAt(0, 0);
-    s.DrawAt(300, 200);
-    s.DrawAt(320, 0);   // nothing of it would show
-    EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), 2u);
+// The copy takes the stored rectangle as it is: a picture that does not fit
+// the back buffer at its place is refused by the device and nothing of it is
+// drawn.
+TEST(ESurface, APictureThatDoesNotFitTheBackBufferIsNotDrawn) {
+    struct Case {
+        const char* what;
+        int width, height, x, y;
+        bool drawn;
+    } cases[] = {
+        {"fits at the corner", 320, 240, 0, 0, true},
+        {"fits inside", 20, 40, 300, 200, true},
+        {"wider than the screen", 400, 200, 0, 0, false},
+        {"taller than the screen", 200, 300, 0, 0, false},
+        {"hanging over the right edge", 64, 64, 300, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderTree tree;
+        RecordingDevice device(320, 240);
+        tree.Write("big.bmp", TwoColourBmp(64, 64, 0xFF, 0xFF00));
+        ESurface s;
+        ASSERT_EQ(s.Load("big.bmp", c.width, c.height), 0);
+        device->Calls().Clear();
+        s.DrawAt(c.x, c.y);
+        // The device notes a copy only once it has taken it.
+        EXPECT_EQ(device->Calls().Count(CallKind::UpdateSurface), c.drawn ? 1u : 0u);
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // order, with which techniques and states for textures flagged transparent,
 // additive, stain, water and for strobes and fog; the frame texture lists, the
 // strobes, the technique cache, the light loop's stencil clears, fog and
-// ambient values reaching the effect, texture animation once per frame, and
+// ambient values reaching the effect, texture animation once per user drawn, and
 // the pass marks the frame capture splits the frame at.
 #include "base/TextUtils.h"
 #include "platform/gfx/FrameCapture.h"
@@ -29,7 +29,7 @@ constexpr const char* kScript =
     "texture lake.tga\r\nwater\r\n"
     "texture smoke.tga\r\ntranslucent\r\n"
     "texture bright.tga\r\nfully_bright_in_normal_mask\r\nnormal bright_n.tga\r\n"
-    "texture screen.tga\r\nanimation_frame screen1.tga\r\nanimation_frame screen2.tga\r\nanimation_speed 0.1";
+    "texture screen.tga\r\nanimation_frame screen1.tga\r\nanimation_frame screen2.tga\r\nanimation_speed 0.1\r\n";
 
 // The scene of most tests: a floor (normal-mapped), a box (detail map), and a
 // mesh with one subset of each special kind.
@@ -226,7 +226,7 @@ TEST_F(FrameTest, EachMaterialFlagPicksItsAmbientTechnique) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Renderer.DeleteAllTextures();
-        scene.tree.Write("scripts/textures.txt", std::string("texture plain.tga\r\n") + c.script);
+        scene.tree.Write("scripts/textures.txt", std::string("texture plain.tga\r\n") + c.script + "\r\n");
         Renderer.Init();
         GameSettings.m_bVideoOption4 = c.option4;
         GameSettings.m_bVideoOption5 = c.option5;
@@ -246,7 +246,7 @@ TEST_F(FrameTest, EachMaterialFlagPicksItsAmbientTechnique) {
 }
 
 TEST_F(FrameTest, TransparentAndTranslucentCountsAsTranslucentOnly) {
-    scene.tree.Write("scripts/textures.txt", "texture smoke.tga\r\ntranslucent\r\ntransparent");
+    scene.tree.Write("scripts/textures.txt", "texture smoke.tga\r\ntranslucent\r\ntransparent\r\n");
     Renderer.Init();
     scene.tree.Write("models/smoke.x", QuadX(50, "smoke.tga"));
     scene.Place(0, "models\\smoke.x", {0, 0, 0});
@@ -363,22 +363,33 @@ TEST_F(FrameTest, StainSkipsLightmappedMeshesAdditiveDoesNot) {
     EXPECT_EQ(DrawsOf("RenderSceneAdditive"), 1u);
 }
 
-TEST_F(FrameTest, TextureAnimationAdvancesOncePerFrameHoweverManyUsersAreDrawn) {
+// The animation time grows by the frame time at every static user drawn: the
+// more users in view, the faster the texture runs.
+TEST_F(FrameTest, TextureAnimationAdvancesOnceForEachUserDrawn) {
     scene.tree.Write("models/screen.x", QuadX(50, "screen.tga"));
     // Three objects show the animated texture.
-    for (int slot = 0; slot < 3; ++slot) scene.Place(slot, "models\\screen.x", {float(slot) * 200, 0, 0});
+    HOBJECT screens[3];
+    for (int slot = 0; slot < 3; ++slot) screens[slot] = scene.Place(slot, "models\\screen.x", {float(slot) * 200, 0, 0});
     strtexture* t = Renderer.FindTexture("screen.tga");
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->m_bAnimated);
     ASSERT_EQ(t->m_nFrames, 2u);
 
-    // 0.1 s a frame at 0.04 s frame time: base, base, frame 1 on the third frame.
-    const unsigned expected[] = {0, 0, 1, 1, 1, 2, 2, 2, 0};
-    for (unsigned want : expected) {
+    // 0.1 s a frame at 0.04 s frame time: three users add 0.12 s a frame, so
+    // each frame shows the next picture.
+    for (unsigned want : {1u, 2u, 0u, 1u}) {
         scene.Frame(0.04f);
         EXPECT_EQ(t->m_iCurrentFrame, want);
     }
     EXPECT_NEAR(t->m_fAnimationTime, 0.0f, 1e-6);
+
+    // One user in view: 0.04 s a frame, the next picture on every third.
+    screens[1]->m_bVisible = 0;
+    screens[2]->m_bVisible = 0;
+    for (unsigned want : {1u, 1u, 2u, 2u, 2u, 0u}) {
+        scene.Frame(0.04f);
+        EXPECT_EQ(t->m_iCurrentFrame, want);
+    }
 
     // A paused texture stays where it is.
     GameSettings.DrawWater = false;   // it would leave its own ambient colour in the effect
@@ -389,6 +400,26 @@ TEST_F(FrameTest, TextureAnimationAdvancesOncePerFrameHoweverManyUsersAreDrawn) 
     Vec4 ambient;
     Ambient().effect->GetVector(Ambient().g_AmbientLightDiffuse, &ambient);
     EXPECT_EQ(ambient, (Vec4{1, 1, 1, 1}));
+}
+
+// A mesh whose texture the tree lacks: the missing file is said and logged,
+// the mesh is drawn without it this frame, and the program ends after it.
+TEST_F(FrameTest, AMeshNamingATextureTheTreeLacksEndsTheProgramAfterTheFrame) {
+    scene.tree.Write("models/odd.x", QuadX(50, "missing.tga"));
+    PlaceAll();
+    EXPECT_FALSE(Engine.m_bQuit) << "every texture of the others is there";
+    HOBJECT odd = scene.Place(3, "models\\odd.x", {0, 0, 0});
+    ASSERT_TRUE(Scene::MeshOf(odd)->m_bCreated);
+    EXPECT_TRUE(ConsoleHas("Texture missing.tga does not exist!"));
+    EXPECT_EQ(scene.tree.LogLines("!error.txt"), (std::vector<std::string>{"missing.tga", "Texture does not exist!"}));
+    EXPECT_TRUE(Engine.m_bQuit);
+    strtexture* missing = Renderer.FindTexture("missing.tga");
+    ASSERT_NE(missing, nullptr) << "registered without a texture";
+    EXPECT_EQ(missing->m_pTexture.Get(), nullptr);
+    scene.StartNotes();
+    scene.Frame();
+    const std::vector<std::string> passes = Passes();
+    EXPECT_NE(std::find(passes.begin(), passes.end(), "RenderSceneAmbient"), passes.end()) << "the frame is drawn";
 }
 
 TEST_F(FrameTest, FrameListsHoldTheTexturesOfVisibleUsers) {

@@ -294,15 +294,17 @@ TEST(Laser, TheSpecksOfAThirteenUnitBeamLieInTheirOwnSixUnitStretch) {
     }
 }
 
-TEST(Laser, DustIsTwoAndAHalfTimesTheBeamColourKeptAtFullStrength) {
+// Each channel times 2.5, of which only the low byte is kept: a bright
+// beam's dust wraps round to a dim one.
+TEST(Laser, DustIsTwoAndAHalfTimesTheBeamColourInItsLowByte) {
     struct Case {
         uint32_t beam, dust;
     } cases[] = {
-        {0xFFFFFF, 0xFFFFFF},     // bright beams give the brightest dust, not a dim wrap
-        {0x600000, 0xF00000},
+        {0xFFFFFF, 0x7D7D7D},     // 637 keeps its low byte 0x7D
+        {0x600000, 0xF00000},     // the tripwire's
         {0x203040, 0x5078A0},
         {0x000066, 0x0000FF},     // 255 exactly
-        {0x000067, 0x0000FF},     // 257 kept at 255
+        {0x000067, 0x000001},     // 257 wraps to 1
         {0xAA102030, 0x285078},   // the caller's alpha byte plays no part
         {0x000000, 0x000000},
     };

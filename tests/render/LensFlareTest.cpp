@@ -136,15 +136,23 @@ TEST_F(LensFlareTest, NoNameOrNoFileMeansNoFlare) {
     EXPECT_EQ(Engine.m_nObjects, 0);
 }
 
-TEST_F(LensFlareTest, AShortScriptMakesNoSpriteForTheMissingEntries) {
+// The missing entries of a short script read as empty: no texture, size and
+// brightness 0. Their sprites are made all the same, without a texture and of
+// no size.
+TEST_F(LensFlareTest, AShortScriptMakesEmptySpritesForTheMissingEntries) {
     std::vector<Entry> three = FullScript();
     three.resize(3);
     Load(ScriptText(three) + "flare.tga\n");   // the fourth entry ends after its texture
     ASSERT_TRUE(LensFlare.m_bLoaded);
-    for (int i = 0; i < ELensFlare::kSprites; ++i) EXPECT_EQ(LensFlare.m_hSprites[i] != nullptr, i <= 3) << i;
+    for (int i = 0; i < ELensFlare::kSprites; ++i) EXPECT_NE(LensFlare.m_hSprites[i], nullptr) << i;
     EXPECT_EQ(LensFlare.m_fSize[ELensFlare::kGlow], 0.0f);
     EXPECT_EQ(LensFlare.m_fBrightness[ELensFlare::kHalo], 0.0f);
-    EXPECT_EQ(SpriteMgr.m_pByTexture[0], nullptr) << "no sprite asked for a texture without a name";
+    ASSERT_NE(SpriteMgr.m_pByTexture[0], nullptr) << "the entries without a name share the group of no texture";
+    EXPECT_EQ(SpriteMgr.m_pByTexture[0]->used, ELensFlare::kSprites - 4);
+    float x = 1, y = 1, z = 1;
+    Engine.GetObjectScale(LensFlare.m_hSprites[ELensFlare::kHalo], &x, &y, &z);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(y, 0.0f);
     EXPECT_FALSE(Engine.m_bQuit);
 
     LensFlare.Update();

@@ -13,7 +13,7 @@ class LevelWaterTest : public ::testing::Test {
 protected:
     LevelWaterTest() : scene(device.device.get()) {
         scene.tree.WriteTga("textures/lake.tga");
-        scene.tree.Write("scripts/textures.txt", "texture lake.tga\r\nwater");
+        scene.tree.Write("scripts/textures.txt", "texture lake.tga\r\nwater\r\n");
         scene.tree.Write("models/lake.x", QuadX(1000, "lake.tga"));
         scene.tree.Write("scripts/ai/levels.txt", "level worlds\\calm.w\r\n"
                                                   "no_water_specular\r\n"

@@ -1,5 +1,5 @@
 // Rain round the camera: only in a world with a "Rain" object; the first
-// placement round the camera of this world; sheets and drops; the ground each
+// placement round the camera copied last; sheets and drops; the ground each
 // element finds below it; falling, drifting out and landing; the frozen rain
 // under the menu; drop and sheet quads and the sheets' fade with distance;
 // drawing and the states it leaves.
@@ -62,8 +62,8 @@ int FirstElement(bool sheet) {
 Vec3 Pos(const Vertex& v) { return {v.x, v.y, v.z}; }
 
 // Within the half spread of the camera across, at a height above it in the range.
-::testing::AssertionResult InBox(const Vec3& p, float lowest, float highest) {
-    const Vec3 d = p - kCamera;
+::testing::AssertionResult InBox(const Vec3& p, float lowest, float highest, const Vec3& camera = kCamera) {
+    const Vec3 d = p - camera;
     if (std::fabs(d.x) < 2000 && std::fabs(d.z) < 2000 && d.y >= lowest && d.y <= highest)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << p << " is " << d << " from the camera";
@@ -86,10 +86,14 @@ TEST(Rain, AWorldWithoutARainObjectNeverRains) {
     EXPECT_TRUE(world.device->Calls().All().empty());
 }
 
-TEST(Rain, StartingPlaces119SheetsAnd521DropsRoundThisWorldsCamera) {
+// The first placement is round the camera position copied last (here where a
+// rain of another world stopped); the camera is copied after it, and the
+// first update starts every element outside the box round the real camera
+// again above it.
+TEST(Rain, StartingPlaces119SheetsAnd521DropsRoundTheCameraCopiedLast) {
     RainWorld world;
-    // The rain of a world left elsewhere must not decide where this one starts.
-    Opady.m_vCamera = {-90000, 5000, 90000};
+    const Vec3 before{-90000, 5000, 90000};
+    Opady.m_vCamera = before;
     plat::SeedRandom(3);
     Opady.Init();
     ASSERT_TRUE(Opady.m_bEnabled);
@@ -99,12 +103,16 @@ TEST(Rain, StartingPlaces119SheetsAnd521DropsRoundThisWorldsCamera) {
     float lowest = 1e9f, highest = -1e9f;
     for (const Opady::Element& e : Opady.m_Elements) {
         // The first placement spreads over the whole height of the box.
-        EXPECT_TRUE(InBox(e.position, 450, 1350));
-        lowest = std::min(lowest, e.position.y - kCamera.y);
-        highest = std::max(highest, e.position.y - kCamera.y);
+        EXPECT_TRUE(InBox(e.position, 450, 1350, before));
+        lowest = std::min(lowest, e.position.y - before.y);
+        highest = std::max(highest, e.position.y - before.y);
     }
     EXPECT_LT(lowest, 600.0f);
     EXPECT_GT(highest, 1200.0f);
+    Engine.m_fFrameTime = 0.02f;
+    Opady.Update();
+    for (const Opady::Element& e : Opady.m_Elements) EXPECT_TRUE(InBox(e.position, 450, 900));
+    EXPECT_EQ(CountSheets(), 119);
 
     ASSERT_TRUE(Opady.m_pDropVB);
     ASSERT_TRUE(Opady.m_pSheetVB);
@@ -149,6 +157,7 @@ TEST(Rain, EachElementKnowsTheStaticGroundBelowIt) {
         SCOPED_TRACE(c.what);
         RainWorld world;
         if (c.depth > 0) world.AddFloor(c.depth, c.flags2);
+        Opady.m_vCamera = kCamera;   // copied here by an earlier rain
         Opady.Init();
         ASSERT_TRUE(Opady.m_bEnabled);
         const float top = kCamera.y - c.depth;

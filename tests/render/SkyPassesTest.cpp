@@ -407,18 +407,31 @@ TEST_F(SkyPasses, TheEffectsGetTheSunAndTheMap) {
     EXPECT_FLOAT_EQ(length, 4000.0f);
 }
 
-TEST_F(SkyPasses, TheMapInUseIsNeverIdle) {
+// Idle time counts from the map's last drawing, not from its last reading:
+// five seconds after it was drawn the lit pass's map is given back, and the
+// same frame's sky step makes it again and draws it anew.
+TEST_F(SkyPasses, FiveSecondsAfterItWasDrawnTheMapIsGivenBackAndDrawnAgain) {
     scene.Place(0, "models\\floor.x", {0, 0, 0});
-    for (int second = 0; second < 7; ++second) Frame(1.0f);
-    EXPECT_TRUE(SkyProjector.GetShadowTexture());
+    Frame(1.0f);
     EXPECT_EQ(SkyProjector.m_nMapsDrawn, 1);
-    // Without the sky light nothing reads it: freed after five seconds.
+    for (int second = 1; second < 5; ++second) Frame(1.0f);
+    EXPECT_EQ(SkyProjector.m_nMapsDrawn, 1) << "four seconds: kept";
+    Frame(1.0f);
+    EXPECT_EQ(SkyProjector.m_nMapsDrawn, 2) << "five seconds: given back and made again";
+    EXPECT_TRUE(SkyProjector.GetShadowTexture());
+    EXPECT_TRUE(SkyProjector.m_bMapValid);
+    for (int second = 1; second < 5; ++second) Frame(1.0f);
+    EXPECT_EQ(SkyProjector.m_nMapsDrawn, 2);
+    Frame(1.0f);
+    EXPECT_EQ(SkyProjector.m_nMapsDrawn, 3);
+
+    // Without the sky light nothing makes it again.
     GameSettings.UseSkyLight = false;
     for (int second = 0; second < 5; ++second) Frame(1.0f);
     EXPECT_FALSE(SkyProjector.GetShadowTexture());
     GameSettings.UseSkyLight = true;
     Frame(1.0f);
-    EXPECT_EQ(SkyProjector.m_nMapsDrawn, 2);   // made again, so drawn again
+    EXPECT_EQ(SkyProjector.m_nMapsDrawn, 4);
 }
 
 TEST_F(SkyPasses, AMapThatCannotBeMadeIsNotDrawnAndTriedAgain) {

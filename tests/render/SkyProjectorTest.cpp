@@ -191,10 +191,7 @@ TEST_F(SkyProjectorTest, IdleTargetsAreGivenBackAndMadeAgainInvalidatingTheMap) 
     Engine.m_fFrameTime = 1.0f;
     for (int second = 1; second <= 4; ++second) SkyProjector.Update();
     EXPECT_TRUE(SkyProjector.GetShadowTexture());
-    SkyProjector.MarkUsed();   // read by the lit pass: not idle
-    for (int second = 1; second <= 4; ++second) SkyProjector.Update();
-    EXPECT_TRUE(SkyProjector.GetShadowTexture());
-    SkyProjector.Update();   // five seconds without use
+    SkyProjector.Update();   // five seconds since it was last the target
     EXPECT_FALSE(SkyProjector.GetShadowTexture());
     EXPECT_TRUE(SkyProjector.m_bMapValid);   // nothing says it moved, but its picture is gone
     ASSERT_TRUE(SkyProjector.SetRenderTarget());

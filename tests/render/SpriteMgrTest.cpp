@@ -346,33 +346,46 @@ TEST_F(SpriteMgrTest, AGroupWhoseLastSpriteHidesItIsNotDrawn) {
     EXPECT_FALSE(GroupOf("glow.tga")->hidden) << "a later sprite without the flag shows the group again";
 }
 
-TEST_F(SpriteMgrTest, ASpriteOfAnotherBlendModeIsDrawnInItsOwnPass) {
+// A group has the buffers its first sprite asked for and never gets more: a
+// later sprite of another blend mode in the same texture's group is not drawn,
+// neither when it is added so nor when its flags are changed to it.
+TEST_F(SpriteMgrTest, ASpriteOfABlendModeItsGroupWasNotMadeForIsNotDrawn) {
     HOBJECT additive = Add("glow.tga", {0, 0, 100}, SPRITE_ADDITIVE);
     HOBJECT normal = Add("glow.tga", {0, 0, 100});
     ASSERT_TRUE(additive && normal);
+    ASSERT_NE(GroupOf("glow.tga"), nullptr);
+    EXPECT_TRUE(GroupOf("glow.tga")->buffers[strSprites::kAdditive]);
+    EXPECT_FALSE(GroupOf("glow.tga")->buffers[strSprites::kNormal]);
     SpriteMgr.Update();
     SpriteMgr.Render();
     EXPECT_EQ(Drawn("glow.tga", strSprites::kAdditive), 1);
-    EXPECT_EQ(Drawn("glow.tga", strSprites::kNormal), 1);
-    EXPECT_EQ(SourceBlendsOfDraws(), (std::vector<uint32_t>{kBlendSrcColor, kBlendSrcAlpha}));
+    EXPECT_EQ(Drawn("glow.tga", strSprites::kNormal), 0);
+    EXPECT_EQ(SourceBlendsOfDraws(), (std::vector<uint32_t>{kBlendSrcColor}));
 
-    // Switched to multiply later, and both ways at once: each pass it asks for.
+    // Switched to multiply later: still no buffer for it; the additive one
+    // asking for both passes is drawn in the one its group has.
     Engine.SetObjectFlags2(normal, SPRITE_MULTIPLY, 0xFFFFFFFF);
     Engine.SetObjectFlags2(additive, SPRITE_ADDITIVE | SPRITE_MULTIPLY, 0xFFFFFFFF);
+    EXPECT_FALSE(GroupOf("glow.tga")->buffers[strSprites::kMultiply]);
     device->Calls().Clear();
     SpriteMgr.Update();
     SpriteMgr.Render();
     EXPECT_EQ(Drawn("glow.tga", strSprites::kAdditive), 1);
-    EXPECT_EQ(Drawn("glow.tga", strSprites::kMultiply), 2);
-    EXPECT_EQ(Drawn("glow.tga", strSprites::kNormal), 0);
-    EXPECT_EQ(SourceBlendsOfDraws(), (std::vector<uint32_t>{kBlendSrcColor, kBlendZero}));
+    EXPECT_EQ(Drawn("glow.tga", strSprites::kMultiply), 0);
+    EXPECT_EQ(SourceBlendsOfDraws(), (std::vector<uint32_t>{kBlendSrcColor}));
+
+    // A sprite asking for both passes makes both buffers of a new group.
+    Add("smoke.tga", {0, 0, 100}, SPRITE_ADDITIVE | SPRITE_MULTIPLY);
+    EXPECT_TRUE(GroupOf("smoke.tga")->buffers[strSprites::kAdditive]);
+    EXPECT_TRUE(GroupOf("smoke.tga")->buffers[strSprites::kMultiply]);
+    EXPECT_FALSE(GroupOf("smoke.tga")->buffers[strSprites::kNormal]);
 }
 
 TEST_F(SpriteMgrTest, DrawingSetsEachPassAndPutsTheStatesBack) {
-    // A light's glow group drawn without the depth test, then a smoke group with it.
-    Add("smoke.tga", {0, 0, 100}, SPRITE_MULTIPLY);
+    // A light's glow group drawn without the depth test, then a smoke group
+    // with it, whose sprite is drawn in both the additive and the multiply pass.
+    Add("smoke.tga", {0, 0, 100}, SPRITE_ADDITIVE | SPRITE_MULTIPLY);
     Add("glow.tga", {0, 0, 100}, SPRITE_ADDITIVE, OF_VISIBLE | OF_NOT_LIT);
-    Add("smoke.tga", {0, 0, 100}, SPRITE_ADDITIVE);
     SpriteMgr.Update();
 
     Device& d = *device;

@@ -59,6 +59,7 @@ TEST(SpritePicture, EachBlendModeOverTheBackground) {
     REQUIRE_GL(gl);
     g_pD3DInterface = gl.device.get();
     tree.WriteTga("white.tga", 4, 4, 0xFFFFFFFF);
+    tree.WriteTga("white_normal.tga", 4, 4, 0xFFFFFFFF);
     tree.WriteTga("grey.tga", 4, 4, 0xFF808080);
     Renderer.Init();
     SpriteMgr.Init();
@@ -70,7 +71,9 @@ TEST(SpritePicture, EachBlendModeOverTheBackground) {
 
     const Vec3 left{-60, 0, 200}, middle{0, 0, 200}, right{60, 0, 200}, between{-30, 0, 200};
     HOBJECT red = AddSprite("white.tga", left, SPRITE_ADDITIVE);
-    HOBJECT blue = AddSprite("white.tga", middle, 0);
+    // A group draws only the blend modes its first sprite asked for: the
+    // normal sprite has its own texture.
+    HOBJECT blue = AddSprite("white_normal.tga", middle, 0);
     ASSERT_TRUE(red && blue && AddSprite("grey.tga", right, SPRITE_MULTIPLY));
     Engine.SetSpriteColor(red, 1, 1, 0, 0);
     Engine.SetSpriteColor(blue, 1, 0, 0, 1);

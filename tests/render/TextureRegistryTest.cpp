@@ -70,25 +70,35 @@ TEST(TextureRegistry, EmptyNameIsNoTextureAndDoesNotQuit) {
     EXPECT_FALSE(Engine.m_bQuit);
 }
 
+// A missing file and a file that is neither .tga nor .dds are logged, load
+// nothing and end the program after the frame; the record stays registered.
 TEST(TextureRegistry, MissingOrBadFileQuitsAndKeepsTheRecord) {
-    RenderTree tree;
-    RecordingDevice device;
-    tree.Write("picture.bmp", "BM");
-    Renderer.Init();
+    struct Case {
+        const char* name;
+        bool console;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"nothere.tga", true, {"nothere.tga", "Texture does not exist!"}},
+        {"picture.bmp", false, {"picture.bmp", "Bad Format!"}},
+        {"gone.bmp", true, {"gone.bmp", "Texture does not exist!", "gone.bmp", "Bad Format!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTree tree;
+        RecordingDevice device;
+        tree.Write("picture.bmp", "BM");
+        tree.WriteTga("here.tga");
+        Renderer.Init();
+        EXPECT_EQ(Renderer.GetTextureID("here.tga"), 1);
+        EXPECT_FALSE(Engine.m_bQuit);
 
-    int id = Renderer.GetTextureID("nothere.tga");
-    EXPECT_EQ(id, 1) << "the record stays registered without a texture";
-    EXPECT_EQ(Renderer.GetTextureByID(1)->m_pTexture.Get(), nullptr);
-    EXPECT_TRUE(ConsoleHas("Texture nothere.tga does not exist!"));
-    EXPECT_EQ(tree.LogLines("!error.txt"), (std::vector<std::string>{"nothere.tga", "Texture does not exist!"}));
-    EXPECT_FALSE(Engine.m_bQuit) << "a missing texture is reported, not fatal";
-
-    EXPECT_EQ(Renderer.GetTextureID("picture.bmp"), 2);
-    auto lines = tree.LogLines("!error.txt");
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "picture.bmp");
-    EXPECT_EQ(lines[3], "Bad Format!");
-    EXPECT_FALSE(Engine.m_bQuit);
+        EXPECT_EQ(Renderer.GetTextureID(c.name), 2) << "the record stays registered without a texture";
+        EXPECT_EQ(Renderer.GetTextureByID(2)->m_pTexture.Get(), nullptr);
+        EXPECT_EQ(ConsoleHas(std::string("Texture ") + c.name + " does not exist!"), c.console);
+        EXPECT_EQ(tree.LogLines("!error.txt"), c.log);
+        EXPECT_TRUE(Engine.m_bQuit);
+        EXPECT_EQ(Renderer.GetTextureID(c.name), 2) << "asked again: the same record";
+    }
 }
 
 TEST(TextureRegistry, CallersNameIsLeftAsItWas) {

@@ -46,16 +46,30 @@ TEST(TextureScan, FindsTexturesBelowTheRootInNameOrderAndSkipsDotFolders) {
     EXPECT_EQ(Renderer.FindTextureDescription("a"), nullptr);
 }
 
-TEST(TextureScan, BadlyNamedFileIsSkippedWithoutQuitting) {
+// A texture file whose path has a character outside letters, digits and
+// ! - . \ _ gets no description; its path goes to the error log and the
+// program ends after the frame.
+TEST(TextureScan, ABadlyNamedFileIsLoggedAndEndsTheProgram) {
     RenderTree tree;
     tree.Write("save/my shot.tga", "");
     tree.Write("good.tga", "");
     Renderer.Init();
-    EXPECT_FALSE(Engine.m_bQuit);
-    EXPECT_NE(Renderer.FindTextureDescription("good.tga"), nullptr);
+    EXPECT_TRUE(Engine.m_bQuit);
+    EXPECT_NE(Renderer.FindTextureDescription("good.tga"), nullptr) << "the scan goes on";
     EXPECT_EQ(Renderer.FindTextureDescription("my shot.tga"), nullptr);
-    EXPECT_TRUE(ConsoleHas("skipped: .\\save\\my shot.tga"));
     EXPECT_EQ(tree.LogLines("!error.txt"), std::vector<std::string>{".\\save\\my shot.tga"});
+}
+
+// Names of letters, digits and ! - . _ only: nothing to say.
+TEST(TextureScan, AWellNamedTreeLetsTheProgramRun) {
+    RenderTree tree;
+    tree.Write("!textures/Sciana-2_b.tga", "");
+    tree.Write("good.dds", "");
+    tree.Write("notes/odd name.txt", "");   // not a texture: not looked at
+    Renderer.Init();
+    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_NE(Renderer.FindTextureDescription("Sciana-2_b.tga"), nullptr);
+    EXPECT_TRUE(tree.LogLines("!error.txt").empty());
 }
 
 TEST(TextureScan, TgaAndDdsPairing) {
@@ -144,15 +158,39 @@ TEST(TextureScript, Keywords) {
         {"detail d.tga", [](const strtexturepaths& d) { return !std::strcmp(d.m_szDetailMap, "d.tga"); }},
         {"grow g.tga", [](const strtexturepaths& d) { return !std::strcmp(d.m_szGrassMap, "g.tga"); }},
         {"watery\nunknown words", [](const strtexturepaths& d) { return !d.m_bWater && d.m_iMaterial == 0; }},
-        // The last line counts without a final line break.
-        {"no_light\nadditive", [](const strtexturepaths& d) { return d.m_bNoLight && d.m_bAdditive; }},
     };
     for (const Case& c : cases) {
         RenderTree tree;
         tree.Write("a.tga", "");
-        tree.Write("scripts/textures.txt", std::string("texture a.tga\n") + c.lines);
+        tree.Write("scripts/textures.txt", std::string("texture a.tga\n") + c.lines + "\n");
         Renderer.Init();
         EXPECT_TRUE(c.check(*Describe("a.tga"))) << c.lines;
+    }
+}
+
+// The texture script stops at the read that meets the end of the file: a last
+// line without a line break is lost, with LF or CR LF line ends alike.
+TEST(TextureScript, ALastLineWithoutALineBreakIsNotUsed) {
+    struct Case {
+        const char* script;
+        bool noLight, additive;
+    } cases[] = {
+        {"texture a.tga\nno_light\nadditive", true, false},
+        {"texture a.tga\r\nno_light\r\nadditive", true, false},
+        {"texture a.tga\nno_light\nadditive\n", true, true},
+        {"texture a.tga\r\nno_light\r\nadditive\r\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        RenderTree tree;
+        tree.Write("a.tga", "");
+        tree.Write("scripts/textures.txt", c.script);
+        Renderer.Init();
+        const strtexturepaths* d = Describe("a.tga");
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->m_bDescribed);
+        EXPECT_EQ(d->m_bNoLight, c.noLight);
+        EXPECT_EQ(d->m_bAdditive, c.additive);
     }
 }
 

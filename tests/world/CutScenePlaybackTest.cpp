@@ -30,6 +30,12 @@ public:
         std::filesystem::create_directories(Root() + "/models");
         std::filesystem::copy(std::string(ZORV_SOURCE_DATA_DIR) + "/models/zolnierz", Root() + "/models/zolnierz",
                               std::filesystem::copy_options::recursive);
+        // The soldier's textures are found where the copy put them, as the
+        // game's scan of the tree finds them, and the boxes have theirs: a
+        // missing texture ends the program (and a scene ending then runs no
+        // end action).
+        Write("textures/box.tga", "");
+        Renderer.Init();
         MainGame.worldFrame = 300;
     }
     ~SceneTree() { CutScene.Reset(); }
