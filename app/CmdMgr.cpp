@@ -188,8 +188,8 @@ void CmdMgr::LoadCfg() {
     // option can mean (a flag not 0 or 1, a volume, sensitivity or blur
     // outside 0..1, a gamma outside what the screen takes) refuses them all
     // with one console line, the options as they were. A file that ends early
-    // leaves the options not read as they are. The stored gamma is read past
-    // and not used.
+    // leaves the numbers not read as they are, while its flags past the end
+    // read as true. The stored gamma is read past and not used.
     class GameSettings& gs = GameSettings;
     float gamma = 1.0f;
     struct Option {
@@ -220,21 +220,25 @@ void CmdMgr::LoadCfg() {
     };
     constexpr size_t kOptions = sizeof options / sizeof options[0];
     float read[kOptions] = {};
-    size_t taken = 0;
+    bool got[kOptions] = {};
+    bool ended = false;
     plat::NumberCheck check;
-    for (; taken < kOptions; ++taken) {
-        const Option& option = options[taken];
+    for (size_t i = 0; i < kOptions; ++i) {
+        const Option& option = options[i];
         if (option.flag) {
-            uint8_t byte = 0;
-            if (!ReadBytes(f, &byte, 1)) break;
-            read[taken] = float(check.Whole(byte, 0, 1, option.what));
-        } else {
-            if (!ReadFloat(f, &read[taken])) break;
-            check.Real(read[taken], option.low, option.high, option.what);
+            uint8_t byte = 1;
+            ended = ended || !ReadBytes(f, &byte, 1);
+            read[i] = float(check.Whole(byte, 0, 1, option.what));
+            got[i] = true;
+        } else if (!ended) {
+            ended = !ReadFloat(f, &read[i]);
+            got[i] = !ended;
+            if (got[i]) check.Real(read[i], option.low, option.high, option.what);
         }
     }
     if (check.Ok()) {
-        for (size_t i = 0; i < taken; ++i) {
+        for (size_t i = 0; i < kOptions; ++i) {
+            if (!got[i]) continue;
             if (options[i].flag) *options[i].flag = read[i] != 0;
             else *options[i].real = read[i];
         }
@@ -309,17 +313,14 @@ void CmdMgr::NoteKeyPress(int dik) {
 }
 
 void CmdMgr::PollKeyboard() {
-    // Without the focus, or when the device cannot be read, every key counts as
-    // released: a key held when the input went away must not stay down.
-    if (!FocusMgr.m_bOnFocus) {
-        ReleaseAllKeys();
-        return;
-    }
+    if (!FocusMgr.m_bOnFocus) return;
     m_KeyStates[plat::DIK_ESCAPE] = 0;
     if (!m_pKeyboard || !m_bAcquired) return;
     uint8_t state[plat::kKeyboardStateSize];
     plat::InputResult result = m_pKeyboard->GetState(state);
     if (!plat::InputSucceeded(result)) {
+        // The window lost the input focus while the game runs on: a key held
+        // then would otherwise stay down until the focus comes back.
         ReleaseAllKeys();
         if (result == plat::InputResult::NotAcquired) m_pKeyboard->Acquire();
         return;

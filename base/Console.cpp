@@ -65,19 +65,24 @@ void Console::ScrollLocked() {
 void Console::PrintLocked(const char* text) {
     ScrollLocked();
     if (!text || !*text) return;   // an empty line, and nothing logged
-    // The whole text is logged once; only the screen lines are split. (Logging
-    // every remainder again would repeat the tail of a long text in the log.)
     WriteLog(text, kLogFile);
+    // The screen takes at most kMaxPrinted characters of the text.
+    char copy[kMaxPrinted + 1];
     size_t len = std::strlen(text);
     if (len > size_t(kMaxPrinted)) len = kMaxPrinted;
-    const char* p = text;
-    // No character is lost at a split: a line takes 79, the next starts with the 80th.
+    std::memcpy(copy, text, len);
+    copy[len] = 0;
+    const char* p = copy;
+    // No character is lost at a split: a line takes 79, the next starts with
+    // the 80th. Each remainder is printed as a text of its own: scrolled in
+    // and appended to the log in its turn.
     while (len >= size_t(kLineBytes)) {
         std::memcpy(m_Lines[kLines - 1], p, kLineBytes - 1);
         m_Lines[kLines - 1][kLineBytes - 1] = 0;
         p += kLineBytes - 1;
         len -= kLineBytes - 1;
         ScrollLocked();
+        WriteLog(p, kLogFile);
     }
     std::memcpy(m_Lines[kLines - 1], p, len);
     m_Lines[kLines - 1][len] = 0;

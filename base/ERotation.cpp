@@ -36,14 +36,18 @@ void ERotation::SetDirection(const Vec3* direction) {
 
 void ERotation::SetDirectionAndUp(const Vec3* direction, const Vec3* upVector) {
     if (!direction || !upVector) return;
+    // Axes of zero length would make a matrix whose quaternion is no rotation
+    // at all (a mesh turned by it is drawn squashed and tilted half way, and a
+    // saved one is refused): a zero direction changes nothing, and along the
+    // up vector another right axis is taken.
     const Vec3 f = Normalize(*direction);
-    if (f == Vec3{}) return; // no direction to look along
+    if (f == Vec3{}) return;
     const Vec3 rawRight = Cross(*upVector, *direction);
     Vec3 r = Normalize(rawRight);
     Vec3 u = Normalize(Cross(*direction, rawRight));
     if (r == Vec3{}) {
         // Looking along the up vector itself: up x direction says nothing about
-        // which way is right. Keep world +X as right (as a pitch of a quarter
+        // which way is right. World +X stays right (as a pitch of a quarter
         // turn up or down does), or +Z when looking along X.
         r = Normalize(Vec3{1, 0, 0} - f * f.x);
         if (r == Vec3{}) r = Normalize(Vec3{0, 0, 1} - f * f.z);
@@ -52,10 +56,13 @@ void ERotation::SetDirectionAndUp(const Vec3* direction, const Vec3* upVector) {
     forward = f;
     right = r;
     up = u;
+    // Rows right, up, forward and a zero fourth row: the last element is 0
+    // after a direction, not 1 as after a quaternion change.
     matrix = Mat4{};
     matrix.SetRow(0, right, 0);
     matrix.SetRow(1, up, 0);
     matrix.SetRow(2, forward, 0);
+    matrix.SetRow(3, Vec3{}, 0);
     // The matrix is taken as it is: the quaternion follows it, not the reverse.
     quaternion = QuaternionRotationMatrix(matrix);
 }

@@ -13,7 +13,7 @@ class ERotation {
 public:
     // Field order is the saved layout: quaternion, matrix, forward, right, up.
     Quat quaternion;   // unit quaternion, x y z w
-    Mat4 matrix;       // rotation matrix, rows right, up, forward, (0, 0, 0, 1)
+    Mat4 matrix;       // rows right, up, forward, then (0, 0, 0, 1); (0, 0, 0, 0) after a direction
     Vec3 forward{0, 0, 1}; // matrix row 2, local +Z
     Vec3 right{1, 0, 0};   // matrix row 0, local +X
     Vec3 up{0, 1, 0};      // matrix row 1, local +Y
@@ -31,8 +31,10 @@ public:
     // Looks along the direction with world up (0, 1, 0), or with the given up:
     // right = up x direction, up = direction x right, all normalised. When the
     // direction is parallel to the up vector, world +X (or +Z when that is
-    // parallel too) stands in as the right axis, so the three axes always form a
-    // basis. A zero direction, or a null pointer, changes nothing.
+    // parallel too) stands in as the right axis, so the quaternion is always a
+    // rotation. The matrix is written from the axes with a zero fourth row and
+    // the quaternion converted from it. A zero direction, or a null pointer,
+    // changes nothing.
     void SetDirection(const Vec3& direction);
     void SetDirection(const Vec3* direction);
     void SetDirectionAndUp(const Vec3* direction, const Vec3* upVector);

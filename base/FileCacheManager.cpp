@@ -112,10 +112,7 @@ void FileCacheManager::ReadLine(FileCacheHandle* handle, char* buffer, int size)
             break;
         }
         if (c == '\r') {
-            // Only a following LF belongs to the line end; a lone CR must not
-            // swallow the next character.
-            ++pos;
-            if (pos < e.size && e.data[size_t(pos)] == '\n') ++pos;
+            pos += 2;   // the first half of a CR LF pair
             break;
         }
         buffer[i] = char(c);
@@ -126,8 +123,9 @@ void FileCacheManager::ReadLine(FileCacheHandle* handle, char* buffer, int size)
 
 namespace {
 
-// Moves past the line end at the position (LF, CR LF or a lone CR); true when
-// there was one.
+// Moves past the line end at the position, as ReadLine does: a LF is one
+// byte, a CR is taken as the first half of a CR LF pair; true when there was
+// one.
 bool SkipLineEnd(const FileCacheEntry& e, int32_t& pos) {
     if (pos >= e.size) return false;
     const uint8_t c = e.data[size_t(pos)];
@@ -136,8 +134,7 @@ bool SkipLineEnd(const FileCacheEntry& e, int32_t& pos) {
         return true;
     }
     if (c != '\r') return false;
-    ++pos;
-    if (pos < e.size && e.data[size_t(pos)] == '\n') ++pos;
+    pos += 2;
     return true;
 }
 

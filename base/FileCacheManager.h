@@ -43,8 +43,9 @@ public:
     // null when it cannot be loaded or every handle is in use (with a line).
     FileCacheHandle* Open(const char* path);
     // Reads one line into buffer (size bytes: at most size - 1 characters and a
-    // terminator). A line ends at LF, CR LF or a lone CR; an over-long line comes
-    // back in pieces. No tab or text-key processing.
+    // terminator). A line ends at LF or CR; a CR is taken as the first half of
+    // a CR LF pair, so a lone CR swallows the character after it. An over-long
+    // line comes back in pieces. No tab or text-key processing.
     void ReadLine(FileCacheHandle* handle, char* buffer, int size);
     // The same for readers that take a line whole or not at all: true when the
     // whole line fit (at most size - 1 characters). A longer line gives false

@@ -67,8 +67,12 @@ bool ReadFloats(FILE* stream, float* out, int count) {
 }
 
 bool ReadBool(FILE* stream, bool* out) {
-    uint8_t b;
-    if (!out || !ReadBytes(stream, &b, 1)) return false;   // the value stays as it was
+    if (!stream || !out) return false;
+    uint8_t b = 0;
+    if (!ReadBytes(stream, &b, 1)) {
+        *out = true;   // the end of the stream reads as true
+        return false;
+    }
     *out = b != 0;
     return true;
 }

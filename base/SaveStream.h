@@ -35,6 +35,7 @@ bool ReadBytes(FILE* stream, void* out, int n);
 bool ReadInt(FILE* stream, int32_t* out);
 bool ReadFloat(FILE* stream, float* out);
 bool ReadFloats(FILE* stream, float* out, int count);
+// At the end of the stream the read fails and the value becomes true.
 bool ReadBool(FILE* stream, bool* out);
 // Stores at most capacity - 1 characters and a terminator; the rest of the
 // string is read and dropped so the stream stays in step. A negative or absurd

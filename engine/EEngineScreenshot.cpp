@@ -1,8 +1,8 @@
 // The screenshot key's picture: the back buffer as it stands, written as a
-// bitmap under the first free "zq_screenNNNN.bmp" of the data tree.
+// bitmap under the first free "zq_screenNNNN.bmp" of the data tree (the last
+// one again when all are taken).
 #include "engine/EEngine.h"
 
-#include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/D3DMain.h"
 
@@ -12,13 +12,13 @@ namespace {
 
 constexpr int kScreenshotNames = 1000;   // zq_screen0000.bmp to zq_screen0999.bmp
 
-// False when every name is taken: a user's old picture is never written over.
-bool FreeScreenshotName(char (&name)[32]) {
+// The first name that does not exist yet; when all 1000 exist the last one,
+// zq_screen0999.bmp, is used again.
+void ScreenshotName(char (&name)[32]) {
     for (int n = 0; n < kScreenshotNames; ++n) {
         std::snprintf(name, sizeof name, "zq_screen%04d.bmp", n);
-        if (!FileExists(name)) return true;
+        if (!FileExists(name)) return;
     }
-    return false;
 }
 
 }  // namespace
@@ -27,10 +27,7 @@ void EEngine::SaveScreenshot() {
     ++m_nScreenshots;
     if (!g_pD3DInterface) return;
     char name[32];
-    if (!FreeScreenshotName(name)) {
-        Console.Print("Screenshot refused: zq_screen0000.bmp to zq_screen0999.bmp all exist");
-        return;
-    }
+    ScreenshotName(name);
     if (!g_pMainRenderTarget) return;
     plat::gfx::Ref<plat::gfx::Surface> backBuffer;
     if (!plat::gfx::Succeeded(g_pD3DInterface->GetBackBuffer(0, backBuffer))) return;

@@ -150,7 +150,8 @@ bool EMeshMgr::ReadMeshFromFile(strmesh* record, const char* path) {
     // text is left as it is: it may be a descriptor that others still read.
     std::string lower = Lowered(path);
     // A path that leaves the allowed characters, or climbs out of the data tree,
-    // would make the cache name unsafe: that mesh is refused, the game goes on.
+    // would make the cache name unsafe: that mesh is refused and the game goes
+    // on (ending it for one bad name would lose what was not saved).
     if (!NameOK(lower.c_str()) || !IsSafeDataName(lower)) {
         WriteLog(lower.c_str());
         Console.PrintConcat2("Mesh path refused (allowed: letters, digits and ! - . \\ _): ", lower.c_str());

@@ -40,26 +40,20 @@ int EMeshSocketsMgr::Init() {
     return m_nFiles;
 }
 
-// Lines after the 60th socket are still read, so a mesh_filename line at the
-// end of a full file still names the mesh; further sockets are dropped with
-// one report.
+// Lines are read while the file has fewer than 60 sockets; the 60th ends the
+// reading with the limit's line, so nothing after it is read (a mesh_filename
+// line there included).
 bool EMeshSocketsMgr::ReadFile(const char* path, SocketFile& file) {
     FILE* f = plat::OpenFile(path, "rb");
     if (!f) return false;
     auto buffer = std::make_unique<char[]>(kLineLength + 1);
     char* line = buffer.get();
-    bool reported = false;
-    while (ReadTextLine(f, line, kLineLength)) {
+    while (file.count < MAX_SOCKETS_IN_ONE_FILE && ReadTextLine(f, line, kLineLength)) {
         const char* p = line;
         while (IsBlank(*p)) ++p;
         if (IsFirstWord(p, "mesh_filename")) {
             CopyText(file.meshName, sizeof file.meshName, GetWord(p, 1));
         } else if (IsFirstWord(p, "socket")) {
-            if (file.count >= MAX_SOCKETS_IN_ONE_FILE) {
-                if (!reported) Console.Print("ERROR in  MeshSocketsMgr.cpp: MAX_SOCKETS_IN_ONE_FILE exceeded!");
-                reported = true;
-                continue;
-            }
             Socket& s = file.sockets[file.count++];
             CopyText(s.name, sizeof s.name, GetWord(p, 1));
             s.vector.x = TextToReal(GetWord(p, 2));
@@ -67,6 +61,7 @@ bool EMeshSocketsMgr::ReadFile(const char* path, SocketFile& file) {
             s.vector.z = TextToReal(GetWord(p, 4));
         }
     }
+    if (file.count >= MAX_SOCKETS_IN_ONE_FILE) Console.Print("ERROR in  MeshSocketsMgr.cpp: MAX_SOCKETS_IN_ONE_FILE exceeded!");
     std::fclose(f);
     return true;
 }

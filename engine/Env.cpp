@@ -14,6 +14,8 @@
 #include "render/EPostProcess.h"
 #include "render/ESkyProjector.h"
 
+#include <cmath>
+
 using namespace plat::gfx;
 
 class Env Env;
@@ -26,12 +28,13 @@ int Slot(int index) { return index < 0 ? 0 : index >= Env::kSlots ? Env::kSlots 
 
 float Channel(uint32_t colour, int shift) { return float((colour >> shift) & 0xFFu); }
 
-// The integer part of the value, held inside 0..255 (a colour channel written
-// as 300 means "full", not 44), placed at the channel's shift; the top byte is
-// cleared.
+// The integer part of v / 255 x 255, of which only the low 8 bits count (300
+// stores 44), placed at the channel's shift; the top byte is cleared. A value
+// that is no number counts as 0.
 uint32_t WithChannel(uint32_t colour, int shift, float value) {
-    float v = value > 0.0f ? value : 0.0f;   // also takes NaN to 0
-    uint32_t channel = v >= 255.0f ? 255u : static_cast<uint32_t>(v);
+    const float v = value / 255.0f * 255.0f;
+    const double whole = std::isfinite(v) ? std::fmod(std::trunc(double(v)), 256.0) : 0.0;
+    const uint32_t channel = uint32_t(int(whole) & 0xFF);
     colour &= ~(0xFFu << shift);
     return (colour | channel << shift) & 0x00FFFFFFu;
 }

@@ -179,7 +179,9 @@ TEST(CmdMgr, MissingForeignOrDamagedFilesAreReplacedByTheDefaults) {
     }
 }
 
-TEST(CmdMgr, AFileEndingInTheOptionsKeepsTheOptionsNotRead) {
+// A file that ends in the options leaves the numbers not read as they were,
+// and its flags past the end read as true.
+TEST(CmdMgr, AFileEndingInTheOptionsKeepsTheNumbersNotReadAndTurnsItsFlagsOn) {
     test::ShellTree tree;
     CmdMgr.SetDefaultConfig();
     GameSettings.m_bInvertMouse = true;
@@ -190,14 +192,21 @@ TEST(CmdMgr, AFileEndingInTheOptionsKeepsTheOptionsNotRead) {
 
     GameSettings.SetDefaults();
     GameSettings.m_fMouseSpare = 0.6f;
+    GameSettings.m_fMusicVolume = 0.25f;
+    GameSettings.m_fMotionBlur = 0.5f;
+    GameSettings.m_bMusic = false;
     GameSettings.m_bPostProcess = false;
     GameSettings.m_bVoices = false;
     CmdMgr.LoadCfg();
     EXPECT_TRUE(GameSettings.m_bInvertMouse);
     EXPECT_FLOAT_EQ(GameSettings.m_fMouseSensitivity, 0.9f);
     EXPECT_FLOAT_EQ(GameSettings.m_fMouseSpare, 0.6f);
-    EXPECT_FALSE(GameSettings.m_bPostProcess);   // flags past the end do not turn on
-    EXPECT_FALSE(GameSettings.m_bVoices);
+    EXPECT_FLOAT_EQ(GameSettings.m_fMusicVolume, 0.25f);
+    EXPECT_FLOAT_EQ(GameSettings.m_fMotionBlur, 0.5f);
+    EXPECT_TRUE(GameSettings.m_bMusic);
+    EXPECT_TRUE(GameSettings.m_bPostProcess);
+    EXPECT_TRUE(GameSettings.m_bVoices);
+    EXPECT_EQ(tree.Read("save/keys.cfg"), full.substr(0, 2089)) << "the file is only read";
 }
 
 // An option no menu can set (a flag not 0 or 1, a volume, sensitivity or blur
@@ -371,7 +380,10 @@ TEST(CmdMgr, PollTakesInjectedKeysAndReleasesThemWhenInputGoes) {
     EXPECT_TRUE(CmdMgr.IsActionDown(6, 0));
 }
 
-TEST(CmdMgr, WithoutDeviceFocusOrKeyboardNoKeyStaysDown) {
+// Without the focus a tick reads nothing and clears nothing; a released
+// keyboard lets its keys go (the mouse's states stay), and without a device
+// only Escape is cleared on each tick.
+TEST(CmdMgr, WithoutFocusTheStatesStayAndAReleasedKeyboardLetsItsKeysGo) {
     test::ShellTree tree;
     ASSERT_TRUE(plat::InitVideo());
     EInput.Create();
@@ -384,12 +396,19 @@ TEST(CmdMgr, WithoutDeviceFocusOrKeyboardNoKeyStaysDown) {
     ASSERT_TRUE(CmdMgr.IsActionDown(3, 0));
 
     FocusMgr.m_bOnFocus = false;   // the graphics device lost its focus
+    test::InjectKey(DIK_W, false);
+    test::ShellTree::Pump();
+    CmdMgr.m_KeyStates[DIK_ESCAPE] = 1;
     CmdMgr.PollKeyboard();
-    EXPECT_FALSE(CmdMgr.IsActionDown(3, 0));
+    EXPECT_TRUE(CmdMgr.IsActionDown(3, 0));
+    EXPECT_TRUE(CmdMgr.IsActionDown(11, 0));
 
     FocusMgr.m_bOnFocus = true;
+    test::InjectKey(DIK_W, true);
+    test::ShellTree::Pump();
     CmdMgr.PollKeyboard();
     ASSERT_TRUE(CmdMgr.IsActionDown(3, 0));
+    EXPECT_FALSE(CmdMgr.IsActionDown(11, 0));
     CmdMgr.m_KeyStates[256] = 1;   // the mouse's states are the mouse's
     CmdMgr.ReleaseKeyboard();
     EXPECT_FALSE(CmdMgr.IsActionDown(3, 0));

@@ -26,7 +26,10 @@ std::string Digits(size_t n) {
     return s;
 }
 
-TEST(Console, SplitsLongTextsOnScreenAndLogsThemOnce) {
+// A long text is split on screen, and each remainder is printed again as a
+// text of its own: the log gets the whole text, then each remainder, each cut
+// to 256 characters.
+TEST(Console, SplitsLongTextsOnScreenAndLogsEachRemainder) {
     struct Case {
         size_t length;
         std::vector<size_t> lineLengths;
@@ -50,9 +53,19 @@ TEST(Console, SplitsLongTextsOnScreenAndLogsThemOnce) {
             joined += lines[k + 1];
         }
         EXPECT_EQ(joined, text.substr(0, 1023));   // no character lost at a split
-        // One log line per print, at most 256 characters.
-        EXPECT_EQ(tree.Read("!console.txt"), "before\n" + text.substr(0, 256) + "\n");
+        // The whole text, then the remainder after each screen line of 79 (of
+        // the first 1023 characters), each at most 256 characters.
+        const std::string shown = text.substr(0, 1023);
+        std::string log = "before\n" + text.substr(0, 256) + "\n";
+        for (size_t k = 1; k < c.lineLengths.size(); ++k) log += shown.substr(79 * k, 256) + "\n";
+        EXPECT_EQ(tree.Read("!console.txt"), log) << c.length;
     }
+    // 200 characters: the whole text, its last 121, then its last 42.
+    test::AppTree tree;
+    const std::string text = Digits(200);
+    Console.Print(text.c_str());
+    EXPECT_EQ(tree.Read("!console.txt"), text + "\n" + text.substr(79) + "\n" + text.substr(158) + "\n");
+    EXPECT_EQ(text.substr(79).size(), 121u);
 }
 
 TEST(Console, EmptyAndNullAddAnEmptyLineAndLogNothing) {
@@ -127,11 +140,12 @@ TEST(Console, PrintsFromSeveralThreadsAtOnce) {
     done = true;
     reader.join();
 
-    // Every print made exactly one log line, none torn.
+    // Every print made its log lines (a second one for the remainder of a
+    // split print), none torn.
     std::string log = tree.Read("!console.txt");
     int lines = 0;
     for (char c : log) lines += c == '\n';
-    EXPECT_EQ(lines, kThreads * kPrints);
+    EXPECT_EQ(lines, kThreads * kPrints + kThreads * (kPrints / 2));
     for (int t = 0; t < kThreads; ++t) {
         std::string last = "thread " + std::to_string(t) + " " + std::to_string(kPrints - 1) + std::string(100, char('a' + t));
         EXPECT_NE(log.find(last + "\n"), std::string::npos);

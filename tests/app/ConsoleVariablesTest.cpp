@@ -88,7 +88,8 @@ TEST(ConsoleVariables, ConfigFileFixture) {
 
     // Into the components.
     EXPECT_EQ(Env.m_FogColor[0], 0x0A141Eu);
-    EXPECT_EQ(Env.m_AmbientColor[0], (255u << 16) | (12u << 8) | 0u);   // 300 held at 255, -1 at 0
+    // "ambient 300 12.7 -1": the integer part of each, its low 8 bits.
+    EXPECT_EQ(Env.m_AmbientColor[0], (44u << 16) | (12u << 8) | 255u);
     EXPECT_TRUE(Env.m_bFog);
     EXPECT_FLOAT_EQ(Env.m_fFogFar[0], 5000.0f);   // text keys work in zq.cfg too
     EXPECT_FLOAT_EQ(Env.m_fSkyLightPower, 3.5f);
@@ -169,8 +170,9 @@ TEST(ConsoleVariables, FogSetsTheColourAndReadsZero) {
     Console.ExecuteLine("Fog 10 20 30");
     EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (20u << 8) | 30u);
     EXPECT_FLOAT_EQ(Var("Fog"), 0.0f);
-    Console.ExecuteLine("fogg 300");   // one channel, the integer part held inside 0..255
-    EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (255u << 8) | 30u);
+    Console.ExecuteLine("fogg 300");   // one channel: the integer part, its low 8 bits
+    EXPECT_EQ(Env.m_FogColor[0], (10u << 16) | (44u << 8) | 30u);
+    EXPECT_FLOAT_EQ(Var("FogG"), 44.0f);
     Console.ExecuteLine("SkyLight 1 2 3");
     EXPECT_EQ(Env.m_SkyLightColor, 0x010203u);
 }

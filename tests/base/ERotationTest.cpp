@@ -19,10 +19,12 @@ static_assert(std::is_trivially_copyable_v<ERotation>);
 
 // What every operation must leave behind: a unit quaternion whose matrix is the
 // stored one, axes that are the matrix's rows, orthonormal and left-handed, and a
-// last row of (0, 0, 0, 1).
-::testing::AssertionResult Consistent(const ERotation& r) {
+// last row of (0, 0, 0, 1), or (0, 0, 0, 0) after a direction was set.
+::testing::AssertionResult Consistent(const ERotation& r, float last = 1) {
     if (std::fabs(Length(r.quaternion) - 1) > 1e-5f) return ::testing::AssertionFailure() << "quaternion " << r.quaternion;
-    if (!Near(MatrixRotationQuaternion(r.quaternion), r.matrix))
+    Mat4 turned = MatrixRotationQuaternion(r.quaternion);
+    turned.m[3][3] = last;
+    if (!Near(turned, r.matrix))
         return ::testing::AssertionFailure() << "matrix " << r.matrix << " is not that of " << r.quaternion;
     if (!Near(r.matrix.Row3(0), r.right) || !Near(r.matrix.Row3(1), r.up) || !Near(r.matrix.Row3(2), r.forward))
         return ::testing::AssertionFailure() << "axes are not the rows of " << r.matrix;
@@ -30,7 +32,7 @@ static_assert(std::is_trivially_copyable_v<ERotation>);
     for (const Vec3& axis : {r.forward, r.right, r.up})
         if (std::fabs(Length(axis) - 1) > 1e-5f) return ::testing::AssertionFailure() << "axis " << axis;
     const Vec4 lastRow{r.matrix.m[3][0], r.matrix.m[3][1], r.matrix.m[3][2], r.matrix.m[3][3]};
-    if (!(lastRow == Vec4{0, 0, 0, 1})) return ::testing::AssertionFailure() << "last row " << lastRow;
+    if (!(lastRow == Vec4{0, 0, 0, last})) return ::testing::AssertionFailure() << "last row " << lastRow;
     return ::testing::AssertionSuccess();
 }
 
@@ -98,7 +100,7 @@ TEST(ERotation, LookAlongADirection) {
     for (const auto& c : cases) {
         const ERotation r(c.direction);
         EXPECT_TRUE(HasAxes(r, c.axes)) << c.name;
-        EXPECT_TRUE(Consistent(r)) << c.name;
+        EXPECT_TRUE(Consistent(r, 0)) << c.name;
     }
     // The quaternion is the one of the same orientation built from angles.
     EXPECT_TRUE(SameRotation(ERotation(Vec3{0, 0, 5}).quaternion, Quat{}));
@@ -107,12 +109,22 @@ TEST(ERotation, LookAlongADirection) {
     EXPECT_TRUE(SameRotation(ERotation(Vec3{0, 1, 0}).quaternion, ERotation(0, -kHalfPi, 0).quaternion));
 }
 
-TEST(ERotation, DirectionMatrixIsAnAffineMatrix) {
-    // A world matrix made from a looked-along direction must keep a translation.
-    ERotation r(Vec3{1, 0, 0});
-    EXPECT_EQ(r.matrix.m[3][3], 1.0f);
-    const Mat4 world = r.matrix * MatrixTranslation(10, 0, 0);
-    EXPECT_TRUE(Near(TransformCoord(Vec3{0, 0, 1}, world), Vec3{11, 0, 0}));
+// After a direction the matrix ends in 0, and so do its saved bytes.
+TEST(ERotation, DirectionMatrixEndsInZero) {
+    const ERotation r(Vec3{1, 0, 0});
+    EXPECT_EQ(r.matrix.m[3][3], 0.0f);
+    EXPECT_EQ(r.matrix.Row3(3), Vec3{});
+    uint8_t bytes[ERotation::kBytes];
+    r.ToBytes(bytes);
+    const uint8_t last[4] = {bytes[16 + 60], bytes[16 + 61], bytes[16 + 62], bytes[16 + 63]};
+    EXPECT_EQ(std::memcmp(last, "\0\0\0\0", 4), 0);
+    ERotation back;
+    ASSERT_TRUE(back.FromBytes(bytes));
+    EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0);
+    // A quaternion change brings the 1 back.
+    ERotation turned = r;
+    turned.SetYawPitchRoll(0.5f, 0, 0);
+    EXPECT_EQ(turned.matrix.m[3][3], 1.0f);
 }
 
 TEST(ERotation, DirectionWithUp) {
@@ -120,11 +132,11 @@ TEST(ERotation, DirectionWithUp) {
     const Vec3 ahead{0, 0, 1}, sideways{1, 0, 0};
     r.SetDirectionAndUp(&ahead, &sideways); // lying on the right side
     EXPECT_TRUE(HasAxes(r, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}));
-    EXPECT_TRUE(Consistent(r));
+    EXPECT_TRUE(Consistent(r, 0));
     // Along the up vector, off the world axes used to stand in for right.
     r.SetDirectionAndUp(&sideways, &sideways);
     EXPECT_TRUE(HasAxes(r, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}}));
-    EXPECT_TRUE(Consistent(r));
+    EXPECT_TRUE(Consistent(r, 0));
 }
 
 TEST(ERotation, NothingToLookAlongChangesNothing) {

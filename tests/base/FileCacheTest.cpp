@@ -28,7 +28,7 @@ TEST(FileCache, LineEndsAndLongLines) {
         {"1 2\r\n3 4\r\n", 64, {"1 2", "3 4"}},
         {"1 2\n3 4\n", 64, {"1 2", "3 4"}},
         {"1 2\n3 4", 64, {"1 2", "3 4"}},          // last line without LF
-        {"ab\rcd\n", 64, {"ab", "cd"}},            // a lone CR ends the line and loses nothing
+        {"ab\rcd\n", 64, {"ab", "d"}},             // a lone CR swallows the next character
         {"ab\r", 64, {"ab"}},                      // a CR as the last byte
         {"abcdefg\n", 4, {"abc", "def", "g"}},     // size - 1 characters per call
         {"\n\nx", 64, {"", "", "x"}},
@@ -61,7 +61,8 @@ TEST(FileCache, AWholeLineFitsOrIsPassedOverToItsEnd) {
         {"abc\r\nd", {{"abc", true}, {"d", true}}},         // exactly fills the buffer before CR LF
         {"abc", {{"abc", true}}},                            // exactly fills it before the end of the data
         {"abcd\r\nx\n", {{"abc", false}, {"x", true}}},     // the CR LF after a cut line goes with it
-        {"abcdefghij\rx", {{"abc", false}, {"x", true}}},     // so does a lone CR
+        {"abcdefghij\rxy", {{"abc", false}, {"y", true}}},   // a lone CR swallows the next character
+        {"ab\rcd\n", {{"ab", true}, {"d", true}}},
         {"abcdefghij", {{"abc", false}}},                    // cut at the end of the data
         {"\n\t\n", {{"", true}, {"\t", true}}},
     };

@@ -114,7 +114,6 @@ TEST(SaveStream, ShortReadsLeaveTheValueAndFail) {
         FILE* f = StreamWith(c.bytes);
         int32_t i = 42;
         float x = 4.5f;
-        bool b = false;
         Vec v{1, 2, 3};
         EXPECT_FALSE(ReadInt(f, &i)) << c.what;
         std::rewind(f);
@@ -125,12 +124,23 @@ TEST(SaveStream, ShortReadsLeaveTheValueAndFail) {
         EXPECT_EQ(i, 42);
         EXPECT_EQ(x, 4.5f);
         EXPECT_EQ(v.z, 3.0f);
-        f = StreamWith("");
-        // At the end of the stream a bool read fails and the value stays.
-        EXPECT_FALSE(ReadBool(f, &b));
-        EXPECT_FALSE(b);
-        std::fclose(f);
     }
+}
+
+// A bool read at the end of the stream fails and gives true, whatever the
+// value was; a null stream or output does nothing.
+TEST(SaveStream, BoolAtTheEndOfTheStreamReadsTrue) {
+    FILE* f = StreamWith(Bytes({0x00}));
+    bool b = true;
+    EXPECT_TRUE(ReadBool(f, &b));
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(ReadBool(f, &b));
+    EXPECT_TRUE(b);
+    b = false;
+    EXPECT_FALSE(ReadBool(nullptr, &b));
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(ReadBool(f, nullptr));
+    std::fclose(f);
 }
 
 TEST(SaveStream, DamagedStringLengthsAreRefused) {

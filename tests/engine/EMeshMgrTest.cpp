@@ -1,5 +1,6 @@
 // The mesh manager: loading once, the "!opt\" cache, recentring, lightmap
 // coordinates, face counts, refused paths and files, device reset.
+#include "engine/EEngine.h"
 #include "tests/engine/MeshEngineSupport.h"
 
 #include "tests/support/MeshShapes.h"
@@ -242,8 +243,11 @@ TEST(EMeshMgr, PrefabsAreRecentredUnlessTheNameSaysNoCenter) {
     EXPECT_EQ(MeshMgr.GetMesh(centred)->m_vMin, (Vec3{-5, -5, -5}));
 }
 
+// A bad name in a world or script file refuses that mesh only: no quit is
+// asked for, which would end the game and lose what was not saved.
 TEST(EMeshMgr, PathsOutsideTheAllowedCharactersAreRefusedAndTheGameGoesOn) {
     MeshTree tree;
+    Engine.m_bQuit = false;
     tree.CopyFixture("cube.x", "models/bad name.x");
     tree.CopyFixture("cube.x", "outside.x");
     const char* refused[] = {"models\\bad name.x", "models\\..\\..\\outside.x", "models\\caf\xe9.x"};
@@ -259,6 +263,7 @@ TEST(EMeshMgr, PathsOutsideTheAllowedCharactersAreRefusedAndTheGameGoesOn) {
     float quit = 0;
     EXPECT_TRUE(Console.GetVariable("quit", &quit));
     EXPECT_EQ(quit, 0.0f);
+    EXPECT_FALSE(Engine.m_bQuit);
 }
 
 TEST(EMeshMgr, ABadSourceFileIsRefusedWithItsReason) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using test::EngineTree;
@@ -15,10 +17,13 @@ struct ChannelCase {
     uint32_t channel;
 };
 
-TEST(Env, ChannelSettersHoldValuesInsideTheByte) {
+// A channel keeps the low 8 bits of the value's integer part.
+TEST(Env, ChannelSettersKeepTheLowByteOfTheIntegerPart) {
     EngineTree tree;
     const ChannelCase cases[] = {
-        {12.7f, 12}, {0.0f, 0}, {255.0f, 255}, {255.9f, 255}, {300.0f, 255}, {-1.0f, 0}, {1e30f, 255},
+        {12.7f, 12}, {0.0f, 0},     {255.0f, 255}, {255.9f, 255},
+        {300.0f, 44}, {256.0f, 0}, {-1.0f, 255},  {1e30f, 0},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const ChannelCase& c : cases) {
         Env.SetAmbientColor(0xFF123456, 1);   // a set top byte is cleared by a channel setter

@@ -133,6 +133,28 @@ TEST_F(Focus, TheKeyboardIsMadeAgainOnlyOutsideTheMenu) {
     }
 }
 
+// The loss lets the keyboard go: a key held then is up, also while the menu,
+// open when the focus comes back, has no keyboard to read it.
+TEST_F(Focus, AKeyHeldWhenTheDeviceIsLostIsUpAfterwards) {
+    ASSERT_TRUE(plat::InitVideo());
+    EInput.Create();
+    CmdMgr.SetDefaultConfig();
+    Engine.CreateKeyboard();
+    ASSERT_TRUE(Engine.m_bKeyboardCreated);
+    test::InjectKey(plat::DIK_W, true);
+    test::ShellTree::Pump();
+    CmdMgr.PollKeyboard();
+    ASSERT_TRUE(CmdMgr.IsActionDown(3, 0));
+
+    Test(Result::DeviceLost);
+    EXPECT_FALSE(CmdMgr.IsActionDown(3, 0));
+    Menu.m_bOn = true;
+    Test(Result::DeviceNotReset);
+    ASSERT_TRUE(FocusMgr.m_bOnFocus);
+    CmdMgr.PollKeyboard();
+    EXPECT_FALSE(CmdMgr.IsActionDown(3, 0));
+}
+
 TEST_F(Focus, AResetGivesBackFogGammaFarPlaneStatesAndVariables) {
     GameSettings.m_bWireframe = true;
     Env.SetFogColor(0x336699, 0);

@@ -158,4 +158,22 @@ TEST(MeshPlacement, AScaledMeshIsAddedWithOneTransform) {
     EXPECT_EQ(Transforms(h), 1u);   // the collision record's own, made when it was registered
 }
 
+// A mesh turned to look straight down or straight up is turned that way,
+// neither squashed nor tilted: its world matrix is a rotation whose forward
+// row is the direction.
+TEST(MeshPlacement, AMeshLookingStraightDownOrUpIsTurnedNotSquashed) {
+    test::EngineTree tree;
+    HOBJECT h = test::EngineTree::Add(OT_MESH, "box.x", kSolid);
+    ASSERT_NE(h, nullptr);
+    for (const Vec3 direction : {Vec3{0, -1, 0}, Vec3{0, 3, 0}}) {
+        const ERotation look(direction);
+        Engine.SetObjectRotation(h, &look);
+        const Mat4& world = MeshOf(h).m_mWorld;
+        for (int row = 0; row < 3; ++row)
+            EXPECT_NEAR(Length(world.Row3(row)), 1.0f, 1e-5f) << direction.y << " row " << row;
+        EXPECT_NEAR(Dot(world.Row3(2), Normalize(direction)), 1.0f, 1e-5f) << direction.y;
+        EXPECT_NEAR(Dot(world.Row3(0), world.Row3(1)), 0.0f, 1e-5f) << direction.y;
+    }
+}
+
 }  // namespace

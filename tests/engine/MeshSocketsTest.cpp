@@ -95,24 +95,35 @@ TEST(MeshSockets, AChangedVectorIsSeenByEveryObjectOfTheMesh) {
     EXPECT_EQ(got, moved);
 }
 
-TEST(MeshSockets, AFullFileStillReadsItsMeshNameAndReportsOnce) {
+// The 60th socket ends the reading of a file with the limit's line: nothing
+// after it is read, a mesh_filename line included, also when the file has
+// exactly 60.
+TEST(MeshSockets, TheSixtiethSocketEndsTheFile) {
     MeshTree tree;
-    std::string text;
-    for (int i = 0; i < 62; ++i) text += "socket s" + std::to_string(i) + " " + std::to_string(i) + " 0 0\n";
-    text += "mesh_filename models\\late.x\n";
-    tree.Write("scripts/mesh_sockets/full.txt", text);
-    tree.Write("scripts/mesh_sockets/sixty.txt", text.substr(0, text.find("socket s60")));
-    EXPECT_EQ(MeshSocketsMgr.Init(), 2);
-    const auto& full = MeshSocketsMgr.GetFile(0);
-    EXPECT_STREQ(full.meshName, "models\\late.x");
-    EXPECT_EQ(full.count, EMeshSocketsMgr::MAX_SOCKETS_IN_ONE_FILE);
-    EXPECT_STREQ(full.sockets[59].name, "s59");
-    EXPECT_EQ(MeshSocketsMgr.GetFile(1).count, 60);
-    // One report, for the file that had more.
+    std::string sockets;
+    for (int i = 0; i < 62; ++i) sockets += "socket s" + std::to_string(i) + " " + std::to_string(i) + " 0 0\n";
+    const std::string sixty = sockets.substr(0, sockets.find("socket s60"));
+    tree.Write("scripts/mesh_sockets/a_more.txt", "mesh_filename models\\early.x\n" + sockets + "mesh_filename models\\late.x\n");
+    tree.Write("scripts/mesh_sockets/b_sixty.txt", sixty + "mesh_filename models\\late.x\n");
+    tree.Write("scripts/mesh_sockets/c_fewer.txt", sockets.substr(0, sockets.find("socket s59")) + "mesh_filename models\\late.x\n");
+    EXPECT_EQ(MeshSocketsMgr.Init(), 3);
+    const auto& more = MeshSocketsMgr.GetFile(0);
+    EXPECT_STREQ(more.meshName, "models\\early.x");
+    EXPECT_EQ(more.count, EMeshSocketsMgr::MAX_SOCKETS_IN_ONE_FILE);
+    EXPECT_STREQ(more.sockets[59].name, "s59");
+    const auto& exactly = MeshSocketsMgr.GetFile(1);
+    EXPECT_EQ(exactly.count, 60);
+    EXPECT_STREQ(exactly.meshName, "");   // the line after the 60th socket is not read
+    const auto& fewer = MeshSocketsMgr.GetFile(2);
+    EXPECT_EQ(fewer.count, 59);
+    EXPECT_STREQ(fewer.meshName, "models\\late.x");
+    // One line for each of the two files that reached 60.
     std::string log = tree.Read("!console.txt");
-    size_t first = log.find("ERROR in  MeshSocketsMgr.cpp: MAX_SOCKETS_IN_ONE_FILE exceeded!");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(log.find("MAX_SOCKETS_IN_ONE_FILE", log.find("MAX_SOCKETS_IN_ONE_FILE", first) + 1), std::string::npos);
+    size_t lines = 0;
+    for (size_t at = log.find("ERROR in  MeshSocketsMgr.cpp: MAX_SOCKETS_IN_ONE_FILE exceeded!\n"); at != std::string::npos;
+         at = log.find("ERROR in  MeshSocketsMgr.cpp: MAX_SOCKETS_IN_ONE_FILE exceeded!\n", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u);
 }
 
 TEST(MeshSockets, The201stFileIsNotRead) {

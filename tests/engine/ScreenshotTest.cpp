@@ -1,6 +1,6 @@
 // The screenshot: which "zq_screenNNNN.bmp" of the data tree it takes (a
-// device on the recording back end), the refusal when every name is taken, and
-// on OpenGL a bitmap of the back buffer as it was drawn.
+// device on the recording back end), the last one again when every name is
+// taken, and on OpenGL a bitmap of the back buffer as it was drawn.
 #include "engine/D3DMain.h"
 #include "engine/EEngine.h"
 #include "tests/app/ShellTestSupport.h"
@@ -23,8 +23,6 @@ std::string ShotName(int n) {
     std::snprintf(name, sizeof name, "zq_screen%04d.bmp", n);
     return name;
 }
-
-std::string NewestConsoleLine() { return Console.GetLine(Console::kLines - 1); }
 
 uint32_t U32At(const std::string& bytes, size_t at) {
     uint32_t v = 0;
@@ -64,7 +62,8 @@ TEST(Screenshot, TakesTheFirstFreeNameAndLeavesTheOthersAlone) {
     }
 }
 
-TEST(Screenshot, EveryNameTakenIsRefusedWithALineAndNothingIsWrittenOver) {
+// When all 1000 names exist, the last one is used again.
+TEST(Screenshot, EveryNameTakenReusesTheLast) {
     test::ShellTree tree;
     test::ShellTree::InitRecordingDevice();
     ASSERT_NE(g_pD3DInterface, nullptr);
@@ -72,8 +71,8 @@ TEST(Screenshot, EveryNameTakenIsRefusedWithALineAndNothingIsWrittenOver) {
 
     Engine.SaveScreenshot();
 
-    EXPECT_EQ(NewestConsoleLine(), "Screenshot refused: zq_screen0000.bmp to zq_screen0999.bmp all exist");
-    for (int n : {0, 500, 999}) EXPECT_EQ(tree.Read(ShotName(n)), "old") << ShotName(n);
+    EXPECT_EQ(tree.Read(ShotName(999)).substr(0, 2), "BM");
+    for (int n : {0, 500, 998}) EXPECT_EQ(tree.Read(ShotName(n)), "old") << ShotName(n);
     EXPECT_FALSE(tree.Exists("zq_screen1000.bmp"));
     EXPECT_FALSE(tree.Exists(ShotName(999) + ".tmp"));
 }

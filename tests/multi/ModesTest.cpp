@@ -247,6 +247,22 @@ TEST(TimeLimit, CountsDownWhileTheGameRunsAndEndsItAtZeroOnEveryPeer) {
     }
 }
 
+// The clock runs in the session's own step of every frame, also while the
+// overlay is not drawn (the menu open over a host), so that the host, which
+// gives each respawning player the time left, keeps the match's length.
+TEST(TimeLimit, TheClockRunsWhileNothingDrawsTheTime) {
+    Session session(kServer);
+    Multi.m_bTimeLimitActive = true;
+    Multi.m_bGameStarted = true;
+    Multi.m_fSecondsLeft = 5.0f;
+    Engine.m_fFrameTime = 0.1f;
+    for (int frame = 0; frame < 30; ++frame) Multi.Update();
+    EXPECT_NEAR(Multi.m_fSecondsLeft, 2.0f, 1e-3f);
+    for (int frame = 0; frame < 30; ++frame) Multi.Update();
+    EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 0.0f);
+    EXPECT_TRUE(Multi.m_bGameOver);
+}
+
 TEST(TimeLimit, TheGameOverStepKillsTheOwnPlayerAndLooksThroughTheMultiCamera) {
     Session session(kClient);
     HOBJECT camera = Engine.GetObject(20);
