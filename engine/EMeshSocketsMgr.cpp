@@ -2,6 +2,7 @@
 #include "engine/EMeshSocketsMgr.h"
 
 #include "base/CallNotes.h"
+#include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -48,17 +49,22 @@ bool EMeshSocketsMgr::ReadFile(const char* path, SocketFile& file) {
     if (!f) return false;
     auto buffer = std::make_unique<char[]>(kLineLength + 1);
     char* line = buffer.get();
-    while (file.count < MAX_SOCKETS_IN_ONE_FILE && ReadTextLine(f, line, kLineLength)) {
+    for (int number = 1; file.count < MAX_SOCKETS_IN_ONE_FILE && ReadTextLine(f, line, kLineLength); ++number) {
         const char* p = line;
         while (IsBlank(*p)) ++p;
         if (IsFirstWord(p, "mesh_filename")) {
             CopyText(file.meshName, sizeof file.meshName, GetWord(p, 1));
         } else if (IsFirstWord(p, "socket")) {
+            // A socket whose offset is no number, or lies beyond the world, is
+            // refused whole: it is not counted and its name finds nothing.
+            TextRecord record("mesh sockets", path, number);
+            const float x = record.Coordinate(GetWord(p, 2), "x");
+            const float y = record.Coordinate(GetWord(p, 3), "y");
+            const float z = record.Coordinate(GetWord(p, 4), "z");
+            if (record.Refused()) continue;
             Socket& s = file.sockets[file.count++];
             CopyText(s.name, sizeof s.name, GetWord(p, 1));
-            s.vector.x = TextToReal(GetWord(p, 2));
-            s.vector.y = TextToReal(GetWord(p, 3));
-            s.vector.z = TextToReal(GetWord(p, 4));
+            s.vector = {x, y, z};
         }
     }
     if (file.count >= MAX_SOCKETS_IN_ONE_FILE) Console.Print("ERROR in  MeshSocketsMgr.cpp: MAX_SOCKETS_IN_ONE_FILE exceeded!");

@@ -34,10 +34,9 @@ TEST(MeshSockets, ReadFromAFileAndPlacedInWorldSpaceAfterAMove) {
     EXPECT_EQ(MeshSocketsMgr.Init(), 1);
     const auto& file = MeshSocketsMgr.GetFile(0);
     EXPECT_STREQ(file.meshName, "models\\door.x");
-    ASSERT_EQ(file.count, 4);
+    ASSERT_EQ(file.count, 3);   // "socket noNumbers x y z" is refused
     EXPECT_STREQ(file.sockets[1].name, "HANDLE");
     EXPECT_EQ(std::strlen(file.sockets[2].name), size_t(EMeshSocketsMgr::kMaxSocketName));   // cut to 44
-    EXPECT_EQ(file.sockets[3].vector, Vec3{});   // no numbers count 0
 
     Door door;
     Vec3 world, raw;
@@ -124,6 +123,31 @@ TEST(MeshSockets, TheSixtiethSocketEndsTheFile) {
          at = log.find("ERROR in  MeshSocketsMgr.cpp: MAX_SOCKETS_IN_ONE_FILE exceeded!\n", at + 1))
         ++lines;
     EXPECT_EQ(lines, 2u);
+}
+
+// A socket line whose offset is junk, not finite or beyond the world is refused
+// with one line naming the file and the line; the sockets around it stay.
+TEST(MeshSockets, ASocketWithADamagedOffsetIsRefusedWithItsLine) {
+    const char* const kDamaged[] = {"socket bad junk 0 0", "socket bad nan 0 0",  "socket bad 1 inf 2",
+                                    "socket bad 1 2 -1e7", "socket bad 1e39 0 0", "socket bad 0 x1 0"};
+    for (const char* damaged : kDamaged) {
+        SCOPED_TRACE(damaged);
+        MeshTree tree;
+        tree.Write("scripts/mesh_sockets/m.txt",
+                   std::string("mesh_filename models\\m.x\nsocket first 1 2 3\n") + damaged + "\nsocket last 4 5 6\n");
+        ASSERT_EQ(MeshSocketsMgr.Init(), 1);
+        const auto& file = MeshSocketsMgr.GetFile(0);
+        ASSERT_EQ(file.count, 2);
+        EXPECT_STREQ(file.sockets[0].name, "first");
+        EXPECT_STREQ(file.sockets[1].name, "last");
+        EXPECT_EQ(file.sockets[1].vector.x, 4.0f);
+        const std::string log = tree.Read("!console.txt");
+        const size_t at = log.find("ERROR in mesh sockets: ");
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(line.find("m.txt, line 3: "), std::string::npos) << line;
+        EXPECT_NE(line.find("; line refused"), std::string::npos) << line;
+    }
 }
 
 TEST(MeshSockets, The201stFileIsNotRead) {
