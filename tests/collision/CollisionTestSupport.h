@@ -17,6 +17,7 @@
 #include "tests/collision/ModelMeshes.h"
 #include "tests/collision/PlainSegmentWalk.h"
 #include "tests/collision/SkeletonModel.h"
+#include "tests/support/ConsoleLines.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,8 @@ public:
     static void Move(HOBJECT h, const Vec3& position) { Engine.SetObjectPosition(h, &position); }
 
     // Every console line written so far (with the log file's line ends).
-    std::string ConsoleText() const { return Read("!console.txt"); }
+    // The log without the remainders of long texts: each print once.
+    std::string ConsoleText() const { return test::PrintedLog(Read("!console.txt")); }
     bool ConsoleSaid(const std::string& text) const { return ConsoleText().find(text) != std::string::npos; }
     size_t ConsoleCount(const std::string& text) const {
         const std::string all = ConsoleText();

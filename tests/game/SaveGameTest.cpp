@@ -36,6 +36,13 @@ using namespace savetest;
 
 namespace {
 
+// A 1024 x 768 OpenGL device published as the game's for the test's time, so
+// that saves take their picture from its screen.
+struct PublishedGl : gfxtest::GlDevice {
+    PublishedGl() : gfxtest::GlDevice(1024, 768) { g_pD3DInterface = device.get(); }
+    ~PublishedGl() { g_pD3DInterface = nullptr; }
+};
+
 class SaveGame : public SaveTree {
 protected:
     // Whether a console line after the last mark begins with the text.
@@ -261,12 +268,8 @@ TEST_F(SaveGame, APictureThatCannotBeWrittenLeavesTheSaveMade) {
     EXPECT_FALSE(Exists("save/old.bmp"));
 
     using namespace plat::gfx;
-    gfxtest::GlDevice gl(1024, 768);
+    PublishedGl gl;
     REQUIRE_GL(gl);
-    g_pD3DInterface = gl.device.get();
-    struct Unpublish {
-        ~Unpublish() { g_pD3DInterface = nullptr; }
-    } unpublish;
     gl.device->Clear(kClearTarget, 0xFF906030, 1.0f, 0);
     SaveMgr.CaptureThumbnail();
     ASSERT_NE(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
@@ -290,12 +293,8 @@ TEST_F(SaveGame, AFailedSaveKeepsTheOldPictureBesideTheOldSave) {
     ASSERT_FALSE(save.empty());
 
     using namespace plat::gfx;
-    gfxtest::GlDevice gl(1024, 768);
+    PublishedGl gl;
     REQUIRE_GL(gl);
-    g_pD3DInterface = gl.device.get();
-    struct Unpublish {
-        ~Unpublish() { g_pD3DInterface = nullptr; }
-    } unpublish;
     gl.device->Clear(kClearTarget, 0xFF906030, 1.0f, 0);
     SaveMgr.CaptureThumbnail();
     ASSERT_NE(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
@@ -735,12 +734,8 @@ TEST_F(SaveGame, QuickAndAutomaticSavesLoadBackAndSkipWhatTheyMust) {
 // 640 x 480; a quick load of the running world ends on the loading screen.
 TEST_F(SaveGame, AQuickSavesPictureIsTheScreenAndAQuickLoadEndsOnTheLoadingScreen) {
     using namespace plat::gfx;
-    gfxtest::GlDevice gl(1024, 768);
+    PublishedGl gl;
     REQUIRE_GL(gl);
-    g_pD3DInterface = gl.device.get();
-    struct Unpublish {
-        ~Unpublish() { g_pD3DInterface = nullptr; }
-    } unpublish;
     GameSettings.screenwidth = 1024;
     GameSettings.screenheight = 768;
     Device* device = gl.device.get();
