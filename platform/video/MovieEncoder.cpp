@@ -94,13 +94,13 @@ struct Encoder {
         return stream;
     }
 
-    bool OpenVideo(const MovieFormat& spec) {
+    bool OpenVideo(const MovieFormat& movie) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
         if (!codec || !(video = avcodec_alloc_context3(codec))) return Check(AVERROR_ENCODER_NOT_FOUND, "MPEG-4");
-        video->width = spec.width;
-        video->height = spec.height;
-        video->time_base = AVRational{1, spec.framesPerSecond};
-        video->framerate = AVRational{spec.framesPerSecond, 1};
+        video->width = movie.width;
+        video->height = movie.height;
+        video->time_base = AVRational{1, movie.framesPerSecond};
+        video->framerate = AVRational{movie.framesPerSecond, 1};
         video->pix_fmt = AV_PIX_FMT_YUV420P;
         video->gop_size = 12;
         video->max_b_frames = 0;
@@ -112,22 +112,22 @@ struct Encoder {
         picture = av_frame_alloc();
         if (!picture) return Check(AVERROR(ENOMEM), "a picture");
         picture->format = video->pix_fmt;
-        picture->width = spec.width;
-        picture->height = spec.height;
+        picture->width = movie.width;
+        picture->height = movie.height;
         if (!Check(av_frame_get_buffer(picture, 0), "a picture")) return false;
-        scaler = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height, AV_PIX_FMT_YUV420P,
+        scaler = sws_getContext(movie.width, movie.height, AV_PIX_FMT_BGRA, movie.width, movie.height, AV_PIX_FMT_YUV420P,
                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
         return scaler || Check(AVERROR(ENOMEM), "the colour converter");
     }
 
-    bool OpenSound(const MovieFormat& spec) {
+    bool OpenSound(const MovieFormat& movie) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
         if (!codec || !(sound = avcodec_alloc_context3(codec))) return Check(AVERROR_ENCODER_NOT_FOUND, "MP2");
         sound->sample_fmt = AV_SAMPLE_FMT_S16;
-        sound->sample_rate = spec.soundRate;
-        av_channel_layout_default(&sound->ch_layout, spec.soundChannels);
-        sound->bit_rate = 64000 * spec.soundChannels;
-        sound->time_base = AVRational{1, spec.soundRate};
+        sound->sample_rate = movie.soundRate;
+        av_channel_layout_default(&sound->ch_layout, movie.soundChannels);
+        sound->bit_rate = 64000 * movie.soundChannels;
+        sound->time_base = AVRational{1, movie.soundRate};
         if (!Check(avcodec_open2(sound, codec, nullptr), "opening the MP2 encoder")) return false;
         if (!(soundStream = AddStream(sound))) return Check(AVERROR(ENOMEM), "the sound stream");
         samples = av_frame_alloc();
@@ -168,12 +168,12 @@ bool FormatIsValid(const MovieFormat& s, std::string& error) {
 
 } // namespace
 
-bool EncodeMovie(const MovieFormat& spec, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
+bool EncodeMovie(const MovieFormat& movie, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
                  std::vector<uint8_t>& out, std::string& error) {
-    if (!FormatIsValid(spec, error)) return false;
+    if (!FormatIsValid(movie, error)) return false;
     Encoder e;
     if (!e.Check(avformat_alloc_output_context2(&e.format, nullptr, "avi", nullptr), "the AVI muxer") ||
-        !e.OpenVideo(spec) || (spec.soundChannels && !e.OpenSound(spec))) {
+        !e.OpenVideo(movie) || (movie.soundChannels && !e.OpenSound(movie))) {
         error = e.error;
         return false;
     }
@@ -191,22 +191,22 @@ bool EncodeMovie(const MovieFormat& spec, const DrawMovieFrame& draw, const std:
         return false;
     }
 
-    std::vector<uint32_t> argb(size_t(spec.width) * size_t(spec.height));
-    const size_t channels = size_t(spec.soundChannels);
+    std::vector<uint32_t> argb(size_t(movie.width) * size_t(movie.height));
+    const size_t channels = size_t(movie.soundChannels);
     int64_t soundSamples = 0;   // sample frames encoded so far
     bool ok = true;
-    for (int i = 0; ok && i < spec.frames; ++i) {
+    for (int i = 0; ok && i < movie.frames; ++i) {
         std::fill(argb.begin(), argb.end(), 0xFF000000u);
         if (draw) draw(i, argb);
         ok = e.Check(av_frame_make_writable(e.picture), "a picture");
         if (!ok) break;
         const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(argb.data())};
-        const int pitches[1] = {spec.width * 4};
-        sws_scale(e.scaler, planes, pitches, 0, spec.height, e.picture->data, e.picture->linesize);
+        const int pitches[1] = {movie.width * 4};
+        sws_scale(e.scaler, planes, pitches, 0, movie.height, e.picture->data, e.picture->linesize);
         e.picture->pts = i;
         ok = e.Encode(e.video, e.videoStream, e.picture);
         // The sound up to the end of this picture, in the encoder's frames.
-        const int64_t due = int64_t(i + 1) * spec.soundRate / spec.framesPerSecond;
+        const int64_t due = int64_t(i + 1) * movie.soundRate / movie.framesPerSecond;
         while (ok && e.sound && soundSamples < due) {
             ok = e.Check(av_frame_make_writable(e.samples), "a sound frame");
             if (!ok) break;

@@ -22,10 +22,10 @@ struct MovieFormat {
 // Draws picture `index` (A8R8G8B8, width x height, top row first).
 using DrawMovieFrame = std::function<void(int index, std::vector<uint32_t>& argb)>;
 
-// Encodes spec.frames pictures and the interleaved 16-bit `sound` (as many
+// Encodes movie.frames pictures and the interleaved 16-bit `sound` (as many
 // sample frames as given; silence when it runs short of the pictures) into
 // the bytes of an AVI file. False with the reason in `error`.
-bool EncodeMovie(const MovieFormat& spec, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
+bool EncodeMovie(const MovieFormat& movie, const DrawMovieFrame& draw, const std::vector<int16_t>& sound,
                  std::vector<uint8_t>& out, std::string& error);
 
 } // namespace plat::video

@@ -21,11 +21,11 @@ using plat::video::MovieStream;
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::vector<uint8_t> Encode(const MovieFormat& spec, const plat::video::DrawMovieFrame& draw,
+std::vector<uint8_t> Encode(const MovieFormat& movie, const plat::video::DrawMovieFrame& draw,
                             const std::vector<int16_t>& sound = {}) {
     std::vector<uint8_t> bytes;
     std::string error;
-    EXPECT_TRUE(plat::video::EncodeMovie(spec, draw, sound, bytes, error)) << error;
+    EXPECT_TRUE(plat::video::EncodeMovie(movie, draw, sound, bytes, error)) << error;
     return bytes;
 }
 
@@ -36,13 +36,13 @@ void Greys(int i, std::vector<uint32_t>& argb) {
 }
 
 MovieFormat SmallSilent(int frames = 10) {
-    MovieFormat spec;
-    spec.width = 64;
-    spec.height = 48;
-    spec.framesPerSecond = 10;
-    spec.frames = frames;
-    spec.soundChannels = 0;
-    return spec;
+    MovieFormat movie;
+    movie.width = 64;
+    movie.height = 48;
+    movie.framesPerSecond = 10;
+    movie.frames = frames;
+    movie.soundChannels = 0;
+    return movie;
 }
 
 int Channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFF); }
@@ -112,11 +112,11 @@ TEST(MovieStream, TheSoundComesOutAsSixteenBitPcmAtItsRateWithItsTone) {
     };
     for (const Case c : {Case{44100, 2, 1000.0}, Case{32000, 1, 440.0}, Case{48000, 2, 750.0}}) {
         SCOPED_TRACE(c.rate);
-        MovieFormat spec = SmallSilent(10);   // one second
-        spec.soundRate = c.rate;
-        spec.soundChannels = c.channels;
+        MovieFormat movie = SmallSilent(10);   // one second
+        movie.soundRate = c.rate;
+        movie.soundChannels = c.channels;
         std::string error;
-        auto stream = MovieStream::OpenMemory(Encode(spec, Greys, Tone(c.rate, c.channels, 1.0, c.hz)), error);
+        auto stream = MovieStream::OpenMemory(Encode(movie, Greys, Tone(c.rate, c.channels, 1.0, c.hz)), error);
         ASSERT_TRUE(stream) << error;
         ASSERT_TRUE(stream->HasSound());
         EXPECT_EQ(stream->SoundRate(), c.rate);
@@ -152,9 +152,9 @@ TEST(MovieStream, TheSoundComesOutAsSixteenBitPcmAtItsRateWithItsTone) {
 }
 
 TEST(MovieStream, DamagedBytesAreRefusedOrEndTheStreamWithoutHanging) {
-    MovieFormat spec = SmallSilent(10);
-    spec.soundChannels = 2;
-    const std::vector<uint8_t> whole = Encode(spec, Greys, Tone(44100, 2, 1.0, 1000.0));
+    MovieFormat movie = SmallSilent(10);
+    movie.soundChannels = 2;
+    const std::vector<uint8_t> whole = Encode(movie, Greys, Tone(44100, 2, 1.0, 1000.0));
     ASSERT_GT(whole.size(), 2000u);
     plat::SeedRandom(7);
     std::vector<uint8_t> noise(4000);
@@ -217,10 +217,10 @@ TEST(MovieEncoder, RefusesWhatItCannotWrite) {
         {"a rate MP2 lacks", 64, 48, 10, 1, 22050, 2}, {"three channels", 64, 48, 10, 1, 44100, 3},
     };
     for (const Case& c : cases) {
-        MovieFormat spec{c.width, c.height, c.fps, c.frames, c.rate, c.channels};
+        MovieFormat movie{c.width, c.height, c.fps, c.frames, c.rate, c.channels};
         std::vector<uint8_t> out;
         std::string error;
-        EXPECT_FALSE(plat::video::EncodeMovie(spec, Greys, {}, out, error)) << c.what;
+        EXPECT_FALSE(plat::video::EncodeMovie(movie, Greys, {}, out, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
     }
