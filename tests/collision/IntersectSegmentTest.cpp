@@ -15,6 +15,17 @@ void MakeCube() { MakeBox("cube", {-10, -10, -10}, {10, 10, 10}); }
 
 Query AlongZ(float x = 2, float y = 3) { return Query({x, y, 0}, {x, y, 300}); }
 
+// A skinned mesh at the centre, its bounds a ball of that radius round it.
+HOBJECT AddSkinBall(CollisionScene& scene, const Vec3& centre, float radius) {
+    HOBJECT skin = scene.AddSkin(centre, nullptr);
+    ESkinMesh* s = CollisionScene::SkinOf(skin);
+    s->m_fRadius = radius;
+    s->m_vMin = centre - Vec3{radius, radius, radius};
+    s->m_vMax = centre + Vec3{radius, radius, radius};
+    CollisionScene::Refresh(skin);
+    return skin;
+}
+
 TEST(IntersectSegment, NearestMeshIsHitEvenFromInsideAnotherBox) {
     CollisionScene scene;
     MakeCube();
@@ -70,12 +81,8 @@ TEST(IntersectSegment, MeshWinsATieWithASkinnedMesh) {
     CollisionScene scene;
     MakeCube();
     HOBJECT cube = scene.AddMesh("cube", {0, 0, 60});
-    HOBJECT skin = scene.AddSkin({0, 0, 50}, nullptr);
+    HOBJECT skin = AddSkinBall(scene, {0, 0, 50}, 5);
     ESkinMesh* s = CollisionScene::SkinOf(skin);
-    s->m_fRadius = 5;
-    s->m_vMin = {-5, -5, 45};
-    s->m_vMax = {5, 5, 55};
-    CollisionScene::Refresh(skin);
     Query q({0, 0, 0}, {0, 0, 300});
     q.q.m_bCoarseFar = 1;
     q.q.m_fCoarseDistance = 1.0f;
@@ -244,12 +251,7 @@ TEST(IntersectSegment, AHitObjectThatIsNoLongerAMeshAnswersFalseButDescribesTheH
         CollisionScene scene;
         MakeCube();
         HOBJECT cube = scene.AddMesh("cube", {0, 0, 60});
-        HOBJECT skin = scene.AddSkin({0, 0, 200}, nullptr);
-        ESkinMesh* s = CollisionScene::SkinOf(skin);
-        s->m_fRadius = 20;
-        s->m_vMin = {-20, -20, 180};
-        s->m_vMax = {20, 20, 220};
-        CollisionScene::Refresh(skin);
+        HOBJECT skin = AddSkinBall(scene, {0, 0, 200}, 20);
         g_HitMesh = cube;
         g_Skinned = skin;
         g_DeleteHitMesh = c.deleted;

@@ -41,6 +41,12 @@ namespace {
 struct PublishedGl : gfxtest::GlDevice {
     PublishedGl() : gfxtest::GlDevice(1024, 768) { g_pD3DInterface = device.get(); }
     ~PublishedGl() { g_pD3DInterface = nullptr; }
+    // The screen cleared to one colour and taken as the next save's picture.
+    bool CaptureOneColour() {
+        device->Clear(plat::gfx::kClearTarget, 0xFF906030, 1.0f, 0);
+        SaveMgr.CaptureThumbnail();
+        return SaveMgr.m_Thumbnail.GetSurface() != nullptr;
+    }
 };
 
 class SaveGame : public SaveTree {
@@ -267,12 +273,9 @@ TEST_F(SaveGame, APictureThatCannotBeWrittenLeavesTheSaveMade) {
     EXPECT_TRUE(Exists("save/old.sav"));
     EXPECT_FALSE(Exists("save/old.bmp"));
 
-    using namespace plat::gfx;
     PublishedGl gl;
     REQUIRE_GL(gl);
-    gl.device->Clear(kClearTarget, 0xFF906030, 1.0f, 0);
-    SaveMgr.CaptureThumbnail();
-    ASSERT_NE(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
+    ASSERT_TRUE(gl.CaptureOneColour());
     std::filesystem::create_directories(Root() + "/save/pictureless.bmp/inside");
     EXPECT_TRUE(SaveMgr.Save("pictureless", false, "Kept"));
     EXPECT_TRUE(Exists("save/pictureless.sav"));
@@ -292,12 +295,9 @@ TEST_F(SaveGame, AFailedSaveKeepsTheOldPictureBesideTheOldSave) {
     const Bytes save = File("save/kept.sav"), picture = File("save/kept.bmp");
     ASSERT_FALSE(save.empty());
 
-    using namespace plat::gfx;
     PublishedGl gl;
     REQUIRE_GL(gl);
-    gl.device->Clear(kClearTarget, 0xFF906030, 1.0f, 0);
-    SaveMgr.CaptureThumbnail();
-    ASSERT_NE(SaveMgr.m_Thumbnail.GetSurface(), nullptr);
+    ASSERT_TRUE(gl.CaptureOneColour());
     std::filesystem::create_directory(Root() + "/save/kept.sav" + std::string(plat::kAtomicTemporarySuffix));
     EXPECT_FALSE(SaveMgr.Save("kept", false, "Second"));
     EXPECT_EQ(File("save/kept.sav"), save);
