@@ -14,11 +14,11 @@
 #include "engine/Env.h"
 #include "game/CItemMgr.h"
 #include "game/PlayerStatus.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 
 #include <cmath>
 #include <cstdint>

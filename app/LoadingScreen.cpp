@@ -4,17 +4,17 @@
 
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
 #include "engine/Debug.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/LoadTimes.h"
 #include "game/CMainGame.h"
+#include "level/CutScene.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/gfx/Device.h"
-#include "world/CutScene.h"
-#include "world/GameAI.h"
 
 #include <algorithm>
 #include <cstring>

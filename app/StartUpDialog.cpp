@@ -1,12 +1,12 @@
 // The start-up dialog's logic and the screen-mode rewrite of "zq.cfg".
 #include "app/StartUpDialog.h"
 
-#include "app/CmdMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "engine/Debug.h"
+#include "input/CmdMgr.h"
 #include "platform/Files.h"
 #include "platform/dialog/StartupDialog.h"
 

@@ -3,19 +3,19 @@
 // listener, effects and the wave cache's front door.
 #include "audio/SoundMgr.h"
 
-#include "base/CallNotes.h"
-#include "base/Console.h"
-#include "base/GameSettings.h"
-#include "base/TextUtils.h"
 #include "audio/MusicStreamer.h"
 #include "audio/SoundCache.h"
 #include "audio/SoundFiles.h"
 #include "audio/WaveFile.h"
+#include "base/CallNotes.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
+#include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "engine/LoadTimes.h"
+#include "level/GameAI.h"
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
-#include "world/GameAI.h"
 
 #include <algorithm>
 #include <chrono>

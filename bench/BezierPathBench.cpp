@@ -1,6 +1,6 @@
 // Bezier paths: reading a world's path file, whose every segment is measured
 // and tabled with 40000 samples, and a frame of objects travelling the paths.
-#include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/objects/EngineObjectTestSupport.h"
 #include "world/BezierMgr.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "platform/Random.h"
 #include "platform/Window.h"

@@ -22,10 +22,10 @@
 // come up one after the other, each measured while it is up (its rows are run
 // by a run of their own, each with its header; --benchmark_format=json gives
 // a document per world and size).
-#include "bench/SampleWorld.h"
 #include "app/WinMain.h"
 #include "base/GameSettings.h"
-#include "engine/D3DMain.h"
+#include "bench/SampleWorld.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
 #include "platform/gfx/Device.h"

@@ -10,9 +10,9 @@
 // (the lights with their shadow volumes, the shadow volumes alone, the
 // projectors, the sky light, depth of field, the whole post-processing); its
 // counter "share" is the part of the whole frame that family costs.
-#include "bench/SampleWorld.h"
+#include "app/D3DMain.h"
 #include "base/GameSettings.h"
-#include "engine/D3DMain.h"
+#include "bench/SampleWorld.h"
 #include "game/CMainGame.h"
 #include "platform/gfx/Device.h"
 #include "render/EPostProcess.h"

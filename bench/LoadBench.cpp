@@ -11,16 +11,16 @@
 // to, the world file and its objects, meshes, textures, characters, the
 // navigation graph and the respawners' cache, sounds, the loading screen, and
 // the set-up frames that stage the world before it is drawn.
-#include "bench/SampleWorld.h"
-#include "app/CmdMgr.h"
 #include "base/Console.h"
-#include "engine/D3DMain.h"
+#include "bench/SampleWorld.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/LoadTimes.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Keys.h"

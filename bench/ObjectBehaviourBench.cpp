@@ -4,7 +4,7 @@
 // with the camera walking a circle through them so that verdicts, approvals
 // and lit lists keep changing.
 #include "platform/Random.h"
-#include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/objects/EngineObjectTestSupport.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // running game.
 #pragma once
 #include "app/WinMain.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"

@@ -5,9 +5,9 @@
 // visibility test and no light passes around them. The counter
 // "x_engine_over_bare" says what the engine adds per frame. Each frame ends by
 // reading the back buffer back, so both sides wait for the rasteriser alike.
-#include "bench/SampleWorld.h"
+#include "app/D3DMain.h"
 #include "base/GameSettings.h"
-#include "engine/D3DMain.h"
+#include "bench/SampleWorld.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
 #include "platform/gfx/Device.h"

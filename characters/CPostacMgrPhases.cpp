@@ -11,14 +11,14 @@
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "render/CFX.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "render/ELaserMgr.h"
 #include "skin/ESkinMesh.h"
 

@@ -15,12 +15,12 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/SaveMgr.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
 #include "skin/ESkinMesh.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 
 #include <cmath>
 

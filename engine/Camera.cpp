@@ -1,17 +1,17 @@
 // The camera: gamma ramp, projection, view, listener and its saved block.
 #include "engine/Camera.h"
 #include <cstring>
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
-#include "engine/D3DMain.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/SaveStream.h"
 #include "base/TextUtils.h"
-#include "base/CallNotes.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
+#include "objects/EEngineObject.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Developer lines in world space through a buffer made for each drawing.
 #include "engine/DebugLines.h"
 
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
 
 #include <cstring>

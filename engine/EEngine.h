@@ -229,7 +229,7 @@ public:
     // line and the world unchanged, when the block is damaged or cut short.
     bool Load(FILE* stream);
     // A bullet's damage to an object with death parameters (kind 0 or 1 picks
-    // the hurt switch); true when the object died (engine/EEngineHits.cpp).
+    // the hurt switch); true when the object died (objects/EEngineHits.cpp).
     bool HandleBulletHit(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2, float damage, int kind);
     // Pushes and damages the objects within 640 units of the centre.
     void HandleExplosion(const Vec3* centre, float power);

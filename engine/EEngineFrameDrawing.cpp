@@ -1,10 +1,10 @@
 // The engine's own drawing in each frame, around the scene passes: the frame's
 // render states, the state the passes must not leave behind, and the projector
 // debug lines.
-#include "base/GameSettings.h"
 #include "base/CallNotes.h"
-#include "engine/D3DMain.h"
+#include "base/GameSettings.h"
 #include "engine/DebugLines.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "platform/gfx/Device.h"
 

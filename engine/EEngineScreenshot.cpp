@@ -4,7 +4,7 @@
 #include "engine/EEngine.h"
 
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 
 #include <cstdio>
 

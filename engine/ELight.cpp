@@ -4,7 +4,7 @@
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 
 bool ELight::Create(HOBJECT owner) {

@@ -1,17 +1,17 @@
 // The environment: colours and their channel rule, fog, sky light, the sky.
 #include "engine/Env.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "base/CallNotes.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "platform/gfx/Device.h"
 #include "render/EFont.h"
-#include "render/ERenderer.h"
 #include "render/EPostProcess.h"
+#include "render/ERenderer.h"
 #include "render/ESkyProjector.h"
 
 #include <cmath>

@@ -1,16 +1,16 @@
 // Device loss and regained focus.
 #include "engine/FocusMgr.h"
 
+#include "app/D3DMain.h"
 #include "base/Console.h"
-#include "app/EInput.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/Env.h"
+#include "input/EInput.h"
+#include "objects/EEngineObject.h"
 #include "ui/CMenu.h"
 
 class FocusMgr FocusMgr;

@@ -84,7 +84,7 @@ struct LightBlinking {
 
 // Bezier movement state of an object (248 bytes in a saved game): the settings
 // a world file gives, then the running state the path motion keeps
-// (world/BezierMgrMotion.cpp).
+// (level/BezierMgrMotion.cpp).
 struct BezierMovingState {
     // stateFlags: the first frame's start is done; the object is on its path; a
     // slow-down runs or has ended (held); stopped at a blocker node; a speed-up runs.

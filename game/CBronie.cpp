@@ -2,8 +2,6 @@
 // firing bullets and streaks, reloading, melee blows and the cutscene hooks.
 #include "game/CBronie.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "audio/SoundMgr.h"
 #include "base/CallNotes.h"
 #include "base/Console.h"
@@ -17,11 +15,13 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,13 +9,13 @@
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
+#include "level/CutScene.h"
 #include "platform/gfx/SavedStates.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
-#include "world/CutScene.h"
 
 #include <cstring>
 

@@ -2,7 +2,6 @@
 // and carries from world to world, and the weapons' block of saved games.
 #include "game/CBronie.h"
 
-#include "app/EInput.h"
 #include "base/CallNotes.h"
 #include "base/CheckedInput.h"
 #include "base/Console.h"
@@ -13,6 +12,7 @@
 #include "game/CItemMgr.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "input/EInput.h"
 #include "multi/CMulti.h"
 #include "render/ERenderer.h"
 #include "ui/Panel.h"

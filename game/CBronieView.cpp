@@ -3,7 +3,6 @@
 // and the bullet holes shots leave on the world.
 #include "game/CBronie.h"
 
-#include "app/EInput.h"
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
@@ -13,6 +12,7 @@
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "input/EInput.h"
 #include "render/CFX.h"
 #include "render/EPostProcess.h"
 #include "render/ERenderer.h"

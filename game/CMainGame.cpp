@@ -4,18 +4,16 @@
 // frame can be watched.
 #include "game/CMainGame.h"
 
-#include "app/CmdMgr.h"
+#include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "audio/SoundMgr.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
 #include "collision/EIntersectSegment.h"
-#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EMesh.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
@@ -24,7 +22,11 @@
 #include "game/HeroChatter.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "level/CutScene.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Files.h"
 #include "render/CFX.h"
@@ -32,8 +34,6 @@
 #include "render/Opady.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
-#include "world/GameAI.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,8 +7,8 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
+#include "level/GameAI.h"
 #include "render/EFont.h"
-#include "world/GameAI.h"
 
 #include <cstring>
 

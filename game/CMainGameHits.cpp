@@ -15,11 +15,11 @@
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
-#include "world/CutScene.h"
 
 #include <cstdio>
 

@@ -3,7 +3,6 @@
 // are laid out on the 1024 x 768 grid and scaled by the settings' factors.
 #include "game/CMainGame.h"
 
-#include "app/EInput.h"
 #include "audio/SoundMgr.h"
 #include "base/CallNotes.h"
 #include "base/Console.h"
@@ -15,10 +14,11 @@
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/EInput.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "render/EFont.h"
 #include "ui/CMenu.h"
-#include "world/GameAI.h"
 
 #include <cstdint>
 #include <cstdio>

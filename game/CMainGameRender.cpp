@@ -4,20 +4,20 @@
 // 1024 x 768 grid and scaled by the settings' factors.
 #include "game/CMainGame.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
-#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/Debug.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
 #include "game/HeroChatter.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "render/EFont.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 
 #include <cstdio>
 #include <mutex>

@@ -2,19 +2,19 @@
 // fixed order of the per-frame update, teleporting.
 #include "game/CPlayer.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
 #include "game/CPlayerInternal.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 
 #include <algorithm>
 #include <cmath>

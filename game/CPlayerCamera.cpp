@@ -2,12 +2,12 @@
 // recoil, the screen shake, scope sway, and the free-flight camera.
 #include "game/CPlayer.h"
 
-#include "app/EInput.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CPlayerInternal.h"
+#include "input/EInput.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,11 +6,11 @@
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/ObjectFlags.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "ui/Panel.h"
 
 namespace {

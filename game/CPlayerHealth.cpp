@@ -2,7 +2,6 @@
 // death, the death camera and what fire does after death.
 #include "game/CPlayer.h"
 
-#include "app/CmdMgr.h"
 #include "audio/SoundMgr.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -15,10 +14,11 @@
 #include "game/CMainGame.h"
 #include "game/CPlayerInternal.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "render/CFX.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,23 +3,23 @@
 // free-flight movement.
 #include "game/CPlayer.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "audio/SoundMgr.h"
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayerInternal.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,13 +4,13 @@
 // normal input, movement, physics and camera steps stand aside.
 #include "game/CPlayer.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "game/CBronie.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
 #include "multi/CMulti.h"
 
 #include <algorithm>

@@ -2,17 +2,17 @@
 // limit, footsteps, the slide through the world, platforms and the ground probe.
 #include "game/CPlayer.h"
 
-#include "app/EInput.h"
 #include "audio/SoundMgr.h"
 #include "base/GameSettings.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/ObjectParams.h"
 #include "game/CMainGame.h"
 #include "game/CPlayerInternal.h"
+#include "input/EInput.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "render/ERenderer.h"
 #include "ui/Panel.h"
 

@@ -3,7 +3,6 @@
 // thumbnail taken from the back buffer.
 #include "game/SaveMgr.h"
 
-#include "app/EInput.h"
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
@@ -12,7 +11,7 @@
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
@@ -20,6 +19,8 @@
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgrInternal.h"
+#include "input/EInput.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
@@ -28,7 +29,6 @@
 #include "render/CFX.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <cstring>
 #include <vector>

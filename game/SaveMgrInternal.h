@@ -1,8 +1,8 @@
 // What the save manager's files share: the paths of a save, the subtitle that
 // answers the player, the stored mouse record and the time stamp.
 #pragma once
-#include "app/EInput.h"
 #include "game/SaveMgr.h"
+#include "input/EInput.h"
 #include "platform/Bytes.h"
 
 #include <cstdint>

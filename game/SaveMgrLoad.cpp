@@ -6,8 +6,6 @@
 // found damaged is left again.
 #include "game/SaveMgr.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "base/CallNotes.h"
 #include "base/CheckedInput.h"
 #include "base/Console.h"
@@ -17,7 +15,7 @@
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/LoadTimes.h"
 #include "game/CBronie.h"
@@ -25,6 +23,9 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/SaveMgrInternal.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "platform/Files.h"
@@ -36,7 +37,6 @@
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/BezierMgr.h"
-#include "world/GameAI.h"
 
 #include <cstdio>
 #include <cstring>

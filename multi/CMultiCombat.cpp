@@ -5,7 +5,6 @@
 #include "multi/CMulti.h"
 #include "multi/MessageBytes.h"
 
-#include "app/CmdMgr.h"
 #include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
@@ -20,6 +19,7 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/CmdMgr.h"
 #include "platform/Bytes.h"
 #include "platform/Random.h"
 #include "render/CFX.h"

@@ -4,12 +4,12 @@
 #include "multi/CMulti.h"
 #include "multi/MessageBytes.h"
 
-#include "app/CmdMgr.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "game/PlayerStatus.h"
+#include "input/CmdMgr.h"
 #include "ui/Panel.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "multi/CMulti.h"
 #include "multi/MessageBytes.h"
 
-#include "app/CmdMgr.h"
 #include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "base/Geometry.h"
@@ -19,6 +18,7 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/CmdMgr.h"
 #include "platform/Bytes.h"
 #include "skin/ESkinMesh.h"
 #include "ui/Panel.h"

@@ -6,7 +6,7 @@
 #include "audio/SoundMgr.h"
 #include "base/Console.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
+#include "objects/EEngineObject.h"
 #include "physics/ERigidBodyJointsMgr.h"
 #include "physics/ERigidBodySimulation.h"
 #include "physics/RigidBodyMath.h"

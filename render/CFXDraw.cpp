@@ -8,7 +8,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "multi/CMulti.h"
 #include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"

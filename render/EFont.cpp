@@ -6,7 +6,7 @@
 #include "base/CheckedInput.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/Files.h"
 #include "platform/gfx/Device.h"
 #include "render/ERenderer.h"

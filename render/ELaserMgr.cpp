@@ -7,7 +7,7 @@
 #include "base/Geometry.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 

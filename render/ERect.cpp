@@ -1,7 +1,7 @@
 // Screen quads: the vertex buffer, the 2D state block and drawing.
 #include "render/ERect.h"
 
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
 #include "render/ERenderer.h"
 

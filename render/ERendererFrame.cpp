@@ -3,13 +3,13 @@
 // scene passes in their fixed order with the light loop.
 #include "render/ERendererPasses.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
-#include "base/CallNotes.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "game/CBronie.h"

@@ -5,9 +5,9 @@
 
 #include "base/CallNotes.h"
 #include "engine/Camera.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
-#include "engine/D3DMain.h"
 #include "platform/gfx/Device.h"
 #include "skin/ESkinMesh.h"
 

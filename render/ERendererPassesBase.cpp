@@ -3,10 +3,10 @@
 // hands-light passes that light the first-person weapon.
 #include "render/ERendererPasses.h"
 
-#include "base/Console.h"
 #include "base/CallNotes.h"
+#include "base/Console.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "game/CBronie.h"

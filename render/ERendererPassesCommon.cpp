@@ -1,8 +1,8 @@
 // Helpers shared by the scene passes (see ERendererPasses.h).
 #include "render/ERendererPasses.h"
 
-#include "base/TextUtils.h"
 #include "base/CallNotes.h"
+#include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
@@ -168,7 +168,7 @@ void CountSubset(ERenderer::PolygonStats& stats, const EMesh& mesh, unsigned sub
 
 // ---- The static-mesh vertex declaration ------------------------------------------
 
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/mesh/DeviceMeshBackend.h"
 
 plat::gfx::VertexDeclaration* ERenderer::MeshVertexDeclaration() {

@@ -3,9 +3,9 @@
 // and stain surfaces, each for static meshes and skinned models.
 #include "render/ERendererPasses.h"
 
-#include "base/Console.h"
 #include "base/CallNotes.h"
-#include "engine/D3DMain.h"
+#include "base/Console.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "platform/gfx/Device.h"
 #include "skin/ESkinMesh.h"

@@ -4,10 +4,10 @@
 // light is added to the surfaces of its lit tables where the stencil stayed 0.
 #include "render/ERendererPasses.h"
 
-#include "base/Console.h"
 #include "base/CallNotes.h"
+#include "base/Console.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
 #include "engine/LightTables.h"

@@ -8,7 +8,7 @@
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/EProjector.h"
 #include "engine/LightTables.h"

@@ -9,7 +9,7 @@
 
 #include "base/CallNotes.h"
 #include "base/Console.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
 #include "platform/mesh/DeviceMeshBackend.h"
 #include "skin/ESkinMesh.h"

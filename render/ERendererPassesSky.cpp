@@ -6,7 +6,7 @@
 
 #include "base/CallNotes.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/EMeshMgr.h"
 #include "engine/Env.h"

@@ -6,7 +6,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/LoadTimes.h"

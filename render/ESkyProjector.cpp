@@ -8,12 +8,12 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
 #include "engine/Debug.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
+#include "level/CutScene.h"
 #include "platform/gfx/Device.h"
-#include "world/CutScene.h"
 
 #include <cmath>
 

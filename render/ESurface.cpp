@@ -3,7 +3,7 @@
 
 #include "base/Console.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/Paths.h"
 #include "platform/gfx/Device.h"
 

@@ -5,7 +5,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"

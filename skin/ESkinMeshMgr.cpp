@@ -3,9 +3,9 @@
 
 #include "base/Console.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
-#include "skin/ESkinMesh.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/LoadTimes.h"
+#include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/SkinnedVertex.h"
 

@@ -3,7 +3,7 @@
 // frame's matrix; both get tangent frames and a shadow-volume mesh.
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EMeshMgr.h"
 #include "platform/mesh/XFile.h"
 #include "skin/ESkinMeshBase.h"

@@ -3,8 +3,6 @@
 // CMenuPages*.cpp files; this file only calls them by page number.
 #include "ui/CMenu.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "audio/SoundMgr.h"
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
@@ -14,6 +12,8 @@
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
 #include "platform/Keys.h"
 #include "render/EFont.h"
 

@@ -13,10 +13,10 @@
 #include "game/CMainGame.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "platform/Files.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <algorithm>
 #include <cstdio>

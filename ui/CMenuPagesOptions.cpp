@@ -4,10 +4,10 @@
 // bindings (CmdMgr::SaveCfg).
 #include "ui/CMenu.h"
 
-#include "app/CmdMgr.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
 #include "engine/EEngine.h"
+#include "input/CmdMgr.h"
 #include "render/EPostProcess.h"
 #include "render/ESkyProjector.h"
 

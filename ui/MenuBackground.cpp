@@ -4,7 +4,7 @@
 
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"

@@ -4,7 +4,7 @@
 
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"

@@ -4,13 +4,13 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
+#include "level/GameAI.h"
 #include "platform/gfx/Device.h"
 #include "render/ERenderer.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "ui/PanelGeometry.h"
-#include "world/GameAI.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,15 +3,15 @@
 // and flags in the team games, the radar with its points, team mates, flags
 // and the objective pointer, and the name, health and throw meters by the
 // crosshair.
-#include "app/EInput.h"
 #include "base/GameSettings.h"
 #include "characters/CPostacMgr.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/EInput.h"
 #include "multi/CMulti.h"
 #include "platform/gfx/Device.h"
 #include "render/EFont.h"

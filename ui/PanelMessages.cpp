@@ -4,13 +4,13 @@
 
 #include "base/CallNotes.h"
 #include "base/TextUtils.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
+#include "level/CutScene.h"
 #include "platform/gfx/Device.h"
 #include "ui/PanelInternal.h"
-#include "world/CutScene.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // scopes with their range display.
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"

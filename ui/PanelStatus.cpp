@@ -2,13 +2,13 @@
 // medkit and grenade pips, the battery and the use and pickup prompts.
 #include "ui/Panel.h"
 
-#include "app/CmdMgr.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/CmdMgr.h"
 #include "ui/PanelInternal.h"
 
 #include <algorithm>

@@ -109,7 +109,7 @@ public:
     // Needs the node's length computed first.
     void BuildArcLengthTable(BezierNode* node, unsigned steps) const;
 
-    // --- motion (world/BezierMgrMotion.cpp) ---
+    // --- motion (level/BezierMgrMotion.cpp) ---
     // Once a frame: every object whose Bezier movement runs goes on along its
     // path; on the first frame after a world load the objects start.
     void UpdateMovingObjects();

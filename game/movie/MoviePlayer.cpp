@@ -4,7 +4,7 @@
 
 #include "audio/SoundMgr.h"
 #include "base/Console.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"

@@ -21,7 +21,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
-#include "stb_image.h"
+#include <stb_image.h>
 #pragma GCC diagnostic pop
 
 namespace plat::image_detail {

@@ -11,11 +11,11 @@
 #include "engine/Env.h"
 #include "game/CItemMgr.h"
 #include "game/PlayerStatus.h"
+#include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 
 #include <cstdio>
 #include <string>

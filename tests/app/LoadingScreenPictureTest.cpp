@@ -2,10 +2,10 @@
 // level's picture over the whole screen, the frame's lines and the bar half
 // way, checked by pixel statistics in what the window was shown.
 #include "app/LoadingScreen.h"
+#include "level/GameAI.h"
 #include "platform/Clock.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
-#include "world/GameAI.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // the mesh steps, the half-second throttle, the picture cycle, the frame it
 // draws and when it draws nothing.
 #include "app/LoadingScreen.h"
-#include "engine/EMesh.h"
 #include "engine/EEngine.h"
+#include "engine/EMesh.h"
 #include "game/CMainGame.h"
+#include "level/GameAI.h"
 #include "platform/Bytes.h"
 #include "platform/Clock.h"
 #include "platform/gfx/Backend.h"
 #include "platform/image/Image.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/TempTree.h"
-#include "world/GameAI.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,17 +1,14 @@
 // The one reset of every global object: each global, moved away from its start,
 // is back at its start afterwards, so a global left out of the list (or a
 // Reset that forgets a member) shows here.
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
+#include "app/D3DMain.h"
 #include "app/StartUpDialog.h"
 #include "app/WinMain.h"
 #include "base/GameSettings.h"
 #include "characters/CPostacMgr.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/Env.h"
 #include "engine/FocusMgr.h"
 #include "game/CBronie.h"
@@ -20,7 +17,12 @@
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
+#include "level/CutScene.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"
@@ -34,9 +36,7 @@
 #include "tests/support/TempTree.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
-#include "world/CutScene.h"
 #include "world/EWorldMgr.h"
-#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,12 @@
 // sound manager up on a loopback output, wave and Ogg fixtures written by the
 // test itself, and the console's newest lines.
 #pragma once
-#include "base/Console.h"
-#include "base/GameSettings.h"
 #include "audio/SoundCache.h"
 #include "audio/SoundMgr.h"
+#include "base/Console.h"
+#include "base/GameSettings.h"
 #include "engine/EEngine.h"
+#include "level/GameAI.h"
 #include "platform/sound/OggVorbisEncoder.h"
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundBuffer.h"
@@ -14,7 +15,6 @@
 #include "tests/platform/sound/SoundTestSupport.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
-#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 

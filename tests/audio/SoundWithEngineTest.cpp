@@ -4,10 +4,10 @@
 // the real manager on OpenAL's null output.
 #include "audio/SoundCache.h"
 #include "audio/SoundMgr.h"
+#include "level/CutScene.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
-#include "world/CutScene.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // device, and on OpenGL the yellow path where it lies, only while switched on.
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
 #include "render/EFont.h"
 #include "tests/characters/CharacterWorldSupport.h"

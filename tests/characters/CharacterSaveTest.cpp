@@ -8,8 +8,8 @@
 
 #include "base/Console.h"
 #include "game/PlayerStatus.h"
+#include "level/GameAI.h"
 #include "render/ELaserMgr.h"
-#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 

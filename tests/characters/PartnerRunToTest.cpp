@@ -6,8 +6,8 @@
 
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/ObjectParams.h"
+#include "objects/EEngineObject.h"
 #include "world/BezierMgr.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "base/GameSettings.h"
 #include "characters/CPathMgr.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/DebugPictureSupport.h"

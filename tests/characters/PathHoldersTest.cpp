@@ -7,8 +7,8 @@
 #include "tests/characters/CharacterWorldSupport.h"
 
 #include "characters/CPathMgr.h"
-#include "engine/EEngineObject.h"
 #include "game/CMainGame.h"
+#include "objects/EEngineObject.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "tests/characters/PhaseTestSupport.h"
 
 #include "base/Console.h"
-#include "engine/EEngineObject.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
-#include "world/GameAI.h"
+#include "objects/EEngineObject.h"
 
 #include <gtest/gtest.h>
 

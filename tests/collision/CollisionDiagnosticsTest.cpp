@@ -2,7 +2,7 @@
 // drawings of a projector finder on a recording device, and the charts.
 #include "tests/collision/CollisionTestSupport.h"
 
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/Clock.h"
 #include "platform/gfx/Device.h"
 

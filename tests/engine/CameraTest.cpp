@@ -1,9 +1,9 @@
 // The camera: gamma and its ramp, the projection, orientation with roll, the
 // listener's pace and the saved block.
-#include "base/SaveStream.h"
 #include "audio/SoundMgr.h"
+#include "base/SaveStream.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"

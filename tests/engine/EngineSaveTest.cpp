@@ -4,7 +4,7 @@
 // bodies and soldiers), the world made to match the save, and damaged blocks
 // refused with the world left as it was.
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
+#include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Bytes.h"
 #include "skin/ESkinMesh.h"

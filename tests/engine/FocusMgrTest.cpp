@@ -1,12 +1,12 @@
 // The focus handling's state machine over a recording device whose cooperative
 // level and reset answers are scripted: loss once, regain once, a failed reset,
 // the menu's keyboard, and what a reset must give back.
-#include "app/EInput.h"
+#include "app/D3DMain.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/Env.h"
+#include "input/EInput.h"
+#include "objects/EEngineObject.h"
 #include "tests/app/ShellTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // handling on the recording device: the targets it held do not stop the reset,
 // they come back once afterwards, and a re-creation that fails is tried once
 // more and leaves the scene on the back buffer meanwhile.
-#include "engine/D3DMain.h"
+#include "app/D3DMain.h"
 #include "engine/FocusMgr.h"
 #include "game/CMainGame.h"
 #include "render/EPostProcess.h"

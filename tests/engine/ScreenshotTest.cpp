@@ -1,7 +1,7 @@
 // The screenshot: which "zq_screenNNNN.bmp" of the data tree it takes (a
 // device on the recording back end), the last one again when every name is
 // taken, and on OpenGL a bitmap of the back buffer as it was drawn.
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/platform/gfx/GfxFixture.h"

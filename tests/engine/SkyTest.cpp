@@ -2,7 +2,7 @@
 // the translation), one material after another with the material's texture,
 // depth tested but not written, without a shader; the view and the depth
 // writes are given back afterwards, also when nothing was drawn.
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "tests/render/SceneTestSupport.h"

@@ -6,10 +6,10 @@
 #include "base/FileCacheManager.h"
 #include "characters/CPostacMgr.h"
 #include "engine/EEngine.h"
+#include "level/GameAI.h"
 #include "skin/ESkinMeshAnimation.h"
 #include "skin/ESkinMeshMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "world/GameAI.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,11 +10,11 @@
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "level/CutScene.h"
+#include "platform/CheckedNumbers.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "ui/Panel.h"
-#include "platform/CheckedNumbers.h"
-#include "world/CutScene.h"
 
 #include <cstddef>
 #include <cstdint>

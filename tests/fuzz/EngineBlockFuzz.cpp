@@ -4,10 +4,10 @@
 // block holds, it is refused whole or laid over the world; the world then
 // runs a few frames and is saved again.
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "engine/ObjectFlags.h"
+#include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Files.h"
 #include "render/ERenderer.h"

@@ -3,7 +3,7 @@
 // recording back end with no GL so that an input costs the reading and not the
 // drawing, and a small picture for the files a reader needs besides its input.
 #pragma once
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
 
 #include <cstdint>

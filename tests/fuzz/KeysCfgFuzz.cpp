@@ -2,8 +2,8 @@
 // whole or not at all, then the audio, mouse and video options. A damaged file
 // brings the default bindings back and is written again. Whatever the file,
 // afterwards every binding names a key state and every option is a number.
-#include "app/CmdMgr.h"
 #include "base/GameSettings.h"
+#include "input/CmdMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>

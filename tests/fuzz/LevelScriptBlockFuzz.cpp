@@ -3,9 +3,9 @@
 // leave the variables as they were; a taken one must leave every name ended
 // within its field, every value finite and within what a counter counts, and
 // save a block from which every name reads back what it had.
+#include "level/GameAI.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/LevelScriptFuzzSupport.h"
-#include "world/GameAI.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,10 +8,10 @@
 #include "base/GameSettings.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
+#include "level/CutScene.h"
+#include "level/GameAI.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/LevelScriptFuzzSupport.h"
-#include "world/CutScene.h"
-#include "world/GameAI.h"
 
 #include <cstddef>
 #include <cstdint>

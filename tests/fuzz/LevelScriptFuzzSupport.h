@@ -2,8 +2,8 @@
 // written and read through a scratch stream, and the check that a saved game
 // brings back what every name finds.
 #pragma once
+#include "level/GameAI.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "world/GameAI.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,10 +5,10 @@
 // casts a shadow gets its shadow volume built from it. With no source file
 // beside it, a cache that is refused leaves the mesh out.
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "engine/ObjectFlags.h"
+#include "objects/EEngineObject.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
 

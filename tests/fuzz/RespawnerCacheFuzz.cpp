@@ -8,7 +8,7 @@
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
+#include "objects/EEngineObject.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstddef>

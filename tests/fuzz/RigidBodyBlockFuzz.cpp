@@ -5,10 +5,10 @@
 // game goes on after loading. A block the crate took must give its body a
 // mass, a place, a turn and a speed a body can have.
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "engine/ObjectFlags.h"
+#include "objects/EEngineObject.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/CheckedNumbers.h"

@@ -7,7 +7,6 @@
 #include "characters/CPostacMgr.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EMeshMgr.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
@@ -16,12 +15,13 @@
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "game/SaveMgrInternal.h"
+#include "level/GameAI.h"
+#include "objects/EEngineObject.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // for by label (the program's name, the key names of the binding pages), and
 // the file's own lines read back through the line reader, which expands in
 // them every label the file defined.
-#include "app/CmdMgr.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
+#include "input/CmdMgr.h"
 #include "platform/Files.h"
 #include "tests/fuzz/FuzzSupport.h"
 

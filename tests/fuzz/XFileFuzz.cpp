@@ -5,10 +5,10 @@
 // renderer asks for, and whose shadow volume is built when it casts a shadow.
 // A second load, as on the next start, must read the cache the first wrote.
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "engine/ObjectFlags.h"
+#include "objects/EEngineObject.h"
 #include "platform/mesh/XFile.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"

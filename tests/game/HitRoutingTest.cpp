@@ -7,10 +7,10 @@
 
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "level/CutScene.h"
 #include "platform/Random.h"
 #include "tests/game/HitRoutingTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
-#include "world/CutScene.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "platform/sound/SoundDevice.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
-#include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/objects/EngineObjectTestSupport.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Ladders on a real world: where a ladder's foot, bottom and top lie, the walk
 // to the foot, climbing and sliding, the ways off it, and the view while on it.
-#include "engine/EEngineObject.h"
+#include "objects/EEngineObject.h"
 #include "tests/game/CrosshairTestSupport.h"
 
 #include <gtest/gtest.h>

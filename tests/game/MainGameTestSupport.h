@@ -3,17 +3,17 @@
 // frame time, and a record of the calls the game makes together with the
 // world frame of each.
 #pragma once
-#include "app/CmdMgr.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EMesh.h"
 #include "game/CMainGame.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "level/CutScene.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "tests/engine/EngineTestSupport.h"
-#include "world/CutScene.h"
-#include "world/GameAI.h"
 
 #include <algorithm>
 #include <cstring>

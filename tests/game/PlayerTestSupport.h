@@ -7,15 +7,13 @@
 // manager's stand-in, whose calls are watched, and the menu's. A fixed frame
 // time drives the frames.
 #pragma once
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "audio/SoundCache.h"
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/SaveStream.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
-#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
@@ -24,6 +22,9 @@
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "platform/Files.h"
 #include "platform/Random.h"
@@ -32,7 +33,6 @@
 #include "tests/collision/CollisionTestSupport.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Launcher shots: the impact in front of a near wall, the rocket and the
 // grenade projectile started as flying effects, an object that takes rockets
 // as its trigger, and a projectile the effects refuse, its cartridge spent.
-#include "engine/EEngineObject.h"
 #include "game/CPlayer.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>

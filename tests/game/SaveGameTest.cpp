@@ -4,22 +4,22 @@
 // damaged saves refused with the running game as it was.
 #include "tests/game/SaveTestSupport.h"
 
-#include "app/EInput.h"
 #include "app/LoadingScreen.h"
 #include "base/Console.h"
-#include "engine/EEngine.h"
 #include "characters/CPostacMgr.h"
 #include "engine/Camera.h"
+#include "engine/DeviceGlobals.h"
+#include "engine/EEngine.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "input/EInput.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Recording.h"
+#include "render/CFX.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
 #include "tests/support/RequireGl.h"
-#include "engine/D3DMain.h"
-#include "render/CFX.h"
 #include "ui/CMenu.h"
 
 #include <gtest/gtest.h>

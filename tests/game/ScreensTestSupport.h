@@ -5,10 +5,10 @@
 // WithPictures the screens' pictures and cursor exist on a recording device,
 // each picture at its own size so a test tells which one was loaded.
 #pragma once
-#include "app/EInput.h"
 #include "base/TextKeys.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
+#include "input/EInput.h"
 #include "platform/image/BmpWriter.h"
 #include "render/EFont.h"
 #include "render/ERenderer.h"

@@ -1,8 +1,8 @@
 // The crosshair's probe on a real world: how far the aim reaches, which object
 // the use key may trigger and what the HUD is told about it, friend or foe.
 #include "characters/CPostacMgr.h"
-#include "engine/EEngineObject.h"
 #include "engine/ObjectFlags.h"
+#include "objects/EEngineObject.h"
 #include "tests/game/CrosshairTestSupport.h"
 
 #include <gtest/gtest.h>

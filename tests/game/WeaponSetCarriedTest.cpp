@@ -5,7 +5,7 @@
 // weapons' own slot rules.
 #include "base/GameSettings.h"
 #include "game/CMainGame.h"
-#include "world/GameAI.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"

@@ -3,8 +3,8 @@
 // game mode, the reset of a new game and the removal of a respawn.
 #include "base/GameSettings.h"
 #include "game/CMainGame.h"
-#include "world/GameAI.h"
 #include "game/SaveMgr.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
 

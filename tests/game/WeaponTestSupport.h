@@ -6,8 +6,8 @@
 // the components note is recorded.
 #pragma once
 #include "base/TextUtils.h"
-#include "engine/EEngineObject.h"
 #include "game/CItemMgr.h"
+#include "objects/EEngineObject.h"
 #include "platform/Files.h"
 #include "render/CFX.h"
 #include "skin/ESkinMeshAnimation.h"

@@ -5,11 +5,11 @@
 // bobs while running and swings behind a turning view.
 #include "game/CBronie.h"
 
-#include "app/EInput.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "input/EInput.h"
 #include "render/EPostProcess.h"
-#include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/objects/EngineObjectTestSupport.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>

@@ -2,15 +2,15 @@
 // kill accounting of each mode, the respawn request and the start point the
 // server chooses, the corpses' life, and what the server does with a client's
 // shot that claims more than its weapon can do.
-#include "app/CmdMgr.h"
-#include "characters/CPostacMgr.h"
 #include "base/GameSettings.h"
+#include "characters/CPostacMgr.h"
 #include "collision/EIntersectSegment.h"
+#include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
-#include "engine/EEngine.h"
+#include "input/CmdMgr.h"
 #include "tests/multi/MultiTestSupport.h"
 #include "ui/Panel.h"
 

@@ -4,10 +4,10 @@
 // departure, the join shown once and the animation bytes a peer sends.
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
-#include "app/CmdMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/CmdMgr.h"
 #include "platform/Files.h"
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/CallLog.h"

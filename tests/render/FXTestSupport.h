@@ -4,7 +4,7 @@
 #pragma once
 #include "platform/Random.h"
 #include "render/CFX.h"
-#include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/objects/EngineObjectTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // at world entry decides whether its water takes the sky light's colour, and
 // the next level chosen decides again.
 #include "base/TextUtils.h"
+#include "level/GameAI.h"
 #include "tests/render/SceneTestSupport.h"
-#include "world/GameAI.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // bookkeeping of a frame (clears, volumes, the final clear), the distance
 // limits of shadow casters and of skinned-model lighting, the light technique
 // names, which surfaces a light draws, and the light's values in the effects.
-#include "engine/EEngineObject.h"
 #include "engine/ELight.h"
 #include "engine/LightTables.h"
+#include "objects/EEngineObject.h"
 #include "render/ERendererPasses.h"
 #include "skin/ESkinMesh.h"
 #include "tests/render/SceneTestSupport.h"

@@ -4,13 +4,13 @@
 // bracket around the renderer's depth passes, and what happens while targets
 // are missing (the scene drawn straight to the back buffer, one retry per
 // device reset).
-#include "engine/EEngineObject.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "render/EPostProcess.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/SceneTestSupport.h"

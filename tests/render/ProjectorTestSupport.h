@@ -3,9 +3,9 @@
 #pragma once
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EProjector.h"
 #include "engine/LightTables.h"
+#include "objects/EEngineObject.h"
 #include "tests/render/SceneTestSupport.h"
 
 #include <algorithm>

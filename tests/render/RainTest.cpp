@@ -9,7 +9,7 @@
 #include "engine/ObjectFlags.h"
 #include "platform/Random.h"
 #include "render/Opady.h"
-#include "tests/engine/EngineObjectTestSupport.h"
+#include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/platform/math/Near.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/RenderTestSupport.h"

@@ -2,7 +2,7 @@
 // singletons up, a recording graphics device published as the game's device,
 // and small picture files.
 #pragma once
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "platform/Files.h"
 #include "platform/gfx/Device.h"
 #include "render/EFont.h"

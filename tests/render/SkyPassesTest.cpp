@@ -2,7 +2,7 @@
 // map is drawn and kept, which objects enter the map and which cast stencil
 // volumes, which surfaces the sun lights with which technique, the values the
 // effects get, and a map whose targets cannot be made.
-#include "engine/EEngineObject.h"
+#include "objects/EEngineObject.h"
 #include "render/ERendererPasses.h"
 #include "render/ESkyProjector.h"
 #include "skin/ESkinMesh.h"

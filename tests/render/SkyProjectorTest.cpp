@@ -7,10 +7,10 @@
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/Env.h"
+#include "level/CutScene.h"
 #include "render/ESkyProjector.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
-#include "world/CutScene.h"
 
 #include <cmath>
 

@@ -57,3 +57,65 @@ fresh_tree
 mkdir -p "$work/tree/tests/fuzz"
 printf '#include <SDL.h>\n' > "$work/tree/tests/fuzz/MusicFuzz.cpp"
 expect FAIL "a fuzz target including SDL" "tests/fuzz/MusicFuzz.cpp"
+
+# The floors above base/.
+fresh_tree
+mkdir -p "$work/tree"/{game,app,world}
+printf '#include "engine/EEngine.h"\n#include "world/EWorldMgr.h"\n' > "$work/tree/game/CPlayer.cpp"
+printf '#include "game/CPlayer.h"\n#include "engine/EEngine.h"\n' > "$work/tree/app/WinMain.cpp"
+expect PASS "each floor including its own and those below"
+
+fresh_tree
+mkdir -p "$work/tree/render"
+printf '#include "game/CPlayer.h"\n' > "$work/tree/render/EPostProcess.cpp"
+expect FAIL "the engine floor including the game floor" "render/EPostProcess.cpp"
+
+fresh_tree
+mkdir -p "$work/tree/game"
+printf '#include "app/D3DMain.h"\n' > "$work/tree/game/CMainGame.cpp"
+expect FAIL "the game floor including the shell" "game/CMainGame.cpp"
+
+listed_tree() {   # the tree with a copy of the checker listing one upward include
+    fresh_tree
+    mkdir -p "$work/tree/render" "$work/tree/scripts"
+    printf '#include "game/CPlayer.h"\n' > "$work/tree/render/EPostProcess.cpp"
+    sed -e '/^# --- upward includes ---$/,/^# --- end ---$/{//!d}' \
+        -e '/^# --- upward includes ---$/a #   render/EPostProcess.cpp game/CPlayer.h  the player'"'"'s body' \
+        "$checker" > "$work/tree/scripts/check-layers"
+}
+listed_tree
+expect PASS "a listed upward include"
+
+listed_tree
+printf '#include "multi/CMulti.h"\n' >> "$work/tree/render/EPostProcess.cpp"
+expect FAIL "an upward include added beside a listed one" "multi/CMulti.h"
+
+listed_tree
+printf '#include "engine/EEngine.h"\n' > "$work/tree/render/EPostProcess.cpp"
+expect FAIL "a listed include that is gone" "render/EPostProcess.cpp game/CPlayer.h"
+
+# Quoted includes name our headers from the top of the tree.
+fresh_tree
+printf '#include "../base/Console.h"\n' >> "$work/tree/engine/EEngine.cpp"
+expect FAIL "a relative include" "../base/Console.h"
+
+fresh_tree
+printf '#include "vector"\n' >> "$work/tree/engine/EEngine.cpp"
+expect FAIL "a standard header in quotes" "engine/EEngine.cpp"
+
+fresh_tree
+mkdir -p "$work/tree/tests/engine"
+printf '#include "stb_image.h"\n' > "$work/tree/tests/engine/TextureTest.cpp"
+expect FAIL "a library header in quotes in a test" "tests/engine/TextureTest.cpp"
+
+# A folder's insides are its own.
+fresh_tree
+mkdir -p "$work/tree"/{game,tests/game}
+printf '#include "game/CPlayerInternal.h"\n' > "$work/tree/game/CPlayerSave.cpp"
+printf '#include "game/CPlayerInternal.h"\n' > "$work/tree/tests/game/PlayerTest.cpp"
+expect PASS "an internal header included by its folder and its tests"
+
+fresh_tree
+mkdir -p "$work/tree/ui"
+printf '#include "game/CPlayerInternal.h"\n' > "$work/tree/ui/Panel.cpp"
+expect FAIL "another folder's internal header" "ui/Panel.cpp"

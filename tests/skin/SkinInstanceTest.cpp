@@ -7,7 +7,7 @@
 #include "engine/Camera.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
+#include "objects/EEngineObject.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Recording.h"
 #include "platform/mesh/Mesh.h"

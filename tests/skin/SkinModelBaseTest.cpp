@@ -3,7 +3,7 @@
 // a failed load leaves (nothing), a shared model surviving Destroy, and the
 // four draws of its parts on an effect of the recording device.
 #include "base/FileCacheManager.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "engine/EEffectMgr.h"
 #include "platform/gfx/Device.h"
 #include "platform/gfx/Recording.h"

@@ -2,7 +2,7 @@
 // without a script: the player is given a scene and one long phase without
 // events, guide or actors, owned here.
 #pragma once
-#include "world/CutScene.h"
+#include "level/CutScene.h"
 
 namespace test {
 

@@ -6,8 +6,7 @@
 // last. What keeps no state at all (the file scrambler) has nothing to reset.
 #include "tests/support/ResetGlobals.h"
 
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
+#include "app/D3DMain.h"
 #include "app/StartUpDialog.h"
 #include "app/WinMain.h"
 #include "audio/SoundCache.h"
@@ -22,11 +21,9 @@
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
-#include "engine/D3DMain.h"
 #include "engine/Debug.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EEngine.h"
-#include "engine/EEngineObject.h"
 #include "engine/EMeshMgr.h"
 #include "engine/EMeshSocketsMgr.h"
 #include "engine/Env.h"
@@ -39,7 +36,12 @@
 #include "game/HeroChatter.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
+#include "level/CutScene.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
+#include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
 #include "physics/RigidBodyParametersMgr.h"
 #include "platform/Clock.h"
@@ -62,9 +64,7 @@
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/BezierMgr.h"
-#include "world/CutScene.h"
 #include "world/EWorldMgr.h"
-#include "world/GameAI.h"
 
 namespace test {
 

@@ -2,12 +2,12 @@
 // and no handler, so only the framework acts): hovering and activation, text
 // editing, Escape, sliders and gamma, the page slide-out, the entries' looks,
 // and when the menu refuses to open.
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
 #include "game/SaveMgr.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
 #include "platform/Keys.h"
 #include "tests/ui/PanelTestSupport.h"
 #include "ui/CMenu.h"

@@ -5,18 +5,18 @@
 #include "tests/game/SaveTestSupport.h"
 
 #include "base/Console.h"
-#include "engine/D3DMain.h"
-#include "game/CMainGame.h"
+#include "engine/DeviceGlobals.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
+#include "game/CMainGame.h"
 #include "game/PlayerStatus.h"
+#include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "render/EFont.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // "save\keys.cfg" at once, the pictures the switches shape made again, the
 // video page without shader model 3, check boxes, and the key table's capture
 // (click a cell, release, press a key) with the bindings kept in the file.
-#include "app/CmdMgr.h"
-#include "app/EInput.h"
 #include "base/CallNotes.h"
+#include "input/CmdMgr.h"
+#include "input/EInput.h"
 #include "platform/Keys.h"
 #include "render/EPostProcess.h"
 #include "render/ESkyProjector.h"

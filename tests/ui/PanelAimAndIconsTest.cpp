@@ -2,7 +2,6 @@
 // sniper scope's range arrow, icon alpha by distance, the radar's points and
 // objective pointer, the meters by the crosshair, the target's name colour
 // and the end screens' texts.
-#include "app/EInput.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
@@ -11,6 +10,7 @@
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
+#include "input/EInput.h"
 #include "multi/CMulti.h"
 #include "tests/ui/PanelEffectsSupport.h"
 #include "ui/PanelGeometry.h"

@@ -4,11 +4,11 @@
 // quads and buffers hold.
 #pragma once
 #include "base/GameSettings.h"
+#include "level/GameAI.h"
 #include "render/EFont.h"
 #include "render/ERect.h"
 #include "tests/render/RenderTestSupport.h"
 #include "ui/Panel.h"
-#include "world/GameAI.h"
 
 #include <gtest/gtest.h>
 

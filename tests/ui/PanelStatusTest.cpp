@@ -1,9 +1,9 @@
 // The HUD's messages and status: message slots, subtitles, the health gauge
 // and number, the weapon icon and counter, the prompts.
-#include "tests/ui/PanelTestSupport.h"
-#include "app/CmdMgr.h"
 #include "game/CPlayer.h"
+#include "input/CmdMgr.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/ui/PanelTestSupport.h"
 
 #include <cmath>
 #include <string>

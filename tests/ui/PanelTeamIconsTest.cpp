@@ -1,12 +1,12 @@
 // The HUD's marks for the other players of a session: the special view's
 // icons over them, the team mates' and flags' icons of the team games with
 // the flags' capture bars, and the team mates and flags on the radar.
-#include "app/EInput.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
+#include "input/EInput.h"
 #include "multi/CMulti.h"
 #include "tests/ui/PanelEffectsSupport.h"
 #include "ui/PanelGeometry.h"

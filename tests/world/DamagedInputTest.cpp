@@ -6,11 +6,11 @@
 // it still load.
 #include "engine/Camera.h"
 #include "engine/Env.h"
+#include "level/CutScene.h"
 #include "platform/Paths.h"
-#include "tests/world/LevelScriptTestSupport.h"
+#include "tests/level/LevelScriptTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/BezierMgr.h"
-#include "world/CutScene.h"
 
 #include <gtest/gtest.h>
 

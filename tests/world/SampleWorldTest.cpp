@@ -7,10 +7,10 @@
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EMeshMgr.h"
-#include "engine/EEngineObject.h"
 #include "engine/EProjector.h"
 #include "engine/ObjectFilters.h"
 #include "game/CPlayer.h"
+#include "objects/EEngineObject.h"
 #include "platform/Files.h"
 #include "world/BezierMgr.h"
 

@@ -4,7 +4,7 @@
 // error codes that end the playing and the one that does not, damaged files,
 // and Close twice.
 #include "audio/SoundMgr.h"
-#include "engine/D3DMain.h"
+#include "engine/DeviceGlobals.h"
 #include "game/movie/MoviePlayer.h"
 #include "platform/Clock.h"
 #include "platform/Random.h"

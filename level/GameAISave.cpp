@@ -1,0 +1,119 @@
+// The level scripts' block of a saved game: every variable, newest first, as
+//   entry 1 byte (1), name 64 bytes (the whole field), bool 1, counter 1,
+//   value float 4, set 1
+// and a single 0 byte at the end. Setters are not saved.
+//
+// The block is read whole into a list of its own before anything changes: a
+// block cut short or damaged (an entry mark other than 0 or 1, a name that
+// does not end within its field, a switch other than 0 or 1, a value that is
+// not finite or beyond what a counter counts) is refused with a console line
+// and the variables stay as they were.
+#include "level/GameAI.h"
+
+#include "base/CheckedInput.h"
+#include "base/Console.h"
+#include "base/SaveStream.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kEntry = 1;
+constexpr uint8_t kEnd = 0;
+// The bytes of an entry after its mark: name, bool, counter, value, set.
+constexpr int kEntryBytes = strzmienne::kNameBytes + 1 + 1 + 4 + 1;
+// A counter's value: beyond this a float no longer counts by ones.
+constexpr double kCounterReach = 1.0e7;
+
+struct SavedVariable {
+    char name[strzmienne::kNameBytes] = "";
+    bool isBool = false;
+    bool isCounter = false;
+    float value = 0.0f;
+    bool set = false;
+};
+
+bool WriteByte(FILE* stream, uint8_t b) { return WriteBytes(stream, &b, 1); }
+
+// One entry's bytes, checked; the fault when they cannot be a variable.
+bool ReadEntry(FILE* stream, SavedVariable* v, std::string* fault) {
+    uint8_t bytes[kEntryBytes];
+    if (!ReadBytes(stream, bytes, kEntryBytes)) {
+        *fault = "the record ends early";
+        return false;
+    }
+    plat::ByteReader in(bytes, sizeof bytes);
+    plat::CheckedByteReader checked(in);
+    in.ReadBytes(v->name, sizeof v->name);
+    if (!std::memchr(v->name, 0, sizeof v->name)) checked.Check().Fail("the name", "does not end within its field");
+    v->isBool = checked.Bool("the bool switch");
+    v->isCounter = checked.Bool("the counter switch");
+    v->value = checked.F32(-kCounterReach, kCounterReach, "the value");
+    v->set = checked.Bool("the set switch");
+    *fault = checked.Fault();
+    return checked.Ok();
+}
+
+void Refuse(int entry, const std::string& fault) {
+    char where[32];
+    std::snprintf(where, sizeof where, "entry %d", entry);
+    RefuseRecord("saved game", "the level scripts' variables", where, fault, "block");
+}
+
+}  // namespace
+
+bool GameAI::SaveGame(FILE* stream) const { return stream && WriteVariables(stream); }
+
+bool GameAI::LoadGame(FILE* stream) { return stream && ReadVariables(stream); }
+
+bool GameAI::WriteVariables(FILE* stream) const {
+    if (!stream) return false;
+    for (const strzmienne* v = m_pZmienne; v; v = v->next) {
+        if (!WriteByte(stream, kEntry) || !WriteBytes(stream, v->name, int(sizeof v->name)) ||
+            !WriteBool(stream, v->isBool) || !WriteBool(stream, v->isCounter) || !WriteFloat(stream, v->value) ||
+            !WriteBool(stream, v->set))
+            return false;
+    }
+    return WriteByte(stream, kEnd);
+}
+
+bool GameAI::ReadVariables(FILE* stream) {
+    if (!stream) return false;
+    std::vector<SavedVariable> saved;
+    for (;;) {
+        uint8_t entry = kEnd;
+        if (!ReadBytes(stream, &entry, 1)) {
+            Console.Print("GameAI: the saved variables end too early; none loaded");
+            return false;
+        }
+        if (entry == kEnd) break;
+        if (entry != kEntry) {
+            Refuse(int(saved.size()) + 1, "its mark is neither an entry nor the end");
+            return false;
+        }
+        SavedVariable v;
+        std::string fault;
+        if (!ReadEntry(stream, &v, &fault)) {
+            if (fault == "the record ends early") Console.Print("GameAI: the saved variables end too early; none loaded");
+            else Refuse(int(saved.size()) + 1, fault);
+            return false;
+        }
+        saved.push_back(v);
+    }
+    // Oldest first, so that variables made here stand newest first as they
+    // were saved, and of two records of one name the newer one's state is
+    // the one left in the record that lookups find.
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        strzmienne* v = FindVariable(it->name);
+        if (!v) v = NewVariable(it->name);
+        v->isBool = it->isBool;
+        v->isCounter = it->isCounter;
+        v->value = it->value;
+        v->set = it->set;
+    }
+    return true;
+}
