@@ -22,7 +22,7 @@ namespace {
 // `visit` takes a strPath*& or a strPlace*& and may rewrite it.
 template <class Visit>
 void ForEachHeldPointer(Visit visit) {
-    for (strpostac& c : PostacMgr.m_Characters) {
+    for (strpostac& c : PostacMgr.Characters()) {
         visit(c.pActPath);
         visit(c.pActPlace);
         for (strPlace*& place : c.places) visit(place);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 struct BotMoveAnimRecord;
 struct BotMoveRecord;
@@ -325,6 +326,8 @@ struct strpostac {
 };
 
 class CPostacMgr {
+    friend struct PostacMgrTestAccess;   // the tests' look inside (tests/support/PostacMgrTestAccess.h)
+
 public:
     static constexpr int MAX_POSTACI = 256;
     static constexpr int kMaxDescriptions = 128;
@@ -354,6 +357,9 @@ public:
     strPostacDsc* FindDescription(const char* name);
     strFaza* NewPhase(strPostacDsc* description);
     static strFaza* FindPhase(strPostacDsc* description, const char* name);
+    // The phase a "faza" line opens: a new one, or the one of that name
+    // already in the description.
+    strFaza* OpenPhase(strPostacDsc& description, const char* phaseName);
     void FreeDescriptions();
     int CountDescriptions() const;
 
@@ -370,6 +376,9 @@ public:
     strpostac* FindCharacterByDescription(const char* name);
     void HitPlayer(strpostac* character);
     int CountCharacters() const;
+    // Every place of the table, used or not (`used` tells).
+    std::span<strpostac, MAX_POSTACI> Characters() { return m_Characters; }
+    std::span<const strpostac, MAX_POSTACI> Characters() const { return m_Characters; }
 
     // ---- alarms (CPostacMgrAlarms.cpp) ----
     void AddAlarm(const Vec3* position, float hearingRadius, float clearLineRadius, float sightRange,
@@ -416,6 +425,8 @@ public:
     void EstimateDoPostaci(strpostac* character);
     void EstimateDoGracza(strpostac* character);
     void EstimateDoGraczaPos(strpostac* character);
+    // The ground point on the way to `target`, a little short of it.
+    Vec3 ChaseGoal(const strpostac* character, const Vec3& target);
     void EstimateKryjowka(strpostac* character);
     void EstimateBok(strpostac* character, int maxPlaces);
     void EstimateOdGracza(strpostac* character);
@@ -497,6 +508,8 @@ public:
     // How far to move this frame, from the planted foot; steps make dust and sound.
     float UpdateFootsteps(strpostac* character);
     void UpdatePathMove(strpostac* character);
+    // At a waypoint: whatever makes the walk stop here.
+    bool WalkInterrupted(strpostac& c);
     // True when a closed door lies on the segment (which the partner, or an
     // enemy the door lets through, opens).
     bool OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner);
@@ -614,6 +627,12 @@ public:
     void PartnerUpdateRunTo(strpostac* character);
     void PartnerRunAlongPath(strpostac* character);
     void PartnerRunAlongBezier(strpostac* character);
+    // A closed door on the way ahead is opened for the partner.
+    void DoorAhead(const Vec3& from, const Vec3& to);
+    // A running partner's shooting phase looks at once and checks whether it may shoot.
+    void LookAndAim(strpostac& c);
+    // The walk of a leg starts on the first segment of the route just filled.
+    void StartRunToWalk(strpostac& c, bool refreshFeet);
     // A walk's next segment, from the point at `pointIndex` to the next one:
     // the character stands `carried` along it (at most its length) and faces
     // along it (CPostacMgrMovement.cpp).

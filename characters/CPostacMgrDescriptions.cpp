@@ -292,9 +292,11 @@ bool ApplyLine(Record& record, const Key<Record> (&keys)[N], const char* line, c
     return false;
 }
 
+} // namespace
+
 // The phase a "faza" line opens: a new one, or the one of that name already
 // in the description.
-strFaza* OpenPhase(CPostacMgr& manager, strPostacDsc& description, const char* phaseName) {
+strFaza* CPostacMgr::OpenPhase(strPostacDsc& description, const char* phaseName) {
     char name[sizeof strFaza::name];
     if (std::strlen(phaseName) >= sizeof name) {
         WriteLog(phaseName);
@@ -308,12 +310,10 @@ strFaza* OpenPhase(CPostacMgr& manager, strPostacDsc& description, const char* p
         Console.PrintConcat4("Powtorzona faza ", name, " w postaci ", description.name);
         return existing;
     }
-    strFaza* phase = manager.NewPhase(&description);
+    strFaza* phase = NewPhase(&description);
     CopyText(phase->name, sizeof phase->name, name);
     return phase;
 }
-
-} // namespace
 
 void FazaList::Append(const char* name) {
     if (count >= kMax) return;
@@ -361,7 +361,7 @@ void CPostacMgr::ReadDescriptionsFrom(FILE* file, const char* path) {
         }
         if (!description) continue;
         if (IsFirstWord(line, "faza")) {
-            phase = OpenPhase(*this, *description, RestAfterFirstWord(line));
+            phase = OpenPhase(*description, RestAfterFirstWord(line));
             continue;
         }
         if (ApplyLine(*description, kDescriptionKeys, line, path, lineNumber)) continue;

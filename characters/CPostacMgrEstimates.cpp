@@ -405,14 +405,12 @@ void CPostacMgr::EstimateDoPostaci(strpostac* character) {
     }
 }
 
-namespace {
 // The ground point on the way to `target`, a little short of it.
-Vec3 ChaseGoal(CPostacMgr& manager, const strpostac* character, const Vec3& target) {
+Vec3 CPostacMgr::ChaseGoal(const strpostac* character, const Vec3& target) {
     Vec3 goal = target - Normalize(target - character->vPos) * kChaseShortOf;
-    manager.ProbeGround(&goal);
+    ProbeGround(&goal);
     return goal;
 }
-}  // namespace
 
 void CPostacMgr::EstimateDoGracza(strpostac* character) {
     if (!character) return;
@@ -423,7 +421,7 @@ void CPostacMgr::EstimateDoGracza(strpostac* character) {
         character->placeCount = 0;
         return;
     }
-    const Vec3 goal = ChaseGoal(*this, character, target);
+    const Vec3 goal = ChaseGoal(character, target);
     PathMgr.FillPathTo(character->pActPlace, &goal, character, kSearchDepth);
 }
 
@@ -437,7 +435,7 @@ void CPostacMgr::EstimateDoGraczaPos(strpostac* character) {
         character->placeCount = 0;
         return;
     }
-    const Vec3 goal = ChaseGoal(*this, character, player);
+    const Vec3 goal = ChaseGoal(character, player);
     PathMgr.FillPathTo(character->pActPlace, &goal, character, kSearchDepth);
 }
 

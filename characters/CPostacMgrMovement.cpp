@@ -100,9 +100,11 @@ bool Interrupts(bool condition, const char* line) {
     return condition;
 }
 
+}  // namespace
+
 // At a waypoint: whatever makes the walk stop here. Every reason is looked at
 // (a door ahead is opened even when the target already stopped the walk).
-bool WalkInterrupted(CPostacMgr& manager, strpostac& c) {
+bool CPostacMgr::WalkInterrupted(strpostac& c) {
     const strFaza* phase = c.pActFaza;
     const bool seen = c.bSeesTarget;
     bool interrupted = false;
@@ -131,12 +133,10 @@ bool WalkInterrupted(CPostacMgr& manager, strpostac& c) {
         const int ahead = std::min(c.pointIndex + kDoorLookAhead, c.pointCount - 1);
         const Vec3 from = Raised(c.points[c.pointIndex], kDoorTestHeight);
         const Vec3 to = Raised(c.points[ahead], kDoorTestHeight);
-        interrupted |= Interrupts(manager.OpenDoorAhead(&from, &to, c.bPartner), "Przed drzwiami - przerywam!");
+        interrupted |= Interrupts(OpenDoorAhead(&from, &to, c.bPartner), "Przed drzwiami - przerywam!");
     }
     return interrupted;
 }
-
-}  // namespace
 
 float CPostacMgr::UpdateFootsteps(strpostac* character) {
     NoteCall("CPostacMgr::UpdateFootsteps");
@@ -225,7 +225,7 @@ void CPostacMgr::UpdatePathMove(strpostac* character) {
     c.fVisTimer = 0;
     c.bSeesTarget = UpdateVisibility(&c);
     ++c.pointIndex;
-    bool interrupted = WalkInterrupted(*this, c);
+    bool interrupted = WalkInterrupted(c);
     if (c.bPartner && c.bFleeing) interrupted = false;
 
     if (c.pointIndex + 1 >= c.pointCount || (interrupted && !phase->nie_przerywaj)) {

@@ -63,12 +63,8 @@ bool IsPlayerBody(HOBJECT h) { return Player.IsPlayerObject(h); }
 
 bool GatesClosed() { return GameSettings.Invisible || MainGame.worldFrame < kFirstSightFrame || Engine.m_bCameraForced; }
 
-strFaza* DefaultPhase(strpostac* c) {
-    return c->pDsc && c->pDsc->default_faza[0] ? CPostacMgr::FindPhase(c->pDsc, c->pDsc->default_faza) : nullptr;
-}
-
 strpostac* FindLivingByName(CPostacMgr& mgr, const char* name) {
-    for (strpostac& c : mgr.m_Characters)
+    for (strpostac& c : mgr.Characters())
         if (c.IsLiving() && CompareNoCase(c.name, name) == 0) return &c;
     return nullptr;
 }
@@ -79,7 +75,9 @@ void CPostacMgr::InitCharacter(strpostac* character) {
     NoteCall("CPostacMgr::InitCharacter");
     if (!character) return;
     character->bInitialized = true;
-    strFaza* start = DefaultPhase(character);
+    strFaza* start = character->pDsc && character->pDsc->default_faza[0]
+                         ? FindPhase(character->pDsc, character->pDsc->default_faza)
+                         : nullptr;
     CreateObjects(character, start && start->bStatic);
     if (!character->hObject) Console.Print("Nie ma obiektu!");
 }

@@ -103,35 +103,35 @@ void FillRunToPath(strpostac& c, const Vec3& goal, bool goalTwice) {
     if (goalTwice || c.pointCount < 2) AppendPoint(c, end + Vec3{0, 0, 1});
 }
 
+}  // namespace
+
 // A closed door on the way ahead is opened for the partner; the run goes on.
-void DoorAhead(CPostacMgr& manager, const Vec3& from, const Vec3& to) {
+void CPostacMgr::DoorAhead(const Vec3& from, const Vec3& to) {
     const Vec3 a = Raised(from, kDoorTestHeight);
     const Vec3 b = Raised(to, kDoorTestHeight);
-    if (manager.OpenDoorAhead(&a, &b, true) && Verbose()) Console.Print("Przed drzwiami - przerywam!");
+    if (OpenDoorAhead(&a, &b, true) && Verbose()) Console.Print("Przed drzwiami - przerywam!");
 }
 
 // The shooting phase a running partner is in looks at once and checks whether it may shoot.
-void LookAndAim(CPostacMgr& manager, strpostac& c) {
+void CPostacMgr::LookAndAim(strpostac& c) {
     if (c.fShotInterval <= 0) return;
     c.fVisTimer = kSightTestNow;
-    c.bSeesTarget = manager.UpdateVisibility(&c);
-    manager.UpdateCanShoot(&c);
+    c.bSeesTarget = UpdateVisibility(&c);
+    UpdateCanShoot(&c);
 }
 
 // The walk of a leg starts on the first segment of the route just filled.
-void StartRunToWalk(CPostacMgr& manager, strpostac& c, bool refreshFeet) {
+void CPostacMgr::StartRunToWalk(strpostac& c, bool refreshFeet) {
     c.pointIndex = 0;
-    manager.EnterSegment(&c, 0);
+    EnterSegment(&c, 0);
     c.fMoveTime = 0;
     c.suspendCount = 0;
     c.bPartnerRunning = true;
     c.bDoorAhead = false;
-    if (refreshFeet) manager.UpdateFootsteps(&c);
+    if (refreshFeet) UpdateFootsteps(&c);
     c.fStepLen = kStartStep;
-    manager.BotUpdateWWezleBiegu(&c, false, false);
+    BotUpdateWWezleBiegu(&c, false, false);
 }
-
-}  // namespace
 
 void CPostacMgr::PartnerRunTo(const char* meshName, const char* bezierName, const char* phaseOnArrival) {
     NoteCall("CPostacMgr::PartnerRunTo");
@@ -191,7 +191,7 @@ void CPostacMgr::PartnerRunTo(const char* meshName, const char* bezierName, cons
     c.botDir = -1;
     c.botPose = -1;
     FillRunToPath(c, goal, true);
-    StartRunToWalk(*this, c, true);
+    StartRunToWalk(c, true);
 }
 
 void CPostacMgr::PartnerUpdateRunTo(strpostac* character) {
@@ -222,7 +222,7 @@ void CPostacMgr::PartnerRunAlongPath(strpostac* character) {
     c.bSeesTarget = UpdateVisibility(&c);
     ++c.pointIndex;
     if (c.pointIndex + 1 < c.pointCount)
-        DoorAhead(*this, c.points[c.pointIndex], c.points[std::min(c.pointIndex + kDoorLookAhead, c.pointCount - 1)]);
+        DoorAhead(c.points[c.pointIndex], c.points[std::min(c.pointIndex + kDoorLookAhead, c.pointCount - 1)]);
 
     if (c.pointIndex + 1 >= c.pointCount) {
         c.pGoalPlace = nullptr;
@@ -246,7 +246,7 @@ void CPostacMgr::PartnerRunAlongPath(strpostac* character) {
 
     Vec3& next = c.points[c.pointIndex + 1];
     c.surface = ProbeGround(&next);
-    LookAndAim(*this, c);
+    LookAndAim(c);
     BotUpdateWWezleBiegu(&c, false, false);
 
     EnterSegment(&c, rest);
@@ -272,7 +272,7 @@ void CPostacMgr::PartnerRunAlongBezier(strpostac* character) {
     if (end || Crossed(before, c.fSegPos, kBezierRefresh)) {
         c.fVisTimer = 0;
         c.bSeesTarget = UpdateVisibility(&c);
-        DoorAhead(*this, c.vPos, c.vPos + direction * kBezierLookAhead);
+        DoorAhead(c.vPos, c.vPos + direction * kBezierLookAhead);
     }
 
     if (end) {
@@ -289,11 +289,11 @@ void CPostacMgr::PartnerRunAlongBezier(strpostac* character) {
         }
         c.runToMode = kToObject;
         FillRunToPath(c, ObjectPosition(target), false);
-        StartRunToWalk(*this, c, false);
+        StartRunToWalk(c, false);
         return;
     }
 
-    LookAndAim(*this, c);
+    LookAndAim(c);
     if (!BotUpdateWWezleBiegu(&c, false, false)) {
         c.vMoveDir = c.vFaceDir = direction;
         c.bMoving = true;

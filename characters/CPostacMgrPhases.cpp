@@ -92,9 +92,10 @@ bool HasEstimate(const strFaza* phase) {
 
 // A phase change stays on the manager's list of running changes for as long
 // as it runs.
+template <class Entry>
 class RunningChange {
 public:
-    RunningChange(int32_t& depth, CPostacMgr::strSetFazaEntry* stack, const CPostacMgr::strSetFazaEntry& entry)
+    RunningChange(int32_t& depth, Entry* stack, const Entry& entry)
         : m_depth(depth) {
         stack[m_depth++] = entry;
     }

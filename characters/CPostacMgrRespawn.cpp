@@ -31,7 +31,7 @@ void UpdateSkin(HOBJECT h) {
 uint8_t FreeNetId(const CPostacMgr& mgr) {
     for (int id = kFirstNetId; id <= kLastNetId; ++id) {
         bool taken = false;
-        for (const strpostac& c : mgr.m_Characters)
+        for (const strpostac& c : mgr.Characters())
             if (c.used && c.netId == id) {
                 taken = true;
                 break;

@@ -116,7 +116,7 @@ void Sway(ERotation& aim, const strpostac& c, float spread, float factor) {
 
 // The first living character of that name.
 strpostac* LivingCharacterNamed(const char* name) {
-    for (strpostac& c : PostacMgr.m_Characters)
+    for (strpostac& c : PostacMgr.Characters())
         if (c.IsLiving() && CompareNoCase(c.name, name) == 0) return &c;
     return nullptr;
 }

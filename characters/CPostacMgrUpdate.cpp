@@ -23,8 +23,6 @@ namespace {
 // characters that stand on their own feet move again; riders go with their
 // vehicle from the start.
 constexpr uint32_t kFramesBeforeLoadedCharactersMove = 240;
-// The hazard list keeps one entry null at its end.
-constexpr int kHazardsListed = CPostacMgr::kMaxHazards - 1;
 // The sway phases turn full circle and start again.
 constexpr float kFullCircle = 6.2831855f;
 // The partner's own regeneration, health points a second, and its ceiling.
@@ -87,6 +85,8 @@ void CPostacMgr::Update() {
     if (!GameSettings.UpdateModels) return;
     TraceTechs("CPostacMgr::Update");
 
+    // The hazard list keeps one entry null at its end.
+    constexpr int kHazardsListed = kMaxHazards - 1;
     int listed = 0;
     for (int i = 0; i < kMaxObjects && listed < kHazardsListed; ++i) {
         HOBJECT h = Engine.GetObject(i);

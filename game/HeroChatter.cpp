@@ -155,7 +155,7 @@ void HeroChatter::TakeSnapshot() {
     for (int i = kHistory - 1; i > 0; --i) m_History[i] = m_History[i - 1];
     m_pPartner = nullptr;
     int32_t enemiesAlive = 0;
-    for (strpostac& c : PostacMgr.m_Characters) {
+    for (strpostac& c : PostacMgr.Characters()) {
         if (!c.IsLiving()) continue;
         if (c.bPartner)
             m_pPartner = &c;

@@ -47,7 +47,7 @@ bool CameraDistanceTo(const char* object, float* distance) {
 // The first character in use of that name decides; a ghost that is still
 // alive is passed over.
 bool CharacterIsDead(const char* name) {
-    for (const strpostac& c : PostacMgr.m_Characters) {
+    for (const strpostac& c : PostacMgr.Characters()) {
         if (!c.used || CompareNoCase(c.name, name) != 0) continue;
         if (c.bDead) return true;
         if (!c.bGhost) return false;
@@ -58,14 +58,14 @@ bool CharacterIsDead(const char* name) {
 bool Mortal(const strpostac& c) { return c.pActFaza && !c.pActFaza->immortal; }
 
 void KillEveryone() {
-    for (strpostac& c : PostacMgr.m_Characters) {
+    for (strpostac& c : PostacMgr.Characters()) {
         if (!c.used || c.bDead || c.bGhost || c.bPartner || !Mortal(c)) continue;
         if (c.fTargetDist < kKillAllTargetRange) PostacMgr.Zabij(&c, nullptr, nullptr, nullptr, nullptr, 0);
     }
 }
 
 void DeleteEveryone() {
-    for (strpostac& c : PostacMgr.m_Characters)
+    for (strpostac& c : PostacMgr.Characters())
         if (c.used && !c.bDead && !c.bPartner && Mortal(c)) c.bDelete = true;
 }
 

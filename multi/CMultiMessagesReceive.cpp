@@ -299,7 +299,7 @@ bool CMulti::ReceiveCharacterId(const uint8_t* message, size_t size) {
     const uint8_t netId = message[1];
     char name[wire::kNameField];
     ReadText(message, size, 2, name, sizeof name);
-    for (strpostac& c : PostacMgr.m_Characters) {
+    for (strpostac& c : PostacMgr.Characters()) {
         if (!c.used || c.bDead || c.bDelete || std::strcmp(c.name, name) != 0) continue;
         c.netId = netId;
         return true;

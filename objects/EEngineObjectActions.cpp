@@ -417,7 +417,7 @@ void EEngineObject::UpdateContactTriggers(HOBJECT h) {
             TriggerAction(h, true);
         // A character touches it with a short probe along its heading.
         if (a->partnerCanUse) {
-            for (const strpostac& c : PostacMgr.m_Characters) {
+            for (const strpostac& c : PostacMgr.Characters()) {
                 if (!c.used || Length(c.vPos - h->m_vPosition) >= h->m_fRange) continue;
                 const Vec3 heading = Normalize(c.vMoveDir);
                 if (LengthSq(heading) == 0) continue;

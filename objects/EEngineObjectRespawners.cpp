@@ -53,7 +53,7 @@ bool CachePath(std::string& path) {
 
 // A character this respawner made is still walking about.
 bool HasLivingCharacter(const char* respawnerName) {
-    for (const strpostac& c : PostacMgr.m_Characters)
+    for (const strpostac& c : PostacMgr.Characters())
         if (c.used && !c.bDead && CompareNoCase(c.name, respawnerName) == 0) return true;
     return false;
 }

@@ -147,7 +147,7 @@ void Panel::RenderSpecialView() {
 
     const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
     m_TargetIcon.SetRenderStates(false);
-    for (strpostac& c : PostacMgr.m_Characters) {
+    for (strpostac& c : PostacMgr.Characters()) {
         c.bIconShown = false;
         const HOBJECT body = c.hObject;
         if (!c.IsLiving() || !body || !body->m_bVisible || body->m_nType != OT_SKINMESH) continue;

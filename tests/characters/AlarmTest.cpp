@@ -4,6 +4,7 @@
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/collision/MovePlayerSlideSupport.h"
 #include "tests/game/MainGameTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -19,30 +20,30 @@ TEST(Alarms, TheFirstFreeSlotKeepsTheValuesAndOneMoreUpdate) {
     const Vec3 a{1, 2, 3}, b{4, 5, 6};
     PostacMgr.AddAlarm(&a, 640, 1280, 0, 2);
     PostacMgr.AddAlarm(&b, 0, 320, 640, 1);
-    const strAlarm& first = PostacMgr.alarms[0];
+    const strAlarm& first = PostacMgrTestAccess::alarms[0];
     EXPECT_TRUE(first.used);
     EXPECT_EQ(first.position, a);
     EXPECT_EQ(first.hearingRadius, 640);
     EXPECT_EQ(first.clearLineRadius, 1280);
     EXPECT_EQ(first.sightRange, 0);
     EXPECT_EQ(first.lifetime, 3);
-    EXPECT_EQ(PostacMgr.alarms[1].position, b);
-    EXPECT_EQ(PostacMgr.alarms[1].lifetime, 2);
+    EXPECT_EQ(PostacMgrTestAccess::alarms[1].position, b);
+    EXPECT_EQ(PostacMgrTestAccess::alarms[1].lifetime, 2);
 
     // A freed slot is taken again before the later free ones.
-    PostacMgr.alarms[0] = strAlarm{};
+    PostacMgrTestAccess::alarms[0] = strAlarm{};
     PostacMgr.AddAlarm(&b, 1, 1, 1, 5);
-    EXPECT_EQ(PostacMgr.alarms[0].lifetime, 6);
-    EXPECT_FALSE(PostacMgr.alarms[2].used);
+    EXPECT_EQ(PostacMgrTestAccess::alarms[0].lifetime, 6);
+    EXPECT_FALSE(PostacMgrTestAccess::alarms[2].used);
 
     // A full table drops the request and keeps what it holds.
-    for (int i = 0; i < CPostacMgr::kMaxAlarms; ++i) PostacMgr.AddAlarm(&a, 10, 0, 0, 1);
-    for (const strAlarm& alarm : PostacMgr.alarms) EXPECT_NE(alarm.lifetime, 101);
+    for (int i = 0; i < PostacMgrTestAccess::kMaxAlarms; ++i) PostacMgr.AddAlarm(&a, 10, 0, 0, 1);
+    for (const strAlarm& alarm : PostacMgrTestAccess::alarms) EXPECT_NE(alarm.lifetime, 101);
     PostacMgr.AddAlarm(&a, 10, 0, 0, 100);
-    for (const strAlarm& alarm : PostacMgr.alarms) EXPECT_NE(alarm.lifetime, 101);
+    for (const strAlarm& alarm : PostacMgrTestAccess::alarms) EXPECT_NE(alarm.lifetime, 101);
 
     PostacMgr.ClearAlarms();
-    for (const strAlarm& alarm : PostacMgr.alarms) EXPECT_FALSE(alarm.used);
+    for (const strAlarm& alarm : PostacMgrTestAccess::alarms) EXPECT_FALSE(alarm.used);
 }
 
 TEST(Alarms, EachAgingCountsDownAndFreesAtZero) {
@@ -50,13 +51,13 @@ TEST(Alarms, EachAgingCountsDownAndFreesAtZero) {
     const Vec3 p{};
     PostacMgr.AddAlarm(&p, 10, 0, 0, 0);   // noticed by one update only
     PostacMgr.AddAlarm(&p, 10, 0, 0, 2);
-    PostacMgr.TnijAlarmy();
-    EXPECT_FALSE(PostacMgr.alarms[0].used);
-    EXPECT_EQ(PostacMgr.alarms[0].lifetime, 0);
-    EXPECT_EQ(PostacMgr.alarms[1].lifetime, 2);
-    PostacMgr.TnijAlarmy();
-    PostacMgr.TnijAlarmy();
-    EXPECT_FALSE(PostacMgr.alarms[1].used);
+    PostacMgrTestAccess::TnijAlarmy();
+    EXPECT_FALSE(PostacMgrTestAccess::alarms[0].used);
+    EXPECT_EQ(PostacMgrTestAccess::alarms[0].lifetime, 0);
+    EXPECT_EQ(PostacMgrTestAccess::alarms[1].lifetime, 2);
+    PostacMgrTestAccess::TnijAlarmy();
+    PostacMgrTestAccess::TnijAlarmy();
+    EXPECT_FALSE(PostacMgrTestAccess::alarms[1].used);
 }
 
 // A weapon's light raises its alarm after the characters' step of a frame: it
@@ -65,20 +66,20 @@ TEST(Alarms, ALifetimeOfOneRaisedAfterTheCharactersIsNoticedInTheNextTwoFrames) 
     test::GameTree game;
     test::GameTree::RunTo(200);
     test::GameCalls().clear();
-    strpostac& guard = *PostacMgr.NewCharacter(&Describe(0, "guard", 100));
+    strpostac& guard = *PostacMgrTestAccess::NewCharacter(&Describe(0, "guard", 100));
     guard.hTarget = test::EngineTree::Add(OT_MESH, "target.x");
     guard.vPos = {0, 0, 0};
     const Vec3 light{0, 96, 100};
     PostacMgr.AddAlarm(&light, 0, 320, 640, 1);
 
     // What the characters' step of each following frame would find.
-    EXPECT_TRUE(PostacMgr.HearsAlarm(&guard));
+    EXPECT_TRUE(PostacMgrTestAccess::HearsAlarm(&guard));
     test::GameTree::RunFrames(1);
-    EXPECT_TRUE(PostacMgr.alarms[0].used);
-    EXPECT_TRUE(PostacMgr.HearsAlarm(&guard));
+    EXPECT_TRUE(PostacMgrTestAccess::alarms[0].used);
+    EXPECT_TRUE(PostacMgrTestAccess::HearsAlarm(&guard));
     test::GameTree::RunFrames(1);
-    EXPECT_FALSE(PostacMgr.alarms[0].used);
-    EXPECT_FALSE(PostacMgr.HearsAlarm(&guard));
+    EXPECT_FALSE(PostacMgrTestAccess::alarms[0].used);
+    EXPECT_FALSE(PostacMgrTestAccess::HearsAlarm(&guard));
     EXPECT_EQ(test::GameTree::Count("CPostacMgr::Update"), 2);
 }
 
@@ -88,7 +89,7 @@ struct Scene {
     enum Wall { kNoWall, kWall, kEffectWall, kCharacterWall, kTargetWall, kBodyWall };
 
     Scene() {
-        guard = PostacMgr.NewCharacter(&Describe(0, "guard", 100));
+        guard = PostacMgrTestAccess::NewCharacter(&Describe(0, "guard", 100));
         guard->hTarget = world.AddBox("target", {-20, 0, 4980}, {20, 100, 5020});
         guard->vPos = {0, 0, 0};
     }
@@ -155,7 +156,7 @@ TEST(HearingAlarms, HearingClearLineAndSight) {
         scene.guard->pDsc->deaf = c.deaf;
         scene.guard->rotTarget = ERotation(c.yaw, 0, 0);
         PostacMgr.AddAlarm(&c.position, c.hearing, c.clearLine, c.sight, 1);
-        EXPECT_EQ(PostacMgr.HearsAlarm(scene.guard), c.noticed) << c.what;
+        EXPECT_EQ(PostacMgrTestAccess::HearsAlarm(scene.guard), c.noticed) << c.what;
     }
 }
 
@@ -179,7 +180,7 @@ TEST(HearingAlarms, NobodyNoticesWhileInvisibleEarlyOrWithoutATarget) {
         if (!c.target) scene.guard->hTarget = nullptr;
         const Vec3 shot{0, 96, 100};
         PostacMgr.AddAlarm(&shot, 1000, 1000, 1000, 1);
-        EXPECT_EQ(PostacMgr.HearsAlarm(scene.guard), c.noticed) << c.what;
+        EXPECT_EQ(PostacMgrTestAccess::HearsAlarm(scene.guard), c.noticed) << c.what;
     }
 }
 
@@ -187,10 +188,10 @@ TEST(HearingAlarms, AnyOfTheAlarmsWillDo) {
     Scene scene;
     const Vec3 far{0, 96, 3000}, near{0, 96, -200};
     PostacMgr.AddAlarm(&far, 500, 500, 500, 1);
-    EXPECT_FALSE(PostacMgr.HearsAlarm(scene.guard));
+    EXPECT_FALSE(PostacMgrTestAccess::HearsAlarm(scene.guard));
     PostacMgr.AddAlarm(&near, 500, 0, 0, 1);
-    EXPECT_TRUE(PostacMgr.HearsAlarm(scene.guard));
-    EXPECT_FALSE(PostacMgr.HearsAlarm(nullptr));
+    EXPECT_TRUE(PostacMgrTestAccess::HearsAlarm(scene.guard));
+    EXPECT_FALSE(PostacMgrTestAccess::HearsAlarm(nullptr));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "multi/CMulti.h"
 #include "platform/Random.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <map>
 #include <string>
@@ -35,11 +36,11 @@ TEST(BotAnimation, NameTable) {
     };
     for (const Case& k : cases) {
         char name[64];
-        CPostacMgr::BotAnimationName(k.running, k.direction, k.pose, name, sizeof name);
+        PostacMgrTestAccess::BotAnimationName(k.running, k.direction, k.pose, name, sizeof name);
         EXPECT_STREQ(name, k.name) << k.direction << " " << k.pose;
     }
     char small[8];
-    CPostacMgr::BotAnimationName(false, 0, 0, small, sizeof small);
+    PostacMgrTestAccess::BotAnimationName(false, 0, 0, small, sizeof small);
     EXPECT_STREQ(small, "dol_bie");
 }
 
@@ -52,7 +53,7 @@ struct Bot {
         world.ReadScript(script);
         bot = world.Make(who, {0, 0, 0});
         CharacterWorld::PlacePlayer({0, 0, 1000});
-        bot->pActFaza = CPostacMgr::FindPhase(bot->pDsc, "bot");
+        bot->pActFaza = PostacMgrTestAccess::FindPhase(bot->pDsc, "bot");
         bot->hTarget = Player.m_hBody;
         bot->fTargetDist = 1000;
         bot->bMoving = true;
@@ -86,7 +87,7 @@ TEST(BotAnimation, DirectionFromTheMoveAndTheTarget) {
         Bot b;
         b.GoTo(k.next);
         CallLog log;
-        EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+        EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
         EXPECT_EQ(b.Lower(), k.animation);
         EXPECT_STREQ(b.bot->hObject->m_szAnimation, k.animation);
         EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer2"), 1);
@@ -97,18 +98,18 @@ TEST(BotAnimation, DirectionFromTheMoveAndTheTarget) {
 TEST(BotAnimation, SameWalkIsNotRestartedButATurnIs) {
     Bot b;
     b.GoTo({0, 0, -200});
-    EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+    EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
     ASSERT_EQ(b.Lower(), "dol_biegnie_tyl");
     CallLog log;
     CopyText(b.bot->animBase, sizeof b.bot->animBase, "czujna_nuda");
-    EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+    EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
     EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer2"), 0);
     EXPECT_STREQ(b.bot->animBase, "czujna_nuda");
     // Asked for, it starts again.
-    EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, true, false));
+    EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, true, false));
     EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer2"), 1);
     b.GoTo({200, 0, 0});
-    EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+    EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
     EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer2"), 2);
     EXPECT_EQ(b.Lower(), "dol_biegnie_prawo");
 }
@@ -117,7 +118,7 @@ TEST(BotAnimation, WalkingForcesTheUprightWalk) {
     Bot b;
     b.GoTo({0, 0, -200});
     b.bot->botPose = 1;
-    EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, true));
+    EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, true));
     EXPECT_EQ(b.bot->botPose, 2);
     EXPECT_EQ(b.Lower(), "dol_idzie_tyl");
 }
@@ -129,7 +130,7 @@ TEST(BotAnimation, RunningPartnerRunsForwardUpright) {
     p.bot->bWaiting = true;   // running wakes it
     p.bot->botPose = -1;
     p.bot->vMoveDir = {1, 0, 0};
-    EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(p.bot, false, false));
+    EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(p.bot, false, false));
     EXPECT_FALSE(p.bot->bWaiting);
     EXPECT_EQ(p.bot->botPose, 0);
     EXPECT_EQ(p.bot->botDir, 2);
@@ -159,7 +160,7 @@ TEST(BotAnimation, PosesAreDrawnByTheTargetsDistance) {
         for (int i = 0; i < kDraws; ++i) {
             b.bot->botPose = -1;   // a fresh bot always draws
             b.bot->fNodeTime = 1;
-            EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+            EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
             EXPECT_EQ(b.bot->fNodeTime, 0);
             ++counts[b.bot->botPose];
         }
@@ -179,11 +180,11 @@ TEST(BotAnimation, PoseIsKeptForTwoSecondsThenRedrawnHalfTheTime) {
     for (int i = 0; i < kTries; ++i) {
         b.bot->botPose = 0;
         b.bot->fNodeTime = 1.9f;
-        EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+        EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
         EXPECT_EQ(b.bot->botPose, 0);
         EXPECT_FLOAT_EQ(b.bot->fNodeTime, 1.9f);
         b.bot->fNodeTime = 2.1f;
-        EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+        EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
         EXPECT_EQ(b.bot->fNodeTime, 0);
         changed += b.bot->botPose != 0 ? 1 : 0;
     }
@@ -218,7 +219,7 @@ TEST(BotAnimation, OthersInTheWayStopTheBot) {
         Bot b(charworld::Enemy("wrog", "", kBotPhases) + charworld::Partner("kumpel", "", kBotPhases));
         if (k.partner) {
             b.bot = CharacterWorld::Make("kumpel", {0, 0, 0});
-            b.bot->pActFaza = CPostacMgr::FindPhase(b.bot->pDsc, "bot");
+            b.bot->pActFaza = PostacMgrTestAccess::FindPhase(b.bot->pDsc, "bot");
             b.bot->botPose = 0;
             b.bot->bMoving = true;
             CopyText(b.bot->animBotUp, sizeof b.bot->animBotUp, "gora_bron_n");
@@ -233,11 +234,11 @@ TEST(BotAnimation, OthersInTheWayStopTheBot) {
             other->bDead = k.otherDead;
         }
         CallLog log;
-        const bool result = PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false);
+        const bool result = PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false);
         EXPECT_EQ(result, k.stops);
         EXPECT_EQ(b.bot->bMoving, !k.stops);
         EXPECT_EQ(CallLog::Count("CPostacMgr::SetFaza"), k.stops ? 1 : 0);
-        if (k.stops) EXPECT_EQ(b.bot->pActFaza, CPostacMgr::FindPhase(b.bot->pDsc, "bot_stoi"));
+        if (k.stops) EXPECT_EQ(b.bot->pActFaza, PostacMgrTestAccess::FindPhase(b.bot->pDsc, "bot_stoi"));
     }
 }
 
@@ -259,7 +260,7 @@ TEST(BotAnimation, NothingToDoWhileWaitingWithoutPhaseOrTarget) {
         b.bot->botDir = -1;
         k.change(b.bot);
         CallLog log;
-        EXPECT_TRUE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+        EXPECT_TRUE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
         EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer2"), 0);
         EXPECT_EQ(b.bot->botDir, -1);
         EXPECT_EQ(b.Lower(), "dol_stoi");
@@ -269,7 +270,7 @@ TEST(BotAnimation, NothingToDoWhileWaitingWithoutPhaseOrTarget) {
     b.GoTo({0, 0, -200});
     b.bot->hTarget = nullptr;
     b.bot->vFaceDir = {0, 0, 1};
-    EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+    EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
     EXPECT_EQ(b.Lower(), "dol_biegnie_przod");
 }
 
@@ -280,8 +281,8 @@ TEST(BotAnimation, ServerSendsTheWalk) {
         b.GoTo({0, 0, -200});
         Multi.m_iNetMode = mode;
         CallLog log;
-        EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
-        EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
+        EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
+        EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
         EXPECT_EQ(CallLog::Count("CMulti::SendBotMoveAnim"), mode == 1 ? 2 : 0);
     }
 }
@@ -315,7 +316,7 @@ TEST(BotAnimation, UpperBodyAndIdleStance) {
         b.bot->bMoving = k.moving;
         b.bot->fUpperTimer = k.upperTimer;
         CallLog log;
-        PostacMgr.BotUpdate(b.bot);
+        PostacMgrTestAccess::BotUpdate(b.bot);
         EXPECT_STREQ(b.bot->animBotUp, k.upper);
         EXPECT_STREQ(b.bot->animBotDn, k.lower);
         EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer1"), k.upper[0] ? 1 : 0);
@@ -326,11 +327,11 @@ TEST(BotAnimation, UpperBodyAndIdleStance) {
     // The same animations again start nothing.
     Bot b;
     b.bot->bMoving = false;
-    PostacMgr.BotUpdate(b.bot);
+    PostacMgrTestAccess::BotUpdate(b.bot);
     b.bot->fUpperTimer = 0;
     CopyText(b.bot->animBase, sizeof b.bot->animBase, "czujna_nuda");
     CallLog log;
-    PostacMgr.BotUpdate(b.bot);
+    PostacMgrTestAccess::BotUpdate(b.bot);
     EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer1") + CallLog::Count("EEngine::SetAnimationLayer2"), 0);
     EXPECT_STREQ(b.bot->animBase, "czujna_nuda");
     EXPECT_EQ(b.bot->fUpperTimer, 0);
@@ -338,7 +339,7 @@ TEST(BotAnimation, UpperBodyAndIdleStance) {
     // Waiting: nothing at all.
     b.bot->bWaiting = true;
     b.bot->bSeesTarget = true;
-    PostacMgr.BotUpdate(b.bot);
+    PostacMgrTestAccess::BotUpdate(b.bot);
     EXPECT_EQ(CallLog::Count("EEngine::SetAnimationLayer1"), 0);
 }
 
@@ -347,7 +348,7 @@ TEST(BotAnimation, DebugTraceAboveLevelThree) {
         SCOPED_TRACE(level);
         Bot b;
         GameSettings.Debug = level;
-        PostacMgr.BotUpdate(b.bot);
+        PostacMgrTestAccess::BotUpdate(b.bot);
         EXPECT_EQ(b.world.ConsoleSaid("BotUpdate"), level > 3);
         EXPECT_EQ(b.world.ConsoleSaid("wychodze z BotUpdate"), level > 3);
     }

@@ -2,6 +2,7 @@
 // takes, where it then stands, heads and looks, its lower body started again
 // only on a change, and its walk along the move until it stands or kneels.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
@@ -234,12 +235,12 @@ struct Feet {
     Vec3 right{14, 30, 0};
     explicit Feet(strpostac& c) : body(c.hObject) {
         MoveScene::SetFeet(body, left, right);
-        PostacMgr.UpdateFootsteps(&c);
+        PostacMgrTestAccess::UpdateFootsteps(&c);
     }
     void Step(strpostac& c, float step) {
         left.z -= step;
         MoveScene::SetFeet(body, left, right);
-        PostacMgr.UpdateBotMove(&c);
+        PostacMgrTestAccess::UpdateBotMove(&c);
     }
 };
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -266,10 +267,10 @@ TEST(CharacterDeath, ACorpseWaitsForThePlayerToGoAndThenGoes) {
         strpostac& c = Made("wrog", {0, 0, 3000});
         c.hTarget = Player.m_hBody;
         Kill(c);
-        PostacMgr.fFrameTime = 1;
-        for (int i = 1; i < k.seconds; ++i) PostacMgr.UpdateCorpse(&c);
+        PostacMgrTestAccess::fFrameTime = 1;
+        for (int i = 1; i < k.seconds; ++i) PostacMgrTestAccess::UpdateCorpse(&c);
         EXPECT_FALSE(c.bGhost);
-        PostacMgr.UpdateCorpse(&c);
+        PostacMgrTestAccess::UpdateCorpse(&c);
         EXPECT_TRUE(c.bGhost);
         EXPECT_EQ(c.hObject, nullptr);
     }
@@ -281,11 +282,11 @@ TEST(CharacterDeath, ACorpseWaitsForThePlayerToGoAndThenGoes) {
     Kill(c);
     HOBJECT body = c.hObject;
     CharacterWorld::PlacePlayer({0, 56, 2500});
-    PostacMgr.fFrameTime = 100;
-    PostacMgr.UpdateCorpse(&c);
+    PostacMgrTestAccess::fFrameTime = 100;
+    PostacMgrTestAccess::UpdateCorpse(&c);
     EXPECT_FALSE(c.bGhost) << "the player stands 500 off";
     CharacterWorld::PlacePlayer({0, 56, 2300});
-    PostacMgr.UpdateCorpse(&c);
+    PostacMgrTestAccess::UpdateCorpse(&c);
     EXPECT_TRUE(c.bGhost);
     EXPECT_FALSE(body->m_bUsed);
 }

@@ -10,6 +10,7 @@
 #include "tests/characters/DebugPictureSupport.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/RequireGl.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ TEST(CharacterLabels, ALivingCharacterInViewIsLabelledByItsNeckWithItsState) {
     LookAlongZ({0, 150, 0});
     strpostac* c = world.Make("wrog", {0, 0, 1000}, "Wartownik");
     ASSERT_NE(c, nullptr);
-    c->pActFaza = CPostacMgr::FindPhase(c->pDsc, "stoi");
+    c->pActFaza = PostacMgrTestAccess::FindPhase(c->pDsc, "stoi");
     ASSERT_NE(c->pActFaza, nullptr);
     c->hObject->m_bVisible = 1;
     c->bSuspended = c->bSeesTarget = c->bCanShoot = true;
@@ -191,8 +192,8 @@ TEST(CharacterPathPicture, APathIsAYellowLineOnlyWhileSwitchedOn) {
     REQUIRE_GL(gl);
     g_pD3DInterface = gl.device.get();
     LookAlongZ({0, 0, 0});
-    strPostacDsc* d = PostacMgr.NewDescription();
-    strpostac* c = PostacMgr.NewCharacter(d);
+    strPostacDsc* d = PostacMgrTestAccess::NewDescription();
+    strpostac* c = PostacMgrTestAccess::NewCharacter(d);
     ASSERT_NE(c, nullptr);
     c->pointCount = 3;
     c->points[0] = {-12, -4, 40};

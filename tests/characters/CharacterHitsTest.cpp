@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -480,7 +481,7 @@ TEST(CharacterHits, AnExplosionGoesOnPastACharacterThatTakesAThresholdPhase) {
     strpostac& crate = Made("skrzynia", {0, 0, -400});
     strpostac& saint = Made("swiety", {-300, 0, 0});
     PostacMgr.SetFaza(&saint, "swiety", 0);
-    ASSERT_LT(&tough - PostacMgr.m_Characters, &behind - PostacMgr.m_Characters);
+    ASSERT_LT(&tough - PostacMgr.Characters().data(), &behind - PostacMgr.Characters().data());
 
     const Vec3 centre{0, 0, 0};
     PostacMgr.HandleExplosion(&centre, 1);
@@ -501,19 +502,19 @@ TEST(CharacterHits, AHazardKillsAnEnemyAndMovesThePartnerBesideThePlayer) {
     HOBJECT pit = world.paths.Box({-200, 0, 800}, {200, 200, 1200}, KILL_CHARACTERS, "dol", 0);
     ASSERT_NE(pit, nullptr);
     pit->m_fRange = 300;
-    PostacMgr.hazards[0] = pit;
+    PostacMgrTestAccess::hazards[0] = pit;
 
     strpostac& victim = Made("wrog", {0, 0, 1000});
-    PostacMgr.CheckHazards(&victim);
+    PostacMgrTestAccess::CheckHazards(&victim);
     EXPECT_TRUE(victim.bDead);
 
     strpostac& saint = Made("wrog", {100, 0, 1000}, "swiety");
     PostacMgr.SetFaza(&saint, "swiety", 0);
-    PostacMgr.CheckHazards(&saint);
+    PostacMgrTestAccess::CheckHazards(&saint);
     EXPECT_FALSE(saint.bDead);
 
     strpostac& outside = Made("wrog", {0, 0, 2000}, "obok");
-    PostacMgr.CheckHazards(&outside);
+    PostacMgrTestAccess::CheckHazards(&outside);
     EXPECT_FALSE(outside.bDead);
 
     struct Case {
@@ -525,13 +526,13 @@ TEST(CharacterHits, AHazardKillsAnEnemyAndMovesThePartnerBesideThePlayer) {
         CharacterWorld::PlacePlayer(k.player);
         strpostac& partner = Made("partner", {0, 0, 1000});
         partner.bMoving = partner.bOnBezier = partner.bPartnerRunning = partner.bDoorAhead = true;
-        PostacMgr.CheckHazards(&partner);
+        PostacMgrTestAccess::CheckHazards(&partner);
         EXPECT_FALSE(partner.bDead);
         EXPECT_NEAR(partner.vPos.x, 0, 1e-3f);
         EXPECT_NEAR(partner.vPos.z, k.player.z - k.fromPlayer, 1e-2f);
         EXPECT_FALSE(partner.bMoving || partner.bOnBezier || partner.bPartnerRunning || partner.bDoorAhead);
         EXPECT_EQ(partner.hObject->m_vPosition, partner.vPos);
-        PostacMgr.DeleteCharacter(&partner);
+        PostacMgrTestAccess::DeleteCharacter(&partner);
     }
 }
 

@@ -4,6 +4,7 @@
 // damaged blocks refused or, where nothing follows a record, the record
 // passed over; a loaded phase entered again without its one-shot actions.
 #include "tests/characters/PhaseTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/WrittenBytes.h"
 
 #include "base/Console.h"
@@ -139,11 +140,11 @@ public:
     // A character made as a respawner makes one: bodies, then its phase.
     static strpostac* Make(const char* description, const char* name, const Vec3& at,
                            const ERotation& facing = ERotation(Vec3{1, 0, 0})) {
-        strpostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
+        strpostac* c = PostacMgrTestAccess::CreateCharacter(description, &at, &facing);
         EXPECT_NE(c, nullptr) << description;
         if (!c) return nullptr;
         std::snprintf(c->name, sizeof c->name, "%s", name);
-        PostacMgr.InitCharacter(c);
+        PostacMgrTestAccess::InitCharacter(c);
         PostacMgr.SetFaza(c, "stoi", 0);
         return c;
     }
@@ -290,7 +291,7 @@ TEST(CharacterSave, GhostsAndDeletedCharactersAreNotSaved) {
     leaving->bDelete = true;
     EXPECT_EQ(SavedBlock(), Bytes{0});
     EXPECT_TRUE(LoadBlock(Bytes{0}));
-    EXPECT_EQ(PostacMgr.CountCharacters(), 0);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 0);
 }
 
 TEST(CharacterSave, CharactersComeBackAsTheyWereAndTheDeadStayDead) {
@@ -302,8 +303,8 @@ TEST(CharacterSave, CharactersComeBackAsTheyWereAndTheDeadStayDead) {
     PostacMgr.AddAlarm(&point42, 500, 500, 500, 10);
 
     ASSERT_TRUE(LoadBlock(block));
-    EXPECT_EQ(PostacMgr.CountCharacters(), 3);
-    for (const strAlarm& a : PostacMgr.alarms) EXPECT_FALSE(a.used) << "alarms are cleared after a load";
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 3);
+    for (const strAlarm& a : PostacMgrTestAccess::alarms) EXPECT_FALSE(a.used) << "alarms are cleared after a load";
 
     strpostac* alive = Find("Marek");
     ASSERT_NE(alive, nullptr);
@@ -454,7 +455,7 @@ TEST(CharacterSave, ARecordWithoutABodyWhoseCharacterCannotBeMadeIsPassedOver) {
     block.insert(block.end(), good.begin(), good.end());
 
     ASSERT_TRUE(LoadBlock(block));
-    EXPECT_EQ(PostacMgr.CountCharacters(), 1);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 1);
     EXPECT_EQ(Find("zgubiony"), nullptr);
     const strpostac* c = Find("Marek");
     ASSERT_NE(c, nullptr);
@@ -474,8 +475,8 @@ TEST(CharacterSave, ALoadedPhaseIsEnteredAgainWithAllItsEntryActions) {
     strpostac* leaving = SaveScene::Make("wrog", "Tomek", {300, 0, 200});
     ASSERT_TRUE(kolega && c && leaving);
     // In their phases as a save finds them, their entry long over.
-    c->pActFaza = CPostacMgr::FindPhase(c->pDsc, "wszystko");
-    leaving->pActFaza = CPostacMgr::FindPhase(leaving->pDsc, "znika");
+    c->pActFaza = PostacMgrTestAccess::FindPhase(c->pDsc, "wszystko");
+    leaving->pActFaza = PostacMgrTestAccess::FindPhase(leaving->pDsc, "znika");
     const Bytes block = SavedBlock();
 
     phasetest::Calls().clear();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST(CharacterShoot, OnlyAsManyFireAtOnceAsTheDifficultyAllowsAndANearerOneTakes
             const Other& o = k.others[i];
             const std::string name = "inny" + std::to_string(i);
             strpostac& c = scene.Character("wrog", name.c_str(), {float(i) * 100, 0, 0});
-            c.pActFaza = CPostacMgr::FindPhase(c.pDsc, "strzela");
+            c.pActFaza = PostacMgrTestAccess::FindPhase(c.pDsc, "strzela");
             c.fShotInterval = 1;
             c.bCanShoot = true;
             c.bSeesTarget = o.sees;
@@ -173,14 +174,14 @@ TEST(CharacterShoot, OnlyAsManyFireAtOnceAsTheDifficultyAllowsAndANearerOneTakes
             others.push_back(&c);
         }
         strpostac& me = scene.Character(k.description, "ja", {0, 0, -300});
-        me.pActFaza = CPostacMgr::FindPhase(me.pDsc, "strzela");
+        me.pActFaza = PostacMgrTestAccess::FindPhase(me.pDsc, "strzela");
         me.fShotInterval = 1;
         me.bSeesTarget = k.mySight;
         me.bPartner = k.iAmPartner;
         me.fTargetDist = k.myDist;
         me.fBurstPause = k.myBurstPause;
 
-        PostacMgr.UpdateCanShoot(&me);
+        PostacMgrTestAccess::UpdateCanShoot(&me);
         EXPECT_EQ(me.bCanShoot, k.expected) << k.what;
         for (size_t i = 0; i < others.size(); ++i)
             EXPECT_EQ(others[i]->bCanShoot, int(i) != k.loser) << k.what << ", shooter " << i;
@@ -194,7 +195,7 @@ TEST(CharacterShoot, AShotgunFiresSixPelletsSpreadAroundTheAimForOneRound) {
         const Vec3 muzzle = ShootScene::Muzzle(c);
         const Vec3 straight = Normalize(scene.target->m_vPosition - muzzle);
 
-        EXPECT_EQ(PostacMgr.StrzalWlasciwy(&c), 1);
+        EXPECT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 1);
         const std::vector<const strFX*> bullets = ShootScene::Bullets(c);
         ASSERT_EQ(bullets.size(), shotgun ? 6u : 1u);
         EXPECT_EQ(c.pWeapon->magazine, 9) << "one round a shot";
@@ -223,7 +224,7 @@ TEST(CharacterShoot, BlindShotsAndLetterboxShotsSoundAndFlashButFireNoBullet) {
         ShootScene scene;
         strpostac& c = scene.Soldier("wrog", k.phase);
         Panel.m_bLetterbox = k.letterbox;
-        EXPECT_EQ(PostacMgr.StrzalWlasciwy(&c), 1) << k.phase;
+        EXPECT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 1) << k.phase;
         EXPECT_EQ(ShootScene::Bullets(c).size(), k.bullets) << k.phase;
         EXPECT_EQ(CountCalls("CSoundMgr::PlaySound3D"), 1u) << k.phase;
         EXPECT_EQ(scene.Flashes(c), 1) << k.phase;
@@ -251,7 +252,7 @@ TEST(CharacterShoot, TheSwayGrowsFourfoldForTenSecondsAfterANearExplosion) {
         c.fSwayA = 3.14159265f / 12;   // sin(6 A) = 1
         c.fSwayB = 0;
         const Vec3 muzzle = ShootScene::Muzzle(c);
-        ASSERT_EQ(PostacMgr.StrzalWlasciwy(&c), 1);
+        ASSERT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 1);
         const std::vector<const strFX*> bullets = ShootScene::Bullets(c);
         ASSERT_EQ(bullets.size(), 1u);
         const Vec3 straight = Normalize(scene.target->m_vPosition - muzzle);
@@ -294,12 +295,12 @@ TEST(CharacterShoot, NoShotWhileFlinchingOrJustAfterALoadOrWithoutWhatAShotNeeds
         {"no weapon", [](strpostac& c) { c.pWeapon = nullptr; }, false},
         {"a weapon without its object", [](strpostac& c) { c.pWeapon->object = nullptr; }, false},
         {"a bot reloading", [](strpostac& c) {
-             c.pActFaza = CPostacMgr::FindPhase(c.pDsc, "bot_strzela");
+             c.pActFaza = PostacMgrTestAccess::FindPhase(c.pDsc, "bot_strzela");
              c.fUpperTimer = -0.1f;
          },
          false},
         {"a bot ready", [](strpostac& c) {
-             c.pActFaza = CPostacMgr::FindPhase(c.pDsc, "bot_strzela");
+             c.pActFaza = PostacMgrTestAccess::FindPhase(c.pDsc, "bot_strzela");
              c.fUpperTimer = 0.1f;
          },
          true},
@@ -308,7 +309,7 @@ TEST(CharacterShoot, NoShotWhileFlinchingOrJustAfterALoadOrWithoutWhatAShotNeeds
         ShootScene scene;
         strpostac& c = scene.Soldier("wrog", "strzela");
         k.set(c);
-        EXPECT_EQ(PostacMgr.StrzalWlasciwy(&c), k.fires ? 1 : 0) << k.what;
+        EXPECT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), k.fires ? 1 : 0) << k.what;
         EXPECT_EQ(ShootScene::Bullets(c).size(), k.fires ? 1u : 0u) << k.what;
         EXPECT_EQ(CountCalls("CSoundMgr::PlaySound3D"), k.fires ? 1u : 0u) << k.what;
         if (c.pWeapon) EXPECT_EQ(c.pWeapon->magazine, k.fires ? 9 : 10) << k.what;
@@ -319,7 +320,7 @@ TEST(CharacterShoot, OutOfSightAPhaseThatNamesNoTargetGivesTheRightUp) {
     ShootScene scene;
     strpostac& c = scene.Soldier("wrog", "strzela");
     c.bSeesTarget = false;
-    EXPECT_EQ(PostacMgr.StrzalWlasciwy(&c), 0);
+    EXPECT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 0);
     EXPECT_FALSE(c.bCanShoot);
     EXPECT_TRUE(ShootScene::Bullets(c).empty());
     EXPECT_EQ(c.pWeapon->magazine, 10);
@@ -328,14 +329,14 @@ TEST(CharacterShoot, OutOfSightAPhaseThatNamesNoTargetGivesTheRightUp) {
 TEST(CharacterShoot, AnEmptyMagazineCostsTheShotReloadsAndSendsThePhaseToItsReload) {
     ShootScene scene;
     strpostac& c = scene.Soldier("wrog", "strzela_do_oslony", {.magazine = 0});
-    EXPECT_EQ(PostacMgr.StrzalWlasciwy(&c), 0);
+    EXPECT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 0);
     EXPECT_STREQ(c.pActFaza->name, "oslona");
     EXPECT_EQ(c.pWeapon->magazine, 30);
     EXPECT_TRUE(ShootScene::Bullets(c).empty());
     // The next shot goes.
     PostacMgr.SetFaza(&c, "strzela", 0);
     c.bSeesTarget = true;
-    EXPECT_EQ(PostacMgr.StrzalWlasciwy(&c), 1);
+    EXPECT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 1);
     EXPECT_EQ(c.pWeapon->magazine, 29);
 }
 
@@ -356,11 +357,11 @@ TEST(CharacterShoot, ThePaceOfFireFollowsTheWeaponAndBurstsPauseAfterThree) {
     for (const Case& k : cases) {
         ShootScene scene;
         strpostac& c = scene.Soldier(k.description, "strzela", k.weapon);
-        PostacMgr.fFrameTime = kStep;
+        PostacMgrTestAccess::fFrameTime = kStep;
         std::vector<float> shots;
         for (int frame = 0; frame < 256; ++frame) {
             c.fBurstPause -= kStep;   // as the character's step counts it down
-            PostacMgr.UpdateStrzal(&c);
+            PostacMgrTestAccess::UpdateStrzal(&c);
             if (!ShootScene::Bullets(c).empty()) shots.push_back(float(frame) * kStep);
             FX.RemoveAllFX();
         }
@@ -391,7 +392,7 @@ TEST(CharacterShoot, ABotReloadsAtItsLastRoundAndIsHeldBackByItsShotgunsRecoil) 
         c.fUpperTimer = 0.5f;
         c.burstCount = 2;
         c.animBotUp[0] = 0;
-        ASSERT_EQ(PostacMgr.StrzalWlasciwy(&c), 1) << k.what;
+        ASSERT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 1) << k.what;
         EXPECT_EQ(c.pWeapon->magazine, k.magazineAfter) << k.what;
         EXPECT_FLOAT_EQ(c.fUpperTimer, k.upperTimerAfter) << k.what;
         EXPECT_STREQ(c.animBotUp, k.upperBody) << k.what;
@@ -415,7 +416,7 @@ TEST(CharacterShoot, TheNetworkRoleDecidesWhoFiresTheBullet) {
         ShootScene scene;
         strpostac& c = scene.Soldier("wrog", "strzela");
         Multi.m_iNetMode = k.netMode;
-        PostacMgr.StrzalWlasciwy(&c);
+        PostacMgrTestAccess::StrzalWlasciwy(&c);
         EXPECT_EQ(ShootScene::Bullets(c).size(), k.bullets) << k.netMode;
         // The shot's own sound comes before its hit (which may make sounds of its own).
         const std::vector<std::string> order = test::CallLog::Only({"CSoundMgr::PlaySound3D", "CMainGame::BulletHit"});
@@ -435,7 +436,7 @@ TEST(CharacterShoot, AMissingMuzzleSocketIsSaidAndTheShotLeavesFromTheFeet) {
     ShootScene scene;
     strpostac& c = scene.Soldier("bez_lufy", "strzela", {}, "Jurek", {40, 0, 0});
     scene.NewConsole();
-    ASSERT_EQ(PostacMgr.StrzalWlasciwy(&c), 1);
+    ASSERT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 1);
     EXPECT_NE(scene.NewConsole().find("Postac Jurek nie czyta socketa strzalu: lufa"), std::string::npos);
     const std::vector<const strFX*> bullets = ShootScene::Bullets(c);
     ASSERT_EQ(bullets.size(), 1u);
@@ -466,7 +467,7 @@ TEST(CharacterShoot, ARocketFliesFromTheSocketAtTheNamedCharacterOrObject) {
         HOBJECT crate = scene.Thing("skrzynia", {-300, 50, 800});
         scene.NewConsole();
 
-        PostacMgr.FireRocket(&c, k.socket, k.target);
+        PostacMgrTestAccess::FireRocket(&c, k.socket, k.target);
         const strFX* rocket = nullptr;
         for (const strFX& fx : FX.m_FX)
             if (fx.active && fx.name == std::string("rakieta")) rocket = &fx;
@@ -506,7 +507,7 @@ TEST(CharacterShoot, TheLaserBeamEndsAtTheFirstHitAndGoesOffWithoutItsSocket) {
         c.bLaser = true;
         c.laserSlot = LaserMgr.AddLaser({1, 2, 3}, {4, 5, 6}, 0x400000);
         c.fSwayA = c.fSwayB = 0;
-        PostacMgr.UpdateLaser(&c);
+        PostacMgrTestAccess::UpdateLaser(&c);
         const strLaser beam = LaserMgr.GetBeam(c.laserSlot);
         EXPECT_EQ(c.bLaser, k.stays) << k.description;
         if (!k.stays) {

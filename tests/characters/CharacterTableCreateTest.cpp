@@ -1,6 +1,7 @@
 // Creating a character by its description's name: where it stands and looks.
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(CharacterTableCreate, TheCharacterStandsAndLooksAsAsked) {
     strPostacDsc& d = Describe(2, "Guard", 120);
     const Vec3 at{100, 20, -300};
     const ERotation facing(1.0f, 0, 0);
-    strpostac* ch = PostacMgr.CreateCharacter("guard", &at, &facing);
+    strpostac* ch = PostacMgrTestAccess::CreateCharacter("guard", &at, &facing);
     ASSERT_NE(ch, nullptr);
     EXPECT_EQ(ch->pDsc, &d);
     EXPECT_EQ(ch->fHealth, 120);
@@ -34,8 +35,8 @@ TEST(CharacterTableCreate, TheDirectionsAreTheForwardAxisMadeUnitAndAZeroAxisSta
     stretched.forward = {0, 0, 2};
     ERotation flat;
     flat.forward = {0, 0, 0};
-    strpostac* a = PostacMgr.CreateCharacter("guard", &at, &stretched);
-    strpostac* b = PostacMgr.CreateCharacter("guard", &at, &flat);
+    strpostac* a = PostacMgrTestAccess::CreateCharacter("guard", &at, &stretched);
+    strpostac* b = PostacMgrTestAccess::CreateCharacter("guard", &at, &flat);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->vMoveDir, (Vec3{0, 0, 1}));
     EXPECT_EQ(a->vFaceDir, (Vec3{0, 0, 1}));
@@ -46,12 +47,12 @@ TEST(CharacterTableCreate, TheDirectionsAreTheForwardAxisMadeUnitAndAZeroAxisSta
 TEST(CharacterTableCreate, ByDescriptionNameWithoutAPlace) {
     EngineTree tree;
     strPostacDsc& d = Describe(5, "partner", 300, true);
-    strpostac* ch = PostacMgr.NewCharacterByDescription("PARTNER");
+    strpostac* ch = PostacMgrTestAccess::NewCharacterByDescription("PARTNER");
     ASSERT_NE(ch, nullptr);
     EXPECT_EQ(ch->pDsc, &d);
     EXPECT_EQ(ch->fHealth, 1000);
-    EXPECT_EQ(PostacMgr.NewCharacterByDescription("nobody"), nullptr);
-    EXPECT_EQ(PostacMgr.CountCharacters(), 1);
+    EXPECT_EQ(PostacMgrTestAccess::NewCharacterByDescription("nobody"), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 1);
 }
 
 }  // namespace

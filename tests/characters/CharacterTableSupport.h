@@ -3,12 +3,13 @@
 #pragma once
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 namespace tabletest {
 
 // Description slot i, used, with this name and health; the rest at its start.
 inline strPostacDsc& Describe(int i, const char* name, float hp = 0, bool partner = false, bool weak = false) {
-    strPostacDsc& d = PostacMgr.descriptions[i];
+    strPostacDsc& d = PostacMgrTestAccess::descriptions[i];
     d = strPostacDsc{};
     d.used = true;
     CopyText(d.name, sizeof d.name, name);

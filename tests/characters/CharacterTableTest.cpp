@@ -6,6 +6,7 @@
 #include "render/ELaserMgr.h"
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +35,15 @@ TEST(CharacterTable, ANewCharacterTakesItsHealthAndSwitchesFromTheDescription) {
         strPostacDsc& d = Describe(4, "guard", c.hp, c.partner, c.weak);
         d.hide_weapon = c.hideWeapon;
         // Leftovers of an earlier character in the first free slot are cleared.
-        strpostac& old = PostacMgr.m_Characters[0];
+        strpostac& old = PostacMgr.Characters()[0];
         old.fVisTimer = 3;
         old.bDead = true;
         old.botPose = 2;
         old.rotTarget = ERotation(1.0f, 0, 0);
         CopyText(old.name, sizeof old.name, "old");
 
-        strpostac* ch = PostacMgr.NewCharacter(&d);
-        ASSERT_EQ(ch, &PostacMgr.m_Characters[0]) << c.what;
+        strpostac* ch = PostacMgrTestAccess::NewCharacter(&d);
+        ASSERT_EQ(ch, &PostacMgr.Characters()[0]) << c.what;
         EXPECT_TRUE(ch->used) << c.what;
         EXPECT_EQ(ch->pDsc, &d) << c.what;
         EXPECT_EQ(ch->fHealth, c.health) << c.what;
@@ -60,15 +61,15 @@ TEST(CharacterTable, ANewCharacterTakesItsHealthAndSwitchesFromTheDescription) {
 
 TEST(CharacterTable, NoCharacterWithoutADescriptionOrAFreeRecord) {
     EngineTree tree;
-    EXPECT_EQ(PostacMgr.NewCharacter(nullptr), nullptr);
-    EXPECT_EQ(PostacMgr.NewCharacterByDescription(nullptr), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::NewCharacter(nullptr), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::NewCharacterByDescription(nullptr), nullptr);
     strPostacDsc& d = Describe(0, "guard", 100);
-    for (int i = 0; i < CPostacMgr::MAX_POSTACI; ++i) ASSERT_NE(PostacMgr.NewCharacter(&d), nullptr) << i;
-    EXPECT_EQ(PostacMgr.NewCharacter(&d), nullptr);
-    EXPECT_EQ(PostacMgr.CountCharacters(), CPostacMgr::MAX_POSTACI);
+    for (int i = 0; i < CPostacMgr::MAX_POSTACI; ++i) ASSERT_NE(PostacMgrTestAccess::NewCharacter(&d), nullptr) << i;
+    EXPECT_EQ(PostacMgrTestAccess::NewCharacter(&d), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), CPostacMgr::MAX_POSTACI);
     // A freed record in the middle is the next one taken.
-    PostacMgr.DeleteCharacter(&PostacMgr.m_Characters[100]);
-    EXPECT_EQ(PostacMgr.NewCharacter(&d), &PostacMgr.m_Characters[100]);
+    PostacMgrTestAccess::DeleteCharacter(&PostacMgr.Characters()[100]);
+    EXPECT_EQ(PostacMgrTestAccess::NewCharacter(&d), &PostacMgr.Characters()[100]);
 }
 
 TEST(CharacterTable, CreatingWithAnUnknownDescriptionSaysSoAndMakesNobody) {
@@ -76,9 +77,9 @@ TEST(CharacterTable, CreatingWithAnUnknownDescriptionSaysSoAndMakesNobody) {
     Describe(0, "guard", 100);
     const Vec3 at{1, 2, 3};
     const ERotation facing;
-    EXPECT_EQ(PostacMgr.CreateCharacter("sniper", &at, &facing), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::CreateCharacter("sniper", &at, &facing), nullptr);
     EXPECT_EQ(EngineTree::Line(0), "Nie ma description sniper");
-    EXPECT_EQ(PostacMgr.CountCharacters(), 0);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 0);
 }
 
 TEST(CharacterTable, LookupsByNameObjectAndDescription) {
@@ -87,10 +88,10 @@ TEST(CharacterTable, LookupsByNameObjectAndDescription) {
     strPostacDsc& b = Describe(1, "sniper");
     HOBJECT body = EngineTree::Add(OT_MESH, "body.x");
     ASSERT_NE(body, nullptr);
-    strpostac* dead = PostacMgr.NewCharacter(&a);      // record 0
-    strpostac* second = PostacMgr.NewCharacter(&b);    // record 1
-    strpostac* unnamed = PostacMgr.NewCharacter(&a);   // record 2, no name, no body
-    strpostac* freed = PostacMgr.NewCharacter(&b);     // record 3, freed below
+    strpostac* dead = PostacMgrTestAccess::NewCharacter(&a);      // record 0
+    strpostac* second = PostacMgrTestAccess::NewCharacter(&b);    // record 1
+    strpostac* unnamed = PostacMgrTestAccess::NewCharacter(&a);   // record 2, no name, no body
+    strpostac* freed = PostacMgrTestAccess::NewCharacter(&b);     // record 3, freed below
     CopyText(dead->name, sizeof dead->name, "Jan");
     dead->bDead = true;
     CopyText(second->name, sizeof second->name, "jan");
@@ -98,7 +99,7 @@ TEST(CharacterTable, LookupsByNameObjectAndDescription) {
     CopyText(freed->name, sizeof freed->name, "Piotr");
     freed->hObject = EngineTree::Add(OT_MESH, "other.x");
     HOBJECT freedBody = freed->hObject;
-    PostacMgr.DeleteCharacter(freed);
+    PostacMgrTestAccess::DeleteCharacter(freed);
     freed->hObject = freedBody;   // a stale handle left in a free record is no match
     (void)unnamed;
 
@@ -114,11 +115,11 @@ TEST(CharacterTable, LookupsByNameObjectAndDescription) {
         {"the body", PostacMgr.FindCharacterByObject(body), second},
         {"no object, though records have none", PostacMgr.FindCharacterByObject(nullptr), nullptr},
         {"a free record's object", PostacMgr.FindCharacterByObject(freedBody), nullptr},
-        {"a description, case ignored, first in table order", PostacMgr.FindCharacterByDescription("guard"), dead},
-        {"another description", PostacMgr.FindCharacterByDescription("SNIPER"), second},
-        {"an empty description name", PostacMgr.FindCharacterByDescription(""), nullptr},
-        {"no description name", PostacMgr.FindCharacterByDescription(nullptr), nullptr},
-        {"a description nobody has", PostacMgr.FindCharacterByDescription("partner"), nullptr},
+        {"a description, case ignored, first in table order", PostacMgrTestAccess::FindCharacterByDescription("guard"), dead},
+        {"another description", PostacMgrTestAccess::FindCharacterByDescription("SNIPER"), second},
+        {"an empty description name", PostacMgrTestAccess::FindCharacterByDescription(""), nullptr},
+        {"no description name", PostacMgrTestAccess::FindCharacterByDescription(nullptr), nullptr},
+        {"a description nobody has", PostacMgrTestAccess::FindCharacterByDescription("partner"), nullptr},
     };
     for (const Case& c : cases) EXPECT_EQ(c.found, c.expected) << c.what;
 }
@@ -126,7 +127,7 @@ TEST(CharacterTable, LookupsByNameObjectAndDescription) {
 TEST(CharacterTable, DeletingACharacterReleasesItsObjectsLaserAndWeapon) {
     EngineTree tree;
     strPostacDsc& d = Describe(0, "partner", 0, true);
-    strpostac* ch = PostacMgr.NewCharacter(&d);
+    strpostac* ch = PostacMgrTestAccess::NewCharacter(&d);
     ASSERT_NE(ch, nullptr);
     HOBJECT body = EngineTree::Add(OT_MESH, "body.x");
     HOBJECT crate = EngineTree::Add(OT_MESH, "crate.x");   // a world object a phase attached
@@ -146,7 +147,7 @@ TEST(CharacterTable, DeletingACharacterReleasesItsObjectsLaserAndWeapon) {
     const int weaponIndex = ch->pWeapon->index;
     const int laserSlot = ch->laserSlot;
 
-    EXPECT_EQ(PostacMgr.DeleteCharacter(ch), ch);
+    EXPECT_EQ(PostacMgrTestAccess::DeleteCharacter(ch), ch);
     EXPECT_FALSE(ch->used);
     EXPECT_FALSE(ch->bPartner);
     for (HOBJECT h : {body, crate, goggles}) EXPECT_FALSE(h->m_bUsed);
@@ -161,8 +162,8 @@ TEST(CharacterTable, DeletingACharacterReleasesItsObjectsLaserAndWeapon) {
 
     // A free record and no record are left alone.
     test::Calls().clear();
-    EXPECT_EQ(PostacMgr.DeleteCharacter(ch), ch);
-    EXPECT_EQ(PostacMgr.DeleteCharacter(nullptr), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::DeleteCharacter(ch), ch);
+    EXPECT_EQ(PostacMgrTestAccess::DeleteCharacter(nullptr), nullptr);
     EXPECT_EQ(test::CallCount("EEngine::DeleteObject"), 0);
 }
 
@@ -178,7 +179,7 @@ TEST(CharacterTable, ACharactersBlowTakesFortyBeforeTheDifficulty) {
         PlayerStatus.m_fHealth = PlayerStatus.m_fHealthCap = PlayerStatus.m_fMaxHealth = 100;
         strpostac ch;
         ch.vPos = {10, 0, 10};
-        PostacMgr.HitPlayer(&ch);
+        PostacMgrTestAccess::HitPlayer(&ch);
         EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, c.health) << c.difficulty;
     }
 }
@@ -189,35 +190,35 @@ TEST(CharacterTable, WorldExitDeletesEveryoneAndTheKeptModelsEntryForgetsThem) {
     HOBJECT bodies[3];
     for (HOBJECT& body : bodies) {
         body = EngineTree::Add(OT_MESH, "body.x");
-        PostacMgr.NewCharacter(&d)->hObject = body;
+        PostacMgrTestAccess::NewCharacter(&d)->hObject = body;
     }
     EngineTree::WriteMesh("models\\guard.x");
-    PostacMgr.PrecacheModel("models\\guard.x");
-    HOBJECT kept = PostacMgr.precachedModels[0];
+    PostacMgrTestAccess::PrecacheModel("models\\guard.x");
+    HOBJECT kept = PostacMgrTestAccess::precachedModels[0];
     ASSERT_NE(kept, nullptr);
     const Vec3 here{};
     PostacMgr.AddAlarm(&here, 100, 0, 0, 5);
-    PostacMgr.freeVoice = -1;   // all three channels were busy
+    PostacMgrTestAccess::freeVoice = -1;   // all three channels were busy
 
     PostacMgr.OnExitWorld();
-    EXPECT_EQ(PostacMgr.CountCharacters(), 0);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 0);
     for (HOBJECT body : bodies) EXPECT_FALSE(body->m_bUsed);
     EXPECT_FALSE(kept->m_bUsed);
-    EXPECT_EQ(PostacMgr.precachedModels[0], nullptr);
-    EXPECT_STREQ(PostacMgr.precachedModelNames[0], "");
-    EXPECT_EQ(PostacMgr.freeVoice, 0);
-    EXPECT_TRUE(PostacMgr.alarms[0].used);   // alarms wait for the next world's entry
+    EXPECT_EQ(PostacMgrTestAccess::precachedModels[0], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[0], "");
+    EXPECT_EQ(PostacMgrTestAccess::freeVoice, 0);
+    EXPECT_TRUE(PostacMgrTestAccess::alarms[0].used);   // alarms wait for the next world's entry
 
     // Entry forgets the kept models without deleting anything: their objects
     // went with the old world.
-    PostacMgr.PrecacheModel("models\\guard.x");
-    kept = PostacMgr.precachedModels[0];
+    PostacMgrTestAccess::PrecacheModel("models\\guard.x");
+    kept = PostacMgrTestAccess::precachedModels[0];
     ASSERT_NE(kept, nullptr);
     PostacMgr.OnEnterWorld();
     EXPECT_TRUE(kept->m_bUsed);
-    EXPECT_EQ(PostacMgr.precachedModels[0], nullptr);
-    EXPECT_STREQ(PostacMgr.precachedModelNames[0], "");
-    EXPECT_FALSE(PostacMgr.alarms[0].used);
+    EXPECT_EQ(PostacMgrTestAccess::precachedModels[0], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[0], "");
+    EXPECT_FALSE(PostacMgrTestAccess::alarms[0].used);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ public:
         SoundMgr.Init();
         plat::SeedRandom(7);
         Engine.m_fFrameTime = kFrame;
-        PostacMgr.fFrameTime = kFrame;
+        PostacMgrTestAccess::fFrameTime = kFrame;
         m_pEnemy = Description("wrog");
     }
     ~VoiceWorld() {
@@ -46,7 +47,7 @@ public:
     }
 
     static strPostacDsc* Description(const char* name) {
-        strPostacDsc* d = PostacMgr.NewDescription();
+        strPostacDsc* d = PostacMgrTestAccess::NewDescription();
         CopyText(d->name, sizeof d->name, name);
         d->sound_category = 3;
         d->HP = 100;
@@ -54,7 +55,7 @@ public:
     }
     // A character that sees its target that far away.
     static strpostac* Seeing(strPostacDsc* description, float distance) {
-        strpostac* c = PostacMgr.NewCharacter(description);
+        strpostac* c = PostacMgrTestAccess::NewCharacter(description);
         c->vPos = {0, 0, distance};
         c->bSeesTarget = true;
         c->fTargetDist = distance;
@@ -64,8 +65,8 @@ public:
 
     // One frame of the characters' voices: channels first, then each voice.
     static void Frame(const std::vector<strpostac*>& characters) {
-        PostacMgr.UpdateVoiceChannels();
-        for (strpostac* c : characters) PostacMgr.UpdateVoice(c);
+        PostacMgrTestAccess::UpdateVoiceChannels();
+        for (strpostac* c : characters) PostacMgrTestAccess::UpdateVoice(c);
     }
     // Mixes the loopback output past the end of every line.
     static void MixPastLines() {
@@ -80,7 +81,7 @@ public:
     }
     static int BusyChannels() {
         int busy = 0;
-        for (const strSound* s : PostacMgr.voiceSounds) busy += s != nullptr;
+        for (const strSound* s : PostacMgrTestAccess::voiceSounds) busy += s != nullptr;
         return busy;
     }
 
@@ -125,21 +126,21 @@ TEST(CharacterVoices, AtMostThreeLinesPlayAtOnceAndAnEndedLineFreesItsChannel) {
     for (int frame = 0; frame < 300; ++frame) {
         VoiceWorld::Frame(enemies);
         const int held = int(VoiceWorld::Lines().size());
-        EXPECT_LE(held, CPostacMgr::kVoiceChannels) << "frame " << frame;
+        EXPECT_LE(held, PostacMgrTestAccess::kVoiceChannels) << "frame " << frame;
         most = std::max(most, held);
     }
-    EXPECT_EQ(most, CPostacMgr::kVoiceChannels);
-    EXPECT_EQ(VoiceWorld::BusyChannels(), CPostacMgr::kVoiceChannels);
-    PostacMgr.UpdateVoiceChannels();
-    EXPECT_EQ(PostacMgr.freeVoice, -1);
+    EXPECT_EQ(most, PostacMgrTestAccess::kVoiceChannels);
+    EXPECT_EQ(VoiceWorld::BusyChannels(), PostacMgrTestAccess::kVoiceChannels);
+    PostacMgrTestAccess::UpdateVoiceChannels();
+    EXPECT_EQ(PostacMgrTestAccess::freeVoice, -1);
 
     // The lines end: their channels are emptied and released, and the first
     // one is free again.
     VoiceWorld::MixPastLines();
-    PostacMgr.UpdateVoiceChannels();
+    PostacMgrTestAccess::UpdateVoiceChannels();
     EXPECT_EQ(VoiceWorld::BusyChannels(), 0);
     EXPECT_TRUE(VoiceWorld::Lines().empty());
-    EXPECT_EQ(PostacMgr.freeVoice, 0);
+    EXPECT_EQ(PostacMgrTestAccess::freeVoice, 0);
 
     // Leaving the world stops what still plays.
     for (int frame = 0; frame < 100 && VoiceWorld::BusyChannels() == 0; ++frame) VoiceWorld::Frame(enemies);
@@ -147,7 +148,7 @@ TEST(CharacterVoices, AtMostThreeLinesPlayAtOnceAndAnEndedLineFreesItsChannel) {
     PostacMgr.OnExitWorld();
     EXPECT_EQ(VoiceWorld::BusyChannels(), 0);
     EXPECT_TRUE(VoiceWorld::Lines().empty());
-    EXPECT_EQ(PostacMgr.freeVoice, 0);
+    EXPECT_EQ(PostacMgrTestAccess::freeVoice, 0);
 }
 
 TEST(CharacterVoices, PartnersSilentDescriptionsAndShutUpPhasesNeverSpeak) {
@@ -171,7 +172,7 @@ TEST(CharacterVoices, PartnersSilentDescriptionsAndShutUpPhasesNeverSpeak) {
         strpostac* c = VoiceWorld::Seeing(d, 800);
         c->bPartner = k.partner;
         if (k.shutUp) {
-            c->pActFaza = PostacMgr.NewPhase(d);
+            c->pActFaza = PostacMgrTestAccess::NewPhase(d);
             c->pActFaza->shut_up = true;
         }
         bool spoke = false;
@@ -198,7 +199,7 @@ TEST(CharacterVoices, AFirstSightingBeyond3000IsSilentAndLaterLinesMayStillCome)
             ++shouted;
         }
         VoiceWorld::MixPastLines();
-        PostacMgr.UpdateVoiceChannels();
+        PostacMgrTestAccess::UpdateVoiceChannels();
     }
     // Two in three shout.
     EXPECT_GE(shouted, 5);
@@ -225,7 +226,7 @@ TEST(CharacterVoices, EchoDelayGrowsWithTheCameraDistanceWithinItsBounds) {
         float delay;
     } cases[] = {{0, 120}, {1000, 120}, {2000, 120}, {2500, 150}, {5000, 300}, {6999, 419.94f}, {7000, 420},
                  {20000, 420}};
-    for (const auto& k : cases) EXPECT_NEAR(CPostacMgr::VoiceEchoDelay(k.distance), k.delay, 1e-3f) << k.distance;
+    for (const auto& k : cases) EXPECT_NEAR(PostacMgrTestAccess::VoiceEchoDelay(k.distance), k.delay, 1e-3f) << k.distance;
 }
 
 TEST(CharacterVoices, ALineIsPlacedWhereItsSpeakerStandsWithItsEchoAndRange) {
@@ -235,10 +236,10 @@ TEST(CharacterVoices, ALineIsPlacedWhereItsSpeakerStandsWithItsEchoAndRange) {
         GameSettings.m_bVoices = alternative;
         strpostac* c = VoiceWorld::Seeing(world.m_pEnemy, 5000);
         c->vPos = {100, 20, 5000};
-        PostacMgr.UpdateVoiceChannels();
-        PostacMgr.PlayVoice(c, 2);
+        PostacMgrTestAccess::UpdateVoiceChannels();
+        PostacMgrTestAccess::PlayVoice(c, 2);
         ASSERT_EQ(VoiceWorld::BusyChannels(), 1);
-        const strSound* s = PostacMgr.voiceSounds[0];
+        const strSound* s = PostacMgrTestAccess::voiceSounds[0];
         const std::string name = s->name;
         EXPECT_EQ(name.rfind(alternative ? "voices\\EnemyRMN\\En" : "voices\\EnemyRM\\En", 0), 0u) << name;
         EXPECT_EQ(GroupOf(name), 2) << name;
@@ -258,10 +259,10 @@ TEST(CharacterVoices, ALineIsPlacedWhereItsSpeakerStandsWithItsEchoAndRange) {
         EXPECT_FLOAT_EQ(placed.position.x, 100);
         EXPECT_FLOAT_EQ(placed.position.y, 20);
         EXPECT_FLOAT_EQ(placed.position.z, 5000);
-        EXPECT_TRUE(SoundMgr.IsPlaying(PostacMgr.voiceSounds[0]));
+        EXPECT_TRUE(SoundMgr.IsPlaying(PostacMgrTestAccess::voiceSounds[0]));
         EXPECT_EQ(c->fSinceVoice, 0.0f);
         // The channel is taken: no second line starts this frame.
-        PostacMgr.PlayVoice(c, 3);
+        PostacMgrTestAccess::PlayVoice(c, 3);
         EXPECT_EQ(VoiceWorld::BusyChannels(), 1);
     }
 }
@@ -363,7 +364,7 @@ TEST(CharacterGoggles, GogglesFollowTheirSocketAndAMissingSocketIsSaid) {
         SCOPED_TRACE(at.x);
         Engine.SetObjectPositionAndRotation(c->hObject, &at, &facing);
         CharacterWorld::PlaceBones(c);
-        PostacMgr.UpdateGoggles(c);
+        PostacMgrTestAccess::UpdateGoggles(c);
         Vec3 socket;
         ERotation socketRotation;
         ASSERT_TRUE(Engine.GetSocketPosition(c->hObject, "oczy", &socket, &socketRotation));
@@ -382,7 +383,7 @@ TEST(CharacterGoggles, GogglesFollowTheirSocketAndAMissingSocketIsSaid) {
     ASSERT_NE(blind, nullptr);
     Vec3 before;
     Engine.GetObjectPosition(blind->hGoggles, &before);
-    PostacMgr.UpdateGoggles(blind);
+    PostacMgrTestAccess::UpdateGoggles(blind);
     EXPECT_TRUE(world.ConsoleSaid("slepy nie ma socketa gogli brak"));
     Vec3 after;
     Engine.GetObjectPosition(blind->hGoggles, &after);

@@ -31,6 +31,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <algorithm>
 #include <string>
@@ -82,7 +83,7 @@ public:
     void ReadScript(const std::string& text) const {
         PostacMgr.FreeDescriptions();
         Write("scripts/postacie.txt", text);
-        PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+        PostacMgrTestAccess::ReadDescriptionFile("scripts\\postacie.txt");
     }
 
     // A character of the description at `at`, named `name` (the description's
@@ -91,10 +92,10 @@ public:
     // is missing or the table is full.
     static strpostac* Make(const char* description, const Vec3& at, const char* name = nullptr,
                            const ERotation& facing = ERotation{}) {
-        strpostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
+        strpostac* c = PostacMgrTestAccess::CreateCharacter(description, &at, &facing);
         if (!c) return nullptr;
         CopyText(c->name, sizeof c->name, name ? name : description);
-        PostacMgr.InitCharacter(c);
+        PostacMgrTestAccess::InitCharacter(c);
         PlaceBones(c);
         return c;
     }

@@ -3,6 +3,7 @@
 // named twice or named too long, and the records freed again.
 #include "base/TextUtils.h"
 #include "tests/characters/DescriptionTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(DescriptionFiles, TheFirstDescriptionReadOfANameIsTheOneFound) {
         DescriptionTree tree;
         for (const auto& [file, text] : c.files) tree.Write(file, text);
         PostacMgr.ReadDescriptions();
-        const strPostacDsc* d = PostacMgr.FindDescription("wRoG");
+        const strPostacDsc* d = PostacMgrTestAccess::FindDescription("wRoG");
         ASSERT_NE(d, nullptr) << c.what;
         EXPECT_FLOAT_EQ(d->HP, c.hp) << c.what;
     }
@@ -59,8 +60,8 @@ TEST(DescriptionFiles, TheFirstDescriptionReadOfANameIsTheOneFound) {
 TEST(DescriptionFiles, MissingScriptsAreSkippedWithoutAWord) {
     DescriptionTree tree;
     PostacMgr.ReadDescriptions();
-    PostacMgr.ReadDescriptionFile("scripts\\brak.txt");
-    EXPECT_EQ(PostacMgr.CountDescriptions(), 0);
+    PostacMgrTestAccess::ReadDescriptionFile("scripts\\brak.txt");
+    EXPECT_EQ(PostacMgrTestAccess::CountDescriptions(), 0);
     EXPECT_FALSE(tree.Exists("!console.txt"));
     EXPECT_FALSE(tree.Exists("!error.txt"));
 }
@@ -70,14 +71,14 @@ TEST(DescriptionFiles, MissingScriptsAreSkippedWithoutAWord) {
 TEST(DescriptionFiles, BlocksBeyondTheTableAreIgnoredLineByLine) {
     DescriptionTree tree;
     std::string script;
-    for (int i = 0; i < CPostacMgr::kMaxDescriptions; ++i)
+    for (int i = 0; i < PostacMgrTestAccess::kMaxDescriptions; ++i)
         script += "postac d" + std::to_string(i) + "\nHP 1\nfaza f\nanimacja a\n";
     script += "postac Nadmiar\nHP 5\nmodel nadmiar.x\nfaza f\nanimacja zla\nfaza g\n";
     script += "postac Drugi_nadmiar\nHP 6\n";
     tree.ReadScript(script);
-    EXPECT_EQ(PostacMgr.CountDescriptions(), CPostacMgr::kMaxDescriptions);
-    EXPECT_EQ(PostacMgr.FindDescription("Nadmiar"), nullptr);
-    EXPECT_EQ(PostacMgr.FindDescription("Drugi_nadmiar"), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::CountDescriptions(), PostacMgrTestAccess::kMaxDescriptions);
+    EXPECT_EQ(PostacMgrTestAccess::FindDescription("Nadmiar"), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::FindDescription("Drugi_nadmiar"), nullptr);
     const strPostacDsc& last = DescriptionTree::Description("d127");
     EXPECT_FLOAT_EQ(last.HP, 1.0f);
     EXPECT_STREQ(last.model, "");
@@ -135,22 +136,22 @@ TEST(DescriptionFiles, APhaseNameOverSixtyThreeCharactersIsReportedAndCut) {
 
 TEST(DescriptionFiles, PhasesAreFoundNewestFirstAndOnlyInTheirDescription) {
     DescriptionTree tree;
-    strPostacDsc* d = PostacMgr.NewDescription();
+    strPostacDsc* d = PostacMgrTestAccess::NewDescription();
     ASSERT_NE(d, nullptr);
-    strFaza* older = PostacMgr.NewPhase(d);
-    strFaza* newer = PostacMgr.NewPhase(d);
+    strFaza* older = PostacMgrTestAccess::NewPhase(d);
+    strFaza* newer = PostacMgrTestAccess::NewPhase(d);
     CopyText(older->name, sizeof older->name, "Stoi");
     CopyText(newer->name, sizeof newer->name, "stoi");
-    EXPECT_EQ(CPostacMgr::FindPhase(d, "STOI"), newer);
+    EXPECT_EQ(PostacMgrTestAccess::FindPhase(d, "STOI"), newer);
     EXPECT_EQ(d->phases, newer);
     EXPECT_EQ(newer->next, older);
     EXPECT_EQ(older->prev, newer);
     EXPECT_EQ(older->id, 0);
     EXPECT_EQ(newer->id, 1);
     EXPECT_FLOAT_EQ(newer->mod_obrotu, 1.0f);
-    EXPECT_EQ(CPostacMgr::FindPhase(nullptr, "stoi"), nullptr);
-    EXPECT_EQ(PostacMgr.NewPhase(nullptr), nullptr);
-    EXPECT_EQ(CPostacMgr::FindPhase(PostacMgr.NewDescription(), "stoi"), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::FindPhase(nullptr, "stoi"), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::NewPhase(nullptr), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::FindPhase(PostacMgrTestAccess::NewDescription(), "stoi"), nullptr);
 }
 
 // Freeing gives every record back whole: the next description read starts
@@ -158,23 +159,23 @@ TEST(DescriptionFiles, PhasesAreFoundNewestFirstAndOnlyInTheirDescription) {
 TEST(DescriptionFiles, FreeingEmptiesEveryRecord) {
     DescriptionTree tree;
     tree.ReadScript("postac Stary\nHP 40\nhead_shot_multiplier 2\nodleglosc_kontaktu 5\nfaza f\nfaza g\n");
-    PostacMgr.descriptions[0].precached = true;
+    PostacMgrTestAccess::descriptions[0].precached = true;
     PostacMgr.FreeDescriptions();
-    EXPECT_EQ(PostacMgr.CountDescriptions(), 0);
-    EXPECT_EQ(PostacMgr.FindDescription("Stary"), nullptr);
-    const strPostacDsc& freed = PostacMgr.descriptions[0];
+    EXPECT_EQ(PostacMgrTestAccess::CountDescriptions(), 0);
+    EXPECT_EQ(PostacMgrTestAccess::FindDescription("Stary"), nullptr);
+    const strPostacDsc& freed = PostacMgrTestAccess::descriptions[0];
     EXPECT_EQ(freed.phases, nullptr);
     EXPECT_EQ(freed.next_phase_id, 0);
     EXPECT_FALSE(freed.precached);
     EXPECT_STREQ(freed.name, "");
 
-    strPostacDsc* fresh = PostacMgr.NewDescription();
-    ASSERT_EQ(fresh, &PostacMgr.descriptions[0]);
+    strPostacDsc* fresh = PostacMgrTestAccess::NewDescription();
+    ASSERT_EQ(fresh, &PostacMgrTestAccess::descriptions[0]);
     EXPECT_TRUE(fresh->used);
     EXPECT_FLOAT_EQ(fresh->HP, 0.0f);
     EXPECT_FLOAT_EQ(fresh->head_shot_multiplier, 10.0f);
     EXPECT_FLOAT_EQ(fresh->odleglosc_kontaktu, 640.0f);
-    EXPECT_EQ(PostacMgr.NewPhase(fresh)->id, 0);
+    EXPECT_EQ(PostacMgrTestAccess::NewPhase(fresh)->id, 0);
 }
 
 } // namespace

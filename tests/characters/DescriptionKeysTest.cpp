@@ -2,6 +2,7 @@
 // way a line is taken apart: whole first words from the first column, numbers
 // that may be no numbers, two-part arguments, chances, lists and cut texts.
 #include "tests/characters/DescriptionTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ TEST(DescriptionKeys, OnlyAWholeFirstWordFromTheFirstColumnIsAKey) {
         {"animacja   idle biegnij", PHASE(Show(f.animacja)), "idle biegnij"},
     };
     for (const KeyCase& c : cases) EXPECT_EQ(ReadField(tree, c), c.expected) << c.line;
-    EXPECT_EQ(CPostacMgr::FindPhase(PostacMgr.FindDescription("Test"), "druga"), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::FindPhase(PostacMgrTestAccess::FindDescription("Test"), "druga"), nullptr);
 }
 
 TEST(DescriptionKeys, ASideStepChanceOfZeroOrNoneIsOneInFour) {
@@ -250,7 +251,7 @@ TEST(DescriptionKeys, TextsLongerThanTheirFieldAreCutToItsWidthLessOne) {
     const std::string long100(100, 'y');
     tree.ReadScript("postac " + long100 + "\nweapon " + long200 + "\nsocket_eyes " + long100 + "\nfaza f\nprint " +
                     long200 + "\non_koniec " + long100 + "\nsetfaza0 " + long100 + " " + long100 + "\n");
-    EXPECT_EQ(PostacMgr.FindDescription(long100.c_str()), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::FindDescription(long100.c_str()), nullptr);
     const std::string name63 = long100.substr(0, 63);
     const strPostacDsc& d = DescriptionTree::Description(name63.c_str());
     EXPECT_EQ(std::string(d.weapon), long200.substr(0, 127));
@@ -283,7 +284,7 @@ TEST(DescriptionKeys, KeysCountOnlyWhereTheirBlockIsOpen) {
                     "faza idzie\r\n"
                     "animacja walk\r\n"
                     "model models\\straznik.x\r\n");
-    EXPECT_EQ(PostacMgr.CountDescriptions(), 2);
+    EXPECT_EQ(PostacMgrTestAccess::CountDescriptions(), 2);
     const strFaza& stary = DescriptionTree::Phase("Poprzedni", "stary");
     EXPECT_STREQ(stary.animacja, "");
     EXPECT_EQ(stary.on_koniec.count, 0);
@@ -293,7 +294,7 @@ TEST(DescriptionKeys, KeysCountOnlyWhereTheirBlockIsOpen) {
     EXPECT_FLOAT_EQ(d.HP, 80.0f);
     EXPECT_STREQ(d.model, "models\\straznik.x");
     EXPECT_EQ(d.next_phase_id, 2);
-    EXPECT_EQ(CPostacMgr::FindPhase(PostacMgr.FindDescription("Straznik"), "sierota"), nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::FindPhase(PostacMgrTestAccess::FindDescription("Straznik"), "sierota"), nullptr);
     const strFaza& stoi = DescriptionTree::Phase("Straznik", "stoi");
     EXPECT_STREQ(stoi.animacja, "idle");
     EXPECT_EQ(stoi.on_koniec.count, 0);

@@ -4,6 +4,7 @@
 // the file and the line, and the field keeps what it had; the shipped
 // scripts load without a refusal.
 #include "tests/characters/DescriptionTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(DescriptionNumbers, TheEndsOfTheRangesAndTheDefaultsAreTaken) {
 TEST(DescriptionNumbers, ADescriptionBeyondTheTableIsRefusedWithALine) {
     DescriptionTree tree;
     std::string script;
-    for (int i = 0; i < CPostacMgr::kMaxDescriptions; ++i) script += "postac d" + std::to_string(i) + "\n";
+    for (int i = 0; i < PostacMgrTestAccess::kMaxDescriptions; ++i) script += "postac d" + std::to_string(i) + "\n";
     script += "postac Nadmiar\nHP 5\n";
     tree.ReadScript(script);
     EXPECT_TRUE(tree.ConsoleLogged("ERROR in characters: scripts\\postacie.txt, line 129: the description does not fit: "
@@ -93,7 +94,7 @@ TEST(DescriptionNumbers, TheSampleScriptsLoadWithoutARefusal) {
     for (const char* name : {"Wartownia.txt", "straz.txt"})
         tree.Write(std::string("scripts/postacie/") + name, test::ReadWholeFile(data + "/scripts/postacie/" + name));
     PostacMgr.ReadDescriptions();
-    EXPECT_GT(PostacMgr.CountDescriptions(), 1);
+    EXPECT_GT(PostacMgrTestAccess::CountDescriptions(), 1);
     EXPECT_EQ(tree.Read("!console.txt").find("ERROR"), std::string::npos) << tree.Read("!console.txt");
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "base/Console.h"
 #include "characters/CPostacMgr.h"
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -30,17 +31,17 @@ public:
     void ReadScript(const std::string& text) const {
         PostacMgr.FreeDescriptions();
         Write("scripts/postacie.txt", text);
-        PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+        PostacMgrTestAccess::ReadDescriptionFile("scripts\\postacie.txt");
     }
 
     static strPostacDsc& Description(const char* name) {
-        strPostacDsc* d = PostacMgr.FindDescription(name);
+        strPostacDsc* d = PostacMgrTestAccess::FindDescription(name);
         EXPECT_NE(d, nullptr) << "no description " << name;
         static strPostacDsc none;
         return d ? *d : none;
     }
     static strFaza& Phase(const char* description, const char* phase) {
-        strFaza* f = CPostacMgr::FindPhase(PostacMgr.FindDescription(description), phase);
+        strFaza* f = PostacMgrTestAccess::FindPhase(PostacMgrTestAccess::FindDescription(description), phase);
         EXPECT_NE(f, nullptr) << "no phase " << phase << " in " << description;
         static strFaza none;
         return f ? *f : none;

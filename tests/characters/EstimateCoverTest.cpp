@@ -2,6 +2,7 @@
 // line itself, cover behind walls, and firing spots along straight runs and
 // over the whole path. Walls are real boxes in the segment query's tables.
 #include "tests/characters/EstimateSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
@@ -14,20 +15,20 @@ TEST(EstimateSight, WallsBlockTheLineToTheTargetsEyes) {
     EstimateScene scene;
     HOBJECT target = scene.AddTarget({0, 0, 1000});
     const Vec3 from{0, 96, 0};
-    EXPECT_FALSE(PostacMgr.IsLineBlocked(&from, target));
-    EXPECT_TRUE(PostacMgr.IsLineBlocked(&from, nullptr));
+    EXPECT_FALSE(PostacMgrTestAccess::IsLineBlocked(&from, target));
+    EXPECT_TRUE(PostacMgrTestAccess::IsLineBlocked(&from, nullptr));
 
     // An object never hides itself: the line may end inside a tall one.
     coltest::MakeBox("pillar", {-8, 0, -8}, {8, 300, 8});
     HOBJECT pillar = scene.AddMesh("pillar", {0, 0, 500});
-    EXPECT_FALSE(PostacMgr.IsLineBlocked(&from, pillar));
-    EXPECT_TRUE(PostacMgr.IsLineBlocked(&from, target));   // but it hides what stands behind it
+    EXPECT_FALSE(PostacMgrTestAccess::IsLineBlocked(&from, pillar));
+    EXPECT_TRUE(PostacMgrTestAccess::IsLineBlocked(&from, target));   // but it hides what stands behind it
     Engine.DeleteObject(pillar);
 
     HOBJECT wall = scene.AddWall({-50, 0, 400}, {50, 300, 420});
-    EXPECT_TRUE(PostacMgr.IsLineBlocked(&from, target));
+    EXPECT_TRUE(PostacMgrTestAccess::IsLineBlocked(&from, target));
     Engine.DeleteObject(wall);
-    EXPECT_FALSE(PostacMgr.IsLineBlocked(&from, target));
+    EXPECT_FALSE(PostacMgrTestAccess::IsLineBlocked(&from, target));
 }
 
 // A beam at head height: the line to an object ends 96 above its feet and
@@ -38,9 +39,9 @@ TEST(EstimateSight, ThePlayersBodyIsNotRaised) {
     scene.AddWall({-50, 100, 190}, {50, 140, 210});
     HOBJECT target = scene.AddTarget({0, 0, 400});
     const Vec3 from{0, 120, 0};
-    EXPECT_TRUE(PostacMgr.IsLineBlocked(&from, target));
+    EXPECT_TRUE(PostacMgrTestAccess::IsLineBlocked(&from, target));
     Player.m_hBody = target;
-    EXPECT_FALSE(PostacMgr.IsLineBlocked(&from, target));
+    EXPECT_FALSE(PostacMgrTestAccess::IsLineBlocked(&from, target));
 }
 
 // Cover: among the places along the edges, the nearest (sum of axis
@@ -65,7 +66,7 @@ TEST(EstimateCover, NearestEdgePlaceBehindAWall) {
         c.pActFaza->estimate_kryjowka = true;
         c.hTarget = scene.AddTarget({192, 0, 4000});
         for (auto [col, row] : k.screened) scene.AddScreenAhead(g.at(col, row)->realpos);
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         EXPECT_TRUE(c.bMoving);
         EXPECT_EQ(c.suspendCount, 0u);
         if (k.cover.first >= 0) {
@@ -89,8 +90,8 @@ TEST(EstimateCover, InteriorPlacesAreNoCover) {
     g.at(2, 3)->realpos.y = 400;
     scene.AddWall({172, 460, 318}, {212, 540, 328});
     const Vec3 raisedEye = g.at(2, 3)->realpos + Vec3{0, 96, 0};
-    ASSERT_TRUE(PostacMgr.IsLineBlocked(&raisedEye, c.hTarget));
-    PostacMgr.EstimateKryjowka(&c);
+    ASSERT_TRUE(PostacMgrTestAccess::IsLineBlocked(&raisedEye, c.hTarget));
+    PostacMgrTestAccess::EstimateKryjowka(&c);
     EXPECT_EQ(c.pGoalPlace, nullptr);   // no cover: the dodge
     EXPECT_TRUE(c.bMoving);
 }
@@ -100,7 +101,7 @@ TEST(EstimateCover, WithoutAPlaceItSaysSo) {
     Grid g = MakeGrid(2, 2);
     strpostac& c = scene.Soldier(g.path, nullptr);
     c.hTarget = scene.AddTarget({0, 0, 1000});
-    PostacMgr.EstimateKryjowka(&c);
+    PostacMgrTestAccess::EstimateKryjowka(&c);
     EXPECT_TRUE(scene.ConsoleSaid("EstimateKryjowka - nie ma pActPlace postaci soldier"));
     EXPECT_EQ(c.placeCount, 0);
 }
@@ -129,7 +130,7 @@ TEST(EstimateFiringSpot, ThirdOrLaterRunPlaceWithAFreeLine) {
         c.hTarget = scene.AddTarget({300, 0, 6000});
         for (int i : k.screened) scene.AddScreenAhead(r.run[size_t(i)]->realpos);
         GameSettings.Debug = 1;
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         EXPECT_EQ(c.pGoalPlace, r.run[size_t(k.spot)]);
         EXPECT_EQ(Route(c), std::vector<strPlace*>(r.run.begin(), r.run.begin() + k.spot + 1));
         EXPECT_EQ(c.pointCount, 3 * (k.spot + 1) + 1);
@@ -154,7 +155,7 @@ TEST(EstimateFiringSpot, NoRunSpotFallsBackToThePathWhenTheTargetIsNear) {
         c.hTarget = scene.AddTarget({300, 0, k.targetZ});
         for (int i : {2, 3, 4}) scene.AddScreenAhead(r.run[size_t(i)]->realpos);
         GameSettings.Debug = 2;
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         EXPECT_EQ(c.bMoving, k.walks);
         if (k.walks) {
             // 96 away is too near; the next place is the nearest candidate.
@@ -190,7 +191,7 @@ TEST(EstimateFiringSpot, PathCandidatesKeepTheirDistances) {
     c.hTarget = scene.AddTarget({0, 0, 1100});
     scene.AddWall({-330, 0, 30}, {-270, 300, 40});
     c.fTargetDist = 1100;
-    PostacMgr.EstimateDoStrzaluSciezkami(&c);
+    PostacMgrTestAccess::EstimateDoStrzaluSciezkami(&c);
     EXPECT_EQ(c.pGoalPlace, spot);
     EXPECT_EQ(Route(c), (std::vector<strPlace*>{start, spot}));
 
@@ -198,7 +199,7 @@ TEST(EstimateFiringSpot, PathCandidatesKeepTheirDistances) {
     scene.AddScreenAhead(spot->realpos);
     c.pGoalPlace = nullptr;
     GameSettings.Debug = 2;
-    PostacMgr.EstimateDoStrzaluSciezkami(&c);
+    PostacMgrTestAccess::EstimateDoStrzaluSciezkami(&c);
     EXPECT_TRUE(scene.ConsoleSaid("EstimateDoStrzaluSciezkami nie ma kandydata"));
     EXPECT_EQ(c.suspendCount, 1u);
     EXPECT_EQ(c.pGoalPlace, nullptr);

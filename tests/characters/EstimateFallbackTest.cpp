@@ -2,6 +2,7 @@
 // its description has it, else its default phase and then one of that
 // phase's endings; and the random choice among a phase's next phases.
 #include "tests/characters/EstimateSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "platform/Random.h"
 
@@ -41,7 +42,7 @@ TEST(EstimateFallback, BotStandsElseDefaultPhaseAndOneOfItsEndings) {
         if (k.hasBotStoi) AddPhase(d, "bot_stoi");
         c.pActFaza->estimate_do_gracza = true;   // no target: no route
         c.bSeesTarget = k.seesTarget;
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         ASSERT_NE(c.pActFaza, nullptr);
         EXPECT_STREQ(c.pActFaza->name, k.expected);
         EXPECT_EQ(c.suspendCount, 1u);
@@ -54,18 +55,18 @@ TEST(EstimateFallback, ReturnsWhetherTheCharacterIsTakenCareOf) {
     Grid g = MakeGrid(2, 2);
     strpostac& c = scene.Soldier(g.path, g.at(0, 0));
     AddPhase(*c.pDsc, "czekaj");
-    EXPECT_FALSE(PostacMgr.FallbackPhase(&c));
+    EXPECT_FALSE(PostacMgrTestAccess::FallbackPhase(&c));
     EXPECT_STREQ(c.pActFaza->name, "czekaj");
     AddPhase(*c.pDsc, "bot_stoi");
-    EXPECT_TRUE(PostacMgr.FallbackPhase(&c));
+    EXPECT_TRUE(PostacMgrTestAccess::FallbackPhase(&c));
     EXPECT_STREQ(c.pActFaza->name, "bot_stoi");
     c.suspendCount = 4;
-    EXPECT_TRUE(PostacMgr.FallbackPhase(&c));
+    EXPECT_TRUE(PostacMgrTestAccess::FallbackPhase(&c));
     EXPECT_TRUE(c.bSuspended);
     EXPECT_STREQ(c.pActFaza->name, "bot_stoi");   // asleep in the phase it had
 
     strpostac& bare = MakeCharacter(1, g.path, g.at(1, 1), "bare");
-    EXPECT_FALSE(PostacMgr.FallbackPhase(&bare));
+    EXPECT_FALSE(PostacMgrTestAccess::FallbackPhase(&bare));
 }
 
 // Every entry of a list comes up over a few draws and nothing else does; an
@@ -82,15 +83,15 @@ TEST(EstimateFallback, RandomNextPhases) {
     f.on_closer.Append("y");
 
     std::set<std::string> seen;
-    for (int i = 0; i < 40; ++i) seen.insert(PostacMgr.RandomOnKoniec(&c));
+    for (int i = 0; i < 40; ++i) seen.insert(PostacMgrTestAccess::RandomOnKoniec(&c));
     EXPECT_EQ(seen, (std::set<std::string>{"a", "b", "c"}));
     seen.clear();
-    for (int i = 0; i < 40; ++i) seen.insert(PostacMgr.RandomOnCloser(&c));
+    for (int i = 0; i < 40; ++i) seen.insert(PostacMgrTestAccess::RandomOnCloser(&c));
     EXPECT_EQ(seen, (std::set<std::string>{"x", "y"}));
-    EXPECT_STREQ(PostacMgr.RandomOnKoniecWidzi(&c), "w");
-    EXPECT_STREQ(PostacMgr.RandomOnCloserWidzi(&c), "");
+    EXPECT_STREQ(PostacMgrTestAccess::RandomOnKoniecWidzi(&c), "w");
+    EXPECT_STREQ(PostacMgrTestAccess::RandomOnCloserWidzi(&c), "");
     c.pActFaza = nullptr;
-    EXPECT_STREQ(PostacMgr.RandomOnKoniec(&c), "");
+    EXPECT_STREQ(PostacMgrTestAccess::RandomOnKoniec(&c), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and counted toward suspension, and the estimates that search toward a
 // goal point (ahead, an object, a character, the target, away from it).
 #include "tests/characters/EstimateSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
@@ -53,7 +54,7 @@ TEST(EstimateLaunch, OnlyTheFirstEstimateInOrderRuns) {
         k.ask(*c.pActFaza);
         GameSettings.Debug = 2;
         scene.NewLines();
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         const std::vector<std::string> lines = scene.NewLines();
         EXPECT_TRUE(EstimateScene::Has(lines, k.runs));
         for (const char* other : k.notRun) EXPECT_FALSE(EstimateScene::Has(lines, other)) << other;
@@ -71,8 +72,8 @@ TEST(EstimateLaunch, LaunchMeasuresTheTargetAndClearsTheLastRoute) {
     c.fSegLen = 50;
     c.bMoving = true;
     for (int i = 0; i < strpostac::kRoutePlaces; ++i) c.places[i] = field.grid.at(0, 0);
-    PostacMgr.LaunchEstimated(&c);   // no target: the dodge cannot run
-    EXPECT_EQ(c.fTargetDist, CPostacMgr::kNoTargetDistance);
+    PostacMgrTestAccess::LaunchEstimated(&c);   // no target: the dodge cannot run
+    EXPECT_EQ(c.fTargetDist, PostacMgrTestAccess::kNoTargetDistance);
     EXPECT_EQ(c.vEndPoint, Vec3{});
     EXPECT_EQ(c.pGoalPlace, nullptr);
     EXPECT_EQ(c.fSegLen, 0);
@@ -80,7 +81,7 @@ TEST(EstimateLaunch, LaunchMeasuresTheTargetAndClearsTheLastRoute) {
     for (strPlace* p : c.places) EXPECT_EQ(p, nullptr);
 
     c.hTarget = scene.AddTarget({192, 0, 192 + 700});
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_FLOAT_EQ(c.fTargetDist, 700);
 }
 
@@ -93,7 +94,7 @@ TEST(EstimateLaunch, OnePlaceRouteFailsEvenAfterALongerOne) {
     c.vFaceDir = {0, 0, 1};
     c.pActFaza->estimate_przod = 10;   // the nearest place to the goal is the one it stands on
     c.places[1] = field.grid.at(2, 3);
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.placeCount, 1);
     EXPECT_EQ(c.suspendCount, 1u);
     EXPECT_FALSE(c.bMoving);
@@ -111,7 +112,7 @@ TEST(EstimateLaunch, FourthFailureInARowSuspendsAndAWalkResets) {
     AddPhase(*c.pDsc, "czekaj")->on_koniec.Append("czekaj");
     for (uint32_t failure = 1; failure <= 4; ++failure) {
         c.pActFaza = estimate;   // the fallback left it waiting: the same estimate again
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         EXPECT_EQ(c.suspendCount, failure);
         EXPECT_EQ(c.bSuspended, failure == 4) << failure;
     }
@@ -120,7 +121,7 @@ TEST(EstimateLaunch, FourthFailureInARowSuspendsAndAWalkResets) {
     c.suspendCount = 3;
     c.pActFaza = estimate;
     c.hTarget = scene.AddTarget({192, 0, 192 + 800});
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.suspendCount, 0u);
     EXPECT_FALSE(c.bSuspended);
     EXPECT_TRUE(c.bMoving);
@@ -145,7 +146,7 @@ TEST(EstimateLaunch, ChaseGivesUpBeyondItsRange) {
         strpostac& c = scene.Soldier(field.grid.path, field.centre());
         c.pActFaza->estimate_do_gracza = true;
         c.hTarget = scene.AddTarget({192, 0, 192 + k.distance});
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         EXPECT_EQ(c.bMoving, k.walks);
         EXPECT_EQ(c.bChasing, k.walks);
         EXPECT_EQ(c.suspendCount, k.walks ? 0u : 1u);
@@ -161,7 +162,7 @@ TEST(EstimateLaunch, ChaseGoalIsShortOfTheTarget) {
     strpostac& c = scene.Soldier(path, line[0]);
     c.pActFaza->estimate_do_gracza = true;
     c.hTarget = scene.AddTarget({1000, 0, 0});
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.pGoalPlace, line[9]);   // 864 is the place nearest to 872
 }
 
@@ -171,7 +172,7 @@ TEST(EstimateLaunch, PartnerFollowsThePlayerWithoutATarget) {
     std::vector<strPlace*> line = MakeLine(path, 12);
     strpostac& c = scene.Soldier(path, line[0]);
     Player.m_vPosition = {700, 0, 0};
-    PostacMgr.EstimateDoGraczaPos(&c);
+    PostacMgrTestAccess::EstimateDoGraczaPos(&c);
     EXPECT_EQ(c.pGoalPlace, line[6]);   // 576 is the place nearest to 572
     EXPECT_EQ(c.placeCount, 7);
 }
@@ -182,7 +183,7 @@ TEST(EstimateLaunch, AheadGoesAlongTheFacing) {
     strpostac& c = scene.Soldier(field.grid.path, field.centre());
     c.vFaceDir = {0, 0, -3};   // its length does not matter
     c.pActFaza->estimate_przod = 190;
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.pGoalPlace, field.grid.at(2, 0));
     EXPECT_TRUE(c.bMoving);
 }
@@ -205,7 +206,7 @@ TEST(EstimateLaunch, AwayKeepsBetweenItsDistances) {
         strpostac& c = scene.Soldier(path, line[0]);
         c.pActFaza->estimate_od_gracza = true;
         c.hTarget = scene.AddTarget({k.targetOffset, 400, 0});   // height does not count
-        PostacMgr.LaunchEstimated(&c);
+        PostacMgrTestAccess::LaunchEstimated(&c);
         EXPECT_EQ(c.pGoalPlace, line[size_t(k.goalIndex)]);
         EXPECT_TRUE(c.bMoving);
     }
@@ -218,19 +219,19 @@ TEST(EstimateLaunch, ToAnObjectByNameAndExactlyOntoIt) {
     std::snprintf(c.pActFaza->estimate_do_mesha, sizeof c.pActFaza->estimate_do_mesha, "LAMP");
     GameSettings.Debug = 2;
 
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_TRUE(EstimateScene::Has(scene.NewLines(), "Estimate do mesh nie ma mesha"));
     EXPECT_FALSE(c.bMoving);
 
     HOBJECT lamp = scene.AddTarget({390, 0, 200});
     Engine.SetObjectName(lamp, "lamp");
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.pGoalPlace, field.grid.at(4, 2));
     const int plain = c.pointCount;
     EXPECT_TRUE(c.bMoving);
 
     c.pActFaza->exact_mesh = true;
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.pointCount, plain + 1);
     EXPECT_EQ(c.points[c.pointCount - 1], (Vec3{390, 0, 200}));
 
@@ -238,7 +239,7 @@ TEST(EstimateLaunch, ToAnObjectByNameAndExactlyOntoIt) {
     c.pActPlace = nullptr;
     c.pActPath = nullptr;
     c.vPos = {2e8f, 0, 0};
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.suspendCount, 4u);   // set to 3, and the failure counts
     EXPECT_TRUE(c.bSuspended);
     EXPECT_TRUE(EstimateScene::Has(scene.NewLines(), "dalej nie ma sciezki!!!"));
@@ -256,7 +257,7 @@ TEST(EstimateLaunch, ToACharacterEndsExactlyAtIt) {
     strpostac& mate = MakeCharacter(2, field.grid.path, nullptr, "Kumpel");
     mate.vPos = {380, 0, 20};
 
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.vEndPoint, mate.vPos);
     EXPECT_EQ(mate.vEndPoint, Vec3{});
     EXPECT_EQ(c.pGoalPlace, field.grid.at(4, 0));

@@ -3,6 +3,7 @@
 // and the patrol step. The target stands far ahead (+Z), so its octant is 0,
 // right is +X (octant 2) and left is -X (octant 6).
 #include "tests/characters/EstimateSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "platform/Random.h"
 
@@ -32,7 +33,7 @@ TEST(EstimateDodge, RightAnglesToTheTargetAndWalksAtOnce) {
         strpostac& c = scene.Soldier(g.path, g.at(2, 2));
         c.vPos = {200, 0, 190};
         c.hTarget = scene.AddTarget(c.vPos + kFarAhead);
-        ASSERT_TRUE(PostacMgr.EstimateKluczy(&c));
+        ASSERT_TRUE(PostacMgrTestAccess::EstimateKluczy(&c));
         ASSERT_EQ(c.placeCount, 2);
         const bool right = c.places[0] == g.at(3, 2);
         EXPECT_TRUE(right || c.places[0] == g.at(1, 2));
@@ -62,12 +63,12 @@ TEST(EstimateDodge, NeedsAPlaceBeyondTheStep) {
     strpostac& c = scene.Soldier(path, here);
     c.hTarget = scene.AddTarget(kFarAhead);
     c.placeCount = 5;
-    EXPECT_FALSE(PostacMgr.EstimateKluczy(&c));
+    EXPECT_FALSE(PostacMgrTestAccess::EstimateKluczy(&c));
     EXPECT_EQ(c.placeCount, 0);
     EXPECT_FALSE(c.bMoving);
 
     c.hTarget = nullptr;
-    EXPECT_FALSE(PostacMgr.EstimateKluczy(&c));
+    EXPECT_FALSE(PostacMgrTestAccess::EstimateKluczy(&c));
 }
 
 // A dodge phase that finds no dodge counts a failure and falls back.
@@ -79,7 +80,7 @@ TEST(EstimateDodge, FailedDodgePhaseCountsTowardSleep) {
     c.pActFaza->estimate_kluczy = true;
     c.hTarget = scene.AddTarget(kFarAhead);
     c.suspendCount = 3;
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.suspendCount, 4u);
     EXPECT_TRUE(c.bSuspended);
 }
@@ -100,7 +101,7 @@ TEST(EstimateSideRun, RunsAlongTheOpenSide) {
             strpostac& c = scene.Soldier(PathMgr.m_pPaths, row[size_t(k.standAt)]);
             c.pActFaza->estimate_bok = true;
             c.hTarget = scene.AddTarget(c.vPos + kFarAhead);
-            PostacMgr.LaunchEstimated(&c);
+            PostacMgrTestAccess::LaunchEstimated(&c);
             ASSERT_EQ(c.placeCount, k.expectedRun);
             for (int i = 0; i < k.expectedRun; ++i) EXPECT_EQ(c.places[i], row[size_t(k.standAt + 1 + i)]) << i;
             EXPECT_EQ(c.pointCount, 3 * k.expectedRun + 1);
@@ -121,7 +122,7 @@ TEST(EstimateSideRun, WithNoSideItDodges) {
     Link(ahead, 2, aside);
     strpostac& c = scene.Soldier(path, here);
     c.hTarget = scene.AddTarget(kFarAhead);
-    PostacMgr.EstimateBok(&c, 26);
+    PostacMgrTestAccess::EstimateBok(&c, 26);
     EXPECT_EQ(Route(c), (std::vector<strPlace*>{ahead, aside}));
     EXPECT_TRUE(c.bMoving);
 }
@@ -132,17 +133,17 @@ TEST(EstimateSideStep, OnePlaceLeftOrRight) {
     Grid g = MakeGrid(3, 3);
     strpostac& c = scene.Soldier(g.path, g.at(1, 1));
     c.hTarget = scene.AddTarget(g.at(1, 1)->realpos + kFarAhead);
-    PostacMgr.EstimateRight(&c);
+    PostacMgrTestAccess::EstimateRight(&c);
     EXPECT_EQ(Route(c), std::vector<strPlace*>{g.at(2, 1)});
     EXPECT_EQ(c.pointCount, 4);
     EXPECT_FALSE(c.bMoving);
-    PostacMgr.EstimateLeft(&c);
+    PostacMgrTestAccess::EstimateLeft(&c);
     EXPECT_EQ(Route(c), std::vector<strPlace*>{g.at(0, 1)});
 
     // At the left edge the step left becomes a dodge.
     c.pActPlace = g.at(0, 1);
     c.vPos = g.at(0, 1)->realpos;
-    PostacMgr.EstimateLeft(&c);
+    PostacMgrTestAccess::EstimateLeft(&c);
     EXPECT_EQ(c.placeCount, 2);
     EXPECT_TRUE(c.bMoving);
 }
@@ -156,7 +157,7 @@ TEST(EstimateSideStep, PhaseNeverFallsBack) {
     c.pActFaza->estimate_left = true;
     c.hTarget = scene.AddTarget(g.at(1, 1)->realpos + kFarAhead);
     c.suspendCount = 3;
-    PostacMgr.LaunchEstimated(&c);
+    PostacMgrTestAccess::LaunchEstimated(&c);
     EXPECT_EQ(c.placeCount, 1);
     EXPECT_EQ(c.suspendCount, 3u);
     EXPECT_FALSE(c.bSuspended);
@@ -176,11 +177,11 @@ TEST(EstimateEscape, FarthestHiddenPlaceOfTheRun) {
         strpostac& c = scene.Soldier(PathMgr.m_pPaths, row[1]);
         c.hTarget = scene.AddTarget(c.vPos + kFarAhead);
         for (int i : k.screened) scene.AddScreenAhead(row[size_t(2 + i)]->realpos);
-        EXPECT_EQ(PostacMgr.EstimateUcieczkaWBok(&c, +1), k.routeLength > 0);
+        EXPECT_EQ(PostacMgrTestAccess::EstimateUcieczkaWBok(&c, +1), k.routeLength > 0);
         EXPECT_EQ(c.placeCount, k.routeLength);
         if (k.routeLength) EXPECT_EQ(c.places[k.routeLength - 1], row[size_t(1 + k.routeLength)]);
         // Leftward there is one place only, and the target sees it.
-        EXPECT_FALSE(PostacMgr.EstimateUcieczkaWBok(&c, -1));
+        EXPECT_FALSE(PostacMgrTestAccess::EstimateUcieczkaWBok(&c, -1));
     }
 }
 
@@ -201,14 +202,14 @@ TEST(EstimateSideFree, NeedsANeighbourAndADistantTarget) {
         strpostac& c = scene.Soldier(g.path, g.at(k.col, 1));
         c.hTarget = scene.AddTarget(c.vPos + kFarAhead);
         c.fTargetDist = k.targetDistance;
-        EXPECT_EQ(PostacMgr.IsLeftFree(&c), k.left);
-        EXPECT_EQ(PostacMgr.IsRightFree(&c), k.right);
+        EXPECT_EQ(PostacMgrTestAccess::IsLeftFree(&c), k.left);
+        EXPECT_EQ(PostacMgrTestAccess::IsRightFree(&c), k.right);
     }
     EstimateScene scene;
     Grid g = MakeGrid(3, 3);
     strpostac& c = scene.Soldier(g.path, g.at(1, 1));
     c.fTargetDist = 5000;
-    EXPECT_FALSE(PostacMgr.IsRightFree(&c));   // no target
+    EXPECT_FALSE(PostacMgrTestAccess::IsRightFree(&c));   // no target
 }
 
 // A patrol step keeps to neighbours within 8 of its height; with none, the
@@ -223,14 +224,14 @@ TEST(EstimatePatrol, StepsOnlyToLevelNeighbours) {
         for (strPlace* n : here->neighbours) n->realpos.y = (n == g.at(0, 0)) ? -8.0f : 9.0f;
         strpostac& c = scene.Soldier(g.path, here);
         c.vMoveDir = {0, 0, 1};
-        PostacMgr.LaunchPatrol(&c);
+        PostacMgrTestAccess::LaunchPatrol(&c);
         EXPECT_EQ(c.pGoalPlace, g.at(0, 0));
         EXPECT_EQ(Route(c), (std::vector<strPlace*>{here, g.at(0, 0)}));
         EXPECT_TRUE(c.bMoving);
 
         for (strPlace* n : here->neighbours) n->realpos.y = 20;
         c.vPos = here->realpos + Vec3{30, 0, 0};
-        PostacMgr.LaunchPatrol(&c);
+        PostacMgrTestAccess::LaunchPatrol(&c);
         EXPECT_EQ(c.pGoalPlace, here);
         EXPECT_EQ(Route(c), (std::vector<strPlace*>{here, here}));
         EXPECT_TRUE(c.bMoving);
@@ -243,7 +244,7 @@ TEST(EstimatePatrol, WithoutAPlaceItSaysSo) {
     strpostac& c = scene.Soldier(NewPath(), nullptr);
     c.bMoving = true;
     c.placeCount = 3;
-    PostacMgr.LaunchPatrol(&c);
+    PostacMgrTestAccess::LaunchPatrol(&c);
     EXPECT_TRUE(scene.ConsoleSaid("LaunchPatrol - nie ma ActPlace"));
     EXPECT_FALSE(c.bMoving);
     EXPECT_EQ(c.placeCount, 0);

@@ -5,6 +5,7 @@
 #pragma once
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/GameSettings.h"
 #include "platform/Random.h"
@@ -38,7 +39,7 @@ public:
     // A character standing on `place` of the grid's path, with the
     // description "soldier" and its phase "estimate", current.
     strpostac& Soldier(strPath* path, strPlace* place) {
-        strPostacDsc& d = PostacMgr.descriptions[0].used ? PostacMgr.descriptions[0]
+        strPostacDsc& d = PostacMgrTestAccess::descriptions[0].used ? PostacMgrTestAccess::descriptions[0]
                                                          : MakeDescription(0, "soldier", "czekaj");
         strpostac& c = MakeCharacter(0, path, place);
         c.pDsc = &d;

@@ -5,6 +5,7 @@
 #pragma once
 #include "characters/CPathMgr.h"
 #include "characters/CPostacMgr.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ inline std::vector<strPlace*> MakeLine(strPath* path, int count, float step = 96
 
 // Table slot `index` as a used character standing on `place` (or at `feet`).
 inline strpostac& MakeCharacter(int index, strPath* path, strPlace* place, const char* name = "soldier") {
-    strpostac& c = PostacMgr.m_Characters[index];
+    strpostac& c = PostacMgr.Characters()[index];
     c.used = true;
     std::snprintf(c.name, sizeof c.name, "%s", name);
     c.pActPath = path;
@@ -118,7 +119,7 @@ inline strpostac& MakeCharacter(int index, strPath* path, strPlace* place, const
 // A description in table slot `index` and phases of it made by hand, newest
 // first like the reader's; FreeDescriptions takes them back.
 inline strPostacDsc& MakeDescription(int index, const char* name, const char* defaultPhase = "") {
-    strPostacDsc& d = PostacMgr.descriptions[index];
+    strPostacDsc& d = PostacMgrTestAccess::descriptions[index];
     d.used = true;
     std::snprintf(d.name, sizeof d.name, "%s", name);
     std::snprintf(d.default_faza, sizeof d.default_faza, "%s", defaultPhase);

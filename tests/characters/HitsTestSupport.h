@@ -7,6 +7,7 @@
 #include "game/CItemMgr.h"
 #include "render/CFX.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ inline IntersectResult HitOn(const strpostac& c, int32_t zone = ZONE_OTHER) {
 
 inline std::vector<strAlarm> UsedAlarms() {
     std::vector<strAlarm> used;
-    for (const strAlarm& a : PostacMgr.alarms)
+    for (const strAlarm& a : PostacMgrTestAccess::alarms)
         if (a.used) used.push_back(a);
     return used;
 }

@@ -2,6 +2,7 @@
 // and turns beyond its thresholds, a rider stands on its object or socket, the
 // held weapon sits at its socket.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
@@ -38,7 +39,7 @@ TEST(MoveBody, TheBodyFollowsMovesAndTurnsOnlyBeyondTheirThresholds) {
 
         const Vec3 position = c.vPos + Vec3{k.move, 0, 0};
         const ERotation orientation(k.yaw, k.pitch, 0);
-        PostacMgr.SetPosition(&c, &position, &orientation);
+        PostacMgrTestAccess::SetPosition(&c, &position, &orientation);
 
         Vec3 objectAt;
         Engine.GetObjectPosition(body, &objectAt);
@@ -85,7 +86,7 @@ TEST(MoveBody, ARiderStandsOnItsObjectOrItsSocket) {
         gridtest::AddPhase(*c.pDsc, "spada");
         c.pActFaza = riding;
 
-        PostacMgr.UpdateJazde(&c);
+        PostacMgrTestAccess::UpdateJazde(&c);
         EXPECT_EQ(c.bRiding, k.rides_);
         if (!k.rides_) {
             EXPECT_STREQ(c.pActFaza->name, "spada");
@@ -115,13 +116,13 @@ TEST(MoveBody, RidingNeedsATargetAndNamesAMissingMeshToFace) {
     std::snprintf(scene.Walk().jedzie_na, sizeof scene.Walk().jedzie_na, "winda");
     std::snprintf(scene.Walk().obrot_do_mesha, sizeof scene.Walk().obrot_do_mesha, "latarnia");
 
-    PostacMgr.UpdateJazde(&c);
+    PostacMgrTestAccess::UpdateJazde(&c);
     EXPECT_FALSE(c.bRiding);
     EXPECT_EQ(c.pointCount, 3) << "the route stays without a target";
 
     c.hTarget = scene.AddTarget({0, 0, 0});
     c.vLookMeshPos = {500, 0, 1300};
-    PostacMgr.UpdateJazde(&c);
+    PostacMgrTestAccess::UpdateJazde(&c);
     EXPECT_TRUE(c.bRiding);
     EXPECT_TRUE(scene.ConsoleSaid("Obrot do mesha latarnia - nie ma mesha!"));
     EXPECT_TRUE(coltest::Near(c.rotCurrent.forward, {0, 0, 1}));
@@ -153,7 +154,7 @@ TEST(MoveBody, TheWeaponSitsAtItsSocket) {
         c.pWeapon = &weapon;
         c.fHealth = 100;
 
-        PostacMgr.UpdatePozycjeGanow(&c);
+        PostacMgrTestAccess::UpdatePozycjeGanow(&c);
         EXPECT_EQ(c.bWeaponPlaced, k.placed);
         EXPECT_EQ(c.bHideWeapon, !k.placed);
         EXPECT_EQ(scene.ConsoleSaid("brak socketa bronireka u soldier"), !k.placed);

@@ -1,6 +1,7 @@
 // The ground under a character (the surface it stands on comes from the hit
 // texture's material) and fleeing from a hazard over the navigation graph.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "engine/ObjectFlags.h"
@@ -42,7 +43,7 @@ TEST(MoveGround, TheProbePutsThePointOnTheGroundAndReadsItsSurface) {
         MoveScene scene;
         Floor(scene, k.material);
         Vec3 point = k.point;
-        EXPECT_EQ(PostacMgr.ProbeGround(&point), k.lands ? k.material : 0);
+        EXPECT_EQ(PostacMgrTestAccess::ProbeGround(&point), k.lands ? k.material : 0);
         EXPECT_TRUE(coltest::Near(point, k.lands ? Vec3{k.point.x, 0, k.point.z} : k.point));
     }
 }
@@ -55,12 +56,12 @@ TEST(MoveGround, OnlyStaticMeshesAreGroundAndUnknownTexturesAreCement) {
     HOBJECT crate = scene.AddWall({-50, 40, -50}, {50, 60, 50});
     Engine.SetObjectKind(crate, KIND_CHARACTER, ~0u);
     Vec3 point{0, 100, 0};
-    EXPECT_EQ(PostacMgr.ProbeGround(&point), MATERIAL_SAND);
+    EXPECT_EQ(PostacMgrTestAccess::ProbeGround(&point), MATERIAL_SAND);
     EXPECT_TRUE(coltest::Near(point, {0, 0, 0}));
 
     MoveScene::MeshOf(floor)->m_TextureIDs[0] = 1500;
     point = {0, 100, 0};
-    EXPECT_EQ(PostacMgr.ProbeGround(&point), 0);
+    EXPECT_EQ(PostacMgrTestAccess::ProbeGround(&point), 0);
     EXPECT_TRUE(coltest::Near(point, {0, 0, 0}));
 }
 
@@ -73,7 +74,7 @@ public:
     // A hazard of the manager's list (a small one, or one 480 across).
     HOBJECT Hazard(const Vec3& at, bool big = false) {
         HOBJECT h = AddMesh(big ? "pozar" : "plama", at);
-        PostacMgr.hazards[0] = h;
+        PostacMgrTestAccess::hazards[0] = h;
         return h;
     }
     strpostac& SoldierAt(int col) {
@@ -98,7 +99,7 @@ TEST(MoveGround, ABotNextToAHazardRunsAwayFromIt) {
         strpostac& c = scene.SoldierAt(12);
         scene.Hazard(c.vPos - Vec3{k.hazardDistance, 0, 0}, k.big);
 
-        ASSERT_EQ(PostacMgr.StartFlee(&c), k.flees);
+        ASSERT_EQ(PostacMgrTestAccess::StartFlee(&c), k.flees);
         EXPECT_EQ(c.bFleeing, k.flees);
         EXPECT_EQ(c.bMoving, k.flees);
         if (!k.flees) continue;
@@ -121,7 +122,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         strpostac& c = scene.SoldierAt(20);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
         Player.m_vPosition = scene.grid.at(0, 1)->realpos;
-        ASSERT_TRUE(PostacMgr.StartFlee(&c));
+        ASSERT_TRUE(PostacMgrTestAccess::StartFlee(&c));
         EXPECT_EQ(c.pGoalPlace, scene.grid.at(0, 1));
     }
     {
@@ -129,7 +130,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         strpostac& c = scene.SoldierAt(20);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
         Player.m_vPosition = c.vPos - Vec3{10, 0, 0};
-        ASSERT_TRUE(PostacMgr.StartFlee(&c));
+        ASSERT_TRUE(PostacMgrTestAccess::StartFlee(&c));
         EXPECT_EQ(c.pGoalPlace, scene.grid.at(4, 1)) << "1536 towards the player is x = 384";
     }
     {
@@ -138,7 +139,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         scene.grid.Isolate(20, 1);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
         Player.m_vPosition = scene.grid.at(0, 1)->realpos;
-        EXPECT_FALSE(PostacMgr.StartFlee(&c));
+        EXPECT_FALSE(PostacMgrTestAccess::StartFlee(&c));
         EXPECT_FALSE(c.bFleeing);
         EXPECT_FALSE(c.bMoving);
     }
@@ -147,7 +148,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         strpostac& c = scene.SoldierAt(12);
         c.bDead = true;
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
-        EXPECT_FALSE(PostacMgr.StartFlee(&c));
+        EXPECT_FALSE(PostacMgrTestAccess::StartFlee(&c));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "multi/CMulti.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST(MoveInterrupt, TheTargetCloseByStopsAChase) {
         c.bPartner = c.bFleeing = k.partnerFleeing;
         c.fTargetDist = k.distance;
 
-        PostacMgr.UpdatePathMove(&c);
+        PostacMgrTestAccess::UpdatePathMove(&c);
         // The reason is named even for a fleeing partner, which walks on.
         const bool walksOn = !k.stops || k.partnerFleeing;
         EXPECT_EQ(scene.ConsoleSaid("Blisko gracza - przerywam!"), k.stops);
@@ -105,11 +106,11 @@ TEST(MoveInterrupt, AClosedDoorWithinThreePointsStopsTheWalkAndOnlyPermittedWalk
         GameSettings.Debug = 4;
         strpostac& c = FastWalker(scene, 8);
         c.bPartner = k.partner;
-        c.fTargetDist = CPostacMgr::kNoTargetDistance;
+        c.fTargetDist = PostacMgrTestAccess::kNoTargetDistance;
         HOBJECT door = Door(scene, k.doorAt - 5, k.doorAt + 5, k.enemiesMayOpen);
 
         // The first waypoint is x = 40; three points ahead is x = 160.
-        PostacMgr.UpdatePathMove(&c);
+        PostacMgrTestAccess::UpdatePathMove(&c);
         EXPECT_EQ(c.bMoving, !k.stops);
         EXPECT_EQ(scene.ConsoleSaid("Przed drzwiami - przerywam!"), k.stops);
         EXPECT_EQ(door->m_Action.running != 0, k.opens);
@@ -123,12 +124,12 @@ TEST(MoveInterrupt, OnlyAClosedDoorOnTheSegmentCounts) {
     HOBJECT door = Door(scene, 95, 105, false);
     scene.AddWall({195, 0, -100}, {205, 200, 100});
     const Vec3 from{0, 64, 0}, through{150, 64, 0}, past{300, 64, 0}, short_{90, 64, 0};
-    EXPECT_TRUE(PostacMgr.OpenDoorAhead(&from, &through, false));
-    EXPECT_FALSE(PostacMgr.OpenDoorAhead(&from, &short_, true));
+    EXPECT_TRUE(PostacMgrTestAccess::OpenDoorAhead(&from, &through, false));
+    EXPECT_FALSE(PostacMgrTestAccess::OpenDoorAhead(&from, &short_, true));
     EXPECT_EQ(door->m_Action.running, 0) << "an enemy may not open this door";
-    EXPECT_TRUE(PostacMgr.OpenDoorAhead(&from, &past, true));
+    EXPECT_TRUE(PostacMgrTestAccess::OpenDoorAhead(&from, &past, true));
     EXPECT_NE(door->m_Action.running, 0) << "the partner opens it";
-    EXPECT_FALSE(PostacMgr.OpenDoorAhead(&from, &past, true)) << "a moving door is no longer in the way";
+    EXPECT_FALSE(PostacMgrTestAccess::OpenDoorAhead(&from, &past, true)) << "a moving door is no longer in the way";
 }
 
 // On a server the opening goes out as a request (naming the partner as the
@@ -142,7 +143,7 @@ TEST(MoveInterrupt, AServerRequestsTheDoorsOpeningAndAClientLeavesIt) {
         Multi.m_iNetMode = netMode;
         Multi.m_bGameStarted = true;
         const Vec3 from{0, 64, 0}, to{150, 64, 0};
-        EXPECT_TRUE(PostacMgr.OpenDoorAhead(&from, &to, true));
+        EXPECT_TRUE(PostacMgrTestAccess::OpenDoorAhead(&from, &to, true));
         EXPECT_EQ(door->m_Action.running, 0);
         EXPECT_EQ(movetest::CallCount("CMulti::SendObjectAction"), netMode == 1 ? 1 : 0);
         if (netMode == 1) {
@@ -169,7 +170,7 @@ TEST(MoveInterrupt, APhaseThatMustNotBeInterruptedWalksToItsEnd) {
     HOBJECT door = Door(scene, 145, 155, false);
 
     int frames = 0;
-    while (c.bMoving && frames++ < 50) PostacMgr.UpdatePathMove(&c);
+    while (c.bMoving && frames++ < 50) PostacMgrTestAccess::UpdatePathMove(&c);
     EXPECT_EQ(frames, 8) << "a waypoint a frame, to the last";
     EXPECT_NEAR(c.vPos.x, 7 * kStep, 1e-3f);
     EXPECT_STREQ(c.pActFaza->name, "stoj");

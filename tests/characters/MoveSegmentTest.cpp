@@ -4,6 +4,7 @@
 // held by its walk step, stops there. A walker without a place or a phase
 // does not walk.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "multi/CMulti.h"
@@ -63,7 +64,7 @@ TEST(MoveSegment, TheNextSegmentIsGroundedAndAnnounced) {
         Multi.m_iNetMode = k.netMode;
         Calls().clear();
 
-        PostacMgr.UpdatePathMove(&c);
+        PostacMgrTestAccess::UpdatePathMove(&c);
         EXPECT_EQ(Steps(), k.steps);
         EXPECT_EQ(c.pointIndex, 1);
         EXPECT_TRUE(coltest::Near(c.points[2], {80, 0, 0})) << "the next point stands on the floor";
@@ -87,7 +88,7 @@ TEST(MoveSegment, NoPlaceOrNoPhaseMeansNoWalk) {
         strpostac& c = scene.Walker(MoveScene::Along({300}));
         c.pActPlace = nullptr;
         c.pActPath = nullptr;
-        PostacMgr.UpdatePathMove(&c);
+        PostacMgrTestAccess::UpdatePathMove(&c);
         EXPECT_FALSE(c.bMoving);
         EXPECT_NE(c.pActPlace, nullptr) << "found its place again";
     }
@@ -97,7 +98,7 @@ TEST(MoveSegment, NoPlaceOrNoPhaseMeansNoWalk) {
         strpostac& c = scene.Walker(MoveScene::Along({300}));
         gridtest::AddPhase(*c.pDsc, "czekaj");
         c.pActFaza = nullptr;
-        PostacMgr.UpdatePathMove(&c);
+        PostacMgrTestAccess::UpdatePathMove(&c);
         ASSERT_TRUE(c.pActFaza);
         EXPECT_STREQ(c.pActFaza->name, "czekaj");
         EXPECT_EQ(c.vPos.x, 0);

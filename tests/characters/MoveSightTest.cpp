@@ -5,6 +5,7 @@
 // bot phase runs on. The sight is the real timed test against the player.
 #include "tests/characters/CharacterWorldSupport.h"
 #include "tests/characters/GridGraphSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/GameSettings.h"
 #include "engine/EEngine.h"
@@ -22,7 +23,7 @@ strpostac* Runner(charworld::CharacterWorld& world, float startZ, float directio
     strPath* path = gridtest::NewPath();
     c->pActPath = path;
     c->pActPlace = gridtest::MakeLine(path, 2)[0];
-    c->pActFaza = CPostacMgr::FindPhase(c->pDsc, "idz");
+    c->pActFaza = PostacMgrTestAccess::FindPhase(c->pDsc, "idz");
     c->pointCount = points;
     for (int i = 0; i < points; ++i) c->points[i] = {0, 0, startZ + direction * 40.0f * float(i)};
     c->vPos = c->points[0];
@@ -65,14 +66,14 @@ TEST(MoveSight, SeeingTheTargetStopsSomeRunsAfterEnoughWaypoints) {
         run.estimate_kryjowka = k.coverRun;
         if (k.meshRun) CopyText(run.estimate_do_mesha, sizeof run.estimate_do_mesha, "cel");
         run.bot = k.bot;
-        PostacMgr.fFrameTime = Engine.m_fFrameTime = 0.1f;
+        PostacMgrTestAccess::fFrameTime = Engine.m_fFrameTime = 0.1f;
         Engine.m_bCameraForced = k.scriptedCamera;
 
         // The body not in use stands where the player does and would hide it.
         const Vec3 aside{0, -5000, 0};
         Engine.SetObjectPosition(Player.m_hCrouchingBody, &aside);
         int frames = 0;
-        while (c->bMoving && frames++ < 20) PostacMgr.UpdatePathMove(c);
+        while (c->bMoving && frames++ < 20) PostacMgrTestAccess::UpdatePathMove(c);
         EXPECT_FALSE(c->bMoving);
         EXPECT_EQ(frames, k.stopsAtWaypoint ? k.stopsAtWaypoint : 8) << "a waypoint a frame";
         if (k.line) EXPECT_TRUE(world.ConsoleSaid(k.line));

@@ -5,6 +5,7 @@
 #pragma once
 #include "tests/characters/EstimateSupport.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
@@ -28,7 +29,7 @@ public:
     // The engine's and the manager's frame time, as the update sets them.
     static void FrameTime(float seconds) {
         Engine.m_fFrameTime = seconds;
-        PostacMgr.fFrameTime = seconds;
+        PostacMgrTestAccess::fFrameTime = seconds;
     }
 
     // The soldier on a graph line under the route, in its phase "idz" (which

@@ -2,6 +2,7 @@
 // way it wants to face, a bot faces its target while it walks any way, and
 // the spine's aim returns to rest outside the phases that turn it.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"
@@ -60,7 +61,7 @@ TEST(MoveContact, ContactPhasesStartWhenTheTargetComesCloseOrAnAlarmIsHeard) {
         MainGame.worldFrame = k.worldFrame;
         PlayerStatus.m_bDead = k.playerDead;
 
-        EXPECT_EQ(PostacMgr.CheckContact(&c), k.contact);
+        EXPECT_EQ(PostacMgrTestAccess::CheckContact(&c), k.contact);
         EXPECT_STREQ(c.pActFaza->name, k.contact ? "stoj" : "idz");
     }
 }
@@ -90,7 +91,7 @@ TEST(MoveTurn, TheBodyTurnsTowardsItsFacingInClampedSteps) {
 
         const float start = std::atan2(c.rotCurrent.forward.x, c.rotCurrent.forward.z);
         ASSERT_NEAR(std::fabs(start), k.fromAngle, 1e-4f);
-        PostacMgr.UpdateRotation(&c);
+        PostacMgrTestAccess::UpdateRotation(&c);
         const float left = std::atan2(c.rotCurrent.forward.x, c.rotCurrent.forward.z);
         EXPECT_NEAR(left, start * (1 - k.fraction), 1e-3f);
         EXPECT_NEAR(Length(c.vFaceDirSmooth), 1.0f, 1e-5f);
@@ -112,7 +113,7 @@ TEST(MoveTurn, AWalkingBotFacesAlongItsWalkTurnedByItsDirection) {
         scene.Walk().bot = true;
         c.hTarget = scene.AddTarget({0, 0, 1000});
         c.botDir = k.botDir;
-        PostacMgr.UpdateRotation(&c);
+        PostacMgrTestAccess::UpdateRotation(&c);
         EXPECT_TRUE(coltest::Near(c.vFaceDir, k.facing, 1e-4f));
     }
 }
@@ -135,14 +136,14 @@ TEST(MoveTurn, TheSpineReturnsToRestOutsideTurningPhases) {
     };
 
     turnSpine();
-    PostacMgr.UpdateRotation(&c);
+    PostacMgrTestAccess::UpdateRotation(&c);
     EXPECT_EQ(c.fYawTurn, 0);
     EXPECT_EQ(skin->m_dAimX, 0);
     EXPECT_EQ(skin->m_dAimXSpeed, 8);
 
     turnSpine();
     scene.Walk().pionowy_skret_do_gracza = true;
-    PostacMgr.UpdateRotation(&c);
+    PostacMgrTestAccess::UpdateRotation(&c);
     EXPECT_EQ(c.fYawTurn, 0.5f);
     EXPECT_NEAR(skin->m_dAimX, 0.5, 1e-6);
 
@@ -150,7 +151,7 @@ TEST(MoveTurn, TheSpineReturnsToRestOutsideTurningPhases) {
         turnSpine();
         scene.Walk().pionowy_skret_do_gracza = vertical;
         c.bApproaching = false;
-        PostacMgr.UpdateTurns(&c);
+        PostacMgrTestAccess::UpdateTurns(&c);
         EXPECT_EQ(c.fYawTurn, 0);
         EXPECT_EQ(c.fPitchTurn, 0);
         EXPECT_EQ(skin->m_dAimX, 0);

@@ -3,6 +3,7 @@
 // the way and takes on arrival, and the runs that do not start.
 #include "tests/characters/MoveTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
@@ -53,7 +54,7 @@ public:
         gridtest::AddPhase(*partner->pDsc, "inna");
         GiveBody(*partner);
         SetFeet(partner->hObject, left, right);
-        PostacMgr.UpdateFootsteps(partner);
+        PostacMgrTestAccess::UpdateFootsteps(partner);
         FrameTime(0.05f);
         NewLines();
     }
@@ -62,8 +63,8 @@ public:
     void Frame(float step = 12) {
         left.z -= step;
         SetFeet(partner->hObject, left, right);
-        PostacMgr.PartnerUpdateRunTo(partner);
-        PostacMgr.SetPosition(partner, &partner->vPos, &partner->rotCurrent);
+        PostacMgrTestAccess::PartnerUpdateRunTo(partner);
+        PostacMgrTestAccess::SetPosition(partner, &partner->vPos, &partner->rotCurrent);
     }
     // Frames until the run ends (at most `limit`), each frame's leg kept.
     std::vector<int32_t> RunToTheEnd(int limit = 2000) {

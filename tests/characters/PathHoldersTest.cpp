@@ -5,6 +5,7 @@
 // is there, not the one freed. Respawners keep a path and place too, and a
 // path freed alone lets go only of what pointed into it.
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "characters/CPathMgr.h"
 #include "game/CMainGame.h"
@@ -83,7 +84,7 @@ protected:
 TEST_F(PathHolders, APartnerWokenAfterTheGraphIsReadAgainWalksTheNewGraph) {
     strpostac* partner = CharacterWorld::Make("kumpel", {480, 0, 480});
     ASSERT_TRUE(partner);
-    ASSERT_TRUE(PostacMgr.FindPlaceFor(partner));
+    ASSERT_TRUE(PostacMgrTestAccess::FindPlaceFor(partner));
     const int32_t placeId = partner->pActPlace->id;
     const Vec3 placeAt = partner->pActPlace->realpos;
 
@@ -131,8 +132,8 @@ TEST_F(PathHolders, FreeingLetsGoOfWhatPointedIntoWhatGoes) {
 
     strpostac* near = CharacterWorld::Make("kumpel", {480, 0, 480}, "near");
     strpostac* far = CharacterWorld::Make("kumpel", {4480, 0, 480}, "far");
-    ASSERT_TRUE(PostacMgr.FindPlaceFor(near));
-    ASSERT_TRUE(PostacMgr.FindPlaceFor(far));
+    ASSERT_TRUE(PostacMgrTestAccess::FindPlaceFor(near));
+    ASSERT_TRUE(PostacMgrTestAccess::FindPlaceFor(far));
     ASSERT_EQ(near->pActPath, first);
     ASSERT_EQ(far->pActPath, second);
     far->places[0] = far->pGoalPlace = far->pActPlace;

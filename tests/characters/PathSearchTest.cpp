@@ -2,6 +2,7 @@
 // route and its limits, and the nearest-place lookups.
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/GameSettings.h"
 
@@ -266,11 +267,11 @@ TEST(PlaceLookup, CharactersAreFoundByBodyOrFeet) {
     // With a path of its own the character keeps to it.
     c.hObject = nullptr;
     c.pActPath = first;
-    EXPECT_EQ(PostacMgr.FindPlaceFor(&c), a2);
+    EXPECT_EQ(PostacMgrTestAccess::FindPlaceFor(&c), a2);
     EXPECT_EQ(c.pActPlace, a2);
     // Without one, every path is searched and the path is set too.
     c.pActPath = nullptr;
-    EXPECT_EQ(PostacMgr.FindPlaceFor(&c), b);
+    EXPECT_EQ(PostacMgrTestAccess::FindPlaceFor(&c), b);
     EXPECT_EQ(c.pActPath, second);
 }
 

@@ -1,6 +1,7 @@
 // A phase's animation on entry: restarted or left playing, the body layers,
 // and the phases that start none; Bezier phases from start to end.
 #include "tests/characters/PhaseTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ TEST(PhaseAnimation, ALoopedAnimationAlreadyPlayingIsNotStartedAgain) {
         const size_t started = CountCalls("EEngine::SetAnimation") + CountCalls("EEngine::SetAnimationLayer1") +
                                CountCalls("EEngine::SetAnimationLayer2");
         EXPECT_EQ(started > 0, k.restarted);
-        PostacMgr.DeleteCharacter(&c);
+        PostacMgrTestAccess::DeleteCharacter(&c);
     }
 }
 
@@ -99,13 +100,13 @@ TEST(PhaseAnimation, BotPhasesSleepersAndBodiesThatAreNoSkinnedMeshStartNone) {
     strpostac& box = scene.Character("wrog", "Skrzynka");
     PostacMgr.SetFaza(&sleeper, "stoi", 0);
     sleeper.bSuspended = true;
-    sleeper.pActFaza = CPostacMgr::FindPhase(sleeper.pDsc, "salut");
+    sleeper.pActFaza = PostacMgrTestAccess::FindPhase(sleeper.pDsc, "salut");
     Engine.DeleteObject(box.hObject);
     box.hObject = scene.Thing("skrzynka", {0, 0, 500});
     Calls().clear();
 
     PostacMgr.SetFaza(&bot, "bot_idzie", 0);
-    PostacMgr.StartPhaseAnimation(&sleeper, true);
+    PostacMgrTestAccess::StartPhaseAnimation(&sleeper, true);
     PostacMgr.SetFaza(&box, "salut", 0);
 
     EXPECT_EQ(CountCalls("EEngine::SetAnimation"), 0u);
@@ -140,7 +141,7 @@ TEST(PhaseAnimation, ABezierPhaseRidesThePathAndEndsWhereItStops) {
     c.hObject->m_Bezier.state = 1;
     const Vec3 along{120, 0, 40};
     Engine.SetObjectPosition(c.hObject, &along);
-    PostacMgr.UpdateBezier(&c);
+    PostacMgrTestAccess::UpdateBezier(&c);
     EXPECT_TRUE(c.bOnBezier);
     EXPECT_FLOAT_EQ(c.vPos.x, 120.0f);
     EXPECT_TRUE(c.pActFaza && std::strcmp(c.pActFaza->name, "stoi_po_sciezce") == 0);
@@ -148,7 +149,7 @@ TEST(PhaseAnimation, ABezierPhaseRidesThePathAndEndsWhereItStops) {
     // Still again: off the path, into the phase's first ending.
     c.hObject->m_Bezier.state = 0;
     Calls().clear();
-    PostacMgr.UpdateBezier(&c);
+    PostacMgrTestAccess::UpdateBezier(&c);
     EXPECT_EQ(CountCalls("EEngine::StopBezierMoving"), 1u);
     EXPECT_FALSE(c.bOnBezier);
     EXPECT_TRUE(c.pActFaza && std::strcmp(c.pActFaza->name, "stoi") == 0);

@@ -4,6 +4,7 @@
 // near target and for one in sight, and the fallback.
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/characters/PhaseTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/TextUtils.h"
 
@@ -62,11 +63,11 @@ TEST(PhaseEnd, EachKindOfPhaseEndsInItsOwnWay) {
         c.fPhaseTime = k.phaseTime;
         c.bDead = k.dead;
         Calls().clear();
-        PostacMgr.CheckPhaseEnd(&c);
+        PostacMgrTestAccess::CheckPhaseEnd(&c);
         EXPECT_EQ(CountCalls("CPostacMgr::SetFaza") > 0, k.ended);
         if (k.ended) EXPECT_EQ(PhaseName(c), "dalej");
         c.bDead = false;
-        PostacMgr.DeleteCharacter(&c);
+        PostacMgrTestAccess::DeleteCharacter(&c);
     }
 }
 
@@ -132,7 +133,7 @@ TEST(PhaseEnd, TheLeftSideIsTriedFirstEachSideWithADrawOfItsOwn) {
         phase.on_free_right_chance = k.rightChanceBetween ? (a + b) / 2 : 1.0f;
         plat::SeedRandom(k.seed);
 
-        PostacMgr.CheckPhaseEnd(&c);
+        PostacMgrTestAccess::CheckPhaseEnd(&c);
         EXPECT_EQ(PhaseName(c), k.next);
     }
 }
@@ -172,9 +173,9 @@ TEST(PhaseEnd, ANearTargetAndOneInSightChooseTheirOwnLists) {
         c.fTargetDist = k.distance;
         c.bSeesTarget = k.sees;
         c.fPhaseTime = 1.0f;
-        PostacMgr.CheckPhaseEnd(&c);
+        PostacMgrTestAccess::CheckPhaseEnd(&c);
         EXPECT_EQ(PhaseName(c), k.next);
-        PostacMgr.DeleteCharacter(&c);
+        PostacMgrTestAccess::DeleteCharacter(&c);
     }
 }
 
@@ -195,12 +196,12 @@ TEST(PhaseEnd, AWaitingPartnerLooksAgainEveryFifthOfASecond) {
     EXPECT_STREQ(c.animBase, "czujna_nuda");
     EXPECT_EQ(CountCalls("EEngine::SetAnimation"), 1u);
 
-    PostacMgr.fFrameTime = 0.0625f;   // four frames make 0.25 s
+    PostacMgrTestAccess::fFrameTime = 0.0625f;   // four frames make 0.25 s
     Calls().clear();
     std::string changes;
     size_t animationsStarted = 0;
     for (int frame = 1; frame <= 16; ++frame) {
-        PostacMgr.CheckPhaseEnd(&c);
+        PostacMgrTestAccess::CheckPhaseEnd(&c);
         if (CountCalls("CPostacMgr::SetFaza")) changes += " " + std::to_string(frame);
         animationsStarted += CountCalls("EEngine::SetAnimation");
         Calls().clear();

@@ -4,6 +4,7 @@
 // character and the guard against phases that keep changing phases.
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/characters/PhaseTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/Console.h"
 #include "level/GameAI.h"
@@ -228,7 +229,7 @@ TEST(PhaseEntry, NetworkRolesDecideWhoChangesPhasesAndWhoRunsActions) {
         EXPECT_EQ(InPhase(c, "otwiera"), k.taken);
         EXPECT_EQ(CountCalls("CMulti::SendCharacterPhase"), k.sent ? 1u : 0u);
         EXPECT_EQ(CountCalls("EEngine::RunObjectActionByName"), k.actionHere ? 1u : 0u);
-        PostacMgr.DeleteCharacter(&c);
+        PostacMgrTestAccess::DeleteCharacter(&c);
     }
     Multi.m_iNetMode = 0;
 }
@@ -296,7 +297,7 @@ TEST(PhaseEntry, AnEstimateThatPutsTheCharacterToSleepSaysSoAtTheDebugLevel) {
                          "faza szuka\nanimacja stoi\nloop\nestimate_do_gracza\n"
                          "faza bot_szuka\nbot\nloop\nestimate_do_gracza\n");
         strpostac& c = scene.Character("wrog", "Marek");
-        c.suspendCount = PostacMgr.suspendFrames;   // without a target the estimate fails once more
+        c.suspendCount = PostacMgrTestAccess::suspendFrames;   // without a target the estimate fails once more
         PostacMgr.SetFaza(&c, phase, 0);
         EXPECT_TRUE(c.bSuspended);
         EXPECT_STREQ(c.resumePhase, phase);
@@ -385,7 +386,7 @@ TEST(PhaseEntry, TheShotIntervalStaysWithTheCharacterAndTheCentreStepWithThePhas
     strpostac& armed = scene.Character("wrog", "Marek", {0, 0, 0});
     strpostac& unarmed = scene.Character("wrog", "Jurek", {400, 0, 0});
     ItemInstance* weapon = scene.Arm(armed, 0.125f);
-    const strFaza& shooting = *CPostacMgr::FindPhase(armed.pDsc, "strzela");
+    const strFaza& shooting = *PostacMgrTestAccess::FindPhase(armed.pDsc, "strzela");
 
     PostacMgr.SetFaza(&armed, "strzela", 0);
     PostacMgr.SetFaza(&unarmed, "strzela", 0);
@@ -417,7 +418,7 @@ TEST(PhaseEntry, TheShotIntervalStaysWithTheCharacterAndTheCentreStepWithThePhas
     EXPECT_FLOAT_EQ(armed.vPos.x, bone.x);
     EXPECT_FLOAT_EQ(armed.vPos.z, bone.z);
     EXPECT_FLOAT_EQ(armed.fBlendLeft, 0.0f);
-    const strFaza& centre = *CPostacMgr::FindPhase(armed.pDsc, "wstaje");
+    const strFaza& centre = *PostacMgrTestAccess::FindPhase(armed.pDsc, "wstaje");
     EXPECT_TRUE(centre.no_interpolation);
     // Another phase blends; the centre phase, entered by another character, does not.
     PostacMgr.SetFaza(&armed, "stoi", 0);
@@ -460,7 +461,7 @@ TEST(PhaseEntry, PhasesThatKeepChangingPhasesAreCutAtTheFirstRepeat) {
         EXPECT_EQ(scene.ConsoleCount("pomijam"), 1u);
         EXPECT_TRUE(scene.ConsoleSaid(k.line));
         EXPECT_EQ(CountCalls("CPostacMgr::SetFaza"), k.calls);
-        EXPECT_EQ(PostacMgr.m_iSetFazaDepth, 0);
+        EXPECT_EQ(PostacMgrTestAccess::m_iSetFazaDepth, 0);
         EXPECT_TRUE(InPhase(marek, k.phase));
         EXPECT_EQ(phasetest::PhaseName(jurek), k.jurek);
     }
@@ -488,15 +489,15 @@ TEST(PhaseEntry, AChainOfFallbacksGoesOnUntilTheCharacterFallsAsleep) {
     EXPECT_EQ(CountCalls("CPostacMgr::SetFaza"), 5u);
     EXPECT_TRUE(c.bSuspended);
     EXPECT_STREQ(c.resumePhase, "bot_stoi");
-    EXPECT_EQ(c.suspendCount, PostacMgr.suspendFrames + 1);
+    EXPECT_EQ(c.suspendCount, PostacMgrTestAccess::suspendFrames + 1);
     EXPECT_FALSE(c.bMoving);
-    EXPECT_EQ(PostacMgr.m_iSetFazaDepth, 0);
+    EXPECT_EQ(PostacMgrTestAccess::m_iSetFazaDepth, 0);
 }
 
 // However long a chain of characters setting one another, the nesting stops
 // at the guard's depth with its own console line.
 TEST(PhaseEntry, AChainOfCharactersStopsAtTheGuardsDepth) {
-    constexpr int kLinks = CPostacMgr::kMaxSetFazaDepth + 2;
+    constexpr int kLinks = PostacMgrTestAccess::kMaxSetFazaDepth + 2;
     std::string script = "postac wrog\nmodel models\\postac\\postac.x\ndefault_faza f0\n";
     for (int i = 0; i < kLinks; ++i) {
         script += "faza f" + std::to_string(i) + "\nanimacja stoi\nloop\n";
@@ -511,7 +512,7 @@ TEST(PhaseEntry, AChainOfCharactersStopsAtTheGuardsDepth) {
 
     PostacMgr.SetFaza(chain[0], "f0", 0);
 
-    const int deepest = CPostacMgr::kMaxSetFazaDepth;
+    const int deepest = PostacMgrTestAccess::kMaxSetFazaDepth;
     EXPECT_TRUE(scene.ConsoleSaid("SetFaza: za gleboko, pomijam faze f" + std::to_string(deepest) + " u c" +
                                   std::to_string(deepest)));
     EXPECT_EQ(scene.ConsoleCount("pomijam"), 1u);
@@ -519,7 +520,7 @@ TEST(PhaseEntry, AChainOfCharactersStopsAtTheGuardsDepth) {
         SCOPED_TRACE(i);
         EXPECT_EQ(phasetest::PhaseName(*chain[size_t(i)]), i < deepest ? "f" + std::to_string(i) : "(none)");
     }
-    EXPECT_EQ(PostacMgr.m_iSetFazaDepth, 0);
+    EXPECT_EQ(PostacMgrTestAccess::m_iSetFazaDepth, 0);
 }
 
 }  // namespace

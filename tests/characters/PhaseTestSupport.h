@@ -16,6 +16,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -74,16 +75,16 @@ public:
     void ReadScript(const std::string& text) const {
         PostacMgr.FreeDescriptions();
         Write("scripts/postacie.txt", text);
-        PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+        PostacMgrTestAccess::ReadDescriptionFile("scripts\\postacie.txt");
     }
 
     // A character of the description named `name`, standing at `at` in a
     // body of the test model (made as the character's own body is: kind 2,
     // named after it), with no phase yet.
     strpostac& Character(const char* description, const char* name, const Vec3& at = {}) {
-        strpostac* c = PostacMgr.NewCharacterByDescription(description);
+        strpostac* c = PostacMgrTestAccess::NewCharacterByDescription(description);
         EXPECT_NE(c, nullptr) << description;
-        if (!c) return PostacMgr.m_Characters[PostacMgr.MAX_POSTACI - 1];
+        if (!c) return PostacMgr.Characters()[PostacMgr.MAX_POSTACI - 1];
         std::snprintf(c->name, sizeof c->name, "%s", name);
         c->vPos = at;
         c->bInitialized = true;

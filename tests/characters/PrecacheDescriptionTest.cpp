@@ -5,6 +5,7 @@
 #include "platform/sound/SampleMedia.h"
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +48,15 @@ TEST(PrecacheDescription, EveryRequestCountsTheModelAndVoicesLoadOnce) {
     PostacMgr.PrecacheDescription("GUARD");
     EXPECT_EQ(Progress(), before + 1);
     EXPECT_TRUE(d.precached);
-    ASSERT_NE(PostacMgr.precachedModels[0], nullptr);
-    EXPECT_STREQ(PostacMgr.precachedModels[0]->m_szFileName, "models\\guard.x");
+    ASSERT_NE(PostacMgrTestAccess::precachedModels[0], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::precachedModels[0]->m_szFileName, "models\\guard.x");
     EXPECT_EQ(CachedSounds(), (std::vector<std::string>{"voices\\EnemyOT\\En01.wav"}));
 
     // The second request counts but loads nothing: no second object, no scan.
     SoundCache.Clear();
     PostacMgr.PrecacheDescription("guard");
     EXPECT_EQ(Progress(), before + 2);
-    EXPECT_EQ(PostacMgr.precachedModels[1], nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::precachedModels[1], nullptr);
     EXPECT_TRUE(CachedSounds().empty());
     SoundCache.Clear();
 }
@@ -70,7 +71,7 @@ TEST(PrecacheDescription, TheAlternativeVoicesComeFromTheFolderWithN) {
     SoundCache.Clear();
     PostacMgr.PrecacheDescription("officer");
     EXPECT_EQ(CachedSounds(), (std::vector<std::string>{"voices\\EnemySMN\\En02.wav"}));
-    EXPECT_EQ(PostacMgr.precachedModels[0], nullptr);   // the description names no model
+    EXPECT_EQ(PostacMgrTestAccess::precachedModels[0], nullptr);   // the description names no model
     SoundCache.Clear();
 }
 
@@ -83,7 +84,7 @@ TEST(PrecacheDescription, AnUnknownNameCountsAndNoNameDoesNot) {
     EXPECT_EQ(Progress(), before);
     PostacMgr.PrecacheDescription("sniper");
     EXPECT_EQ(Progress(), before + 1);
-    EXPECT_FALSE(PostacMgr.descriptions[0].precached);
+    EXPECT_FALSE(PostacMgrTestAccess::descriptions[0].precached);
 }
 
 }  // namespace

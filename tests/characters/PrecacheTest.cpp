@@ -2,6 +2,7 @@
 // sound category and the eight hidden model objects.
 #include "characters/CPostacMgr.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,10 @@ TEST(PrecacheVoices, TheFolderOfEachSoundCategoryWithAndWithoutTheAlternativeSet
     };
     for (const Case& c : cases) {
         char folder[64], pattern[80];
-        CPostacMgr::VoiceFolder(c.category, false, folder, sizeof folder, pattern, sizeof pattern);
+        PostacMgrTestAccess::VoiceFolder(c.category, false, folder, sizeof folder, pattern, sizeof pattern);
         EXPECT_EQ(std::string(folder), c.usual) << c.category;
         EXPECT_EQ(std::string(pattern), std::string(c.usual) + "\\*.wav") << c.category;
-        CPostacMgr::VoiceFolder(c.category, true, folder, sizeof folder, pattern, sizeof pattern);
+        PostacMgrTestAccess::VoiceFolder(c.category, true, folder, sizeof folder, pattern, sizeof pattern);
         EXPECT_EQ(std::string(folder), std::string(c.alternative) + "N") << c.category;
         EXPECT_EQ(std::string(pattern), std::string(c.alternative) + "N\\*.wav") << c.category;
     }
@@ -37,38 +38,38 @@ TEST(PrecacheVoices, TheFolderOfEachSoundCategoryWithAndWithoutTheAlternativeSet
 TEST(PrecacheModels, AHiddenSkinnedObjectFarAwayOncePerName) {
     EngineTree tree;
     EngineTree::WriteMesh("models\\guard.x");
-    PostacMgr.PrecacheModel("models\\guard.x");
-    HOBJECT kept = PostacMgr.precachedModels[0];
+    PostacMgrTestAccess::PrecacheModel("models\\guard.x");
+    HOBJECT kept = PostacMgrTestAccess::precachedModels[0];
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->m_nType, OT_SKINMESH);
     EXPECT_TRUE(kept->m_nFlags2 & DISCARD_ALL_PHYSICS);
     EXPECT_EQ(kept->m_vPosition, (Vec3{-9999999.0f, -9999999.0f, -9999999.0f}));
-    EXPECT_STREQ(PostacMgr.precachedModelNames[0], "models\\guard.x");
+    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[0], "models\\guard.x");
 
     // A name kept already, in any letter case, and no name load nothing more.
     for (const char* again : {"MODELS\\Guard.X", "", static_cast<const char*>(nullptr)}) {
-        PostacMgr.PrecacheModel(again);
-        EXPECT_EQ(PostacMgr.precachedModels[1], nullptr) << (again ? again : "null");
+        PostacMgrTestAccess::PrecacheModel(again);
+        EXPECT_EQ(PostacMgrTestAccess::precachedModels[1], nullptr) << (again ? again : "null");
     }
 
     // A model that does not load keeps no name, and its slot is free again.
-    PostacMgr.PrecacheModel("missing.x");
-    EXPECT_EQ(PostacMgr.precachedModels[1], nullptr);
-    EXPECT_STREQ(PostacMgr.precachedModelNames[1], "");
+    PostacMgrTestAccess::PrecacheModel("missing.x");
+    EXPECT_EQ(PostacMgrTestAccess::precachedModels[1], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[1], "");
 }
 
 TEST(PrecacheModels, EightAreKeptAndReleasedTogether) {
     EngineTree tree;
     std::vector<HOBJECT> kept;
-    for (int i = 0; i < CPostacMgr::kPrecachedModels + 1; ++i) {
+    for (int i = 0; i < PostacMgrTestAccess::kPrecachedModels + 1; ++i) {
         const std::string name = "models\\m" + std::to_string(i) + ".x";
         EngineTree::WriteMesh(name.c_str());
-        PostacMgr.PrecacheModel(name.c_str());
+        PostacMgrTestAccess::PrecacheModel(name.c_str());
     }
-    for (int i = 0; i < CPostacMgr::kPrecachedModels; ++i) {
-        ASSERT_NE(PostacMgr.precachedModels[i], nullptr) << i;
-        EXPECT_EQ(std::string(PostacMgr.precachedModelNames[i]), "models\\m" + std::to_string(i) + ".x");
-        kept.push_back(PostacMgr.precachedModels[i]);
+    for (int i = 0; i < PostacMgrTestAccess::kPrecachedModels; ++i) {
+        ASSERT_NE(PostacMgrTestAccess::precachedModels[i], nullptr) << i;
+        EXPECT_EQ(std::string(PostacMgrTestAccess::precachedModelNames[i]), "models\\m" + std::to_string(i) + ".x");
+        kept.push_back(PostacMgrTestAccess::precachedModels[i]);
     }
     // The ninth found no slot: no object of its file was made.
     for (int slot = 0; slot < kMaxObjects; ++slot) {
@@ -76,11 +77,11 @@ TEST(PrecacheModels, EightAreKeptAndReleasedTogether) {
         if (h && h->m_bUsed) EXPECT_STRNE(h->m_szFileName, "models\\m8.x");
     }
 
-    PostacMgr.ReleasePrecachedModels();
+    PostacMgrTestAccess::ReleasePrecachedModels();
     for (HOBJECT h : kept) EXPECT_FALSE(h->m_bUsed);
-    for (int i = 0; i < CPostacMgr::kPrecachedModels; ++i) {
-        EXPECT_EQ(PostacMgr.precachedModels[i], nullptr);
-        EXPECT_STREQ(PostacMgr.precachedModelNames[i], "");
+    for (int i = 0; i < PostacMgrTestAccess::kPrecachedModels; ++i) {
+        EXPECT_EQ(PostacMgrTestAccess::precachedModels[i], nullptr);
+        EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[i], "");
     }
 }
 

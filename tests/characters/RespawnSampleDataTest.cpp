@@ -4,6 +4,7 @@
 // has every socket and animation the description and its phases name.
 #include "characters/CPostacMgr.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -86,11 +87,11 @@ std::vector<std::pair<std::string, std::string>> PhaseLinks(const strPostacDsc& 
 
 TEST(RespawnSampleData, EveryPhaseAPhaseLeadsToExists) {
     SampleDescriptions tree;
-    ASSERT_GT(PostacMgr.CountDescriptions(), 0);
-    for (const strPostacDsc& d : PostacMgr.descriptions) {
+    ASSERT_GT(PostacMgrTestAccess::CountDescriptions(), 0);
+    for (const strPostacDsc& d : PostacMgrTestAccess::descriptions) {
         if (!d.used) continue;
         for (const auto& [where, name] : PhaseLinks(d))
-            EXPECT_NE(CPostacMgr::FindPhase(const_cast<strPostacDsc*>(&d), name.c_str()), nullptr)
+            EXPECT_NE(PostacMgrTestAccess::FindPhase(const_cast<strPostacDsc*>(&d), name.c_str()), nullptr)
                 << d.name << " " << where << " leads to " << name;
     }
 }
@@ -99,11 +100,11 @@ TEST(RespawnSampleData, TheRoomsRespawnerAsksForADescriptionWhoseModelHasWhatItN
     SampleDescriptions tree;
     const std::string world = SourceFile("worlds/test.w");
     const std::string name = WorldValue(world, "spawner", "action_respawn_character_name");
-    strPostacDsc* d = PostacMgr.FindDescription(name.c_str());
+    strPostacDsc* d = PostacMgrTestAccess::FindDescription(name.c_str());
     ASSERT_NE(d, nullptr) << "the respawner asks for \"" << name << "\"";
     for (const char* key : {"action_respawn_character_phase0", "action_respawn_character_phase1"}) {
         const std::string phase = WorldValue(world, "spawner", key);
-        EXPECT_NE(CPostacMgr::FindPhase(d, phase.c_str()), nullptr) << key << " " << phase;
+        EXPECT_NE(PostacMgrTestAccess::FindPhase(d, phase.c_str()), nullptr) << key << " " << phase;
     }
     // The door on the way lets him through.
     EXPECT_EQ(WorldValue(world, "door1", "action_2door_enemy_can_open_this_door"), "1");
@@ -130,7 +131,7 @@ TEST(RespawnSampleData, TheRoomsRespawnerAsksForADescriptionWhoseModelHasWhatItN
         for (int direction = 0; direction < 4; ++direction)
             for (int pose = 0; pose <= (running ? 0 : 4); ++pose) {
                 char walk[64] = "";
-                CPostacMgr::BotAnimationName(running, direction, pose, walk, sizeof walk);
+                PostacMgrTestAccess::BotAnimationName(running, direction, pose, walk, sizeof walk);
                 if (walk[0]) EXPECT_TRUE(animations.count(walk)) << walk;
             }
     std::string goggles = d->gogle;

@@ -7,6 +7,7 @@
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct RespawnTree : EngineTree {
 
     RespawnTree() {
         strPostacDsc& d = Describe(0, "guard", 100);
-        SET(PostacMgr.NewPhase(&d)->name, "czuwa");
+        SET(PostacMgrTestAccess::NewPhase(&d)->name, "czuwa");
         respawner = Add(OT_MESH, "box.x");
         Engine.SetObjectName(respawner, "spawner_1");
         path = PathMgr.NewPath();
@@ -85,9 +86,9 @@ TEST(Respawn, AMissingDescriptionOrAFullTableMakesNobodyAndSaysSo) {
     RespawnTree tree;
     EXPECT_EQ(tree.Respawn("nieznany"), nullptr);
     EXPECT_TRUE(ConsoleHasLine("RespawnCharacter nieznany failed!"));
-    EXPECT_EQ(PostacMgr.CountCharacters(), 0);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 0);
 
-    for (strpostac& c : PostacMgr.m_Characters) c.used = true;
+    for (strpostac& c : PostacMgr.Characters()) c.used = true;
     test::Calls().clear();
     EXPECT_EQ(tree.Respawn(), nullptr);
     EXPECT_TRUE(ConsoleHasLine("RespawnCharacter guard failed!"));
@@ -126,7 +127,7 @@ TEST(Respawn, OnAServerEachCharacterGetsTheLowestFreeNetworkId) {
         SCOPED_TRACE(k.what);
         PostacMgr.DeleteAllCharacters();
         for (uint8_t id : k.held) {
-            strpostac* other = PostacMgr.CreateCharacter("guard", nullptr, nullptr);
+            strpostac* other = PostacMgrTestAccess::CreateCharacter("guard", nullptr, nullptr);
             ASSERT_NE(other, nullptr);
             other->netId = id;
         }
@@ -135,7 +136,7 @@ TEST(Respawn, OnAServerEachCharacterGetsTheLowestFreeNetworkId) {
         if (k.expected == 0) {
             EXPECT_EQ(c, nullptr);
             EXPECT_TRUE(ConsoleHasLine("RespawnCharacter guard failed: no free network id"));
-            EXPECT_EQ(PostacMgr.CountCharacters(), int(k.held.size()));
+            EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), int(k.held.size()));
             EXPECT_EQ(test::CallCount("CPostacMgr::SetFaza"), 0) << "nothing of it was made";
             EXPECT_EQ(test::CallCount("CMulti::SendCharacterId"), 0);
             continue;

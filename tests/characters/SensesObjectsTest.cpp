@@ -4,6 +4,7 @@
 #include "engine/EMeshMgr.h"
 #include "game/CItemMgr.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 namespace {
 
@@ -13,11 +14,11 @@ using charworld::CharacterWorld;
 // it has when InitCharacter runs (below 1: dead, as loaded from a saved game).
 strpostac* MakeWithHealth(const char* description, float health, const Vec3& at = {0, 0, 1000}) {
     const ERotation facing(0.5f, 0, 0);
-    strpostac* c = PostacMgr.CreateCharacter(description, &at, &facing);
+    strpostac* c = PostacMgrTestAccess::CreateCharacter(description, &at, &facing);
     if (!c) return nullptr;
     CopyText(c->name, sizeof c->name, description);
     c->fHealth = health;
-    PostacMgr.InitCharacter(c);
+    PostacMgrTestAccess::InitCharacter(c);
     return c;
 }
 
@@ -75,11 +76,11 @@ TEST(SensesObjects, BodyStandsWhereTheCharacterIsWithFreshOcclusionState) {
     const Vec3 at{300, 10, -200};
     for (const char* name : {"wrog", "kumpel"}) {
         SCOPED_TRACE(name);
-        strpostac* c = PostacMgr.CreateCharacter(name, &at, &facing);
+        strpostac* c = PostacMgrTestAccess::CreateCharacter(name, &at, &facing);
         ASSERT_NE(c, nullptr);
         c->fVisTimer = 5;
         CopyText(c->name, sizeof c->name, "Nazwany");
-        PostacMgr.InitCharacter(c);
+        PostacMgrTestAccess::InitCharacter(c);
         ASSERT_NE(c->hObject, nullptr);
         HOBJECT h = c->hObject;
         EXPECT_EQ(h->m_bSide, c->bPartner ? 1 : 0);
@@ -95,7 +96,7 @@ TEST(SensesObjects, BodyStandsWhereTheCharacterIsWithFreshOcclusionState) {
         EXPECT_EQ(h->m_vLastPosition.x, 9999999.0f);
         EXPECT_EQ(c->fVisTimer, 0.0f);
     }
-    EXPECT_TRUE(PostacMgr.FindCharacterByDescription("kumpel")->bPartner);
+    EXPECT_TRUE(PostacMgrTestAccess::FindCharacterByDescription("kumpel")->bPartner);
 }
 
 TEST(SensesObjects, NoModelMeansNoBodyAndAConsoleLine) {
@@ -116,7 +117,7 @@ TEST(SensesObjects, ObjectsAreMadeOnce) {
     HOBJECT body = c->hObject;
     const int objects = Engine.GetObjectCount();
     c->hObject = nullptr;   // even a lost body is not made again
-    PostacMgr.CreateObjects(c, false);
+    PostacMgrTestAccess::CreateObjects(c, false);
     EXPECT_EQ(c->hObject, nullptr);
     EXPECT_EQ(Engine.GetObjectCount(), objects);
     c->hObject = body;

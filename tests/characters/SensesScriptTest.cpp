@@ -6,6 +6,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST(SensesScript, TeleportMovesTheFirstLivingCharacterOfThatName) {
     EXPECT_EQ(alive->pActPath, nullptr);   // no graph here
     EXPECT_EQ(CallLog::Only({"CPostacMgr::SetPosition", "CPostacMgr::SetFaza"}),
               (std::vector<std::string>{"CPostacMgr::SetPosition", "CPostacMgr::SetFaza"}));
-    EXPECT_EQ(alive->pActFaza, CPostacMgr::FindPhase(alive->pDsc, "estimate"));
+    EXPECT_EQ(alive->pActFaza, PostacMgrTestAccess::FindPhase(alive->pDsc, "estimate"));
 }
 
 TEST(SensesScript, TeleportFindsItsPlaceOnTheGraph) {
@@ -114,7 +115,7 @@ TEST(SensesScript, SetFazaByNameAnswersZeroOnlyWhenALivingCharacterTookIt) {
         const int result = PostacMgr.SetFazaByName(k.character, k.phase, 0);
         EXPECT_EQ(result != 0, k.result != 0) << result;
         EXPECT_EQ(CallLog::Count("CPostacMgr::SetFaza"), k.result == 0 ? 1 : 0);
-        if (k.result == 0) EXPECT_EQ(guard->pActFaza, CPostacMgr::FindPhase(guard->pDsc, "biegnie"));
+        if (k.result == 0) EXPECT_EQ(guard->pActFaza, PostacMgrTestAccess::FindPhase(guard->pDsc, "biegnie"));
         EXPECT_EQ(corpse->pActFaza, nullptr);
     }
 }
@@ -131,7 +132,7 @@ TEST(SensesScript, NetworkIdsAndThePhaseAServerSent) {
     EXPECT_EQ(PostacMgr.FindCharacterByNetId(3), a);
     EXPECT_EQ(PostacMgr.FindCharacterByNetId(9), nullptr);
 
-    const strFaza* run = CPostacMgr::FindPhase(b->pDsc, "biegnie");
+    const strFaza* run = PostacMgrTestAccess::FindPhase(b->pDsc, "biegnie");
     ASSERT_NE(run, nullptr);
     const Vec3 there{400, 5, 800};
     CallLog log;
@@ -177,7 +178,7 @@ TEST(SensesScript, OneSoundACharacterAtItsPlaceWithItsRange) {
     strpostac* c = world.Make("wrog", {300, 40, -900});
     ASSERT_NE(c, nullptr);
 
-    PostacMgr.PlayCharacterSound(c, "sounds\\wrog\\krzyk.wav");
+    PostacMgrTestAccess::PlayCharacterSound(c, "sounds\\wrog\\krzyk.wav");
     ASSERT_NE(c->pSound, nullptr);
     strSound* first = c->pSound;
     EXPECT_STREQ(first->name, "sounds\\wrog\\krzyk.wav");
@@ -190,7 +191,7 @@ TEST(SensesScript, OneSoundACharacterAtItsPlaceWithItsRange) {
     EXPECT_EQ(state.position.z, -900);
 
     // The next one replaces it; an empty name only silences.
-    PostacMgr.PlayCharacterSound(c, "sounds\\wrog\\stoj.wav");
+    PostacMgrTestAccess::PlayCharacterSound(c, "sounds\\wrog\\stoj.wav");
     ASSERT_NE(c->pSound, nullptr);
     EXPECT_STREQ(c->pSound->name, "sounds\\wrog\\stoj.wav");
     auto count = [] {
@@ -199,7 +200,7 @@ TEST(SensesScript, OneSoundACharacterAtItsPlaceWithItsRange) {
         return n;
     };
     EXPECT_EQ(count(), 1);
-    PostacMgr.PlayCharacterSound(c, "");
+    PostacMgrTestAccess::PlayCharacterSound(c, "");
     EXPECT_EQ(c->pSound, nullptr);
     EXPECT_EQ(count(), 0);
 }

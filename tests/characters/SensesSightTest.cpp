@@ -5,6 +5,7 @@
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 #include "ui/Panel.h"
 
 #include <functional>
@@ -26,7 +27,7 @@ struct Lookout {
     }
     bool Look() {
         enemy->fVisTimer = 0;
-        return PostacMgr.UpdateVisibility(enemy);
+        return PostacMgrTestAccess::UpdateVisibility(enemy);
     }
 };
 
@@ -68,14 +69,14 @@ TEST(SensesSight, GatesThatBlindTheTimedTest) {
 TEST(SensesSight, CanSeeOnlyCharactersAndThePlayer) {
     Lookout l;
     const Vec3 eye{0, 96, 0};
-    EXPECT_TRUE(PostacMgr.CanSee(&eye, l.enemy, Player.m_hBody));
-    EXPECT_FALSE(PostacMgr.CanSee(&eye, l.enemy, nullptr));
-    EXPECT_FALSE(PostacMgr.CanSee(&eye, nullptr, Player.m_hBody));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, l.enemy, Player.m_hBody));
+    EXPECT_FALSE(PostacMgrTestAccess::CanSee(&eye, l.enemy, nullptr));
+    EXPECT_FALSE(PostacMgrTestAccess::CanSee(&eye, nullptr, Player.m_hBody));
     HOBJECT crate = l.world.paths.Box({-20, 0, 480}, {20, 40, 520}, 0, "skrzynia", OF_VISIBLE);
     ASSERT_NE(crate, nullptr);
-    EXPECT_FALSE(PostacMgr.CanSee(&eye, l.enemy, crate));
+    EXPECT_FALSE(PostacMgrTestAccess::CanSee(&eye, l.enemy, crate));
     Engine.SetObjectKind(crate, KIND_MULTI_PLAYER, 0xFFFFFFFFu);
-    EXPECT_TRUE(PostacMgr.CanSee(&eye, l.enemy, crate));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, l.enemy, crate));
 }
 
 TEST(SensesSight, AimPointFollowsThePlayersStanceAndTheSpineBone) {
@@ -87,13 +88,13 @@ TEST(SensesSight, AimPointFollowsThePlayersStanceAndTheSpineBone) {
     const Vec3 eye{0, 96, 0};
 
     CharacterWorld::PlacePlayer({0, 56, 1000});
-    EXPECT_TRUE(PostacMgr.CanSee(&eye, enemy, Player.m_hBody));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, Player.m_hBody));
     EXPECT_FLOAT_EQ(enemy->vTargetPoint.y, 56 + 46);
     CharacterWorld::PlacePlayer({0, 30, 1000}, true);
-    EXPECT_TRUE(PostacMgr.CanSee(&eye, enemy, Player.m_hBody));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, Player.m_hBody));
     EXPECT_FLOAT_EQ(enemy->vTargetPoint.y, 30 + 20);
 
-    EXPECT_TRUE(PostacMgr.CanSee(&eye, enemy, partner->hObject));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, partner->hObject));
     EXPECT_FLOAT_EQ(enemy->vTargetPoint.x, 300);
     EXPECT_FLOAT_EQ(enemy->vTargetPoint.y, charworld::kSpine1.y);
     EXPECT_FLOAT_EQ(enemy->vTargetPoint.z, 900);
@@ -117,19 +118,19 @@ TEST(SensesSight, OtherBodiesBlockButTheTargetDoesNot) {
     ASSERT_TRUE(partner && enemy);
     CharacterWorld::PlacePlayer({5000, 56, 0});
     partner->fVisTimer = 0;
-    EXPECT_TRUE(PostacMgr.UpdateVisibility(partner));
+    EXPECT_TRUE(PostacMgrTestAccess::UpdateVisibility(partner));
     EXPECT_EQ(partner->hTarget, enemy->hObject);
 
     // Another enemy right on the sight line, farther than the target: no matter.
     strpostac* behind = world.Make("wrog", {0, 0, 1300}, "tylny");
     partner->fVisTimer = 0;
-    EXPECT_TRUE(PostacMgr.UpdateVisibility(partner));
+    EXPECT_TRUE(PostacMgrTestAccess::UpdateVisibility(partner));
     // One between them: its body stops the sight line.
     strpostac* between = world.Make("wrog", {0, 0, 500}, "srodkowy");
     ASSERT_TRUE(behind && between);
     between->hObject->m_bSide = 1;   // not a candidate itself
     partner->fVisTimer = 0;
-    EXPECT_FALSE(PostacMgr.UpdateVisibility(partner));
+    EXPECT_FALSE(PostacMgrTestAccess::UpdateVisibility(partner));
     EXPECT_EQ(partner->hTarget, enemy->hObject);
 }
 
@@ -151,7 +152,7 @@ TEST(SensesSight, EyesAtTheSocketOrAboveTheFeet) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Lookout l(k.keys, k.phases);
-        if (k.phases[0]) l.enemy->pActFaza = CPostacMgr::FindPhase(l.enemy->pDsc, "wysoko");
+        if (k.phases[0]) l.enemy->pActFaza = PostacMgrTestAccess::FindPhase(l.enemy->pDsc, "wysoko");
         ASSERT_NE(l.world.paths.Box({-200, 0, 90}, {200, 140, 110}), nullptr);
         EXPECT_EQ(l.Look(), k.sees);
     }
@@ -170,17 +171,17 @@ TEST(SensesSight, TimedTestKeepsItsAnswerUntilTheTimerRunsOut) {
     ASSERT_NE(l.world.paths.Box({-200, 0, 480}, {200, 300, 520}), nullptr);
     l.enemy->vMoveDir = {0, 0, -1};
     Engine.m_fFrameTime = 0.5f;
-    EXPECT_TRUE(PostacMgr.UpdateVisibility(l.enemy));
+    EXPECT_TRUE(PostacMgrTestAccess::UpdateVisibility(l.enemy));
     EXPECT_TRUE(l.enemy->bApproaching);   // unchanged: no test ran
     Engine.m_fFrameTime = 1.1f;
-    EXPECT_FALSE(PostacMgr.UpdateVisibility(l.enemy));
+    EXPECT_FALSE(PostacMgrTestAccess::UpdateVisibility(l.enemy));
     EXPECT_FALSE(l.enemy->bApproaching);
 
     // A phase with instant_vis_check tests every time.
     l.enemy->bSeesTarget = true;
-    l.enemy->pActFaza = CPostacMgr::FindPhase(l.enemy->pDsc, "czujny");
+    l.enemy->pActFaza = PostacMgrTestAccess::FindPhase(l.enemy->pDsc, "czujny");
     l.enemy->fVisTimer = 10;
-    EXPECT_FALSE(PostacMgr.UpdateVisibility(l.enemy));
+    EXPECT_FALSE(PostacMgrTestAccess::UpdateVisibility(l.enemy));
 }
 
 TEST(SensesSight, TargetAt1280IsTestedEveryTwoSecondsByAnEnemyAndEvery064ByThePartner) {
@@ -207,7 +208,7 @@ TEST(SensesSight, TargetAt1280IsTestedEveryTwoSecondsByAnEnemyAndEvery064ByThePa
         CallLog log;
         int seen = 0;
         for (int frame = 0; frame < 1000; ++frame) {
-            watcher->bSeesTarget = PostacMgr.UpdateVisibility(watcher);
+            watcher->bSeesTarget = PostacMgrTestAccess::UpdateVisibility(watcher);
             seen += watcher->bSeesTarget ? 1 : 0;
         }
         EXPECT_EQ(CallLog::Count("CPostacMgr::ChooseTarget"), k.tests);
@@ -222,17 +223,17 @@ TEST(SensesSight, PartnerLooksOnlyAtLivingEnemies) {
     ASSERT_NE(partner, nullptr);
     CharacterWorld::PlacePlayer({0, 56, 500});
     // Only the player about: the partner does not look at it, and tries again next frame.
-    EXPECT_FALSE(PostacMgr.UpdateVisibility(partner));
+    EXPECT_FALSE(PostacMgrTestAccess::UpdateVisibility(partner));
     EXPECT_EQ(partner->hTarget, Player.m_hBody);
     EXPECT_LE(partner->fVisTimer, 0);
 
     strpostac* enemy = world.Make("wrog", {0, 0, 800});
     ASSERT_NE(enemy, nullptr);
     enemy->bGhost = true;
-    EXPECT_FALSE(PostacMgr.UpdateVisibility(partner));
+    EXPECT_FALSE(PostacMgrTestAccess::UpdateVisibility(partner));
     EXPECT_EQ(partner->hTarget, enemy->hObject);
     enemy->bGhost = false;
-    EXPECT_TRUE(PostacMgr.UpdateVisibility(partner));
+    EXPECT_TRUE(PostacMgrTestAccess::UpdateVisibility(partner));
 }
 
 TEST(SensesSight, SeesTargetIsTheStoredAnswerBehindTheGates) {
@@ -255,9 +256,9 @@ TEST(SensesSight, SeesTargetIsTheStoredAnswerBehindTheGates) {
         l.enemy->hTarget = Player.m_hBody;
         l.enemy->bSeesTarget = true;
         k.change(l.enemy);
-        EXPECT_EQ(PostacMgr.SeesTarget(l.enemy), k.sees);
+        EXPECT_EQ(PostacMgrTestAccess::SeesTarget(l.enemy), k.sees);
     }
-    EXPECT_FALSE(PostacMgr.SeesTarget(nullptr));
+    EXPECT_FALSE(PostacMgrTestAccess::SeesTarget(nullptr));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "game/CItemMgr.h"
 #include "multi/CMulti.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <optional>
 
@@ -59,7 +60,7 @@ TEST(SensesTarget, NearestOfTheOtherSide) {
         // The chooser stands at the origin (the partner when it chooses).
         strpostac* chooser = world.Make(s.partnerChooses ? "kumpel" : "wrog", {0, 0, 0});
         ASSERT_NE(chooser, nullptr);
-        if (s.ignorePartner) chooser->pActFaza = CPostacMgr::FindPhase(chooser->pDsc, "sam");
+        if (s.ignorePartner) chooser->pActFaza = PostacMgrTestAccess::FindPhase(chooser->pDsc, "sam");
         CharacterWorld::PlacePlayer({0, 0, s.player});
         strpostac* partner = s.partner ? world.Make("kumpel", {0, 0, *s.partner}) : nullptr;
         strpostac* enemy2 = s.enemy2 ? world.Make("wrog", {-*s.enemy2 * 0.6f, 0, *s.enemy2 * 0.8f}, "wrog2") : nullptr;
@@ -67,7 +68,7 @@ TEST(SensesTarget, NearestOfTheOtherSide) {
         if (partner && s.partnerIgnored) partner->hObject->m_bIgnoredByEnemies = 1;
         if (partner && s.partnerKilled) partner->hObject->m_bKilled = 1;
 
-        PostacMgr.ChooseTarget(chooser);
+        PostacMgrTestAccess::ChooseTarget(chooser);
         const std::string expected = s.expected;
         HOBJECT want = expected == "player"    ? Player.m_hBody
                        : expected == "partner" ? (partner ? partner->hObject : nullptr)
@@ -87,12 +88,12 @@ TEST(SensesTarget, DeadBodiesAndOtherKindsAreNoTargets) {
     ASSERT_TRUE(partner && corpse && enemy);
     Engine.SetObjectKind(corpse->hObject, KIND_DEAD_CHARACTER, 0xFFFFFFFFu);
     CharacterWorld::PlacePlayer({0, 0, 5000});
-    PostacMgr.ChooseTarget(partner);
+    PostacMgrTestAccess::ChooseTarget(partner);
     EXPECT_EQ(partner->hTarget, enemy->hObject);
 
     // A remote player's character (kind 32) of the other side counts.
     Engine.SetObjectKind(corpse->hObject, KIND_MULTI_PLAYER, 0xFFFFFFFFu);
-    PostacMgr.ChooseTarget(partner);
+    PostacMgrTestAccess::ChooseTarget(partner);
     EXPECT_EQ(partner->hTarget, corpse->hObject);
 }
 
@@ -106,18 +107,18 @@ TEST(SensesTarget, ClientKeepsItsTargetButFollowsThePlayersBodySwap) {
     CharacterWorld::PlacePlayer({0, 0, 50}, true);   // crouching: the crouching body is in use
 
     enemy->hTarget = Player.m_hStandingBody;
-    PostacMgr.ChooseTarget(enemy);
+    PostacMgrTestAccess::ChooseTarget(enemy);
     EXPECT_EQ(enemy->hTarget, Player.m_hCrouchingBody);
 
     // The player stands up again: the target follows to the standing body.
     enemy->hTarget = Player.m_hBody;
     CharacterWorld::PlacePlayer({0, 0, 3000});
-    PostacMgr.ChooseTarget(enemy);
+    PostacMgrTestAccess::ChooseTarget(enemy);
     EXPECT_EQ(enemy->hTarget, Player.m_hStandingBody);
     // Another target stays, however near the partner is.
     HOBJECT other = partner->hObject;
     enemy->hTarget = other;
-    PostacMgr.ChooseTarget(enemy);
+    PostacMgrTestAccess::ChooseTarget(enemy);
     EXPECT_EQ(enemy->hTarget, other);
 }
 

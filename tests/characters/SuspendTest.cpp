@@ -2,6 +2,7 @@
 // away, the partner that dodges instead, the cutscene that holds everyone as
 // they are, and the wake checks every 3 s (1 s for the partner) within range.
 #include "tests/characters/PhaseTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/TextUtils.h"
 #include "ui/Panel.h"
@@ -72,10 +73,10 @@ TEST(Suspend, AMissingPhasePutsTheCharacterToSleepUntilItWakesIntoItsOldOne) {
         EXPECT_EQ(PhaseName(c), k.before ? k.before : "(none)");
 
         c.fTargetDist = 1000;
-        PostacMgr.WakeUp(&c);
+        PostacMgrTestAccess::WakeUp(&c);
         EXPECT_FALSE(c.bSuspended);
         EXPECT_EQ(PhaseName(c), k.wakesInto);
-        PostacMgr.DeleteCharacter(&c);
+        PostacMgrTestAccess::DeleteCharacter(&c);
     }
 }
 
@@ -84,7 +85,7 @@ TEST(Suspend, TooManyFarFramesPutTheCharacterToSleepUnlessItWatchesForContact) {
     scene.ReadScript(kScript);
     strpostac& distant = scene.Character("wrog", "Marek");
     PostacMgr.SetFaza(&distant, "stoi", 0);
-    distant.suspendCount = PostacMgr.suspendFrames + 1;
+    distant.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
     PostacMgr.SetFaza(&distant, "dalej", 0);
     EXPECT_TRUE(distant.bSuspended);
     EXPECT_EQ(PhaseName(distant), "stoi");
@@ -93,7 +94,7 @@ TEST(Suspend, TooManyFarFramesPutTheCharacterToSleepUnlessItWatchesForContact) {
     // Leaving a phase that waits for contact starts the count again.
     strpostac& watching = scene.Character("wrog", "Jurek", {300, 0, 0});
     PostacMgr.SetFaza(&watching, "czuwa", 0);
-    watching.suspendCount = PostacMgr.suspendFrames + 1;
+    watching.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
     PostacMgr.SetFaza(&watching, "dalej", 0);
     EXPECT_FALSE(watching.bSuspended);
     EXPECT_EQ(watching.suspendCount, 0u);
@@ -102,7 +103,7 @@ TEST(Suspend, TooManyFarFramesPutTheCharacterToSleepUnlessItWatchesForContact) {
     // Nothing puts a dead character or a ghost to sleep.
     strpostac& dead = scene.Character("wrog", "Zenek", {600, 0, 0});
     dead.bDead = true;
-    PostacMgr.StartSuspended(&dead);
+    PostacMgrTestAccess::StartSuspended(&dead);
     EXPECT_FALSE(dead.bSuspended);
     dead.bDead = false;
 }
@@ -131,21 +132,21 @@ TEST(Suspend, ThePartnerMayDodgeInsteadOfSleeping) {
         SCOPED_TRACE(testing::Message() << k.phase << " seed " << k.seed);
         strpostac& c = scene.Character("kumpel", "Kumpel");
         // Set as it stands: without a graph the dodging phase's own entry would fall back.
-        c.pActFaza = CPostacMgr::FindPhase(c.pDsc, k.phase);
+        c.pActFaza = PostacMgrTestAccess::FindPhase(c.pDsc, k.phase);
         plat::SeedRandom(k.seed);
-        PostacMgr.StartSuspended(&c);
+        PostacMgrTestAccess::StartSuspended(&c);
         EXPECT_EQ(c.bSuspended, k.sleeps);
         EXPECT_EQ(PhaseName(c), k.after);
-        PostacMgr.DeleteCharacter(&c);
+        PostacMgrTestAccess::DeleteCharacter(&c);
     }
 }
 
 // Half-second frames of sleep until it wakes or the time is up; the time it
 // woke at, or -1.
 float SleepFor(strpostac& c, float seconds) {
-    PostacMgr.fFrameTime = 0.5f;
+    PostacMgrTestAccess::fFrameTime = 0.5f;
     for (float t = 0.5f; t <= seconds; t += 0.5f) {
-        PostacMgr.UpdateSuspended(&c);
+        PostacMgrTestAccess::UpdateSuspended(&c);
         if (!c.bSuspended) return t;
     }
     return -1;
@@ -183,11 +184,11 @@ TEST(Suspend, WithinRangeASleeperWakesByAQuarterDrawAtEachCheck) {
             c.hTarget = scene.PlayerAt({0, 100, k.distance});
             c.fTargetDist = k.distance;
             if (k.description == std::string("kumpel"))
-                c.pActFaza = CPostacMgr::FindPhase(c.pDsc, "bot_unika");   // it sleeps, never dodges
+                c.pActFaza = PostacMgrTestAccess::FindPhase(c.pDsc, "bot_unika");   // it sleeps, never dodges
             else
                 PostacMgr.SetFaza(&c, "stoi", 0);
-            c.suspendCount = PostacMgr.suspendFrames + 1;
-            PostacMgr.StartSuspended(&c);
+            c.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
+            PostacMgrTestAccess::StartSuspended(&c);
             ASSERT_TRUE(c.bSuspended);
             const int draws = FirstQuarterDraw(seed);
             plat::SeedRandom(seed);
@@ -216,8 +217,8 @@ TEST(Suspend, ACutsceneHoldsSleepersAndWakersAsTheyAre) {
     asleep.hTarget = scene.PlayerAt({0, 0, 2000});
     asleep.fTargetDist = 2000;
     PostacMgr.SetFaza(&asleep, "stoi", 0);
-    asleep.suspendCount = PostacMgr.suspendFrames + 1;
-    PostacMgr.StartSuspended(&asleep);
+    asleep.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
+    PostacMgrTestAccess::StartSuspended(&asleep);
     ASSERT_TRUE(asleep.bSuspended);
     strpostac& awake = scene.Character("wrog", "Marek", {300, 0, 0});
     PostacMgr.SetFaza(&awake, "stoi", 0);

@@ -4,6 +4,7 @@
 #include "engine/Camera.h"
 #include "multi/CMulti.h"
 #include "tests/characters/UpdateTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 #include "ui/Panel.h"
 
 #include <functional>
@@ -27,7 +28,7 @@ const Calls kWalk = {"UpdatePostac",  "UpdateVisibility", "UpdateTurns",  "Check
 Calls StepOf(const std::function<strpostac&(UpdateWorld&)>& setup, UpdateWorld& world, const Calls& entry) {
     strpostac& c = setup(world);
     test::Calls().clear();
-    PostacMgr.UpdatePostac(&c);
+    PostacMgrTestAccess::UpdatePostac(&c);
     Calls calls;
     bool changed = false;
     for (const std::string& call : StepCalls()) {
@@ -233,7 +234,7 @@ TEST(UpdateStep, WithoutAPhaseItAlwaysSaysSoAndFallsBack) {
         strpostac& c = world.Guard1(nullptr);
         c.suspendCount = k.countBefore;
         const size_t before = updatetest::LogLines(world).size();
-        PostacMgr.UpdatePostac(&c);
+        PostacMgrTestAccess::UpdatePostac(&c);
         // Printed whatever the debug level, with the description's name; each
         // such frame counts towards sleep.
         const std::vector<std::string> lines = updatetest::LogLines(world, before);
@@ -288,7 +289,7 @@ TEST(UpdateStep, ShootsWhenThePhaseShootsAndSomethingWantsTheShot) {
         c.fShotInterval = k.shotInterval;
         c.fUpperTimer = k.upperTimer;
         test::Calls().clear();
-        PostacMgr.UpdatePostac(&c);
+        PostacMgrTestAccess::UpdatePostac(&c);
         EXPECT_EQ(updatetest::StepCount("UpdateStrzal"), k.shoots ? 1 : 0) << k.what;
         // The shot comes after the weapons are placed and before the hazards.
         if (k.shoots) {
@@ -316,7 +317,7 @@ TEST(UpdateStep, TimersAdvanceWithTheFrameAndSwayWrapsAtAFullCircle) {
     c.fSwayA = 6.25f;
     c.fSwayB = 1;
     c.fMoveTime = 0;
-    PostacMgr.UpdatePostac(&c);
+    PostacMgrTestAccess::UpdatePostac(&c);
     EXPECT_FLOAT_EQ(c.fCameraDist, 500);
     EXPECT_FLOAT_EQ(c.fBlendLeft, 1 - kFrame);
     EXPECT_FLOAT_EQ(c.fPhaseTime, 2 + kFrame);
@@ -330,7 +331,7 @@ TEST(UpdateStep, TimersAdvanceWithTheFrameAndSwayWrapsAtAFullCircle) {
 
     // Asleep, the clocks still run (they wake it); the walk's clocks do not.
     c.bSuspended = true;
-    PostacMgr.UpdatePostac(&c);
+    PostacMgrTestAccess::UpdatePostac(&c);
     EXPECT_FLOAT_EQ(c.fClock, 10 + 2 * kFrame);
     EXPECT_FLOAT_EQ(c.fMoveTime, kFrame);
     EXPECT_FLOAT_EQ(c.fSwayB, 1 + kFrame);
@@ -339,7 +340,7 @@ TEST(UpdateStep, TimersAdvanceWithTheFrameAndSwayWrapsAtAFullCircle) {
     c.bSuspended = false;
     c.bDead = true;
     Camera.m_vPosition = {0, 0, 100};
-    PostacMgr.UpdatePostac(&c);
+    PostacMgrTestAccess::UpdatePostac(&c);
     EXPECT_FLOAT_EQ(c.fClock, 10 + 2 * kFrame);
     EXPECT_FLOAT_EQ(c.fCameraDist, 100);
 }
@@ -423,7 +424,7 @@ TEST(UpdateStep, TheConsoleTraceFollowsEachPathAboveDebugLevelThree) {
         GameSettings.Debug = k.debug;
         strpostac& c = k.setup(world);
         const size_t before = updatetest::LogLines(world).size();
-        PostacMgr.UpdatePostac(&c);
+        PostacMgrTestAccess::UpdatePostac(&c);
         Calls lines;
         for (const std::string& line : updatetest::LogLines(world, before))
             if (own(line)) lines.push_back(line);

@@ -13,6 +13,7 @@
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ class UpdateWorld : public test::EngineTree {
 public:
     explicit UpdateWorld(bool withGraph = true) {
         Engine.m_fFrameTime = kFrame;
-        PostacMgr.fFrameTime = kFrame;
+        PostacMgrTestAccess::fFrameTime = kFrame;
         if (withGraph) {
             m_path = gridtest::NewPath();
             m_place = gridtest::AddPlace(m_path, {0, 0, 0});
@@ -51,8 +52,8 @@ public:
     // A phase of the description, made when it has none of that name. A new
     // phase lasts long enough not to end by itself within a test.
     static strFaza& Phase(strPostacDsc& d, const char* name) {
-        if (strFaza* found = CPostacMgr::FindPhase(&d, name)) return *found;
-        strFaza* phase = PostacMgr.NewPhase(&d);
+        if (strFaza* found = PostacMgrTestAccess::FindPhase(&d, name)) return *found;
+        strFaza* phase = PostacMgrTestAccess::NewPhase(&d);
         CopyText(phase->name, sizeof phase->name, name);
         phase->czas_trwania = 100;
         return *phase;
@@ -76,7 +77,7 @@ public:
     // table, in the phase named, with its target (a box) that far ahead.
     strpostac& Character(strPostacDsc& d, const char* phase, float targetDistance = 1000,
                          const char* name = "guard1") {
-        strpostac* c = PostacMgr.NewCharacter(&d);
+        strpostac* c = PostacMgrTestAccess::NewCharacter(&d);
         EXPECT_NE(c, nullptr);
         CopyText(c->name, sizeof c->name, name);
         c->hObject = Add(OT_MESH, "body.x");

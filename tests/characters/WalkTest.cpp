@@ -1,6 +1,7 @@
 // Walking a route of points: the pace of the planted foot, a phase's fixed
 // speed, never running past the route's end, and the dust and sound of steps.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "render/ERenderer.h"
@@ -22,13 +23,13 @@ TEST(Walk, TheCharacterMovesAsFarAsItsPlantedFootSlides) {
     HOBJECT body = scene.GiveBody(c);
     Vec3 left{-14, 8, 40}, right{14, 30, 0};
     MoveScene::SetFeet(body, left, right);
-    PostacMgr.UpdateFootsteps(&c);   // the phase change's refresh of the foot state
+    PostacMgrTestAccess::UpdateFootsteps(&c);   // the phase change's refresh of the foot state
 
     for (int frame = 1; frame <= 20; ++frame) {
         left.z -= 5;
         MoveScene::SetFeet(body, left, right);
-        PostacMgr.UpdatePathMove(&c);
-        PostacMgr.SetPosition(&c, &c.vPos, &c.rotCurrent);
+        PostacMgrTestAccess::UpdatePathMove(&c);
+        PostacMgrTestAccess::SetPosition(&c, &c.vPos, &c.rotCurrent);
         ASSERT_NEAR(c.vPos.x, 5.0f * frame, 1e-3f) << "frame " << frame;
         EXPECT_NEAR(c.fStepLen, 5.0f, 1e-3f);
     }
@@ -63,14 +64,14 @@ TEST(Walk, NeverPastTheLastPointByMoreThanOneUnit) {
         Vec3 left{-14, 8, 0};
         const Vec3 right{14, 30, 0};
         MoveScene::SetFeet(body, left, right);
-        PostacMgr.UpdateFootsteps(&c);
+        PostacMgrTestAccess::UpdateFootsteps(&c);
 
         int frames = 0;
         while (c.bMoving && frames++ < 500) {
             left.z -= k.step;
             MoveScene::SetFeet(body, left, right);
-            PostacMgr.UpdatePathMove(&c);
-            PostacMgr.SetPosition(&c, &c.vPos, &c.rotCurrent);
+            PostacMgrTestAccess::UpdatePathMove(&c);
+            PostacMgrTestAccess::SetPosition(&c, &c.vPos, &c.rotCurrent);
             ASSERT_LE(c.vPos.x, end + 1.0f) << "frame " << frames;
         }
         EXPECT_FALSE(c.bMoving);
@@ -102,7 +103,7 @@ TEST(Walk, ForceSpeedIsAFixedSpeed) {
         Engine.m_bSkipping = k.skipping;
         strpostac& c = scene.Walker(MoveScene::Along({1000, 1000}));
         scene.Walk().force_speed = k.forceSpeed;
-        PostacMgr.UpdatePathMove(&c);
+        PostacMgrTestAccess::UpdatePathMove(&c);
         EXPECT_NEAR(c.vPos.x, k.expected, 1e-3f);
         EXPECT_EQ(CallCount("CPostacMgr::UpdateFootsteps"), k.forceSpeed > 1 ? 0 : 1);
         EXPECT_EQ(scene.ConsoleSaid("Lewa failed!") && scene.ConsoleSaid("Prawa failed!"), k.forceSpeed <= 1);
@@ -130,18 +131,18 @@ TEST(Walk, StepsRaiseDustOnSandAndCoalAndSoundOnMetalNearTheCamera) {
         c.surface = k.surface;
         c.fCameraDist = k.cameraDistance;
         MoveScene::SetFeet(body, {-14, 8, 0}, {14, 30, 0});
-        PostacMgr.UpdateFootsteps(&c);
+        PostacMgrTestAccess::UpdateFootsteps(&c);
         EXPECT_TRUE(c.bLeftFootLower);
 
         // The same foot stays planted: no step.
         movetest::Calls().clear();
         MoveScene::SetFeet(body, {-14, 8, -5}, {14, 30, 0});
-        PostacMgr.UpdateFootsteps(&c);
+        PostacMgrTestAccess::UpdateFootsteps(&c);
         EXPECT_EQ(CallCount("CFX::AddFXByName") + CallCount("CSoundMgr::PlaySound3D"), 0);
 
         // The right foot comes down.
         MoveScene::SetFeet(body, {-14, 30, -5}, {14, 8, 0});
-        PostacMgr.UpdateFootsteps(&c);
+        PostacMgrTestAccess::UpdateFootsteps(&c);
         EXPECT_FALSE(c.bLeftFootLower);
         EXPECT_EQ(CallCount("CFX::AddFXByName"), k.dust);
         EXPECT_EQ(CallCount("CSoundMgr::PlaySound3D"), k.sounds);

@@ -5,6 +5,7 @@
 // consistent links, and each phase is the one its name finds.
 #include "characters/CPostacMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +75,7 @@ void CheckDescription(strPostacDsc& d) {
         Require(f->id >= 0 && f->id < d.next_phase_id && !seen[size_t(f->id)], "a phase id out of 0..n-1 or twice");
         seen[size_t(f->id)] = true;
         CheckPhase(*f);
-        Require(CPostacMgr::FindPhase(&d, f->name) == f, "a phase is not the one its name finds");
+        Require(PostacMgrTestAccess::FindPhase(&d, f->name) == f, "a phase is not the one its name finds");
         newer = f;
         ++count;
     }
@@ -117,14 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.Write("scripts/postacie.txt", data, size);
     PostacMgr.ReadDescriptions();
 
-    Require(PostacMgr.CountDescriptions() <= CPostacMgr::kMaxDescriptions, "the table overflowed");
-    for (strPostacDsc& d : PostacMgr.descriptions) {
+    Require(PostacMgrTestAccess::CountDescriptions() <= PostacMgrTestAccess::kMaxDescriptions, "the table overflowed");
+    for (strPostacDsc& d : PostacMgrTestAccess::descriptions) {
         if (!d.used) continue;
         CheckDescription(d);
         Plausible(d);
-        Require(PostacMgr.FindDescription(d.name) != nullptr, "a description is not found by its name");
+        Require(PostacMgrTestAccess::FindDescription(d.name) != nullptr, "a description is not found by its name");
     }
     PostacMgr.FreeDescriptions();
-    Require(PostacMgr.CountDescriptions() == 0, "a description outlived the freeing");
+    Require(PostacMgrTestAccess::CountDescriptions() == 0, "a description outlived the freeing");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "skin/ESkinMeshAnimation.h"
 #include "skin/ESkinMeshMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,7 +85,7 @@ void Plausible(const strpostac& c) {
 }
 
 void CheckCharacters() {
-    for (const strpostac& c : PostacMgr.m_Characters) {
+    for (const strpostac& c : PostacMgr.Characters()) {
         if (!c.used) continue;
         if (c.pointCount < 0 || c.pointCount > strpostac::kPoints || c.placeCount < 0 ||
             c.placeCount > strpostac::kRoutePlaces || c.pointIndex < 0 ||
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.Write("models/postac/postac.x", kModel);
     input.Write("scripts/postacie.txt", kScript);
     PostacMgr.Reset();
-    PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+    PostacMgrTestAccess::ReadDescriptionFile("scripts\\postacie.txt");
 
     if (Load(data, size)) {
         CheckCharacters();

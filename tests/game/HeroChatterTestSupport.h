@@ -19,6 +19,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -69,7 +70,7 @@ public:
     }
 
     static strPostacDsc* Description(const char* name, bool partner, bool silent) {
-        strPostacDsc* d = PostacMgr.NewDescription();
+        strPostacDsc* d = PostacMgrTestAccess::NewDescription();
         CopyText(d->name, sizeof d->name, name);
         d->partner = partner;
         d->silent = silent;
@@ -77,7 +78,7 @@ public:
         return d;
     }
     static strpostac* AddCharacter(strPostacDsc* description, const Vec3& position) {
-        strpostac* c = PostacMgr.NewCharacter(description);
+        strpostac* c = PostacMgrTestAccess::NewCharacter(description);
         c->vPos = position;
         return c;
     }

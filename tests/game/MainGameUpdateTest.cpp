@@ -6,6 +6,7 @@
 #include "characters/CPostacMgr.h"
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -205,7 +206,7 @@ TEST(MainGameUpdate, TheGraphGoesBeforeTheCharactersStandingOnIt) {
     path->places = place;
     strPostacDsc description;
     CopyText(description.name, sizeof description.name, "wrog");
-    strpostac* c = PostacMgr.NewCharacter(&description);
+    strpostac* c = PostacMgrTestAccess::NewCharacter(&description);
     ASSERT_NE(c, nullptr);
     c->pActPath = path;
     c->pActPlace = c->places[0] = c->pGoalPlace = place;

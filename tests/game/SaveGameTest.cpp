@@ -19,6 +19,7 @@
 #include "render/CFX.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/RequireGl.h"
 #include "ui/CMenu.h"
 
@@ -595,16 +596,16 @@ TEST_F(SaveGame, ASaveWhoseCharacterCannotBeMadeAgainIsRefusedWithTheCharactersK
     Write("models/postac/postac.x", "xof 0303txt 0032\nFrame Bip01 {\n Frame Bip01_Spine1 {}\n}\n");
     Write("scripts/postacie.txt", "postac wrog\nmodel models\\postac\\postac.x\nHP 100\ndefault_faza stoi\n"
                                   "faza stoi\nloop\n");
-    PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
-    strpostac* c = PostacMgr.CreateCharacter("wrog", nullptr, nullptr);
+    PostacMgrTestAccess::ReadDescriptionFile("scripts\\postacie.txt");
+    strpostac* c = PostacMgrTestAccess::CreateCharacter("wrog", nullptr, nullptr);
     ASSERT_NE(c, nullptr);
     CopyText(c->name, sizeof c->name, "Marek");
-    PostacMgr.InitCharacter(c);
+    PostacMgrTestAccess::InitCharacter(c);
     ASSERT_NE(c->hObject, nullptr);
     SaveMgr.Save("chars", false, nullptr);
 
     // The description renamed: the save names one the game no longer has.
-    strPostacDsc* d = PostacMgr.FindDescription("wrog");
+    strPostacDsc* d = PostacMgrTestAccess::FindDescription("wrog");
     CopyText(d->name, sizeof d->name, "wrog_inny");
     c->fHealth = 55;
     SaveMgr.Load("chars");
@@ -621,7 +622,7 @@ TEST_F(SaveGame, ASaveWhoseCharacterCannotBeMadeAgainIsRefusedWithTheCharactersK
     const strpostac* loaded = PostacMgr.FindCharacterByName("Marek");
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->fHealth, 100.0f);
-    EXPECT_EQ(PostacMgr.CountCharacters(), 1);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 1);
 }
 
 TEST_F(SaveGame, AMissingSaveSaysSoAndChangesNothing) {

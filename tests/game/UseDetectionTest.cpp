@@ -4,6 +4,7 @@
 #include "engine/ObjectFlags.h"
 #include "objects/EEngineObject.h"
 #include "tests/game/CrosshairTestSupport.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -144,11 +145,11 @@ TEST_F(UseDetection, AnAimedPartnerShowsItsHealth) {
         HOBJECT body = AddBox("dallan", FaceMin(300), FaceMax(300));
         body->m_bSide = c.side;
         Engine.SetObjectKind(body, KIND_CHARACTER, 0xFFFFFFFFu);
-        strPostacDsc* description = PostacMgr.NewDescription();
+        strPostacDsc* description = PostacMgrTestAccess::NewDescription();
         ASSERT_NE(description, nullptr);
         description->partner = c.partner;
         description->weak = c.weak;
-        strpostac* character = PostacMgr.NewCharacter(description);
+        strpostac* character = PostacMgrTestAccess::NewCharacter(description);
         ASSERT_NE(character, nullptr);
         character->hObject = body;
         character->fHealth = 37;
@@ -172,7 +173,7 @@ TEST_F(UseDetection, TheWeaponLightsSpotRaisesAnAlarm) {
         PostacMgr.ClearAlarms();
         Bronie.m_bLightOn = lightOn;
         Player.UpdateActionDetection();
-        const strAlarm& alarm = PostacMgr.alarms[0];
+        const strAlarm& alarm = PostacMgrTestAccess::alarms[0];
         ASSERT_EQ(alarm.used, lightOn);
         if (!lightOn) continue;
         EXPECT_TRUE(coltest::Near(alarm.position, {0, kEyeY, 500}));

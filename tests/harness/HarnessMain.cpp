@@ -762,7 +762,7 @@ struct FireWatch {
 
     void Watch(double now) {
         for (int i = 0; i < CPostacMgr::MAX_POSTACI; ++i) {
-            const strpostac& c = PostacMgr.m_Characters[i];
+            const strpostac& c = PostacMgr.Characters()[i];
             Record& r = records[i];
             if (!c.used || c.bPartner) continue;
             if (r.name != c.name) r = Record{c.name};
@@ -1364,7 +1364,7 @@ void ReportMovers() {
 // health, whether it sees its target, the id of its current place on the
 // navigation graph (-1 for none) and whether it is dead.
 void ReportCharacters() {
-    for (const strpostac& c : PostacMgr.m_Characters) {
+    for (const strpostac& c : PostacMgr.Characters()) {
         if (!c.used) continue;
         std::printf("character %s %g %g %g phase %s health %g sees %d place %d dead %d\n", c.name[0] ? c.name : "-",
                     double(c.vPos.x), double(c.vPos.y), double(c.vPos.z),

@@ -28,7 +28,7 @@ constexpr const char* kLevel = "level worlds\\test.w\n";
 // A character in table slot i, in use, alive, in a mortal phase.
 strpostac& PutCharacter(int i, const char* name) {
     static strFaza mortal;
-    strpostac& c = PostacMgr.m_Characters[i];
+    strpostac& c = PostacMgr.Characters()[i];
     c = strpostac{};
     c.used = true;
     CopyText(c.name, sizeof c.name, name);
@@ -115,7 +115,7 @@ TEST(LevelScriptRun, ConditionsPassAsTheirTableSays) {
         {"dead: slot not in use", "", "ifdead Jan",
          [] {
              PutCharacter(1, "Jan").bDead = true;
-             PostacMgr.m_Characters[1].used = false;
+             PostacMgr.Characters()[1].used = false;
          },
          false},
         {"dead: nobody", "", "ifdead Jan", [] {}, false},
@@ -473,6 +473,6 @@ TEST(LevelScriptRun, KillAndDeleteEveryoneSpareWhomTheirRulesSpare) {
         test::Calls().clear();
         ScriptTree::Frame();
         EXPECT_EQ(CallCount("CPostacMgr::Zabij"), c.killed ? 1 : 0);
-        EXPECT_EQ(PostacMgr.m_Characters[200].bDelete, c.deleted);
+        EXPECT_EQ(PostacMgr.Characters()[200].bDelete, c.deleted);
     }
 }

@@ -382,7 +382,7 @@ TEST(ReplicatedShot, TheServerBoundsAClientsHitOnACharacterByTheCharactersOwnRul
         static strPostacDsc hardHead;
         hardHead = strPostacDsc{};
         hardHead.head_shot_multiplier = 20.0f;
-        strpostac& enemy = PostacMgr.m_Characters[4];
+        strpostac& enemy = PostacMgr.Characters()[4];
         enemy.used = true;
         enemy.netId = 9;
         enemy.pDsc = &hardHead;

@@ -212,7 +212,7 @@ TEST(Queue, ACharacterIdWaitsUntilItsCharacterExists) {
     Session session(kClient);
     const Bytes id = Bytes().u8s({26, 9}).text("wrog");
     Multi.DispatchMessage(id.data(), id.size(), 0);
-    strpostac& dead = PostacMgr.m_Characters[3];
+    strpostac& dead = PostacMgr.Characters()[3];
     dead.used = true;
     dead.bDead = true;
     CopyText(dead.name, sizeof dead.name, "wrog");
@@ -220,7 +220,7 @@ TEST(Queue, ACharacterIdWaitsUntilItsCharacterExists) {
     EXPECT_EQ(QueuedCount(), 1);
     EXPECT_EQ(dead.netId, 0);
 
-    strpostac& alive = PostacMgr.m_Characters[5];
+    strpostac& alive = PostacMgr.Characters()[5];
     alive.used = true;
     CopyText(alive.name, sizeof alive.name, "wrog");
     Multi.UpdateKolejkeOgolna();

@@ -738,7 +738,7 @@ TEST(ActionContact, ACharactersProbeAheadTouchesTheObject) {
         HOBJECT h = AddNamed("plate", {}, &a);
         h->m_fRange = 100;
         Player.m_vPosition = Player.m_vPrevPosition = {0, 0, 5000};
-        strpostac& partner = PostacMgr.m_Characters[7];
+        strpostac& partner = PostacMgr.Characters()[7];
         partner.used = c.active;
         partner.vPos = c.position;
         partner.vMoveDir = c.direction;

@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/PostacMgrTestAccess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -234,18 +235,18 @@ TEST(RespawnerCache, AWorldNameLeavingTheDataTreeIsRefused) {
 // The description respawners ask for, with the two start phases they draw
 // between.
 void DescribeGuard() {
-    strPostacDsc& d = PostacMgr.descriptions[0];
+    strPostacDsc& d = PostacMgrTestAccess::descriptions[0];
     d = strPostacDsc{};
     d.used = true;
     SET(d.name, "guard");
     d.HP = 100;
-    for (const char* name : {"atak", "czekaj"}) SET(PostacMgr.NewPhase(&d)->name, name);
+    for (const char* name : {"atak", "czekaj"}) SET(PostacMgrTestAccess::NewPhase(&d)->name, name);
 }
 
 // The characters a respawner made, in table order.
 std::vector<strpostac*> Made(const char* respawner = "spawner") {
     std::vector<strpostac*> made;
-    for (strpostac& c : PostacMgr.m_Characters)
+    for (strpostac& c : PostacMgr.Characters())
         if (c.used && CompareNoCase(c.name, respawner) == 0) made.push_back(&c);
     return made;
 }
@@ -291,7 +292,7 @@ TEST(Respawner, WithoutACharacterNameNothingIsMade) {
     const std::vector<std::string> lines = ConsoleLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "EEngineObject::RespawnCharacter nie ma name!"), 1);
     EXPECT_EQ(unnamed->m_Action.respawnCount, 0);
-    EXPECT_EQ(PostacMgr.CountCharacters(), 0);
+    EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 0);
 }
 
 // Every character the respawner made dies.

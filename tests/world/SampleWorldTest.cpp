@@ -1,5 +1,6 @@
 // The sample world that the game opens by default, loaded through the engine's
 // world switch with its meshes made by tools/make_world_meshes.
+#include "tests/support/PostacMgrTestAccess.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include "characters/CPathMgr.h"
@@ -478,7 +479,7 @@ TEST_F(SampleWorld, TheFightsObjectsNameThePartnerTheirPathsAndTheArmouredSoldie
     for (const char* file : {"scripts/postacie.txt", "worlds/test.bzr"})
         ASSERT_TRUE(plat::CopyFile(std::string(ZORV_SOURCE_DATA_DIR) + "/" + file, file)) << file;
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
-    PostacMgr.ReadDescriptionFile("scripts\\postacie.txt");
+    PostacMgrTestAccess::ReadDescriptionFile("scripts\\postacie.txt");
     ASSERT_TRUE(BezierMgr.LoadNodes("worlds\\test.bzr"));
 
     HOBJECT start = WorldTree::Find("game_start_point"), trigger = WorldTree::Find("start_partnera");
@@ -491,11 +492,11 @@ TEST_F(SampleWorld, TheFightsObjectsNameThePartnerTheirPathsAndTheArmouredSoldie
     ASSERT_TRUE(partnerSpawner && partnerSpawner->pActionParams) << touch.giveActionToMesh;
     const ActionParams& spawn = *partnerSpawner->pActionParams;
     EXPECT_EQ(spawn.respawnCount, 1);
-    strPostacDsc* partner = PostacMgr.FindDescription(spawn.respawnCharacterName);
+    strPostacDsc* partner = PostacMgrTestAccess::FindDescription(spawn.respawnCharacterName);
     ASSERT_NE(partner, nullptr) << spawn.respawnCharacterName;
     EXPECT_TRUE(partner->partner);
-    EXPECT_NE(CPostacMgr::FindPhase(partner, spawn.respawnPhase0), nullptr) << spawn.respawnPhase0;
-    EXPECT_NE(CPostacMgr::FindPhase(partner, "idzie_za_graczem"), nullptr) << "his phase following the player";
+    EXPECT_NE(PostacMgrTestAccess::FindPhase(partner, spawn.respawnPhase0), nullptr) << spawn.respawnPhase0;
+    EXPECT_NE(PostacMgrTestAccess::FindPhase(partner, "idzie_za_graczem"), nullptr) << "his phase following the player";
 
     HOBJECT order = WorldTree::Find("rozkaz_partnera");
     ASSERT_TRUE(order && order->pActionParams);
@@ -503,17 +504,17 @@ TEST_F(SampleWorld, TheFightsObjectsNameThePartnerTheirPathsAndTheArmouredSoldie
     EXPECT_NE(WorldTree::Find(run.partnerRunsTo), nullptr) << run.partnerRunsTo;
     EXPECT_STREQ(run.partnerRunsTo, "smoking_crate");
     EXPECT_GT(BezierMgr.GetPathLength(run.partnerUsesBezier), 1.0) << run.partnerUsesBezier;
-    EXPECT_NE(CPostacMgr::FindPhase(partner, run.partnerPhaseOnTarget), nullptr) << run.partnerPhaseOnTarget;
+    EXPECT_NE(PostacMgrTestAccess::FindPhase(partner, run.partnerPhaseOnTarget), nullptr) << run.partnerPhaseOnTarget;
 
     HOBJECT soldierSpawner = WorldTree::Find("spawner");
     ASSERT_TRUE(soldierSpawner && soldierSpawner->pActionParams);
-    const strPostacDsc* soldier = PostacMgr.FindDescription(soldierSpawner->pActionParams->respawnCharacterName);
+    const strPostacDsc* soldier = PostacMgrTestAccess::FindDescription(soldierSpawner->pActionParams->respawnCharacterName);
     ASSERT_NE(soldier, nullptr);
     int phases = 0;
     for (const strFaza* f = soldier->phases; f; f = f->next, ++phases) {
         HOBJECT next = WorldTree::Find(f->on_death_activate);
         ASSERT_TRUE(next && next->pActionParams) << f->name << " brings nobody in";
-        strPostacDsc* armoured = PostacMgr.FindDescription(next->pActionParams->respawnCharacterName);
+        strPostacDsc* armoured = PostacMgrTestAccess::FindDescription(next->pActionParams->respawnCharacterName);
         ASSERT_NE(armoured, nullptr) << next->pActionParams->respawnCharacterName;
         EXPECT_TRUE(armoured->zbrojny);
         EXPECT_STRNE(armoured->laser, "");
