@@ -326,15 +326,8 @@ struct strpostac {
 };
 
 class CPostacMgr {
-    friend struct PostacMgrTestAccess;   // the tests' look inside (tests/support/PostacMgrTestAccess.h)
-
 public:
     static constexpr int MAX_POSTACI = 256;
-    static constexpr int kMaxDescriptions = 128;
-    static constexpr int kMaxAlarms = 36;
-    static constexpr int kMaxHazards = 256;
-    static constexpr int kPrecachedModels = 8;
-    static constexpr float kNoTargetDistance = 99999997952.0f;
 
     CPostacMgr();
     ~CPostacMgr();
@@ -344,48 +337,86 @@ public:
     // and phases freed, alarms cleared.
     void Reset();
 
-    // ---- descriptions and phases (CPostacMgrDescriptions.cpp) ----
+    // ---- descriptions (CPostacMgrDescriptions.cpp) ----
     // "scripts\postacie.txt", then "scripts\postacie\*.txt" in case-insensitive
     // name order (a name read first wins, so the order must not depend on the
     // file system).
     void ReadDescriptions();
-    // One script file; a file that does not open is skipped silently.
-    void ReadDescriptionFile(const char* path);
-    // The reader proper, on an open file (the fuzz target and tests use it).
-    void ReadDescriptionsFrom(FILE* file, const char* path = "");
-    strPostacDsc* NewDescription();
-    strPostacDsc* FindDescription(const char* name);
-    strFaza* NewPhase(strPostacDsc* description);
-    static strFaza* FindPhase(strPostacDsc* description, const char* name);
-    // The phase a "faza" line opens: a new one, or the one of that name
-    // already in the description.
-    strFaza* OpenPhase(strPostacDsc& description, const char* phaseName);
     void FreeDescriptions();
-    int CountDescriptions() const;
 
     // ---- the character table (CPostacMgr.cpp) ----
     void OnEnterWorld();
     void OnExitWorld();
-    strpostac* NewCharacter(strPostacDsc* description);
-    strpostac* NewCharacterByDescription(const char* name);
-    strpostac* CreateCharacter(const char* description, const Vec3* position, const ERotation* rotation);
     void DeleteAllCharacters();
-    strpostac* DeleteCharacter(strpostac* character);
     strpostac* FindCharacterByName(const char* name);
     strpostac* FindCharacterByObject(HOBJECT object);
-    strpostac* FindCharacterByDescription(const char* name);
-    void HitPlayer(strpostac* character);
-    int CountCharacters() const;
+    // The character a network id names (CPostacMgrObjects.cpp).
+    strpostac* FindCharacterByNetId(uint8_t netId);
     // Every place of the table, used or not (`used` tells).
     std::span<strpostac, MAX_POSTACI> Characters() { return m_Characters; }
     std::span<const strpostac, MAX_POSTACI> Characters() const { return m_Characters; }
+
+    // ---- the per-frame update (CPostacMgrUpdate.cpp) ----
+    void Update();
 
     // ---- alarms (CPostacMgrAlarms.cpp) ----
     void AddAlarm(const Vec3* position, float hearingRadius, float clearLineRadius, float sightRange,
                   int32_t lifetime);
     void ClearAlarms();
-    void TnijAlarmy();
-    bool HearsAlarm(strpostac* character);
+
+    // ---- phase changes (CPostacMgrPhases.cpp, CPostacMgrObjects.cpp) ----
+    // Switches to a phase and runs its entry actions in their fixed order.
+    void SetFaza(strpostac* character, const char* phase, int fromNetwork);
+    // The player died: every living character with a description goes to its
+    // description's `smierc_gracza` phase (its `default_faza` when that is empty).
+    void SetFazaOnPlayerDeath();
+    // 0 when a living character of that name took the phase; non-zero when
+    // there is none, or for a null or empty name or phase.
+    int SetFazaByName(const char* character, const char* phase, int flags);
+    // A multiplayer client follows the server's phase change.
+    void SetFazaFromNetwork(strpostac* character, int32_t phaseId, const Vec3* position);
+    // Script action: moves a living character by name and lets it choose anew.
+    void TeleportCharacter(const char* name, const Vec3* position);
+
+    // ---- hits (CPostacMgrHits.cpp) and death (CPostacMgrDeath.cpp) ----
+    // A bullet: true when it hit a character's body, which takes it (dead or
+    // alive); every hit raises an alarm where it landed. The damage goes by
+    // the weapon and who fired it, the body zone, the difficulty and what the
+    // character is; the first health threshold crossed switches its phase.
+    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
+    // A blow: true when a character's body took it. Armour stops it; a weak
+    // partner is not hurt and lets it go on (false).
+    bool MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
+    // A server takes the damage a client's shot reported on a character, no
+    // more than the most one bullet of that weapon can take from it.
+    void ApplyNetworkHit(strpostac* character, const ItemDescription* weapon, HOBJECT shooter, uint8_t damage);
+    // Hurts every character in reach with nothing between, the partner
+    // excepted, less the farther it stands. A power of 0 or less does nothing.
+    void HandleExplosion(const Vec3* centre, float power);
+    // Kills a living character: the arguments after it are the killer's
+    // position, the hit point (a Vec3) and the skinned-mesh hit (a
+    // SkinMeshHit) that throws the rag doll, each may be null; the node name
+    // and the last value play no part.
+    void Zabij(strpostac* character, const Vec3* shooter, void* hitPoint, void* node, void* zoneHit, int);
+
+    // ---- respawning (CPostacMgrRespawn.cpp) and precaching (CPostacMgrPrecache.cpp) ----
+    // A respawner's character: made, named after the respawner, given its
+    // bodies and its start phase.
+    strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
+                                const char* startPhase, HOBJECT respawner);
+    void PrecacheDescription(const char* name);
+
+    // ---- the partner's run to an object (CPostacMgrPartner.cpp) ----
+    // An object's action sends the partner to the named object, first along
+    // the named Bezier path when it has one, and gives it the named phase when
+    // it gets there. All three names must be given; the path may be empty.
+    void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
+
+    // ---- a multiplayer client's bots (CPostacMgrBot.cpp) ----
+    // The server's move of a bot, with its gait, direction and pose, or
+    // without them; a standing bot takes one only in a phase that moves.
+    void MultiRuchBota(const BotMoveAnimRecord* record);
+    void ApplyBotMove(const BotMoveRecord* record);
 
     // ---- the characters' block of a saved game (CPostacMgrSave.cpp) ----
     // One 2688-byte record per used character that is neither deleted nor a
@@ -397,8 +428,61 @@ public:
     // length to step over the body's state by.
     bool Load(FILE* stream);
 
+    // ---- voice files (CPostacMgrVoices.cpp) ----
+    static constexpr int kVoiceGroups = 4;
+    // The file of a voice line: `pick` chooses within the group (modulo its
+    // size). False for a bad group or pick, or a path that does not fit.
+    static bool VoiceFile(int32_t soundCategory, bool altVoices, int group, int pick, char* out, size_t capacity);
+    // How many lines the group has to pick from (0 for a bad group).
+    static int VoiceGroupSize(int32_t soundCategory, int group);
+
+    // ---- debug drawing (CPostacMgrDebug.cpp) ----
+    // The path lines while the settings' character-path switch is on, then
+    // the labels while "DebugCharacters" is on.
+    void RenderDebug();
+    // Where a label goes on the screen: the point through view and projection
+    // onto the 1024 x 768 layout, times the settings' scale factors. False
+    // for a point behind the camera.
+    static bool ProjectLabel(const Vec3& point, const Mat4& view, const Mat4& projection, float scaleX,
+                             float scaleY, float* x, float* y);
+
+private:
+    friend struct PostacMgrTestAccess;   // the tests' look inside (tests/support/PostacMgrTestAccess.h)
+
+    static constexpr int kMaxDescriptions = 128;
+    static constexpr int kMaxAlarms = 36;
+    static constexpr int kMaxHazards = 256;
+    static constexpr int kPrecachedModels = 8;
+    static constexpr float kNoTargetDistance = 99999997952.0f;
+
+    // ---- descriptions and phases (CPostacMgrDescriptions.cpp) ----
+    // One script file; a file that does not open is skipped silently.
+    void ReadDescriptionFile(const char* path);
+    // The reader proper, on an open file (the fuzz target and tests use it).
+    void ReadDescriptionsFrom(FILE* file, const char* path = "");
+    strPostacDsc* NewDescription();
+    strPostacDsc* FindDescription(const char* name);
+    strFaza* NewPhase(strPostacDsc* description);
+    static strFaza* FindPhase(strPostacDsc* description, const char* name);
+    // The phase a "faza" line opens: a new one, or the one of that name
+    // already in the description.
+    strFaza* OpenPhase(strPostacDsc& description, const char* phaseName);
+    int CountDescriptions() const;
+
+    // ---- the character table (CPostacMgr.cpp) ----
+    strpostac* NewCharacter(strPostacDsc* description);
+    strpostac* NewCharacterByDescription(const char* name);
+    strpostac* CreateCharacter(const char* description, const Vec3* position, const ERotation* rotation);
+    strpostac* DeleteCharacter(strpostac* character);
+    strpostac* FindCharacterByDescription(const char* name);
+    void HitPlayer(strpostac* character);
+    int CountCharacters() const;
+
+    // ---- alarms (CPostacMgrAlarms.cpp) ----
+    void TnijAlarmy();
+    bool HearsAlarm(strpostac* character);
+
     // ---- precaching (CPostacMgrPrecache.cpp) ----
-    void PrecacheDescription(const char* name);
     void PrecacheModel(const char* file);
     void ReleasePrecachedModels();
     // The voice folder and file pattern of a sound category under the
@@ -458,14 +542,6 @@ public:
     static float HeadingOfDirection(const Vec3& direction);
     float GetTargetYaw(strpostac* character);
     float GetTargetPitch(strpostac* character);
-    // Script action: moves a living character by name and lets it choose anew.
-    void TeleportCharacter(const char* name, const Vec3* position);
-    // 0 when a living character of that name took the phase; non-zero when
-    // there is none, or for a null or empty name or phase.
-    int SetFazaByName(const char* character, const char* phase, int flags);
-    strpostac* FindCharacterByNetId(uint8_t netId);
-    // A multiplayer client follows the server's phase change.
-    void SetFazaFromNetwork(strpostac* character, int32_t phaseId, const Vec3* position);
     // The character's one 3D sound: the previous one stops.
     void PlayCharacterSound(strpostac* character, const char* file);
 
@@ -479,7 +555,6 @@ public:
     static void BotAnimationName(bool running, int direction, int pose, char* out, size_t capacity);
 
     // ---- the per-frame update (CPostacMgrUpdate.cpp) ----
-    void Update();
     void UpdatePostac(strpostac* character);
     // Partner health: +5 a second (+1 from difficulty 2), at most 1000.
     void RegenerateHealth(strpostac* character);
@@ -487,8 +562,6 @@ public:
     void UpdateWeapons(strpostac* character);
 
     // ---- phase changes (CPostacMgrPhases.cpp) ----
-    // Switches to a phase and runs its entry actions in their fixed order.
-    void SetFaza(strpostac* character, const char* phase, int fromNetwork);
     void StartPhase(strpostac* character, strFaza* phase);
     void StartPhaseAnimation(strpostac* character, bool loop);
     bool IsAnimationDone(strpostac* character);
@@ -500,9 +573,6 @@ public:
     void StopBezier(strpostac* character);
     void UpdateBezier(strpostac* character);
     bool HasContactPhases(strpostac* character);
-    // The player died: every living character with a description goes to its
-    // description's `smierc_gracza` phase (its `default_faza` when that is empty).
-    void SetFazaOnPlayerDeath();
 
     // ---- movement (CPostacMgrMovement.cpp) ----
     // How far to move this frame, from the planted foot; steps make dust and sound.
@@ -524,38 +594,15 @@ public:
     bool StartFlee(strpostac* character);
 
     // ---- hits (CPostacMgrHits.cpp) ----
-    // A bullet: true when it hit a character's body, which takes it (dead or
-    // alive); every hit raises an alarm where it landed. The damage goes by
-    // the weapon and who fired it, the body zone, the difficulty and what the
-    // character is; the first health threshold crossed switches its phase.
-    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
-    // A blow: true when a character's body took it. Armour stops it; a weak
-    // partner is not hurt and lets it go on (false).
-    bool MeleeHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT attacker);
-    // A server takes the damage a client's shot reported on a character, no
-    // more than the most one bullet of that weapon can take from it.
-    void ApplyNetworkHit(strpostac* character, const ItemDescription* weapon, HOBJECT shooter, uint8_t damage);
-    // Hurts every character in reach with nothing between, the partner
-    // excepted, less the farther it stands. A power of 0 or less does nothing.
-    void HandleExplosion(const Vec3* centre, float power);
     // A hazard object kills a character inside it; the partner is put beside
     // the player instead.
     void CheckHazards(strpostac* character);
 
     // ---- death (CPostacMgrDeath.cpp) ----
-    // Kills a living character: the arguments after it are the killer's
-    // position, the hit point (a Vec3) and the skinned-mesh hit (a
-    // SkinMeshHit) that throws the rag doll, each may be null; the node name
-    // and the last value play no part.
-    void Zabij(strpostac* character, const Vec3* shooter, void* hitPoint, void* node, void* zoneHit, int);
     // A corpse goes when its time is up and its target is not standing near it.
     void UpdateCorpse(strpostac* character);
 
     // ---- respawning (CPostacMgrRespawn.cpp) ----
-    // A respawner's character: made, named after the respawner, given its
-    // bodies and its start phase.
-    strpostac* RespawnCharacter(const char* description, const Vec3* position, const ERotation* rotation,
-                                const char* startPhase, HOBJECT respawner);
     // The laser sight's beam, from the socket the description names up 4
     // units in its colour (the laser manager aims it each frame): false, and
     // nothing changed, without such a socket on the body or a free beam.
@@ -563,7 +610,6 @@ public:
 
     // ---- voices and goggles (CPostacMgrVoices.cpp) ----
     static constexpr int kVoiceChannels = 3;
-    static constexpr int kVoiceGroups = 4;
     // Once a frame before the characters: ended lines free their channels.
     void UpdateVoiceChannels();
     // A character's shouts on seeing its target, at the end of its step.
@@ -576,25 +622,12 @@ public:
     // The goggles onto the description's `socket_gogle`; a missing socket is
     // said on the console.
     void UpdateGoggles(strpostac* character);
-    // The file of a voice line: `pick` chooses within the group (modulo its
-    // size). False for a bad group or pick, or a path that does not fit.
-    static bool VoiceFile(int32_t soundCategory, bool altVoices, int group, int pick, char* out, size_t capacity);
-    // How many lines the group has to pick from (0 for a bad group).
-    static int VoiceGroupSize(int32_t soundCategory, int group);
     // The echo delay of a line, in milliseconds, from the speaker's distance to the camera.
     static float VoiceEchoDelay(float cameraDistance);
 
     // ---- debug drawing (CPostacMgrDebug.cpp) ----
-    // The path lines while the settings' character-path switch is on, then
-    // the labels while "DebugCharacters" is on.
-    void RenderDebug();
     void DrawPathPoints(strpostac* character);
     void DrawCharacterLabels();
-    // Where a label goes on the screen: the point through view and projection
-    // onto the 1024 x 768 layout, times the settings' scale factors. False
-    // for a point behind the camera.
-    static bool ProjectLabel(const Vec3& point, const Mat4& view, const Mat4& projection, float scaleX,
-                             float scaleY, float* x, float* y);
     // A character that gets a label: living, its body a skinned mesh drawn this frame.
     static bool HasLabel(const strpostac& character);
 
@@ -619,10 +652,6 @@ public:
     void UpdateLaser(strpostac* character);
 
     // ---- the partner's run to an object (CPostacMgrPartner.cpp) ----
-    // An object's action sends the partner to the named object, first along
-    // the named Bezier path when it has one, and gives it the named phase when
-    // it gets there. All three names must be given; the path may be empty.
-    void PartnerRunTo(const char* object, const char* path, const char* arrivalPhase);
     // Each frame of the run: the Bezier part, or a walk over the graph.
     void PartnerUpdateRunTo(strpostac* character);
     void PartnerRunAlongPath(strpostac* character);
@@ -639,10 +668,6 @@ public:
     void EnterSegment(strpostac* character, float carried);
 
     // ---- a multiplayer client's bots (CPostacMgrBot.cpp) ----
-    // The server's move of a bot, with its gait, direction and pose, or
-    // without them; a standing bot takes one only in a phase that moves.
-    void MultiRuchBota(const BotMoveAnimRecord* record);
-    void ApplyBotMove(const BotMoveRecord* record);
     // Each frame on a client: the bot walks along the last move it was sent.
     void UpdateBotMove(strpostac* character);
 
