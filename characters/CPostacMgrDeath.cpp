@@ -7,7 +7,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
-#include "characters/CharacterGeometry.h"
+#include "characters/CPostacMgrInternal.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"

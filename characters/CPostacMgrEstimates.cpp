@@ -7,7 +7,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
-#include "characters/CharacterGeometry.h"
+#include "characters/CPostacMgrInternal.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
 #include "game/CMainGame.h"

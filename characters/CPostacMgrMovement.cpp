@@ -8,7 +8,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
-#include "characters/CharacterGeometry.h"
+#include "characters/CPostacMgrInternal.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
 #include "engine/ObjectParams.h"
@@ -50,10 +50,6 @@ constexpr float kMeshRunNear = 128.0f;
 constexpr int kMeshRunWaypoints = 3;
 constexpr float kNearMin = 64.0f;
 constexpr float kNearMax = 128.0f;
-constexpr int kDoorLookAhead = 3;
-constexpr float kDoorTestHeight = 64.0f;
-// The sight test on a new segment of a shooting phase runs at once.
-constexpr float kSightTestNow = 0.0001f;
 
 // Contact with a target behind or beside the character.
 constexpr float kTouchRange = 32.0f;

@@ -8,6 +8,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
+#include "characters/CPostacMgrInternal.h"
 #include "engine/EEngine.h"
 #include "world/BezierMgr.h"
 
@@ -29,22 +30,10 @@ constexpr float kPathRefresh = 128.0f;
 constexpr float kBezierRefresh = 64.0f;
 // How far along the Bezier path its direction is taken, and a door looked for.
 constexpr float kBezierLookAhead = 64.0f;
-constexpr int kDoorLookAhead = 3;
-constexpr float kDoorTestHeight = 64.0f;
 // The foot state's step length when a walk starts.
 constexpr float kStartStep = 4.0f;
-// A shooting phase's sight test on a new segment runs at once.
-constexpr float kSightTestNow = 0.0001f;
 
 bool Verbose() { return GameSettings.Debug > 3; }
-
-Vec3 Raised(const Vec3& point, float height) { return {point.x, point.y + height, point.z}; }
-
-Vec3 ObjectPosition(HOBJECT h) {
-    Vec3 position{};
-    Engine.GetObjectPosition(h, &position);
-    return position;
-}
 
 // Whether a distance went past a multiple of `every` (by its whole units).
 bool Crossed(float before, float after, float every) {

@@ -1,5 +1,6 @@
-// Small sums about where characters and objects stand, shared by the
-// character manager's files.
+// What the character manager's own files share: small sums about where
+// characters and objects stand, and the walk's look-ahead that the partner's
+// run to an object uses too. No other folder includes it.
 #pragma once
 #include "engine/EEngine.h"
 #include "engine/ObjectSlot.h"
@@ -23,3 +24,9 @@ inline float BoundingRadius(HOBJECT h) {
     if (const ESkinMesh* skin = SkinMeshOf(h)) return skin->m_fRadius;
     return h->m_fRange;
 }
+
+// A walk looks this many waypoints ahead for a closed door, this far above the route.
+inline constexpr int kDoorLookAhead = 3;
+inline constexpr float kDoorTestHeight = 64.0f;
+// A shooting phase's sight test on a new segment runs at once.
+inline constexpr float kSightTestNow = 0.0001f;
