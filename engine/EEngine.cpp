@@ -854,6 +854,14 @@ void EEngine::LinkObjectBySocket(HOBJECT h, bool link, const char* objectName, c
     CopyName(h->m_szParentSocket, socket);
 }
 
+void EEngine::LinkObjectBySocket(HOBJECT child, HOBJECT parent, const char* socket) {
+    if (!child) return;
+    child->m_bSocketLinked = 1;
+    child->m_hSocketParent = parent;
+    CopyName(child->m_szParentSocket, socket);
+    if (parent) CopyName(child->m_szParentObject, parent->m_szName);
+}
+
 void EEngine::GetObjectSocketLink(HOBJECT h, bool* linked, char* objectName, int objectCapacity, char* socketName,
                                   int socketCapacity) {
     if (!h) return;

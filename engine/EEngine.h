@@ -110,6 +110,11 @@ public:
     LightControlParams GetLightControlParams(HOBJECT h);
 
     void LinkObjectBySocket(HOBJECT h, bool link, const char* objectName, const char* socketName);
+    // Links the child to a socket of the parent by handle, so that another
+    // object of the parent's name cannot take its place; the socket is not
+    // checked. The child keeps the parent's name for the saved game; a null
+    // parent leaves the name it had. A null child does nothing.
+    void LinkObjectBySocket(HOBJECT child, HOBJECT parent, const char* socket);
     void GetObjectSocketLink(HOBJECT h, bool* linked, char* objectName, int objectCapacity, char* socketName,
                              int socketCapacity);
     void ResolveSocketLinks();
