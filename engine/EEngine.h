@@ -146,6 +146,41 @@ public:
     void SetBezierOption3(HOBJECT h, bool flag);
     void RestartObjectTimers();
 
+    // --- what other components set on an object (a null handle does nothing) ---
+    // The world reader: the object's identifier, its base rotation (used from
+    // then on), whether the world made it, a land mine with its laser switched
+    // on with it, and the green and red points.
+    void SetObjectPesel(HOBJECT h, uint32_t time, uint32_t random, uint32_t index);
+    void SetObjectBaseRotation(HOBJECT h, const ERotation* rotation);
+    void SetWorldObject(HOBJECT h, bool worldObject);
+    void SetLandMine(HOBJECT h, bool mine);
+    void SetGreenPoint(HOBJECT h, bool on);
+    void SetRedPoint(HOBJECT h, bool on);
+    // The body the player moves, and the side an object is on (true: the
+    // player's side, which enemies target and the partner does not).
+    void SetPlayerBody(HOBJECT h, bool playerBody);
+    void SetObjectSide(HOBJECT h, bool playerSide);
+    // Who threw a grenade in a network game: the player's slot and the throw's id.
+    void SetThrower(HOBJECT h, uint8_t slot, int32_t id);
+    // Seconds until the object dies by itself.
+    void SetKillCountdown(HOBJECT h, float seconds);
+    // The test for view: whether the object is hidden behind a blocker, the
+    // seconds until it is tested again, and the x of the position it was last
+    // refreshed at (far away: it counts as moved).
+    void SetObjectOccluded(HOBJECT h, bool occluded);
+    void SetOcclusionTimer(HOBJECT h, float seconds);
+    void SetLastPositionX(HOBJECT h, float x);
+    // The distance from the camera a skinned mesh measured this frame.
+    void SetCameraDistance(HOBJECT h, float distance);
+    // The renderer's marks for one frame: faces counted for the polygon count
+    // (cleared for every object at once), a light pass counted once however
+    // many lights reach the object, and a projector's shadow map drawn.
+    void ClearCountedThisFrame();
+    void SetCountedThisFrame(HOBJECT h);
+    void CountLightPass(HOBJECT h);   // once until ClearLightCounted
+    void ClearLightCounted(HOBJECT h);
+    void SetProjectorDrawn(HOBJECT h);
+
     // --- what the world reader and writer use (engine/EEngineWorldAccessors.cpp) ---
     // Ambient colour and fog setting of an object: index 0..3, larger values
     // are stored as 3. A null handle or output does nothing.
