@@ -30,10 +30,6 @@ class EEngine {
 public:
     static constexpr int kMaxWorldName = 128;       // m_WorldToStart
     static constexpr int kWorldNameBytes = 256;     // m_szCurrentWorld, m_szWorldTitle
-    static constexpr float kMaxFrameTime = 0.5f;    // a longer frame advances the world by this much
-    static constexpr float kSkipFactor = 100.0f;    // frame-time factor while a cutscene is skipped
-    static constexpr float kFpsWindow = 0.05f;      // seconds collected for each m_fFPS
-    static constexpr float kFarZ = 10240.0f;        // the camera's far distance at start
     // Key-binding actions the engine reads itself.
     static constexpr int kActionScreenshot = 13;
     static constexpr int kActionGammaUp = 64;
@@ -224,28 +220,21 @@ public:
     bool Update();
     void PreRender();
     void Render();
-    // The engine's own drawing around the scene: the frame's render states
-    // first; after the scene passes no depth bias, vertex shader or vertex
-    // declaration is left for the effects and sprites; last, with Debug at 13
-    // or more, a line from every projector to each object it lights.
-    void SetFrameRenderStates();
+    // The engine's own drawing after the scene passes: no depth bias, vertex
+    // shader or vertex declaration is left for the effects and sprites.
     void ClearPassStates();
-    void RenderProjectorDebugLines();
     // Two vertices a line: the projector's position, then the lit object's.
     std::vector<DebugLineVertex> ProjectorDebugLines() const;
-    static constexpr uint32_t kProjectorDebugLineColour = 0xFF00FFFF;
     float GetFrameTime() const { return m_fFrameTime; }
     void RequestQuit() {
         NoteCall("EEngine::RequestQuit");
         m_bQuit = true;
     }
     bool CountTimes();
-    void FirstUpdate();
 
     // Records a world switch; the main loop performs it after the frame.
     void StartWorld(const char* fileName);
     bool ProcessStartWorld(const char* fileName);
-    void OnEnterWorld();
     void OnExitWorld();
 
     void ForceCameraToLook(HOBJECT from, HOBJECT at);
@@ -253,8 +242,6 @@ public:
     void OnKeyUp(int key);
     void CreateKeyboard();
     void ReleaseKeyboard();
-    void InitMouse();
-    void ReleaseMouse();
     void LoseFocus();
     void OnResetDevice();
     void RunObjectAction(HOBJECT h, bool flag);
@@ -283,7 +270,6 @@ public:
 
     // --- engine state ---
     bool m_bInitialized = false;
-    plat::WindowHandle m_hWnd = nullptr;
     bool m_bKeyboardCreated = false;
     bool m_bWorldLoaded = false;
     bool m_bQuit = false;
@@ -295,15 +281,9 @@ public:
     bool m_bCameraForced = false;
     HOBJECT m_hCameraFrom = nullptr;                // the forced camera sits in this object
     HOBJECT m_hCameraAt = nullptr;                  // and looks at this one
-    uint32_t m_nCameraFromFlags = 0;                // the "from" object's flags before it was taken
-    bool m_bScreenshotKey = false;
     int32_t m_nFrame = 0;
-    double m_fClockStart = 0;                       // the clock's reading at Init
-    double m_fLastTime = 0;                         // clock of the previous frame, seconds since Init
     float m_fFrameTime = 0;
     float m_fFPS = 0;
-    float m_fFpsWindowTime = 0;
-    int32_t m_nFpsWindowFrames = 0;
     bool m_bFirstUpdateDone = false;
     float m_fTotalTime = 0;
     bool m_bSkipping = false;
@@ -311,6 +291,32 @@ public:
     int32_t m_nProjectorDebugLines = 0;             // lines of the last projector debug drawing
 
 private:
+    friend struct EngineInternal;   // engine/EngineInternal.h
+
+    static constexpr float kMaxFrameTime = 0.5f;    // a longer frame advances the world by this much
+    static constexpr float kSkipFactor = 100.0f;    // frame-time factor while a cutscene is skipped
+    static constexpr float kFpsWindow = 0.05f;      // seconds collected for each m_fFPS
+    static constexpr float kFarZ = 10240.0f;        // the camera's far distance at start
+    static constexpr uint32_t kProjectorDebugLineColour = 0xFF00FFFF;
+
+    // The engine's own drawing around the scene: the frame's render states
+    // first; last, with Debug at 13 or more, a line from every projector to
+    // each object it lights.
+    void SetFrameRenderStates();
+    void RenderProjectorDebugLines();
+    void FirstUpdate();
+    void OnEnterWorld();
+    void InitMouse();
+    void ReleaseMouse();
+
+    plat::WindowHandle m_hWnd = nullptr;
+    uint32_t m_nCameraFromFlags = 0;                // the "from" object's flags before it was taken
+    bool m_bScreenshotKey = false;
+    double m_fClockStart = 0;                       // the clock's reading at Init
+    double m_fLastTime = 0;                         // clock of the previous frame, seconds since Init
+    float m_fFpsWindowTime = 0;
+    int32_t m_nFpsWindowFrames = 0;
+
     void ApplyPosition(HOBJECT h);
     void ApplyRotation(HOBJECT h);
     void ReleaseSlotRecords(HOBJECT h);
