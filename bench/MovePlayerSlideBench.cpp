@@ -152,7 +152,7 @@ public:
         MakeModel("hero", v, i);
         HOBJECT body = AddMesh("hero", OF_COLLIDE);
         Engine.SetObjectPosition(body, &position, false);
-        body->m_bPlayerBody = 1;
+        Engine.SetPlayerBody(body, true);
         Player.m_hStandingBody = Player.m_hBody = body;
         return body;
     }

@@ -89,11 +89,12 @@ private:
 // Meshes hidden behind a visibility blocker are skipped by segment queries:
 // the build sees them all, and every mesh is tested again soon after.
 void ClearMeshOcclusion() {
-    for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i) Engine.GetObject(i)->m_bOccluded = 0;
+    for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i) Engine.SetObjectOccluded(Engine.GetObject(i), false);
 }
 
 void RefreshMeshOcclusionSoon() {
-    for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i) Engine.GetObject(i)->m_fOcclusionTimer = kOcclusionRefresh;
+    for (int i = kMeshSlotsFirst; i < kSkinSlotsFirst; ++i)
+        Engine.SetOcclusionTimer(Engine.GetObject(i), kOcclusionRefresh);
 }
 
 // The height of the floor under a generator, by a segment through the static

@@ -96,12 +96,12 @@ void CPostacMgr::CreateObjects(strpostac* character, bool isStatic) {
         HOBJECT body = Engine.AddObjectFromFile(OT_SKINMESH, d.model, solid ? kSolidBodyFlags : kBodyFlags,
                                                 kBodyFlags2, &c.vPos, nullptr);
         if (body) {
-            body->m_bSide = c.bPartner ? 1 : 0;
+            Engine.SetObjectSide(body, c.bPartner);
             Engine.SetObjectName(body, c.name);
             Engine.SetObjectPositionAndRotation(body, &c.vPos, &c.rotTarget);
             Engine.SetObjectKind(body, KIND_CHARACTER, 0xFFFFFFFFu);
-            body->m_fOcclusionTimer = 0;
-            body->m_vLastPosition.x = kNeverRefreshedX;
+            Engine.SetOcclusionTimer(body, 0);
+            Engine.SetLastPositionX(body, kNeverRefreshedX);
             c.fVisTimer = 0;
             c.hObject = body;
         }

@@ -270,13 +270,8 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         if (Named(phase->attach_mesh) && Named(phase->attach_socket)) {
             if (HOBJECT attached = Engine.FindObject(phase->attach_mesh)) {
                 // Linked to this body by handle: another object may share the character's name.
-                attached->m_bSocketLinked = 1;
-                attached->m_hSocketParent = character->hObject;
+                Engine.LinkObjectBySocket(attached, character->hObject, phase->attach_socket);
                 Engine.SetObjectFlags2(attached, kAttachedFlags2, kWholeWord);
-                CopyText(attached->m_szParentSocket, sizeof attached->m_szParentSocket, phase->attach_socket);
-                if (character->hObject)
-                    CopyText(attached->m_szParentObject, sizeof attached->m_szParentObject,
-                             character->hObject->m_szName);
                 character->hAttached = attached;
             }
         }

@@ -76,8 +76,8 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
     InitCharacter(c);
     if (HOBJECT body = c->hObject) {
         EngineObject.RequestLighting(body);
-        body->m_bOccluded = 0;
-        body->m_fOcclusionTimer = 0;
+        Engine.SetObjectOccluded(body, false);
+        Engine.SetOcclusionTimer(body, 0);
         UpdateSkin(body);
     }
 

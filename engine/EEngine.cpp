@@ -854,6 +854,14 @@ void EEngine::LinkObjectBySocket(HOBJECT h, bool link, const char* objectName, c
     CopyName(h->m_szParentSocket, socket);
 }
 
+void EEngine::LinkObjectBySocket(HOBJECT child, HOBJECT parent, const char* socket) {
+    if (!child) return;
+    child->m_bSocketLinked = 1;
+    child->m_hSocketParent = parent;
+    CopyName(child->m_szParentSocket, socket);
+    if (parent) CopyName(child->m_szParentObject, parent->m_szName);
+}
+
 void EEngine::GetObjectSocketLink(HOBJECT h, bool* linked, char* objectName, int objectCapacity, char* socketName,
                                   int socketCapacity) {
     if (!h) return;
@@ -1112,4 +1120,90 @@ void EEngine::RestartObjectTimers() {
         ObjectSlot& s = m_Objects[i];
         if (s.m_bUsed && s.m_nType == OT_MESH && s.pObject) static_cast<EMesh*>(s.pObject)->RestartFade();
     }
+}
+
+// --- what other components set on an object ---
+
+void EEngine::SetObjectPesel(HOBJECT h, uint32_t time, uint32_t random, uint32_t index) {
+    if (h) h->m_Pesel = PESEL{time, random, index};
+}
+
+void EEngine::SetObjectBaseRotation(HOBJECT h, const ERotation* rotation) {
+    if (!h || !rotation) return;
+    h->m_BaseRotation = *rotation;
+    h->m_bUseBaseRotation = 1;
+}
+
+void EEngine::SetWorldObject(HOBJECT h, bool worldObject) {
+    if (h) h->m_bWorldObject = worldObject ? 1 : 0;
+}
+
+void EEngine::SetLandMine(HOBJECT h, bool mine) {
+    if (!h) return;
+    h->m_bLandMine = mine ? 1 : 0;
+    h->m_bLaserOn = h->m_bLandMine;
+}
+
+void EEngine::SetGreenPoint(HOBJECT h, bool on) {
+    if (h) h->m_bGreenPoint = on ? 1 : 0;
+}
+
+void EEngine::SetRedPoint(HOBJECT h, bool on) {
+    if (h) h->m_bRedPoint = on ? 1 : 0;
+}
+
+void EEngine::SetPlayerBody(HOBJECT h, bool playerBody) {
+    if (h) h->m_bPlayerBody = playerBody ? 1 : 0;
+}
+
+void EEngine::SetObjectSide(HOBJECT h, bool playerSide) {
+    if (h) h->m_bSide = playerSide ? 1 : 0;
+}
+
+void EEngine::SetThrower(HOBJECT h, uint8_t slot, int32_t id) {
+    if (!h) return;
+    h->m_bThrower = slot;
+    h->m_nThrowerId = id;
+}
+
+void EEngine::SetKillCountdown(HOBJECT h, float seconds) {
+    if (h) h->m_fKillCountdown = seconds;
+}
+
+void EEngine::SetObjectOccluded(HOBJECT h, bool occluded) {
+    if (h) h->m_bOccluded = occluded ? 1 : 0;
+}
+
+void EEngine::SetOcclusionTimer(HOBJECT h, float seconds) {
+    if (h) h->m_fOcclusionTimer = seconds;
+}
+
+void EEngine::SetLastPositionX(HOBJECT h, float x) {
+    if (h) h->m_vLastPosition.x = x;
+}
+
+void EEngine::SetCameraDistance(HOBJECT h, float distance) {
+    if (h) h->m_fCameraDistance = distance;
+}
+
+void EEngine::ClearCountedThisFrame() {
+    for (ObjectSlot& s : m_Objects) s.m_bCountedThisFrame = 0;
+}
+
+void EEngine::SetCountedThisFrame(HOBJECT h) {
+    if (h) h->m_bCountedThisFrame = 1;
+}
+
+void EEngine::CountLightPass(HOBJECT h) {
+    if (!h || h->m_bLightCounted) return;
+    ++h->m_nLightPasses;
+    h->m_bLightCounted = 1;
+}
+
+void EEngine::ClearLightCounted(HOBJECT h) {
+    if (h) h->m_bLightCounted = 0;
+}
+
+void EEngine::SetProjectorDrawn(HOBJECT h) {
+    if (h) h->m_bProjectorDrawn = 1;
 }

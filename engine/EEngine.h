@@ -30,10 +30,6 @@ class EEngine {
 public:
     static constexpr int kMaxWorldName = 128;       // m_WorldToStart
     static constexpr int kWorldNameBytes = 256;     // m_szCurrentWorld, m_szWorldTitle
-    static constexpr float kMaxFrameTime = 0.5f;    // a longer frame advances the world by this much
-    static constexpr float kSkipFactor = 100.0f;    // frame-time factor while a cutscene is skipped
-    static constexpr float kFpsWindow = 0.05f;      // seconds collected for each m_fFPS
-    static constexpr float kFarZ = 10240.0f;        // the camera's far distance at start
     // Key-binding actions the engine reads itself.
     static constexpr int kActionScreenshot = 13;
     static constexpr int kActionGammaUp = 64;
@@ -110,6 +106,11 @@ public:
     LightControlParams GetLightControlParams(HOBJECT h);
 
     void LinkObjectBySocket(HOBJECT h, bool link, const char* objectName, const char* socketName);
+    // Links the child to a socket of the parent by handle, so that another
+    // object of the parent's name cannot take its place; the socket is not
+    // checked. The child keeps the parent's name for the saved game; a null
+    // parent leaves the name it had. A null child does nothing.
+    void LinkObjectBySocket(HOBJECT child, HOBJECT parent, const char* socket);
     void GetObjectSocketLink(HOBJECT h, bool* linked, char* objectName, int objectCapacity, char* socketName,
                              int socketCapacity);
     void ResolveSocketLinks();
@@ -140,6 +141,41 @@ public:
     void SpeedUpBezierMoving(HOBJECT h, float time);
     void SetBezierOption3(HOBJECT h, bool flag);
     void RestartObjectTimers();
+
+    // --- what other components set on an object (a null handle does nothing) ---
+    // The world reader: the object's identifier, its base rotation (used from
+    // then on), whether the world made it, a land mine with its laser switched
+    // on with it, and the green and red points.
+    void SetObjectPesel(HOBJECT h, uint32_t time, uint32_t random, uint32_t index);
+    void SetObjectBaseRotation(HOBJECT h, const ERotation* rotation);
+    void SetWorldObject(HOBJECT h, bool worldObject);
+    void SetLandMine(HOBJECT h, bool mine);
+    void SetGreenPoint(HOBJECT h, bool on);
+    void SetRedPoint(HOBJECT h, bool on);
+    // The body the player moves, and the side an object is on (true: the
+    // player's side, which enemies target and the partner does not).
+    void SetPlayerBody(HOBJECT h, bool playerBody);
+    void SetObjectSide(HOBJECT h, bool playerSide);
+    // Who threw a grenade in a network game: the player's slot and the throw's id.
+    void SetThrower(HOBJECT h, uint8_t slot, int32_t id);
+    // Seconds until the object dies by itself.
+    void SetKillCountdown(HOBJECT h, float seconds);
+    // The test for view: whether the object is hidden behind a blocker, the
+    // seconds until it is tested again, and the x of the position it was last
+    // refreshed at (far away: it counts as moved).
+    void SetObjectOccluded(HOBJECT h, bool occluded);
+    void SetOcclusionTimer(HOBJECT h, float seconds);
+    void SetLastPositionX(HOBJECT h, float x);
+    // The distance from the camera a skinned mesh measured this frame.
+    void SetCameraDistance(HOBJECT h, float distance);
+    // The renderer's marks for one frame: faces counted for the polygon count
+    // (cleared for every object at once), a light pass counted once however
+    // many lights reach the object, and a projector's shadow map drawn.
+    void ClearCountedThisFrame();
+    void SetCountedThisFrame(HOBJECT h);
+    void CountLightPass(HOBJECT h);   // once until ClearLightCounted
+    void ClearLightCounted(HOBJECT h);
+    void SetProjectorDrawn(HOBJECT h);
 
     // --- what the world reader and writer use (engine/EEngineWorldAccessors.cpp) ---
     // Ambient colour and fog setting of an object: index 0..3, larger values
@@ -184,28 +220,21 @@ public:
     bool Update();
     void PreRender();
     void Render();
-    // The engine's own drawing around the scene: the frame's render states
-    // first; after the scene passes no depth bias, vertex shader or vertex
-    // declaration is left for the effects and sprites; last, with Debug at 13
-    // or more, a line from every projector to each object it lights.
-    void SetFrameRenderStates();
+    // The engine's own drawing after the scene passes: no depth bias, vertex
+    // shader or vertex declaration is left for the effects and sprites.
     void ClearPassStates();
-    void RenderProjectorDebugLines();
     // Two vertices a line: the projector's position, then the lit object's.
     std::vector<DebugLineVertex> ProjectorDebugLines() const;
-    static constexpr uint32_t kProjectorDebugLineColour = 0xFF00FFFF;
     float GetFrameTime() const { return m_fFrameTime; }
     void RequestQuit() {
         NoteCall("EEngine::RequestQuit");
         m_bQuit = true;
     }
     bool CountTimes();
-    void FirstUpdate();
 
     // Records a world switch; the main loop performs it after the frame.
     void StartWorld(const char* fileName);
     bool ProcessStartWorld(const char* fileName);
-    void OnEnterWorld();
     void OnExitWorld();
 
     void ForceCameraToLook(HOBJECT from, HOBJECT at);
@@ -213,8 +242,6 @@ public:
     void OnKeyUp(int key);
     void CreateKeyboard();
     void ReleaseKeyboard();
-    void InitMouse();
-    void ReleaseMouse();
     void LoseFocus();
     void OnResetDevice();
     void RunObjectAction(HOBJECT h, bool flag);
@@ -243,7 +270,6 @@ public:
 
     // --- engine state ---
     bool m_bInitialized = false;
-    plat::WindowHandle m_hWnd = nullptr;
     bool m_bKeyboardCreated = false;
     bool m_bWorldLoaded = false;
     bool m_bQuit = false;
@@ -255,15 +281,9 @@ public:
     bool m_bCameraForced = false;
     HOBJECT m_hCameraFrom = nullptr;                // the forced camera sits in this object
     HOBJECT m_hCameraAt = nullptr;                  // and looks at this one
-    uint32_t m_nCameraFromFlags = 0;                // the "from" object's flags before it was taken
-    bool m_bScreenshotKey = false;
     int32_t m_nFrame = 0;
-    double m_fClockStart = 0;                       // the clock's reading at Init
-    double m_fLastTime = 0;                         // clock of the previous frame, seconds since Init
     float m_fFrameTime = 0;
     float m_fFPS = 0;
-    float m_fFpsWindowTime = 0;
-    int32_t m_nFpsWindowFrames = 0;
     bool m_bFirstUpdateDone = false;
     float m_fTotalTime = 0;
     bool m_bSkipping = false;
@@ -271,6 +291,32 @@ public:
     int32_t m_nProjectorDebugLines = 0;             // lines of the last projector debug drawing
 
 private:
+    friend struct EngineInternal;   // engine/EngineInternal.h
+
+    static constexpr float kMaxFrameTime = 0.5f;    // a longer frame advances the world by this much
+    static constexpr float kSkipFactor = 100.0f;    // frame-time factor while a cutscene is skipped
+    static constexpr float kFpsWindow = 0.05f;      // seconds collected for each m_fFPS
+    static constexpr float kFarZ = 10240.0f;        // the camera's far distance at start
+    static constexpr uint32_t kProjectorDebugLineColour = 0xFF00FFFF;
+
+    // The engine's own drawing around the scene: the frame's render states
+    // first; last, with Debug at 13 or more, a line from every projector to
+    // each object it lights.
+    void SetFrameRenderStates();
+    void RenderProjectorDebugLines();
+    void FirstUpdate();
+    void OnEnterWorld();
+    void InitMouse();
+    void ReleaseMouse();
+
+    plat::WindowHandle m_hWnd = nullptr;
+    uint32_t m_nCameraFromFlags = 0;                // the "from" object's flags before it was taken
+    bool m_bScreenshotKey = false;
+    double m_fClockStart = 0;                       // the clock's reading at Init
+    double m_fLastTime = 0;                         // clock of the previous frame, seconds since Init
+    float m_fFpsWindowTime = 0;
+    int32_t m_nFpsWindowFrames = 0;
+
     void ApplyPosition(HOBJECT h);
     void ApplyRotation(HOBJECT h);
     void ReleaseSlotRecords(HOBJECT h);

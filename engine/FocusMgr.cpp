@@ -8,6 +8,7 @@
 #include "engine/Camera.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EEngine.h"
+#include "engine/EngineInternal.h"
 #include "engine/Env.h"
 #include "input/EInput.h"
 #include "objects/EEngineObject.h"
@@ -44,7 +45,7 @@ bool FocusMgr::TestCooperativeLevel() {
 void FocusMgr::LoseFocus() {
     Mouse.SaveStats();
     Env.GetFogColor(&m_SavedFogColor, 0);
-    Engine.ReleaseMouse();
+    EngineInternal::ReleaseMouse();
     Engine.ReleaseKeyboard();
     EffectMgr.OnLostDevice();
     m_bOnFocus = false;
@@ -69,7 +70,7 @@ void FocusMgr::GainFocus() {
         return;
     }
 
-    Engine.InitMouse();
+    EngineInternal::InitMouse();
     Mouse.RestoreStats();
     // The menu makes its keyboard itself.
     if (!Menu.IsOn()) {

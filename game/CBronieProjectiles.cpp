@@ -260,9 +260,9 @@ HOBJECT CBronie::MakeGrenade(const Vec3& position, const Vec3& impulse) {
     death.hitPoints = kGrenadeHitPoints;
     CopyText(death.fxOnDeath, sizeof death.fxOnDeath, kGrenadeExplosion);
     Engine.SetDeathParams(grenade, &death);
-    grenade->m_bWorldObject = 1;
+    Engine.SetWorldObject(grenade, true);
     EngineObject.InvalidateLastCameraPosition();
-    grenade->m_fKillCountdown = kFuse;
+    Engine.SetKillCountdown(grenade, kFuse);
     return grenade;
 }
 
@@ -281,7 +281,6 @@ void CBronie::ThrowGrenade() {
     if (Multi.m_iNetMode != 0) {
         const uint32_t launchId = plat::Milliseconds();
         Multi.SendGrenade(launchId, position, impulse);
-        grenade->m_bThrower = uint8_t(Multi.m_iMySlot);
-        grenade->m_nThrowerId = int32_t(launchId);
+        Engine.SetThrower(grenade, uint8_t(Multi.m_iMySlot), int32_t(launchId));
     }
 }

@@ -47,14 +47,14 @@ void CPlayer::OnEnterWorld() {
     m_hBody = m_hStandingBody;
     if (m_hStandingBody) {
         Engine.SetObjectName(m_hStandingBody, kActiveName);
-        m_hStandingBody->m_bPlayerBody = 1;
-        m_hStandingBody->m_bSide = 1;   // on the player's side: enemies target it, the partner does not
+        Engine.SetPlayerBody(m_hStandingBody, true);
+        Engine.SetObjectSide(m_hStandingBody, true);   // on the player's side: enemies target it, the partner does not
         Engine.SetObjectFlags(m_hStandingBody, kActiveFlags, kActiveFlags);
         Engine.SetObjectKind(m_hStandingBody, kBodyKind, 0xFFFFFFFFu);
     }
     if (m_hCrouchingBody) {
         Engine.SetObjectName(m_hCrouchingBody, kInactiveName);
-        m_hCrouchingBody->m_bSide = 1;
+        Engine.SetObjectSide(m_hCrouchingBody, true);
         Engine.SetObjectKind(m_hCrouchingBody, kBodyKind, 0xFFFFFFFFu);
     }
     PlaceAtStart();
@@ -73,7 +73,7 @@ void CPlayer::PlaceAtStart() {
     m_fTimeSinceSpawn = 0;
     Engine.GetObjectPosition(start, &m_vPosition);
     Engine.SetObjectPosition(m_hBody, &m_vPosition, false);
-    if (m_hBody) m_hBody->m_bPlayerBody = 1;
+    Engine.SetPlayerBody(m_hBody, true);
     m_hPlatform = nullptr;
     m_vVelocity = {};
     m_fFallStartHeight = kNoFall;
@@ -223,13 +223,13 @@ bool CPlayer::IsPlayerObject(HOBJECT h) const {
 
 void CPlayer::SwapBodies(HOBJECT active, HOBJECT inactive, const Vec3& position, uint32_t inactiveFlags) {
     if (inactive) {
-        inactive->m_bPlayerBody = 0;
+        Engine.SetPlayerBody(inactive, false);
         Engine.SetObjectFlags(inactive, inactiveFlags, 0xFFFFFFFFu);
         Engine.SetObjectFlags2(inactive, kInactiveFlags2, 0xFFFFFFFFu);
         Engine.SetObjectName(inactive, kInactiveName);
     }
     if (active) {
-        active->m_bPlayerBody = 1;
+        Engine.SetPlayerBody(active, true);
         Engine.SetObjectFlags(active, kActiveFlags, 0xFFFFFFFFu);
         Engine.SetObjectName(active, kActiveName);
         Engine.SetObjectPosition(active, &position, false);

@@ -231,14 +231,14 @@ bool CPlayer::LoadGame(FILE* stream) {
     // swap: cleared, the loaded player would give no collision geometry, and
     // bodies, rag dolls and grenades would pass through until a crouch.
     if (before) {
-        before->m_bPlayerBody = 0;
+        Engine.SetPlayerBody(before, false);
         Engine.SetObjectFlags(before, kInactiveLoadedFlags, 0xFFFFFFFFu);
         Engine.SetObjectFlags2(before, kInactiveFlags2, 0xFFFFFFFFu);
     }
     HOBJECT active = m_bCrouching ? m_hCrouchingBody : m_hStandingBody;
     HOBJECT other = m_bCrouching ? m_hStandingBody : m_hCrouchingBody;
     if (active) {
-        active->m_bPlayerBody = 1;
+        Engine.SetPlayerBody(active, true);
         Engine.SetObjectName(active, kActiveName);
     }
     if (other) Engine.SetObjectName(other, kInactiveName);

@@ -215,7 +215,7 @@ void CutScene::StartActorAnimations(const strphase* phase) {
         Engine.SetObjectFlags(h, kShownActorFlags, kShownActorFlags);
         if (n == phase->disable_shadow_for) Engine.SetObjectFlags(h, 0, OF_SHADOW);
         Engine.SetObjectFlags2(h, kShownActorFlags2, kShownActorFlags2);
-        h->m_fOcclusionTimer = 0;
+        Engine.SetOcclusionTimer(h, 0);
     }
 }
 

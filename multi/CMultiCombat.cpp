@@ -303,8 +303,7 @@ void CMulti::ReceiveGrenade(const uint8_t* message, size_t size) {
         Console.Print("Nie dodalem granatu!");
         return;
     }
-    grenade->m_bThrower = slot;
-    grenade->m_nThrowerId = int32_t(id & 0xFFu);
+    Engine.SetThrower(grenade, slot, int32_t(id & 0xFFu));
 }
 
 // --- deaths ---

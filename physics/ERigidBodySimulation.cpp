@@ -491,7 +491,10 @@ int32_t ERigidBodySimulation::StepBody(uint32_t slotIndex, double tStart, double
             rb::Copy(S0.x, start);
             if (!Unstick(slotIndex)) {
                 // A thrown item wedged in the world goes away.
-                if (body.m_Params.bAsBox && body.m_hObject) body.m_hObject->m_bDeleteMe = 1;
+                if (body.m_Params.bAsBox && body.m_hObject) {
+                    HOBJECT wedged = body.m_hObject;
+                    DeleteLater(wedged);
+                }
                 return kStuck;
             }
             body.GetState(&S0);

@@ -146,12 +146,12 @@ void FogCache::Apply(const efekt& fx, HOBJECT h, bool colour) {
 }
 
 void ClearCountedThisFrame() {
-    for (ObjectSlot& s : Engine.m_Objects) s.m_bCountedThisFrame = 0;
+    Engine.ClearCountedThisFrame();
 }
 
 void CountObjectFaces(HOBJECT h, const EMesh& mesh, int32_t& counter) {
     if (!GameSettings.PrintPolygonCount || !h || h->m_bCountedThisFrame) return;
-    h->m_bCountedThisFrame = 1;
+    Engine.SetCountedThisFrame(h);
     counter += int32_t(mesh.GetNumFaces());
 }
 

@@ -117,11 +117,7 @@ efekt* BeginPointLightPass(HOBJECT light, const void* table) {
 
 namespace passes {
 
-void CountLight(HOBJECT h) {
-    if (!h || h->m_bLightCounted) return;
-    ++h->m_nLightPasses;
-    h->m_bLightCounted = 1;
-}
+void CountLight(HOBJECT h) { Engine.CountLightPass(h); }
 
 namespace {
 HOBJECT OwnerOf(const ESkinMesh* skin) { return skin ? skin->m_hObject : nullptr; }
@@ -135,7 +131,7 @@ void ClearLightCountedOf(const Table& table) {
             HOBJECT o = nullptr;
             if constexpr (requires { entry.mesh; }) o = OwnerOf(entry.mesh);
             else o = OwnerOf(entry.skin);
-            if (o) o->m_bLightCounted = 0;
+            Engine.ClearLightCounted(o);
         }
 }
 } // namespace

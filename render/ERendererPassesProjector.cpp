@@ -173,7 +173,7 @@ void ERenderer::RenderProjectorShadowMap(HOBJECT h) {
     RenderProjectorSceneShadow(projector->m_mView, h);
     SetTechniqueByName(e, "RenderSkinMeshShadow");
     RenderProjectorSkinMeshesShadow(projector->m_mView, h);
-    h->m_bProjectorDrawn = 1;
+    Engine.SetProjectorDrawn(h);
     projector->RestoreRenderTarget();
 }
 

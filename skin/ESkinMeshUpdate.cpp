@@ -36,7 +36,7 @@ void PlaceSphere(HOBJECT& sphere, const Vec3& position, float radius) {
         CopyText(desc.fileName, sizeof desc.fileName, kDebugSphereFile);
         sphere = Engine.AddObject(&desc);
         if (!sphere) return;
-        sphere->m_bWorldObject = 0;
+        Engine.SetWorldObject(sphere, false);
     }
     Engine.SetObjectPosition(sphere, &position, false);
     Engine.SetObjectScale(sphere, radius, radius, radius);
@@ -53,7 +53,7 @@ void ESkinMesh::Update() {
         m_iObjectFlags2 = m_hObject->m_nFlags2;
     }
     m_fCameraDistance = Length(m_vPosition - Camera.m_vPosition);
-    if (m_hObject) m_hObject->m_fCameraDistance = m_fCameraDistance;
+    Engine.SetCameraDistance(m_hObject, m_fCameraDistance);
     const double dt = double(m_fLastFrameTime) * double(GameSettings.SkinMeshSpeed);
 
     switch (m_iLayerMode[0]) {

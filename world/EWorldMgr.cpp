@@ -260,7 +260,7 @@ bool EWorldMgr::HandleBlockLine(const char* key, const char* line, LoadState& st
     st.current = h;
     if (h) {
         st.open = true;
-        h->m_bWorldObject = 1;
+        Engine.SetWorldObject(h, true);
         return true;
     }
     m_bLoadError = true;

@@ -132,7 +132,7 @@ constexpr ObjectKey kObjectKeys[] = {
      [](HOBJECT h, const char* line) {
          LineNumbers n(line);
          const PESEL pesel{n.Bits(1, "pesel"), n.Bits(2, "pesel"), n.Bits(3, "pesel")};
-         if (!n.Refused()) h->m_Pesel = pesel;
+         if (!n.Refused()) Engine.SetObjectPesel(h, pesel.time, pesel.random, pesel.index);
      }},
     {"xpos", kAllTypes, [](HOBJECT h, const char* line) { SetCoordinate(h, line, 0); }},
     {"ypos", kAllTypes, [](HOBJECT h, const char* line) { SetCoordinate(h, line, 1); }},
@@ -146,8 +146,7 @@ constexpr ObjectKey kObjectKeys[] = {
          Engine.SetObjectRotationAngles(h, degrees);
          const ERotation r(degrees[1] * kDegrees, degrees[0] * kDegrees, degrees[2] * kDegrees);
          Engine.SetObjectRotation(h, &r);
-         h->m_BaseRotation = r;
-         h->m_bUseBaseRotation = 1;
+         Engine.SetObjectBaseRotation(h, &r);
      }},
     {"scaling_axis", kMesh | kSkin,
      [](HOBJECT h, const char* line) {
@@ -220,20 +219,19 @@ constexpr ObjectKey kObjectKeys[] = {
          LineNumbers n(line);
          const bool mine = n.Switch(1, "land_mine");
          if (n.Refused()) return;
-         h->m_bLandMine = mine ? 1 : 0;
-         h->m_bLaserOn = h->m_bLandMine;
+         Engine.SetLandMine(h, mine);
      }},
     {"green_point", kMesh,
      [](HOBJECT h, const char* line) {
          LineNumbers n(line);
          const bool on = n.Switch(1, "green_point");
-         if (!n.Refused()) h->m_bGreenPoint = on ? 1 : 0;
+         if (!n.Refused()) Engine.SetGreenPoint(h, on);
      }},
     {"red_point", kMesh,
      [](HOBJECT h, const char* line) {
          LineNumbers n(line);
          const bool on = n.Switch(1, "red_point");
-         if (!n.Refused()) h->m_bRedPoint = on ? 1 : 0;
+         if (!n.Refused()) Engine.SetRedPoint(h, on);
      }},
     {"mesh_link_by_socket", kMesh,
      [](HOBJECT h, const char* line) { LinkBySocket(h, line, 1000, "szObjectName", "szSocketName"); }},

@@ -419,6 +419,39 @@ TEST(ObjectTable, SocketLinksWaitForTheWorld) {
     Engine.m_bWorldLoaded = false;
 }
 
+// By handle the link holds at once, before and after a world is loaded, to
+// that very object even when another one shares its name, and the socket is
+// taken on trust: the stand-in meshes have none.
+TEST(ObjectTable, SocketLinkByHandleTakesThatParent) {
+    EngineTree tree;
+    HOBJECT other = EngineTree::Add(OT_MESH);
+    Engine.SetObjectName(other, "Wozny");
+    HOBJECT parent = EngineTree::Add(OT_MESH);
+    Engine.SetObjectName(parent, "wozny");
+    HOBJECT child = EngineTree::Add(OT_MESH);
+    for (bool worldLoaded : {false, true}) {
+        SCOPED_TRACE(worldLoaded ? "world loaded" : "no world");
+        Engine.m_bWorldLoaded = worldLoaded;
+        Engine.LinkObjectBySocket(child, false, nullptr, nullptr);
+        Engine.LinkObjectBySocket(child, parent, "krzeslo");
+        bool linked = false;
+        char object[64], socket[64];
+        Engine.GetObjectSocketLink(child, &linked, object, sizeof object, socket, sizeof socket);
+        EXPECT_TRUE(linked);
+        EXPECT_EQ(child->m_hSocketParent, parent);
+        EXPECT_STREQ(object, "wozny");
+        EXPECT_STREQ(socket, "krzeslo");
+        EXPECT_EQ(child->pPendingLinkObject, nullptr);
+    }
+    // No parent: linked to nothing, the name it had kept.
+    Engine.LinkObjectBySocket(child, nullptr, "oparcie");
+    EXPECT_TRUE(child->m_bSocketLinked);
+    EXPECT_EQ(child->m_hSocketParent, nullptr);
+    EXPECT_STREQ(child->m_szParentObject, "wozny");
+    EXPECT_STREQ(child->m_szParentSocket, "oparcie");
+    Engine.m_bWorldLoaded = false;
+}
+
 TEST(ObjectTable, PrecacheLeavesNoObject) {
     EngineTree tree;
     Engine.Precache("box.x", 4);
