@@ -379,7 +379,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     MeshMgr.DeleteAll();
     TraceTechs("before Renderer.DeleteAllTextures");
     Renderer.DeleteAllTextures();
-    Renderer.m_nTextures = 0;
+    Renderer.RestartTextureCounter();
     MainGame.PlayMusic(nullptr);
     SoundMgr.ClearSoundCache();
 
