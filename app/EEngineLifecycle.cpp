@@ -229,7 +229,7 @@ void EEngine::Render() {
     TraceTechs("Env.Render();");
     Env.Render();
     TraceTechs("Renderer.RenderScene();");
-    Renderer.RenderScene();
+    Renderer.RenderScene(Menu.IsOn());
     ClearPassStates();
     if (g_pD3DInterface) g_pD3DInterface->MarkPass("effects");
     FX.Render();

@@ -144,7 +144,9 @@ public:
     void OnEnterWorld();   // sky-light projector made; the three frame lists emptied
     void Update();         // frame time, strobes, sky projector, frame lists
     void PreRenderScene();
-    void RenderScene();    // every scene pass in its fixed order
+    // Every scene pass in its fixed order; with the menu on (the shell hands
+    // down the menu's state) the frame is entered and draws nothing.
+    void RenderScene(bool menuOn);
     // Lights a strobe at the position for kStroboTime, taking the slot with the
     // least time left (the lowest on ties).
     void AddStrobo(const Vec3* position);

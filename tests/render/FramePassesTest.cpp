@@ -9,7 +9,6 @@
 #include "render/ERendererPasses.h"
 #include "tests/render/SceneTestSupport.h"
 #include "tests/support/RendererTestAccess.h"
-#include "ui/CMenu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,9 +186,7 @@ TEST_F(FrameTest, MenuOnDrawsNothing) {
     Renderer.Update();
     device->Calls().Clear();
     scene.StartNotes();
-    Menu.m_bOn = true;
-    Renderer.RenderScene();
-    Menu.m_bOn = false;
+    Renderer.RenderScene(true);
     EXPECT_TRUE(device->Calls().All().empty());
     ASSERT_EQ(scene.notes.size(), 1u) << "the scene is entered and runs no pass";
     EXPECT_EQ(scene.notes[0].name, "ERenderer::RenderScene");
