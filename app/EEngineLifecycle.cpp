@@ -229,7 +229,7 @@ void EEngine::Render() {
     TraceTechs("Env.Render();");
     Env.Render();
     TraceTechs("Renderer.RenderScene();");
-    Renderer.RenderScene();
+    Renderer.RenderScene(Menu.IsOn());
     ClearPassStates();
     if (g_pD3DInterface) g_pD3DInterface->MarkPass("effects");
     FX.Render();
@@ -379,7 +379,7 @@ bool EEngine::ProcessStartWorld(const char* fileName) {
     MeshMgr.DeleteAll();
     TraceTechs("before Renderer.DeleteAllTextures");
     Renderer.DeleteAllTextures();
-    Renderer.m_nTextures = 0;
+    Renderer.RestartTextureCounter();
     MainGame.PlayMusic(nullptr);
     SoundMgr.ClearSoundCache();
 

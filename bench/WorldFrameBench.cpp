@@ -60,7 +60,7 @@ void BM_WorldFrame(benchmark::State& state) {
     GameSettings.PrintPolygonCount = true;
     g_D3DMain.Render();
     FinishFrame(device, pixels);
-    const ERenderer::PolygonStats counted = Renderer.m_Stats;
+    const ERenderer::PolygonStats counted = Renderer.Stats();
     GameSettings.PrintPolygonCount = false;
     const std::vector<Subset> subsets = WorldSubsets();
     if (subsets.empty() || counted.m_nSwitchedSubsets <= 0) {

@@ -147,7 +147,7 @@ float RandomUpTo(float range) {
 // console lines.
 template <typename Table, typename Node, typename EntryOf>
 void FillLitTable(Table& table, Node* strtexture::*users, EntryOf entryOf) {
-    for (strtexture* t = Renderer.m_pTextures; t; t = t->next) {
+    for (strtexture* t = Renderer.Textures(); t; t = t->next) {
         if (t->m_bDoNotRender) continue;
         auto* row = static_cast<decltype(&table.row[0])>(nullptr);
         for (const Node* n = t->*users; n; n = n->next) {

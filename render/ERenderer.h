@@ -32,59 +32,8 @@ enum TextureMaterial : int {
 };
 
 // One .tga or .dds file of the data tree with the settings the texture script
-// gives it. A doubly linked list, the newest at the head.
-struct strtexturepaths {
-    static constexpr int kNameSize = 256;
-    static constexpr int kPathSize = 1024;
-    static constexpr unsigned kMaxAnimationFrames = 127;
-    static constexpr int kFrameNameSize = 128;
-    using FrameName = char[kFrameNameSize];
-
-    char m_szFileName[kNameSize] = "";      // without directory
-    char m_szPath[kPathSize] = "";          // as found by the scan, ".\..."
-    char m_szStem[kNameSize] = "";          // the file name without its last four characters
-    char m_szEffect[kNameSize] = "";        // stored only
-    char m_szEnvironmentMap[kNameSize] = "";
-    char m_szNormalMap[kNameSize] = "";
-    char m_szNormalMap2[kNameSize] = "";    // stored only
-    char m_szNormalMap3[kNameSize] = "";    // stored only
-    char m_szNormalMask[kNameSize] = "";    // stored only
-    float m_fNormalDensity = 1.0f;
-    std::unique_ptr<FrameName[]> m_pAnimationFrames;   // made at the first frame line
-    float m_fAnimationSpeed = 1.0f;                     // seconds per frame
-    unsigned m_nAnimationFrames = 0;
-    char m_szAddWaterMap[kNameSize] = "";
-    float m_fAddWaterParam = 1.0f;
-    float m_fAddWaterDensity = 1.0f;
-    bool m_bWater = false;
-    float m_fWaterHeight = 16.0f;
-    float m_fWaterColor[3] = {1.0f, 1.0f, 1.0f};
-    float m_fWaterFogFar = 20000.0f;
-    float m_fWaterFogNear = 0.0f;
-    float m_fWaterTransparency = 1.0f;
-    bool m_bTga = false;
-    strtexturepaths* m_pPairedDds = nullptr;   // the .dds twin that is loaded for this name
-    bool m_bDescribed = false;                 // a "texture" line named it
-    bool m_bPriority = false;                  // full resolution in low-resolution mode
-    bool m_bTransparent = false;
-    bool m_bTranslucent = false;
-    bool m_bAdditive = false;
-    bool m_bStain = false;
-    bool m_b2Sided = false;
-    bool m_bDoNotRender = false;
-    bool m_bSpecular = false;
-    float m_fSpecularPower = 1.05f;
-    float m_fSpecularCone = 24.0f;
-    bool m_bNoFog = false;
-    bool m_bNoLight = false;
-    bool m_bFullyBrightInNormalMask = false;
-    char m_szDetailMap[kNameSize] = "";
-    float m_fDetailDensity = 16.0f;
-    char m_szGrassMap[kNameSize] = "";
-    int m_iMaterial = MATERIAL_CEMENT;
-    strtexturepaths* prev = nullptr;
-    strtexturepaths* next = nullptr;
-};
+// gives it (render/RendererInternal.h).
+struct strtexturepaths;
 
 // Random replacement textures for one skinned-model texture.
 struct strtexturesubstitutes {
@@ -188,6 +137,68 @@ public:
     // Scans the data tree, reads "scripts\textures.txt" and pairs .tga and .dds.
     void Init();
     void Shutdown();   // deletes every texture
+    // Starts the texture counter again (at every world switch).
+    void RestartTextureCounter() { m_nTextures = 0; }
+
+    // ---- Frame ---------------------------------------------------------------
+    void OnEnterWorld();   // sky-light projector made; the three frame lists emptied
+    void Update();         // frame time, strobes, sky projector, frame lists
+    void PreRenderScene();
+    // Every scene pass in its fixed order; with the menu on (the shell hands
+    // down the menu's state) the frame is entered and draws nothing.
+    void RenderScene(bool menuOn);
+    // Lights a strobe at the position for kStroboTime, taking the slot with the
+    // least time left (the lowest on ties).
+    void AddStrobo(const Vec3* position);
+    // The current level's "no_water_specular": water without the sky light.
+    void SetNoWaterSpecular(bool on) { m_bNoWaterSpecular = on; }
+    // Makes the static-mesh declaration current unless it already is.
+    void UseMeshVertexDeclaration();
+
+    // Polygon statistics of the frame, counted while PrintPolygonCount is on.
+    struct PolygonStats {
+        int32_t m_nVisibleMeshPolygons = 0;
+        int32_t m_nRenderedMeshPolygons = 0;
+        int32_t m_nVisibleShadowPolygons = 0;
+        int32_t m_nSwitchedSubsets = 0;
+        int32_t m_nSubsetsBelow100 = 0;
+        int32_t m_nSubsets100To499 = 0;
+        int32_t m_nSubsets500To999 = 0;
+        int32_t m_nTechniqueSwitches = 0;
+    };
+    // The statistics of the last frame drawn while they were counted.
+    const PolygonStats& Stats() const { return m_Stats; }
+
+    // ---- Texture registry ------------------------------------------------------
+    // The id of a texture by file name (any directory is dropped), loading it
+    // on first request; 0 when it cannot be created. The flags do nothing.
+    int GetTextureID(const char* name, bool flag1 = false, bool flag2 = false, bool flag3 = false);
+    strtexture* GetTextureByID(unsigned id);
+    // Binds the texture of the id to a sampler stage (nothing for a free id).
+    void SetTexture(unsigned stage, unsigned id);
+    // Register a mesh subset or skinned material as a user of the texture and
+    // create the texture's extra maps for its first user.
+    int CreateTextureForMesh(const char* name, EMesh* mesh, unsigned subset);
+    int CreateTextureForSkinMesh(const char* name, ESkinMesh* mesh, unsigned material, bool rigid);
+    void UnlinkMesh(EMesh* mesh);
+    void UnlinkSkinMesh(ESkinMesh* mesh);
+    void DeleteAllTextures();
+    void AnimationPlay(const char* name);
+    void AnimationPause(const char* name);
+    void AnimationStop(const char* name);
+    // The loaded textures, the newest first (a list through `next`).
+    strtexture* Textures() const { return m_pTextures; }
+
+    // ---- Texture descriptions ----------------------------------------------------
+    strtexturesubstitutes* FindTextureSubstitutes(const char* name);
+
+private:
+    // The renderer's own files reach the rest through RendererInternal
+    // (render/RendererInternal.h); the tests through RendererTestAccess.
+    friend struct RendererInternal;
+    friend struct RendererTestAccess;
+
+    // ---- Lifecycle ---------------------------------------------------------
     int m_nTextures = 0;   // the texture counter, started again at every world switch
 
     // ---- Frame ---------------------------------------------------------------
@@ -198,17 +209,10 @@ public:
     static constexpr float kStroboParkedY = -1e9f;    // where an expired strobe waits
     static constexpr float kShadowCasterRange = 4000.0f;
 
-    void OnEnterWorld();   // sky-light projector made; the three frame lists emptied
     void OnExitWorld();
-    void Update();         // frame time, strobes, sky projector, frame lists
     void UpdateStrobes();
     void BuildFrameTextureLists();
-    void PreRenderScene();
     void RenderProjectorShadowMaps();
-    void RenderScene();    // every scene pass in its fixed order
-    // Lights a strobe at the position for kStroboTime, taking the slot with the
-    // least time left (the lowest on ties).
-    void AddStrobo(const Vec3* position);
     // Sets the technique on the effect unless it is the one set last; a null
     // technique always leaves the effect without one, so nothing draws.
     void SetTechnique(plat::effect::Effect* effect, EffectHandle technique);
@@ -227,8 +231,6 @@ public:
     void RenderSceneAmbientTransparent();
     void RenderSceneAmbientTranslucent();
     void RenderSceneAmbientWater();
-    // The current level's "no_water_specular": water without the sky light.
-    void SetNoWaterSpecular(bool on) { m_bNoWaterSpecular = on; }
     // Strobe, fog, additive and stain passes.
     void RenderStrobo();
     void RenderSceneFog();
@@ -289,8 +291,6 @@ public:
     // The device declaration of the static-mesh vertex, made on the current
     // device when first needed (null without a device).
     plat::gfx::VertexDeclaration* MeshVertexDeclaration();
-    // Makes the static-mesh declaration current unless it already is.
-    void UseMeshVertexDeclaration();
     // The device declaration of the skinned vertex (76 bytes, four blend
     // weights and four bone indices): the one the device's start-up made while
     // it belongs to the current device, else one made here (null without a device).
@@ -301,17 +301,6 @@ public:
     // start-up, while it belongs to the current device (else null).
     plat::gfx::VertexDeclaration* SkinShadowVertexDeclaration();
 
-    // Polygon statistics of the frame, counted while PrintPolygonCount is on.
-    struct PolygonStats {
-        int32_t m_nVisibleMeshPolygons = 0;
-        int32_t m_nRenderedMeshPolygons = 0;
-        int32_t m_nVisibleShadowPolygons = 0;
-        int32_t m_nSwitchedSubsets = 0;
-        int32_t m_nSubsetsBelow100 = 0;
-        int32_t m_nSubsets100To499 = 0;
-        int32_t m_nSubsets500To999 = 0;
-        int32_t m_nTechniqueSwitches = 0;
-    };
     PolygonStats m_Stats;
 
     EffectHandle m_pCurrentTechnique;   // null: none set since the pass began
@@ -333,23 +322,6 @@ public:
     strtexture* m_UnusedTextures[MAX_TEXTURES] = {};   // textures without mesh users
 
     // ---- Texture registry ------------------------------------------------------
-    // The id of a texture by file name (any directory is dropped), loading it
-    // on first request; 0 when it cannot be created. The flags do nothing.
-    int GetTextureID(const char* name, bool flag1 = false, bool flag2 = false, bool flag3 = false);
-    strtexture* GetTextureByID(unsigned id);
-    // Binds the texture of the id to a sampler stage (nothing for a free id).
-    void SetTexture(unsigned stage, unsigned id);
-    // Register a mesh subset or skinned material as a user of the texture and
-    // create the texture's extra maps for its first user.
-    int CreateTextureForMesh(const char* name, EMesh* mesh, unsigned subset);
-    int CreateTextureForSkinMesh(const char* name, ESkinMesh* mesh, unsigned material, bool rigid);
-    void UnlinkMesh(EMesh* mesh);
-    void UnlinkSkinMesh(ESkinMesh* mesh);
-    void DeleteAllTextures();
-    void AnimationPlay(const char* name);
-    void AnimationPause(const char* name);
-    void AnimationStop(const char* name);
-
     strtexture* CreateTexture(const char* name, bool cube);
     strtexture* FindTexture(const char* name);
     void DeleteTexture(strtexture* texture);
@@ -369,14 +341,12 @@ public:
     void PairTextureDescriptions();
     strtexturepaths* FindTextureDescription(const char* name);
     void ReadTextureSubstitutes();
-    strtexturesubstitutes* FindTextureSubstitutes(const char* name);
     void FreeTextureDescriptions();
     void FreeTextureSubstitutes();
 
     strtexturepaths* m_pTexturePaths = nullptr;              // the newest first
     strtexturesubstitutes* m_pTextureSubstitutes = nullptr;  // the newest first
 
-private:
     plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pMeshDecl;
     plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pShadowDecl;
     plat::gfx::Ref<plat::gfx::VertexDeclaration> m_pSkinDecl;

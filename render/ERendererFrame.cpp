@@ -17,7 +17,6 @@
 #include "render/EPostProcess.h"
 #include "render/ESkyProjector.h"
 #include "skin/ESkinMesh.h"
-#include "ui/CMenu.h"
 
 #include <algorithm>
 
@@ -149,10 +148,10 @@ void ERenderer::RenderProjectorShadowMaps() {
 
 // ---- The scene -------------------------------------------------------------------------
 
-void ERenderer::RenderScene() {
+void ERenderer::RenderScene(bool menuOn) {
     NoteCall("ERenderer::RenderScene");
     TraceTechs("ERenderer::RenderScene");
-    if (Menu.IsOn()) return;
+    if (menuOn) return;
     gfx::Device* d = g_pD3DInterface;
     if (!d) return;
     if (!GameSettings.m_bPixelShader30) GameSettings.m_bVideoOption6 = false;

@@ -2,6 +2,7 @@
 // every visible textured surface its ambient light with its normal, detail,
 // environment and add-water maps and animated textures, and the water pass.
 #include "render/ERendererPasses.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "engine/Camera.h"
@@ -106,7 +107,7 @@ static void BindAmbientTexture(ERenderer& r, const efekt& fx, const strtexture* 
     } else {
         technique = detail ? f.detail : f.plain;
     }
-    r.SetTechnique(&e, technique);
+    RendererInternal::SetTechnique(r, &e, technique);
 }
 
 namespace {
@@ -129,10 +130,10 @@ void RunAmbientPass(ERenderer& r, efekt& fx, AmbientKind kind) {
     Effect& e = *fx.effect;
     SetCommonParameters(fx);
     SetFixedSkyLightDirection(fx);
-    r.SetTechnique(&e, fx.RenderSceneAmbient);
+    RendererInternal::SetTechnique(r, &e, fx.RenderSceneAmbient);
     const bool opaque = kind == AmbientKind::Opaque;
-    for (int i = 0; r.m_FrameAllTextures[i]; ++i) {
-        strtexture* t = r.m_FrameAllTextures[i];
+    for (int i = 0; RendererInternal::FrameAllTextures(r)[i]; ++i) {
+        strtexture* t = RendererInternal::FrameAllTextures(r)[i];
         if (t->m_bWater) continue;
         if (opaque) {
             if (t->m_bAdditive || t->m_bStain) continue;
@@ -148,32 +149,30 @@ void RunAmbientPass(ERenderer& r, efekt& fx, AmbientKind kind) {
             HOBJECT h = n->m_hObject;
             if (opaque && (t->m_bTranslucent || t->m_bTransparent)) {
                 // Noted for their own passes; both flags count as translucent.
-                if (t->m_bTranslucent) r.m_bHasTranslucent = true;
-                else r.m_bHasTransparent = true;
+                RendererInternal::LeaveForLaterPass(r, t->m_bTranslucent);
                 continue;
             }
             e.SetVector(fx.g_AmbientLightDiffuse, animated ? Vec4{1, 1, 1, 1} : AmbientColour(h));
             e.SetBool(fx.g_UseSkyLight, !opaque && !(h->m_nFlags2 & OF2_NO_SKY_LIGHT));
             SetObjectMatrices(fx, *n->m_pMesh, true);
             if (animated) {
-                AdvanceAnimation(t, r.m_fFrameTime);
+                AdvanceAnimation(t, RendererInternal::FrameTime(r));
                 BindAmbientTexture(r, fx, t, kind, false);
                 e.SetTexture(fx.g_Texture, CurrentFrame(t));
             } else if (first) {
                 BindAmbientTexture(r, fx, t, kind, true);
             }
             first = false;
-            CountSubset(r.m_Stats, *n->m_pMesh, n->m_iSubset);
+            CountSubset(RendererInternal::Stats(r), *n->m_pMesh, n->m_iSubset);
             DrawSubset(e, *mesh, n->m_iSubset);
-            CountObjectFaces(h, *n->m_pMesh, r.m_Stats.m_nRenderedMeshPolygons);
+            CountObjectFaces(h, *n->m_pMesh, RendererInternal::Stats(r).m_nRenderedMeshPolygons);
         }
         first = true;
         for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next) {
             if (!n->m_pSkinMesh || !n->m_bRigid || !InView(n->m_hObject)) continue;
             HOBJECT h = n->m_hObject;
             if (opaque && (t->m_bTranslucent || t->m_bTransparent)) {
-                if (t->m_bTranslucent) r.m_bHasTranslucent = true;
-                else r.m_bHasTransparent = true;
+                RendererInternal::LeaveForLaterPass(r, t->m_bTranslucent);
                 continue;
             }
             e.SetVector(fx.g_AmbientLightDiffuse, AmbientColour(h));

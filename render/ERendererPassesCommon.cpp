@@ -1,5 +1,6 @@
 // Helpers shared by the scene passes (see ERendererPasses.h).
 #include "render/ERendererPasses.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "base/TextUtils.h"
@@ -202,10 +203,11 @@ namespace passes {
 HOBJECT SkinEntryObject(const LightOptSkinEntry& entry) { return entry.skin->m_hObject; }
 
 void DrawSkinShadowVolume(ERenderer& r, plat::gfx::Device& d, efekt& fx, ESkinMesh& skin, bool depthPass) {
-    if (plat::gfx::VertexDeclaration* decl = r.SkinShadowVertexDeclaration(); decl && d.GetVertexDeclaration() != decl)
+    if (plat::gfx::VertexDeclaration* decl = RendererInternal::SkinShadowVertexDeclaration(r);
+        decl && d.GetVertexDeclaration() != decl)
         d.SetVertexDeclaration(decl);
     Effect& e = *fx.effect;
-    r.SetTechnique(&e, depthPass ? fx.RenderShadowVolumeW : fx.RenderShadowVolume);
+    RendererInternal::SetTechnique(r, &e, depthPass ? fx.RenderShadowVolumeW : fx.RenderShadowVolume);
     Mat4 world;
     skin.GetWorldMatrix(world);
     const Mat4 worldView = world * Camera.m_mView;

@@ -2,6 +2,7 @@
 // explosions), the fog over every object by its fog index, and the additive
 // and stain surfaces, each for static meshes and skinned models.
 #include "render/ERendererPasses.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "base/Console.h"
@@ -163,8 +164,8 @@ void RunDecalPass(ERenderer& r, efekt& fx, bool stain) {
     SetTechniqueByName(e, stain ? "Stain" : "Additive");
     SetCameraParameters(fx);
     FogCache fog;
-    for (int i = 0; r.m_FrameMeshTextures[i]; ++i) {
-        strtexture* t = r.m_FrameMeshTextures[i];
+    for (int i = 0; RendererInternal::FrameMeshTextures(r)[i]; ++i) {
+        strtexture* t = RendererInternal::FrameMeshTextures(r)[i];
         if (t->m_bWater || (stain ? !t->m_bStain : (!t->m_bAdditive || t->m_bAnimated))) continue;
         bool first = true;
         for (strlistameshy* n = t->m_pMeshUsers; n; n = n->next) {
@@ -174,7 +175,7 @@ void RunDecalPass(ERenderer& r, efekt& fx, bool stain) {
             if (first) e.SetTexture(fx.g_Texture, t->m_pTexture.Get()), first = false;
             SetObjectMatrices(fx, *n->m_pMesh, true);
             if (stain) fog.Apply(fx, n->m_hObject, false);
-            CountSubset(r.m_Stats, *n->m_pMesh, n->m_iSubset);
+            CountSubset(RendererInternal::Stats(r), *n->m_pMesh, n->m_iSubset);
             DrawSubset(e, *mesh, n->m_iSubset);
         }
     }
@@ -186,8 +187,8 @@ void RunSkinnedDecalPass(ERenderer& r, efekt& fx, bool stain) {
     Effect& e = *fx.effect;
     SetTechniqueByName(e, stain ? "Stain" : "Additive");
     SetCameraParameters(fx);
-    for (int i = 0; r.m_FrameSkinTextures[i]; ++i) {
-        strtexture* t = r.m_FrameSkinTextures[i];
+    for (int i = 0; RendererInternal::FrameSkinTextures(r)[i]; ++i) {
+        strtexture* t = RendererInternal::FrameSkinTextures(r)[i];
         if (stain ? !t->m_bStain : !t->m_bAdditive) continue;
         bool first = true;
         for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next) {

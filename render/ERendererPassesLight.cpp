@@ -3,6 +3,7 @@
 // it, the shadow volumes of its near shadow casters mark the stencil, and the
 // light is added to the surfaces of its lit tables where the stencil stayed 0.
 #include "render/ERendererPasses.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "base/Console.h"
@@ -95,7 +96,7 @@ void BindLightMaterial(ERenderer& r, const efekt& fx, const strtexture* t) {
     if (t->m_bTransparent)
         if (gfx::Device* d = g_pD3DInterface)
             d->SetRenderState(gfx::RenderState::CullMode, t->m_b2Sided ? gfx::kCullNone : gfx::kCullCCW);
-    r.SetTechnique(&e, LightTechnique(fx, specular, env, det, t->m_bTransparent, t->m_bTranslucent));
+    RendererInternal::SetTechnique(r, &e, LightTechnique(fx, specular, env, det, t->m_bTransparent, t->m_bTranslucent));
 }
 
 // The "light" effect of a pass of a point light over static meshes or rigid

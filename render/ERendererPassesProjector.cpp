@@ -4,6 +4,7 @@
 // nearest; the light passes throw the projector's texture where the map says
 // the surface is the one it sees.
 #include "render/ERendererPasses.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "base/Console.h"
@@ -112,9 +113,9 @@ void BindProjectorMaterial(ERenderer& r, const efekt& fx, const strtexture* t) {
     if (t->m_bSpecular && GameSettings.m_bVideoOption3) {
         e.SetFloat(fx.g_SpecularCone, t->m_fSpecularCone);
         e.SetFloat(fx.g_SpecularPower, t->m_fSpecularPower);
-        r.SetTechnique(&e, model3 ? fx.techSpec3 : fx.techSpec);
+        RendererInternal::SetTechnique(r, &e, model3 ? fx.techSpec3 : fx.techSpec);
     } else {
-        r.SetTechnique(&e, model3 ? fx.tech3 : fx.tech);
+        RendererInternal::SetTechnique(r, &e, model3 ? fx.tech3 : fx.tech);
     }
 }
 
@@ -136,7 +137,8 @@ efekt* SkinPassEffect() {
 }
 
 void UseSkinDeclaration(ERenderer& r, gfx::Device& d) {
-    if (gfx::VertexDeclaration* decl = r.SkinVertexDeclaration(); decl && d.GetVertexDeclaration() != decl)
+    if (gfx::VertexDeclaration* decl = RendererInternal::SkinVertexDeclaration(r);
+        decl && d.GetVertexDeclaration() != decl)
         d.SetVertexDeclaration(decl);
 }
 

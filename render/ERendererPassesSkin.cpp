@@ -6,6 +6,7 @@
 // palettes (ESkinMesh::Render); these passes choose the technique, the
 // textures, the ambient colour and the vertex declaration.
 #include "render/ERendererPasses.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "base/Console.h"
@@ -49,7 +50,7 @@ void BeginPass(const efekt& fx, const char* technique) {
 
 void UseSkinDeclaration(ERenderer& r) {
     gfx::Device* d = g_pD3DInterface;
-    gfx::VertexDeclaration* decl = r.SkinVertexDeclaration();
+    gfx::VertexDeclaration* decl = RendererInternal::SkinVertexDeclaration(r);
     if (d && decl && d->GetVertexDeclaration() != decl) d->SetVertexDeclaration(decl);
 }
 
@@ -57,8 +58,8 @@ void UseSkinDeclaration(ERenderer& r) {
 // colour once per node.
 void RunAmbientPass(ERenderer& r, efekt& fx, bool transparent) {
     Effect& e = *fx.effect;
-    for (int i = 0; r.m_FrameSkinTextures[i]; ++i) {
-        strtexture* t = r.m_FrameSkinTextures[i];
+    for (int i = 0; RendererInternal::FrameSkinTextures(r)[i]; ++i) {
+        strtexture* t = RendererInternal::FrameSkinTextures(r)[i];
         if (transparent ? !t->m_bTransparent : !OpaqueTexture(t)) continue;
         bool first = true;
         for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next) {

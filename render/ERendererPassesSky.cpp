@@ -3,6 +3,7 @@
 // stencil volumes of what moves and is flagged for them, and the sun's light
 // added over the ambient image where neither the map nor a volume shades it.
 #include "render/ERendererPasses.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "engine/Camera.h"
@@ -100,7 +101,7 @@ void BindSunMaterial(ERenderer& r, const efekt& fx, const strtexture* t, bool tr
     if (transparent) technique = specular ? fx.techSpecT : fx.techT;
     else if (specular) technique = det ? fx.techSpecDet : fx.techSpec;
     else technique = det ? fx.techDet : fx.tech;
-    r.SetTechnique(&e, technique);
+    RendererInternal::SetTechnique(r, &e, technique);
 }
 
 // Textures the sun lights: with a normal map, and none of the kinds that

@@ -2,6 +2,7 @@
 // texture script that gives each file its settings, the .tga/.dds pairing, and
 // the substitute lists of skinned-model textures.
 #include "render/ERenderer.h"
+#include "render/RendererInternal.h"
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"

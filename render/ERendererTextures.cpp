@@ -1,6 +1,7 @@
 // The texture registry: ids, records, loading through the descriptions, mesh and
 // skinned-model users, animation switches.
 #include "render/ERenderer.h"
+#include "render/RendererInternal.h"
 
 #include "base/CallNotes.h"
 #include "base/Console.h"

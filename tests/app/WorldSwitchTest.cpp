@@ -4,6 +4,7 @@
 #include "render/EFont.h"
 #include "render/ERenderer.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
     worldMesh->m_bWorldObject = 1;
     HOBJECT light = EngineTree::Add(OT_LIGHT);
     Engine.m_bWorldReady = true;
-    Renderer.m_nTextures = 12;
+    RendererTestAccess::TextureCounter() = 12;
 
     test::Calls().clear();
     Engine.StartWorld("worlds\\b.w");
@@ -93,7 +94,7 @@ TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
     });
     EXPECT_FALSE(worldMesh->m_bUsed);
     EXPECT_FALSE(light->m_bUsed);
-    EXPECT_EQ(Renderer.m_nTextures, 0);
+    EXPECT_EQ(RendererTestAccess::TextureCounter(), 0);
     EXPECT_STREQ(Engine.m_WorldToStart, "");
     EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\b.w");
     EXPECT_TRUE(Engine.m_bWorldLoaded);

@@ -11,6 +11,7 @@
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzGraphics.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Renderer.Create();
     Renderer.Init();
     std::vector<std::string> described;
-    for (strtexturepaths* d = Renderer.m_pTexturePaths; d; d = d->next) {
+    for (strtexturepaths* d = RendererTestAccess::TexturePaths(); d; d = d->next) {
         Plausible(*d);
         described.push_back(d->m_szFileName);
     }

@@ -12,6 +12,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -421,7 +422,7 @@ time 5
                 EXPECT_NEAR(std::fabs(along.x), 1.0f, 1e-4f) << "a quarter turn about up";
         }
         EXPECT_EQ(tracers, shotgun ? CutScene::kPellets : 1);
-        EXPECT_EQ(Renderer.m_vStroboPos[0], (Vec3{50, 60, 70}));
+        EXPECT_EQ(RendererTestAccess::StroboPos()[0], (Vec3{50, 60, 70}));
         EXPECT_EQ(shooter->m_nFlags, OF_DEFAULT | 0x2191u) << "the shown actor's own flags are back";
     }
 }

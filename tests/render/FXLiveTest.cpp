@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "render/ERenderer.h"
 #include "tests/render/FXTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <cmath>
 #include <set>
@@ -193,8 +194,8 @@ TEST(FXStart, AnExplosionWaitsForTheWorldsTwoHundredthFrame) {
         EXPECT_TRUE(FX.AddFX(&d)->active);   // it shows either way
         const bool explodes = frame > 200;
         bool strobe = false;
-        for (int i = 0; i < ERenderer::kStrobes; ++i)
-            strobe |= Renderer.m_fStroboTime[i] > 0 && Renderer.m_vStroboPos[i] == d.position;
+        for (int i = 0; i < RendererTestAccess::kStrobes; ++i)
+            strobe |= RendererTestAccess::StroboTime()[i] > 0 && RendererTestAccess::StroboPos()[i] == d.position;
         EXPECT_EQ(strobe, explodes);
         const std::string techs = tree.Exists("!techs.txt") ? tree.Read("!techs.txt") : "";
         EXPECT_EQ(techs.find("AddFX wola eksplozje: wybuch") != std::string::npos, explodes);

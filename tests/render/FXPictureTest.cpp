@@ -115,7 +115,7 @@ protected:
         Device& d = *gl.device;
         d.Clear(kClearTarget | kClearZBuffer | kClearStencil, 0xFF000000, 1.0f, 0);
         d.BeginScene();
-        Renderer.RenderScene();
+        Renderer.RenderScene(false);
         Engine.ClearPassStates();
         FX.Render();
         LaserMgr.Render();

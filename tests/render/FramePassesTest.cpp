@@ -8,7 +8,7 @@
 #include "platform/gfx/FrameCapture.h"
 #include "render/ERendererPasses.h"
 #include "tests/render/SceneTestSupport.h"
-#include "ui/CMenu.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,9 +186,7 @@ TEST_F(FrameTest, MenuOnDrawsNothing) {
     Renderer.Update();
     device->Calls().Clear();
     scene.StartNotes();
-    Menu.m_bOn = true;
-    Renderer.RenderScene();
-    Menu.m_bOn = false;
+    Renderer.RenderScene(true);
     EXPECT_TRUE(device->Calls().All().empty());
     ASSERT_EQ(scene.notes.size(), 1u) << "the scene is entered and runs no pass";
     EXPECT_EQ(scene.notes[0].name, "ERenderer::RenderScene");
@@ -252,8 +250,8 @@ TEST_F(FrameTest, TransparentAndTranslucentCountsAsTranslucentOnly) {
     scene.Place(0, "models\\smoke.x", {0, 0, 0});
     scene.StartNotes();
     scene.Frame();
-    EXPECT_TRUE(Renderer.m_bHasTranslucent);
-    EXPECT_FALSE(Renderer.m_bHasTransparent);
+    EXPECT_TRUE(RendererTestAccess::HasTranslucent());
+    EXPECT_FALSE(RendererTestAccess::HasTransparent());
     auto passes = Passes();
     EXPECT_EQ(std::count(passes.begin(), passes.end(), "RenderSceneAmbientTranslucent"), 1);
     EXPECT_EQ(std::count(passes.begin(), passes.end(), "RenderSceneAmbientTransparent"), 0);
@@ -340,11 +338,11 @@ TEST_F(FrameTest, WaterDrawsOnlyInTheWaterPassWithItsLevelSwitch) {
     EXPECT_NEAR(sky.x, 0x80 / 255.0f, 1e-5);
     EXPECT_NEAR(sky.y, 1.0f, 1e-5);
 
-    Renderer.m_bNoWaterSpecular = true;
+    Renderer.SetNoWaterSpecular(true);
     scene.Frame();
     Ambient().effect->GetVector(Ambient().g_SkyLightDiffuse, &sky);
     EXPECT_EQ(sky, (Vec4{0, 0, 0, 1}));
-    Renderer.m_bNoWaterSpecular = false;
+    Renderer.SetNoWaterSpecular(false);
 
     GameSettings.DrawWater = false;
     scene.StartNotes();
@@ -370,7 +368,7 @@ TEST_F(FrameTest, TextureAnimationAdvancesOnceForEachUserDrawn) {
     // Three objects show the animated texture.
     HOBJECT screens[3];
     for (int slot = 0; slot < 3; ++slot) screens[slot] = scene.Place(slot, "models\\screen.x", {float(slot) * 200, 0, 0});
-    strtexture* t = Renderer.FindTexture("screen.tga");
+    strtexture* t = RendererTestAccess::FindTexture("screen.tga");
     ASSERT_NE(t, nullptr);
     ASSERT_TRUE(t->m_bAnimated);
     ASSERT_EQ(t->m_nFrames, 2u);
@@ -413,7 +411,7 @@ TEST_F(FrameTest, AMeshNamingATextureTheTreeLacksEndsTheProgramAfterTheFrame) {
     EXPECT_TRUE(ConsoleHas("Texture missing.tga does not exist!"));
     EXPECT_EQ(scene.tree.LogLines("!error.txt"), (std::vector<std::string>{"missing.tga", "Texture does not exist!"}));
     EXPECT_TRUE(Engine.m_bQuit);
-    strtexture* missing = Renderer.FindTexture("missing.tga");
+    strtexture* missing = RendererTestAccess::FindTexture("missing.tga");
     ASSERT_NE(missing, nullptr) << "registered without a texture";
     EXPECT_EQ(missing->m_pTexture.Get(), nullptr);
     scene.StartNotes();
@@ -434,60 +432,60 @@ TEST_F(FrameTest, FrameListsHoldTheTexturesOfVisibleUsers) {
         for (int i = 0; list[i]; ++i) names.insert(list[i]->m_szName);
         return names;
     };
-    const std::set<std::string> mesh = listed(Renderer.m_FrameMeshTextures);
+    const std::set<std::string> mesh = listed(RendererTestAccess::FrameMeshTextures());
     EXPECT_EQ(mesh, (std::set<std::string>{"floor.tga", "glass.tga", "glow.tga", "dirt.tga", "lake.tga", "box.tga"}))
         << "box.tga stays listed through the specials mesh; the normal map never is";
-    EXPECT_EQ(listed(Renderer.m_FrameAllTextures), mesh);
-    EXPECT_EQ(listed(Renderer.m_UnusedTextures), std::set<std::string>{"screen1.tga"});
+    EXPECT_EQ(listed(RendererTestAccess::FrameAllTextures()), mesh);
+    EXPECT_EQ(listed(RendererTestAccess::UnusedTextures()), std::set<std::string>{"screen1.tga"});
     EXPECT_NE(unusedId, 0);
 
     specials->m_bVisible = 0;
     Renderer.Update();
-    EXPECT_EQ(listed(Renderer.m_FrameMeshTextures), std::set<std::string>{"floor.tga"});
+    EXPECT_EQ(listed(RendererTestAccess::FrameMeshTextures()), std::set<std::string>{"floor.tga"});
 }
 
 TEST(Strobes, ReplacementAndParking) {
     ERenderer& r = Renderer;
-    for (int i = 0; i < ERenderer::kStrobes; ++i) r.m_fStroboTime[i] = 0;
+    for (int i = 0; i < RendererTestAccess::kStrobes; ++i) RendererTestAccess::StroboTime()[i] = 0;
     Vec3 p[6] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}};
     // Five expired strobes and one new one: the new one takes slot 0.
     r.AddStrobo(&p[0]);
-    EXPECT_EQ(r.m_vStroboPos[0], p[0]);
-    EXPECT_FLOAT_EQ(r.m_fStroboTime[0], 0.04f);
+    EXPECT_EQ(RendererTestAccess::StroboPos()[0], p[0]);
+    EXPECT_FLOAT_EQ(RendererTestAccess::StroboTime()[0], 0.04f);
     for (int i = 1; i < 5; ++i) r.AddStrobo(&p[i]);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.m_vStroboPos[i], p[i]) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(RendererTestAccess::StroboPos()[i], p[i]) << i;
     // All five lit: the one with the least time left goes, the lowest on ties.
-    r.m_fStroboTime[3] = 0.01f;
+    RendererTestAccess::StroboTime()[3] = 0.01f;
     r.AddStrobo(&p[5]);
-    EXPECT_EQ(r.m_vStroboPos[3], p[5]);
+    EXPECT_EQ(RendererTestAccess::StroboPos()[3], p[5]);
     r.AddStrobo(&p[0]);
-    EXPECT_EQ(r.m_vStroboPos[0], p[0]) << "equal times: the lowest slot";
+    EXPECT_EQ(RendererTestAccess::StroboPos()[0], p[0]) << "equal times: the lowest slot";
 
     // Time runs out: parked far below, time 0.
-    r.m_fFrameTime = 0.03f;
-    r.UpdateStrobes();
-    EXPECT_NEAR(r.m_fStroboTime[1], 0.01f, 1e-6);
-    r.UpdateStrobes();
+    RendererTestAccess::FrameTime() = 0.03f;
+    RendererTestAccess::UpdateStrobes();
+    EXPECT_NEAR(RendererTestAccess::StroboTime()[1], 0.01f, 1e-6);
+    RendererTestAccess::UpdateStrobes();
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(r.m_fStroboTime[i], 0.0f) << i;
-        EXPECT_EQ(r.m_vStroboPos[i].y, ERenderer::kStroboParkedY) << i;
+        EXPECT_EQ(RendererTestAccess::StroboTime()[i], 0.0f) << i;
+        EXPECT_EQ(RendererTestAccess::StroboPos()[i].y, RendererTestAccess::kStroboParkedY) << i;
     }
 }
 
 TEST_F(FrameTest, TechniqueCacheSuppressesRepeats) {
     efekt& fx = Ambient();
     GameSettings.PrintPolygonCount = true;
-    Renderer.m_Stats = {};
-    Renderer.m_pCurrentTechnique = nullptr;
+    RendererTestAccess::Stats() = {};
+    RendererTestAccess::CurrentTechnique() = nullptr;
     scene.StartNotes();
-    Renderer.SetTechnique(fx.effect.get(), fx.RenderSceneAmbient);
-    Renderer.SetTechnique(fx.effect.get(), fx.RenderSceneAmbient);
-    Renderer.SetTechnique(fx.effect.get(), fx.RenderFog);
-    Renderer.SetTechnique(fx.effect.get(), fx.RenderFog);
-    EXPECT_EQ(Renderer.m_Stats.m_nTechniqueSwitches, 2);
+    RendererTestAccess::SetTechnique(fx.effect.get(), fx.RenderSceneAmbient);
+    RendererTestAccess::SetTechnique(fx.effect.get(), fx.RenderSceneAmbient);
+    RendererTestAccess::SetTechnique(fx.effect.get(), fx.RenderFog);
+    RendererTestAccess::SetTechnique(fx.effect.get(), fx.RenderFog);
+    EXPECT_EQ(Renderer.Stats().m_nTechniqueSwitches, 2);
     EXPECT_EQ(scene.notes.size(), 2u);
     // A technique the file lacks leaves the effect without one: nothing draws.
-    Renderer.SetTechnique(fx.effect.get(), nullptr);
+    RendererTestAccess::SetTechnique(fx.effect.get(), nullptr);
     EXPECT_FALSE(fx.effect->GetCurrentTechnique());
 }
 

@@ -8,6 +8,7 @@
 #include "render/ERendererPasses.h"
 #include "skin/ESkinMesh.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -347,7 +348,7 @@ TEST_F(LightPasses, LightValuesReachTheEffects) {
 
     // A slot that is no light draws nothing and says so.
     light->m_nType = OT_PROJECTOR;
-    Renderer.RenderSceneLight(light);
+    RendererTestAccess::RenderSceneLight(light);
     EXPECT_TRUE(ConsoleHas("hLight!=OT_LIGHT"));
 }
 

@@ -207,7 +207,7 @@ public:
         m_device->Clear(plat::gfx::kClearTarget | plat::gfx::kClearZBuffer | plat::gfx::kClearStencil, 0xFF0000FF,
                         1.0f, 0);
         m_device->BeginScene();
-        Renderer.RenderScene();
+        Renderer.RenderScene(false);
         m_device->EndScene();
     }
 

@@ -11,6 +11,7 @@
 #include "skin/ESkinMeshMgr.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <cmath>
 #include <cstdio>
@@ -200,7 +201,7 @@ TEST(SkinBarPicture, BentBarIsLitWhereItsBonePutItAndShadowsTheFloor) {
         e.SetMatrix(fx->g_mView, Camera.m_mView);
         e.SetMatrix(fx->g_mProj, Camera.m_mProjection);
         e.SetTexture(fx->g_Texture, Renderer.GetTextureByID(unsigned(barTexture))->m_pTexture.Get());
-        d.SetVertexDeclaration(Renderer.SkinVertexDeclaration());
+        d.SetVertexDeclaration(RendererTestAccess::SkinVertexDeclaration());
         base.RenderMeshContainer(part, barTexture, 0, fx);
     };
 
@@ -211,11 +212,11 @@ TEST(SkinBarPicture, BentBarIsLitWhereItsBonePutItAndShadowsTheFloor) {
         d.BeginScene();
         d.SetProgram(nullptr);
         Renderer.UseMeshVertexDeclaration();
-        Renderer.m_pCurrentTechnique = nullptr;
-        Renderer.RenderSceneBase();
+        RendererTestAccess::CurrentTechnique() = nullptr;
+        RendererTestAccess::RenderSceneBase();
         if (withBar) drawBar("RenderBase");
-        Renderer.m_pCurrentTechnique = nullptr;
-        Renderer.RenderSceneAmbient();
+        RendererTestAccess::CurrentTechnique() = nullptr;
+        RendererTestAccess::RenderSceneAmbient();
         if (withBar) {
             e.SetVector(fx->g_AmbientLightDiffuse, Vec4{0x20 / 255.0f, 0x20 / 255.0f, 0x20 / 255.0f, 1});
             drawBar("RenderAmbient");
@@ -224,7 +225,7 @@ TEST(SkinBarPicture, BentBarIsLitWhereItsBonePutItAndShadowsTheFloor) {
         // itself where the stencil stayed clear.
         d.Clear(gfx::kClearStencil, 0, 1.0f, 0);
         if (withBar) {
-            d.SetVertexDeclaration(Renderer.SkinShadowVertexDeclaration());
+            d.SetVertexDeclaration(RendererTestAccess::SkinShadowVertexDeclaration());
             e.SetTechnique(fx->RenderShadowVolume);
             e.SetVector(fx->g_LightView, Vec4{light.m_vPosition.x, light.m_vPosition.y, light.m_vPosition.z, 1});
             e.SetFloat(fx->g_fFarClip, light.m_fRange);
@@ -232,8 +233,8 @@ TEST(SkinBarPicture, BentBarIsLitWhereItsBonePutItAndShadowsTheFloor) {
             e.SetMatrix(fx->g_mProj, Camera.m_mProjection);
             base.RenderMeshContainerShadow(part, fx);
         }
-        Renderer.m_pCurrentTechnique = nullptr;
-        Renderer.RenderSceneLight(&light);
+        RendererTestAccess::CurrentTechnique() = nullptr;
+        RendererTestAccess::RenderSceneLight(&light);
         if (withBar) {
             e.SetValue(fx->g_LightPos, &light.m_vPosition, 12);
             e.SetVector(fx->g_LightDiffuse, Vec4{1, 1, 1, 0});

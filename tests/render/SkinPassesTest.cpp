@@ -7,6 +7,7 @@
 #include "render/ERendererPasses.h"
 #include "skin/ESkinMesh.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <algorithm>
 #include <string>
@@ -123,7 +124,9 @@ protected:
             if (d.pass == pass) out.push_back(d);
         return out;
     }
-    gfx::BaseTexture* TextureOf(const char* name) const { return Renderer.FindTexture(name)->m_pTexture.Get(); }
+    gfx::BaseTexture* TextureOf(const char* name) const {
+        return RendererTestAccess::FindTexture(name)->m_pTexture.Get();
+    }
 
     RecordingDevice device;
     Scene scene;
@@ -153,23 +156,23 @@ TEST_F(SkinPasses, WithoutATransparentSkinnedTextureOnlyTheBaseAndAmbientPassesR
         EXPECT_EQ(d.technique, "RenderBase");
         EXPECT_EQ(d.texture, nullptr) << "the base pass binds no texture";
         ASSERT_NE(d.declaration, nullptr);
-        EXPECT_EQ(d.declaration, Renderer.SkinVertexDeclaration());
+        EXPECT_EQ(d.declaration, RendererTestAccess::SkinVertexDeclaration());
     }
     const std::vector<Draw> ambient = DrawsIn("RenderSkinMeshesAmbient");
     ASSERT_EQ(ambient.size(), 2u);
     for (const Draw& d : ambient) {
         EXPECT_EQ(d.technique, "RenderAmbient");
         EXPECT_EQ(d.texture, TextureOf("skin.tga"));
-        EXPECT_EQ(d.declaration, Renderer.SkinVertexDeclaration());
+        EXPECT_EQ(d.declaration, RendererTestAccess::SkinVertexDeclaration());
     }
-    EXPECT_FALSE(Renderer.RenderSkinMeshesBase());
+    EXPECT_FALSE(RendererTestAccess::RenderSkinMeshesBase());
 }
 
 TEST_F(SkinPasses, SkinnedVertexDeclarationIsTheSeventySixByteLayout) {
     Start();
-    gfx::VertexDeclaration* decl = Renderer.SkinVertexDeclaration();
+    gfx::VertexDeclaration* decl = RendererTestAccess::SkinVertexDeclaration();
     ASSERT_NE(decl, nullptr);
-    EXPECT_EQ(decl, Renderer.SkinVertexDeclaration()) << "made once per device";
+    EXPECT_EQ(decl, RendererTestAccess::SkinVertexDeclaration()) << "made once per device";
     const gfx::VertexElement* weights = decl->Find(gfx::DeclUsage::BlendWeight, 0);
     const gfx::VertexElement* indices = decl->Find(gfx::DeclUsage::BlendIndices, 0);
     const gfx::VertexElement* uv = decl->Find(gfx::DeclUsage::TexCoord, 0);
@@ -182,7 +185,7 @@ TEST_F(SkinPasses, SkinnedVertexDeclarationIsTheSeventySixByteLayout) {
     // Without a device there is none.
     plat::gfx::Device* saved = g_pD3DInterface;
     g_pD3DInterface = nullptr;
-    EXPECT_EQ(Renderer.SkinVertexDeclaration(), nullptr);
+    EXPECT_EQ(RendererTestAccess::SkinVertexDeclaration(), nullptr);
     g_pD3DInterface = saved;
 }
 
@@ -195,7 +198,7 @@ TEST_F(SkinPasses, TransparentPassesFollowOnlyABoneWeightedUserOfATransparentTex
     Frame();
     EXPECT_FALSE(Ran("RenderSkinMeshesBaseTransparent"));
     EXPECT_FALSE(Ran("RenderSkinMeshesAmbientTransparent"));
-    EXPECT_FALSE(Renderer.RenderSkinMeshesBase());
+    EXPECT_FALSE(RendererTestAccess::RenderSkinMeshesBase());
 
     // A bone-weighted user of the transparent texture: the base pass leaves it
     // to the transparent passes.
@@ -218,7 +221,7 @@ TEST_F(SkinPasses, TransparentPassesFollowOnlyABoneWeightedUserOfATransparentTex
         EXPECT_NE(c.text.rfind("RenderState CULLMODE", 0), 0u) << c.text;
     for (const gfx::Call& c : scene.CallsOf("RenderSkinMeshesAmbientTransparent"))
         EXPECT_NE(c.kind, gfx::CallKind::VertexDeclaration) << c.text;
-    EXPECT_EQ(ambientT[0].declaration, Renderer.SkinVertexDeclaration());
+    EXPECT_EQ(ambientT[0].declaration, RendererTestAccess::SkinVertexDeclaration());
 
     // With transparency off the base pass's follow-up still runs, the ambient one does not.
     GameSettings.DrawTransparent = false;
@@ -275,10 +278,10 @@ TEST_F(SkinPasses, MissingEffectSaysSoOncePerPassAndDrawsNothing) {
     Uses(0, "veil.tga");
     Renderer.Update();
     const int before = ConsoleLinesWith("No skinnedmesh effect!");
-    EXPECT_FALSE(Renderer.RenderSkinMeshesBase());
-    Renderer.RenderSkinMeshesBaseTransparent();
-    Renderer.RenderSkinMeshesAmbient();
-    Renderer.RenderSkinMeshesAmbientTransparent();
+    EXPECT_FALSE(RendererTestAccess::RenderSkinMeshesBase());
+    RendererTestAccess::RenderSkinMeshesBaseTransparent();
+    RendererTestAccess::RenderSkinMeshesAmbient();
+    RendererTestAccess::RenderSkinMeshesAmbientTransparent();
     EXPECT_EQ(ConsoleLinesWith("No skinnedmesh effect!"), before + 4);
 }
 
@@ -294,14 +297,14 @@ TEST_F(SkinPasses, AnEffectThatDidNotCompileStopsThePassesQuietly) {
     watch = Watch{};
     SetCallObserver(&Observe);
     g_watch = &watch;
-    EXPECT_FALSE(Renderer.RenderSkinMeshesBase());
-    Renderer.RenderSkinMeshesAmbient();
+    EXPECT_FALSE(RendererTestAccess::RenderSkinMeshesBase());
+    RendererTestAccess::RenderSkinMeshesAmbient();
     g_watch = nullptr;
     fx->effect = std::move(kept);
     EXPECT_TRUE(watch.draws.empty());
     EXPECT_EQ(ConsoleLinesWith("No skinnedmesh effect!"), before);
     // With its effect back the transparent user is met.
-    EXPECT_TRUE(Renderer.RenderSkinMeshesBase());
+    EXPECT_TRUE(RendererTestAccess::RenderSkinMeshesBase());
 }
 
 } // namespace

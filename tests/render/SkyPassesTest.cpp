@@ -7,6 +7,7 @@
 #include "render/ESkyProjector.h"
 #include "skin/ESkinMesh.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <algorithm>
 
@@ -217,7 +218,7 @@ TEST_F(SkyPasses, StaticVolumesWaitForTheMapToFindTheirCasters) {
     HOBJECT box = Box(0);
     box->m_nFlags |= OF_SKY_STENCIL;
     Frame();
-    EXPECT_TRUE(Renderer.m_bSkyStencilCasters);
+    EXPECT_TRUE(RendererTestAccess::SkyStencilCasters());
     EXPECT_TRUE(Ran("RenderSceneShadowsForSkyLight"));
     // The caster's flag is cleared; the kept map still says there are casters
     // until it is drawn again.
@@ -226,12 +227,12 @@ TEST_F(SkyPasses, StaticVolumesWaitForTheMapToFindTheirCasters) {
     EXPECT_TRUE(Ran("RenderSceneShadowsForSkyLight"));
     SkyProjector.m_bMapValid = false;
     Frame();
-    EXPECT_FALSE(Renderer.m_bSkyStencilCasters);
+    EXPECT_FALSE(RendererTestAccess::SkyStencilCasters());
     EXPECT_FALSE(Ran("RenderSceneShadowsForSkyLight"));
     // Without stencil shadows no volume at all.
     box->m_nFlags |= OF_SKY_STENCIL;
     GameSettings.bUseStencilShadows = false;
-    Renderer.m_bSkyStencilCasters = true;
+    RendererTestAccess::SkyStencilCasters() = true;
     Frame();
     EXPECT_FALSE(Ran("RenderSceneShadowsForSkyLight"));
     EXPECT_FALSE(Ran("RenderSkinMeshesShadowsForSkyLight"));
@@ -351,11 +352,11 @@ TEST_F(SkyPasses, WhatTheSunLeavesUnlit) {
     scene.tree.Write("models/pane.x", QuadX(100, "glass.tga"));
     HOBJECT pane = scene.Place(1, "models\\pane.x", {0, 50, 0});
     pane->m_nFlags |= OF_SKY_STENCIL;
-    Renderer.m_bSkyStencilCasters = false;
+    RendererTestAccess::SkyStencilCasters() = false;
     SkyProjector.m_bMapValid = true;
     Frame();
     EXPECT_EQ(DrawsIn("RenderSkyProjectorSceneT"), 0u);
-    EXPECT_TRUE(Renderer.m_bSkyStencilCasters);
+    EXPECT_TRUE(RendererTestAccess::SkyStencilCasters());
 }
 
 TEST_F(SkyPasses, TheEffectsGetTheSunAndTheMap) {

@@ -7,6 +7,7 @@
 #include "render/ESkyProjector.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,7 @@ TEST(SkyShadowPicture, TheSunLightsTheFloorAndTheBoxShadowsIt) {
         const int mapsBefore = SkyProjector.m_nMapsDrawn;
         scene.Frame();
         EXPECT_EQ(SkyProjector.m_nMapsDrawn, mapsBefore + 1);
-        EXPECT_EQ(Renderer.m_bSkyStencilCasters, c.volume);
+        EXPECT_EQ(RendererTestAccess::SkyStencilCasters(), c.volume);
         const std::vector<uint32_t> px = gl.Read();
         if (const char* shot = std::getenv("ZORV_SKY_SHOT")) {
             plat::gfx::Ref<plat::gfx::Surface> back;

@@ -5,6 +5,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/platform/image/ImageFixtures.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <cstring>
 
@@ -51,10 +52,10 @@ TEST(TextureRegistry, LowestFreeIdAndTheTableLimit) {
     EXPECT_TRUE(ConsoleHas("MAX_TEXTURES hit!"));
 
     // A freed id is the next one given; after a world switch ids start at 1.
-    Renderer.DeleteTexture(Renderer.GetTextureByID(17));
+    RendererTestAccess::DeleteTexture(Renderer.GetTextureByID(17));
     EXPECT_EQ(Renderer.GetTextureID("t.tga"), 17);
     Renderer.DeleteAllTextures();
-    EXPECT_EQ(Renderer.m_pTextures, nullptr);
+    EXPECT_EQ(Renderer.Textures(), nullptr);
     EXPECT_EQ(Renderer.GetTextureID("t5.tga"), 1);
 }
 
@@ -64,7 +65,7 @@ TEST(TextureRegistry, EmptyNameIsNoTextureAndDoesNotQuit) {
     EXPECT_EQ(Renderer.GetTextureID(""), 0);
     EXPECT_EQ(Renderer.GetTextureID(nullptr), 0);
     EXPECT_EQ(Renderer.GetTextureID("dir\\"), 0);
-    EXPECT_EQ(Renderer.m_pTextures, nullptr);
+    EXPECT_EQ(Renderer.Textures(), nullptr);
     EXPECT_FALSE(Engine.m_bQuit);
     EXPECT_EQ(Renderer.GetTextureID(std::string(600, 'n').c_str()), 0) << "longer than a record's name";
     EXPECT_FALSE(Engine.m_bQuit);
@@ -152,7 +153,7 @@ TEST(TextureRegistry, ExtraMapsForTheFirstUserOnly) {
     EXPECT_TRUE(rock->m_pDetailMap->m_bDoNotRender);
     EXPECT_FALSE(rock->m_bDoNotRender);
     int textures = 0;
-    for (strtexture* t = Renderer.m_pTextures; t; t = t->next) ++textures;
+    for (strtexture* t = Renderer.Textures(); t; t = t->next) ++textures;
     EXPECT_EQ(textures, 3);
 
     // A second user adds a node and no maps.
@@ -222,11 +223,11 @@ TEST(TextureRegistry, SkinnedUsersOncePerMeshAndMaterial) {
     EXPECT_EQ(t->m_pSkinMeshUsers->next, nullptr);
 
     // A full table makes creation fail.
-    for (int i = 1; i < MAX_TEXTURES; ++i) Renderer.m_TextureTable[i] = t;
+    for (int i = 1; i < MAX_TEXTURES; ++i) RendererTestAccess::TextureTable()[i] = t;
     EXPECT_EQ(Renderer.CreateTextureForSkinMesh("nope.tga", &model, 0, false), 0);
     EXPECT_TRUE(ConsoleHas("CreateTexture failed"));
-    for (int i = 1; i < MAX_TEXTURES; ++i) Renderer.m_TextureTable[i] = nullptr;
-    Renderer.m_TextureTable[id] = t;
+    for (int i = 1; i < MAX_TEXTURES; ++i) RendererTestAccess::TextureTable()[i] = nullptr;
+    RendererTestAccess::TextureTable()[id] = t;
 }
 
 TEST(TextureRegistry, AnimationSwitches) {
@@ -356,8 +357,8 @@ TEST(TextureRegistry, ExtractionStaysInItsFolder) {
     Renderer.GetTextureID("font.tga");
     EXPECT_TRUE(tree.Exists("!textures/wall.tga"));
     EXPECT_FALSE(tree.Exists("!textures/font.tga")) << "paths with misc are not copied";
-    Renderer.ExtractUsedTexture(".\\t\\wall.tga", "..tga");
-    Renderer.ExtractUsedTexture(".\\t\\wall.tga", "a.t");
+    RendererTestAccess::ExtractUsedTexture(".\\t\\wall.tga", "..tga");
+    RendererTestAccess::ExtractUsedTexture(".\\t\\wall.tga", "a.t");
     EXPECT_FALSE(tree.Exists("!textures/..tga"));
     EXPECT_FALSE(tree.Exists("!textures/.tga"));
 }

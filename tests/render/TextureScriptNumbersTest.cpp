@@ -4,6 +4,7 @@
 // around it, and the sample script, are read as before.
 #include "engine/EMesh.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(TextureScriptNumbers, ALineWithANumberNoTextureCanMeanIsRefusedAndTheRestRe
         tree.Write("t/wall.tga", "");
         tree.Write("scripts/textures.txt", std::string("texture wall.tga\nadditive\n") + c.line + "\nwood\n");
         Renderer.Init();
-        const strtexturepaths* d = Renderer.FindTextureDescription("wall.tga");
+        const strtexturepaths* d = RendererTestAccess::FindTextureDescription("wall.tga");
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(d->m_bAdditive && d->m_iMaterial == MATERIAL_WOOD) << "the lines around it are read";
         EXPECT_TRUE(c.untouched(*d)) << "nothing of the refused line is stored";
@@ -81,7 +82,7 @@ TEST(TextureScriptNumbers, TheWholeRangeOfEachNumberIsTaken) {
                "texture wall.tga\nwater_height -1000000\nwater_color 0 255 128\nspecular 0\nanimation_speed 0\n"
                "water_fog_near 0\nnormal_density -2\n");
     Renderer.Init();
-    const strtexturepaths* d = Renderer.FindTextureDescription("wall.tga");
+    const strtexturepaths* d = RendererTestAccess::FindTextureDescription("wall.tga");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->m_fWaterHeight, -1.0e6f);
     EXPECT_EQ(d->m_fWaterColor[1], 1.0f);

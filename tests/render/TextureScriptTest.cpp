@@ -3,6 +3,7 @@
 // sample data tree's scripts.
 #include "engine/EMesh.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <cstring>
 
@@ -11,7 +12,7 @@ namespace {
 using namespace rendertest;
 
 strtexturepaths* Describe(const char* name) {
-    strtexturepaths* d = Renderer.FindTextureDescription(name);
+    strtexturepaths* d = RendererTestAccess::FindTextureDescription(name);
     EXPECT_NE(d, nullptr) << name;
     return d;
 }
@@ -28,7 +29,7 @@ TEST(TextureScan, FindsTexturesBelowTheRootInNameOrderAndSkipsDotFolders) {
     Renderer.Init();
 
     std::vector<std::string> paths;
-    for (strtexturepaths* d = Renderer.m_pTexturePaths; d; d = d->next) paths.push_back(d->m_szPath);
+    for (strtexturepaths* d = RendererTestAccess::TexturePaths(); d; d = d->next) paths.push_back(d->m_szPath);
     // The newest description is the head: the reverse of the listing order.
     EXPECT_EQ(paths, (std::vector<std::string>{".\\b\\Zeta.TGA", ".\\a\\deep\\beta.tga", ".\\a\\alpha.dds"}));
     strtexturepaths* zeta = Describe("zeta.tga");
@@ -42,8 +43,8 @@ TEST(TextureScan, FindsTexturesBelowTheRootInNameOrderAndSkipsDotFolders) {
     EXPECT_FLOAT_EQ(zeta->m_fSpecularPower, 1.05f);
     EXPECT_FLOAT_EQ(zeta->m_fSpecularCone, 24.0f);
     EXPECT_FLOAT_EQ(zeta->m_fDetailDensity, 16.0f);
-    EXPECT_EQ(Renderer.FindTextureDescription("gamma.tga"), nullptr);
-    EXPECT_EQ(Renderer.FindTextureDescription("a"), nullptr);
+    EXPECT_EQ(RendererTestAccess::FindTextureDescription("gamma.tga"), nullptr);
+    EXPECT_EQ(RendererTestAccess::FindTextureDescription("a"), nullptr);
 }
 
 // A texture file whose path has a character outside letters, digits and
@@ -55,8 +56,8 @@ TEST(TextureScan, ABadlyNamedFileIsLoggedAndEndsTheProgram) {
     tree.Write("good.tga", "");
     Renderer.Init();
     EXPECT_TRUE(Engine.m_bQuit);
-    EXPECT_NE(Renderer.FindTextureDescription("good.tga"), nullptr) << "the scan goes on";
-    EXPECT_EQ(Renderer.FindTextureDescription("my shot.tga"), nullptr);
+    EXPECT_NE(RendererTestAccess::FindTextureDescription("good.tga"), nullptr) << "the scan goes on";
+    EXPECT_EQ(RendererTestAccess::FindTextureDescription("my shot.tga"), nullptr);
     EXPECT_EQ(tree.LogLines("!error.txt"), std::vector<std::string>{".\\save\\my shot.tga"});
 }
 
@@ -68,7 +69,7 @@ TEST(TextureScan, AWellNamedTreeLetsTheProgramRun) {
     tree.Write("notes/odd name.txt", "");   // not a texture: not looked at
     Renderer.Init();
     EXPECT_FALSE(Engine.m_bQuit);
-    EXPECT_NE(Renderer.FindTextureDescription("Sciana-2_b.tga"), nullptr);
+    EXPECT_NE(RendererTestAccess::FindTextureDescription("Sciana-2_b.tga"), nullptr);
     EXPECT_TRUE(tree.LogLines("!error.txt").empty());
 }
 
@@ -84,7 +85,7 @@ TEST(TextureScan, TgaAndDdsPairing) {
 
     strtexturepaths* tga = nullptr;
     strtexturepaths* dds = nullptr;
-    for (strtexturepaths* d = Renderer.m_pTexturePaths; d; d = d->next) {
+    for (strtexturepaths* d = RendererTestAccess::TexturePaths(); d; d = d->next) {
         if (std::strcmp(d->m_szFileName, "wall.tga") == 0) tga = d;
         if (std::strcmp(d->m_szFileName, "wall.dds") == 0) dds = d;
     }
@@ -98,10 +99,10 @@ TEST(TextureScan, TgaAndDdsPairing) {
     EXPECT_STREQ(dds->m_szGrassMap, "grass.tga");
     EXPECT_EQ(dds->m_iMaterial, MATERIAL_CEMENT);
     // Both names resolve to the .dds.
-    EXPECT_EQ(Renderer.FindTextureDescription("wall.tga"), dds);
-    EXPECT_EQ(Renderer.FindTextureDescription("WALL.dds"), dds);
+    EXPECT_EQ(RendererTestAccess::FindTextureDescription("wall.tga"), dds);
+    EXPECT_EQ(RendererTestAccess::FindTextureDescription("WALL.dds"), dds);
     EXPECT_TRUE(ConsoleHas("wall.tga - Kolejny wpis!"));
-    EXPECT_EQ(Renderer.FindTextureDescription("other.tga")->m_pPairedDds, nullptr);
+    EXPECT_EQ(RendererTestAccess::FindTextureDescription("other.tga")->m_pPairedDds, nullptr);
 }
 
 // Each keyword line on its own, and what it leaves in the description.

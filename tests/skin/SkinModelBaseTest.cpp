@@ -15,6 +15,7 @@
 #include "skin/SkinnedVertex.h"
 #include "tests/skin/SkinInstanceSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/RendererTestAccess.h"
 
 #include <map>
 
@@ -220,9 +221,9 @@ TEST(SkinModelBase, TheShadowVertexDeclarationIsMadeOnTheDeviceAtStartUp) {
     }
     EXPECT_EQ(decl->GetDevice(), device.get());
     // The renderer hands it out while its device is the current one.
-    EXPECT_EQ(Renderer.SkinShadowVertexDeclaration(), decl);
+    EXPECT_EQ(RendererTestAccess::SkinShadowVertexDeclaration(), decl);
     g_pD3DInterface = nullptr;
-    EXPECT_EQ(Renderer.SkinShadowVertexDeclaration(), nullptr);
+    EXPECT_EQ(RendererTestAccess::SkinShadowVertexDeclaration(), nullptr);
     SkinMeshMgr.m_pShadowVertexDecl.Reset();
 }
 
