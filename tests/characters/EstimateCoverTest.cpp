@@ -5,6 +5,7 @@
 
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
+#include "tests/support/PlayerTestAccess.h"
 
 using namespace gridtest;
 
@@ -39,7 +40,7 @@ TEST(EstimateSight, ThePlayersBodyIsNotRaised) {
     HOBJECT target = scene.AddTarget({0, 0, 400});
     const Vec3 from{0, 120, 0};
     EXPECT_TRUE(PostacMgr.IsLineBlocked(&from, target));
-    Player.m_hBody = target;
+    PlayerTestAccess::SetBody(target);
     EXPECT_FALSE(PostacMgr.IsLineBlocked(&from, target));
 }
 

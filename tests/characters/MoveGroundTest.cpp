@@ -6,6 +6,7 @@
 #include "engine/ObjectFlags.h"
 #include "game/CPlayer.h"
 #include "render/ERenderer.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         FleeScene scene;
         strpostac& c = scene.SoldierAt(20);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
-        Player.m_vPosition = scene.grid.at(0, 1)->realpos;
+        PlayerTestAccess::Position() = scene.grid.at(0, 1)->realpos;
         ASSERT_TRUE(PostacMgr.StartFlee(&c));
         EXPECT_EQ(c.pGoalPlace, scene.grid.at(0, 1));
     }
@@ -128,7 +129,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         FleeScene scene;
         strpostac& c = scene.SoldierAt(20);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
-        Player.m_vPosition = c.vPos - Vec3{10, 0, 0};
+        PlayerTestAccess::Position() = c.vPos - Vec3{10, 0, 0};
         ASSERT_TRUE(PostacMgr.StartFlee(&c));
         EXPECT_EQ(c.pGoalPlace, scene.grid.at(4, 1)) << "1536 towards the player is x = 384";
     }
@@ -137,7 +138,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         strpostac& c = scene.SoldierAt(20);
         scene.grid.Isolate(20, 1);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
-        Player.m_vPosition = scene.grid.at(0, 1)->realpos;
+        PlayerTestAccess::Position() = scene.grid.at(0, 1)->realpos;
         EXPECT_FALSE(PostacMgr.StartFlee(&c));
         EXPECT_FALSE(c.bFleeing);
         EXPECT_FALSE(c.bMoving);
