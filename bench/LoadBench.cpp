@@ -178,7 +178,7 @@ void BM_DeathToPlay(benchmark::State& state) {
             return false;
         }
         // Past the wait before fire is taken, without sitting through it.
-        Player.m_fDeathTime = 3;
+        Player.SetDeathTime(3);
         return true;
     });
 }

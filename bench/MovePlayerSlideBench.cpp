@@ -13,6 +13,7 @@
 #include "game/CPlayer.h"
 #include "platform/mesh/Mesh.h"
 #include "tests/collision/ModelMeshes.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/support/TempTree.h"
 
 #include <benchmark/benchmark.h>
@@ -96,7 +97,7 @@ public:
         AddMesh("floor", OF_COLLIDE | OF_PLAYER_TRIANGLES);
     }
     ~World() {
-        Player.m_hStandingBody = Player.m_hCrouchingBody = Player.m_hBody = nullptr;
+        PlayerTestAccess::SetBodies(nullptr, nullptr, nullptr);
         Engine.Reset();
         CollisionMgr.Reset();
         IntersectSegment.Reset();
@@ -153,7 +154,7 @@ public:
         HOBJECT body = AddMesh("hero", OF_COLLIDE);
         Engine.SetObjectPosition(body, &position, false);
         Engine.SetPlayerBody(body, true);
-        Player.m_hStandingBody = Player.m_hBody = body;
+        PlayerTestAccess::SetBodies(body, body, Player.CrouchingBody());
         return body;
     }
 

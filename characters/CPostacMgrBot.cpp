@@ -74,7 +74,7 @@ strpostac* TakeBotMove(CPostacMgr& manager, uint8_t netId, const Vec3& position,
     Engine.SetObjectPosition(c.hObject, &position);
     // A slot beyond the session's players names nobody.
     if (targetSlot == Multi.m_iMySlot)
-        c.hTarget = Player.m_hBody;
+        c.hTarget = Player.Body();
     else if (targetSlot < CMulti::kMaxPlayers)
         c.hTarget = Multi.GetRemotePlayerObject(targetSlot);
     else
@@ -131,7 +131,7 @@ bool CPostacMgr::BotUpdateWWezleBiegu(strpostac* character, bool refresh, bool w
             if (Length(to) < kBlockRange && Dot(FlatUnit(to), move) >= kBlockCosine) blocked = true;
         }
         if (!blocked && c.bPartner && c.pActFaza->bot) {
-            const Vec3 toPlayer{Player.m_vPosition.x - c.vPos.x, 0, Player.m_vPosition.z - c.vPos.z};
+            const Vec3 toPlayer{Player.Position().x - c.vPos.x, 0, Player.Position().z - c.vPos.z};
             if (Length(toPlayer) < kPartnerBlockRange && Dot(Normalize(toPlayer), move) > kBlockCosine) blocked = true;
         }
         if (blocked) {

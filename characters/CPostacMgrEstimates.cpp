@@ -279,7 +279,7 @@ bool CPostacMgr::IsLineBlocked(const Vec3* point, HOBJECT object) {
     if (!object || !point) return true;
     Vec3 end;
     Engine.GetObjectPosition(object, &end);
-    if (object != Player.m_hBody) end.y += kEyeHeight;
+    if (object != Player.Body()) end.y += kEyeHeight;
     IntersectQuery query;
     query.m_pStart = point;
     query.m_pEnd = &end;
@@ -430,7 +430,7 @@ void CPostacMgr::EstimateDoGracza(strpostac* character) {
 void CPostacMgr::EstimateDoGraczaPos(strpostac* character) {
     if (!character) return;
     if (Verbose(1)) Console.Print("EstimateDoGraczaPos");
-    const Vec3 player = Player.m_vPosition;
+    const Vec3 player = Player.Position();
     if (Length(player - character->vPos) > kChaseRange) {
         character->placeCount = 0;
         return;

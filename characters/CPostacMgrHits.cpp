@@ -397,7 +397,7 @@ void CPostacMgr::CheckHazards(strpostac* character) {
     }
     // The partner is not lost to a hazard: it is put beside the player, a
     // little before a far player and a little past a near one.
-    const Vec3 toPlayer = Player.m_vPosition - c.vPos;
+    const Vec3 toPlayer = Player.Position() - c.vPos;
     const float distance = Length(toPlayer);
     const float step = distance > kPartnerRescueFar ? distance - kPartnerRescueGap : distance + kPartnerRescueGap;
     c.vPos = c.vPos + Normalize(toPlayer) * step;

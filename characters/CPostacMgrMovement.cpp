@@ -79,7 +79,7 @@ constexpr float kFleeDistance = 1536.0f;
 bool Verbose() { return GameSettings.Debug > 3; }
 
 bool IsPlayerBody(HOBJECT h) {
-    return h && (h == Player.m_hBody || h == Player.m_hStandingBody || h == Player.m_hCrouchingBody);
+    return h && (h == Player.Body() || h == Player.StandingBody() || h == Player.CrouchingBody());
 }
 
 // The segment from points[pointIndex] to points[pointIndex + 1] is the route's last.
@@ -370,7 +370,7 @@ void CPostacMgr::UpdateRotation(strpostac* character) {
 
     // A client's bots face the local player while they stand, else their walk.
     if (client) {
-        c.vFaceDir = (phase->bot || !c.bMoving) ? Level(Player.m_vPosition - c.vPos) : Level(c.vMoveDir);
+        c.vFaceDir = (phase->bot || !c.bMoving) ? Level(Player.Position() - c.vPos) : Level(c.vMoveDir);
         c.rotTarget = ERotation(c.vFaceDir);
         c.rotCurrent.SlerpTo(&c.rotTarget, kClientSlerp);
         if (skin) skin->SetAimPitch(0);
@@ -531,7 +531,7 @@ bool CPostacMgr::StartFlee(strpostac* character) {
 
     // Away from the hazard; failing that to the player, or at least towards them.
     const Vec3 away = c.vPos + Normalize(c.vPos - ObjectPosition(hazard)) * kFleeDistance;
-    const Vec3 player = Player.m_vPosition;
+    const Vec3 player = Player.Position();
     const Vec3 towardPlayer = c.vPos + Normalize(player - c.vPos) * kFleeDistance;
     c.placeCount = 0;
     for (const Vec3* goal : {&away, &player, &towardPlayer}) {

@@ -126,12 +126,12 @@ void CPostacMgr::ChooseTarget(strpostac* character) {
     strpostac& c = *character;
     if (Multi.m_iNetMode == kNetClient) {
         if (!c.hTarget) c.hTarget = Multi.GetRemotePlayerObject(0);
-        if (c.hTarget && (c.hTarget == Player.m_hStandingBody || c.hTarget == Player.m_hCrouchingBody))
-            c.hTarget = Player.m_hBody;
+        if (c.hTarget && (c.hTarget == Player.StandingBody() || c.hTarget == Player.CrouchingBody()))
+            c.hTarget = Player.Body();
         return;
     }
     if (Multi.m_iNetMode == kNetSinglePlayer && c.pActFaza && c.pActFaza->ignore_partner) {
-        c.hTarget = Player.m_hBody;
+        c.hTarget = Player.Body();
         return;
     }
 
@@ -143,7 +143,7 @@ void CPostacMgr::ChooseTarget(strpostac* character) {
     for (int i = first; i < end; ++i) {
         HOBJECT h = Engine.GetObject(i);
         if (!h->m_bUsed || h->m_bIgnoredByEnemies || h->m_bKilled) continue;
-        if (h->m_nKind != KIND_CHARACTER && h->m_nKind != KIND_MULTI_PLAYER && h != Player.m_hBody) continue;
+        if (h->m_nKind != KIND_CHARACTER && h->m_nKind != KIND_MULTI_PLAYER && h != Player.Body()) continue;
         if (h->m_bSide == side) continue;
         const float dist = Length(h->m_vPosition - c.vPos);
         if (dist <= bestDist) {   // a later one at the same distance wins
@@ -152,14 +152,14 @@ void CPostacMgr::ChooseTarget(strpostac* character) {
         }
     }
     if (!best) {
-        c.hTarget = Player.m_hBody;
+        c.hTarget = Player.Body();
         return;
     }
     c.hTarget = best;
     if (!c.bPartner) {
-        if (Length(Player.m_vPosition - c.vPos) < bestDist) c.hTarget = Player.m_hBody;
+        if (Length(Player.Position() - c.vPos) < bestDist) c.hTarget = Player.Body();
     } else if (c.pWeapon && c.pWeapon->desc && c.pWeapon->desc->Shotgun && bestDist > kShotgunPartnerRange) {
-        c.hTarget = Player.m_hBody;
+        c.hTarget = Player.Body();
     }
 }
 
@@ -173,7 +173,7 @@ bool CPostacMgr::CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
 
     Vec3 aim = target->m_vPosition;
     if (kind == KIND_PLAYER_BODY) {
-        aim.y += Player.m_bCrouching ? kPlayerAimCrouching : kPlayerAimStanding;
+        aim.y += Player.IsCrouching() ? kPlayerAimCrouching : kPlayerAimStanding;
     } else {
         aim.y += kAimHeight;
         if (target->m_nType == OT_SKINMESH && target->pObject) {
@@ -300,7 +300,7 @@ float CPostacMgr::GetTargetPitch(strpostac* character) {
         Vec3 foot;
         if (static_cast<ESkinMesh*>(t->pObject)->GetNodePosition("Bip01_L_Foot", &foot)) aim = foot;
     } else if (IsPlayerBody(t)) {
-        if (Length(Player.m_vPosition - c.vPos) < kPlayerPitchRange) return 0;
+        if (Length(Player.Position() - c.vPos) < kPlayerPitchRange) return 0;
         aim.y -= kPlayerAimDrop;
     }
     const Vec3 toAim = Normalize(aim - c.vPos);

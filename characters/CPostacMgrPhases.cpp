@@ -74,7 +74,7 @@ void ForgetRoute(strpostac* character) {
 }
 
 bool IsPlayerBody(HOBJECT h) {
-    return h && (h == Player.m_hBody || h == Player.m_hStandingBody || h == Player.m_hCrouchingBody);
+    return h && (h == Player.Body() || h == Player.StandingBody() || h == Player.CrouchingBody());
 }
 
 float DistanceTo(const strpostac* character, HOBJECT target) {

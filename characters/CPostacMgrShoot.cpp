@@ -103,7 +103,7 @@ bool InBotPhase(const strpostac& c) { return c.pActFaza && c.pActFaza->bot; }
 
 const ItemDescription* HeldWeapon(const strpostac& c) { return c.pWeapon ? c.pWeapon->desc : nullptr; }
 
-bool Shaken() { return Player.m_fTimeSinceExplosion < kShakenAfterExplosion; }
+bool Shaken() { return Player.TimeSinceExplosion() < kShakenAfterExplosion; }
 
 // Turns the aim about its own up axis, then about its own right axis, by
 // the character's sway phases.

@@ -9,7 +9,7 @@
 #include "collision/EMovePlayerSlideInternal.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
-#include "game/CPlayer.h"
+#include "engine/GameView.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -242,7 +242,7 @@ bool EMovePlayerSlide::IsSpaceFree(HOBJECT object, const Vec3* pos) {
     if (!object || !pos || !slide::BodyBox(object, &boxMin, &boxMax)) return false;
     const Vec3 grow{10, 10, 10};
     {
-        slide::CollisionBitOff own(Player.m_hStandingBody, Player.m_hCrouchingBody);
+        slide::CollisionBitOff own(GameView.playerStandingBody, GameView.playerCrouchingBody);
         GatherBox(*pos + boxMin - grow, *pos + boxMax + grow);
     }
     return !BoxTouchesTriangles(pos, &boxMin, &boxMax);

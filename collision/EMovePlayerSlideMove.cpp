@@ -6,6 +6,7 @@
 #include "collision/EMovePlayerSlide.h"
 #include "collision/EMovePlayerSlideInternal.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "game/CPlayer.h"
 #include "physics/ERigidBodySimulation.h"
 
@@ -96,7 +97,7 @@ bool EMovePlayerSlide::MovePlayerSlide(HOBJECT object, Vec3* target, bool* stand
     if (!slide::BodyBox(object, &boxMin, &boxMax)) return false;
 
     m_bOnGround = false;
-    slide::CollisionBitOff ownBodies(Player.m_hStandingBody, Player.m_hCrouchingBody);
+    slide::CollisionBitOff ownBodies(GameView.playerStandingBody, GameView.playerCrouchingBody);
     *standing = false;
     const Vec3 wantedEnd = *target;
 

@@ -50,7 +50,7 @@ void PlayFlat(const char* sound) {
     if (HasText(sound)) SoundMgr.PlaySound2D(sound, 1.0f, 0.0f);
 }
 
-HOBJECT PlayerObject() { return Player.m_hBody; }
+HOBJECT PlayerObject() { return Player.Body(); }
 
 // Back to the normal field of view; the projection follows once the world
 // is drawn.
@@ -490,7 +490,7 @@ void CBronie::StartShotEffects() {
 void CBronie::KickView(bool always) {
     float kick = (float(Mouse.m_Current.pitch) + kPi / 2) * 0.2f;
     if (m_fAimBlend > 0.05f) kick *= 0.5f;
-    if (Player.m_bCrouching) kick *= 0.4f;
+    if (Player.IsCrouching()) kick *= 0.4f;
     const float d = RandomFloat(kick) * 0.04f;
     // A scope holds the view still, unless the shot kicks through it anyway.
     if (!always && IsScoped()) return;
@@ -523,7 +523,7 @@ void CBronie::FireBullet(bool firstPellet) {
     if (weapon->shotgun)
         spread = kSpreadShotgun;
     else if (m_fAimBlend > 0.5f)
-        spread = Player.m_bCrouching ? kSpreadAimedCrouched : kSpreadAimed;
+        spread = Player.IsCrouching() ? kSpreadAimedCrouched : kSpreadAimed;
     const Vec3 scatter{Spread(spread), Spread(spread), Spread(spread)};
     if (!IsScoped()) direction = Normalize(direction + scatter);
 

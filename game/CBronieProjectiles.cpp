@@ -90,9 +90,9 @@ void CBronie::FireProjectile() {
     orientation.SetDirection(direction);
     const Vec3 start = muzzle + direction * kProjectileClearance;
     if (desc.Grenade_Launcher) {
-        LaunchGrenadeProjectile(weapon, &start, &orientation, Player.m_hBody);
+        LaunchGrenadeProjectile(weapon, &start, &orientation, Player.Body());
     } else {
-        LaunchRocket(weapon, &start, &orientation, Player.m_hBody);
+        LaunchRocket(weapon, &start, &orientation, Player.Body());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "input/EInput.h"
 #include "render/CFX.h"
 #include "render/EPostProcess.h"
@@ -191,7 +192,7 @@ void CBronie::PlaceWeapon(const Vec3* eye, const ERotation* view, float swayX, f
     m_fRecoil = std::max(0.0f, m_fRecoil - m_fRecoilDecay * m_fFrameTime);
 
     // Down out of the way on a ladder and while the grenade hand is up.
-    position -= (up + forward) * Player.m_fLadderWeaponBlend;
+    position -= (up + forward) * PlayerInternal::LadderWeaponBlend();
     position -= up * (kLoweredDrop * m_fWeaponLowered);
 
     if (m_hGrenadeHand) {
@@ -214,7 +215,7 @@ void CBronie::PlaceWeapon(const Vec3* eye, const ERotation* view, float swayX, f
 }
 
 void CBronie::UpdateBob() {
-    const bool moving = (Player.m_bRunning && Player.m_bMovingOnGround) || !Player.m_bOnGround;
+    const bool moving = (Player.IsRunning() && Player.IsMovingOnGround()) || !Player.IsOnGround();
     if (moving) {
         m_fMovingTime += m_fFrameTime;
         m_fStandingTime = 0.0f;

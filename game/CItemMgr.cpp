@@ -14,6 +14,7 @@
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
@@ -355,8 +356,8 @@ void CItemMgr::UpdateItem(ItemInstance* item) {
     if (item->state == ItemInstance::kStateInWorld && item->object) {
         Vec3 at;
         Engine.GetObjectPosition(item->object, &at);
-        const Vec3& body = Player.m_vPosition;
-        const Vec3& half = Player.m_vBoxHalf;
+        const Vec3& body = Player.Position();
+        const Vec3& half = PlayerInternal::BoxHalf();
         const bool touching = Overlaps(at.x, kTouchHalfX, body.x, half.x) &&
                               Overlaps(at.y, kTouchHalfY, body.y, half.y) &&
                               Overlaps(at.z, kTouchHalfZ, body.z, half.z);

@@ -6,6 +6,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "game/CMainGame.h"
 #include "game/CPlayerInternal.h"
 #include "input/CmdMgr.h"
@@ -42,9 +43,9 @@ void CPlayer::OnEnterWorld() {
     m_fTimeSinceHit = 1.0f;
     m_fTimeSinceExplosion = 5.0f;
 
-    m_hStandingBody = Engine.AddObjectFromFile(OT_MESH, kStandingMesh, kBodyFlags, kBodyFlags2, nullptr, nullptr);
-    m_hCrouchingBody = Engine.AddObjectFromFile(OT_MESH, kCrouchingMesh, kBodyFlags, kBodyFlags2, nullptr, nullptr);
-    m_hBody = m_hStandingBody;
+    HOBJECT standing = Engine.AddObjectFromFile(OT_MESH, kStandingMesh, kBodyFlags, kBodyFlags2, nullptr, nullptr);
+    HOBJECT crouching = Engine.AddObjectFromFile(OT_MESH, kCrouchingMesh, kBodyFlags, kBodyFlags2, nullptr, nullptr);
+    SetBodies(standing, standing, crouching);
     if (m_hStandingBody) {
         Engine.SetObjectName(m_hStandingBody, kActiveName);
         Engine.SetPlayerBody(m_hStandingBody, true);
@@ -99,9 +100,7 @@ void CPlayer::OnExitWorld() {
     Engine.DeleteObject(m_hStandingBody);
     Engine.DeleteObject(m_hCrouchingBody);
     TraceTechs("1");   // the trace line after the bodies are deleted
-    m_hStandingBody = nullptr;
-    m_hCrouchingBody = nullptr;
-    m_hBody = nullptr;
+    SetBodies(nullptr, nullptr, nullptr);
     m_hUseTarget = nullptr;
     m_hPickupTarget = nullptr;
     m_hPlatform = nullptr;
@@ -217,6 +216,15 @@ void CPlayer::Update() {
 
 // --- bodies ---
 
+void CPlayer::SetBodies(HOBJECT body, HOBJECT standing, HOBJECT crouching) {
+    m_hBody = body;
+    m_hStandingBody = standing;
+    m_hCrouchingBody = crouching;
+    GameView.playerBody = body;
+    GameView.playerStandingBody = standing;
+    GameView.playerCrouchingBody = crouching;
+}
+
 bool CPlayer::IsPlayerObject(HOBJECT h) const {
     return h && (h == m_hBody || h == m_hStandingBody || h == m_hCrouchingBody);
 }
@@ -234,7 +242,7 @@ void CPlayer::SwapBodies(HOBJECT active, HOBJECT inactive, const Vec3& position,
         Engine.SetObjectName(active, kActiveName);
         Engine.SetObjectPosition(active, &position, false);
     }
-    m_hBody = active;
+    SetBodies(active, m_hStandingBody, m_hCrouchingBody);
     m_vPosition = position;
 }
 
@@ -260,4 +268,7 @@ bool CPlayer::Latch(int action, bool* latch) {
     return acts;
 }
 
-void CPlayer::Reset() { *this = CPlayer(); }
+void CPlayer::Reset() {
+    *this = CPlayer();
+    SetBodies(nullptr, nullptr, nullptr);   // GameView's copy too
+}

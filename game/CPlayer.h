@@ -30,31 +30,16 @@ public:
     static constexpr int kActionRunToggle = 2;
     static constexpr int kActionForward = 3;
     static constexpr int kActionBackward = 4;
-    static constexpr int kActionStrafeLeft = 5;
-    static constexpr int kActionStrafeRight = 6;
     static constexpr int kActionCrouch = 7;
     static constexpr int kActionJump = 8;
-    static constexpr int kActionLight = 9;
     static constexpr int kActionMenu = 11;
-    static constexpr int kActionAim = 14;
-    static constexpr int kActionGroup = 15;       // with offsets 0..9, the ten weapon groups
-    static constexpr int kActionGrenade = 16;
     static constexpr int kActionMedkit = 17;
     static constexpr int kActionUse = 18;
     static constexpr int kActionFire = 19;
     static constexpr int kActionMelee = 22;
-    static constexpr int kActionNextWeapon = 23;
-    static constexpr int kActionPreviousWeapon = 24;
-    static constexpr int kActionReload = 25;
     static constexpr int kActionSpecial = 32;
     static constexpr int kActionQuickSave = 66;
     static constexpr int kActionQuickLoad = 67;
-    static constexpr int kWeaponGroups = 10;
-
-    // World-entry frames that hold back the player's work.
-    static constexpr uint32_t kFrameHealth = 60;     // health changes from here
-    static constexpr uint32_t kFrameGravity = 100;   // gravity after this one
-    static constexpr uint32_t kFrameInput = 150;     // input, mouse look and the update from here
 
     // The bodies.
     static constexpr const char* kStandingMesh = "prefabs\\special\\hero.x";
@@ -67,50 +52,18 @@ public:
     static constexpr uint32_t kInactiveFlags = 128;         // left out of segment tests
     static constexpr uint32_t kInactiveLoadedFlags = 1152;  // what a load gives the body put aside
     static constexpr uint32_t kInactiveFlags2 = 0x20001040;
-    static constexpr uint32_t kBodyKind = 128;
     static constexpr Vec3 kStandingHalf{16, 59, 16};
     static constexpr Vec3 kCrouchingHalf{16, 24, 16};
 
-    // Health.
-    static constexpr float kRegeneration = 8.0f;     // per second, up to the cap
-    static constexpr float kSlowRecovery = 1.0f;     // per second, standing still on the ground
-    static constexpr float kSlowRecoveryLimit = 25.0f;
-    static constexpr float kHeartbeatHigh = 50.0f;
-    static constexpr float kHeartbeatLow = 20.0f;
-    static constexpr float kSpawnProtection = 5.0f;  // seconds
     static constexpr float kNoFall = -100000000.0f;  // fall start height when no fall is counted
-    static constexpr float kFireAfterDeath = 2.0f;   // seconds before fire loads a save
 
     // Movement.
-    static constexpr float kRunSpeed = 310.0f;
-    static constexpr float kRunSpeedMulti = 340.0f;
-    static constexpr float kWalkSpeed = 100.0f;
-    static constexpr float kAcceleration = 9000.0f;
-    static constexpr float kAirControl = 0.1f;
     static constexpr float kGravity = 640.0f;
-    static constexpr float kTerminalSpeed = -6400.0f;
-    static constexpr float kSlopeSlide = -64.0f;
     static constexpr float kJumpSpeed = 230.0f;
     static constexpr float kJumpLift = 5.0f;
-    static constexpr float kJumpSoundPause = 0.4f;
-    static constexpr float kSafeDrop = 256.0f;
-    static constexpr float kFallDamage = 0.65f;      // per unit of drop beyond kSafeDrop
-    static constexpr float kStepInterval = 0.45f;
-    static constexpr float kStepRange = 1024.0f;
-    static constexpr float kMaxFrameForPhysics = 0.5f;
-    static constexpr float kMaxStepXZ = 16.0f;       // per-frame move limits
-    static constexpr float kMaxStepY = 18.0f;
-    static constexpr float kRejectSlide = 64.0f;     // a slide ending this far from the target is refused
-    static constexpr float kStandUpClearance = 38.0f;
-    static constexpr float kGroundProbe = 72.0f;
 
     // Camera.
     static constexpr float kEyeStanding = 46.0f;
-    static constexpr float kEyeCrouching = 20.0f;
-    static constexpr float kEyeSpeed = 250.0f;
-    static constexpr float kMaxLean = 0.04f;
-    static constexpr float kPitchLimit = 1.5358897f;  // 88 degrees
-    static constexpr float kShakeRange = 960.0f;
 
     CPlayer();
     virtual ~CPlayer() = default;
@@ -121,7 +74,6 @@ public:
     // --- life cycle (CPlayer.cpp) ---
     void OnEnterWorld();
     void OnExitWorld();
-    void FirstUpdate();
     void Update();
     void Render() { NoteCall("CPlayer::Render"); }
     void TeleportTo(const Vec3& position);
@@ -138,58 +90,33 @@ public:
     bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter);
     bool NetworkBulletHit(const Vec3& hitPosition, uint8_t damage, const Vec3& source, bool headShot);
     void OnExplosion(const Vec3& centre, float power);
-    void Die(bool headShot);
-    void UpdateDeath();
 
     // --- input (CPlayerInput.cpp) ---
     void PreUpdate();
-    void UpdateMouseLook();
     void ApplyMouseLook();
-    void HandleInput();
     void ProcessInput();
     bool CanStandUp();
-    void UpdateIconSpecial();
-    void UpdateSlowMotionSpecial();
-    void UpdateFreeFly();
-    void FreeFlyPhysics() {}
 
     // --- movement (CPlayerMovement.cpp) ---
     void UpdateMovement();
     void PhysicsUpdate();
-    bool UpdatePlatform();
     void ProbeGround();
 
     // --- camera (CPlayerCamera.cpp) ---
     void AdjustCamera();
     void ShakeScreen(const Vec3& source);
-    void UpdateShakeScreen();
-    void FreeFlyCamera();
 
     // --- what the crosshair aims at, may use or pick up (CPlayerDetection.cpp) ---
-    static constexpr float kUseReach = 128.0f;        // the use prompt within this distance
-    static constexpr float kPickupReach = 128.0f;
-    static constexpr float kPickupCone = 0.9f;        // cosine from the view axis
     void UpdateActionDetection();
     void UpdatePickupDetection();
 
     // --- ladders (CPlayerLadder.cpp) ---
     static constexpr float kLadderStandOff = 32.0f;   // the base lies this far in front of the ladder
-    static constexpr float kLadderFloorLift = 64.0f;  // the bottom over the floor under the base
     static constexpr float kLadderWalk = 128.0f;      // to the base and off again, per second
     static constexpr float kLadderSnap = 8.0f;
     static constexpr float kClimbUp = 32.0f;          // per second
-    static constexpr float kSlideDown = 256.0f;
-    static constexpr float kLadderTopReach = 48.0f;   // over the top edge, along the ladder's axis
-    static constexpr float kLadderTopLift = 16.0f;
-    static constexpr float kLadderPushOff = 16.0f;    // speed away from the ladder on leaving it
     // A scripted action hands the player its ladder object.
     void DrabinaStart(HOBJECT ladder);
-    void DrabinaHandleInput();
-    void DrabinaUpdate();
-    void DrabinaAdjustCamera();
-    void DrabinaApproach();
-    void DrabinaLeave();
-    void DrabinaExit();
 
     // --- saved games (CPlayerSave.cpp): the 890-byte block ---
     static constexpr int kSavedBytes = 890;
@@ -204,55 +131,169 @@ public:
     // a press, not while the key is held (see m_bMenuKey).
     bool MenuKeyPressed() { return Latch(kActionMenu, &m_bMenuKey); }
 
-    // --- members, read directly by other components ---
-    bool m_bMedkitKey = false;          // key latches: act once per press
-    bool m_bQuickSaveKey = false;
+    // The bodies: the one in use (standing or crouching, always named "hero")
+    // and the two the player owns. GameView holds the same three for the
+    // engine floor.
+    HOBJECT Body() const { return m_hBody; }
+    HOBJECT StandingBody() const { return m_hStandingBody; }
+    HOBJECT CrouchingBody() const { return m_hCrouchingBody; }
+    HOBJECT Platform() const { return m_hPlatform; }   // the object under the player
+
+    // Where the player is and how it moves.
+    const Vec3& Position() const { return m_vPosition; }
+    const Vec3& PrevPosition() const { return m_vPrevPosition; }   // where the last update began
+    bool IsCrouching() const { return m_bCrouching; }
+    bool IsOnGround() const { return m_bOnGround; }
+    bool IsRunning() const { return m_bRunning; }
+    bool IsMovingOnGround() const { return m_bMovingOnGround; }
+    bool IsMovingBack() const { return m_bMovingBack; }
+    bool IsStrafingLeft() const { return m_bStrafeLeft; }
+    bool IsStrafingRight() const { return m_bStrafeRight; }
+    // A respawn hands the player its first velocity.
+    void SetVelocity(const Vec3& velocity) { m_vVelocity = velocity; }
+
+    // What the crosshair meets: its distance from the camera and the point.
+    float AimDistance() const { return m_fAimDistance; }
+    const Vec3& AimPoint() const { return m_vAimPoint; }
+
+    // The slow-motion special, and the seconds since the last hit, the last
+    // explosion near by, death and the last spawn.
+    bool IsSpecialActive() const { return m_bSpecialActive; }
+    float SlowMotionBlend() const { return m_fSlowMotionBlend; }
+    float TimeSinceHit() const { return m_fTimeSinceHit; }
+    float TimeSinceExplosion() const { return m_fTimeSinceExplosion; }
+    float DeathTime() const { return m_fDeathTime; }
+    void SetDeathTime(float seconds) { m_fDeathTime = seconds; }
+    void SetTimeSinceSpawn(float seconds) { m_fTimeSinceSpawn = seconds; }
+
+    // The menu, on closing, counts the menu key as held, so the Escape that
+    // closed it, still down, does not open it again (see m_bMenuKey).
+    void LatchMenuKey() { m_bMenuKey = true; }
+
+private:
+    friend struct PlayerInternal;     // the game folder's other files (CPlayerInternal.h)
+    friend struct PlayerTestAccess;   // the tests' (tests/support/PlayerTestAccess.h)
+
+    // Key-binding actions only the player's own files read.
+    static constexpr int kActionStrafeLeft = 5;
+    static constexpr int kActionStrafeRight = 6;
+    static constexpr int kActionLight = 9;
+    static constexpr int kActionAim = 14;
+    static constexpr int kActionGroup = 15;       // with offsets 0..9, the ten weapon groups
+    static constexpr int kActionGrenade = 16;
+    static constexpr int kActionNextWeapon = 23;
+    static constexpr int kActionPreviousWeapon = 24;
+    static constexpr int kActionReload = 25;
+    static constexpr int kWeaponGroups = 10;
+
+    // World-entry frames that hold back the player's work.
+    static constexpr uint32_t kFrameHealth = 60;     // health changes from here
+    static constexpr uint32_t kFrameGravity = 100;   // gravity after this one
+    static constexpr uint32_t kFrameInput = 150;     // input, mouse look and the update from here
+
+    static constexpr uint32_t kBodyKind = 128;
+
+    // Health.
+    static constexpr float kRegeneration = 8.0f;     // per second, up to the cap
+    static constexpr float kSlowRecovery = 1.0f;     // per second, standing still on the ground
+    static constexpr float kSlowRecoveryLimit = 25.0f;
+    static constexpr float kHeartbeatHigh = 50.0f;
+    static constexpr float kHeartbeatLow = 20.0f;
+    static constexpr float kSpawnProtection = 5.0f;  // seconds
+    static constexpr float kFireAfterDeath = 2.0f;   // seconds before fire loads a save
+
+    // Movement.
+    static constexpr float kRunSpeed = 310.0f;
+    static constexpr float kRunSpeedMulti = 340.0f;
+    static constexpr float kWalkSpeed = 100.0f;
+    static constexpr float kAcceleration = 9000.0f;
+    static constexpr float kAirControl = 0.1f;
+    static constexpr float kTerminalSpeed = -6400.0f;
+    static constexpr float kSlopeSlide = -64.0f;
+    static constexpr float kJumpSoundPause = 0.4f;
+    static constexpr float kSafeDrop = 256.0f;
+    static constexpr float kFallDamage = 0.65f;      // per unit of drop beyond kSafeDrop
+    static constexpr float kStepInterval = 0.45f;
+    static constexpr float kStepRange = 1024.0f;
+    static constexpr float kMaxFrameForPhysics = 0.5f;
+    static constexpr float kMaxStepXZ = 16.0f;       // per-frame move limits
+    static constexpr float kMaxStepY = 18.0f;
+    static constexpr float kRejectSlide = 64.0f;     // a slide ending this far from the target is refused
+    static constexpr float kStandUpClearance = 38.0f;
+    static constexpr float kGroundProbe = 72.0f;
+
+    // Camera.
+    static constexpr float kEyeCrouching = 20.0f;
+    static constexpr float kEyeSpeed = 250.0f;
+    static constexpr float kMaxLean = 0.04f;
+    static constexpr float kPitchLimit = 1.5358897f;  // 88 degrees
+    static constexpr float kShakeRange = 960.0f;
+
+    // What the crosshair may use or pick up.
+    static constexpr float kUseReach = 128.0f;        // the use prompt within this distance
+    static constexpr float kPickupReach = 128.0f;
+    static constexpr float kPickupCone = 0.9f;        // cosine from the view axis
+
+    // Ladders.
+    static constexpr float kLadderFloorLift = 64.0f;  // the bottom over the floor under the base
+    static constexpr float kSlideDown = 256.0f;
+    static constexpr float kLadderTopReach = 48.0f;   // over the top edge, along the ladder's axis
+    static constexpr float kLadderTopLift = 16.0f;
+    static constexpr float kLadderPushOff = 16.0f;    // speed away from the ladder on leaving it
+
+    // The steps of the frame the player's own files call one another.
+    void FirstUpdate();
+    void Die(bool headShot);
+    void UpdateDeath();
+    void UpdateMouseLook();
+    void HandleInput();
+    void UpdateIconSpecial();
+    void UpdateSlowMotionSpecial();
+    void UpdateFreeFly();
+    void FreeFlyPhysics() {}
+    bool UpdatePlatform();
+    void UpdateShakeScreen();
+    void FreeFlyCamera();
+    void DrabinaHandleInput();
+    void DrabinaUpdate();
+    void DrabinaAdjustCamera();
+    void DrabinaApproach();
+    void DrabinaLeave();
+    void DrabinaExit();
+
+    // The saved block's fields in stored order, walked by its writer and its
+    // reader alike (CPlayerSave.cpp).
+    template <class Player, class Visitor>
+    static void VisitBlock(Player& p, Visitor& v);
+
+    // --- the state ---
+    bool m_bQuickSaveKey = false;       // key latches: act once per press
     bool m_bQuickLoadKey = false;
     // The menu key opens the menu once per press; the menu sets it when it
     // closes, so the Escape that closed it, still held, does not open it again.
     bool m_bMenuKey = false;
-    float m_fAimTime = 0;               // seconds spent aiming zoomed
     Vec3 m_vGroundPoint{};              // where the last probe down hit the ground
     Vec3 m_vDeathCameraPosition{};
-    ERotation m_DeathCameraRotation{};
-    float m_fClimbPhase = 0;
-    bool m_bJumpKey = false;
-    float m_fShakeDuration = 1.0f;
-    float m_fShakeElapsed = 100.0f;     // beyond the duration: no shake runs
-    float m_fShakeDistance = 0;
-    float m_fShakePhase = 0;
     Vec3 m_vShakeSource{};
     Vec3 m_vShakeAxis{};
     bool m_bShakeSign = false;
     float m_fShakeAngle = 0;
-    bool m_bLightKey = false;
     bool m_bWeaponSlotKey = false;
-    bool m_bAimKey = false;
-    double m_dEngineFrameTime = 0;
     float m_fFrameTime = 0;
     double m_dTotalTime = 0;
     HOBJECT m_hUseTarget = nullptr;     // the object the use key triggers now
     bool m_bUseKey = false;
     HOBJECT m_hPickupTarget = nullptr;  // the item the use key picks up now
-    bool m_bRunToggleKey = false;
     bool m_bRunMode = true;             // run unless the walk key says otherwise
     bool m_bJumping = false;
-    bool m_bMovedByInput = false;
-    bool m_bResync = false;             // place the body at the position without moving it
     float m_fJumpSoundTimer = 0;
-    float m_fStepTimer = 0;
     bool m_bStepAlternate = false;
     float m_fMaxSpeed = 0;
-    Vec3 m_vPlatformLastPosition{};
-    Vec3 m_vPlatformDelta{};
     int32_t m_iGroundKind = 0;          // footstep surface kind: the ground texture's material
     bool m_bForceCollisionRefresh = false;
     float m_fLean = 0;
     float m_fEyeOffset = 0;
     float m_fBobPhase = 0;
-    bool m_bSpecialKey = false;
-    HOBJECT m_hStandingBody = nullptr;  // mesh kStandingMesh
-    HOBJECT m_hCrouchingBody = nullptr; // mesh kCrouchingMesh
     bool m_bCrouching = false;
     bool m_bOnGround = true;
     bool m_bWasOnGround = false;
@@ -261,15 +302,12 @@ public:
     bool m_bMovingBack = false;
     bool m_bStrafeLeft = false;
     bool m_bStrafeRight = false;
-    HOBJECT m_hBody = nullptr;          // the body in use, always named "hero"
     HOBJECT m_hPlatform = nullptr;      // the object under the player
     Vec3 m_vPosition{};
     Vec3 m_vPrevPosition{};
     Vec3 m_vVelocity{};
     Vec3 m_vBoxHalf = kStandingHalf;
     ERotation m_ViewRotation{};
-    Vec3 m_vViewForward{0, 0, 1};
-    Vec3 m_vViewRight{1, 0, 0};
     bool m_bOnLadder = false;
     Vec3 m_vLadderBase{};
     float m_fLadderTop = 0;
@@ -286,16 +324,43 @@ public:
     Vec3 m_vAimPoint{};                 // where it meets it (the far end when nothing)
     bool m_bSpecialActive = false;
     float m_fSlowMotionBlend = 0;
-    float m_fSpecialTime = 0;
     float m_fTimeSinceHit = 0;
     float m_fTimeSinceExplosion = 0;
     float m_fDeathTime = 0;
     float m_fFallStartHeight = kNoFall;
+    bool m_bMedkitKey = false;          // key latches: act once per press
+    float m_fAimTime = 0;               // seconds spent aiming zoomed
+    ERotation m_DeathCameraRotation{};
+    float m_fClimbPhase = 0;
+    bool m_bJumpKey = false;
+    float m_fShakeDuration = 1.0f;
+    float m_fShakeElapsed = 100.0f;     // beyond the duration: no shake runs
+    float m_fShakeDistance = 0;
+    float m_fShakePhase = 0;
+    bool m_bLightKey = false;
+    bool m_bAimKey = false;
+    double m_dEngineFrameTime = 0;
+    bool m_bRunToggleKey = false;
+    bool m_bMovedByInput = false;
+    bool m_bResync = false;             // place the body at the position without moving it
+    float m_fStepTimer = 0;
+    Vec3 m_vPlatformLastPosition{};
+    Vec3 m_vPlatformDelta{};
+    bool m_bSpecialKey = false;
+    Vec3 m_vViewForward{0, 0, 1};
+    Vec3 m_vViewRight{1, 0, 0};
+    float m_fSpecialTime = 0;
     // Kept only so the saved block keeps its layout.
     bool m_bReserved[3] = {};
     float m_fReserved[2] = {};
 
-private:
+    HOBJECT m_hStandingBody = nullptr;  // mesh kStandingMesh
+    HOBJECT m_hCrouchingBody = nullptr; // mesh kCrouchingMesh
+    HOBJECT m_hBody = nullptr;          // the body in use, always named "hero"
+    // The one writer of the three bodies: sets them here and in GameView, so
+    // the two never differ.
+    void SetBodies(HOBJECT body, HOBJECT standing, HOBJECT crouching);
+
     // Crouch swap: makes `active` the body in use at `position`.
     void SwapBodies(HOBJECT active, HOBJECT inactive, const Vec3& position, uint32_t inactiveFlags);
     void PlaceAtStart();

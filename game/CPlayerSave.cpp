@@ -10,12 +10,10 @@
 
 #include <cmath>
 
-namespace {
-
 // One list of the block's fields in stored order, walked by the writer and
 // the reader alike, so the two cannot drift apart.
 template <class Player, class Visitor>
-void VisitBlock(Player& p, Visitor& v) {
+void CPlayer::VisitBlock(Player& p, Visitor& v) {
     // Flags and latches.
     v.Bool(p.m_bUseKey);
     v.Bool(p.m_bAimKey);
@@ -100,6 +98,8 @@ void VisitBlock(Player& p, Visitor& v) {
     v.Vector(p.m_vShakeAxis);
     v.Vector(p.m_vVelocity);
 }
+
+namespace {
 
 // Writes every field; a value that is not a finite number, which the reader
 // would refuse, marks the block unwritable.
@@ -242,7 +242,7 @@ bool CPlayer::LoadGame(FILE* stream) {
         Engine.SetObjectName(active, kActiveName);
     }
     if (other) Engine.SetObjectName(other, kInactiveName);
-    m_hBody = active;
+    SetBodies(active, m_hStandingBody, m_hCrouchingBody);
     Engine.SetObjectPosition(active, &m_vPosition, false);
     Engine.SetObjectFlags(active, kActiveFlags, 0xFFFFFFFFu);
     // The slide starts afresh where the loaded body stands.

@@ -167,7 +167,7 @@ void HeroChatter::TakeSnapshot() {
     if (m_pPartner) {
         now.partnerPresent = true;
         now.partnerHealth = m_pPartner->fHealth;
-        now.partnerDistance = Length(Player.m_vPosition - m_pPartner->vPos);
+        now.partnerDistance = Length(Player.Position() - m_pPartner->vPos);
         m_fPartnerDistance = now.partnerDistance;
     }
     now.playerKills = m_iPlayerKills;

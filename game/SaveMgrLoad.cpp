@@ -22,6 +22,7 @@
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "game/SaveMgrInternal.h"
 #include "input/CmdMgr.h"
 #include "input/EInput.h"
@@ -139,7 +140,7 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
         MainGame.worldFrame = 0;
         Engine.m_bWorldReady = false;
         SaveMgr.m_bLoadedFromSave = true;
-        Player.m_bFirstUpdateDone = false;
+        PlayerInternal::RepeatFirstUpdate();
     } else {
         // The same world: nothing of it is read again, but its set-up steps
         // from frame 100 on run again. Until they are done the world is not
@@ -304,8 +305,8 @@ bool SaveMgr::Load(const char* name) {
         // The saved latches of the quick keys would take a key still held from
         // before the load (the one that asked for it) as a new press once the
         // player's input resumes, and load again and again while it is held.
-        Player.m_bQuickLoadKey = CmdMgr.IsActionDown(CPlayer::kActionQuickLoad, 0);
-        Player.m_bQuickSaveKey = CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0);
+        PlayerInternal::LatchQuickKeys(CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0),
+                                       CmdMgr.IsActionDown(CPlayer::kActionQuickLoad, 0));
     } else {
         Panel.m_fFade = before.fade;
         Panel.m_bLetterbox = before.letterbox;

@@ -531,7 +531,9 @@ void CMulti::UpdateZadaniaRespawnu() {
         m_LastBroadcast[slot] = strBroadcastState();
 
         // Where players stand now: the own one as it moves, the others as last heard.
-        auto standing = [this](int i) { return uint32_t(i) == OwnSlot() ? Player.m_vPosition : m_Players[i].m_vReceivedPos; };
+        auto standing = [this](int i) {
+            return uint32_t(i) == OwnSlot() ? Player.Position() : m_Players[i].m_vReceivedPos;
+        };
         HOBJECT candidates[kMaxStartPoints];
         int found = 0;
         HOBJECT firstPoint = nullptr;
@@ -624,7 +626,7 @@ void CMulti::Zrespawnuj(int task) {
     const bool heroMode = m_iGameMode == 0 || m_iGameMode == 1;
     strMultiPlayer& p = m_Players[t.slot];
     if (t.slot == OwnSlot()) {
-        if (heroMode) Player.m_fTimeSinceSpawn = 0.0f;
+        if (heroMode) Player.SetTimeSinceSpawn(0.0f);
         PlayerStatus.m_fHealth = PlayerStatus.m_fMaxHealth;
         PlayerStatus.m_bDead = false;
         if (m_bOwnAlive) return;
@@ -632,7 +634,7 @@ void CMulti::Zrespawnuj(int task) {
         m_fTimeAlive = 0.0f;
         m_bRespawnRequested = false;
         Player.TeleportTo(t.position);
-        Player.m_vVelocity = Vec3{0.0f, 12.0f, 0.0f};
+        Player.SetVelocity(Vec3{0.0f, 12.0f, 0.0f});
         m_bOwnAlive = true;
         if (m_iNetMode == kServer) Engine.SetObjectFlags(p.m_hCharacter, 128, 0xFFFFFFFFu);
         Bronie.RemoveAllWeapons();

@@ -90,7 +90,7 @@ void CMulti::SendPlayerSound(int kind) {
     Built m(M_PLAYER_SOUND);
     m.out.WriteU8(uint8_t(m_iMySlot));
     m.out.WriteU8(uint8_t(kind));
-    plat::WriteVector(m.out, Player.m_vPosition);
+    plat::WriteVector(m.out, Player.Position());
     PostBoth(m.bytes, m.Size(), false);
 }
 

@@ -196,7 +196,7 @@ void CMulti::CheckPlayerStuck() {
     m_fStuckTimer -= m_fFrameTime;
     if (m_fStuckTimer > 0.0f) return;
     m_fStuckTimer = kStuckInterval;
-    if (Player.m_hBody && !MovePlayerSlide.HasGroundBelow(Player.m_hBody)) Player.ForceCollisionRefresh();
+    if (Player.Body() && !MovePlayerSlide.HasGroundBelow(Player.Body())) Player.ForceCollisionRefresh();
 }
 
 // --- introduction ---
@@ -382,8 +382,8 @@ void CMulti::UpdateOwnState() {
     m_fOwnStateTimer += m_fFrameTime;
     if (m_fOwnStateTimer < kStateInterval) return;
     m_fOwnStateTimer = 0.0f;
-    Vec3 feet = Player.m_vPosition;
-    feet.y -= Player.m_bCrouching ? 24.0f : 59.0f;
+    Vec3 feet = Player.Position();
+    feet.y -= Player.IsCrouching() ? 24.0f : 59.0f;
     Vec3 look;
     Camera.GetDirection(&look);
     float fromUp = 0.0f;
@@ -527,15 +527,15 @@ void CMulti::UpdateGrenadeThrows() {
 void CMulti::UpdateOwnAnimation() {
     if (PlayerStatus.m_bDead) return;
     int direction = 0;   // forward, left, right, back
-    if (Player.m_bStrafeLeft) direction = 1;
-    if (Player.m_bStrafeRight) direction = 2;
-    if (Player.m_bMovingBack) direction = 3;
+    if (Player.IsStrafingLeft()) direction = 1;
+    if (Player.IsStrafingRight()) direction = 2;
+    if (Player.IsMovingBack()) direction = 3;
     bool moving = false;
     for (int action = 3; action <= 6; ++action) moving = moving || CmdMgr.IsActionDown(action, 0);
     int32_t anim = 0;
     if (moving)
-        anim = (Player.m_bCrouching ? 9 : Player.m_bRunning ? 1 : 5) + direction;
-    else if (Player.m_bCrouching)
+        anim = (Player.IsCrouching() ? 9 : Player.IsRunning() ? 1 : 5) + direction;
+    else if (Player.IsCrouching())
         anim = 13;
     const ItemInstance* weapon = Bronie.m_pCurrentWeapon;
     const int32_t weaponNumber = weapon && weapon->desc ? weapon->desc->Unique_Id : 0;

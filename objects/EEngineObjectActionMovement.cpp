@@ -112,7 +112,7 @@ void EEngineObject::UpdateActionMovement(HOBJECT h) {
         s.running = 0;
         s.atDestination = s.atDestination ? 0 : 1;
         if (s.cameraPositioningUsed && Engine.m_hCameraAt == h) Engine.ForceCameraToLook(nullptr, nullptr);
-    } else if (Length(h->m_vPosition - Player.m_vPosition) < kPlayerRefreshRange) {
+    } else if (Length(h->m_vPosition - Player.Position()) < kPlayerRefreshRange) {
         Player.ForceCollisionRefresh();
     }
     const Vec3 position = h->m_vBasePosition + s.moveOffset;
@@ -150,7 +150,7 @@ void EEngineObject::StartDoor(HOBJECT h) {
         // The door turns away from the side the player stands on.
         const Vec3 position = h->m_vPosition;
         const Vec3 ahead = position + h->m_Rotation.forward;
-        if (Length(Player.m_vPosition - ahead) > Length(Player.m_vPosition - position)) target = -target;
+        if (Length(Player.Position() - ahead) > Length(Player.Position() - position)) target = -target;
     }
     s.doorTarget = target;
     if (target == 0) Console.PrintConcat2(h->m_szName, ": action_door with an opening angle of 0, the door stays shut");

@@ -412,8 +412,8 @@ void EEngineObject::UpdateContactTriggers(HOBJECT h) {
 
     if (a->contactTrigger) {
         // The player touches the object with the way it walked in its last update.
-        if (a->playerCanStart && Length(Player.m_vPosition - h->m_vPosition) < h->m_fRange &&
-            SegmentTouches(h, Player.m_vPosition, Player.m_vPrevPosition))
+        if (a->playerCanStart && Length(Player.Position() - h->m_vPosition) < h->m_fRange &&
+            SegmentTouches(h, Player.Position(), Player.PrevPosition()))
             TriggerAction(h, true);
         // A character touches it with a short probe along its heading.
         if (a->partnerCanUse) {

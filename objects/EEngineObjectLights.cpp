@@ -324,7 +324,7 @@ void EEngineObject::OnObjectMoved(HOBJECT object) {
     if (!object || !object->m_bUsed || object->m_nType == OT_LIGHT) return;
     object->m_bGroundTestDone = 0;
     // A moving platform: the player standing on it must collide with where it is now.
-    if (object == Player.m_hPlatform) Player.ForceCollisionRefresh();
+    if (object == Player.Platform()) Player.ForceCollisionRefresh();
     // A humming machine carried along is heard where it is now.
     if (object->pObjectSound && object->pObjectSound->handle)
         SoundMgr.SetSoundPosition(object->pObjectSound->handle, &object->m_vPosition);

@@ -127,7 +127,7 @@ void EEngineObject::UpdateLaser(HOBJECT h) {
     // The tripwire dies on the frames after its countdown starts; the player
     // pays for the crossing once, on the frame it starts, whatever the frame rate.
     if (h->m_fKillCountdown > 0) return;
-    if (netMode == 0 && crossing.m_hObject && crossing.m_hObject == Player.m_hBody)
+    if (netMode == 0 && crossing.m_hObject && crossing.m_hObject == Player.Body())
         Player.HandleHealth(-kCrossingDamage, false);
     h->m_fKillCountdown = kCrossingDeathDelay;
 }

@@ -70,7 +70,7 @@ void EEngineObject::TestLightVisibility(HOBJECT h) {
     const Vec3 position = h->m_vPosition;
     const float distance = Length(position - camera);
     h->m_fCameraDistance = distance;
-    h->m_fPlayerDistance = Length(position - Player.m_vPosition);
+    h->m_fPlayerDistance = Length(position - Player.Position());
     if ((h->m_nFlags2 & OF2_STENCIL_LIGHT) && !GameSettings.bUseStencilShadows) {
         h->m_bVisible = 0;
         return;
@@ -130,7 +130,7 @@ void EEngineObject::TestObjectVisibility(HOBJECT h) {
         position = static_cast<const ESkinMesh*>(h->pObject)->m_vPosition;
     const float distance = Length(position - camera);
     h->m_fCameraDistance = distance;
-    h->m_fPlayerDistance = Length(position - Player.m_vPosition);
+    h->m_fPlayerDistance = Length(position - Player.Position());
     h->m_bInFront = Dot(Normalize(camera - position), Camera.m_vForward) <= 0 ? 1 : 0;
     if (h->m_bWorldObject) h->m_nFlags2 &= ~OF2_SHADOW_W;
     if (!GameSettings.RecalculateCamera) return;

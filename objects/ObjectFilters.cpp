@@ -7,7 +7,7 @@ FXSegmentHitParams g_FXSegmentHit;
 
 namespace {
 
-bool IsPlayer(HOBJECT h) { return h && h == Player.m_hBody; }
+bool IsPlayer(HOBJECT h) { return h && h == Player.Body(); }
 
 bool IsLadder(HOBJECT h) { return h->pActionParams && h->pActionParams->IntAt(ActionParams::kLadder) != 0; }
 

@@ -5,8 +5,8 @@
 
 #include "collision/ECollisionMgr.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "engine/ObjectFlags.h"
-#include "game/CPlayer.h"
 #include "physics/ERigidBodyRagDoll.h"
 #include "physics/ERigidBodySimulation.h"
 #include "physics/RigidBodyCollisionGeometry.h"
@@ -23,7 +23,7 @@ namespace {
 bool CarriesRigidBody(HOBJECT h) { return h && (h->pPhysicsBody || h->pPhysicsBody2); }
 
 bool IsPlayerObject(HOBJECT h) {
-    return h && (h == Player.m_hBody || h == Player.m_hStandingBody || h == Player.m_hCrouchingBody);
+    return h && (h == GameView.playerBody || h == GameView.playerStandingBody || h == GameView.playerCrouchingBody);
 }
 
 bool IsBezierMoving(HOBJECT h) { return h && h->m_Bezier.stateFlags[1] != 0; }

@@ -3,7 +3,7 @@
 #include "render/CFX.h"
 
 #include "collision/EIntersectSegment.h"
-#include "game/CPlayer.h"
+#include "engine/GameView.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ bool CFX::FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore1, bool skipEffects, HO
                          bool skipCharacters, bool skipDead) {
     if (!a || !b) return false;
     if (std::fabs(b->x - a->x) + std::fabs(b->y - a->y) + std::fabs(b->z - a->z) < 1.0f) return false;
-    g_FXSegmentHit = FXSegmentHitParams{ignore1 ? ignore1 : Player.m_hBody, ignore2, skipEffects, skipCharacters,
+    g_FXSegmentHit = FXSegmentHitParams{ignore1 ? ignore1 : GameView.playerBody, ignore2, skipEffects, skipCharacters,
                                         skipDead};
     const Vec3 start = *a, end = *b;
     IntersectQuery query;

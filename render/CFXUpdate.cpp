@@ -9,6 +9,7 @@
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "engine/ObjectFilters.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
@@ -161,8 +162,8 @@ bool CFX::UpdateEffect(strFX& fx) {
     }
 
     if (fx.hurtPlayer != 0) {
-        const float reach = Player.m_bCrouching ? kHurtReachCrouched : kHurtReach;
-        if (Length(fx.position - Player.m_vPosition) < reach) Player.HandleHealth(-(dt * fx.hurtPlayer), false);
+        const float reach = Player.IsCrouching() ? kHurtReachCrouched : kHurtReach;
+        if (Length(fx.position - Player.Position()) < reach) Player.HandleHealth(-(dt * fx.hurtPlayer), false);
     }
     if (fx.spinning) SpinStep(fx);
     if (fx.lightSprite) LightVisibilityStep(fx);
@@ -199,7 +200,7 @@ bool CFX::RocketStep(strFX& fx) {
         fx.stroboTimer = kRocketStrobeInterval;
         Renderer.AddStrobo(&fx.position);
     }
-    const float amplitude = fx.owner && fx.owner == Player.m_hBody ? kPlayerRocketWobble : kRocketWobble;
+    const float amplitude = fx.owner && fx.owner == GameView.playerBody ? kPlayerRocketWobble : kRocketWobble;
     const float rates[2] = {kRocketWobbleRate1, kRocketWobbleRate2};
     float wobble[2];
     for (int i = 0; i < 2; ++i) {
@@ -264,7 +265,8 @@ bool CFX::TracerStep(strFX& fx) {
     if (fx.noHitTest) return false;
 
     // The host's own shots must not hit the body it shoots from.
-    HOBJECT body = Multi.m_iNetMode == kServer && fx.owner && fx.owner == Player.m_hBody ? Player.m_hBody : nullptr;
+    HOBJECT body =
+        Multi.m_iNetMode == kServer && fx.owner && fx.owner == GameView.playerBody ? GameView.playerBody : nullptr;
     uint32_t bodyFlags = 0;
     if (body) {
         Engine.GetObjectFlags(body, &bodyFlags);
@@ -336,7 +338,7 @@ void CFX::LightVisibilityStep(strFX& fx) {
     query.m_pStart = &eye;
     query.m_pEnd = &fx.position;
     query.m_pFilter = FilterMeshesExcludePlayer;
-    query.m_hUser = Player.m_hBody;
+    query.m_hUser = GameView.playerBody;
     query.m_bCanSeeThru = 1;
     query.m_bCoarseFar = 0;
     query.m_fCoarseDistance = 1.0f;

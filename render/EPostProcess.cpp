@@ -11,6 +11,7 @@
 #include "engine/DeviceGlobals.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "engine/ObjectFilters.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
@@ -311,9 +312,9 @@ void EPostProcess::Update() {
     if (!m_bCreated) return;
     m_bMotionBlur = false;
     if (GameSettings.m_fMotionBlur < kMinMotionBlurSetting) return;
-    const bool slowMotion = !GameSettings.m_bFirstHero && Player.m_bSpecialActive &&
-                            Player.m_fSlowMotionBlend > kSlowMotionBlurStrength && Multi.m_iNetMode == 0;
-    m_bMotionBlur = Player.m_fTimeSinceExplosion < kExplosionBlurTime || Player.m_fTimeSinceHit < kHitBlurTime ||
+    const bool slowMotion = !GameSettings.m_bFirstHero && Player.IsSpecialActive() &&
+                            Player.SlowMotionBlend() > kSlowMotionBlurStrength && Multi.m_iNetMode == 0;
+    m_bMotionBlur = Player.TimeSinceExplosion() < kExplosionBlurTime || Player.TimeSinceHit() < kHitBlurTime ||
                     slowMotion || PlayerStatus.m_bDead || EngineObject.IsCameraMotionBlur();
 }
 
@@ -337,7 +338,7 @@ void EPostProcess::UpdateFocus() {
     query.m_pStart = &start;
     query.m_pEnd = &end;
     query.m_pFilter = FilterMeshesExcludePlayer;
-    query.m_hUser = Player.m_hBody;
+    query.m_hUser = GameView.playerBody;
     query.m_bCanSeeThru = 0;
     query.m_bCoarseFar = 1;
     query.m_fCoarseDistance = 1.0f;

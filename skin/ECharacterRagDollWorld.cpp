@@ -9,8 +9,8 @@
 #include "base/Geometry.h"
 #include "collision/ECollisionMgr.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "engine/ObjectFlags.h"
-#include "game/CPlayer.h"
 #include "skin/ESkinMesh.h"
 
 #include <algorithm>
@@ -85,7 +85,7 @@ bool PushOut(Vec3& a, Vec3& b, int tag, unsigned count, CollisionTriangle* trian
 // off while the manager collects and its whole first flag word comes back after.
 class PlayerBodyOutOfCollision {
 public:
-    PlayerBodyOutOfCollision() : m_hBody(Player.m_hBody) {
+    PlayerBodyOutOfCollision() : m_hBody(GameView.playerBody) {
         Engine.GetObjectFlags(m_hBody, &m_nSaved);
         Engine.SetObjectFlags(m_hBody, 0, OF_COLLIDE);
     }

@@ -155,7 +155,7 @@ void CMenu::Off() {
     Engine.CreateKeyboard();
     // A key still held from the menu (the Escape that closed it) must be let go
     // before the player's menu key opens it again.
-    Player.m_bMenuKey = true;
+    Player.LatchMenuKey();
     GameSettings.m_bGameActive = true;
     m_bOn = false;
     Camera.RestoreOrientation();

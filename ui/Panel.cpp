@@ -217,7 +217,7 @@ void Panel::Render() {
     }
 
     const bool playing = IsPlayingView();
-    if (playing && (GameSettings.m_bFirstHero || multi) && Player.m_bSpecialActive) RenderSpecialView();
+    if (playing && (GameSettings.m_bFirstHero || multi) && Player.IsSpecialActive()) RenderSpecialView();
     if (TeamGame()) RenderTeamIcons();
     const ItemInstance* weapon = Bronie.m_pCurrentWeapon;
     if (playing && weapon && !PlayerStatus.m_bDead) {

@@ -43,7 +43,7 @@ void DrawFullScreen(ERect& quad, uint32_t color) {
 } // namespace
 
 void Panel::RenderDeathScreen() {
-    const float t = Player.m_fDeathTime;
+    const float t = Player.DeathTime();
     const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
 
     // The death picture shows from half a second; the screen darkens from two.

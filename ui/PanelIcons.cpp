@@ -98,7 +98,7 @@ HOBJECT OtherPlayerInFront(uint32_t slot) {
     if (slot == Multi.OwnSlot() || !p.m_bActive || !p.m_bIntroduced) return nullptr;
     const HOBJECT body = p.m_hCharacter;
     if (!body || !body->m_bVisible) return nullptr;
-    return hud::InFront(Player.m_vPosition, Camera.m_vForward, body->m_vPosition) ? body : nullptr;
+    return hud::InFront(Player.Position(), Camera.m_vForward, body->m_vPosition) ? body : nullptr;
 }
 
 void PlaceIcon(ERect& icon, float x, float y, uint32_t color) {
@@ -203,7 +203,7 @@ void Panel::RenderTeamIcons() {
     if (Multi.m_iGameMode == kModeMapControl) {
         for (int i = 0; i < CMulti::kFlags; ++i) {
             const HOBJECT model = Multi.m_hFlagModels[i];
-            if (!model || !hud::InFront(Player.m_vPosition, Camera.m_vForward, model->m_vPosition)) continue;
+            if (!model || !hud::InFront(Player.Position(), Camera.m_vForward, model->m_vPosition)) continue;
             const float distance = Length(model->m_vPosition - Camera.m_vPosition);
             if (distance > kTeamIconReach) continue;
             float x = 0, y = 0;

@@ -87,10 +87,10 @@ void Panel::RenderCrosshair() {
     }
     hud::Stance stance;
     stance.aiming = Bronie.m_bAiming;
-    stance.onGround = Player.m_bOnGround;
-    stance.crouching = Player.m_bCrouching;
-    stance.moving = Player.m_bMovingOnGround;
-    stance.running = Player.m_bRunning;
+    stance.onGround = Player.IsOnGround();
+    stance.crouching = Player.IsCrouching();
+    stance.moving = Player.IsMovingOnGround();
+    stance.running = Player.IsRunning();
     const float target = hud::CrosshairOpening(weapon->dispersion, stance);
     m_fCrosshairSpread = hud::Approach(m_fCrosshairSpread, target, kCrosshairStep * m_fDeltaTime);
 
@@ -115,7 +115,7 @@ void Panel::RenderCrosshair() {
 // toward it, red while it moves and black once it has arrived.
 static uint32_t UpdateRangeShown(float* shown, float deltaTime) {
     const float far = Camera.m_fFarZ;
-    const int percent = far > 0.0f ? int(std::clamp(Player.m_fAimDistance, 0.0f, far) / far * 100.0f) : 0;
+    const int percent = far > 0.0f ? int(std::clamp(Player.AimDistance(), 0.0f, far) / far * 100.0f) : 0;
     if (*shown == float(percent)) return kRangeSettledColor;
     *shown = hud::Approach(*shown, float(percent), kRangeStep * deltaTime);
     return kRangeMovingColor;
@@ -165,10 +165,10 @@ void Panel::RenderRangeTexts() {
     const float sx = GameSettings.m_fScaleX;
     char text[64];
     EFont.SetFiltering(true);
-    std::snprintf(text, sizeof text, "%i", int(Player.m_fAimDistance) / int(kUnitsPerMetre));
+    std::snprintf(text, sizeof text, "%i", int(Player.AimDistance()) / int(kUnitsPerMetre));
     EFont.DrawText(text, 512.0f * sx, 520.0f * sx, kRangeTextColor, kRangeFont, 1.6f, true, false);
-    std::snprintf(text, sizeof text, "%i, %i", int(Player.m_vAimPoint.x) / int(kUnitsPerMetre),
-                  int(Player.m_vAimPoint.z) / int(kUnitsPerMetre));
+    std::snprintf(text, sizeof text, "%i, %i", int(Player.AimPoint().x) / int(kUnitsPerMetre),
+                  int(Player.AimPoint().z) / int(kUnitsPerMetre));
     EFont.DrawText(text, 530.0f * sx, 400.0f * sx, kRangeTextColor, kRangeFont, 0.8f, false, false);
     EFont.SetFiltering(false);
 }

@@ -32,6 +32,7 @@
 #include "render/SpriteMgr.h"
 #include "render/VisBlockers.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 #include "ui/CMenu.h"
@@ -64,8 +65,8 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
          [] { return EngineObject.m_fRoll == 0 && EngineObject.m_nDirectionPointer == 0; }},
         {"MainGame", [] { MainGame.worldFrame = 250; MainGame.m_bInitialized = true; MainGame.m_szMusicName[0] = 'x'; },
          [] { return MainGame.worldFrame == 0 && !MainGame.m_bInitialized && MainGame.GetMusicName()[0] == 0; }},
-        {"Player", [] { Player.m_bCrouching = true; Player.m_fLean = 0.5f; },
-         [] { return !Player.m_bCrouching && Player.m_fLean == 0; }},
+        {"Player", [] { PlayerTestAccess::Crouching() = true; PlayerTestAccess::Lean() = 0.5f; },
+         [] { return !Player.IsCrouching() && PlayerTestAccess::Lean() == 0; }},
         {"Bronie", [] { Bronie.m_fRecoil = 2; }, [] { return Bronie.m_fRecoil == 0; }},
         {"PlayerStatus", [] { PlayerStatus.m_fHealth = 3; PlayerStatus.m_iKills[0] = 4; },
          [] { return PlayerStatus.m_fHealth == 100.0f && PlayerStatus.m_iKills[0] == 0; }},

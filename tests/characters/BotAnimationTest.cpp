@@ -54,7 +54,7 @@ struct Bot {
         bot = world.Make(who, {0, 0, 0});
         CharacterWorld::PlacePlayer({0, 0, 1000});
         bot->pActFaza = PostacMgrTestAccess::FindPhase(bot->pDsc, "bot");
-        bot->hTarget = Player.m_hBody;
+        bot->hTarget = Player.Body();
         bot->fTargetDist = 1000;
         bot->bMoving = true;
         bot->pointIndex = 1;

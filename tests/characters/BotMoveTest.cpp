@@ -8,6 +8,7 @@
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
 #include "multi/CMulti.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -168,17 +169,17 @@ TEST(BotMove, TheTargetComesFromTheSlot) {
         BotScene scene;
         Multi.m_iMySlot = 3;
         HOBJECT someone = scene.AddTarget({500, 0, 500});
-        Player.m_hBody = scene.AddTarget({0, 0, 900});
+        PlayerTestAccess::SetBody(scene.AddTarget({0, 0, 900}));
         scene.bot->hTarget = someone;
         scene.Calls().clear();
         const BotMoveAnimRecord move = BotScene::Move({0, 0, 0}, {0, 0, 100}, 2, 0, k.slot);
         PostacMgr.MultiRuchBota(&move);
-        EXPECT_EQ(scene.bot->hTarget, k.ownPlayer ? Player.m_hBody : nullptr);
+        EXPECT_EQ(scene.bot->hTarget, k.ownPlayer ? Player.Body() : nullptr);
         EXPECT_EQ(CallCount("CMulti::GetRemotePlayerObject"), k.tableReads);
         const BotMoveRecord plain{kBotId, {0, 0, 0}, {0, 0, 100}, uint8_t(k.slot)};
         scene.bot->hTarget = someone;
         PostacMgr.ApplyBotMove(&plain);
-        EXPECT_EQ(scene.bot->hTarget, k.ownPlayer ? Player.m_hBody : nullptr);
+        EXPECT_EQ(scene.bot->hTarget, k.ownPlayer ? Player.Body() : nullptr);
         Multi.m_iMySlot = 0;
     }
 }

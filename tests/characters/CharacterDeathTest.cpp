@@ -10,6 +10,7 @@
 #include "platform/Random.h"
 #include "render/ELaserMgr.h"
 #include "tests/characters/HitsTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -203,11 +204,11 @@ TEST(CharacterDeath, ThePartnersDeathLosesTheMission) {
         world.ReadScript(Partner("partner", "", "faza spokojny\npartner_death_ignored\n") + Describe("wrog"));
         strpostac& c = Made(k.description, {0, 0, 1000});
         PostacMgr.SetFaza(&c, k.phase, 0);
-        Player.m_fDeathTime = 5;
+        PlayerTestAccess::DeathTime() = 5;
         Kill(c);
         EXPECT_TRUE(c.bDead);
         EXPECT_EQ(Panel.m_bMissionLost, k.lost);
-        EXPECT_EQ(Player.m_fDeathTime, k.lost ? 0 : 5);
+        EXPECT_EQ(Player.DeathTime(), k.lost ? 0 : 5);
     }
 }
 
@@ -265,7 +266,7 @@ TEST(CharacterDeath, ACorpseWaitsForThePlayerToGoAndThenGoes) {
         CharacterWorld world;
         world.ReadScript(Describe("wrog", k.keys));
         strpostac& c = Made("wrog", {0, 0, 3000});
-        c.hTarget = Player.m_hBody;
+        c.hTarget = Player.Body();
         Kill(c);
         PostacMgrTestAccess::fFrameTime = 1;
         for (int i = 1; i < k.seconds; ++i) PostacMgrTestAccess::UpdateCorpse(&c);
@@ -278,7 +279,7 @@ TEST(CharacterDeath, ACorpseWaitsForThePlayerToGoAndThenGoes) {
     CharacterWorld world;
     world.ReadScript(Describe("wrog"));
     strpostac& c = Made("wrog", {0, 0, 3000});
-    c.hTarget = Player.m_hBody;
+    c.hTarget = Player.Body();
     Kill(c);
     HOBJECT body = c.hObject;
     CharacterWorld::PlacePlayer({0, 56, 2500});

@@ -106,7 +106,7 @@ TEST(CharacterHits, DamageDependsOnZoneArmourPartnerShooterDifficultyAndWeapon) 
         strpostac& target = *k.target;
         target.fHealth = kFullHealth;
         partner.vPos = target.vPos + Vec3{0, 0, k.by == By::PartnerClose ? 200.0f : 2000.0f};
-        HOBJECT shooter = k.by == By::Player ? Player.m_hBody : k.by == By::Enemy ? gunman.hObject : partner.hObject;
+        HOBJECT shooter = k.by == By::Player ? Player.Body() : k.by == By::Enemy ? gunman.hObject : partner.hObject;
         const ItemDescription& gun = k.gun == Gun::Lethal ? lethal : k.gun == Gun::Explosive ? explosive : plain;
         const IntersectResult hit = HitOn(target, k.zone);
         EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, shooter, 0));
@@ -142,7 +142,7 @@ TEST(CharacterHits, OnlyTheFirstCrossedThresholdSwitchesThePhase) {
         const ItemDescription& gun = Weapon("pistolet", k.damage);
         const IntersectResult hit = HitOn(c);
         CallLog log;
-        EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, Player.m_hBody, 0));
+        EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, Player.Body(), 0));
         ASSERT_NE(c.pActFaza, nullptr);
         EXPECT_STREQ(c.pActFaza->name, k.phase);
         EXPECT_EQ(CallLog::Count("CPostacMgr::PlayVoice"), k.cries ? 1 : 0);
@@ -191,7 +191,7 @@ TEST(CharacterHits, EveryBulletRaisesAnAlarmAndOnlyBodiesTakeIt) {
     IntersectResult wall = HitOn(c);
     wall.m_hObject = world.paths.Box({-100, 0, 400}, {100, 300, 440});
     wall.m_vPoint = {0, 100, 400};
-    EXPECT_FALSE(PostacMgr.BulletHit(&gun, &wall, Player.m_hBody, 0));
+    EXPECT_FALSE(PostacMgr.BulletHit(&gun, &wall, Player.Body(), 0));
     const std::vector<strAlarm> alarms = UsedAlarms();
     ASSERT_EQ(alarms.size(), 1u);
     EXPECT_EQ(alarms[0].position, (Vec3{0, 100, 400}));
@@ -203,7 +203,7 @@ TEST(CharacterHits, EveryBulletRaisesAnAlarmAndOnlyBodiesTakeIt) {
     c.fHealth = -5;
     c.bDead = true;
     const IntersectResult body = HitOn(c);
-    EXPECT_TRUE(PostacMgr.BulletHit(&gun, &body, Player.m_hBody, 0));
+    EXPECT_TRUE(PostacMgr.BulletHit(&gun, &body, Player.Body(), 0));
     EXPECT_EQ(c.fHealth, -5);
     EXPECT_EQ(UsedAlarms().size(), 2u);
 }
@@ -221,15 +221,15 @@ TEST(CharacterHits, ThePartnersStrayBulletLeavesThePlayerUnharmed) {
     strpostac& partner = Made("partner", {-300, 0, 1000});
     strpostac& enemy = Made("wrog", {300, 0, 1000});
     const ItemDescription& gun = Weapon("pistolet", 10, 10, 10);
-    ASSERT_NE(Player.m_hBody, nullptr);
+    ASSERT_NE(Player.Body(), nullptr);
     PlayerStatus.m_fHealth = 100;
 
     IntersectResult hit;
     hit.m_bHit = 1;
-    hit.m_hObject = Player.m_hBody;
-    hit.m_vPoint = Player.m_vPosition;
+    hit.m_hObject = Player.Body();
+    hit.m_vPoint = Player.Position();
     hit.m_vSegmentStart = partner.vPos + Vec3{0, 100, 0};
-    hit.m_vSegmentEnd = Player.m_vPosition;
+    hit.m_vSegmentEnd = Player.Position();
     MainGame.BulletHit(&gun, &hit, partner.hObject, 0);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
 
@@ -273,7 +273,7 @@ TEST(CharacterHits, StatisticsCountThePlayersHitsHeadshotsAndKills) {
 
     strpostac& a = Made("wrog", {0, 0, 1000}, "a");
     const IntersectResult head = HitOn(a, ZONE_HEAD);
-    PostacMgr.BulletHit(&gun, &head, Player.m_hBody, 0);
+    PostacMgr.BulletHit(&gun, &head, Player.Body(), 0);
     EXPECT_EQ(PlayerStatus.m_iHits[0], 1);
     EXPECT_EQ(PlayerStatus.m_iHits[1], 1);
     EXPECT_EQ(PlayerStatus.m_iHeadShots[0], 1);
@@ -311,7 +311,7 @@ TEST(CharacterHits, MultiplayerRecordsTheHitAndOnlyTheServerTakesHealth) {
         Multi.m_iNetMode = k.netMode;
         const ItemDescription& gun = Weapon("pistolet", k.hit);
         const IntersectResult hit = HitOn(c);
-        EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, Player.m_hBody, 0));
+        EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, Player.Body(), 0));
         EXPECT_NEAR(1000 - c.fHealth, k.taken, 1e-3f);
         EXPECT_EQ(Multi.m_Shot.hitCount, k.shotHits);
         if (k.shotHits == 0) continue;
@@ -361,9 +361,9 @@ TEST(CharacterHits, AReportedHitKillsAndCountsThePlayersKill) {
     PlayerStatus.Reset();
     strpostac& c = Made("wrog", {0, 0, 1000});
     Multi.m_iNetMode = 1;
-    Player.m_hBody->m_nKind = KIND_PLAYER_BODY;
+    Player.Body()->m_nKind = KIND_PLAYER_BODY;
     const ItemDescription& gun = Weapon("pistolet", 100);
-    PostacMgr.ApplyNetworkHit(&c, &gun, Player.m_hBody, 100);
+    PostacMgr.ApplyNetworkHit(&c, &gun, Player.Body(), 100);
     EXPECT_TRUE(c.bDead);
     EXPECT_EQ(PlayerStatus.m_iHits[0], 1);
     EXPECT_EQ(PlayerStatus.m_iShotKills[0], 1);
@@ -394,7 +394,7 @@ TEST(CharacterHits, BlowsByWeaponArmourAndWeakPartner) {
         ItemDescription& blade = Weapon("noz", 0);
         blade.Melee = k.meleeWeapon;
         const IntersectResult hit = HitOn(c);
-        EXPECT_EQ(PostacMgr.MeleeHit(&blade, &hit, Player.m_hBody), k.taken);
+        EXPECT_EQ(PostacMgr.MeleeHit(&blade, &hit, Player.Body()), k.taken);
         EXPECT_NEAR(kFullHealth - c.fHealth, k.damage, 1e-3f);
         EXPECT_EQ(PlayerStatus.m_iMeleeHits[0], 1);
     }
@@ -407,7 +407,7 @@ TEST(CharacterHits, AKillingBlowKillsAndCounts) {
     strpostac& c = Made("wrog", {0, 0, 1000});
     const ItemDescription& fist = Weapon("piesc", 0);
     const IntersectResult hit = HitOn(c);
-    EXPECT_TRUE(PostacMgr.MeleeHit(&fist, &hit, Player.m_hBody));
+    EXPECT_TRUE(PostacMgr.MeleeHit(&fist, &hit, Player.Body()));
     EXPECT_TRUE(c.bDead);
     EXPECT_EQ(PlayerStatus.m_iKills[0], 1);
     EXPECT_EQ(PlayerStatus.m_iKills[1], 1);

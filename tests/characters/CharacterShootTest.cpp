@@ -11,6 +11,7 @@
 #include "multi/CMulti.h"
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ class ShootScene : public phasetest::PhaseScene {
 public:
     ShootScene() {
         ReadScript(kScript);
-        Player.m_fTimeSinceExplosion = 60;   // nothing went off near the player lately
+        PlayerTestAccess::TimeSinceExplosion() = 60;   // nothing went off near the player lately
         target = PlayerAt({0, 100, 2000});
         flash = Effect(0, "blysk");
     }
@@ -248,7 +249,7 @@ TEST(CharacterShoot, TheSwayGrowsFourfoldForTenSecondsAfterANearExplosion) {
     for (const Case& k : cases) {
         ShootScene scene;
         strpostac& c = scene.Soldier(k.description, "strzela", {.dispersion = 2.0f});
-        Player.m_fTimeSinceExplosion = k.sinceExplosion;
+        PlayerTestAccess::TimeSinceExplosion() = k.sinceExplosion;
         c.fSwayA = 3.14159265f / 12;   // sin(6 A) = 1
         c.fSwayB = 0;
         const Vec3 muzzle = ShootScene::Muzzle(c);

@@ -31,6 +31,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <algorithm>
@@ -70,8 +71,8 @@ public:
         pathworld::InstallBoxModel(CPlayer::kStandingMesh, kPlayerBodyMin, kPlayerBodyMax);
         pathworld::InstallBoxModel(CPlayer::kCrouchingMesh, kPlayerBodyMin, kPlayerBodyMax);
         Player.OnEnterWorld();
-        if (Player.m_hStandingBody) Player.m_hStandingBody->m_bSide = 1;
-        if (Player.m_hCrouchingBody) Player.m_hCrouchingBody->m_bSide = 1;
+        if (Player.StandingBody()) Player.StandingBody()->m_bSide = 1;
+        if (Player.CrouchingBody()) Player.CrouchingBody()->m_bSide = 1;
         PlacePlayer(kPlayerAt);
         MainGame.worldFrame = 1000;   // past the first frames in which nobody sees
         Camera.m_fFarZ = 30000;
@@ -113,11 +114,11 @@ public:
     // moved there; the other one, as when the player swaps them, is left out of
     // segment tests (it follows to the same place).
     static void PlacePlayer(const Vec3& at, bool crouching = false) {
-        Player.m_vPosition = at;
-        Player.m_bCrouching = crouching;
-        HOBJECT inUse = crouching ? Player.m_hCrouchingBody : Player.m_hStandingBody;
-        HOBJECT other = crouching ? Player.m_hStandingBody : Player.m_hCrouchingBody;
-        Player.m_hBody = inUse;
+        PlayerTestAccess::Position() = at;
+        PlayerTestAccess::Crouching() = crouching;
+        HOBJECT inUse = crouching ? Player.CrouchingBody() : Player.StandingBody();
+        HOBJECT other = crouching ? Player.StandingBody() : Player.CrouchingBody();
+        PlayerTestAccess::SetBody(inUse);
         if (other) {
             other->m_bPlayerBody = 0;
             Engine.SetObjectFlags(other, CPlayer::kInactiveFlags, 0xFFFFFFFFu);

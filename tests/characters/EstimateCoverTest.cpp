@@ -6,6 +6,7 @@
 
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
+#include "tests/support/PlayerTestAccess.h"
 
 using namespace gridtest;
 
@@ -40,7 +41,7 @@ TEST(EstimateSight, ThePlayersBodyIsNotRaised) {
     HOBJECT target = scene.AddTarget({0, 0, 400});
     const Vec3 from{0, 120, 0};
     EXPECT_TRUE(PostacMgrTestAccess::IsLineBlocked(&from, target));
-    Player.m_hBody = target;
+    PlayerTestAccess::SetBody(target);
     EXPECT_FALSE(PostacMgrTestAccess::IsLineBlocked(&from, target));
 }
 

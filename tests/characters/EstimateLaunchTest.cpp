@@ -6,6 +6,7 @@
 
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
+#include "tests/support/PlayerTestAccess.h"
 
 using namespace gridtest;
 using coltest::Near;
@@ -171,7 +172,7 @@ TEST(EstimateLaunch, PartnerFollowsThePlayerWithoutATarget) {
     strPath* path = NewPath();
     std::vector<strPlace*> line = MakeLine(path, 12);
     strpostac& c = scene.Soldier(path, line[0]);
-    Player.m_vPosition = {700, 0, 0};
+    PlayerTestAccess::Position() = {700, 0, 0};
     PostacMgrTestAccess::EstimateDoGraczaPos(&c);
     EXPECT_EQ(c.pGoalPlace, line[6]);   // 576 is the place nearest to 572
     EXPECT_EQ(c.placeCount, 7);

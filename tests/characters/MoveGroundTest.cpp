@@ -7,6 +7,7 @@
 #include "engine/ObjectFlags.h"
 #include "game/CPlayer.h"
 #include "render/ERenderer.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         FleeScene scene;
         strpostac& c = scene.SoldierAt(20);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
-        Player.m_vPosition = scene.grid.at(0, 1)->realpos;
+        PlayerTestAccess::Position() = scene.grid.at(0, 1)->realpos;
         ASSERT_TRUE(PostacMgrTestAccess::StartFlee(&c));
         EXPECT_EQ(c.pGoalPlace, scene.grid.at(0, 1));
     }
@@ -129,7 +130,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         FleeScene scene;
         strpostac& c = scene.SoldierAt(20);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
-        Player.m_vPosition = c.vPos - Vec3{10, 0, 0};
+        PlayerTestAccess::Position() = c.vPos - Vec3{10, 0, 0};
         ASSERT_TRUE(PostacMgrTestAccess::StartFlee(&c));
         EXPECT_EQ(c.pGoalPlace, scene.grid.at(4, 1)) << "1536 towards the player is x = 384";
     }
@@ -138,7 +139,7 @@ TEST(MoveGround, WithNoWayAwayTheBotRunsTowardsThePlayer) {
         strpostac& c = scene.SoldierAt(20);
         scene.grid.Isolate(20, 1);
         scene.Hazard(c.vPos - Vec3{200, 0, 0});
-        Player.m_vPosition = scene.grid.at(0, 1)->realpos;
+        PlayerTestAccess::Position() = scene.grid.at(0, 1)->realpos;
         EXPECT_FALSE(PostacMgrTestAccess::StartFlee(&c));
         EXPECT_FALSE(c.bFleeing);
         EXPECT_FALSE(c.bMoving);

@@ -71,7 +71,7 @@ TEST(MoveSight, SeeingTheTargetStopsSomeRunsAfterEnoughWaypoints) {
 
         // The body not in use stands where the player does and would hide it.
         const Vec3 aside{0, -5000, 0};
-        Engine.SetObjectPosition(Player.m_hCrouchingBody, &aside);
+        Engine.SetObjectPosition(Player.CrouchingBody(), &aside);
         int frames = 0;
         while (c->bMoving && frames++ < 20) PostacMgrTestAccess::UpdatePathMove(c);
         EXPECT_FALSE(c->bMoving);

@@ -95,7 +95,7 @@ TEST_F(PathHolders, APartnerWokenAfterTheGraphIsReadAgainWalksTheNewGraph) {
     EXPECT_EQ(partner->pActPlace->id, placeId);
     EXPECT_EQ(partner->pActPlace->realpos, placeAt);
 
-    if (!partner->hTarget) partner->hTarget = Player.m_hBody;
+    if (!partner->hTarget) partner->hTarget = Player.Body();
     PostacMgr.SetFaza(partner, "idzie_za_graczem", 0);
     ASSERT_GT(partner->placeCount, 1) << "a route to the player";
     for (int i = 0; i < partner->placeCount; ++i) EXPECT_TRUE(InGraph(partner->places[i])) << i;

@@ -48,7 +48,7 @@ TEST(PhasePartner, FollowsByDistanceToWhomItFollows) {
         const Vec3 ahead = c.vPos + Vec3{0, 0, k.distance};
         // The player stands where the run goes, in reach of the graph.
         scene.PlayerAt(k.characterTarget ? c.vPos + Vec3{0, 0, 1000} : ahead);
-        c.hTarget = k.characterTarget ? PhaseScene::Body(ahead, "obcy") : Player.m_hBody;
+        c.hTarget = k.characterTarget ? PhaseScene::Body(ahead, "obcy") : Player.Body();
         GameSettings.m_bFirstHero = !k.secondHero;
         Calls().clear();
 

@@ -16,6 +16,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -132,9 +133,8 @@ public:
     HOBJECT PlayerAt(const Vec3& at) {
         HOBJECT h = Thing("hero", at);
         Engine.SetObjectKind(h, KIND_PLAYER_BODY, 0xFFFFFFFF);
-        Player.m_hBody = h;
-        Player.m_hStandingBody = h;
-        Player.m_vPosition = at;
+        PlayerTestAccess::SetBodies(h, h, Player.CrouchingBody());
+        PlayerTestAccess::Position() = at;
         return h;
     }
 

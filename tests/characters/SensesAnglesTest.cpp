@@ -147,7 +147,7 @@ TEST(SensesAngles, PitchAimsAtTheFootOfABodyAndBelowThePlayer) {
     EXPECT_EQ(PostacMgrTestAccess::GetTargetPitch(p.enemy), 0);
 
     // The player's body: 32 below its position, nothing when it is nearer than 256.
-    p.enemy->hTarget = Player.m_hBody;
+    p.enemy->hTarget = Player.Body();
     CharacterWorld::PlacePlayer({0, 532, 1000});
     EXPECT_NEAR(PostacMgrTestAccess::GetTargetPitch(p.enemy), std::atan(0.5f), 1e-5f);
     CharacterWorld::PlacePlayer({0, -468, 1000});

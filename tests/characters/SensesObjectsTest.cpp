@@ -24,11 +24,11 @@ strpostac* MakeWithHealth(const char* description, float health, const Vec3& at 
 
 TEST(SensesObjects, PlayerBodiesStandOnThePlayersSide) {
     CharacterWorld world;
-    ASSERT_NE(Player.m_hStandingBody, nullptr);
-    ASSERT_NE(Player.m_hCrouchingBody, nullptr);
-    EXPECT_EQ(Player.m_hBody, Player.m_hStandingBody);
-    EXPECT_EQ(Player.m_hBody->m_nKind, KIND_PLAYER_BODY);
-    EXPECT_EQ(Player.m_hBody->m_bSide, 1);
+    ASSERT_NE(Player.StandingBody(), nullptr);
+    ASSERT_NE(Player.CrouchingBody(), nullptr);
+    EXPECT_EQ(Player.Body(), Player.StandingBody());
+    EXPECT_EQ(Player.Body()->m_nKind, KIND_PLAYER_BODY);
+    EXPECT_EQ(Player.Body()->m_bSide, 1);
 }
 
 TEST(SensesObjects, BodyIsSolidOnlyWhenAliveOrStaticAndNotDeclaredOtherwise) {

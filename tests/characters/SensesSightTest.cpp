@@ -69,9 +69,9 @@ TEST(SensesSight, GatesThatBlindTheTimedTest) {
 TEST(SensesSight, CanSeeOnlyCharactersAndThePlayer) {
     Lookout l;
     const Vec3 eye{0, 96, 0};
-    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, l.enemy, Player.m_hBody));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, l.enemy, Player.Body()));
     EXPECT_FALSE(PostacMgrTestAccess::CanSee(&eye, l.enemy, nullptr));
-    EXPECT_FALSE(PostacMgrTestAccess::CanSee(&eye, nullptr, Player.m_hBody));
+    EXPECT_FALSE(PostacMgrTestAccess::CanSee(&eye, nullptr, Player.Body()));
     HOBJECT crate = l.world.paths.Box({-20, 0, 480}, {20, 40, 520}, 0, "skrzynia", OF_VISIBLE);
     ASSERT_NE(crate, nullptr);
     EXPECT_FALSE(PostacMgrTestAccess::CanSee(&eye, l.enemy, crate));
@@ -88,10 +88,10 @@ TEST(SensesSight, AimPointFollowsThePlayersStanceAndTheSpineBone) {
     const Vec3 eye{0, 96, 0};
 
     CharacterWorld::PlacePlayer({0, 56, 1000});
-    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, Player.m_hBody));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, Player.Body()));
     EXPECT_FLOAT_EQ(enemy->vTargetPoint.y, 56 + 46);
     CharacterWorld::PlacePlayer({0, 30, 1000}, true);
-    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, Player.m_hBody));
+    EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, Player.Body()));
     EXPECT_FLOAT_EQ(enemy->vTargetPoint.y, 30 + 20);
 
     EXPECT_TRUE(PostacMgrTestAccess::CanSee(&eye, enemy, partner->hObject));
@@ -224,7 +224,7 @@ TEST(SensesSight, PartnerLooksOnlyAtLivingEnemies) {
     CharacterWorld::PlacePlayer({0, 56, 500});
     // Only the player about: the partner does not look at it, and tries again next frame.
     EXPECT_FALSE(PostacMgrTestAccess::UpdateVisibility(partner));
-    EXPECT_EQ(partner->hTarget, Player.m_hBody);
+    EXPECT_EQ(partner->hTarget, Player.Body());
     EXPECT_LE(partner->fVisTimer, 0);
 
     strpostac* enemy = world.Make("wrog", {0, 0, 800});
@@ -253,7 +253,7 @@ TEST(SensesSight, SeesTargetIsTheStoredAnswerBehindTheGates) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Lookout l;
-        l.enemy->hTarget = Player.m_hBody;
+        l.enemy->hTarget = Player.Body();
         l.enemy->bSeesTarget = true;
         k.change(l.enemy);
         EXPECT_EQ(PostacMgrTestAccess::SeesTarget(l.enemy), k.sees);

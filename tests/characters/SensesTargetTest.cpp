@@ -70,7 +70,7 @@ TEST(SensesTarget, NearestOfTheOtherSide) {
 
         PostacMgrTestAccess::ChooseTarget(chooser);
         const std::string expected = s.expected;
-        HOBJECT want = expected == "player"    ? Player.m_hBody
+        HOBJECT want = expected == "player"    ? Player.Body()
                        : expected == "partner" ? (partner ? partner->hObject : nullptr)
                        : expected == "enemy2"  ? (enemy2 ? enemy2->hObject : nullptr)
                                                : (enemy3 ? enemy3->hObject : nullptr);
@@ -106,15 +106,15 @@ TEST(SensesTarget, ClientKeepsItsTargetButFollowsThePlayersBodySwap) {
     Multi.m_iNetMode = 2;
     CharacterWorld::PlacePlayer({0, 0, 50}, true);   // crouching: the crouching body is in use
 
-    enemy->hTarget = Player.m_hStandingBody;
+    enemy->hTarget = Player.StandingBody();
     PostacMgrTestAccess::ChooseTarget(enemy);
-    EXPECT_EQ(enemy->hTarget, Player.m_hCrouchingBody);
+    EXPECT_EQ(enemy->hTarget, Player.CrouchingBody());
 
     // The player stands up again: the target follows to the standing body.
-    enemy->hTarget = Player.m_hBody;
+    enemy->hTarget = Player.Body();
     CharacterWorld::PlacePlayer({0, 0, 3000});
     PostacMgrTestAccess::ChooseTarget(enemy);
-    EXPECT_EQ(enemy->hTarget, Player.m_hStandingBody);
+    EXPECT_EQ(enemy->hTarget, Player.StandingBody());
     // Another target stays, however near the partner is.
     HOBJECT other = partner->hObject;
     enemy->hTarget = other;

@@ -73,7 +73,7 @@ protected:
         for (int i = 0; i < kSkins; ++i) {
             if ((frame + i * 3) % 7 != 0) continue;
             const bool near = (frame / 7 + i) % 2 == 0;
-            const Vec3 walker = Player.m_hStandingBody ? Player.m_hStandingBody->m_vPosition : Vec3{};
+            const Vec3 walker = Player.StandingBody() ? Player.StandingBody()->m_vPosition : Vec3{};
             const Vec3 at = near ? walker + Vec3{40 - float(i) * 80, -20, 30} : Vec3{600, 40, float(i) * 100};
             Engine.SetObjectPosition(m_Skins[i], &at, false);
         }
@@ -89,7 +89,7 @@ protected:
     // What a finder placed on the slide's region now gathers, the player's
     // bodies left out as the move leaves them out.
     std::vector<CollisionTriangle> FreshGathering(const EMovePlayerSlide& s) {
-        slide::CollisionBitOff own(Player.m_hStandingBody, Player.m_hCrouchingBody);
+        slide::CollisionBitOff own(Player.StandingBody(), Player.CrouchingBody());
         std::vector<CollisionTriangle> triangles(EMovePlayerSlide::kMaxTriangles);
         unsigned count = 0;
         CollisionMgr.CollectTrianglesInBox(&s.m_vRegionMin, &s.m_vRegionMax, &count, triangles.data(),

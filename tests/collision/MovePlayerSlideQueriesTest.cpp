@@ -23,7 +23,7 @@ TEST_F(QueryTest, StandingUpUnderALowCeilingIsRefused) {
     Floor();
     level.AddBox("ceiling", {-1000, 100, -1000}, {0, 200, 1000});   // 52 units over the floor, up to x = 0
     HOBJECT stand = level.AddPlayer({-50, kStandY, 0});
-    HOBJECT crouch = Player.m_hCrouchingBody;
+    HOBJECT crouch = Player.CrouchingBody();
     // The crouching body is the active one now; the standing one waits where
     // the player will stand up, overlapping the tested box.
     Engine.SetObjectFlags(stand, NOINTERSECT, 0xFFFFFFFFu);
@@ -54,11 +54,11 @@ TEST_F(QueryTest, TheSpaceQueryIgnoresThePlayersBodies) {
     Floor();
     HOBJECT stand = level.AddPlayer({0, kStandY, 0});
     // Both bodies right where the box is tested, with their collision bits on.
-    Engine.SetObjectFlags(Player.m_hCrouchingBody, OF_COLLIDE, 0xFFFFFFFFu);
+    Engine.SetObjectFlags(Player.CrouchingBody(), OF_COLLIDE, 0xFFFFFFFFu);
     const Vec3 at{0, kStandY, 0};
-    Engine.SetObjectPosition(Player.m_hCrouchingBody, &at, false);
+    Engine.SetObjectPosition(Player.CrouchingBody(), &at, false);
     EXPECT_TRUE(slide.IsSpaceFree(stand, &at));
-    EXPECT_EQ(Player.m_hCrouchingBody->m_nFlags, OF_COLLIDE);
+    EXPECT_EQ(Player.CrouchingBody()->m_nFlags, OF_COLLIDE);
 }
 
 TEST_F(QueryTest, GroundBelowAtALedge) {
@@ -112,7 +112,7 @@ TEST_F(QueryTest, ObjectsWithoutAMeshGetNoAnswer) {
     EXPECT_FALSE(slide.HasGroundBelow(light));
     EXPECT_FALSE(slide.TestBoxCollision(light, &p, &p));
     EXPECT_FALSE(slide.IsSpaceFree(nullptr, &p));
-    EXPECT_FALSE(slide.IsSpaceFree(Player.m_hStandingBody, nullptr));
+    EXPECT_FALSE(slide.IsSpaceFree(Player.StandingBody(), nullptr));
     EXPECT_FALSE(slide.HasGroundBelow(nullptr));
     EXPECT_EQ(slide.m_vRegionMin, mark);
     EXPECT_EQ(slide.m_vRegionMax, mark);

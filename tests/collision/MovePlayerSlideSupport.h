@@ -9,6 +9,7 @@
 #include "game/PlayerStatus.h"
 #include "physics/ERigidBodySimulation.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -74,9 +75,7 @@ public:
         HOBJECT stand = Named(AddMesh("hero.x", position, OF_COLLIDE), "hero");
         HOBJECT crouch = Named(AddMesh("hero_kuca.x", position, NOINTERSECT), "___zz");
         stand->m_bPlayerBody = 1;
-        Player.m_hStandingBody = stand;
-        Player.m_hCrouchingBody = crouch;
-        Player.m_hBody = stand;
+        PlayerTestAccess::SetBodies(stand, stand, crouch);
         return stand;
     }
 

@@ -42,7 +42,7 @@ protected:
 TEST_F(MoveTest, AFreeMoveEndsExactlyAtTheTarget) {
     Floor();
     HOBJECT body = level.AddPlayer({0, kStandY, 0});
-    HOBJECT crouch = Player.m_hCrouchingBody;
+    HOBJECT crouch = Player.CrouchingBody();
     Vec3 target{10, kStandY, 5};
     bool standing = false;
     EXPECT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
@@ -333,7 +333,7 @@ TEST_F(MoveTest, ABodyNothingCanFreeStaysAndTheMoveIsRefused) {
     level.AddBox("south", {-t, -t, -t}, {t, t, -15});
     level.AddBox("north", {-t, -t, 15}, {t, t, t});
     HOBJECT body = level.AddPlayer({0, 0, 0});
-    HOBJECT crouch = Player.m_hCrouchingBody;
+    HOBJECT crouch = Player.CrouchingBody();
     Vec3 target{16, 0, 0};
     bool standing = true;
     EXPECT_FALSE(slide.MovePlayerSlide(body, &target, &standing, true));

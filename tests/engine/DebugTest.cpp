@@ -8,6 +8,7 @@
 #include "platform/VideoMemory.h"
 #include "tests/engine/MeshEngineSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <cstring>
 #include <string>
@@ -302,12 +303,12 @@ TEST_F(DebugTest, LightsOverlayLooksPastThePlayersBody) {
     ASSERT_TRUE(body && wall);
     Look(Vec3{0, 0, 0}, Vec3{0, 0, 1});
     EXPECT_EQ(Debug.DebugLightsReport().object, body);
-    Player.m_hBody = body;
+    PlayerTestAccess::SetBody(body);
     Debug::LightsReport r = Debug.DebugLightsReport();
     EXPECT_EQ(r.object, wall);
     ASSERT_GE(r.lines.size(), 2u);
     EXPECT_EQ(r.lines[1].text, "Name: sciana (radius == 86)");
-    Player.m_hBody = nullptr;
+    PlayerTestAccess::SetBody(nullptr);
 }
 
 } // namespace

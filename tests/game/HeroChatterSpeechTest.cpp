@@ -3,6 +3,7 @@
 // heard from the kill to the end of the line, repeats and dropped lines, and
 // how each hero's voice is played.
 #include "tests/game/HeroChatterTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include "ui/Panel.h"
 
@@ -77,7 +78,7 @@ TEST_F(ChatterSpeech, NothingBeforeFrame200OrInLetterboxOrForcedCamera) {
 // partner, every other living character an enemy; the dead and the removed
 // do not count. Without a partner its fields keep their last values.
 TEST_F(ChatterSpeech, SnapshotReadsTheCharacterTable) {
-    Player.m_vPosition = {0, 0, 0};
+    PlayerTestAccess::Position() = {0, 0, 0};
     PlayerStatus.m_fHealth = 64;
     strpostac* first = AddPartner(false, {100, 0, 0});
     strpostac* last = AddPartner(false, {0, 0, 400});

@@ -11,6 +11,7 @@
 #include "platform/Random.h"
 #include "tests/game/HitRoutingTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +119,7 @@ TEST(HitRouting, TheFirstTakerEndsTheHit) {
         target->m_fHP = 100.0f;
         CutScene.m_hActors[0] = target;
         test::SetCutScenePlaying(c.scenePlays);
-        if (c.onPlayer) Player.m_hBody = target;
+        if (c.onPlayer) PlayerTestAccess::SetBody(target);
 
         const IntersectResult hit = HitScene::Hit(target, {0, 0, 500}, kWallNormal);
         const bool taken = MainGame.BulletHit(scene.m_pRifle, &hit, enemy, 0);

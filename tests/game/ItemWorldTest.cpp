@@ -14,6 +14,7 @@
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ public:
         knife->Weapon = true;
         knife->Melee = true;
         knife->Max_Ammo_Carried = 90;
-        Player.m_vPosition = Vec3{0, 59, 0};
+        PlayerTestAccess::Position() = Vec3{0, 59, 0};
         Camera.m_vPosition = Vec3{0, 110, 0};
         Engine.m_fFrameTime = kDt;
         ItemMgr.m_bWorldItemsRead = true;

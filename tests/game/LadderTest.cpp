@@ -2,6 +2,7 @@
 // to the foot, climbing and sliding, the ways off it, and the view while on it.
 #include "objects/EEngineObject.h"
 #include "tests/game/CrosshairTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ public:
     // off the ladder), at most `limit`; the number run.
     static int FramesWhilePhase(int phase, int limit = 5000) {
         int n = 0;
-        while (n < limit && Player.m_bOnLadder && Player.m_iLadderPhase == phase) {
+        while (n < limit && PlayerTestAccess::OnLadder() && PlayerTestAccess::LadderPhase() == phase) {
             Frames(1);
             ++n;
         }
@@ -46,9 +47,9 @@ public:
     // Starts the ladder and walks to its foot.
     static void Mount(HOBJECT ladder) {
         Player.DrabinaStart(ladder);
-        ASSERT_TRUE(Player.m_bOnLadder);
+        ASSERT_TRUE(PlayerTestAccess::OnLadder());
         FramesWhilePhase(-1);
-        ASSERT_EQ(Player.m_iLadderPhase, 0);
+        ASSERT_EQ(PlayerTestAccess::LadderPhase(), 0);
     }
 
 private:
@@ -76,14 +77,14 @@ TEST_F(Ladder, BottomAndTopComeFromTheFloorUnderTheFootOrTheLaddersHeight) {
         SCOPED_TRACE(c.what);
         HOBJECT ladder = AddLadder(c.at, c.half, ERotation{}, {1, c.scaleY, 1});
         Player.DrabinaStart(ladder);
-        ASSERT_TRUE(Player.m_bOnLadder);
-        EXPECT_TRUE(coltest::Near(Player.m_vLadderBase, c.at - Vec3{0, 0, CPlayer::kLadderStandOff}));
-        EXPECT_NEAR(Player.m_fLadderBottom, c.bottom, 1e-3f);
-        EXPECT_NEAR(Player.m_fLadderTop, c.top, 1e-3f);
-        EXPECT_EQ(Player.m_iLadderPhase, -1);
+        ASSERT_TRUE(PlayerTestAccess::OnLadder());
+        EXPECT_TRUE(coltest::Near(PlayerTestAccess::LadderBase(), c.at - Vec3{0, 0, CPlayer::kLadderStandOff}));
+        EXPECT_NEAR(PlayerTestAccess::LadderBottom(), c.bottom, 1e-3f);
+        EXPECT_NEAR(PlayerTestAccess::LadderTop(), c.top, 1e-3f);
+        EXPECT_EQ(PlayerTestAccess::LadderPhase(), -1);
         // The player's height is kept within the ladder.
-        EXPECT_EQ(Player.m_fLadderHeight, std::clamp(kStandY, c.bottom, c.top));
-        Player.m_bOnLadder = false;
+        EXPECT_EQ(PlayerTestAccess::LadderHeight(), std::clamp(kStandY, c.bottom, c.top));
+        PlayerTestAccess::OnLadder() = false;
         Engine.DeleteObject(ladder);
     }
 }
@@ -99,17 +100,17 @@ TEST_F(Ladder, ALadderIsRefusedInMultiplayerOnALadderAndForAnythingButAMesh) {
 
     Multi.m_iNetMode = 1;
     Player.DrabinaStart(ladder);
-    EXPECT_FALSE(Player.m_bOnLadder);
+    EXPECT_FALSE(PlayerTestAccess::OnLadder());
     Multi.m_iNetMode = 0;
     Player.DrabinaStart(lamp);
     Player.DrabinaStart(nullptr);
-    EXPECT_FALSE(Player.m_bOnLadder);
+    EXPECT_FALSE(PlayerTestAccess::OnLadder());
 
     Player.DrabinaStart(ladder);
-    ASSERT_TRUE(Player.m_bOnLadder);
+    ASSERT_TRUE(PlayerTestAccess::OnLadder());
     HOBJECT other = AddLadder({500, 150, 200});
     Player.DrabinaStart(other);
-    EXPECT_TRUE(coltest::Near(Player.m_vLadderBase, {0, 150, 168}));
+    EXPECT_TRUE(coltest::Near(PlayerTestAccess::LadderBase(), {0, 150, 168}));
 }
 
 // The use key on a ladder in reach hands it to the player, who walks to its
@@ -121,19 +122,19 @@ TEST_F(Ladder, TheUseKeyMountsTheLadderAndThePlayerWalksToItsFoot) {
     Hold(CPlayer::kActionUse);
     Frames(1);
     Release(CPlayer::kActionUse);
-    ASSERT_TRUE(Player.m_bOnLadder);
-    EXPECT_EQ(Player.m_iLadderPhase, -1);
+    ASSERT_TRUE(PlayerTestAccess::OnLadder());
+    EXPECT_EQ(PlayerTestAccess::LadderPhase(), -1);
 
     const Vec3 foot{0, 64, 168};
-    const float walk = Length(foot - Player.m_vPosition) - CPlayer::kLadderSnap;
+    const float walk = Length(foot - Player.Position()) - CPlayer::kLadderSnap;
     const int frames = FramesWhilePhase(-1);
     EXPECT_NEAR(frames * kDt, walk / CPlayer::kLadderWalk, 2 * kDt);
-    EXPECT_EQ(Player.m_iLadderPhase, 0);
-    EXPECT_TRUE(coltest::Near(Player.m_vPosition, foot));
+    EXPECT_EQ(PlayerTestAccess::LadderPhase(), 0);
+    EXPECT_TRUE(coltest::Near(Player.Position(), foot));
     Vec3 body;
-    Engine.GetObjectPosition(Player.m_hBody, &body);
+    Engine.GetObjectPosition(Player.Body(), &body);
     EXPECT_TRUE(coltest::Near(body, foot));
-    EXPECT_EQ(Player.m_fFallStartHeight, foot.y);
+    EXPECT_EQ(PlayerTestAccess::FallStartHeight(), foot.y);
 }
 
 // Up at 32 a second, down at 256: the whole ladder takes 8 times longer to
@@ -144,17 +145,17 @@ TEST_F(Ladder, ClimbingUpTakesEightTimesLongerThanSlidingDown) {
     Hold(CPlayer::kActionForward);
     const int up = FramesWhilePhase(0);
     Release(CPlayer::kActionForward);
-    EXPECT_EQ(Player.m_iLadderPhase, 1);
+    EXPECT_EQ(PlayerTestAccess::LadderPhase(), 1);
     EXPECT_NEAR(up * kDt, (300 - 64) / CPlayer::kClimbUp, 2 * kDt);
 
-    Player.m_bOnLadder = false;
+    PlayerTestAccess::OnLadder() = false;
     Player.TeleportTo({0, 300, 100});
     Mount(ladder);   // at the top, 300
-    ASSERT_EQ(Player.m_vPosition.y, 300);
+    ASSERT_EQ(Player.Position().y, 300);
     Hold(CPlayer::kActionBackward);
     const int down = FramesWhilePhase(0);
     Release(CPlayer::kActionBackward);
-    EXPECT_EQ(Player.m_iLadderPhase, 1);
+    EXPECT_EQ(PlayerTestAccess::LadderPhase(), 1);
     EXPECT_NEAR(float(up) / float(down), 8.0f, 0.1f);
 }
 
@@ -173,21 +174,21 @@ TEST_F(Ladder, OverTheTopThePlayerStepsOntoTheLedgeAndPushesOff) {
         Player.TeleportTo({0, 250, 100});
         Mount(ladder);
         const Vec3 forward = rotation.forward;
-        const Vec3 base = Player.m_vLadderBase;
-        const float top = Player.m_fLadderTop;
+        const Vec3 base = PlayerTestAccess::LadderBase();
+        const float top = PlayerTestAccess::LadderTop();
 
         Hold(CPlayer::kActionForward);
         FramesWhilePhase(0);
         Release(CPlayer::kActionForward);
-        ASSERT_EQ(Player.m_iLadderPhase, 1);
+        ASSERT_EQ(PlayerTestAccess::LadderPhase(), 1);
         const Vec3 exit{base.x + 48 * forward.x, top + 48 * forward.y + 16, base.z + 48 * forward.z};
-        EXPECT_TRUE(coltest::Near(Player.m_vLadderExit, exit));
+        EXPECT_TRUE(coltest::Near(PlayerTestAccess::LadderExit(), exit));
 
         FramesWhilePhase(1);
-        EXPECT_FALSE(Player.m_bOnLadder);
-        EXPECT_TRUE(coltest::Near(Player.m_vPosition, exit));
-        EXPECT_TRUE(coltest::Near(Player.m_vVelocity, forward * -16.0f));
-        EXPECT_TRUE(Player.m_bForceCollisionRefresh);
+        EXPECT_FALSE(PlayerTestAccess::OnLadder());
+        EXPECT_TRUE(coltest::Near(Player.Position(), exit));
+        EXPECT_TRUE(coltest::Near(PlayerTestAccess::Velocity(), forward * -16.0f));
+        EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
         Engine.DeleteObject(ladder);
     }
 }
@@ -208,11 +209,11 @@ TEST_F(Ladder, AtTheBottomOrWithAJumpThePlayerStepsBackOffTheLadder) {
         Hold(c.action);
         FramesWhilePhase(0);
         Release(c.action);
-        ASSERT_EQ(Player.m_iLadderPhase, 1);
-        EXPECT_TRUE(coltest::Near(Player.m_vLadderExit, {0, c.exitY, 136}));
+        ASSERT_EQ(PlayerTestAccess::LadderPhase(), 1);
+        EXPECT_TRUE(coltest::Near(PlayerTestAccess::LadderExit(), {0, c.exitY, 136}));
         FramesWhilePhase(1);
-        EXPECT_FALSE(Player.m_bOnLadder);
-        EXPECT_TRUE(coltest::Near(Player.m_vPosition, {0, c.exitY, 136}));
+        EXPECT_FALSE(PlayerTestAccess::OnLadder());
+        EXPECT_TRUE(coltest::Near(Player.Position(), {0, c.exitY, 136}));
     }
 }
 
@@ -228,14 +229,14 @@ TEST_F(Ladder, WhileClimbingTheViewTurnsTwiceAFrame) {
     HOBJECT ladder = AddLadder({0, 150, 200});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Player.m_bOnLadder = false;
+        PlayerTestAccess::OnLadder() = false;
         Player.TeleportTo({0, kStandY, 0});
         if (c.atFoot) Mount(ladder);
         else Player.DrabinaStart(ladder);
         const ERotation sideways(1.2f, 0, 0);
-        Player.m_LadderViewRotation = sideways;
+        PlayerTestAccess::LadderViewRotation() = sideways;
         Frames(1);
-        EXPECT_NEAR(AngleBetween(Player.m_LadderViewRotation, Player.m_LadderRotation), 1.2f * c.left, 1e-3f);
+        EXPECT_NEAR(AngleBetween(PlayerTestAccess::LadderViewRotation(), PlayerTestAccess::LadderRotation()), 1.2f * c.left, 1e-3f);
     }
 }
 
@@ -253,10 +254,10 @@ TEST_F(Ladder, TheQuickKeysWorkOnALadderOncePerPress) {
 // A new world starts off any ladder.
 TEST_F(Ladder, EnteringAWorldLeavesTheLadder) {
     Player.DrabinaStart(AddLadder({0, 150, 200}));
-    ASSERT_TRUE(Player.m_bOnLadder);
+    ASSERT_TRUE(PlayerTestAccess::OnLadder());
     Player.OnExitWorld();
     Player.OnEnterWorld();
-    EXPECT_FALSE(Player.m_bOnLadder);
+    EXPECT_FALSE(PlayerTestAccess::OnLadder());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "base/TextUtils.h"
 #include "game/CItemMgr.h"
 #include "tests/game/CrosshairTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,10 @@ TEST_F(PickupDetection, AnItemIsOfferedWithinReachNearTheAxisInSightAndOfUse) {
         HOBJECT wall = c.wall ? AddBox("wall", {-50, 0, 40}, {50, 200, 50}) : nullptr;
         ItemInstance* item = Lay(c.item, c.at);
         ASSERT_NE(item, nullptr);
-        Player.m_hPickupTarget = m_hFloor;
+        PlayerTestAccess::PickupTarget() = m_hFloor;
         Player.UpdatePickupDetection();
-        EXPECT_EQ(Player.m_hPickupTarget, c.offered ? item->object : nullptr);
-        EXPECT_EQ(Panel.m_hPickupTarget, Player.m_hPickupTarget);
+        EXPECT_EQ(PlayerTestAccess::PickupTarget(), c.offered ? item->object : nullptr);
+        EXPECT_EQ(Panel.m_hPickupTarget, PlayerTestAccess::PickupTarget());
         ItemMgr.RemoveItem(item->index);
         if (wall) Engine.DeleteObject(wall);
     }
@@ -81,7 +82,7 @@ TEST_F(PickupDetection, OfTwoItemsInLineTheLaterInstanceWins) {
         ASSERT_TRUE(first && second);
         ASSERT_LT(first->index, second->index);
         Player.UpdatePickupDetection();
-        EXPECT_EQ(Player.m_hPickupTarget, second->object);
+        EXPECT_EQ(PlayerTestAccess::PickupTarget(), second->object);
         ItemMgr.RemoveAllItems();
     }
 }
@@ -92,11 +93,11 @@ TEST_F(PickupDetection, TheItemNearestTheAxisWinsAndCarriedOnesAreLeftOut) {
     ItemInstance* offAxis = Lay("Medkit", {10, kEyeY, 40});
     ASSERT_TRUE(onAxis && offAxis);
     Player.UpdatePickupDetection();
-    EXPECT_EQ(Player.m_hPickupTarget, onAxis->object);
+    EXPECT_EQ(PlayerTestAccess::PickupTarget(), onAxis->object);
 
     onAxis->state = ItemInstance::kStateCarried;
     Player.UpdatePickupDetection();
-    EXPECT_EQ(Player.m_hPickupTarget, offAxis->object);
+    EXPECT_EQ(PlayerTestAccess::PickupTarget(), offAxis->object);
 }
 
 // The use key takes what the detection offered in the same frame.

@@ -1,6 +1,7 @@
 // Crouching and standing up on a real floor under a low ceiling over a tunnel,
 // walked through by the real slide movement.
 #include "tests/game/PlayerTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,12 @@ protected:
 };
 
 TEST_F(PlayerCrouch, CrouchingSwapsTheBodies) {
-    HOBJECT stand = Player.m_hStandingBody, crouch = Player.m_hCrouchingBody;
+    HOBJECT stand = Player.StandingBody(), crouch = Player.CrouchingBody();
     Hold(CPlayer::kActionCrouch);
     Frames(1);
-    EXPECT_TRUE(Player.m_bCrouching);
-    EXPECT_EQ(Player.m_hBody, crouch);
+    EXPECT_TRUE(Player.IsCrouching());
+    EXPECT_EQ(Player.Body(), crouch);
+    EXPECT_EQ(GameView.playerBody, crouch);
     EXPECT_STREQ(crouch->m_szName, "hero");
     EXPECT_STREQ(stand->m_szName, "___zz");
     EXPECT_EQ(crouch->m_nFlags, CPlayer::kActiveFlags);
@@ -34,39 +36,40 @@ TEST_F(PlayerCrouch, CrouchingSwapsTheBodies) {
     EXPECT_EQ(stand->m_nFlags2, CPlayer::kInactiveFlags2);
     EXPECT_EQ(crouch->m_bPlayerBody, 1);
     EXPECT_EQ(stand->m_bPlayerBody, 0);
-    EXPECT_EQ(Player.m_vBoxHalf, CPlayer::kCrouchingHalf);
+    EXPECT_EQ(PlayerTestAccess::BoxHalf(), CPlayer::kCrouchingHalf);
     Frames(100);
-    EXPECT_NEAR(Player.m_vPosition.y, 24.5f, 0.7f);   // settled on the floor
+    EXPECT_NEAR(Player.Position().y, 24.5f, 0.7f);   // settled on the floor
 }
 
 TEST_F(PlayerCrouch, UnderALowCeilingThePlayerStaysCrouchedUntilThereIsRoomToStand) {
     Hold(CPlayer::kActionCrouch);
     Hold(CPlayer::kActionForward);
     Frames(400);   // crouched walking, 100 units a second, into the tunnel
-    ASSERT_LT(Player.m_vPosition.x, 100.0f);
-    ASSERT_GT(Player.m_vPosition.x, -100.0f);
+    ASSERT_LT(Player.Position().x, 100.0f);
+    ASSERT_GT(Player.Position().x, -100.0f);
     Release(CPlayer::kActionCrouch);
     Release(CPlayer::kActionForward);
     Frames(50);
-    EXPECT_TRUE(Player.m_bCrouching);
+    EXPECT_TRUE(Player.IsCrouching());
     EXPECT_FALSE(Player.CanStandUp());
 
     // Walk on out of the tunnel: the player stands once the standing box
     // clears the ceiling's edge.
     Hold(CPlayer::kActionForward);
     float stoodAt = 1e9f;
-    for (int i = 0; i < 600 && Player.m_bCrouching; ++i) {
+    for (int i = 0; i < 600 && PlayerTestAccess::Crouching(); ++i) {
         Frames(1);
-        if (!Player.m_bCrouching) stoodAt = Player.m_vPosition.x;
+        if (!Player.IsCrouching()) stoodAt = Player.Position().x;
     }
-    EXPECT_FALSE(Player.m_bCrouching);
+    EXPECT_FALSE(Player.IsCrouching());
     EXPECT_LT(stoodAt, -kCeilingHalfWidth - 15.0f);
     EXPECT_GT(stoodAt, -kCeilingHalfWidth - 30.0f);
-    EXPECT_EQ(Player.m_hBody, Player.m_hStandingBody);
+    EXPECT_EQ(Player.Body(), Player.StandingBody());
+    EXPECT_EQ(GameView.playerBody, Player.StandingBody());
     // Standing, the player settles back on the floor.
     Release(CPlayer::kActionForward);
     Frames(100);
-    EXPECT_NEAR(Player.m_vPosition.y, 59.0f, 1.0f);
+    EXPECT_NEAR(Player.Position().y, 59.0f, 1.0f);
 }
 
 TEST_F(PlayerCrouch, TheCeilingGoneThePlayerStandsUp) {
@@ -76,10 +79,10 @@ TEST_F(PlayerCrouch, TheCeilingGoneThePlayerStandsUp) {
     Release(CPlayer::kActionForward);
     Release(CPlayer::kActionCrouch);
     Frames(10);
-    ASSERT_TRUE(Player.m_bCrouching);
+    ASSERT_TRUE(Player.IsCrouching());
     Engine.SetObjectFlags(m_hCeiling, 0, OF_COLLIDE);
     Frames(1);
-    EXPECT_FALSE(Player.m_bCrouching);
+    EXPECT_FALSE(Player.IsCrouching());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "collision/EIntersectSegment.h"
 #include "game/CItemMgr.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ constexpr const char* kHeartbeat = "sounds\\hero\\serducho.wav";
 
 class PlayerHealth : public PlayerWorld {
 protected:
-    PlayerHealth() { Player.m_fFrameTime = kDt; }
+    PlayerHealth() { PlayerTestAccess::FrameTime() = kDt; }
     static void SetHealth(float health, float cap) {
         PlayerStatus.m_fHealth = health;
         PlayerStatus.m_fHealthCap = cap;
@@ -47,17 +48,17 @@ TEST_F(PlayerHealth, BelowTwentyFiveHealthComesBackSlowlyOnlyWhileStandingStill)
     SetHealth(20, 20);
     for (int i = 0; i < 100; ++i) Player.HandleHealth(0, false);
     EXPECT_NEAR(PlayerStatus.m_fHealth, 21.0f, 0.01f);
-    Player.m_bMovingOnGround = true;
+    PlayerTestAccess::MovingOnGround() = true;
     for (int i = 0; i < 100; ++i) Player.HandleHealth(0, false);
     EXPECT_NEAR(PlayerStatus.m_fHealth, 21.0f, 0.01f);
-    Player.m_bMovingOnGround = false;
+    PlayerTestAccess::MovingOnGround() = false;
     for (int i = 0; i < 1000; ++i) Player.HandleHealth(0, false);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 25.0f);
 }
 
 TEST_F(PlayerHealth, GodKeepsHealthAtOneAndThePlayerAlive) {
     GameSettings.God = true;
-    Player.m_bMovingOnGround = true;   // no slow recovery on top
+    PlayerTestAccess::MovingOnGround() = true;   // no slow recovery on top
     SetHealth(0.5f, 0.5f);
     Player.HandleHealth(0, false);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 1.0f);
@@ -70,7 +71,7 @@ TEST_F(PlayerHealth, HealthBelowOneKills) {
     SetHealth(10, 10);
     Player.HandleHealth(-9.5f, true);
     EXPECT_TRUE(PlayerStatus.m_bDead);
-    EXPECT_FLOAT_EQ(Player.m_fDeathTime, kDt);   // the first death step ran
+    EXPECT_FLOAT_EQ(Player.DeathTime(), kDt);   // the first death step ran
 }
 
 TEST_F(PlayerHealth, OneHeartbeatPerCallWhateverMarksArePassed) {
@@ -116,13 +117,13 @@ TEST_F(PlayerHealth, NothingChangesBeforeFrameSixtyWhileDeadUnderAForcedCameraOr
 
 TEST_F(PlayerHealth, SpawnProtectionInMultiplayerIgnoresDamageButNotHealing) {
     Multi.m_iNetMode = 1;
-    Player.m_fTimeSinceSpawn = 4.9f;
+    PlayerTestAccess::TimeSinceSpawn() = 4.9f;
     SetHealth(60, 60);
     Player.HandleHealth(-30, false);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 60.0f);
     Player.HandleHealth(20, false);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealthCap, 80.0f);
-    Player.m_fTimeSinceSpawn = 5.0f;
+    PlayerTestAccess::TimeSinceSpawn() = 5.0f;
     Player.HandleHealth(-30, false);
     EXPECT_LT(PlayerStatus.m_fHealth, 40.0f);
 }
@@ -185,15 +186,15 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
         Multi.m_bOwnAlive = true;   // spawned in the session
         Multi.m_iGameMode = c.gameMode;
         GameSettings.Difficulty = c.difficulty;
-        Player.m_fTimeSinceSpawn = 100;
-        Player.m_fTimeSinceHit = 3;
+        PlayerTestAccess::TimeSinceSpawn() = 100;
+        PlayerTestAccess::TimeSinceHit() = 3;
         IntersectResult hit;
-        hit.m_hObject = Player.m_hBody;
+        hit.m_hObject = Player.Body();
         const size_t before = Sounds(true).size();
         EXPECT_TRUE(Player.BulletHit(&weapon, &hit, enemy));
         const float factor = c.difficulty == 0 ? 0.45f : c.difficulty == 1 ? 0.8f : 1.8f;
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken * factor, 1e-3f) << c.netMode << c.gameMode;
-        EXPECT_FLOAT_EQ(Player.m_fTimeSinceHit, 0.0f);
+        EXPECT_FLOAT_EQ(Player.TimeSinceHit(), 0.0f);
         const std::vector<std::string> sounds = Sounds(true);
         ASSERT_EQ(sounds.size(), before + 1);
         EXPECT_EQ(sounds.back().rfind("sounds\\hero\\wcialo", 0), 0u);
@@ -207,14 +208,14 @@ TEST_F(PlayerHealth, APartnersBulletIsTakenSilentlyAndOthersAreNotTaken) {
     HOBJECT partner = AddBox("partner", {300, 0, 0}, {340, 100, 40});
     partner->m_bSide = 1;
     IntersectResult hit;
-    hit.m_hObject = Player.m_hBody;
+    hit.m_hObject = Player.Body();
     EXPECT_TRUE(Player.BulletHit(&weapon, &hit, partner));
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
     EXPECT_TRUE(Sounds(true).empty());
 
     HOBJECT enemy = AddBox("enemy", {-340, 0, 0}, {-300, 100, 40});
     EXPECT_FALSE(Player.BulletHit(&weapon, &hit, nullptr));
-    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, Player.m_hBody));
+    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, Player.Body()));
     EXPECT_FALSE(Player.BulletHit(&weapon, nullptr, enemy));
     hit.m_hObject = enemy;
     EXPECT_FALSE(Player.BulletHit(&weapon, &hit, enemy));
@@ -237,14 +238,14 @@ TEST_F(PlayerHealth, ExplosionBands) {
     HOBJECT wall = AddBox("wall", {100, 0, -500}, {120, 400, 500});
     for (const Case& c : cases) {
         SetHealth(100, 100);
-        Player.m_fTimeSinceExplosion = 3;
+        PlayerTestAccess::TimeSinceExplosion() = 3;
         Engine.SetObjectFlags(wall, c.blocked ? OF_DEFAULT : OF_DEFAULT | NOINTERSECT, 0xFFFFFFFFu);
-        Player.OnExplosion(Player.m_vPosition + Vec3{c.distance, 0, 0}, 1.0f);
-        EXPECT_EQ(Player.m_fTimeSinceExplosion == 0, c.resetsTimer) << c.distance;
+        Player.OnExplosion(Player.Position() + Vec3{c.distance, 0, 0}, 1.0f);
+        EXPECT_EQ(Player.TimeSinceExplosion() == 0, c.resetsTimer) << c.distance;
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken, 1e-3f) << c.distance;
     }
     SetHealth(100, 100);
-    Player.OnExplosion(Player.m_vPosition, 0.0f);   // no radius: nothing, and no division by it
+    Player.OnExplosion(Player.Position(), 0.0f);   // no radius: nothing, and no division by it
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
 }
 
@@ -295,7 +296,7 @@ TEST_F(PlayerDeath, FireLoadsTheAutomaticSaveOfAnyWorld) {
         }
         Requests().clear();
         Menu.Off();
-        Player.m_fDeathTime = 2.5f;
+        PlayerTestAccess::DeathTime() = 2.5f;
         Frames(1);
         ASSERT_FALSE(Requests().empty()) << c.what;
         EXPECT_EQ(Requests()[0], "SaveMgr::AutoLoad") << c.what;
@@ -316,14 +317,14 @@ TEST_F(PlayerDeath, TheQuickLoadKeyActsOncePerPress) {
 }
 
 TEST_F(PlayerDeath, TheDeathCameraSinksTowardsTheGround) {
-    const Vec3 start = Player.m_vDeathCameraPosition;
-    Player.m_vGroundPoint = Player.m_vPosition - Vec3{0, 59, 0};
+    const Vec3 start = PlayerTestAccess::DeathCameraPosition();
+    PlayerTestAccess::GroundPoint() = Player.Position() - Vec3{0, 59, 0};
     Frames(300);
     Vec3 eye;
     Camera.GetPosition(&eye);
-    EXPECT_FLOAT_EQ(eye.y, Player.m_vGroundPoint.y + 24);
+    EXPECT_FLOAT_EQ(eye.y, PlayerTestAccess::GroundPoint().y + 24);
     EXPECT_LT(eye.y, start.y);
-    EXPECT_NEAR(Player.m_fDeathTime, 3.01f, 1e-3f);
+    EXPECT_NEAR(Player.DeathTime(), 3.01f, 1e-3f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // eye height, head bob, recoil and shake.
 #include "tests/game/PlayerTestSupport.h"
 #include "platform/Keys.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/CMenu.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,12 @@ namespace {
 class PlayerLife : public PlayerWorld {};
 
 TEST_F(PlayerLife, WorldEntryMakesTwoInvisibleBodiesTheStandingOneInUse) {
-    HOBJECT stand = Player.m_hStandingBody, crouch = Player.m_hCrouchingBody;
+    HOBJECT stand = Player.StandingBody(), crouch = Player.CrouchingBody();
     ASSERT_TRUE(stand && crouch);
-    EXPECT_EQ(Player.m_hBody, stand);
+    EXPECT_EQ(Player.Body(), stand);
+    EXPECT_EQ(GameView.playerBody, stand);   // the engine floor's copy
+    EXPECT_EQ(GameView.playerStandingBody, stand);
+    EXPECT_EQ(GameView.playerCrouchingBody, crouch);
     EXPECT_STREQ(stand->m_szFileName, CPlayer::kStandingMesh);
     EXPECT_STREQ(crouch->m_szFileName, CPlayer::kCrouchingMesh);
     EXPECT_STREQ(stand->m_szName, "hero");
@@ -30,8 +34,8 @@ TEST_F(PlayerLife, WorldEntryMakesTwoInvisibleBodiesTheStandingOneInUse) {
     EXPECT_EQ(stand->m_nKind, KIND_PLAYER_BODY);
     EXPECT_EQ(crouch->m_nKind, KIND_PLAYER_BODY);
     EXPECT_EQ(stand->m_bPlayerBody, 1);
-    EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));
-    EXPECT_EQ(stand->m_vPosition, Player.m_vPosition);
+    EXPECT_EQ(Player.Position(), (Vec3{0, kStandY, 0}));
+    EXPECT_EQ(stand->m_vPosition, Player.Position());
     EXPECT_TRUE(Player.IsPlayerObject(stand));
     EXPECT_TRUE(Player.IsPlayerObject(crouch));
     EXPECT_FALSE(Player.IsPlayerObject(m_hStart));
@@ -58,12 +62,12 @@ TEST_F(PlayerLife, TheViewTakesTheStartPointsFacing) {
 
 TEST_F(PlayerLife, WithoutAStartPointThePlayerKeepsItsPlace) {
     Player.OnExitWorld();
-    Player.m_vPosition = {10, 200, 30};
+    PlayerTestAccess::Position() = {10, 200, 30};
     Engine.DeleteObject(m_hStart);
     Player.OnEnterWorld();
-    EXPECT_EQ(Player.m_vPosition, (Vec3{10, 200, 30}));
+    EXPECT_EQ(Player.Position(), (Vec3{10, 200, 30}));
     Frames(1);
-    EXPECT_EQ(Player.m_hBody->m_vPosition, Player.m_vPosition);
+    EXPECT_EQ(Player.Body()->m_vPosition, Player.Position());
 }
 
 TEST_F(PlayerLife, WorldEntryClearsTheWorldsStatistics) {
@@ -83,9 +87,12 @@ TEST_F(PlayerLife, WorldExitDeletesTheBodies) {
     const int before = Engine.GetObjectCount();
     Player.OnExitWorld();
     EXPECT_EQ(Engine.GetObjectCount(), before - 2);
-    EXPECT_EQ(Player.m_hBody, nullptr);
-    EXPECT_EQ(Player.m_hStandingBody, nullptr);
-    EXPECT_EQ(Player.m_hCrouchingBody, nullptr);
+    EXPECT_EQ(Player.Body(), nullptr);
+    EXPECT_EQ(Player.StandingBody(), nullptr);
+    EXPECT_EQ(Player.CrouchingBody(), nullptr);
+    EXPECT_EQ(GameView.playerBody, nullptr);
+    EXPECT_EQ(GameView.playerStandingBody, nullptr);
+    EXPECT_EQ(GameView.playerCrouchingBody, nullptr);
     EXPECT_EQ(Engine.FindObject("hero"), nullptr);
 }
 
@@ -93,48 +100,48 @@ TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
     MainGame.worldFrame = 149;
     Hold(CPlayer::kActionForward);
     Frames(20);
-    EXPECT_FALSE(Player.m_bFirstUpdateDone);
-    EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));
+    EXPECT_FALSE(PlayerTestAccess::FirstUpdateDone());
+    EXPECT_EQ(Player.Position(), (Vec3{0, kStandY, 0}));
     MainGame.worldFrame = 150;
     Frames(20);
-    EXPECT_TRUE(Player.m_bFirstUpdateDone);
-    EXPECT_GT(Player.m_vPosition.z, 10.0f);
+    EXPECT_TRUE(PlayerTestAccess::FirstUpdateDone());
+    EXPECT_GT(Player.Position().z, 10.0f);
 }
 
 TEST_F(PlayerLife, TheMenuKeyOpensTheMenuAndEndsTheUpdate) {
     Hold(CPlayer::kActionMenu);
     Frames(1);
     EXPECT_TRUE(Menu.IsOn());
-    EXPECT_FALSE(Player.m_bFirstUpdateDone);
+    EXPECT_FALSE(PlayerTestAccess::FirstUpdateDone());
 }
 
 TEST_F(PlayerLife, TeleportingMovesTheBodyAndForgetsTheFall) {
-    Player.m_fFallStartHeight = 500;
+    PlayerTestAccess::FallStartHeight() = 500;
     Player.TeleportTo({100, 200, 300});
-    EXPECT_EQ(Player.m_hBody->m_vPosition, (Vec3{100, 200, 300}));
-    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
-    EXPECT_EQ(Player.m_fFallStartHeight, CPlayer::kNoFall);
+    EXPECT_EQ(Player.Body()->m_vPosition, (Vec3{100, 200, 300}));
+    EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
+    EXPECT_EQ(PlayerTestAccess::FallStartHeight(), CPlayer::kNoFall);
 }
 
 TEST_F(PlayerLife, TheEyeRisesToItsHeightAndTheCameraFollows) {
     Frames(30);
     Vec3 eye;
     Camera.GetPosition(&eye);
-    EXPECT_FLOAT_EQ(Player.m_fEyeOffset, CPlayer::kEyeStanding);
-    EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));   // standing on the floor all along
+    EXPECT_FLOAT_EQ(PlayerTestAccess::EyeOffset(), CPlayer::kEyeStanding);
+    EXPECT_EQ(Player.Position(), (Vec3{0, kStandY, 0}));   // standing on the floor all along
     EXPECT_FLOAT_EQ(eye.y, kStandY + CPlayer::kEyeStanding);
 }
 
 TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
     auto bobRange = [](bool run) {
-        Player.m_bRunMode = run;
+        PlayerTestAccess::RunMode() = run;
         Hold(CPlayer::kActionForward);
         float lo = 1e9f, hi = -1e9f;
         for (int i = 0; i < 120; ++i) {
             Frames(1);
             Vec3 eye;
             Camera.GetPosition(&eye);
-            const float rise = eye.y - Player.m_vPosition.y - Player.m_fEyeOffset;
+            const float rise = eye.y - Player.Position().y - PlayerTestAccess::EyeOffset();
             lo = std::fmin(lo, rise);
             hi = std::fmax(hi, rise);
         }
@@ -149,12 +156,12 @@ TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
     // Let go half way into a cycle: it runs on to the next half, then stops.
     Release(CPlayer::kActionForward);
     Frames(100);
-    ASSERT_EQ(Player.m_fBobPhase, 0.0f);
-    Player.m_fBobPhase = 1.0f;
+    ASSERT_EQ(PlayerTestAccess::BobPhase(), 0.0f);
+    PlayerTestAccess::BobPhase() = 1.0f;
     Frames(1);
-    EXPECT_NEAR(Player.m_fBobPhase, 1.0f + 11.5f * kDt, 1e-5f);
+    EXPECT_NEAR(PlayerTestAccess::BobPhase(), 1.0f + 11.5f * kDt, 1e-5f);
     Frames(200);
-    EXPECT_EQ(Player.m_fBobPhase, 0.0f);
+    EXPECT_EQ(PlayerTestAccess::BobPhase(), 0.0f);
 }
 
 // The angle the view is lifted by, from the forward axes with and without.
@@ -177,9 +184,9 @@ TEST_F(PlayerLife, RecoilLiftsTheViewAndTheWeaponLessWhenZoomed) {
     };
     Frames(30);
     Player.ApplyMouseLook();
-    const ERotation plain = Player.m_ViewRotation;
+    const ERotation plain = PlayerTestAccess::ViewRotation();
     for (const Case& c : cases) {
-        Player.m_bCrouching = c.crouch;
+        PlayerTestAccess::Crouching() = c.crouch;
         Bronie.m_fAimBlend = c.zoom;
         Bronie.m_fRecoil = 0;
         Player.ApplyMouseLook();
@@ -187,7 +194,7 @@ TEST_F(PlayerLife, RecoilLiftsTheViewAndTheWeaponLessWhenZoomed) {
         const ERotation weaponPlain = Bronie.m_WeaponOrientation;
         Bronie.m_fRecoil = 1.0f;
         Player.ApplyMouseLook();
-        EXPECT_NEAR(Lift(plain, Player.m_ViewRotation), c.view, 1e-4f) << c.zoom << c.crouch;
+        EXPECT_NEAR(Lift(plain, PlayerTestAccess::ViewRotation()), c.view, 1e-4f) << c.zoom << c.crouch;
         Bronie.m_fRecoil = 0;
         Player.ApplyMouseLook();   // the camera as without recoil
         Bronie.m_fRecoil = 1.0f;
@@ -204,17 +211,17 @@ TEST_F(PlayerLife, AShakeNearbyMovesTheCameraForTwoSecondsAndAFarOneDoesNot) {
     float most = 0;
     for (int i = 0; i < 150; ++i) {
         Frames(1);
-        most = std::fmax(most, std::fabs(Player.m_fShakeAngle));
+        most = std::fmax(most, std::fabs(PlayerTestAccess::ShakeAngle()));
     }
     EXPECT_GT(most, 1.0f);
     Frames(60);
-    EXPECT_EQ(Player.m_fShakeAngle, 0.0f);   // past two seconds
+    EXPECT_EQ(PlayerTestAccess::ShakeAngle(), 0.0f);   // past two seconds
 
     Player.ShakeScreen(eye + Vec3{2000, 0, 0});
     most = 0;
     for (int i = 0; i < 100; ++i) {
         Frames(1);
-        most = std::fmax(most, std::fabs(Player.m_fShakeAngle));
+        most = std::fmax(most, std::fabs(PlayerTestAccess::ShakeAngle()));
     }
     EXPECT_EQ(most, 0.0f);
 }

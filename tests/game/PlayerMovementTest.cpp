@@ -3,6 +3,7 @@
 // the specials.
 #include "render/ERenderer.h"
 #include "tests/game/PlayerTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,11 @@ TEST_F(PlayerMovement, TheGroundTexturesMaterialPicksTheFootsteps) {
         // The floor's one subset wears the texture; the probe straight down
         // from the player meets its top.
         coltest::CollisionScene::MeshOf(m_hFloor)->m_TextureIDs[0] = Renderer.GetTextureID(c.texture);
-        Player.m_iGroundKind = -1;
+        PlayerTestAccess::GroundKind() = -1;
         Player.ProbeGround();
-        EXPECT_STREQ(CPlayer::StepStem(Player.m_iGroundKind), c.stem) << c.texture;
-        EXPECT_EQ(Player.m_hPlatform, m_hFloor);
-        EXPECT_NEAR(Player.m_vGroundPoint.y, 0.0f, 1e-3f);
+        EXPECT_STREQ(CPlayer::StepStem(PlayerTestAccess::GroundKind()), c.stem) << c.texture;
+        EXPECT_EQ(Player.Platform(), m_hFloor);
+        EXPECT_NEAR(PlayerTestAccess::GroundPoint().y, 0.0f, 1e-3f);
     }
     Renderer.DeleteAllTextures();
     Renderer.Destroy();
@@ -51,10 +52,10 @@ TEST_F(PlayerMovement, LandingHurtsOnlyBeyondTwoHundredFiftySixUnitsOfDrop) {
     for (const Case& c : cases) {
         PlayerStatus.Reset();
         const int before = Count2D("sounds\\hero\\spad.wav");
-        Player.m_fFrameTime = kDt;
-        Player.m_bOnGround = true;
-        Player.m_bWasOnGround = false;
-        Player.m_fFallStartHeight = Player.m_vPosition.y + c.drop;
+        PlayerTestAccess::FrameTime() = kDt;
+        PlayerTestAccess::OnGround() = true;
+        PlayerTestAccess::WasOnGround() = false;
+        PlayerTestAccess::FallStartHeight() = Player.Position().y + c.drop;
         Player.UpdateMovement();
         // (A bad landing leaves a little slow recovery in the same call.)
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.damage, 0.02f) << c.drop;
@@ -71,10 +72,10 @@ TEST_F(PlayerMovement, AFallFromALedgeCountsFromWhereTheGroundWasLeft) {
     float landedAt = 0;
     for (int i = 0; i < 400; ++i) {
         Frames(1);
-        if (Player.m_bOnGround && landedAt == 0) landedAt = Player.m_vPosition.y;
+        if (Player.IsOnGround() && landedAt == 0) landedAt = Player.Position().y;
     }
-    EXPECT_NEAR(Player.m_vPosition.y, -350 + kStandY, 1.0f);
-    EXPECT_EQ(Player.m_vPosition.y, landedAt);
+    EXPECT_NEAR(Player.Position().y, -350 + kStandY, 1.0f);
+    EXPECT_EQ(Player.Position().y, landedAt);
     EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, 0.65f * (kStandY - landedAt - 256), 1e-3f);
     EXPECT_EQ(Count2D("sounds\\hero\\spad.wav"), 1);
     EXPECT_EQ(Multi.m_iLastAttacker, Multi.m_iMySlot);   // a deadly fall is the player's own
@@ -82,21 +83,21 @@ TEST_F(PlayerMovement, AFallFromALedgeCountsFromWhereTheGroundWasLeft) {
 
 TEST_F(PlayerMovement, AFrameOverHalfASecondMovesNothingAndTheNextFramePlacesTheBody) {
     Frames(5);
-    const Vec3 before = Player.m_vPosition;
-    Player.m_vVelocity = {300, 0, 0};
+    const Vec3 before = Player.Position();
+    PlayerTestAccess::Velocity() = {300, 0, 0};
     Frames(1, 0.6f);
-    EXPECT_EQ(Player.m_vPosition, before);
+    EXPECT_EQ(Player.Position(), before);
     // Something else moved the body meanwhile; the next frame puts it back
     // without moving the player.
     const Vec3 elsewhere{500, 200, 500};
-    Engine.SetObjectPosition(Player.m_hBody, &elsewhere, false);
+    Engine.SetObjectPosition(Player.Body(), &elsewhere, false);
     Frames(1);
-    EXPECT_EQ(Player.m_vPosition, before);
-    EXPECT_EQ(Player.m_hBody->m_vPosition, Player.m_vPosition);
+    EXPECT_EQ(Player.Position(), before);
+    EXPECT_EQ(Player.Body()->m_vPosition, Player.Position());
     // The frame after slides again, what is left of the speed after friction.
     Frames(1);
-    EXPECT_GT(Player.m_vPosition.x, before.x);
-    EXPECT_EQ(Player.m_hBody->m_vPosition, Player.m_vPosition);
+    EXPECT_GT(Player.Position().x, before.x);
+    EXPECT_EQ(Player.Body()->m_vPosition, Player.Position());
 }
 
 TEST_F(PlayerMovement, ASlideEndingSixtyFourOrMoreFromItsTargetIsRefused) {
@@ -109,7 +110,7 @@ TEST_F(PlayerMovement, ASlideEndingSixtyFourOrMoreFromItsTargetIsRefused) {
     } cases[] = {{64, false}, {63, true}, {58, true}};
     for (const Case& c : cases) {
         Frames(2);
-        const Vec3 before = Player.m_vPosition;
+        const Vec3 before = Player.Position();
         MovePlayerSlide.m_bContinuing = true;
         MovePlayerSlide.m_vContinueDir = {1, 0, 0};
         MovePlayerSlide.m_fContinueRemaining = 500;
@@ -120,9 +121,9 @@ TEST_F(PlayerMovement, ASlideEndingSixtyFourOrMoreFromItsTargetIsRefused) {
         ASSERT_EQ(EMovePlayerSlide::kContinueSpeed * dt, c.distance);
         Frames(1, dt);
         if (c.taken) {
-            EXPECT_FLOAT_EQ(Player.m_vPosition.x, before.x + c.distance) << c.distance;
+            EXPECT_FLOAT_EQ(Player.Position().x, before.x + c.distance) << c.distance;
         } else {
-            EXPECT_EQ(Player.m_vPosition, before) << c.distance;
+            EXPECT_EQ(Player.Position(), before) << c.distance;
         }
         MovePlayerSlide.ReleaseFinder(true);
         Player.TeleportTo(before);
@@ -145,14 +146,14 @@ TEST_F(PlayerMovement, AChangeAroundTheBodyEndsAPendingSlideContinuation) {
         {"a teleport", Change::Teleport, false},
     };
     Frames(2);
-    const Vec3 start = Player.m_vPosition;
+    const Vec3 start = Player.Position();
     Engine.SetObjectFlags(m_hFloor, 0, OF_COLLIDE);   // the floor gives way under the player
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Player.m_vPosition = start;
-        Engine.SetObjectPosition(Player.m_hBody, &start, false);
-        Player.m_vVelocity = {};
-        Player.m_bOnGround = true;
+        PlayerTestAccess::Position() = start;
+        Engine.SetObjectPosition(Player.Body(), &start, false);
+        PlayerTestAccess::Velocity() = {};
+        PlayerTestAccess::OnGround() = true;
         MovePlayerSlide.m_bContinuing = true;
         MovePlayerSlide.m_vContinueDir = {1, 0, 0};
         MovePlayerSlide.m_fContinueRemaining = 500;
@@ -163,15 +164,15 @@ TEST_F(PlayerMovement, AChangeAroundTheBodyEndsAPendingSlideContinuation) {
 
         Frames(1);
         if (c.continues) {
-            EXPECT_FLOAT_EQ(Player.m_vPosition.x, start.x + EMovePlayerSlide::kContinueSpeed * kDt);
+            EXPECT_FLOAT_EQ(Player.Position().x, start.x + EMovePlayerSlide::kContinueSpeed * kDt);
             EXPECT_TRUE(MovePlayerSlide.m_bContinuing);
-            EXPECT_TRUE(Player.m_bOnGround);
+            EXPECT_TRUE(Player.IsOnGround());
         } else {
-            EXPECT_EQ(Player.m_vPosition.x, start.x) << "not carried along the continuation";
+            EXPECT_EQ(Player.Position().x, start.x) << "not carried along the continuation";
             EXPECT_FALSE(MovePlayerSlide.m_bContinuing);
-            EXPECT_FALSE(Player.m_bOnGround);
+            EXPECT_FALSE(Player.IsOnGround());
             Frames(5);
-            EXPECT_LT(Player.m_vPosition.y, start.y) << "it falls";
+            EXPECT_LT(Player.Position().y, start.y) << "it falls";
         }
         MovePlayerSlide.ReleaseFinder(true);
     }
@@ -179,31 +180,31 @@ TEST_F(PlayerMovement, AChangeAroundTheBodyEndsAPendingSlideContinuation) {
 
 TEST_F(PlayerMovement, EachFrameMovesAtMostSixteenSidewaysAndEighteenUpOrDown) {
     Frames(2);
-    const Vec3 before = Player.m_vPosition;
-    Player.m_vVelocity = {0, 5000, 0};
-    Player.m_fMaxSpeed = 1e6f;
-    Player.m_bOnGround = false;
+    const Vec3 before = Player.Position();
+    PlayerTestAccess::Velocity() = {0, 5000, 0};
+    PlayerTestAccess::MaxSpeed() = 1e6f;
+    PlayerTestAccess::OnGround() = false;
     Player.PhysicsUpdate();
-    EXPECT_FLOAT_EQ(Player.m_vPosition.y - before.y, 18.0f);
-    Player.m_vVelocity = {-5000, 0, 5000};
-    const Vec3 mid = Player.m_vPosition;
+    EXPECT_FLOAT_EQ(Player.Position().y - before.y, 18.0f);
+    PlayerTestAccess::Velocity() = {-5000, 0, 5000};
+    const Vec3 mid = Player.Position();
     Player.PhysicsUpdate();
-    EXPECT_FLOAT_EQ(Player.m_vPosition.x - mid.x, -16.0f);
-    EXPECT_FLOAT_EQ(Player.m_vPosition.z - mid.z, 16.0f);
+    EXPECT_FLOAT_EQ(Player.Position().x - mid.x, -16.0f);
+    EXPECT_FLOAT_EQ(Player.Position().z - mid.z, 16.0f);
 }
 
 TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
-    Player.m_fFrameTime = 0.05f;
-    Player.m_bOnGround = Player.m_bWasOnGround = true;
+    PlayerTestAccess::FrameTime() = 0.05f;
+    PlayerTestAccess::OnGround() = PlayerTestAccess::WasOnGround() = true;
     // Without input on the ground: x (0.95 - dt) x 0.45 per frame.
-    Player.m_fMaxSpeed = 310;
-    Player.m_vVelocity = {100, 0, 0};
+    PlayerTestAccess::MaxSpeed() = 310;
+    PlayerTestAccess::Velocity() = {100, 0, 0};
     Player.UpdateMovement();
-    EXPECT_FLOAT_EQ(Player.m_vVelocity.x, 100 * 0.9f * 0.45f);
+    EXPECT_FLOAT_EQ(PlayerTestAccess::Velocity().x, 100 * 0.9f * 0.45f);
     // Under 1 unit per second is a stop.
-    Player.m_vVelocity = {0.9f, 0, 0};
+    PlayerTestAccess::Velocity() = {0.9f, 0, 0};
     Player.UpdateMovement();
-    EXPECT_EQ(Player.m_vVelocity.x, 0.0f);
+    EXPECT_EQ(PlayerTestAccess::Velocity().x, 0.0f);
 
     struct Case {
         int netMode;
@@ -213,14 +214,14 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
     for (const Case& c : cases) {
         Multi.m_iNetMode = c.netMode;
         Multi.m_bOwnAlive = true;   // spawned in the session
-        Player.m_bRunMode = !c.walk;
+        PlayerTestAccess::RunMode() = !c.walk;
         if (c.crouch) Hold(CPlayer::kActionCrouch);
         else Release(CPlayer::kActionCrouch);
         Hold(CPlayer::kActionForward);
         Frames(60);
-        const float speed = std::hypot(Player.m_vVelocity.x, Player.m_vVelocity.z);
+        const float speed = std::hypot(PlayerTestAccess::Velocity().x, PlayerTestAccess::Velocity().z);
         EXPECT_NEAR(speed, c.cap, 0.01f) << c.netMode << c.walk << c.crouch;
-        EXPECT_FLOAT_EQ(Player.m_fMaxSpeed, c.cap);
+        EXPECT_FLOAT_EQ(PlayerTestAccess::MaxSpeed(), c.cap);
     }
 }
 
@@ -228,11 +229,11 @@ TEST_F(PlayerMovement, TheWalkKeyTurnsRunModeRoundOnTheGround) {
     Hold(CPlayer::kActionForward);
     Hold(CPlayer::kActionWalk);
     Frames(5);
-    EXPECT_FALSE(Player.m_bRunning);
+    EXPECT_FALSE(Player.IsRunning());
     Hold(CPlayer::kActionRunToggle);   // run mode off: the walk key now runs
     Frames(5);
-    EXPECT_FALSE(Player.m_bRunMode);
-    EXPECT_TRUE(Player.m_bRunning);
+    EXPECT_FALSE(PlayerTestAccess::RunMode());
+    EXPECT_TRUE(Player.IsRunning());
 }
 
 TEST_F(PlayerMovement, FootstepNamesAndEventsBySurface) {
@@ -249,7 +250,7 @@ TEST_F(PlayerMovement, FootstepNamesAndEventsBySurface) {
 
 TEST_F(PlayerMovement, RunningStepsAlternateFeetAndWalkingIsSilentButStillAlternates) {
     // The floor has no texture, so the ground kind stays what the test sets.
-    Player.m_iGroundKind = 1;
+    PlayerTestAccess::GroundKind() = 1;
     Hold(CPlayer::kActionForward);
     Frames(100);   // one second: three steps at 0.45 s
     const std::vector<std::string> steps = Sounds(true);
@@ -261,11 +262,11 @@ TEST_F(PlayerMovement, RunningStepsAlternateFeetAndWalkingIsSilentButStillAltern
         if (i % 2 == 0) EXPECT_TRUE(number >= 1 && number <= 5) << name;
         else EXPECT_TRUE(number >= 6 && number <= 10) << name;
     }
-    Player.m_bRunMode = false;
-    const bool foot = Player.m_bStepAlternate;
+    PlayerTestAccess::RunMode() = false;
+    const bool foot = PlayerTestAccess::StepAlternate();
     Frames(45);
     EXPECT_EQ(Sounds(true).size(), 3u);
-    EXPECT_NE(Player.m_bStepAlternate, foot);
+    EXPECT_NE(PlayerTestAccess::StepAlternate(), foot);
 }
 
 TEST_F(PlayerMovement, TheJumpSoundPlaysOnceItsPauseHasPassed) {
@@ -273,26 +274,26 @@ TEST_F(PlayerMovement, TheJumpSoundPlaysOnceItsPauseHasPassed) {
     // comes 0.4 s after the last sound is heard.
     Hold(CPlayer::kActionJump);
     Frames(1);
-    EXPECT_TRUE(Player.m_bJumping);
-    EXPECT_NEAR(Player.m_vVelocity.y, CPlayer::kJumpSpeed - CPlayer::kGravity * kDt, 1e-3f);
-    EXPECT_GT(Player.m_vPosition.y, kStandY + CPlayer::kJumpLift);
+    EXPECT_TRUE(PlayerTestAccess::Jumping());
+    EXPECT_NEAR(PlayerTestAccess::Velocity().y, CPlayer::kJumpSpeed - CPlayer::kGravity * kDt, 1e-3f);
+    EXPECT_GT(Player.Position().y, kStandY + CPlayer::kJumpLift);
     EXPECT_EQ(Count2D("sounds\\hero\\skok.wav"), 0);
     Release(CPlayer::kActionJump);
     Frames(200);   // lands again
-    ASSERT_TRUE(Player.m_bOnGround);
-    EXPECT_NEAR(Player.m_vPosition.y, kStandY, 1.0f);
+    ASSERT_TRUE(Player.IsOnGround());
+    EXPECT_NEAR(Player.Position().y, kStandY, 1.0f);
     Hold(CPlayer::kActionJump);
     Frames(1);
     EXPECT_EQ(Count2D("sounds\\hero\\skok.wav"), 1);
-    EXPECT_FLOAT_EQ(Player.m_fJumpSoundTimer, 0.0f);
+    EXPECT_FLOAT_EQ(PlayerTestAccess::JumpSoundTimer(), 0.0f);
 }
 
 TEST_F(PlayerMovement, HoldingJumpJumpsOnce) {
     Hold(CPlayer::kActionJump);
     Frames(300);
-    EXPECT_TRUE(Player.m_bOnGround);
-    EXPECT_NEAR(Player.m_vPosition.y, kStandY, 1.0f);
-    EXPECT_EQ(Player.m_vVelocity.y, 0.0f);
+    EXPECT_TRUE(Player.IsOnGround());
+    EXPECT_NEAR(Player.Position().y, kStandY, 1.0f);
+    EXPECT_EQ(PlayerTestAccess::Velocity().y, 0.0f);
 }
 
 TEST_F(PlayerMovement, TheSecondHeroNeedsAQuarterOfTheMeterForTheSpecial) {
@@ -303,7 +304,7 @@ TEST_F(PlayerMovement, TheSecondHeroNeedsAQuarterOfTheMeterForTheSpecial) {
         float after;
     } cases[] = {{false, 0.2f, false, 0.2f}, {false, 0.3f, true, 0.05f}, {true, 0.2f, true, 0.2f}};
     for (const Case& c : cases) {
-        Player.m_bSpecialActive = false;
+        PlayerTestAccess::SpecialActive() = false;
         const int before = Count2D("sounds\\hero\\DallanSpecial.wav");
         GameSettings.m_bFirstHero = c.firstHero;
         PlayerStatus.m_fSpecial = c.meter;
@@ -311,7 +312,7 @@ TEST_F(PlayerMovement, TheSecondHeroNeedsAQuarterOfTheMeterForTheSpecial) {
         Player.ProcessInput();
         Release(CPlayer::kActionSpecial);
         Player.ProcessInput();
-        EXPECT_EQ(Player.m_bSpecialActive, c.starts) << c.firstHero << c.meter;
+        EXPECT_EQ(Player.IsSpecialActive(), c.starts) << c.firstHero << c.meter;
         EXPECT_NEAR(PlayerStatus.m_fSpecial, c.after, 1e-6f);
         EXPECT_EQ(Count2D("sounds\\hero\\DallanSpecial.wav") - before, c.starts && !c.firstHero ? 1 : 0);
     }
@@ -322,10 +323,10 @@ TEST_F(PlayerMovement, SlowMotionBlendsUpToSevenTenthsAndEndsAfterThreeSeconds) 
     PlayerStatus.m_fSpecial = 1;
     Hold(CPlayer::kActionSpecial);
     Frames(100);
-    EXPECT_TRUE(Player.m_bSpecialActive);
+    EXPECT_TRUE(Player.IsSpecialActive());
     EXPECT_NEAR(GameSettings.GlobalTimeSpeed, 0.3f, 1e-5f);
     Frames(210);
-    EXPECT_FALSE(Player.m_bSpecialActive);
+    EXPECT_FALSE(Player.IsSpecialActive());
     Frames(100);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);
 }

@@ -4,6 +4,7 @@
 #include "base/Console.h"
 #include "engine/ObjectFlags.h"
 #include "tests/game/PlayerTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -127,16 +128,16 @@ protected:
 };
 
 TEST_F(PlayerSave, TheBlockIsEightHundredNinetyBytesInItsFixedOrder) {
-    Player.m_bUseKey = true;
-    Player.m_bRunMode = false;
-    Player.m_bWeaponSlotKey = true;
-    Player.m_dTotalTime = 2.5;
-    Player.m_fTimeSinceHit = 0.25f;
-    Player.m_iLadderPhase = -1;
-    Player.m_iGroundKind = 4;
-    Player.m_ViewRotation = ERotation(kPi / 2, 0, 0);
-    Player.m_vPosition = {7, 8, 9};
-    Player.m_vVelocity = {-1, -2, -3};
+    PlayerTestAccess::UseKey() = true;
+    PlayerTestAccess::RunMode() = false;
+    PlayerTestAccess::WeaponSlotKey() = true;
+    PlayerTestAccess::TotalTime() = 2.5;
+    PlayerTestAccess::TimeSinceHit() = 0.25f;
+    PlayerTestAccess::LadderPhase() = -1;
+    PlayerTestAccess::GroundKind() = 4;
+    PlayerTestAccess::ViewRotation() = ERotation(kPi / 2, 0, 0);
+    PlayerTestAccess::Position() = {7, 8, 9};
+    PlayerTestAccess::Velocity() = {-1, -2, -3};
     PlayerStatus.m_fHealth = 42;
     const std::vector<uint8_t> b = Save();
     ASSERT_EQ(b.size(), size_t(CPlayer::kSavedBytes));
@@ -160,27 +161,27 @@ TEST_F(PlayerSave, TheBlockIsEightHundredNinetyBytesInItsFixedOrder) {
 }
 
 TEST_F(PlayerSave, ALoadedBlockComesBackWhole) {
-    Player.m_fDeathTime = 3;
-    Player.m_fFallStartHeight = 123;
-    Player.m_vShakeAxis = {0, 1, 0};
-    Player.m_bShakeSign = true;
+    PlayerTestAccess::DeathTime() = 3;
+    PlayerTestAccess::FallStartHeight() = 123;
+    PlayerTestAccess::ShakeAxis() = {0, 1, 0};
+    PlayerTestAccess::ShakeSign() = true;
     PlayerStatus.m_iGrenades = 5;
-    Player.m_bForceCollisionRefresh = false;   // none pending when saved
+    PlayerTestAccess::ForceCollisionRefresh() = false;   // none pending when saved
     const std::vector<uint8_t> saved = Save();
-    Player.m_fDeathTime = 0;
-    Player.m_fFallStartHeight = 0;
-    Player.m_vShakeAxis = {};
-    Player.m_bShakeSign = false;
+    PlayerTestAccess::DeathTime() = 0;
+    PlayerTestAccess::FallStartHeight() = 0;
+    PlayerTestAccess::ShakeAxis() = {};
+    PlayerTestAccess::ShakeSign() = false;
     PlayerStatus.m_iGrenades = 0;
     ASSERT_TRUE(Load(saved));
-    EXPECT_EQ(Player.m_fDeathTime, 3.0f);
-    EXPECT_EQ(Player.m_fFallStartHeight, 123.0f);
-    EXPECT_EQ(Player.m_vShakeAxis, (Vec3{0, 1, 0}));
-    EXPECT_TRUE(Player.m_bShakeSign);
+    EXPECT_EQ(Player.DeathTime(), 3.0f);
+    EXPECT_EQ(PlayerTestAccess::FallStartHeight(), 123.0f);
+    EXPECT_EQ(PlayerTestAccess::ShakeAxis(), (Vec3{0, 1, 0}));
+    EXPECT_TRUE(PlayerTestAccess::ShakeSign());
     EXPECT_EQ(PlayerStatus.m_iGrenades, 5);
     // The load forces the collision refresh whatever the block held.
-    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
-    Player.m_bForceCollisionRefresh = false;
+    EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
+    PlayerTestAccess::ForceCollisionRefresh() = false;
     EXPECT_EQ(Save(), saved);
 }
 
@@ -194,14 +195,15 @@ void LeaveSlideState() {
 }
 
 TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) {
-    HOBJECT stand = Player.m_hStandingBody, crouch = Player.m_hCrouchingBody;
-    Player.m_bCrouching = true;
-    Player.m_vPosition = {50, 24.5f, -50};
+    HOBJECT stand = Player.StandingBody(), crouch = Player.CrouchingBody();
+    PlayerTestAccess::Crouching() = true;
+    PlayerTestAccess::Position() = {50, 24.5f, -50};
     const std::vector<uint8_t> saved = Save();
-    Player.m_bCrouching = false;
+    PlayerTestAccess::Crouching() = false;
     LeaveSlideState();
     ASSERT_TRUE(Load(saved));
-    EXPECT_EQ(Player.m_hBody, crouch);
+    EXPECT_EQ(Player.Body(), crouch);
+    EXPECT_EQ(GameView.playerBody, crouch);
     EXPECT_STREQ(crouch->m_szName, "hero");
     EXPECT_STREQ(stand->m_szName, "___zz");
     // Colliding, as after a crouch swap: with its flags cleared the body would
@@ -218,20 +220,21 @@ TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) 
     EXPECT_FALSE(MovePlayerSlide.m_bContinuing);
 
     // And back to standing.
-    Player.m_bCrouching = false;
+    PlayerTestAccess::Crouching() = false;
     const std::vector<uint8_t> standing = Save();
     ASSERT_TRUE(Load(standing));
-    EXPECT_EQ(Player.m_hBody, stand);
+    EXPECT_EQ(Player.Body(), stand);
+    EXPECT_EQ(GameView.playerBody, stand);
     EXPECT_EQ(stand->m_nFlags, CPlayer::kActiveFlags);
     EXPECT_EQ(crouch->m_nFlags, CPlayer::kInactiveLoadedFlags);
     EXPECT_STREQ(stand->m_szName, "hero");
 }
 
 TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
-    Player.m_vPosition = {1, 2, 3};
+    PlayerTestAccess::Position() = {1, 2, 3};
     std::vector<uint8_t> saved = Save();
     LeaveSlideState();
-    Player.m_vPosition = {4, 5, 6};
+    PlayerTestAccess::Position() = {4, 5, 6};
     PlayerStatus.m_fHealth = 77;
 
     std::vector<uint8_t> shortBlock(saved.begin(), saved.begin() + 500);
@@ -242,7 +245,7 @@ TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::memcpy(notANumber.data() + 610 + 10 * 12, &nan, 4);   // position x
     EXPECT_FALSE(Load(notANumber));
-    EXPECT_EQ(Player.m_vPosition, (Vec3{4, 5, 6}));
+    EXPECT_EQ(Player.Position(), (Vec3{4, 5, 6}));
     EXPECT_EQ(PlayerStatus.m_fHealth, 77.0f);
     EXPECT_NE(MovePlayerSlide.m_pFinder, nullptr);
     EXPECT_TRUE(MovePlayerSlide.m_bContinuing);
@@ -255,7 +258,7 @@ TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
 // Values no game writes refuse the block whole, with one line naming the
 // value: the player and his status stay as they were.
 TEST_F(PlayerSave, ValuesNoGameWritesRefuseTheBlockWithALine) {
-    Player.m_vPosition = {1, 2, 3};
+    PlayerTestAccess::Position() = {1, 2, 3};
     const std::vector<uint8_t> saved = Save();
     auto patched = [&saved](size_t at, auto value) {
         std::vector<uint8_t> b = saved;
@@ -282,17 +285,17 @@ TEST_F(PlayerSave, ValuesNoGameWritesRefuseTheBlockWithALine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
-        Player.m_vPosition = {4, 5, 6};
+        PlayerTestAccess::Position() = {4, 5, 6};
         PlayerStatus.m_fHealth = 77;
         PlayerStatus.m_iMedkits = 2;
         EXPECT_FALSE(Load(c.bytes));
-        EXPECT_EQ(Player.m_vPosition, (Vec3{4, 5, 6}));
+        EXPECT_EQ(Player.Position(), (Vec3{4, 5, 6}));
         EXPECT_EQ(PlayerStatus.m_fHealth, 77.0f);
         EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
         EXPECT_TRUE(ConsoleSaid(std::string("ERROR in saved game: the player's block: ") + c.said));
     }
     EXPECT_TRUE(Load(saved));
-    EXPECT_EQ(Player.m_vPosition, (Vec3{1, 2, 3}));
+    EXPECT_EQ(Player.Position(), (Vec3{1, 2, 3}));
 }
 
 }  // namespace

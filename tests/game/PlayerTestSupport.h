@@ -17,6 +17,7 @@
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
+#include "engine/GameView.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"

@@ -5,6 +5,7 @@
 #include "multi/CMulti.h"
 #include "objects/EEngineObject.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <cmath>
 #include "tests/support/SentMessages.h"
@@ -25,7 +26,7 @@ public:
         m_pLauncher = Describe("rlauncher", 12);
         m_pLauncher->Rocket_Launcher = true;
         m_pLauncher->Hit_FX[kSurfaceConcrete].Append(&m_Impact);
-        Player.m_hBody = AddAt(OT_MESH, {0, -200, 0});
+        PlayerTestAccess::SetBody(AddAt(OT_MESH, {0, -200, 0}));
     }
     strFXDesc m_Impact;
     ItemDescription* m_pLauncher = nullptr;
@@ -55,7 +56,7 @@ TEST(RocketLaunch, AFarWallLetsTheRocketFlyFromTheClearanceOnwards) {
     ASSERT_NE(rocket, nullptr);
     EXPECT_TRUE(rocket->rocket);
     EXPECT_FALSE(rocket->grenade);
-    EXPECT_EQ(rocket->owner, Player.m_hBody);
+    EXPECT_EQ(rocket->owner, Player.Body());
     EXPECT_EQ(rocket->weapon, tree.m_pLauncher);
     fxtest::ExpectNear(rocket->position, {0, 0, 128});
     fxtest::ExpectNear(rocket->orientation.forward, {0, 0, 1});

@@ -9,6 +9,7 @@
 #include "game/CPlayer.h"
 #include "game/SaveMgr.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/CMenu.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +74,8 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f);
         EXPECT_EQ(Subtitle(), Text(">S14"));
         // The way back is a load too: it forces the player's collision refresh.
-        EXPECT_TRUE(Player.m_bForceCollisionRefresh);
-        Player.m_bForceCollisionRefresh = false;
+        EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
+        PlayerTestAccess::ForceCollisionRefresh() = false;
         const Bytes after = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
         EXPECT_EQ(FirstDifference(after, running), running.size()) << "every block as it was";
         const std::string said = SinceMark();

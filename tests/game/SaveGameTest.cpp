@@ -19,6 +19,7 @@
 #include "render/CFX.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/RequireGl.h"
 #include "ui/CMenu.h"
@@ -241,7 +242,7 @@ TEST_F(SaveGame, ASaveThatCouldNotBeReadBackFailsAndKeepsTheOldOne) {
          "Camera::Save: the camera holds a value that is not a number"},
         {"the weapons", [nan] { Bronie.m_vWeaponPosition.z = nan; },
          "CBronie::Save: the weapons hold a value that is not a number"},
-        {"the player", [nan] { Player.m_ViewRotation.quaternion.x = nan; },
+        {"the player", [nan] { PlayerTestAccess::ViewRotation().quaternion.x = nan; },
          "CPlayer::SaveGame: the player holds a value that is not a number"},
     };
     for (const Case& c : cases) {
@@ -249,7 +250,7 @@ TEST_F(SaveGame, ASaveThatCouldNotBeReadBackFailsAndKeepsTheOldOne) {
         const Vec3 origin{};
         Camera.SetPosition(&origin);
         Bronie.m_vWeaponPosition = origin;
-        Player.m_ViewRotation = ERotation();
+        PlayerTestAccess::ViewRotation() = ERotation();
         ASSERT_TRUE(SaveMgr.Save("kept", false, "First")) << c.what;
         const Bytes before = File("save/kept.sav");
         c.spoil();
@@ -355,7 +356,7 @@ TEST_F(SaveGame, NotANumberInTheCameraPlayerOrWeaponsBlockIsRefused) {
     MainGame.m_bLevelEndActive = false;
     const Vec3 eye{10, 20, 30};
     Camera.SetPosition(&eye);
-    Player.m_ViewRotation = ERotation(0.5f, 0.25f, 0.0f);
+    PlayerTestAccess::ViewRotation() = ERotation(0.5f, 0.25f, 0.0f);
     ASSERT_TRUE(SaveMgr.Save("good", false, nullptr));
     const Bytes good = File("save/good.sav");
 
@@ -367,7 +368,7 @@ TEST_F(SaveGame, NotANumberInTheCameraPlayerOrWeaponsBlockIsRefused) {
     const Bytes camera = Written([](FILE* f) { return Camera.Save(f); });
     const Bytes weapons = Written([](FILE* f) { return Bronie.Save(f); });
     uint8_t view[ERotation::kBytes];
-    Player.m_ViewRotation.ToBytes(view);
+    PlayerTestAccess::ViewRotation().ToBytes(view);
     const size_t cameraAt = at(camera), weaponsAt = at(weapons), viewAt = at(Bytes(view, view + sizeof view));
     ASSERT_GT(cameraAt, 0u);
     ASSERT_GT(weaponsAt, 0u);
@@ -407,7 +408,7 @@ TEST_F(SaveGame, NotANumberInTheCameraPlayerOrWeaponsBlockIsRefused) {
         float far = 0;
         Camera.GetFarZ(&far);
         EXPECT_EQ(far, 5000.0f) << c.what;
-        EXPECT_TRUE(Player.m_ViewRotation.AllFinite()) << c.what;
+        EXPECT_TRUE(PlayerTestAccess::ViewRotation().AllFinite()) << c.what;
         EXPECT_TRUE(Bronie.m_WeaponOrientation.AllFinite()) << c.what;
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f) << c.what;
     }

@@ -4,6 +4,7 @@
 #include "engine/ObjectFlags.h"
 #include "objects/EEngineObject.h"
 #include "tests/game/CrosshairTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -42,22 +43,22 @@ TEST_F(UseDetection, TheUsePromptNeedsReachAndAnActionThePlayerMayStart) {
         HOBJECT box = c.action ? AddActionBox("box", FaceMin(c.distance), FaceMax(c.distance), "ran", c.ifSet)
                                : AddBox("box", FaceMin(c.distance), FaceMax(c.distance));
         Player.UpdateActionDetection();
-        EXPECT_NEAR(Player.m_fAimDistance, c.distance, 1e-3f);
-        EXPECT_NEAR(Player.m_vAimPoint.z, c.distance, 1e-3f);
+        EXPECT_NEAR(Player.AimDistance(), c.distance, 1e-3f);
+        EXPECT_NEAR(Player.AimPoint().z, c.distance, 1e-3f);
         EXPECT_EQ(Panel.m_iUseState, c.useState);
-        EXPECT_EQ(Player.m_hUseTarget, c.target ? box : nullptr);
+        EXPECT_EQ(PlayerTestAccess::UseTarget(), c.target ? box : nullptr);
         Engine.DeleteObject(box);
     }
 }
 
 // Nothing in the crosshair: the aim reaches as far as the camera sees.
 TEST_F(UseDetection, WithNothingAimedAtTheAimEndsAtTheFarDistance) {
-    Player.m_hUseTarget = m_hFloor;
+    PlayerTestAccess::UseTarget() = m_hFloor;
     Panel.m_iUseState = 1;
     Player.UpdateActionDetection();
-    EXPECT_EQ(Player.m_fAimDistance, kFar);
-    EXPECT_TRUE(coltest::Near(Player.m_vAimPoint, {0, kEyeY, kFar}));
-    EXPECT_EQ(Player.m_hUseTarget, nullptr);
+    EXPECT_EQ(Player.AimDistance(), kFar);
+    EXPECT_TRUE(coltest::Near(Player.AimPoint(), {0, kEyeY, kFar}));
+    EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
     EXPECT_EQ(Panel.m_iUseState, 0);
     EXPECT_EQ(Panel.m_fTargetMeter, -1.0f);
 }
@@ -78,8 +79,8 @@ TEST_F(UseDetection, ALightIsNeverAUseTarget) {
     HOBJECT box = AddActionBox("box", FaceMin(100), FaceMax(100));
 
     Player.UpdateActionDetection();
-    EXPECT_EQ(Player.m_hUseTarget, box);
-    EXPECT_NEAR(Player.m_fAimDistance, 100, 1e-3f);
+    EXPECT_EQ(PlayerTestAccess::UseTarget(), box);
+    EXPECT_NEAR(Player.AimDistance(), 100, 1e-3f);
 }
 
 // The use key works on what the crosshair found in the same frame.
@@ -88,7 +89,7 @@ TEST_F(UseDetection, TheUseKeyRunsTheActionOfTheObjectInTheCrosshair) {
     // The player's own view: the camera follows the mouse and the body.
     Player.TeleportTo({0, kStandY, 0});
     Frames(30);
-    ASSERT_NEAR(Player.m_fAimDistance, 90, 1.0f);
+    ASSERT_NEAR(Player.AimDistance(), 90, 1.0f);
     Hold(CPlayer::kActionUse);
     Frames(1);
     Release(CPlayer::kActionUse);
@@ -187,15 +188,15 @@ TEST_F(UseDetection, TheWeaponLightsSpotRaisesAnAlarm) {
 // On a ladder the hands hold the rungs: nothing is usable, whatever is aimed at.
 TEST_F(UseDetection, OnALadderNothingIsUsable) {
     AddActionBox("switch", FaceMin(50), FaceMax(50));
-    Player.m_bOnLadder = true;
-    Player.m_hUseTarget = m_hFloor;
+    PlayerTestAccess::OnLadder() = true;
+    PlayerTestAccess::UseTarget() = m_hFloor;
     Panel.m_bTargetFriend = Panel.m_bTargetEnemy = true;
     Player.UpdateActionDetection();
-    EXPECT_EQ(Player.m_hUseTarget, nullptr);
+    EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
     EXPECT_EQ(Panel.m_iUseState, 0);
     EXPECT_FALSE(Panel.m_bTargetFriend);
     EXPECT_FALSE(Panel.m_bTargetEnemy);
-    Player.m_bOnLadder = false;
+    PlayerTestAccess::OnLadder() = false;
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(WeaponFire, NearHitsAreResolvedAtOnceAndFarOnesByAStreak) {
         ASSERT_EQ(streak != nullptr, !c.atOnce) << c.distance << " " << c.netMode;
         if (streak) {
             EXPECT_NEAR(Length(streak->velocity), CBronie::kStreakSpeed, 1.0f);
-            EXPECT_EQ(streak->owner, Player.m_hBody);
+            EXPECT_EQ(streak->owner, Player.Body());
             EXPECT_EQ(streak->weapon, rifle);
             EXPECT_EQ(streak->lifeTime, 5.0f);
             // It starts 640 units along the shot.

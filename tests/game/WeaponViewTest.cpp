@@ -10,6 +10,7 @@
 #include "input/EInput.h"
 #include "render/EPostProcess.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +236,7 @@ TEST(WeaponViewPlacement, TheModelSitsBetweenItsCarriedAndAimedPoints) {
         {"walking sway by the weapon's movement", [] {}, 1, 1, {110, 48, -5}},
         {"walking sway at full aim", [] { Bronie.m_fAimBlend = 1.0f; }, 1, 1, {108, 48.05f, -0.05f}},
         {"halfway through a switch", [] { Bronie.m_fSwitchProgress = 0.5f; }, 0, 0, {110, 42, -3}},
-        {"on a ladder", [] { Player.m_fLadderWeaponBlend = 2.0f; }, 0, 0, {108, 44, -3}},
+        {"on a ladder", [] { PlayerTestAccess::LadderWeaponBlend() = 2.0f; }, 0, 0, {108, 44, -3}},
         {"lowered for the grenade hand", [] { Bronie.m_fWeaponLowered = 1.0f; }, 0, 0, {110, 40, -3}},
         {"running bob", [] { Bronie.m_fBob = 0.8f; }, 0, 0, {110, 45.5f, -3}},
         {"small bob", [] { Bronie.m_fBob = 0.2f; }, 0, 0, {110, 46, -3}},
@@ -329,9 +330,9 @@ TEST(WeaponViewBob, RunningLowersTheModelByAtMostHalfAUnit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Placement scene;
-        Player.m_bRunning = c.running;
-        Player.m_bMovingOnGround = c.movingOnGround;
-        Player.m_bOnGround = c.onGround;
+        PlayerTestAccess::Running() = c.running;
+        PlayerTestAccess::MovingOnGround() = c.movingOnGround;
+        PlayerTestAccess::OnGround() = c.onGround;
         const auto run = [&](int frames) {
             float y = 0;
             for (int i = 0; i < frames; ++i) {
@@ -347,8 +348,8 @@ TEST(WeaponViewBob, RunningLowersTheModelByAtMostHalfAUnit) {
         EXPECT_NEAR(Bronie.m_fBob, c.bobs ? 0.8f : 0.0f, 1e-6f);
 
         // Stopping raises it again once 0.26 s have passed.
-        Player.m_bRunning = Player.m_bMovingOnGround = false;
-        Player.m_bOnGround = true;
+        PlayerTestAccess::Running() = PlayerTestAccess::MovingOnGround() = false;
+        PlayerTestAccess::OnGround() = true;
         EXPECT_NEAR(run(25), lowest, 1e-4f);
         EXPECT_NEAR(run(25), 46.0f, 1e-4f);
     }

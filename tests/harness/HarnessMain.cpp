@@ -160,6 +160,7 @@
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/EWorldMgr.h"
@@ -777,7 +778,7 @@ struct FireWatch {
         // A dead player is still hit, without harm: those bullets are not counted.
         const bool aliveBefore = !deadBefore;
         deadBefore = PlayerStatus.m_bDead;
-        if (aliveBefore && Player.m_hBody && Player.m_fTimeSinceHit == 0.0f) ++playerHits;
+        if (aliveBefore && Player.Body() && PlayerTestAccess::TimeSinceHit() == 0.0f) ++playerHits;
     }
 
     void Report() const {
@@ -1397,8 +1398,8 @@ void ReportChat() {
 // The player's ladder phase: -1 walking up to the ladder, 0 climbing, 1
 // stepping off; "-" when the player is off any ladder.
 void ReportLadder() {
-    if (Player.m_bOnLadder)
-        std::printf("ladder %d\n", int(Player.m_iLadderPhase));
+    if (PlayerTestAccess::OnLadder())
+        std::printf("ladder %d\n", int(PlayerTestAccess::LadderPhase()));
     else
         std::printf("ladder -\n");
 }
@@ -1557,8 +1558,8 @@ int RunWorld(Options& o) {
     if (o.report) {
         // Where the player's body stands (the origin until the game has placed
         // it), its health and whether it is dead.
-        std::printf("player %g %g %g health %g dead %d\n", double(Player.m_vPosition.x),
-                    double(Player.m_vPosition.y), double(Player.m_vPosition.z), double(PlayerStatus.m_fHealth),
+        std::printf("player %g %g %g health %g dead %d\n", double(Player.Position().x),
+                    double(Player.Position().y), double(Player.Position().z), double(PlayerStatus.m_fHealth),
                     PlayerStatus.m_bDead ? 1 : 0);
         std::printf("objects %d\n", Engine.m_nObjects);
         std::printf("fps %.1f\n", double(Engine.m_fFPS));

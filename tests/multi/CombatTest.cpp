@@ -12,6 +12,7 @@
 #include "game/PlayerStatus.h"
 #include "input/CmdMgr.h"
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -197,7 +198,7 @@ TEST(StartPoints, AFreePointElseTheFirstElseTheOrigin) {
         for (size_t i = 0; i < c.points.size(); ++i)
             PlaceMesh(int(i), i % 2 ? "GAME_START_POINT" : "game_start_point", c.points[i]);
         PlaceMesh(int(c.points.size()), "not_a_start", {5000, 0, 0});
-        Player.m_vPosition = c.own;
+        PlayerTestAccess::Position() = c.own;
         Multi.m_Players[2].m_vReceivedPos = c.other;
         Multi.m_Players[1].m_vReceivedPos = {-9000, 0, -9000};   // the requester itself
         Multi.QueueRespawnRequest(1);
@@ -219,7 +220,7 @@ TEST(Respawn, AHeroModePlayerComesBack48UpWhereItFellAndItsCorpseGoes) {
     PlaceMesh(0, "game_start_point", {3000, 0, 0});
     Multi.m_Players[0].m_bSpawned = 1;
     Multi.m_bOwnAlive = true;
-    Player.m_vPosition = {100, 20, 300};
+    PlayerTestAccess::Position() = {100, 20, 300};
     Multi.m_iLastAttacker = 16;
     Multi.SendPlayerKilled(false);
     ASSERT_EQ(CorpsesOf(0), 1);
@@ -231,7 +232,7 @@ TEST(Respawn, AHeroModePlayerComesBack48UpWhereItFellAndItsCorpseGoes) {
     Multi.UpdateZadaniaRespawnu();
     Multi.UpdateRespawnTasks();
     EXPECT_TRUE(Multi.m_bOwnAlive);
-    EXPECT_EQ(Player.m_vPosition, (Vec3{100, 68, 300}));
+    EXPECT_EQ(Player.Position(), (Vec3{100, 68, 300}));
     EXPECT_EQ(CorpsesOf(0), 0);
     EXPECT_TRUE(Multi.m_Players[0].m_bSpawned);
     EXPECT_FALSE(PlayerStatus.m_bDead);

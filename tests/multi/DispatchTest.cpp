@@ -162,7 +162,7 @@ TEST(Queue, KeepsTheLengthThatArrivedUpToItsSlot) {
     EXPECT_EQ(test::QueuedOf(M_SHOT)->length, 1024);
     Multi.UpdateKolejkeOgolna();
     EXPECT_EQ(QueuedCount(), 0);
-    EXPECT_EQ(Player.m_vPosition, (Vec3{1, 2, 3}));   // the teleport ran
+    EXPECT_EQ(Player.Position(), (Vec3{1, 2, 3}));   // the teleport ran
 }
 
 TEST(Queue, TheTwoHundredFiftySeventhMessageIsDropped) {

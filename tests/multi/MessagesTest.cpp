@@ -3,6 +3,7 @@
 #include "engine/ObjectSlot.h"
 #include "game/CPlayer.h"
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
     for (const Golden& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(c.role);
-        Player.m_vPosition = {1, 2, 3};
+        PlayerTestAccess::Position() = {1, 2, 3};
         c.send();
         ASSERT_EQ(Multi.m_nSent, 1);
         const CMulti::strSentMessage& sent = *Multi.LastSent();

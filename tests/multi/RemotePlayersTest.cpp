@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/support/TempTree.h"
 #include "ui/Panel.h"
 
@@ -343,8 +344,8 @@ TEST_F(RemotePlayers, TheOwnStateGoesOutAtMostEveryFifteenHundredthsWhenChanged)
     int sent = Multi.m_nSent;
     for (const Step& step : steps) {
         Multi.m_fFrameTime = step.frameTime;
-        Player.m_vPosition = step.position;
-        Player.m_bCrouching = step.crouching;
+        PlayerTestAccess::Position() = step.position;
+        PlayerTestAccess::Crouching() = step.crouching;
         Multi.UpdateOwnState();
         EXPECT_EQ(Multi.m_nSent - sent, step.sent ? 1 : 0) << step.what;
         sent = Multi.m_nSent;
@@ -361,7 +362,7 @@ TEST_F(RemotePlayers, TheOwnStateGoesOutAtMostEveryFifteenHundredthsWhenChanged)
     }
     // Nothing while dead.
     PlayerStatus.m_bDead = true;
-    Player.m_vPosition = {900, 0, 0};
+    PlayerTestAccess::Position() = {900, 0, 0};
     Multi.m_fFrameTime = 1.0f;
     Multi.UpdateOwnState();
     EXPECT_EQ(Multi.m_nSent, sent);
@@ -619,11 +620,11 @@ TEST_F(RemotePlayers, TheOwnAnimationFollowsTheKeysAndGoesOutOncePerChange) {
             ClearAvatarBookkeeping();
             CmdMgr.m_Bindings[3][0] = kForwardKey;
             CmdMgr.m_KeyStates[kForwardKey] = c.moving;
-            Player.m_bCrouching = c.crouching;
-            Player.m_bRunning = c.running;
-            Player.m_bStrafeLeft = c.left;
-            Player.m_bStrafeRight = c.right;
-            Player.m_bMovingBack = c.back;
+            PlayerTestAccess::Crouching() = c.crouching;
+            PlayerTestAccess::Running() = c.running;
+            PlayerTestAccess::StrafeLeft() = c.left;
+            PlayerTestAccess::StrafeRight() = c.right;
+            PlayerTestAccess::MovingBack() = c.back;
             const int before = Multi.m_nSent;
             Multi.UpdateOwnAnimation();
             Multi.UpdateOwnAnimation();   // unchanged: nothing more
@@ -688,14 +689,14 @@ TEST_F(RemotePlayers, TheStuckCheckRunsEveryHalfSecond) {
     ClearAvatarBookkeeping();
     ObjectDesc d;
     d.type = OT_LIGHT;
-    Player.m_hBody = Engine.AddObject(&d);   // standing on nothing
-    ASSERT_NE(Player.m_hBody, nullptr);
+    PlayerTestAccess::SetBody(Engine.AddObject(&d));   // standing on nothing
+    ASSERT_NE(Player.Body(), nullptr);
     Multi.m_fFrameTime = 0.2f;
     const bool expected[] = {true, false, false, true, false, false};
     for (bool refreshed : expected) {
-        Player.m_bForceCollisionRefresh = false;
+        PlayerTestAccess::ForceCollisionRefresh() = false;
         Multi.CheckPlayerStuck();
-        EXPECT_EQ(Player.m_bForceCollisionRefresh, refreshed);
+        EXPECT_EQ(PlayerTestAccess::ForceCollisionRefresh(), refreshed);
     }
 }
 

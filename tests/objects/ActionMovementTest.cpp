@@ -7,6 +7,7 @@
 #include "render/EPostProcess.h"
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -249,10 +250,10 @@ TEST(ActionMovement, ThePlayerRefreshesItsCollisionWhileTheObjectMovesNearby) {
         Trigger(h);
         EngineObject.m_fFrameTime = 1.5f;
         if (c.steps == 2) EngineObject.UpdateActionMovement(h);
-        Player.m_vPosition = h->m_vPosition + Vec3{0, 0, c.playerDistance};
-        Player.m_bForceCollisionRefresh = false;
+        PlayerTestAccess::Position() = h->m_vPosition + Vec3{0, 0, c.playerDistance};
+        PlayerTestAccess::ForceCollisionRefresh() = false;
         EngineObject.UpdateActionMovement(h);
-        EXPECT_EQ(Player.m_bForceCollisionRefresh, c.refreshed) << c.playerDistance << " " << c.steps;
+        EXPECT_EQ(PlayerTestAccess::ForceCollisionRefresh(), c.refreshed) << c.playerDistance << " " << c.steps;
     }
 }
 
@@ -289,7 +290,7 @@ TEST(Door, SwingsAwayFromThePlayerOnEitherSideKnobFirstAndClosesBack) {
         DoorTree tree;
         HOBJECT door = tree.door;
         const ActionState& s = door->m_Action;
-        Player.m_vPosition = door->m_vPosition + Vec3{64, 0, side * 300};
+        PlayerTestAccess::Position() = door->m_vPosition + Vec3{64, 0, side * 300};
         Trigger(door);
         EXPECT_EQ(s.doorTarget, side < 0 ? -80.0f : 80.0f) << side;
         EXPECT_EQ(s.autoCloseTimer, 0.0f);
@@ -324,7 +325,7 @@ TEST(Door, SwingsAwayFromThePlayerOnEitherSideKnobFirstAndClosesBack) {
 
         // Used again from the destination: no new start; the door shuts, closing
         // at half its speed when wide open, and only then the knob goes back.
-        Player.m_vPosition = door->m_vPosition - Vec3{64, 0, side * 300};   // the other side now
+        PlayerTestAccess::Position() = door->m_vPosition - Vec3{64, 0, side * 300};   // the other side now
         Trigger(door);
         EXPECT_EQ(s.doorTarget, side < 0 ? -80.0f : 80.0f);
         EXPECT_EQ(s.knobMoving, 0);
@@ -351,7 +352,7 @@ TEST(Door, TheStartChoosesTheSideOnlyWhenAskedAndOnlyFromRest) {
     ActionState& s = door->m_Action;
     door->pActionParams->doorOpensAway = 0;
     door->pActionParams->knob = 0;
-    Player.m_vPosition = door->m_vPosition + Vec3{0, 0, 300};
+    PlayerTestAccess::Position() = door->m_vPosition + Vec3{0, 0, 300};
     s.autoCloseTimer = 7;
     EngineObject.StartDoor(door);
     EXPECT_EQ(s.doorTarget, 80.0f);

@@ -6,6 +6,7 @@
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodySimulation.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -322,11 +323,11 @@ TEST(Explosion, TheGameHearsOfItAfterTheObjects) {
     ObjectTree tree;
     // Between one and four blast radii away: the player notes the blast but
     // takes no damage.
-    Player.m_vPosition = {1000, 0, 0};
-    Player.m_fTimeSinceExplosion = 5;
+    PlayerTestAccess::Position() = {1000, 0, 0};
+    PlayerTestAccess::TimeSinceExplosion() = 5;
     const Vec3 centre{};
     Engine.HandleExplosion(&centre, 1);
-    EXPECT_EQ(Player.m_fTimeSinceExplosion, 0.0f);
+    EXPECT_EQ(Player.TimeSinceExplosion(), 0.0f);
     EXPECT_EQ(CallCount("CPostacMgr::HandleExplosion"), 1);
 
     Engine.HandleExplosion(nullptr, 1);

@@ -4,6 +4,7 @@
 #include "objects/EEngineObject.h"
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +267,7 @@ TEST(LightVisibility, DistancesDisappearRangeAndSwitches) {
     };
     for (const auto& c : cases) {
         ObjectTree tree;
-        Player.m_vPosition = {0, 0, 300};
+        PlayerTestAccess::Position() = {0, 0, 300};
         GameSettings.bUseStencilShadows = c.stencil;
         HOBJECT light = ObjectTree::AddAt(OT_LIGHT, c.position, c.flags);
         light->m_fRange = c.range;

@@ -4,6 +4,7 @@
 #include "engine/LightTables.h"
 #include "game/CPlayer.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -178,16 +179,16 @@ TEST(LitList, MovingThePlatformUnderThePlayerRefreshesItsCollision) {
     EngineTree tree;
     HOBJECT lift = AddAt(OT_MESH, {0, 0, 0});
     HOBJECT other = AddAt(OT_MESH, {500, 0, 0});
-    Player.m_hPlatform = lift;
-    Player.m_bForceCollisionRefresh = false;
+    PlayerTestAccess::Platform() = lift;
+    PlayerTestAccess::ForceCollisionRefresh() = false;
     Vec3 p{600, 0, 0};
     Engine.SetObjectPosition(other, &p);
-    EXPECT_FALSE(Player.m_bForceCollisionRefresh);
+    EXPECT_FALSE(PlayerTestAccess::ForceCollisionRefresh());
     p = {0, 8, 0};
     Engine.SetObjectPosition(lift, &p);
-    EXPECT_TRUE(Player.m_bForceCollisionRefresh);
-    Player.m_hPlatform = nullptr;
-    Player.m_bForceCollisionRefresh = false;
+    EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
+    PlayerTestAccess::Platform() = nullptr;
+    PlayerTestAccess::ForceCollisionRefresh() = false;
 }
 
 TEST(LightPass, PreparesObjectsOnceAndRestartsTheTimer) {

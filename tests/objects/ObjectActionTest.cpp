@@ -12,6 +12,7 @@
 #include "platform/Random.h"
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -237,7 +238,7 @@ struct RichScene : ObjectTree {
     RichScene() {
         GameSettings.Debug = 1;
         Multi.m_iNetMode = 1;
-        Player.m_fTimeSinceSpawn = 10;   // past the spawn protection
+        PlayerTestAccess::TimeSinceSpawn() = 10;   // past the spawn protection
         EngineObject.m_fFrameTime = 0.1f;
         Write("scripts/plate.cfg", "actiontest 1\n");
         ItemDescription& colt = *ItemMgr.AddDescription();
@@ -347,7 +348,7 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_EQ(test::VecAt(teleport->bytes, 1), (Vec3{100, 0, 200}));
     EXPECT_EQ(scene.crate->m_vPosition, (Vec3{100, 0, 200}));
     EXPECT_NEAR(scene.crate->m_Rotation.forward.x, -1.0f, 1e-5f);
-    EXPECT_EQ(Player.m_vShakeSource, (Vec3{100, 0, 200}));
+    EXPECT_EQ(PlayerTestAccess::ShakeSource(), (Vec3{100, 0, 200}));
     EXPECT_EQ(scene.lever->m_Action.shooterOn, 1);
     float scriptValue = 0;
     EXPECT_TRUE(Console.GetVariable("actiontest", &scriptValue));
@@ -359,7 +360,7 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_FALSE(GameAI.IsVariableSet("closed"));
     EXPECT_EQ(Engine.GetBezierMovingState(scene.lever), 3);   // a still path speeds up
     EXPECT_EQ(scene.cart->m_Bezier.option3, 0);
-    EXPECT_EQ(Player.m_vPosition, (Vec3{100, 0, 200}));
+    EXPECT_EQ(Player.Position(), (Vec3{100, 0, 200}));
     EXPECT_NEAR(Mouse.m_Current.yaw, -kPi / 2, 1e-6);
     EXPECT_NEAR(Mouse.m_Saved.yaw, -kPi / 2, 1e-6);
     EXPECT_NEAR(Camera.m_Rotation.forward.x, -1.0f, 1e-5f);
@@ -611,8 +612,8 @@ TEST(ActionEffects, TeleportingThePlayerTurnsTheMouseToTheObjectsYaw) {
         h->m_Rotation.forward = c.forward;
         Mouse.m_Saved.yaw = 7;
         EngineObject.RunAction(h, false);
-        EXPECT_EQ(Player.m_vPosition, (Vec3{10, 20, 30}));
-        EXPECT_TRUE(Player.m_bForceCollisionRefresh);
+        EXPECT_EQ(Player.Position(), (Vec3{10, 20, 30}));
+        EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
         EXPECT_NEAR(Mouse.m_Current.yaw, c.yaw, 1e-6);
         EXPECT_NEAR(Mouse.m_Saved.yaw, c.yaw, 1e-6);
     }
@@ -704,8 +705,8 @@ TEST(ActionContact, ThePlayersLastStepTouchesTheObjectWithinItsRange) {
         a.contactTrigger = c.contactSwitch;
         HOBJECT h = AddNamed("plate", {}, &a, c.type);
         h->m_fRange = 100;
-        Player.m_vPrevPosition = c.from;
-        Player.m_vPosition = c.to;
+        PlayerTestAccess::PrevPosition() = c.from;
+        PlayerTestAccess::Position() = c.to;
         EngineObject.UpdateContactTriggers(h);
         EXPECT_EQ(h->m_Action.running, c.triggers ? 1 : 0);
     }
@@ -737,7 +738,7 @@ TEST(ActionContact, ACharactersProbeAheadTouchesTheObject) {
         SET(a.defaultSet, "ran");
         HOBJECT h = AddNamed("plate", {}, &a);
         h->m_fRange = 100;
-        Player.m_vPosition = Player.m_vPrevPosition = {0, 0, 5000};
+        PlayerTestAccess::Position() = PlayerTestAccess::PrevPosition() = {0, 0, 5000};
         strpostac& partner = PostacMgr.Characters()[7];
         partner.used = c.active;
         partner.vPos = c.position;

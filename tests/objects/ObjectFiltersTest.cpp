@@ -2,6 +2,7 @@
 #include "engine/ObjectFilters.h"
 #include "physics/ERigidBodySimulation.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ Scene Build() {
     auto mesh = [] { return EngineTree::Add(OT_MESH); };
     s.h[kUser] = mesh();
     s.h[kPlayer] = mesh();
-    Player.m_hBody = s.h[kPlayer];
+    PlayerTestAccess::SetBody(s.h[kPlayer]);
     s.h[kMesh] = mesh();
     s.h[kWorldMesh] = mesh();
     s.h[kWorldMesh]->m_bWorldObject = 1;

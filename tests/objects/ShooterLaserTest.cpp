@@ -8,6 +8,7 @@
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -181,7 +182,7 @@ TEST(Laser, ACrossingCostsThePlayerFiftyOnceWhateverTheFrameRate) {
     for (const float frame : {1.0f / 60, 1.0f / 30, 0.3f}) {
         SCOPED_TRACE(frame);
         LaserTree tree;
-        Player.m_hBody = ObjectTree::AddAt(OT_MESH, {0, 60, 500});
+        PlayerTestAccess::SetBody(ObjectTree::AddAt(OT_MESH, {0, 60, 500}));
         const float health = PlayerStatus.m_fHealth;
         EngineObject.m_fFrameTime = frame;
         int frames = 0;
@@ -215,7 +216,7 @@ TEST(Laser, WhoIsTestedForACrossing) {
         SCOPED_TRACE(c.what);
         LaserTree tree;
         Multi.m_iNetMode = c.netMode;
-        Player.m_hBody = ObjectTree::AddAt(OT_MESH, {0, 60, 500});
+        PlayerTestAccess::SetBody(ObjectTree::AddAt(OT_MESH, {0, 60, 500}));
         const float health = PlayerStatus.m_fHealth;
         tree.emitter->m_bOccluded = c.occluded;
         tree.emitter->m_fPlayerDistance = c.playerDistance;
@@ -228,7 +229,7 @@ TEST(Laser, WhoIsTestedForACrossing) {
 
 TEST(Laser, NobodyInTheBeamNothingHappens) {
     LaserTree tree;
-    Player.m_hBody = ObjectTree::AddAt(OT_MESH, {500, 60, 500});
+    PlayerTestAccess::SetBody(ObjectTree::AddAt(OT_MESH, {500, 60, 500}));
     HOBJECT wall = ObjectTree::AddAt(OT_MESH, {0, 60, 300});   // a static mesh does not cross it
     (void)wall;
     for (int i = 0; i < 5; ++i) EngineObject.UpdateLaser(tree.emitter);

@@ -8,6 +8,7 @@
 #include "game/CPlayer.h"
 #include "physics/ERigidBodyRagDoll.h"
 #include "physics/ERigidBodySimulation.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <set>
 
@@ -126,9 +127,7 @@ TEST_F(CollisionGather, GrenadesThrownItemsAndObjectsOnPaths) {
     HOBJECT construction = AddBox("construction", {-1, 9, -1}, {1, 11, 1});
     HOBJECT onPath = AddBox("onpath", {9, 9, -1}, {11, 11, 1});
     HOBJECT excluded = AddBox("Excluded_Box", {-11, -11, -1}, {-9, -9, 1});
-    Player.m_hBody = hero;
-    Player.m_hStandingBody = standing;
-    Player.m_hCrouchingBody = crouching;
+    PlayerTestAccess::SetBodies(hero, standing, crouching);
     MarkAsBody(moved, false);
     MarkAsBody(construction, true);
     onPath->m_Bezier.stateFlags[1] = 1;

@@ -5,6 +5,7 @@
 #include "platform/Random.h"
 #include "render/CFX.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ public:
         plat::SeedRandom(7);
         Engine.m_fFrameTime = kFrame;
         // The player stands far from every effect unless a test moves them.
-        Player.m_vPosition = Vec3{-50000, 0, 0};
+        PlayerTestAccess::Position() = Vec3{-50000, 0, 0};
     }
 
     // n frames of the effects.

@@ -4,6 +4,7 @@
 #include "game/CItemMgr.h"
 #include "game/PlayerStatus.h"
 #include "tests/render/FXTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <cmath>
 #include "tests/support/SentMessages.h"
@@ -318,15 +319,15 @@ TEST(FXTracer, ATracerThatHitsAWallEndsAndHandsTheHitToTheGame) {
 TEST(FXTracer, TheHostsOwnTracerLeavesThePlayersBodyOutOfTheTestOnly) {
     FXTree tree;
     Multi.m_iNetMode = 1;
-    Player.m_hBody = FXTree::AddAt(OT_MESH, {0, 0, 300});   // standing in the line of fire
+    PlayerTestAccess::SetBody(FXTree::AddAt(OT_MESH, {0, 0, 300}));   // standing in the line of fire
     strFXDesc d = Desc(FX_TRACER, 5.0f);
     d.move = true;
     d.velocity = Vec3{0, 0, 4000};
-    d.owner = Player.m_hBody;
+    d.owner = Player.Body();
     const strFX* fx = FX.AddFX(&d);
     FXTree::Step(2);
     EXPECT_TRUE(fx->active);
-    EXPECT_EQ(Player.m_hBody->m_nFlags & NOINTERSECT, 0u);
+    EXPECT_EQ(Player.Body()->m_nFlags & NOINTERSECT, 0u);
 }
 
 TEST(FXRocket, ARocketFliesItsWayAndItsImpactStartsTheWeaponsEffectAndIsSent) {
@@ -375,8 +376,8 @@ TEST(FXHurt, AnEffectHurtsAPlayerWithinItsReachWhichShrinksWhenCrouching) {
         SCOPED_TRACE(testing::Message() << c.distance << c.crouching);
         FXTree tree;
         PlayerStatus.m_fHealth = PlayerStatus.m_fHealthCap = PlayerStatus.m_fMaxHealth = 100;
-        Player.m_vPosition = Vec3{c.distance, 0, 300};
-        Player.m_bCrouching = c.crouching;
+        PlayerTestAccess::Position() = Vec3{c.distance, 0, 300};
+        PlayerTestAccess::Crouching() = c.crouching;
         strFXDesc d = Desc(FX_NONE);
         d.position = Vec3{0, 0, 300};
         d.hurtPlayer = 40;

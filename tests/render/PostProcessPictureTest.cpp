@@ -7,6 +7,7 @@
 #include "render/EPostProcess.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -58,8 +59,8 @@ protected:
         GameSettings.screenwidth = int32_t(kWidth);
         GameSettings.screenheight = int32_t(kHeight);
         MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
-        Player.m_fTimeSinceExplosion = 5.0f;
-        Player.m_fTimeSinceHit = 1.0f;
+        PlayerTestAccess::TimeSinceExplosion() = 5.0f;
+        PlayerTestAccess::TimeSinceHit() = 1.0f;
         PostProcess.Create();
         return PostProcess.m_bCreated;
     }

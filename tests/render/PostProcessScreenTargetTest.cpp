@@ -7,6 +7,7 @@
 #include "game/CPlayer.h"
 #include "render/EPostProcess.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <string>
 #include <vector>
@@ -32,8 +33,8 @@ protected:
         GameSettings.screenwidth = 800;
         GameSettings.screenheight = 600;
         MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
-        Player.m_fTimeSinceExplosion = 5.0f;
-        Player.m_fTimeSinceHit = 1.0f;
+        PlayerTestAccess::TimeSinceExplosion() = 5.0f;
+        PlayerTestAccess::TimeSinceHit() = 1.0f;
         scene.Start();
         PostProcess.Create();
     }

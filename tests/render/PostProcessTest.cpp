@@ -14,6 +14,7 @@
 #include "render/EPostProcess.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <algorithm>
 #include <functional>
@@ -45,8 +46,8 @@ protected:
         MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
         // The player's timers as a world entry leaves them: long after any
         // explosion or hit.
-        Player.m_fTimeSinceExplosion = 5.0f;
-        Player.m_fTimeSinceHit = 1.0f;
+        PlayerTestAccess::TimeSinceExplosion() = 5.0f;
+        PlayerTestAccess::TimeSinceHit() = 1.0f;
     }
     void Start() {
         scene.Start();
@@ -209,35 +210,35 @@ TEST_F(PostProcessTest, MotionBlurRunsAfterExplosionsHitsInSlowMotionAtDeathAndF
     };
     const std::vector<Case> cases = {
         {"nothing happened", [] {}, false},
-        {"explosion 3.9 s ago", [] { Player.m_fTimeSinceExplosion = 3.9f; }, true},
-        {"explosion 4 s ago", [] { Player.m_fTimeSinceExplosion = 4.0f; }, false},
-        {"hit 0.1 s ago", [] { Player.m_fTimeSinceHit = 0.1f; }, true},
-        {"hit 0.15 s ago", [] { Player.m_fTimeSinceHit = 0.15f; }, false},
+        {"explosion 3.9 s ago", [] { PlayerTestAccess::TimeSinceExplosion() = 3.9f; }, true},
+        {"explosion 4 s ago", [] { PlayerTestAccess::TimeSinceExplosion() = 4.0f; }, false},
+        {"hit 0.1 s ago", [] { PlayerTestAccess::TimeSinceHit() = 0.1f; }, true},
+        {"hit 0.15 s ago", [] { PlayerTestAccess::TimeSinceHit() = 0.15f; }, false},
         {"second hero's slow motion",
          [] {
              GameSettings.m_bFirstHero = false;
-             Player.m_bSpecialActive = true;
-             Player.m_fSlowMotionBlend = 0.3f;
+             PlayerTestAccess::SpecialActive() = true;
+             PlayerTestAccess::SlowMotionBlend() = 0.3f;
          },
          true},
         {"slow motion at strength 0.2",
          [] {
              GameSettings.m_bFirstHero = false;
-             Player.m_bSpecialActive = true;
-             Player.m_fSlowMotionBlend = 0.2f;
+             PlayerTestAccess::SpecialActive() = true;
+             PlayerTestAccess::SlowMotionBlend() = 0.2f;
          },
          false},
         {"first hero's special",
          [] {
-             Player.m_bSpecialActive = true;
-             Player.m_fSlowMotionBlend = 0.5f;
+             PlayerTestAccess::SpecialActive() = true;
+             PlayerTestAccess::SlowMotionBlend() = 0.5f;
          },
          false},
         {"slow motion in a multiplayer game",
          [] {
              GameSettings.m_bFirstHero = false;
-             Player.m_bSpecialActive = true;
-             Player.m_fSlowMotionBlend = 0.5f;
+             PlayerTestAccess::SpecialActive() = true;
+             PlayerTestAccess::SlowMotionBlend() = 0.5f;
              Multi.m_iNetMode = 2;
          },
          false},
@@ -257,10 +258,10 @@ TEST_F(PostProcessTest, MotionBlurRunsAfterExplosionsHitsInSlowMotionAtDeathAndF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Player.m_fTimeSinceExplosion = 5.0f;
-        Player.m_fTimeSinceHit = 1.0f;
-        Player.m_bSpecialActive = false;
-        Player.m_fSlowMotionBlend = 0.0f;
+        PlayerTestAccess::TimeSinceExplosion() = 5.0f;
+        PlayerTestAccess::TimeSinceHit() = 1.0f;
+        PlayerTestAccess::SpecialActive() = false;
+        PlayerTestAccess::SlowMotionBlend() = 0.0f;
         GameSettings.m_bFirstHero = true;
         GameSettings.m_fMotionBlur = 1.0f;
         Multi.m_iNetMode = 0;

@@ -7,6 +7,7 @@
 #include "tests/skin/RagDollTestSupport.h"
 
 #include "game/CPlayer.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <algorithm>
 #include <set>
@@ -276,7 +277,7 @@ protected:
     }
     ~RagDollWorld() override {
         ragDoll->m_pSkinMesh = nullptr;
-        Player.m_hBody = nullptr;
+        PlayerTestAccess::SetBody(nullptr);
     }
 
     // Loose world-space triangles of one mesh at the origin.
@@ -430,13 +431,13 @@ TEST_F(RagDollWorld, PlayersBodyIsNeverGatheredAndKeepsItsFlags) {
         EXPECT_EQ(Owners(), (std::set<HOBJECT>{floor, body}));
 
         Engine.SetObjectFlags(body, word, 0xFFFFFFFFu);
-        Player.m_hBody = body;
+        PlayerTestAccess::SetBody(body);
         ragDoll->GatherCollisionTriangles();
         EXPECT_EQ(Owners(), std::set<HOBJECT>{floor});
         uint32_t after = 0;
         Engine.GetObjectFlags(body, &after);
         EXPECT_EQ(after, word);
-        Player.m_hBody = nullptr;
+        PlayerTestAccess::SetBody(nullptr);
         Engine.DeleteObject(body);
     }
 }
@@ -485,7 +486,7 @@ TEST_F(RagDollWorld, SegmentTestAnswersFromTheLastGathering) {
 TEST_F(RagDollWorld, WithoutItsSkinnedMeshNothingIsGatheredAndTheBufferStays) {
     AddFloor(0);
     HOBJECT body = AddBox({-8, 2, -8}, {8, 30, 8}, OF_COLLIDE | OF_PLAYER_TRIANGLES);
-    Player.m_hBody = body;
+    PlayerTestAccess::SetBody(body);
     ragDoll->m_pSkinMesh = nullptr;
     Fill(*ragDoll, {Plane({0, 100, 0}, {0, 1, 0})});
     ragDoll->m_iCollisionStamp = 4;

@@ -80,7 +80,7 @@ void ResetAllGlobals() {
 
     // The game, its characters and its world.
     MainGame.Reset();
-    Player.Reset();
+    Player.Reset();   // its bodies in GameView with it
     Bronie.Reset();
     PlayerStatus.Reset();
     HeroChatter.Reset();

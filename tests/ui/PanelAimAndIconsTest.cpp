@@ -12,6 +12,7 @@
 #include "game/PlayerStatus.h"
 #include "input/EInput.h"
 #include "multi/CMulti.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/ui/PanelEffectsSupport.h"
 #include "ui/PanelGeometry.h"
 
@@ -104,8 +105,8 @@ TEST_F(PanelAimTest, CrosshairHidesForMeleeForcedCameraFullAimAndALitLaser) {
 
 TEST_F(PanelAimTest, CrosshairOpensTowardTheStanceAtEighteenPerSecondWithoutOvershoot) {
     Panel.m_fDeltaTime = 0.1f;
-    Player.m_bOnGround = true;
-    Player.m_bRunning = Player.m_bMovingOnGround = true;   // running: twice the spread of 2
+    PlayerTestAccess::OnGround() = true;
+    PlayerTestAccess::Running() = PlayerTestAccess::MovingOnGround() = true;   // running: twice the spread of 2
     const float running[] = {1.8f, 3.6f, 4.0f, 4.0f};
     ScreenPoint from{}, to{};
     for (float expected : running) {
@@ -117,8 +118,8 @@ TEST_F(PanelAimTest, CrosshairOpensTowardTheStanceAtEighteenPerSecondWithoutOver
     EXPECT_EQ(from.y, 384.0f - 33.0f);
     EXPECT_EQ(to.y, 384.0f - 45.0f);
 
-    Player.m_bRunning = Player.m_bMovingOnGround = false;
-    Player.m_bCrouching = true;   // crouching still: 0.7 of the spread
+    PlayerTestAccess::Running() = PlayerTestAccess::MovingOnGround() = false;
+    PlayerTestAccess::Crouching() = true;   // crouching still: 0.7 of the spread
     const float crouched[] = {2.2f, 1.4f, 1.4f};
     for (float expected : crouched) {
         ASSERT_TRUE(DrawCrosshair());
@@ -146,7 +147,7 @@ TEST(PanelGeometry, CrosshairOpeningByStance) {
 
 TEST_F(PanelEffectsTest, RangeArrowClimbsAtEightyPercentPerSecondRedThenBlack) {
     Camera.m_fFarZ = 1000.0f;
-    Player.m_fAimDistance = 500.0f;   // 50 %
+    PlayerTestAccess::AimDistance() = 500.0f;   // 50 %
     Panel.m_fDeltaTime = 0.25f;
     const struct {
         float shown;
@@ -161,11 +162,11 @@ TEST_F(PanelEffectsTest, RangeArrowClimbsAtEightyPercentPerSecondRedThenBlack) {
         EXPECT_NEAR(topLeft.y, 563.0f - 1.33f * f.shown, 1e-3f);
     }
     // Beyond the far distance the range is full; back at 0 it falls again.
-    Player.m_fAimDistance = 5000.0f;
+    PlayerTestAccess::AimDistance() = 5000.0f;
     Panel.m_fRangeShown = 99.0f;
     Panel.RenderSniperScope();
     EXPECT_EQ(Panel.m_fRangeShown, 100.0f);
-    Player.m_fAimDistance = 0.0f;
+    PlayerTestAccess::AimDistance() = 0.0f;
     Panel.RenderSniperScope();
     EXPECT_EQ(Panel.m_fRangeShown, 80.0f);
 }
@@ -320,7 +321,7 @@ TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMu
         SCOPED_TRACE(::testing::Message() << "net mode " << c.netMode << ", dead " << c.dead << " s");
         Multi.m_iNetMode = c.netMode;
         Multi.m_fTimeSinceDeath = c.sessionDead;
-        Player.m_fDeathTime = c.dead;
+        PlayerTestAccess::DeathTime() = c.dead;
         TextRecorder texts;
         Panel.RenderDeathScreen();
         uint32_t color = 0;

@@ -8,6 +8,7 @@
 #include "game/CPlayer.h"
 #include "input/EInput.h"
 #include "multi/CMulti.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "tests/ui/PanelEffectsSupport.h"
 #include "ui/PanelGeometry.h"
 
@@ -48,7 +49,7 @@ protected:
         Camera.m_vRight = {1, 0, 0};
         Camera.m_mView = MatrixLookAtLH(kEye, kEye + Vec3{0, 0, 1}, {0, 1, 0});
         Camera.m_mProjection = MatrixPerspectiveFovLH(float(kPi) / 2.0f, 4.0f / 3.0f, 1.0f, 100000.0f);
-        Player.m_vPosition = {0, 56, 0};
+        PlayerTestAccess::Position() = {0, 56, 0};
         Mouse.m_Current.yaw = 0.0;
 
         Multi.m_iNetMode = 1;
@@ -157,12 +158,12 @@ TEST_F(PanelTeamIconsTest, MarksOnlyForShownOtherPlayersInFrontAndInReachWithANe
          false},
         // The test for in front starts from the local player, not the eye.
         {"ahead of the eye but behind the player", {0, 0, 1000}, 1, 3, kPlayerModel,
-         [](strMultiPlayer&) { Player.m_vPosition = {0, 56, 3000}; }, false, false},
+         [](strMultiPlayer&) { PlayerTestAccess::Position() = {0, 56, 3000}; }, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EmptyTable();
-        Player.m_vPosition = {0, 56, 0};
+        PlayerTestAccess::Position() = {0, 56, 0};
         strMultiPlayer& p = Join(c.slot, c.at, c.team, c.model);
         if (c.change) c.change(p);
         EXPECT_EQ(DrawTeamIcons(), c.teamMark ? 1u : 0u);

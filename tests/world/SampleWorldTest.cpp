@@ -13,6 +13,7 @@
 #include "game/CPlayer.h"
 #include "objects/EEngineObject.h"
 #include "platform/Files.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "world/BezierMgr.h"
 
 #include <gtest/gtest.h>
@@ -344,7 +345,7 @@ TEST_F(SampleWorld, OpenedFromTheRoomTheDoorSwingsIntoTheCorridorClearOfTheWay) 
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
     HOBJECT door = WorldTree::Find("door1"), handle = WorldTree::Find("klamka");
     ASSERT_TRUE(door && door->pActionParams && handle);
-    Player.m_vPosition = Vec3{0, 59, 600};
+    PlayerTestAccess::Position() = Vec3{0, 59, 600};
     EngineObject.StartDoor(door);
     door->m_Action.running = 1;
     EngineObject.m_fFrameTime = 0.02f;
