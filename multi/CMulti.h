@@ -9,6 +9,7 @@
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "base/TextUtils.h"
+#include "engine/GameView.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include "platform/net/Net.h"
@@ -181,9 +182,8 @@ public:
     void Render();
 
     // --- the network layer's objects ---
-    enum Role { kRoleServer = 1, kRoleClient = 2 };
     // Makes the interface of the role, always letting the old ones go first.
-    void InitInterfaces(int role);
+    void InitInterfaces(NetRole role);
     void DeinitInterfaces();
     void StartServer();
     void StartClient();
@@ -229,6 +229,12 @@ public:
     void SavePlayerProfile() const;
     void LoadPlayerProfile();
 
+    // This program's part in the session; the session alone changes it.
+    NetRole Role() const { return m_Role; }
+    bool IsServer() const { return m_Role == NetRole::Server; }
+    bool IsClient() const { return m_Role == NetRole::Client; }
+    bool IsSinglePlayer() const { return m_Role == NetRole::Single; }
+
     // The colour of a player's name by its colour index (white outside the table).
     uint32_t GetNameColor(int32_t index) const {
         return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;
@@ -251,7 +257,6 @@ public:
     net::ApplicationDesc m_AppDesc;       // what the server announces
     net::Address m_SelectedHost;          // the chosen host's session address
 
-    int m_iNetMode = 0;    // 0 single player, 1 server, 2 client
     int m_iGameMode = 0;   // 0..3, the game mode of the running session
     // Set by the network thread's handlers and read on the main thread by the
     // frame, the drawing and the objects without the lock: atomic.
@@ -283,6 +288,11 @@ public:
     };
 
 private:
+    friend struct MultiTestAccess;
+    // The role and the engine floor's copy of it (GameView.netRole), together.
+    void SetRole(NetRole role);
+    NetRole m_Role = NetRole::Single;
+
     void ApplyTermination();
     void PrecachePlayerModels();
     std::minstd_rand m_Random{20261217u};   // the death camera's direction
@@ -392,8 +402,8 @@ public:
     bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
     // The own player is alive in the session (always outside one), and in play:
     // joined and spawned.
-    bool IsOwnPlayerAlive() const { return m_iNetMode == 0 || m_bOwnAlive; }
-    bool IsOwnPlayerInPlay() const { return m_iNetMode == 0 || (m_bOwnAlive && m_Players[OwnSlot()].m_bSpawned); }
+    bool IsOwnPlayerAlive() const { return IsSinglePlayer() || m_bOwnAlive; }
+    bool IsOwnPlayerInPlay() const { return IsSinglePlayer() || (m_bOwnAlive && m_Players[OwnSlot()].m_bSpawned); }
     // The death camera while the own player is dead or the game is over.
     void ReadMultiCamera();
     void AddCorpse(uint32_t slot, const Vec3& position);

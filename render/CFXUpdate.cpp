@@ -9,6 +9,7 @@
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "engine/ObjectFilters.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
@@ -39,7 +40,6 @@ constexpr float kStainLife = 20.0f;
 constexpr Vec3 kStainLift{0, 2, 0};
 // Attached to an object farther than this, children start only while it is in front.
 constexpr float kChildrenBehindReach = 512.0f;
-constexpr int kServer = 1;
 
 Vec3 CameraPosition() {
     Vec3 p;
@@ -264,7 +264,7 @@ bool CFX::TracerStep(strFX& fx) {
     if (fx.noHitTest) return false;
 
     // The host's own shots must not hit the body it shoots from.
-    HOBJECT body = Multi.m_iNetMode == kServer && fx.owner && fx.owner == Player.m_hBody ? Player.m_hBody : nullptr;
+    HOBJECT body = GameView.IsServer() && fx.owner && fx.owner == Player.m_hBody ? Player.m_hBody : nullptr;
     uint32_t bodyFlags = 0;
     if (body) {
         Engine.GetObjectFlags(body, &bodyFlags);

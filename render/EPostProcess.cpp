@@ -11,12 +11,12 @@
 #include "engine/DeviceGlobals.h"
 #include "engine/EEffectMgr.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "engine/ObjectFilters.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
-#include "multi/CMulti.h"
 #include "objects/EEngineObject.h"
 #include "platform/gfx/Device.h"
 
@@ -312,7 +312,7 @@ void EPostProcess::Update() {
     m_bMotionBlur = false;
     if (GameSettings.m_fMotionBlur < kMinMotionBlurSetting) return;
     const bool slowMotion = !GameSettings.m_bFirstHero && Player.m_bSpecialActive &&
-                            Player.m_fSlowMotionBlend > kSlowMotionBlurStrength && Multi.m_iNetMode == 0;
+                            Player.m_fSlowMotionBlend > kSlowMotionBlurStrength && GameView.IsSinglePlayer();
     m_bMotionBlur = Player.m_fTimeSinceExplosion < kExplosionBlurTime || Player.m_fTimeSinceHit < kHitBlurTime ||
                     slowMotion || PlayerStatus.m_bDead || EngineObject.IsCameraMotionBlur();
 }

@@ -6,6 +6,7 @@
 #include "multi/CMulti.h"
 #include "platform/Random.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <map>
 #include <string>
@@ -278,7 +279,7 @@ TEST(BotAnimation, ServerSendsTheWalk) {
         SCOPED_TRACE(mode);
         Bot b;
         b.GoTo({0, 0, -200});
-        Multi.m_iNetMode = mode;
+        MultiTestAccess::SetRole(NetRole(mode));
         CallLog log;
         EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));
         EXPECT_FALSE(PostacMgr.BotUpdateWWezleBiegu(b.bot, false, false));

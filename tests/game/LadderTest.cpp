@@ -2,6 +2,7 @@
 // to the foot, climbing and sliding, the ways off it, and the view while on it.
 #include "objects/EEngineObject.h"
 #include "tests/game/CrosshairTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,10 @@ TEST_F(Ladder, ALadderIsRefusedInMultiplayerOnALadderAndForAnythingButAMesh) {
     HOBJECT lamp = Engine.AddObject(&d);
     ASSERT_NE(lamp, nullptr);
 
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Player.DrabinaStart(ladder);
     EXPECT_FALSE(Player.m_bOnLadder);
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     Player.DrabinaStart(lamp);
     Player.DrabinaStart(nullptr);
     EXPECT_FALSE(Player.m_bOnLadder);

@@ -14,6 +14,7 @@
 #include "render/EPostProcess.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <algorithm>
 #include <functional>
@@ -238,7 +239,7 @@ TEST_F(PostProcessTest, MotionBlurRunsAfterExplosionsHitsInSlowMotionAtDeathAndF
              GameSettings.m_bFirstHero = false;
              Player.m_bSpecialActive = true;
              Player.m_fSlowMotionBlend = 0.5f;
-             Multi.m_iNetMode = 2;
+             MultiTestAccess::SetRole(NetRole::Client);
          },
          false},
         {"dead", [] { PlayerStatus.m_bDead = true; }, true},
@@ -263,7 +264,7 @@ TEST_F(PostProcessTest, MotionBlurRunsAfterExplosionsHitsInSlowMotionAtDeathAndF
         Player.m_fSlowMotionBlend = 0.0f;
         GameSettings.m_bFirstHero = true;
         GameSettings.m_fMotionBlur = 1.0f;
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
         PlayerStatus.m_bDead = false;
         EngineObject.m_bCameraPositioning = 0;
         EngineObject.m_CameraPositioning.motionBlur = false;
