@@ -79,7 +79,7 @@ bool WideScreen(class Console&, const char* value, bool) {
 }
 
 bool Gimme(class Console&, const char* value, bool) {
-    if (Multi.m_iNetMode == 0) ItemMgr.GiveItem(value, 1);
+    if (Multi.IsSinglePlayer()) ItemMgr.GiveItem(value, 1);
     return false;
 }
 

@@ -30,7 +30,7 @@ void Console::Render() {
     }
 
     // In a multiplayer session the cheats cannot stay on.
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         GameSettings.NoClip = false;
         GameSettings.m_bWireframe = false;
         if (Multi.m_iGameMode > 1) GameSettings.God = false;

@@ -193,7 +193,7 @@ void CPathMgr::CopyPathPoints(strpostac* character) {
 }
 
 void CPathMgr::MakePathPoints(strpostac* character) {
-    if (Multi.m_iNetMode != 0)
+    if (!Multi.IsSinglePlayer())
         CopyPathPoints(character);
     else
         BuildPathPoints(character);

@@ -35,8 +35,6 @@ constexpr float kBlend = 0.2f;
 constexpr float kNearTarget = 480.0f, kMiddleTarget = 1280.0f;
 constexpr int kPoseTables[3][6] = {{0, 1, 2, 2, 3, 2}, {0, 0, 1, 2, 3, 2}, {0, 0, 0, 0, 1, 2}};
 
-constexpr int kNetServer = 1;
-
 // A client's bot walks on past the end of the last move it was sent, on the
 // spot, for this share of the move's length before it stands: a next move
 // arriving a little late then finds it still walking.
@@ -175,7 +173,7 @@ bool CPostacMgr::BotUpdateWWezleBiegu(strpostac* character, bool refresh, bool w
         BotAnimationName(running, c.botDir, c.botPose, name, sizeof name);
         StartLowerBody(c, name);
     }
-    if (Multi.m_iNetMode == kNetServer)
+    if (Multi.IsServer())
         Multi.SendBotMoveAnim(c.netId, c.botPose, direction, c.vPos, toNext, Multi.PlayerIndexOfObject(c.hTarget));
     return false;
 }

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kNetServer = 1;
 constexpr uint32_t kWholeWord = 0xFFFFFFFFu;
 
 // A dead body is lit like the ground, casts no projector shadow and is seen
@@ -117,9 +116,9 @@ void DropMedkit(const strpostac& c) {
     if (RandomInt() % odds != 0) return;
     Trace("wyrzucam apteczke");
     const Vec3 at = Raised(c.vPos, kMedkitAbove);
-    if (Multi.m_iNetMode == 0) {
+    if (Multi.IsSinglePlayer()) {
         if (ItemInstance* medkit = ItemMgr.AddItem(kMedkit, &at, &c.rotTarget)) LeaveInWorld(medkit);
-    } else if (Multi.m_iNetMode == kNetServer) {
+    } else if (Multi.IsServer()) {
         Multi.AddPickup(kMedkit, at, &c.rotTarget, kPickupLifetime);
     }
     Trace("Apteczka wyrzucona");
@@ -138,9 +137,9 @@ void DropWeapon(strpostac& c) {
     Vec3 at = Raised(c.vPos, kDroppedAbove);
     if (c.pDsc->socket_weapon[0]) Engine.GetSocketPosition(c.hObject, c.pDsc->socket_weapon, &at, nullptr);
     ItemMgr.SetItemTransform(weapon, &at, &upright);
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         // Every peer lets its copy go; the server offers the weapon as a pickup.
-        if (Multi.m_iNetMode == kNetServer) Multi.AddPickup(weapon->desc->Name, at, &upright, kPickupLifetime);
+        if (Multi.IsServer()) Multi.AddPickup(weapon->desc->Name, at, &upright, kPickupLifetime);
         ItemMgr.RemoveItem(weapon->index);
         return;
     }
@@ -171,7 +170,7 @@ void CPostacMgr::Zabij(strpostac* character, const Vec3* shooter, void* hitPoint
         Panel.m_bMissionLost = true;
         Player.SetDeathTime(0);
     }
-    if (Multi.m_iNetMode == kNetServer)
+    if (Multi.IsServer())
         Multi.SendCharacterKilled(c.netId, shooter ? *shooter : c.vWeaponPos,
                                   hit ? *hit : Raised(c.vPos, kKilledAtAbove));
 
@@ -187,7 +186,7 @@ void CPostacMgr::Zabij(strpostac* character, const Vec3* shooter, void* hitPoint
     if (c.bOnBezier) StopBezier(&c);
     if (const strFaza* phase = c.pActFaza) {
         if (phase->on_death_activate[0]) {
-            if (Multi.m_iNetMode == kNetServer)
+            if (Multi.IsServer())
                 EngineObject.TriggerActionByName(phase->on_death_activate);
             else
                 Engine.RunObjectActionByName(phase->on_death_activate, false);

@@ -66,8 +66,6 @@ constexpr float kPartnerRescueGap = 128.0f;
 constexpr float kPartnerRescueFar = 1024.0f;
 constexpr const char* kEstimatePhase = "estimate";
 
-constexpr int kNetServer = 1, kNetClient = 2;
-
 void CountBoth(int32_t (&pair)[2]) {
     ++pair[PlayerStatus::kWorld];
     ++pair[PlayerStatus::kGame];
@@ -149,7 +147,7 @@ BulletCase CaseFor(const strpostac& c, const ItemDescription* weapon, int32_t zo
                       c.pDsc->head_shot_multiplier,
                       zone,
                       shooter,
-                      Multi.m_iNetMode != 0,
+                      !Multi.IsSinglePlayer(),
                       GameSettings.Difficulty,
                       partnerClose};
 }
@@ -209,7 +207,7 @@ bool CPostacMgr::BulletHit(const ItemDescription* weapon, const IntersectResult*
     // bullet counts alike.
     Shooter who = byPlayer ? Shooter::Player : Shooter::Other;
     bool partnerClose = false;
-    if (!byPlayer && shooter && Multi.m_iNetMode == 0) {
+    if (!byPlayer && shooter && Multi.IsSinglePlayer()) {
         const strpostac* by = FindCharacterByObject(shooter);
         if (by && by->bPartner) {
             who = Shooter::Partner;
@@ -219,8 +217,8 @@ bool CPostacMgr::BulletHit(const ItemDescription* weapon, const IntersectResult*
     const float damage = BulletDamage(CaseFor(c, weapon, zone, who, partnerClose));
 
     const float before = c.fHealth;
-    if (Multi.m_iNetMode != kNetClient) c.fHealth -= damage;
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsClient()) c.fHealth -= damage;
+    if (!Multi.IsSinglePlayer()) {
         const Vec3 along = Normalize(hit->m_vSegmentEnd - hit->m_vSegmentStart);
         const auto byte = uint8_t(std::clamp(damage, 0.0f, kLargestByte));
         Multi.AddShotHit(kShotHitOnCharacter, c.netId, at, along, 0, byte, 0);
@@ -272,7 +270,7 @@ bool CPostacMgr::BulletHit(const ItemDescription* weapon, const IntersectResult*
 void CPostacMgr::ApplyNetworkHit(strpostac* character, const ItemDescription* weapon, HOBJECT shooter,
                                  uint8_t damage) {
     NoteCall("CPostacMgr::ApplyNetworkHit");
-    if (!character || !character->IsLiving() || !character->pDsc || Multi.m_iNetMode != kNetServer) return;
+    if (!character || !character->IsLiving() || !character->pDsc || !Multi.IsServer()) return;
     strpostac& c = *character;
     const bool byPlayer = shooter && (shooter->m_nKind & KIND_PLAYER_BODY);
     if (byPlayer) CountBoth(PlayerStatus.m_iHits);

@@ -246,7 +246,7 @@ void CPostacMgr::UpdatePathMove(strpostac* character) {
     if (phase->bot) {
         if (BotUpdateWWezleBiegu(&c, false, false)) return;
     }
-    if (Multi.m_iNetMode == 1) Multi.SendBotMove(c.netId, c.vPos, next - c.vPos, Multi.PlayerIndexOfObject(c.hTarget));
+    if (Multi.IsServer()) Multi.SendBotMove(c.netId, c.vPos, next - c.vPos, Multi.PlayerIndexOfObject(c.hTarget));
 
     EnterSegment(&c, rest);
 }
@@ -279,9 +279,9 @@ bool CPostacMgr::OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner) {
     const ActionParams* params = door->pActionParams;
     if (!params || !params->door) return false;
     if (partner || params->enemyCanOpenDoor) {
-        if (Multi.m_iNetMode == 1)
+        if (Multi.IsServer())
             EngineObject.TriggerAction(door, partner);
-        else if (Multi.m_iNetMode == 0)
+        else if (Multi.IsSinglePlayer())
             Engine.RunObjectAction(door, false);
     }
     return true;
@@ -319,7 +319,7 @@ void CPostacMgr::UpdateRotation(strpostac* character) {
         return;
     }
     const strFaza* phase = c.pActFaza;
-    const bool client = Multi.m_iNetMode == 2;
+    const bool client = Multi.IsClient();
     static const Vec3 kUp{0, 1, 0};
 
     // Where the character wants to face.

@@ -55,8 +55,6 @@ constexpr float kPlayerAimDrop = 32.0f;
 constexpr float kPlayerPitchRange = 256.0f;
 constexpr float kTinyDivisor = 0.00001f;
 
-constexpr uint8_t kNetSinglePlayer = 0, kNetClient = 2;
-
 Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
 
 bool IsPlayerBody(HOBJECT h) { return Player.IsPlayerObject(h); }
@@ -124,13 +122,13 @@ void CPostacMgr::ChooseTarget(strpostac* character) {
     NoteCall("CPostacMgr::ChooseTarget");
     if (!character) return;
     strpostac& c = *character;
-    if (Multi.m_iNetMode == kNetClient) {
+    if (Multi.IsClient()) {
         if (!c.hTarget) c.hTarget = Multi.GetRemotePlayerObject(0);
         if (c.hTarget && (c.hTarget == Player.StandingBody() || c.hTarget == Player.CrouchingBody()))
             c.hTarget = Player.Body();
         return;
     }
-    if (Multi.m_iNetMode == kNetSinglePlayer && c.pActFaza && c.pActFaza->ignore_partner) {
+    if (Multi.IsSinglePlayer() && c.pActFaza && c.pActFaza->ignore_partner) {
         c.hTarget = Player.Body();
         return;
     }
@@ -166,7 +164,7 @@ void CPostacMgr::ChooseTarget(strpostac* character) {
 bool CPostacMgr::CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
     NoteCall("CPostacMgr::CanSee");
     if (GatesClosed() || !eye || !character || !character->hObject) return false;
-    if (Multi.m_iNetMode == kNetSinglePlayer && character->hObject->m_bOccluded) return false;
+    if (Multi.IsSinglePlayer() && character->hObject->m_bOccluded) return false;
     if (!target) return false;
     const uint32_t kind = target->m_nKind;
     if (kind != KIND_CHARACTER && kind != KIND_MULTI_PLAYER && kind != KIND_PLAYER_BODY) return false;
@@ -184,7 +182,7 @@ bool CPostacMgr::CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
     character->vTargetPoint = aim;
 
     const float dist = Length(aim - *eye);
-    if (Multi.m_iNetMode == kNetSinglePlayer && dist > kSightRangeSinglePlayer) return false;
+    if (Multi.IsSinglePlayer() && dist > kSightRangeSinglePlayer) return false;
     float farZ = 0;
     Camera.GetFarZ(&farZ);
     if (dist > farZ) return false;
@@ -207,7 +205,7 @@ bool CPostacMgr::UpdateVisibility(strpostac* character) {
     if (GameSettings.Invisible || Engine.m_bCameraForced || !character || !character->hObject) return false;
     strpostac& c = *character;
     if (c.pDsc && c.pDsc->nie_patrz_na_gracza) return false;
-    if (Multi.m_iNetMode == kNetSinglePlayer && PlayerStatus.m_bDead) return false;
+    if (Multi.IsSinglePlayer() && PlayerStatus.m_bDead) return false;
     if (Panel.m_bLetterbox || MainGame.worldFrame < kFirstSightFrame || c.bPartnerRunning) return false;
 
     c.fVisTimer -= Engine.m_fFrameTime;
@@ -349,7 +347,7 @@ strpostac* CPostacMgr::FindCharacterByNetId(uint8_t netId) {
 
 void CPostacMgr::SetFazaFromNetwork(strpostac* character, int32_t phaseId, const Vec3* position) {
     NoteCall("CPostacMgr::SetFazaFromNetwork");
-    if (Multi.m_iNetMode != kNetClient || !character || !character->pDsc || !position) return;
+    if (!Multi.IsClient() || !character || !character->pDsc || !position) return;
     strFaza* phase = character->pDsc->phases;
     while (phase && phase->id != phaseId) phase = phase->next;
     if (!phase) return;

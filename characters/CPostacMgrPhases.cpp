@@ -116,7 +116,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     if (!character) return;
     // A client follows the server's phases; its own choices count only until
     // the first one arrives.
-    if (Multi.m_iNetMode == 2 && !fromNetwork && character->pActFaza) return;
+    if (Multi.IsClient() && !fromNetwork && character->pActFaza) return;
     if (!character->pDsc || character->bDead) return;
 
     strFaza* phase = FindPhase(character->pDsc, phaseName);
@@ -151,7 +151,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         return;
     }
     if (character->hObject) character->hObject->m_bIgnoredByEnemies = phase->enemies_ignore_me ? 1 : 0;
-    if (Multi.m_iNetMode == 1) Multi.SendCharacterPhase(character->netId, phase->id, character->vPos);
+    if (Multi.IsServer()) Multi.SendCharacterPhase(character->netId, phase->id, character->vPos);
     if (phase->self_delete) {
         character->bDelete = true;   // the update deletes it at the end of the frame
         return;
@@ -316,9 +316,9 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     if (Named(phase->set)) GameAI.SetVariable(phase->set, character->hObject);
     if (Named(phase->unset)) GameAI.UnsetVariable(phase->unset, character->hObject);
     if (Named(phase->action)) {
-        if (Multi.m_iNetMode == 1)
+        if (Multi.IsServer())
             EngineObject.TriggerActionByName(phase->action);
-        else if (Multi.m_iNetMode == 0)
+        else if (Multi.IsSinglePlayer())
             Engine.RunObjectActionByName(phase->action, false);
     }
     if (phase->odepchnij_gracza) HitPlayer(character);

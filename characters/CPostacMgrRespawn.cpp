@@ -56,7 +56,7 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
     auto noFreeId = [description] {
         Console.PrintConcat3("RespawnCharacter ", description ? description : "", " failed: no free network id");
     };
-    if (Multi.m_iNetMode == 1 && FreeNetId(*this) == 0) {
+    if (Multi.IsServer() && FreeNetId(*this) == 0) {
         noFreeId();
         return nullptr;
     }
@@ -94,7 +94,7 @@ strpostac* CPostacMgr::RespawnCharacter(const char* description, const Vec3* pos
 
     AddLaserSight(c);
 
-    if (Multi.m_iNetMode == 1) {
+    if (Multi.IsServer()) {
         // Taken only now: the start phase's actions may have respawned others.
         c->netId = FreeNetId(*this);
         if (c->netId == 0) {

@@ -91,9 +91,9 @@ void TraceNamed(const strpostac& c, const char* text) {
 
 bool Named(const char* text) { return text && text[0]; }
 
-bool SinglePlayer() { return Multi.m_iNetMode == 0; }
-bool Server() { return Multi.m_iNetMode == 1; }
-bool Client() { return Multi.m_iNetMode == 2; }
+bool SinglePlayer() { return Multi.IsSinglePlayer(); }
+bool Server() { return Multi.IsServer(); }
+bool Client() { return Multi.IsClient(); }
 
 // A shooting phase as this character fires it: phase entry put the held
 // weapon's delay, or the phase's own interval, into `fShotInterval`.

@@ -39,7 +39,7 @@ void Trace(const char* text) {
     if (Tracing()) Console.Print(text);
 }
 
-bool IsClient() { return Multi.m_iNetMode == 2; }
+bool IsClient() { return Multi.IsClient(); }
 
 // A character goes with something that carries it: the phase names what it
 // rides, or it is riding already.
@@ -47,7 +47,7 @@ bool IsRiding(const strpostac& c) { return (c.pActFaza && c.pActFaza->jedzie_na[
 
 // Whether the frame steps this character at all.
 bool StepsThisFrame(const strpostac& c, bool riding) {
-    if (Multi.m_iNetMode != 0) return true;
+    if (!Multi.IsSinglePlayer()) return true;
     bool step = !SaveMgr.m_bLoadedFromSave || MainGame.worldFrame >= kFramesBeforeLoadedCharactersMove || riding;
     // Nobody sees a character behind a visibility blocker, so it waits there;
     // the partner keeps up with the player whatever hides it.

@@ -14,7 +14,7 @@
 #include "engine/EEngine.h"
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
-#include "multi/CMulti.h"
+#include "engine/GameView.h"
 #include "skin/ESkinMesh.h"
 
 #include <algorithm>
@@ -245,7 +245,7 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
     const IntersectTableEntry* table = q.m_bCanSeeThru ? m_CanSeeThruObjects : m_IntersectObjects;
     const unsigned count = q.m_bCanSeeThru ? m_Max_CanSeeThru : m_Max_Intersect;
     const float lengthSq = LengthSq(m_vDir);
-    const bool singlePlayer = Multi.m_iNetMode == 0;
+    const bool singlePlayer = GameView.IsSinglePlayer();
 
     // Broad phase over the entries along the segment, in table order, cheapest
     // tests first: the bounds copied into the table, then what the object

@@ -464,7 +464,7 @@ void CBronie::Fire() {
         ++PlayerStatus.m_iShots[0];
         ++PlayerStatus.m_iShots[1];
     }
-    if (Multi.m_iNetMode != 0) Multi.SendShot();
+    if (!Multi.IsSinglePlayer()) Multi.SendShot();
 }
 
 void CBronie::FireShotgun() {
@@ -505,7 +505,7 @@ void CBronie::FireBullet(bool firstPellet) {
     ItemInstance* weapon = m_pCurrentWeapon;
     if (!weapon || m_bHidden) return;
     const ItemDescription* desc = weapon->desc;
-    const float nearRange = Multi.m_iNetMode != 0 ? kNearRangeMulti : kNearRange;
+    const float nearRange = Multi.IsSinglePlayer() ? kNearRange : kNearRangeMulti;
 
     StartShotEffects();
     KickView(false);
@@ -530,7 +530,7 @@ void CBronie::FireBullet(bool firstPellet) {
     const Vec3 aim = eye + direction * kShotLength;
     ERotation shot;
     shot.SetDirection(aim - muzzle);
-    if (Multi.m_iNetMode != 0 && firstPellet)
+    if (!Multi.IsSinglePlayer() && firstPellet)
         Multi.SetShotOrigin(muzzle, shot, uint8_t(desc->Unique_Id), uint8_t(Multi.m_iMySlot), 0);
 
     IntersectQuery query;
@@ -544,13 +544,13 @@ void CBronie::FireBullet(bool firstPellet) {
         return;
     }
     // Farther hits are met by a streak the effects fly.
-    if (Multi.m_iNetMode != 0) return;
+    if (!Multi.IsSinglePlayer()) return;
     const Vec3 start = muzzle + shot.forward * kTracerStart;
     FireTracer(weapon, &start, &shot, PlayerObject());
 }
 
 void CBronie::FireTracer(const ItemInstance* weapon, const Vec3* start, const ERotation* direction, HOBJECT shooter) {
-    if (!weapon || !weapon->desc || !start || !direction || Multi.m_iNetMode != 0) return;
+    if (!weapon || !weapon->desc || !start || !direction || !Multi.IsSinglePlayer()) return;
     const ItemDescription* desc = weapon->desc;
     const float speed = desc->Bright_Bullet ? kBrightStreakSpeed : kStreakSpeed;
     FX.AddTracer(*start, direction->forward * speed, *direction, desc, shooter, desc->Bright_Bullet);

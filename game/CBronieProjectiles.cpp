@@ -79,7 +79,7 @@ void CBronie::FireProjectile() {
             const Vec3 at = muzzle + (hit.m_vPoint - muzzle) * kNearImpactAt;
             const strFXDesc* impact = FX.ProjectileImpact(&desc, hit.m_iTexture);
             if (impact) FX.AddFXAt(impact, &at, nullptr);
-            if (Multi.m_iNetMode != 0) Multi.SendEffect(uint8_t(Multi.m_iMySlot), -1, impact ? impact->name : "", at);
+            if (!Multi.IsSinglePlayer()) Multi.SendEffect(uint8_t(Multi.m_iMySlot), -1, impact ? impact->name : "", at);
             return;
         }
         aim = hit.m_vPoint;
@@ -130,7 +130,7 @@ void CBronie::LaunchRocket(const ItemInstance* weapon, const Vec3* start, const 
     Engine.SetObjectRotation(fx->meshObject, orientation);
     fx->weapon = weapon->desc;
 
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         Multi.SetShotOrigin(*start, *orientation, uint8_t(weapon->desc->Unique_Id), uint8_t(Multi.m_iMySlot), 0);
         Multi.SendRocket(launchId, *start, orientation->forward);
     }
@@ -278,7 +278,7 @@ void CBronie::ThrowGrenade() {
         return;
     }
 
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         const uint32_t launchId = plat::Milliseconds();
         Multi.SendGrenade(launchId, position, impulse);
         Engine.SetThrower(grenade, uint8_t(Multi.m_iMySlot), int32_t(launchId));

@@ -204,7 +204,7 @@ void CBronie::OnExitWorld() {
 
 void CBronie::GiveWeaponsOnce() {
     if (m_bWeaponsGiven) return;
-    if (Multi.m_iNetMode != 0 && !(Multi.IsOwnPlayerInPlay() && Multi.IsOwnPlayerAlive())) return;
+    if (!Multi.IsSinglePlayer() && !(Multi.IsOwnPlayerInPlay() && Multi.IsOwnPlayerAlive())) return;
     m_bWeaponsGiven = true;
     RestoreWeapons();
 }
@@ -250,7 +250,7 @@ void CBronie::RestoreWeapons() {
 
 void CBronie::GimmeDefaultWeapons() {
     TraceTechs("GimmeDefaultWeapons");
-    const bool multi = Multi.m_iNetMode != 0;
+    const bool multi = !Multi.IsSinglePlayer();
     if (multi) PlayerStatus.m_iGrenades = kMultiGrenades;
     auto give = [multi](const SetItem (&set)[3]) {
         for (const SetItem& item : set)
@@ -291,7 +291,7 @@ void CBronie::RememberWeapons() {
 void CBronie::ResetWeapons() {
     for (RememberedWeapon& record : m_Remembered) record = RememberedWeapon();
     PlayerStatus.m_iMedkits = GameSettings.Difficulty != 0 ? kMedkitsOther : kMedkitsEasy;
-    if (Multi.m_iNetMode == 0) PlayerStatus.m_iGrenades = kGrenadesAtStart;
+    if (Multi.IsSinglePlayer()) PlayerStatus.m_iGrenades = kGrenadesAtStart;
     m_pCurrentWeapon = nullptr;
     m_fWeaponLowered = 0.0f;
     m_fHandHidden = 1.0f;

@@ -182,7 +182,7 @@ void CItemMgr::CreateWeaponModel(ItemInstance* item) {
 
 void CItemMgr::ThrowItem(ItemInstance* item) {
     if (!item || !item->object) return;
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         // In multiplayer the item only drops straight down.
         StartFalling(item);
         return;
@@ -251,7 +251,7 @@ void CItemMgr::PickUp(HOBJECT object) {
     NoteCall("CItemMgr::PickUp");
     ItemInstance* item = FindItemByObject(object);
     if (!item) return;
-    if (Multi.m_iNetMode != 0 && (!Multi.IsOwnPlayerInPlay() || PlayerStatus.m_bDead)) return;
+    if (!Multi.IsSinglePlayer() && (!Multi.IsOwnPlayerInPlay() || PlayerStatus.m_bDead)) return;
     const ItemDescription& desc = *item->desc;
 
     if (item->weapon) {
@@ -330,9 +330,9 @@ void CItemMgr::ReadWorldItems() {
         while (desc && !(desc->Drop_Object[0] && CompareNoCase(desc->Drop_Object, object->m_szFileName) == 0))
             desc = desc->m_pOlder;
         if (!desc) continue;
-        if (Multi.m_iNetMode == 0) {
+        if (Multi.IsSinglePlayer()) {
             AddItemFromDescription(desc, &object->m_vPosition, &object->m_Rotation);
-        } else if (Multi.m_iNetMode == 1 && !desc->Grenade_Launcher) {
+        } else if (Multi.IsServer() && !desc->Grenade_Launcher) {
             Multi.AddItemSpawn(desc, object->m_vPosition, object->m_Rotation);
         }
         Engine.DeleteObject(object);

@@ -80,7 +80,7 @@ bool TakeSoundName(char (&kept)[CMainGame::kNameBytes], const char* file, const 
     return true;
 }
 
-bool IsMultiplayer() { return Multi.m_iNetMode != 0; }
+bool IsMultiplayer() { return !Multi.IsSinglePlayer(); }
 bool IsHosting() { return Multi.m_bServerReady; }
 
 }  // namespace
@@ -252,7 +252,7 @@ void CMainGame::Update() {
 // server keeps its world running for the other players.
 void CMainGame::MenuStep() {
     Menu.Update();
-    if (Multi.m_iNetMode != 1) return;
+    if (!Multi.IsServer()) return;
     if (!m_bLevelEndActive && !m_bEndGameActive) {
         if (worldFrame > kFrameHostHold) {
             GameAI.Update();
@@ -309,7 +309,7 @@ void CMainGame::SprawdzLicznik() {
     // be declared ready to draw.
     if (!Engine.m_bWorldLoaded) return;
     const bool multi = IsMultiplayer();
-    const bool client = Multi.m_iNetMode == 2;
+    const bool client = Multi.IsClient();
     const bool waitingForStart = multi && !Multi.m_bGameStarted;
     if (client && ((worldFrame == kFrameIntroduceMode0 && Multi.m_iGameMode == 0) ||
                    (worldFrame == kFrameIntroduceOther && Multi.m_iGameMode != 0))) {

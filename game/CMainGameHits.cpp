@@ -72,7 +72,7 @@ void WorldBulletHit(const ItemDescription& weapon, const IntersectResult& hit, H
     float length = Length(along);
     if (length == 0.0f) length = 1.0f;
     const Vec3 push = along * (kBulletPush / length);
-    if (Multi.m_iNetMode == 0 && PushedByBullets(h)) RigidBodySimulation.ApplyImpulseFloat(h, &hit.m_vPoint, &push);
+    if (Multi.IsSinglePlayer() && PushedByBullets(h)) RigidBodySimulation.ApplyImpulseFloat(h, &hit.m_vPoint, &push);
 
     // The engine's damage goes by the object's death parameters; it may
     // delete the object, so nothing below reads it again but the hole's
@@ -82,7 +82,7 @@ void WorldBulletHit(const ItemDescription& weapon, const IntersectResult& hit, H
     Engine.HandleBulletHit(h, &hit, &source, weapon.Hit, 0);
 
     const Vec3 at = hit.m_vPoint + hit.m_vNormal * kEffectLift;
-    if (Multi.m_iNetMode != 0) Multi.AddShotHit(at, hit.m_vNormal, hit.m_iTexture);
+    if (!Multi.IsSinglePlayer()) Multi.AddShotHit(at, hit.m_vNormal, hit.m_iTexture);
 
     const float distance = DistanceToCamera(hit.m_vPoint);
     if (distance < CameraFarZ()) {

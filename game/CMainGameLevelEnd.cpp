@@ -62,7 +62,7 @@ constexpr Chapter kChapters[] = {
 };
 constexpr int kChapterCount = int(sizeof kChapters / sizeof kChapters[0]);
 
-bool SinglePlayer() { return Multi.m_iNetMode == 0; }
+bool SinglePlayer() { return Multi.IsSinglePlayer(); }
 
 void DrawLine(const char* text, float x, float y, bool centre, bool alignRight) {
     EFont.DrawText(text, x, y, kTextColor, kNeatFont, 1.0f, centre, alignRight);

@@ -59,7 +59,7 @@ void CMainGame::Render() {
         RenderEndGame();
         return;
     }
-    const bool multi = Multi.m_iNetMode != 0;
+    const bool multi = !Multi.IsSinglePlayer();
     const bool waitingForStart = multi && !Multi.m_bGameStarted;
     if (worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0 && Multi.m_bServerReady) {
         RenderConnecting();
@@ -129,7 +129,7 @@ void CMainGame::RenderWaiting() {
 
     EFont.SetRenderStates();
     if (heroMode) DrawShadowed(TextKeys.GetText(">MP27"), x0 + 16.0f * sx, y0 - row / 2.0f, kWhite, false);
-    if (Multi.m_iNetMode == 1)
+    if (Multi.IsServer())
         DrawShadowed(TextKeys.GetText(">MP25"), x1, y0 + float(rows - 1) * row, kWhite, true);
     float y = y0 + row - (heroMode ? 4.0f : 3.0f) * sy;
     // The network thread writes whole records of the table: it is read under
@@ -155,7 +155,7 @@ void CMainGame::RenderPlay() {
     Player.Render();
     Panel.Render();
     ItemMgr.Render();
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         Multi.Render();
     }
 

@@ -141,7 +141,7 @@ void CPlayer::Update() {
             Menu.On();
             return;
         }
-        if (Multi.m_iNetMode != 0 && Multi.IsSessionLost()) return;
+        if (!Multi.IsSinglePlayer() && Multi.IsSessionLost()) return;
         if (MainGame.worldFrame < kFrameInput) {
             // A quick key pressed now is refused out loud, not lost.
             if (GameSettings.m_bGameActive) RefuseQuickKeys("while the world is being set up");
@@ -168,7 +168,7 @@ void CPlayer::Update() {
 
     // A multiplayer body stuck in another is freed, then what the crosshair
     // may use or pick up is found.
-    if (Multi.m_iNetMode != 0) Multi.CheckPlayerStuck();
+    if (!Multi.IsSinglePlayer()) Multi.CheckPlayerStuck();
     TraceTechs("Przed UpdateActionDetection");
     UpdateActionDetection();
     TraceTechs("Przed UpdatePickupDetection");
@@ -192,7 +192,7 @@ void CPlayer::Update() {
     } else {
         m_fLadderWeaponBlend = std::fmax(0.0f, m_fLadderWeaponBlend - 4.0f * m_fFrameTime);
         TraceTechs("Przed special");
-        if (GameSettings.m_bFirstHero || Multi.m_iNetMode != 0) UpdateIconSpecial();
+        if (GameSettings.m_bFirstHero || !Multi.IsSinglePlayer()) UpdateIconSpecial();
         else UpdateSlowMotionSpecial();
         TraceTechs("Przed HandleInput");
         HandleInput();
@@ -254,8 +254,8 @@ void CPlayer::TeleportTo(const Vec3& position) {
 }
 
 bool CPlayer::Gated() const {
-    if (Multi.m_iNetMode != 0 && !Multi.IsOwnPlayerAlive()) return false;
-    if (Multi.m_iNetMode == 2 && Multi.m_iGameMode != 0 &&
+    if (!Multi.IsSinglePlayer() && !Multi.IsOwnPlayerAlive()) return false;
+    if (Multi.IsClient() && Multi.m_iGameMode != 0 &&
         (MainGame.worldFrame < 300 || Multi.IsGameOver()))
         return false;
     return true;

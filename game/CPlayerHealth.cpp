@@ -55,7 +55,7 @@ void CPlayer::HandleHealth(float change, bool headShot) {
     struct PlayerStatus& s = PlayerStatus;
     if (s.m_bDead || MainGame.worldFrame < kFrameHealth || Engine.m_bCameraForced || Panel.m_bLetterbox) return;
     // Spawn protection keeps damage off, not healing.
-    if (Multi.m_iNetMode != 0 && change < 0 && m_fTimeSinceSpawn < kSpawnProtection) change = 0;
+    if (!Multi.IsSinglePlayer() && change < 0 && m_fTimeSinceSpawn < kSpawnProtection) change = 0;
 
     const float before = s.m_fHealth;
     if (change > 0) {
@@ -86,7 +86,7 @@ void CPlayer::HandleHealth(float change, bool headShot) {
 void CPlayer::TakeDamage(const Vec3& source, float damage, bool headShot) {
     NoteCall("CPlayer::TakeDamage");
     if (PlayerStatus.m_bDead || Panel.m_bLetterbox || Engine.m_bCameraForced) return;
-    if (Multi.m_iNetMode != 0 && !Multi.IsOwnPlayerAlive()) return;
+    if (!Multi.IsSinglePlayer() && !Multi.IsOwnPlayerAlive()) return;
     damage *= DifficultyFactor();
     const strai* level = GameAI.GetCurrentLevel();
     if (level && level->easy) damage *= 0.3f;
@@ -98,10 +98,10 @@ bool CPlayer::BulletHit(const ItemDescription* weapon, const IntersectResult* hi
     if (!shooter || shooter == m_hBody || !hit || !m_hBody || hit->m_hObject != m_hBody || !weapon) return false;
     // A friend's stray bullet (the partner's: on the player's side) is taken
     // without a word.
-    if (Multi.m_iNetMode == 0 && shooter->m_bSide) return true;
+    if (Multi.IsSinglePlayer() && shooter->m_bSide) return true;
     PlayBodyHitSound(hit->m_vPoint);
     float damage;
-    if (Multi.m_iNetMode == 0) {
+    if (Multi.IsSinglePlayer()) {
         damage = weapon->Enemy_Hit * 1.5f;
     } else {
         damage = weapon->Hit;
@@ -134,12 +134,12 @@ void CPlayer::OnExplosion(const Vec3& centre, float power) {
     float damage = (1.0f - d / radius) * 20.0f;
     if (GameSettings.Difficulty == 1) damage *= 2.0f;
     else if (GameSettings.Difficulty == 2) damage *= 4.0f;
-    if (Multi.m_iNetMode != 0) damage *= 4.0f;
+    if (!Multi.IsSinglePlayer()) damage *= 4.0f;
     HandleHealth(-damage, false);
 }
 
 void CPlayer::Die(bool headShot) {
-    if (Multi.m_iNetMode == 0) {
+    if (Multi.IsSinglePlayer()) {
         if (m_hPlatform && Engine.GetBezierMovingState(m_hPlatform) != 0) Engine.SlowDownBezierMoving(m_hPlatform, 0);
         for (int i = 0; i < kMaxObjects; ++i) {
             HOBJECT h = Engine.GetObject(i);
@@ -150,7 +150,7 @@ void CPlayer::Die(bool headShot) {
     Camera.GetRotation(&m_DeathCameraRotation);
     Camera.GetPosition(&m_vDeathCameraPosition);
     PlayerStatus.m_bDead = true;
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         Multi.SendPlayerKilled(headShot);
         return;
     }

@@ -126,7 +126,7 @@ void CPlayer::ProcessInput() {
 // Running is the rule; the run-mode key turns it round, the walk key turns it
 // round again while on the ground, and aiming walks.
 float CPlayer::ChooseSpeed(bool gate) {
-    float speed = (Multi.m_iNetMode == 0 ? kRunSpeed : kRunSpeedMulti) - Bronie.GetSlowDown();
+    float speed = (Multi.IsSinglePlayer() ? kRunSpeed : kRunSpeedMulti) - Bronie.GetSlowDown();
     if (Latch(kActionRunToggle, &m_bRunToggleKey)) m_bRunMode = !m_bRunMode;
     const bool walk = (CmdMgr.IsActionDown(kActionWalk, 0) && m_bOnGround) ? m_bRunMode : !m_bRunMode;
     if (walk) {
@@ -154,7 +154,7 @@ void CPlayer::HandleWeaponKeys(bool gate) {
     if (CmdMgr.IsActionDown(kActionNextWeapon, 0)) Bronie.NextWeapon();
     if (CmdMgr.IsActionDown(kActionPreviousWeapon, 0)) Bronie.PreviousWeapon();
     if (CmdMgr.IsActionDown(kActionFire, 0)) Bronie.Fire();
-    if (Multi.m_iNetMode == 0 && CmdMgr.IsActionDown(kActionMelee, 0)) Bronie.QuickMelee();
+    if (Multi.IsSinglePlayer() && CmdMgr.IsActionDown(kActionMelee, 0)) Bronie.QuickMelee();
     if (CmdMgr.IsActionDown(kActionGrenade, 0)) Bronie.HoldGrenade();
     if (CmdMgr.IsActionDown(kActionReload, 0)) Bronie.Reload();
 }
@@ -174,7 +174,7 @@ void CPlayer::HandleMedkitKey(bool gate) {
 // hero's icon special is switched off by it again, the second hero's slow
 // motion runs out by itself.
 void CPlayer::HandleSpecialKey(bool gate) {
-    const bool single = Multi.m_iNetMode == 0;
+    const bool single = Multi.IsSinglePlayer();
     if (!Latch(kActionSpecial, &m_bSpecialKey) || !gate ||
         !(single || Multi.m_iGameMode == 0 || Multi.m_iGameMode == 1))
         return;
@@ -270,7 +270,7 @@ void CPlayer::HandleUseAndLightKeys(bool gate) {
         if (m_hUseTarget) EngineObject.TriggerAction(m_hUseTarget, true);
         if (m_hPickupTarget) ItemMgr.PickUp(m_hPickupTarget);
     }
-    if (Latch(kActionLight, &m_bLightKey) && Multi.m_iNetMode == 0) Bronie.ToggleLight();
+    if (Latch(kActionLight, &m_bLightKey) && Multi.IsSinglePlayer()) Bronie.ToggleLight();
 }
 
 bool CPlayer::CanStandUp() {

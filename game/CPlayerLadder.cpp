@@ -37,7 +37,7 @@ Vec3 StepTowards(const Vec3& from, const Vec3& to, float step) {
 
 void CPlayer::DrabinaStart(HOBJECT ladder) {
     NoteCall("CPlayer::DrabinaStart");
-    if (!ladder || m_bOnLadder || ladder->m_nType != OT_MESH || !ladder->pObject || Multi.m_iNetMode != 0) return;
+    if (!ladder || m_bOnLadder || ladder->m_nType != OT_MESH || !ladder->pObject || !Multi.IsSinglePlayer()) return;
     const EMesh* mesh = static_cast<const EMesh*>(ladder->pObject);
     if (!mesh->m_pSystemMesh) return;
 

@@ -104,7 +104,7 @@ const char* SaveMgr::SaveRefusal(bool* silent, const char** why) const {
     const char* reason = nullptr;
     const char* key = nullptr;
     *silent = false;
-    if (Multi.m_iNetMode != 0) reason = "in a multiplayer game";
+    if (!Multi.IsSinglePlayer()) reason = "in a multiplayer game";
     else if (MainGame.m_bEndGameActive) reason = "while the game ends";
     else if (Engine.m_bCameraForced) reason = "while a scene or a script holds the camera";
     if (reason) {

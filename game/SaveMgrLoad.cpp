@@ -213,7 +213,7 @@ bool ReadLoadableHeader(FILE* f, const char* path, Header& header) {
 } // namespace savefile
 
 bool SaveMgr::Load(const char* name) {
-    if (!name || !name[0] || Multi.m_iNetMode != 0) return false;
+    if (!name || !name[0] || !Multi.IsSinglePlayer()) return false;
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
     if (!savefile::MakePaths(name, savePath, picturePath)) return false;
     FILE* f = plat::OpenFile(savePath, "rb");
@@ -357,7 +357,7 @@ void SaveMgr::QuickLoad() {
     NoteCall("SaveMgr::QuickLoad");
     // With the menu up the keys are the menu's: nothing was asked of the game.
     if (Menu.IsOn()) return;
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         RefuseQuickKey(true, "in a multiplayer game");
         return;
     }
@@ -368,7 +368,7 @@ void SaveMgr::QuickLoad() {
 void SaveMgr::AutoLoad() {
     NoteCall("SaveMgr::AutoLoad");
     Console.Print("AutoLoad called");
-    if (Menu.IsOn() || Multi.m_iNetMode != 0) return;
+    if (Menu.IsOn() || !Multi.IsSinglePlayer()) return;
     Console.Print("AutoLoad inside");
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
     if (savefile::MakePaths(kAutoName, savePath, picturePath)) DrawLoadingFrame(picturePath);

@@ -82,10 +82,10 @@ void KillCharacter(const char* name) {
 }
 
 void RunObjectAction(const char* name) {
-    switch (Multi.m_iNetMode) {
-    case 0: Engine.RunObjectActionByName(name, false); break;
-    case 1: EngineObject.TriggerActionByName(name); break;   // the clients are told too
-    default: break;                                          // a client waits for the server's
+    switch (Multi.Role()) {
+    case NetRole::Single: Engine.RunObjectActionByName(name, false); break;
+    case NetRole::Server: EngineObject.TriggerActionByName(name); break;   // the clients are told too
+    default: break;                                                       // a client waits for the server's
     }
 }
 
@@ -95,7 +95,7 @@ void GameAI::SetupLevel() {
     NoteCall("GameAI::SetupLevel");
     m_pCurrentLevel = nullptr;
     Renderer.SetNoWaterSpecular(false);
-    if (Multi.m_iNetMode == 0) {
+    if (Multi.IsSinglePlayer()) {
         Console.Print("GameAI ustawia Dallan");
         GameSettings.m_bFirstHero = false;
     }

@@ -9,6 +9,7 @@
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "base/TextUtils.h"
+#include "engine/GameView.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 #include "platform/net/Net.h"
@@ -141,15 +142,10 @@ struct BotMoveAnimRecord {
 
 class CMulti {
 public:
-    static constexpr int kMaxChat = 256;
     static constexpr int kMaxPlayers = 16;
     static constexpr uint32_t kNoSlot = 16;      // also the overflow record of the table
     static constexpr int kMaxHosts = 64;
     static constexpr int kNameColors = 12;
-    static constexpr size_t kMaxReceived = 4097;  // bytes of one message taken from the layer
-    static constexpr uint32_t kEnumTimeoutMs = 2000;
-    static constexpr const char* kSessionFile = "scripts\\sp.bin";
-    static constexpr const char* kProfileFile = "scripts\\pp.bin";
     // Only sessions of this game answer its search.
     static const net::Guid kApplicationGuid;
 
@@ -181,13 +177,11 @@ public:
     void Render();
 
     // --- the network layer's objects ---
-    enum Role { kRoleServer = 1, kRoleClient = 2 };
     // Makes the interface of the role, always letting the old ones go first.
-    void InitInterfaces(int role);
+    void InitInterfaces(NetRole role);
     void DeinitInterfaces();
     void StartServer();
     void StartClient();
-    void StopServer();
     void StopClient();
 
     // --- finding and joining hosts ---
@@ -208,16 +202,9 @@ public:
     void SendToAll(const uint8_t* message, uint32_t payloadLength, bool guaranteed, bool highPriority);
     void SendToPlayer(uint32_t slot, const uint8_t* message, uint32_t payloadLength, bool guaranteed);
     void SendToServer(const uint8_t* message, uint32_t payloadLength, bool guaranteed);
-    void SendToOthers(const uint8_t* message, uint32_t payloadLength, uint32_t exceptA, uint32_t exceptB,
-                      bool guaranteed);
     uint32_t FirstFreeSlot() const;
     uint32_t FindSlotByDpnid(net::DPNID id) const;
     void DisconnectPlayer(uint32_t slot);
-    // Announces the current settings to hosts that search later.
-    void UpdateSessionDescription();
-    // The session port ("NetPort", else the layer's default); the search
-    // listens on the next one.
-    static uint16_t SessionPort();
 
     // --- settings and profile ---
     void SetSessionSettings(const strMultiSession* settings);
@@ -228,6 +215,12 @@ public:
     void GetPlayerProfile(strMultiPlayer* out);
     void SavePlayerProfile() const;
     void LoadPlayerProfile();
+
+    // This program's part in the session; the session alone changes it.
+    NetRole Role() const { return m_Role; }
+    bool IsServer() const { return m_Role == NetRole::Server; }
+    bool IsClient() const { return m_Role == NetRole::Client; }
+    bool IsSinglePlayer() const { return m_Role == NetRole::Single; }
 
     // The colour of a player's name by its colour index (white outside the table).
     uint32_t GetNameColor(int32_t index) const {
@@ -248,10 +241,8 @@ public:
     // thread, so they are set and cleared under the lock.
     net::Server* m_pDPServer = nullptr;   // owned; only while hosting
     net::Client* m_pDPClient = nullptr;   // owned; normally always there
-    net::ApplicationDesc m_AppDesc;       // what the server announces
     net::Address m_SelectedHost;          // the chosen host's session address
 
-    int m_iNetMode = 0;    // 0 single player, 1 server, 2 client
     int m_iGameMode = 0;   // 0..3, the game mode of the running session
     // Set by the network thread's handlers and read on the main thread by the
     // frame, the drawing and the objects without the lock: atomic.
@@ -283,6 +274,27 @@ public:
     };
 
 private:
+    friend struct MultiTestAccess;
+    static constexpr int kMaxChat = 256;
+    static constexpr size_t kMaxReceived = 4097;  // bytes of one message taken from the layer
+    static constexpr uint32_t kEnumTimeoutMs = 2000;
+    static constexpr const char* kSessionFile = "scripts\\sp.bin";
+    static constexpr const char* kProfileFile = "scripts\\pp.bin";
+
+    void StopServer();
+    void SendToOthers(const uint8_t* message, uint32_t payloadLength, uint32_t exceptA, uint32_t exceptB,
+                      bool guaranteed);
+    // Announces the current settings to hosts that search later.
+    void UpdateSessionDescription();
+    // The session port ("NetPort", else the layer's default); the search
+    // listens on the next one.
+    static uint16_t SessionPort();
+    net::ApplicationDesc m_AppDesc;       // what the server announces
+
+    // The role and the engine floor's copy of it (GameView.netRole), together.
+    void SetRole(NetRole role);
+    NetRole m_Role = NetRole::Single;
+
     void ApplyTermination();
     void PrecachePlayerModels();
     std::minstd_rand m_Random{20261217u};   // the death camera's direction
@@ -298,11 +310,13 @@ public:
     // network thread (character, weapon model, goggles); the next update
     // deletes them.
     HOBJECT m_hRetired[kMaxPlayers][3] = {};
-    static constexpr int kAnimations = 17;        // lower-body animations, by index
-    static constexpr int kSoundEvents = 256;
     // The skinned model of a player record's model number 0..3, and the
     // goggles model 1 wears.
     static const char* const kPlayerModels[strMultiPlayer::kModels];
+
+private:
+    static constexpr int kAnimations = 17;        // lower-body animations, by index
+    static constexpr int kSoundEvents = 256;
     static constexpr const char* kGogglesModel = "prefabs\\postacie\\rusko_gogle.x";
     // A carried weapon's look on an avatar, by weapon number (the item's
     // Unique_Id): its model, the character's socket it sits in and the
@@ -318,6 +332,8 @@ public:
     // The avatar of a slot: a skinned character at the slot's last received
     // position, named "multi<slot>", with goggles for model 1.
     void CreatePlayerCharacter(uint32_t slot);
+
+public:
     // The character object of a player by slot (null outside the table or
     // without one), and the slot 0..15 whose character the object is (0 for
     // the own body or none).
@@ -339,6 +355,9 @@ public:
     void UpdateAvatarAnimations();
     void UpdateStateBroadcast();
     void UpdateSoundEvents();
+    void ReceivePlayerLeft(const uint8_t* message, size_t size);    // at once, client
+
+private:
     // Receivers (the dispatch has checked each message against its layout).
     void ReceiveIntroducing(uint8_t* message, size_t size, net::DPNID sender);    // queued, server
     void ReceiveIntroducing2(const uint8_t* message, size_t size, net::DPNID sender);   // queued, server
@@ -347,8 +366,9 @@ public:
     void SendOwnState(const Vec3& feet, uint8_t yaw, uint8_t pitch);   // client
     void ReceivePlayerStates(const uint8_t* message, size_t size);  // at once, client
     void ReceivePlayerAnim(const uint8_t* message, size_t size);    // at once, server
-    void ReceivePlayerLeft(const uint8_t* message, size_t size);    // at once, client
     void ReceivePlayerSound(const uint8_t* message, size_t size);   // queued, both
+
+public:
 
     // The lower-body animations by index (Reset fills them).
     const char* m_AnimNames[kAnimations] = {};
@@ -392,8 +412,8 @@ public:
     bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
     // The own player is alive in the session (always outside one), and in play:
     // joined and spawned.
-    bool IsOwnPlayerAlive() const { return m_iNetMode == 0 || m_bOwnAlive; }
-    bool IsOwnPlayerInPlay() const { return m_iNetMode == 0 || (m_bOwnAlive && m_Players[OwnSlot()].m_bSpawned); }
+    bool IsOwnPlayerAlive() const { return IsSinglePlayer() || m_bOwnAlive; }
+    bool IsOwnPlayerInPlay() const { return IsSinglePlayer() || (m_bOwnAlive && m_Players[OwnSlot()].m_bSpawned); }
     // The death camera while the own player is dead or the game is over.
     void ReadMultiCamera();
     void AddCorpse(uint32_t slot, const Vec3& position);
@@ -407,6 +427,8 @@ public:
     void UpdateZadaniaRespawnu();   // server
     void UpdateCorpses();           // also the frag limit
     void UpdateRespawnTasks();
+
+private:
     // Receivers.
     void ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender);   // queued
     void ReceiveRocket(const uint8_t* message, size_t size);                    // queued
@@ -415,6 +437,8 @@ public:
     void ReceivePlayerKilled(const uint8_t* message, size_t size);              // queued; the server's own at once
     void ReceiveRespawnRequest(const uint8_t* message, size_t size);            // at once, server
     void ReceiveRespawned(const uint8_t* message, size_t size);                 // at once, both
+
+public:
 
     bool m_bOwnAlive = false;          // the own player is in the world and alive
     bool m_bRespawnRequested = false;
@@ -458,12 +482,16 @@ public:
     // Steps of the per-frame update.
     void UpdatePickups();
     void UpdateItemSpawns();   // server
+
+private:
     // Receivers.
     void ReceivePickupAdded(const uint8_t* message, size_t size);     // at once, client
     void ReceivePickupMoved(const uint8_t* message, size_t size);     // at once, client
     void ReceivePickupRemoved(const uint8_t* message, size_t size);   // at once, client
     void ReceivePickupList(const uint8_t* message, size_t size);      // at once, client
     void ReceivePickupTaken(const uint8_t* message, size_t size);     // queued, server
+
+public:
 
     struct strPickup {
         bool removed = false;
@@ -504,6 +532,8 @@ public:
     void UpdateMapControl();
     void UpdateChatLines();
     void UpdateTeamHeadCounts();   // server, modes 2 and 3
+
+private:
     // Receivers (at once unless said).
     void ReceiveTimeLimit(const uint8_t* message, size_t size);
     void ReceiveGameOver(const uint8_t* message, size_t size);
@@ -511,6 +541,8 @@ public:
     void ReceiveFlagStates(const uint8_t* message, size_t size);
     void ReceiveTeamScores(const uint8_t* message, size_t size);
     void ReceiveTeamPoints(const uint8_t* message, size_t size);   // queued, client
+
+public:
 
     bool m_bGameOverHandled = false;
     HOBJECT m_hFlags[kFlags] = {};        // "mc_flag0".."mc_flag2", when the world has them
@@ -644,12 +676,14 @@ private:
     void ReceiveChat(const uint8_t* message, size_t size);
     bool ReceiveCharacterId(const uint8_t* message, size_t size);
     void RefuseMessage(const uint8_t* message, size_t size, net::DPNID sender, const char* why);
-
-public:
     // A refusal's line in the log, folded with the sender's others of the same
     // kind (a message code, or one of the kinds below) for kRefusalFoldMs.
     void LogRefusal(net::DPNID sender, uint32_t kind, const char* line);
+
+public:
     static constexpr uint32_t kRefusalFoldMs = 2000;
+
+private:
     static constexpr uint32_t kRefusalFlood = 256;      // messages over the sender's rate
     static constexpr uint32_t kRefusalHit = 257;        // a hit beyond the weapon's bounds
     static constexpr uint32_t kRefusalDeath = 258;      // a death's killer not taken
@@ -666,6 +700,7 @@ public:
     };
     strRefusalNote m_RefusalNotes[64];
 
+public:
     // ---- what the server holds against a hostile client (CMultiGuard.cpp) ----
     // A connection that has not introduced itself this long after it got its
     // slot is dropped; so is an introduced player not heard from this long
@@ -694,6 +729,7 @@ public:
     static constexpr float kShotBurst = 4.0f;
     static constexpr float kFastestShotDelay = 0.05f;
 
+private:
     // A slot was given to a new connection: its clocks start.
     void NoteSlotTaken(uint32_t slot);
     // The sender's budget allows one more message (taken from it).
@@ -721,13 +757,16 @@ public:
     // when the still world has no ground within reach.
     static Vec3 RestingPlace(const Vec3& feet, const Vec3& otherwise);
 
-    uint32_t m_JoinedAtMs[kMaxPlayers] = {};
+public:
     uint32_t m_LastHeardMs[kMaxPlayers] = {};
     struct strBudget {
         bool primed = false;   // a fresh budget starts full
         float left = 0.0f;
         uint32_t at = 0;
     };
+
+private:
+    uint32_t m_JoinedAtMs[kMaxPlayers] = {};
     strBudget m_MessageBudget[kMaxPlayers];
     strBudget m_ShotBudget[kMaxPlayers];
     struct strAcceptedHit {

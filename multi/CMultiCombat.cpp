@@ -36,9 +36,6 @@ using wire::Built;
 
 namespace {
 
-constexpr int kServer = wire::kNetServer;
-constexpr int kClient = wire::kNetClient;
-
 // Before this many frames in the world a client may still be loading: shots
 // then count only once it plays.
 constexpr uint32_t kPlayFrame = 300;
@@ -127,7 +124,7 @@ Launch ReadLaunch(const uint8_t* message, size_t size) {
 
 bool CMulti::BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT /*shooter*/, int /*hitCode*/) {
     NoteCall("CMulti::BulletHit");
-    if (m_iNetMode == 0 || !weapon || !hit || !hit->m_hObject) return false;
+    if (IsSinglePlayer() || !weapon || !hit || !hit->m_hObject) return false;
     int slot = -1;
     for (int i = 0; i < kMaxPlayers; ++i)
         if (m_Players[i].m_hCharacter == hit->m_hObject) slot = i;
@@ -157,7 +154,7 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
     const uint8_t netId = shot[27];
     const ItemDescription* desc = ItemMgr.FindDescriptionById(weapon);
 
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         // A client judges the hits of its own shots, within what the weapon
         // it is known to carry can do from where it is known to stand.
         if (sender != 0 && !JudgeShot(shot, size, FindSlotByDpnid(sender))) return;
@@ -243,7 +240,7 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
 void CMulti::ReceiveRocket(const uint8_t* message, size_t size) {
     const auto [id, slot, start, direction] = ReadLaunch(message, size);
     if (slot == OwnSlot()) return;
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         NoteExplosive(slot);
         Post(Route::All, message, size, true, true);
     }
@@ -271,7 +268,7 @@ void CMulti::ReceiveEffect(const uint8_t* message, size_t size) {
     in.Skip(wire::kNameField);
     const Vec3 position = plat::ReadVector<Vec3>(in);
     if (owner == OwnSlot()) return;
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         if (name[0]) NoteExplosive(owner);
         Post(Route::All, message, size, true, true);
     }
@@ -294,7 +291,7 @@ void CMulti::ReceiveGrenade(const uint8_t* message, size_t size) {
     Engine.SetAnimationLayer1(thrower.m_hCharacter, "gora_rzut_granatem", false, 0.0f);
     thrower.m_bThrowing = 1;
     thrower.m_fThrowTime = kThrowAnimation;
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         NoteExplosive(slot);
         Post(Route::All, message, size, true, true);
     }
@@ -310,7 +307,7 @@ void CMulti::ReceiveGrenade(const uint8_t* message, size_t size) {
 
 void CMulti::SendPlayerKilled(bool headShot) {
     NoteCall("CMulti::SendPlayerKilled");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     std::lock_guard lock(m_Lock);
     m_bOwnAlive = false;
     m_fTimeSinceDeath = 0.0f;
@@ -324,7 +321,7 @@ void CMulti::SendPlayerKilled(bool headShot) {
     plat::WriteVector(m.out, m_vLastHitPosition);
     m.out.WriteU8(headShot ? 1 : 0);
     m.out.WriteZeros(3);
-    if (m_iNetMode == kServer)
+    if (IsServer())
         ReceivePlayerKilled(m.bytes, m.Size());
     else
         Post(Route::Server, m.bytes, m.Size(), true, false);
@@ -347,12 +344,12 @@ void CMulti::ReceivePlayerKilled(const uint8_t* received, size_t size) {
         Console.Print(line);
         return;
     }
-    if (m_iNetMode == kServer && victim != OwnSlot() && !m_Players[victim].m_bSpawned) {
+    if (IsServer() && victim != OwnSlot() && !m_Players[victim].m_bSpawned) {
         // A client dead already, or never in the world: no second death to count.
         RefuseMessage(message, size, m_Players[victim].m_Dpnid, "the player is not in the world to die");
         return;
     }
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         // A client names its killer; the server takes the name only when it
         // passed a hit of that player on the victim, and tells everyone the
         // killer it took. Its own player's killer it knows itself.
@@ -367,7 +364,7 @@ void CMulti::ReceivePlayerKilled(const uint8_t* received, size_t size) {
         dead.m_iFrags -= 1;
         dead.m_iDeaths += 1;
         Panel.AddMessage(kSelfFragIcon, dead.m_szName, "");
-        if (m_iNetMode == kServer) AddTeamPoints(TeamOf(dead), -1);
+        if (IsServer()) AddTeamPoints(TeamOf(dead), -1);
     } else {
         strMultiPlayer& winner = m_Players[killer];
         winner.m_iFrags += 1;
@@ -376,7 +373,7 @@ void CMulti::ReceivePlayerKilled(const uint8_t* received, size_t size) {
         const char* icon = desc && desc->Top_Icon[0] ? desc->Top_Icon : kSelfFragIcon;
         if (headShot) icon = kHeadshotIcon;
         Panel.AddMessage(icon, winner.m_szName, dead.m_szName);
-        if (m_iNetMode == kServer) AddTeamPoints(TeamOf(winner), TeamOf(winner) == TeamOf(dead) ? -1 : 1);
+        if (IsServer()) AddTeamPoints(TeamOf(winner), TeamOf(winner) == TeamOf(dead) ? -1 : 1);
     }
     AddCorpse(victim, position);
 }
@@ -440,7 +437,7 @@ void CMulti::StworzWlasciwegoTrupa(int corpse) {
         c.age = 0.0f;
         Engine.SetObjectFlags(body, 129, 0xFFFFFFFFu);
         Engine.SetObjectKind(body, 0, 0xFFFFFFFFu);
-        if (m_iNetMode == kServer) {
+        if (IsServer()) {
             // Each lies where it comes to rest on the ground below, on every peer.
             const Vec3& feet = p.m_vReceivedPos;
             AddPickup("painkiller", RestingPlace(feet, feet + Vec3{0.0f, 16.0f, 0.0f}), nullptr, 60.0f);
@@ -472,7 +469,7 @@ void CMulti::UpdateCorpses() {
             c = strCorpse();
         }
     }
-    if (m_iNetMode != kServer || m_Session.m_iFragLimit == 0) return;
+    if (!IsServer() || m_Session.m_iFragLimit == 0) return;
     for (int i = 0; i < kMaxPlayers; ++i) {
         const strMultiPlayer& p = m_Players[i];
         if (p.m_bActive && p.m_bIntroduced && p.m_iFrags >= m_Session.m_iFragLimit) m_bGameOver = true;
@@ -502,9 +499,9 @@ void CMulti::UpdateRespawnInput() {
     m_bRespawnRequested = true;
     Built m(M_RESPAWN_REQUEST);
     m.out.WriteU8(uint8_t(m_iMySlot));
-    if (m_iNetMode == kServer)
+    if (IsServer())
         ReceiveRespawnRequest(m.bytes, m.Size());
-    else if (m_iNetMode == kClient)
+    else if (IsClient())
         Post(Route::Server, m.bytes, m.Size(), true, false);
 }
 
@@ -636,7 +633,7 @@ void CMulti::Zrespawnuj(int task) {
         Player.TeleportTo(t.position);
         Player.SetVelocity(Vec3{0.0f, 12.0f, 0.0f});
         m_bOwnAlive = true;
-        if (m_iNetMode == kServer) Engine.SetObjectFlags(p.m_hCharacter, 128, 0xFFFFFFFFu);
+        if (IsServer()) Engine.SetObjectFlags(p.m_hCharacter, 128, 0xFFFFFFFFu);
         Bronie.RemoveAllWeapons();
         Bronie.ResetWeapons();
         Bronie.RestoreWeapons();

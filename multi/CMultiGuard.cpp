@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kServer = wire::kNetServer;
 constexpr uint8_t kHitOnPlayer = 1;
 // The body factors of a hit (the shooter's): any zone but the head, the
 // head, and the hero modes' factor at the highest difficulty.
@@ -105,7 +104,7 @@ bool CMulti::TakeMessageBudget(uint32_t slot) {
 
 void CMulti::DropSilentPlayers() {
     std::lock_guard lock(m_Lock);
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     for (uint32_t slot = 1; slot < kNoSlot; ++slot) {
         const strMultiPlayer& p = m_Players[slot];
         if (!p.m_bActive) continue;

@@ -22,10 +22,7 @@
 
 namespace {
 
-constexpr int kServer = wire::kNetServer;
-constexpr int kClient = wire::kNetClient;
-
-wire::Role RoleOf(int netMode) { return netMode == kServer ? wire::Role::Server : wire::Role::Client; }
+wire::Role RoleOf(NetRole role) { return role == NetRole::Server ? wire::Role::Server : wire::Role::Client; }
 
 using wire::ReadText;
 
@@ -101,9 +98,9 @@ void CMulti::LogRefusal(net::DPNID sender, uint32_t kind, const char* line) {
 void CMulti::DispatchMessage(const uint8_t* message, size_t size, net::DPNID sender) {
     if (!message || size == 0) return;
     std::lock_guard lock(m_Lock);
-    if (m_iNetMode != kServer && m_iNetMode != kClient) return;
+    if (!IsServer() && !IsClient()) return;
     size = std::min(size, wire::kReceiveBytes);
-    const wire::Role role = RoleOf(m_iNetMode);
+    const wire::Role role = RoleOf(m_Role);
     const wire::Rule& rule = wire::RuleOf(message[0]);
     const wire::Handling handling = role == wire::Role::Server ? rule.onServer : rule.onClient;
     // Codes this side never handles (the unused ones among them) pass unnoticed.
@@ -163,7 +160,7 @@ void CMulti::UpdateKolejkeOgolna() {
         // A client's request for an object action: every peer gets it as the
         // action itself, and the server runs it from the same slot on the next
         // drain, so the drain stops here.
-        if (m_iNetMode == kServer && slot.bytes[0] == M_OBJECT_ACTION_REQUEST) {
+        if (IsServer() && slot.bytes[0] == M_OBJECT_ACTION_REQUEST) {
             slot.bytes[0] = M_OBJECT_ACTION;
             Post(Route::All, slot.bytes, TextMessageLength(slot.bytes, slot.length), true, false);
             return;
@@ -268,7 +265,7 @@ bool CMulti::HandleQueued(uint8_t* message, size_t size, net::DPNID sender) {
     }
     case M_OBJECT_DEATH: {
         // Every peer must see the death: the server passes it on first.
-        if (m_iNetMode == kServer) Post(Route::All, message, wire::RuleOf(M_OBJECT_DEATH).minBytes, true, true);
+        if (IsServer()) Post(Route::All, message, wire::RuleOf(M_OBJECT_DEATH).minBytes, true, true);
         const PESEL pesel = ReadPesel(in);
         if (HOBJECT object = Engine.FindObjectByPesel(pesel.time, pesel.random, pesel.index))
             EngineObject.HandleDeath(object, nullptr, nullptr);
@@ -284,7 +281,7 @@ void CMulti::ReceiveChat(const uint8_t* message, size_t size) {
         RefuseMessage(message, size, 0, "no such player");
         return;
     }
-    if (m_iNetMode == kServer) Post(Route::All, message, TextMessageLength(message, size), true, false);
+    if (IsServer()) Post(Route::All, message, TextMessageLength(message, size), true, false);
     for (strChatLine& line : m_Chat) {
         if (line.used) continue;
         CopyText(line.name, sizeof line.name, m_Players[slot].m_szName);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kServer = wire::kNetServer;
-constexpr int kClient = wire::kNetClient;
 using wire::Built;
 using wire::WriteTerminated;
 
@@ -65,20 +63,20 @@ const CMulti::strSentMessage* CMulti::LastSent(int back) const {
 
 // A message both sides send: a client to its server, the server to every client.
 void CMulti::PostBoth(const uint8_t* message, size_t length, bool highPriority) {
-    if (m_iNetMode == kServer)
+    if (IsServer())
         Post(Route::All, message, length, true, highPriority);
-    else if (m_iNetMode == kClient)
+    else if (IsClient())
         Post(Route::Server, message, length, true, highPriority);
 }
 
 void CMulti::SendChat(const char* text) {
     NoteCall("CMulti::SendChat");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     Built m(M_CHAT);
     m.out.WriteU8(uint8_t(m_iMySlot));
     WriteTerminated(m.out, text, wire::kChatTextChars);
     // The server's own line goes the way a client's does: relayed, then stored.
-    if (m_iNetMode == kServer)
+    if (IsServer())
         DispatchMessage(m.bytes, m.Size(), 0);
     else
         Post(Route::Server, m.bytes, m.Size(), true, false);
@@ -86,7 +84,7 @@ void CMulti::SendChat(const char* text) {
 
 void CMulti::SendPlayerSound(int kind) {
     NoteCall("CMulti::SendPlayerSound");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     Built m(M_PLAYER_SOUND);
     m.out.WriteU8(uint8_t(m_iMySlot));
     m.out.WriteU8(uint8_t(kind));
@@ -125,7 +123,7 @@ void CMulti::AddShotHit(uint8_t kind, uint8_t target, const Vec3& point, const V
 
 void CMulti::SendShot() {
     NoteCall("CMulti::SendShot");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     Built m(M_SHOT);
     plat::WriteVector(m.out, m_Shot.origin);
     plat::WriteVector(m.out, m_Shot.direction);
@@ -143,7 +141,7 @@ void CMulti::SendShot() {
         plat::WriteVector(m.out, hit.normal);
         m.out.WriteU32(hit.texture);
         // The server's own hits are judged where they are made.
-        if (m_iNetMode == kServer && hit.kind == 1 && hit.damage > 0) NoteAcceptedHit(m_Shot.shooterSlot, hit.target);
+        if (IsServer() && hit.kind == 1 && hit.damage > 0) NoteAcceptedHit(m_Shot.shooterSlot, hit.target);
     }
     PostBoth(m.bytes, m.Size(), true);
 }
@@ -159,19 +157,19 @@ static void WriteLaunch(plat::ByteWriter& out, uint32_t id, uint8_t slot, const 
 
 void CMulti::SendRocket(uint32_t id, const Vec3& start, const Vec3& direction) {
     NoteCall("CMulti::SendRocket");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     Built m(M_ROCKET);
     WriteLaunch(m.out, id, uint8_t(m_iMySlot), start, direction);
-    if (m_iNetMode == kServer) NoteExplosive(OwnSlot());
+    if (IsServer()) NoteExplosive(OwnSlot());
     PostBoth(m.bytes, m.Size(), true);
 }
 
 void CMulti::SendGrenade(uint32_t id, const Vec3& start, const Vec3& velocity) {
     NoteCall("CMulti::SendGrenade");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     Built m(M_GRENADE);
     WriteLaunch(m.out, id, uint8_t(m_iMySlot), start, velocity);
-    if (m_iNetMode == kServer) NoteExplosive(OwnSlot());
+    if (IsServer()) NoteExplosive(OwnSlot());
     PostBoth(m.bytes, m.Size(), true);
 }
 
@@ -186,16 +184,16 @@ static void WriteEffect(plat::ByteWriter& out, uint8_t owner, int32_t effectId, 
 
 void CMulti::SendEffect(uint8_t owner, int32_t effectId, const char* name, const Vec3& position) {
     NoteCall("CMulti::SendEffect");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     Built m(M_EFFECT);
     WriteEffect(m.out, owner, effectId, name, position);
-    if (m_iNetMode == kServer && name && name[0]) NoteExplosive(owner);
+    if (IsServer() && name && name[0]) NoteExplosive(owner);
     PostBoth(m.bytes, m.Size(), true);
 }
 
 void CMulti::SendGrenadeExplosion(uint8_t owner, int32_t effectId, const char* name, const Vec3& position) {
     NoteCall("CMulti::SendGrenadeExplosion");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     Built m(M_GRENADE_EXPLOSION);
     WriteEffect(m.out, owner, effectId, name, position);
     PostBoth(m.bytes, m.Size(), true);
@@ -203,13 +201,13 @@ void CMulti::SendGrenadeExplosion(uint8_t owner, int32_t effectId, const char* n
 
 void CMulti::SendObjectAction(HOBJECT object, bool flag) {
     NoteCall("CMulti::SendObjectAction");
-    if (m_iNetMode == 0 || !object) return;
+    if (IsSinglePlayer() || !object) return;
     Built m(M_OBJECT_ACTION_REQUEST);
     m.out.WriteU8(flag ? 1 : 0);
     WriteTerminated(m.out, object->m_szName, wire::kNameField - 1);
     // The server's own request takes the path of a client's: its queue turns
     // it into the action every peer runs.
-    if (m_iNetMode == kServer)
+    if (IsServer())
         QueueMessage(m.bytes, m.Size(), 0);
     else
         Post(Route::Server, m.bytes, m.Size(), true, false);
@@ -223,7 +221,7 @@ static void WritePesel(plat::ByteWriter& out, HOBJECT object) {
 
 void CMulti::SendObjectDeath(HOBJECT object) {
     NoteCall("CMulti::SendObjectDeath");
-    if (m_iNetMode == 0 || !object) return;
+    if (IsSinglePlayer() || !object) return;
     Built m(M_OBJECT_DEATH);
     WritePesel(m.out, object);
     PostBoth(m.bytes, m.Size(), true);
@@ -231,7 +229,7 @@ void CMulti::SendObjectDeath(HOBJECT object) {
 
 void CMulti::SendImpulse(HOBJECT object, const Vec3& point, const Vec3& impulse) {
     NoteCall("CMulti::SendImpulse");
-    if (m_iNetMode != kServer || !object) return;
+    if (!IsServer() || !object) return;
     Built m(M_IMPULSE);
     WritePesel(m.out, object);
     plat::WriteVector(m.out, point);
@@ -241,7 +239,7 @@ void CMulti::SendImpulse(HOBJECT object, const Vec3& point, const Vec3& impulse)
 
 void CMulti::SendPlayerTeleport(const Vec3& position) {
     NoteCall("CMulti::SendPlayerTeleport");
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     Built m(M_PLAYER_TELEPORT);
     plat::WriteVector(m.out, position);
     Post(Route::All, m.bytes, m.Size(), true, false);
@@ -249,7 +247,7 @@ void CMulti::SendPlayerTeleport(const Vec3& position) {
 
 void CMulti::SendCharacterKilled(uint8_t netId, const Vec3& killer, const Vec3& hit) {
     NoteCall("CMulti::SendCharacterKilled");
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     Built m(M_CHARACTER_KILLED);
     WriteCharacterAt(m.out, netId, killer);
     plat::WriteVector(m.out, hit);
@@ -258,7 +256,7 @@ void CMulti::SendCharacterKilled(uint8_t netId, const Vec3& killer, const Vec3& 
 
 void CMulti::SendCharacterId(const char* name, uint8_t netId) {
     NoteCall("CMulti::SendCharacterId");
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     Built m(M_CHARACTER_ID);
     m.out.WriteU8(netId);
     WriteTerminated(m.out, name, wire::kNameField - 1);
@@ -267,7 +265,7 @@ void CMulti::SendCharacterId(const char* name, uint8_t netId) {
 
 void CMulti::SendCharacterPhase(uint8_t netId, int32_t phaseId, const Vec3& position) {
     NoteCall("CMulti::SendCharacterPhase");
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     Built m(M_CHARACTER_PHASE);
     WriteCharacterAt(m.out, netId, position);
     m.out.WriteI32(phaseId);
@@ -277,7 +275,7 @@ void CMulti::SendCharacterPhase(uint8_t netId, int32_t phaseId, const Vec3& posi
 void CMulti::SendBotMoveAnim(uint8_t netId, int pose, int direction, const Vec3& position, const Vec3& move,
                              int targetSlot) {
     NoteCall("CMulti::SendBotMoveAnim");
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     Built m(M_BOT_MOVE_ANIM);
     WriteCharacterAt(m.out, netId, position);
     plat::WriteVector(m.out, move);
@@ -290,7 +288,7 @@ void CMulti::SendBotMoveAnim(uint8_t netId, int pose, int direction, const Vec3&
 
 void CMulti::SendBotMove(uint8_t netId, const Vec3& position, const Vec3& move, int targetSlot) {
     NoteCall("CMulti::SendBotMove");
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     Built m(M_BOT_MOVE);
     WriteCharacterAt(m.out, netId, position);
     plat::WriteVector(m.out, move);
@@ -301,12 +299,12 @@ void CMulti::SendBotMove(uint8_t netId, const Vec3& position, const Vec3& move, 
 
 void CMulti::SendGameStarted() {
     NoteCall("CMulti::SendGameStarted");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     const Built m(M_GAME_STARTED);
     PostBoth(m.bytes, m.Size(), true);
     std::lock_guard lock(m_Lock);
     m_bGameStarted = true;
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     // Hosts that search from now on see a match in progress, and so does the
     // next session hosted from these settings until the lobby clears it.
     m_Session.m_bGameStarted = 1;

@@ -19,7 +19,6 @@ using wire::Built;
 
 namespace {
 
-constexpr int kServer = wire::kNetServer;
 constexpr int kMapControl = 2;
 constexpr int kTeamPoints = 3;
 
@@ -56,7 +55,7 @@ void CMulti::SetUpMapControl() {
     for (int i = 0; i < kFlags; ++i) {
         m_hFlags[i] = nullptr;
         m_hFlagModels[i] = nullptr;
-        if (m_iNetMode == kServer) m_fCapture[i] = 0.0f;
+        if (IsServer()) m_fCapture[i] = 0.0f;
         m_fLastSentCapture[i] = 9999.0f;
         m_vLastFlagModelPos[i] = {};
         m_iOwnerSign[i] = -2;   // no model yet: the first update makes one
@@ -71,7 +70,7 @@ void CMulti::UpdateMapControl() {
     TraceTechs("UpdateMapControl");
     std::lock_guard lock(m_Lock);
     const float dt = m_fFrameTime;
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         for (int s = 0; s < kMaxPlayers; ++s) {
             const strMultiPlayer& p = m_Players[s];
             if (!p.m_bActive || !p.m_bSpawned) continue;
@@ -108,7 +107,7 @@ void CMulti::UpdateMapControl() {
         m_hFlagModels[i] = Engine.AddObjectFromFile(OT_SKINMESH, model, kFlagModelFlags, kFlagModelFlags2, &at, nullptr);
         m_vLastFlagModelPos[i] = at;
     }
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         const int32_t before[2] = {WholeScore(m_fTeamScore[0]), WholeScore(m_fTeamScore[1])};
         for (int i = 0; i < kFlags; ++i) {
             if (!m_hFlags[i] || m_fCapture[i] == 0.0f) continue;
@@ -144,7 +143,7 @@ void CMulti::UpdateMapControl() {
 
 void CMulti::AddTeamPoints(int team, int change) {
     std::lock_guard lock(m_Lock);
-    if (m_iNetMode != kServer || m_iGameMode != kTeamPoints || team < 0 || team > 1) return;
+    if (!IsServer() || m_iGameMode != kTeamPoints || team < 0 || team > 1) return;
     m_iTeamPoints[team] += change;
     const int32_t limit = m_Session.m_iScoreLimit;
     // Reaching the limit is not enough: the points must go past it.
@@ -193,7 +192,7 @@ void CMulti::UpdateGameOver() {
         m_vDeathCamPos = m_hMultiCamera->m_vPosition;
         m_vDeathCamDir = m_hMultiCamera->m_Rotation.matrix.Row3(2);
     }
-    if (m_iNetMode == kServer) {
+    if (IsServer()) {
         const Built m(M_GAME_OVER);
         Post(Route::All, m.bytes, m.Size(), true, false);
     }
@@ -228,7 +227,7 @@ void CMulti::ReceiveGameOver(const uint8_t* /*message*/, size_t /*size*/) { m_bG
 
 void CMulti::ReceiveGameStarted(const uint8_t* /*message*/, size_t /*size*/) {
     m_bGameStarted = true;
-    if (m_iNetMode == kServer) m_Session.m_bGameStarted = 1;
+    if (IsServer()) m_Session.m_bGameStarted = 1;
 }
 
 void CMulti::ReceiveFlagStates(const uint8_t* message, size_t size) {

@@ -230,7 +230,7 @@ bool WinnerLine(const CMulti& m, char* out, size_t capacity, uint32_t* color) {
 
 void CMulti::Render() {
     NoteCall("CMulti::Render");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     std::lock_guard lock(m_Lock);
     MultiOverlay& o = m_Overlay;
     MultiOverlay::Quads& q = QuadsOf(o);

@@ -17,8 +17,6 @@ using wire::Built;
 
 namespace {
 
-constexpr int kServer = wire::kNetServer;
-constexpr int kClient = wire::kNetClient;
 // Pickups with more time than this are never chosen to make room.
 constexpr float kNeverEvicted = 9999990.0f;
 // What a world item's pickup is offered with; it never runs out, being from a spawn.
@@ -152,7 +150,7 @@ int CMulti::AddPickup(const char* name, const Vec3& position, const ERotation* o
 
 void CMulti::TakePickup(ItemInstance* item) {
     NoteCall("CMulti::TakePickup");
-    if (m_iNetMode == 0 || !item) return;
+    if (IsSinglePlayer() || !item) return;
     std::lock_guard lock(m_Lock);
     int slot = kNoPickup;
     for (int i = 0; i < kPickups && slot == kNoPickup; ++i)
@@ -160,12 +158,12 @@ void CMulti::TakePickup(ItemInstance* item) {
     if (slot == kNoPickup) return;
     // The item manager has the instance now: only the record goes.
     m_Pickups[slot] = strPickup();
-    if (m_iNetMode == kClient) {
+    if (IsClient()) {
         Built taken(M_PICKUP_TAKEN);
         taken.out.WriteU8(uint8_t(OwnSlot()));
         taken.out.WriteU8(uint8_t(slot));
         Post(Route::Server, taken.bytes, taken.Size(), true, false);
-    } else if (m_iNetMode == kServer) {
+    } else if (IsServer()) {
         UnlinkSpawns(*this, slot);
         Built removed(M_PICKUP_REMOVED);
         removed.out.WriteU8(uint8_t(slot));
@@ -193,7 +191,7 @@ void CMulti::AddItemSpawn(const ItemDescription* desc, const Vec3& position, con
 }
 
 void CMulti::SendPickupList(uint32_t slot) {
-    if (m_iNetMode != kServer) return;
+    if (!IsServer()) return;
     std::lock_guard lock(m_Lock);
     // Only what lies in the world: a pickup on its way out would never be
     // taken back from the newcomer.
@@ -241,7 +239,7 @@ void CMulti::UpdatePickups() {
             p.instance = item;
         }
         p.timeLeft -= m_fFrameTime;
-        if (m_iNetMode == kServer && p.timeLeft < 0.0f && !p.fromSpawn) {
+        if (IsServer() && p.timeLeft < 0.0f && !p.fromSpawn) {
             FreePickup(p);
             Built removed(M_PICKUP_REMOVED);
             removed.out.WriteU8(uint8_t(i));
@@ -293,7 +291,7 @@ void CMulti::ReceivePickupList(const uint8_t* message, size_t size) {
 }
 
 void CMulti::ReceivePickupTaken(const uint8_t* message, size_t size) {
-    if (size < 3 || m_iNetMode != kServer) return;
+    if (size < 3 || !IsServer()) return;
     const uint8_t taker = message[1];
     const uint8_t slot = message[2];
     strPickup& p = m_Pickups[slot];

@@ -57,7 +57,7 @@ const CMulti::strWeaponLook* CMulti::WeaponLook(int32_t weapon) {
 
 void CMulti::SendIntroducing() {
     NoteCall("CMulti::SendIntroducing");
-    if (m_iNetMode != wire::kNetClient) return;
+    if (!IsClient()) return;
     // The profile as stored, its connection id the one the server gave with
     // the slot.
     uint8_t record[strMultiPlayer::kBytes];
@@ -173,7 +173,7 @@ int CMulti::PlayerIndexOfObject(HOBJECT object) const {
 void CMulti::GetPlayerNameByObject(HOBJECT object, char* name, size_t capacity, int32_t* colorIndex) const {
     NoteCall("CMulti::GetPlayerNameByObject");
     if (name && capacity) name[0] = 0;
-    if (!object || m_iNetMode == 0) return;
+    if (!object || IsSinglePlayer()) return;
     for (const strMultiPlayer& p : std::span(m_Players, kMaxPlayers)) {
         if (p.m_hCharacter != object) continue;
         if (name && capacity) CopyText(name, capacity, p.m_szName);
@@ -184,7 +184,7 @@ void CMulti::GetPlayerNameByObject(HOBJECT object, char* name, size_t capacity, 
 
 bool CMulti::IsTeammate(HOBJECT object) const {
     NoteCall("CMulti::IsTeammate");
-    if (!object || m_iNetMode == 0) return false;
+    if (!object || IsSinglePlayer()) return false;
     const uint8_t ownTeam = m_Players[OwnSlot()].m_bTeam;
     for (const strMultiPlayer& p : std::span(m_Players, kMaxPlayers))
         if (p.m_hCharacter == object) return p.m_bActive && p.m_bTeam == ownTeam;
@@ -202,7 +202,7 @@ void CMulti::CheckPlayerStuck() {
 // --- introduction ---
 
 void CMulti::ReceiveIntroducing(uint8_t* message, size_t size, net::DPNID sender) {
-    if (m_iNetMode != wire::kNetServer) return;
+    if (!IsServer()) return;
     // The introducing player is the connection the message came by, whatever
     // its profile says.
     const uint32_t slot = FindSlotByDpnid(sender);
@@ -253,7 +253,7 @@ void CMulti::ReceiveIntroducing(uint8_t* message, size_t size, net::DPNID sender
 }
 
 void CMulti::ReceiveIntroducing2(const uint8_t* /*message*/, size_t /*size*/, net::DPNID sender) {
-    if (m_iNetMode != wire::kNetServer) return;
+    if (!IsServer()) return;
     TraceTechs("HandleIntroducing2Message");
     TraceTechs("server");
     const uint32_t slot = FindSlotByDpnid(sender);
@@ -298,7 +298,7 @@ void CMulti::ReceiveIntroducing2(const uint8_t* /*message*/, size_t /*size*/, ne
 }
 
 void CMulti::ReceivePlayerInfo(const uint8_t* message, size_t size) {
-    if (m_iNetMode != wire::kNetClient || size < 2 + strMultiPlayer::kBytes) return;
+    if (!IsClient() || size < 2 + strMultiPlayer::kBytes) return;
     const uint32_t slot = message[1 + strMultiPlayer::kBytes];
     if (int(slot) == m_iMySlot) {
         m_Players[slot].m_bIntroduced = 1;
@@ -374,7 +374,7 @@ void CMulti::UpdateOwnState() {
     // the last state again, so the server does not take it for a silent
     // connection.
     m_fKeepAliveTimer += m_fFrameTime;
-    if (m_iNetMode == wire::kNetClient && m_fKeepAliveTimer >= kKeepAliveSeconds &&
+    if (IsClient() && m_fKeepAliveTimer >= kKeepAliveSeconds &&
         m_Players[OwnSlot()].m_bIntroduced) {
         SendOwnState(m_vLastSentPos, m_bLastSentYaw, m_bLastSentPitch);
     }
@@ -402,7 +402,7 @@ void CMulti::UpdateOwnState() {
     own.m_vReceivedPos = feet;
     own.m_bYaw = yawByte;
     own.m_bPitch = pitchByte;
-    if (m_iNetMode == wire::kNetClient) {
+    if (IsClient()) {
         SendOwnState(feet, yawByte, pitchByte);
     } else if (own.m_hCharacter) {
         // The server's own avatar stays hidden, but others' shots and
@@ -425,7 +425,7 @@ void CMulti::SendOwnState(const Vec3& feet, uint8_t yaw, uint8_t pitch) {
 }
 
 void CMulti::ReceivePlayerState(const uint8_t* message, size_t size) {
-    if (m_iNetMode != wire::kNetServer || size < 21) return;
+    if (!IsServer() || size < 21) return;
     const uint32_t slot = message[1];
     if (slot >= kNoSlot) return;
     strMultiPlayer& p = m_Players[slot];
@@ -437,7 +437,7 @@ void CMulti::ReceivePlayerState(const uint8_t* message, size_t size) {
 }
 
 void CMulti::ReceivePlayerStates(const uint8_t* message, size_t size) {
-    if (m_iNetMode != wire::kNetClient || size < 2) return;
+    if (!IsClient() || size < 2) return;
     const size_t count = message[1];
     for (size_t k = 0; k < count && 2 + (k + 1) * wire::kStateRecordBytes <= size; ++k) {
         const uint8_t* record = message + 2 + k * wire::kStateRecordBytes;
@@ -548,7 +548,7 @@ void CMulti::UpdateOwnAnimation() {
     CopyText(own.m_szAnimName, sizeof own.m_szAnimName, name);
     own.m_iAnim = anim;
     own.m_iWeapon = weaponNumber;
-    if (m_iNetMode != wire::kNetClient) return;
+    if (!IsClient()) return;
     Built m(M_PLAYER_ANIM);
     m.out.WriteU8(uint8_t(m_iMySlot));
     m.out.WriteU8(uint8_t(anim));
@@ -557,7 +557,7 @@ void CMulti::UpdateOwnAnimation() {
 }
 
 void CMulti::ReceivePlayerAnim(const uint8_t* message, size_t size) {
-    if (m_iNetMode != wire::kNetServer || size < 4) return;
+    if (!IsServer() || size < 4) return;
     const uint32_t slot = message[1];
     if (slot >= kNoSlot) return;
     strMultiPlayer& p = m_Players[slot];
@@ -630,7 +630,7 @@ void CMulti::UpdateAvatarAnimations() {
 
 void CMulti::ReceivePlayerSound(const uint8_t* message, size_t size) {
     if (size < 15) return;
-    if (m_iNetMode == wire::kNetServer) Post(Route::All, message, 15, true, false);
+    if (IsServer()) Post(Route::All, message, 15, true, false);
     if (m_bGameOver) return;
     for (strSoundEvent& e : m_SoundEvents) {
         if (e.used) continue;
@@ -677,7 +677,7 @@ void CMulti::UpdateSoundEvents() {
 // --- departure ---
 
 void CMulti::ReceivePlayerLeft(const uint8_t* message, size_t size) {
-    if (m_iNetMode != wire::kNetClient || size < 2) return;
+    if (!IsClient() || size < 2) return;
     const uint32_t slot = message[1];
     if (slot >= kNoSlot) return;
     strMultiPlayer& p = m_Players[slot];

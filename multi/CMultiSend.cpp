@@ -21,13 +21,13 @@ uint32_t SendTimeout(bool guaranteed) { return guaranteed ? 0 : net::kUnguarante
 }  // namespace
 
 void CMulti::SendToAll(const uint8_t* message, uint32_t payloadLength, bool guaranteed, bool highPriority) {
-    if (m_iNetMode != 1 || !message || !m_pDPServer) return;
+    if (!IsServer() || !message || !m_pDPServer) return;
     m_pDPServer->SendTo(net::kAllPlayers, message, size_t(payloadLength) + 1, SendTimeout(guaranteed),
                         SendOptions(guaranteed, highPriority, true));
 }
 
 void CMulti::SendToPlayer(uint32_t slot, const uint8_t* message, uint32_t payloadLength, bool guaranteed) {
-    if (m_iNetMode != 1 || !message || !m_pDPServer || slot >= kNoSlot) return;
+    if (!IsServer() || !message || !m_pDPServer || slot >= kNoSlot) return;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const strMultiPlayer& p = m_Players[slot];
     // The server's own slot has no connection to send over.
@@ -37,7 +37,7 @@ void CMulti::SendToPlayer(uint32_t slot, const uint8_t* message, uint32_t payloa
 }
 
 void CMulti::SendToServer(const uint8_t* message, uint32_t payloadLength, bool guaranteed) {
-    if (m_iNetMode != 2 || !message || m_bSessionLost || !m_pDPClient) return;
+    if (!IsClient() || !message || m_bSessionLost || !m_pDPClient) return;
     m_pDPClient->Send(message, size_t(payloadLength) + 1, SendTimeout(guaranteed), SendOptions(guaranteed, true, false));
 }
 
@@ -71,14 +71,14 @@ void CMulti::DisconnectPlayer(uint32_t slot) {
     Console.PrintConcat2(p.m_szName, " has been disconnected");
     // Only an introduced player was counted in; one turned away at its
     // introduction, or gone before it, never was.
-    if (m_iNetMode == 1 && p.m_bIntroduced && m_Session.m_iCurrentPlayers > 0) --m_Session.m_iCurrentPlayers;
+    if (IsServer() && p.m_bIntroduced && m_Session.m_iCurrentPlayers > 0) --m_Session.m_iCurrentPlayers;
     const net::DPNID connection = p.m_Dpnid;
     p.m_bActive = 0;
     p.m_bIntroduced = 0;
     // A player the server turns away must not stay connected.
-    if (m_iNetMode == 1 && connection != 0 && m_pDPServer) m_pDPServer->DestroyClient(connection);
+    if (IsServer() && connection != 0 && m_pDPServer) m_pDPServer->DestroyClient(connection);
     const uint8_t message[2] = {M_PLAYER_LEFT, uint8_t(slot)};
-    if (m_iNetMode == 1) Post(Route::All, message, sizeof message, true, false);
+    if (IsServer()) Post(Route::All, message, sizeof message, true, false);
 }
 
 void CMulti::UpdateSessionDescription() {

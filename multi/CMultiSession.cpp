@@ -190,7 +190,7 @@ void CMulti::OnEnterWorld() {
         ReadMultiCamera();
         SetUpMapControl();
     }
-    if (m_iNetMode != 0) {
+    if (!IsSinglePlayer()) {
         CreateConnectionQuad();
         PrecachePlayerModels();
     }
@@ -211,7 +211,7 @@ void CMulti::OnExitWorld() {
     NoteCall("CMulti::OnExitWorld");
     StopServer();
     StopClient();
-    m_iNetMode = 0;
+    SetRole(NetRole::Single);
     DeleteCorpses(-1);
     ForgetPickups();
     ReleaseOverlay();
@@ -225,11 +225,11 @@ void CMulti::OnExitWorld() {
 // whole step.
 void CMulti::Update() {
     NoteCall("CMulti::Update");
-    if (m_iNetMode == 0) return;
+    if (IsSinglePlayer()) return;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     TraceTechs("CMulti::Update");
     ApplyTermination();
-    if (m_iNetMode == kRoleServer) DropSilentPlayers();
+    if (IsServer()) DropSilentPlayers();
     if (m_bGameOver && !m_bGameOverHandled) UpdateGameOver();
     m_fFrameTime = Engine.GetFrameTime();
     m_fTimeSinceDeath += m_fFrameTime;
@@ -241,11 +241,11 @@ void CMulti::Update() {
     UpdateGrenadeThrows();
     UpdateOwnAnimation();
     UpdateAvatarAnimations();
-    if (m_iNetMode == kRoleServer) UpdateStateBroadcast();
+    if (IsServer()) UpdateStateBroadcast();
     UpdatePickups();
     UpdateMapControl();
     if (!m_bOwnAlive) UpdateRespawnInput();
-    if (m_iNetMode == kRoleServer) UpdateZadaniaRespawnu();
+    if (IsServer()) UpdateZadaniaRespawnu();
     TraceTechs("Update 10");
     UpdateCorpses();
     UpdateRespawnTasks();
@@ -254,13 +254,13 @@ void CMulti::Update() {
     TraceTechs("Update 30");
     UpdateKolejkeOgolna();
     TraceTechs("Update 40");
-    if (m_iNetMode == kRoleServer) UpdateItemSpawns();
+    if (IsServer()) UpdateItemSpawns();
     TraceTechs("Update 50");
     if (m_bOwnAlive && !m_bGameOver) CheckPlayerStuck();
     TraceTechs("Update 60");
     UpdateChatLines();
     TraceTechs("Update 70");
-    if (m_iNetMode == kRoleServer && m_iGameMode > 1) UpdateTeamHeadCounts();
+    if (IsServer() && m_iGameMode > 1) UpdateTeamHeadCounts();
     TraceTechs("exiting CMulti::Update");
 }
 
@@ -281,11 +281,16 @@ void CMulti::ApplyTermination() {
     }
 }
 
+void CMulti::SetRole(NetRole role) {
+    m_Role = role;
+    GameView.netRole = role;
+}
+
 // --- the layer's objects ---
 
-void CMulti::InitInterfaces(int role) {
+void CMulti::InitInterfaces(NetRole role) {
     DeinitInterfaces();
-    if (role == kRoleServer) {
+    if (role == NetRole::Server) {
         auto* server = new net::Server;
         if (server->Initialize([this](net::Event& e) { OnServerEvent(e); })) {
             std::lock_guard<std::recursive_mutex> lock(m_Lock);
@@ -294,7 +299,7 @@ void CMulti::InitInterfaces(int role) {
             delete server;
             Console.Print("*** Server interface could not be created");
         }
-    } else if (role == kRoleClient) {
+    } else if (role == NetRole::Client) {
         CreateClientInterface();
     }
 }
@@ -327,7 +332,7 @@ void CMulti::DeinitInterfaces() {
     delete server;
     delete client;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    m_iNetMode = 0;
+    SetRole(NetRole::Single);
     m_bServerReady = false;
 }
 
@@ -339,7 +344,7 @@ uint16_t CMulti::SessionPort() {
 
 void CMulti::StartServer() {
     TraceTechs("CMulti::StartServer");
-    InitInterfaces(kRoleServer);
+    InitInterfaces(NetRole::Server);
     if (!m_pDPServer) Console.Print("*** Server interface not initialized");
 
     m_AppDesc = {};
@@ -363,7 +368,7 @@ void CMulti::StartServer() {
 
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
-        m_iNetMode = 1;
+        SetRole(NetRole::Server);
         m_iMySlot = 0;
         m_bServerReady = true;
         strMultiPlayer& own = m_Players[0];
@@ -396,8 +401,8 @@ void CMulti::StartServer() {
 
 void CMulti::StartClient() {
     TraceTechs("CMulti::StartClient");
-    InitInterfaces(kRoleClient);
-    m_iNetMode = 2;
+    InitInterfaces(NetRole::Client);
+    SetRole(NetRole::Client);
     if (!m_pDPClient) {
         TraceTechs("exiting CMulti::StartClient 0");
         Console.Print("Client interface not initialized!");
@@ -600,7 +605,7 @@ void CMulti::OnClientEvent(net::Event& event) {
 }
 
 void CMulti::HandlePlayerSlotMessage(const uint8_t* message, size_t size) {
-    if (!message || size < 9 || m_iNetMode != 2) return;
+    if (!message || size < 9 || !IsClient()) return;
     const int32_t slot = int32_t(plat::LoadU32(message + 1));
     if (slot < 0 || slot >= kMaxPlayers) {
         Console.Print("*** Player introducing with too big index!");

@@ -12,9 +12,6 @@
 
 namespace wire {
 
-inline constexpr int kNetServer = 1;
-inline constexpr int kNetClient = 2;
-
 // The longest message built in one piece: a shot with all its hits, an
 // introduction with the whole profile, or a full pickup list.
 inline constexpr size_t kMaxBuilt = std::max({kShotHeaderBytes + kMaxShotHits * kShotHitBytes,

@@ -107,7 +107,7 @@ bool EEngine::HandleBulletHit(HOBJECT h, const IntersectResult* hit, const Inter
         TraceTechs("exiting Engine.HandleBulletHit (object alive)");
         return false;
     }
-    if (Multi.m_iNetMode != 0) Multi.SendObjectDeath(h);
+    if (!Multi.IsSinglePlayer()) Multi.SendObjectDeath(h);
     EngineObject.HandleDeath(h, hit, hit2);
     TraceTechs("exiting Engine.HandleBulletHit");
     return true;
@@ -117,7 +117,7 @@ void EEngine::HandleExplosion(const Vec3* centre, float power) {
     TraceTechs("Engine::HandleExplosion");
     if (!centre) return;
     const Vec3 at = *centre;
-    const bool singlePlayer = Multi.m_iNetMode == 0;
+    const bool singlePlayer = Multi.IsSinglePlayer();
     for (int i = 0; i < g_nLightSlotsEnd; ++i) {
         HOBJECT h = &m_Objects[i];
         if (!h->m_bUsed) continue;

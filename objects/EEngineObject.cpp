@@ -184,7 +184,7 @@ void EEngineObject::UpdateObjects() {
 
     Panel.m_iRedPoints = 0;
     Panel.m_iGreenPoints = 0;
-    const int32_t netMode = Multi.m_iNetMode;
+    const NetRole netMode = Multi.Role();
     ForEachObjectSlot([&](HOBJECT h) {
         h->m_nLightPasses = 0;
         if (h->m_bRedPoint) AddHudPoint(Panel.m_vRedPoints, &Panel.m_iRedPoints, h);
@@ -209,9 +209,9 @@ void EEngineObject::UpdateObjects() {
 // explosion did not mark for a remote kill, the object dies here; a server
 // first tells the clients about a marked object; a client leaves a marked
 // object to the server's message.
-void EEngineObject::ExpireKillCountdown(HOBJECT h, int32_t netMode) {
-    if (netMode != 0 && h->m_bRemoteKill) {
-        if (netMode != 1) return;
+void EEngineObject::ExpireKillCountdown(HOBJECT h, NetRole netMode) {
+    if (netMode != NetRole::Single && h->m_bRemoteKill) {
+        if (netMode != NetRole::Server) return;
         Multi.SendObjectDeath(h);
     }
     if (!(h->m_nKind & KIND_GRENADE)) {

@@ -7,6 +7,7 @@
 // direction-pointer target.
 #pragma once
 #include "base/CallNotes.h"
+#include "engine/GameView.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"
 
@@ -167,7 +168,7 @@ public:
     Vec3 m_vDirectionPointer{};
 
 private:
-    void ExpireKillCountdown(HOBJECT h, int32_t netMode);
+    void ExpireKillCountdown(HOBJECT h, NetRole netMode);
     bool KillIfPlayerClose(HOBJECT h);
 };
 

@@ -117,7 +117,7 @@ void SelfAndPlayerEffects(EEngineObject& self, HOBJECT h, const ActionParams& a)
     if (a.directionPointerOn) self.UpdateDirectionPointer(h);
     if (Named(a.voiceRusko) || Named(a.voiceDallan) || Named(a.voiceOther) || Named(a.voiceEnemy)) self.PlayVoice(h);
     if (a.controlBlackout) Panel.m_bFadeOut = a.blackout != 0;
-    if (Multi.m_iNetMode == 1 && a.teleportMultiPartnerHere) Multi.SendPlayerTeleport(h->m_vPosition);
+    if (Multi.IsServer() && a.teleportMultiPartnerHere) Multi.SendPlayerTeleport(h->m_vPosition);
 }
 
 // Another object and a character brought here, the screen shaken, joints let go.
@@ -336,7 +336,7 @@ private:
 
 void EEngineObject::TriggerAction(HOBJECT h, bool byPlayer) {
     if (!h) return;
-    if (Multi.m_iNetMode == 0) {
+    if (Multi.IsSinglePlayer()) {
         RunAction(h, byPlayer);
         return;
     }

@@ -489,6 +489,6 @@ void EEngineObject::PrepareObjectForWorld(HOBJECT object) {
             Engine.Precache(file, 8);
         }
     }
-    if (Multi.m_iNetMode == 0 && object->m_nType == OT_MESH && !object->pPhysicsBody)
+    if (Multi.IsSinglePlayer() && object->m_nType == OT_MESH && !object->pPhysicsBody)
         object->pPhysicsBody = RigidBodySimulation.AddObject(object);
 }

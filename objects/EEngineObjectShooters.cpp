@@ -110,9 +110,9 @@ void EEngineObject::UpdateLaser(HOBJECT h) {
     if (!h || !h->m_bLaserOn) return;
     if (h->m_nLaserIndex >= kNoLaser) MakeBeam(h);
 
-    const int32_t netMode = Multi.m_iNetMode;
-    if (netMode == 2) return;   // the server decides who crossed
-    if (netMode == 0 && (h->m_bOccluded || h->m_fPlayerDistance > kCrossingTestRange)) return;
+    const NetRole netMode = Multi.Role();
+    if (netMode == NetRole::Client) return;   // the server decides who crossed
+    if (netMode == NetRole::Single && (h->m_bOccluded || h->m_fPlayerDistance > kCrossingTestRange)) return;
 
     IntersectQuery query;
     query.m_pStart = &h->m_vLaser[0];
@@ -127,7 +127,7 @@ void EEngineObject::UpdateLaser(HOBJECT h) {
     // The tripwire dies on the frames after its countdown starts; the player
     // pays for the crossing once, on the frame it starts, whatever the frame rate.
     if (h->m_fKillCountdown > 0) return;
-    if (netMode == 0 && crossing.m_hObject && crossing.m_hObject == Player.Body())
+    if (netMode == NetRole::Single && crossing.m_hObject && crossing.m_hObject == Player.Body())
         Player.HandleHealth(-kCrossingDamage, false);
     h->m_fKillCountdown = kCrossingDeathDelay;
 }

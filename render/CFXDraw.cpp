@@ -9,7 +9,7 @@
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "engine/DeviceGlobals.h"
-#include "multi/CMulti.h"
+#include "engine/GameView.h"
 #include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 
@@ -290,7 +290,7 @@ void CFX::BuildStreaks() {
     void* locked = nullptr;
     if (!Succeeded(m_pStreakVB->Lock(0, 0, &locked, 0)) || !locked) return;
     auto* vertices = static_cast<StreakVertex*>(locked);
-    const bool multiplayer = Multi.m_iNetMode != 0;
+    const bool multiplayer = !GameView.IsSinglePlayer();
     for (const strFX& fx : m_FX) {
         if (m_nStreaks == kMaxStreaks) break;
         if (!fx.active || (fx.type != FX_SPARK && fx.type != FX_TRACER) || fx.cameraDistance > fx.range) continue;

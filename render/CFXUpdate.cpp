@@ -40,7 +40,6 @@ constexpr float kStainLife = 20.0f;
 constexpr Vec3 kStainLift{0, 2, 0};
 // Attached to an object farther than this, children start only while it is in front.
 constexpr float kChildrenBehindReach = 512.0f;
-constexpr int kServer = 1;
 
 Vec3 CameraPosition() {
     Vec3 p;
@@ -266,7 +265,7 @@ bool CFX::TracerStep(strFX& fx) {
 
     // The host's own shots must not hit the body it shoots from.
     HOBJECT body =
-        Multi.m_iNetMode == kServer && fx.owner && fx.owner == GameView.playerBody ? GameView.playerBody : nullptr;
+        GameView.IsServer() && fx.owner && fx.owner == GameView.playerBody ? GameView.playerBody : nullptr;
     uint32_t bodyFlags = 0;
     if (body) {
         Engine.GetObjectFlags(body, &bodyFlags);

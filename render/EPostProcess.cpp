@@ -17,7 +17,6 @@
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
-#include "multi/CMulti.h"
 #include "objects/EEngineObject.h"
 #include "platform/gfx/Device.h"
 
@@ -313,7 +312,7 @@ void EPostProcess::Update() {
     m_bMotionBlur = false;
     if (GameSettings.m_fMotionBlur < kMinMotionBlurSetting) return;
     const bool slowMotion = !GameSettings.m_bFirstHero && Player.IsSpecialActive() &&
-                            Player.SlowMotionBlend() > kSlowMotionBlurStrength && Multi.m_iNetMode == 0;
+                            Player.SlowMotionBlend() > kSlowMotionBlurStrength && GameView.IsSinglePlayer();
     m_bMotionBlur = Player.TimeSinceExplosion() < kExplosionBlurTime || Player.TimeSinceHit() < kHitBlurTime ||
                     slowMotion || PlayerStatus.m_bDead || EngineObject.IsCameraMotionBlur();
 }

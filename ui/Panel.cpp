@@ -29,7 +29,7 @@ constexpr int kModeMapControl = 2;
 constexpr int kModeTeamPoints = 3;
 
 bool TeamGame() {
-    return Multi.m_iNetMode != 0 && (Multi.m_iGameMode == kModeMapControl || Multi.m_iGameMode == kModeTeamPoints);
+    return !Multi.IsSinglePlayer() && (Multi.m_iGameMode == kModeMapControl || Multi.m_iGameMode == kModeTeamPoints);
 }
 
 // The same picture one offset right and down, for drop shadows.
@@ -210,7 +210,7 @@ void Panel::Render() {
         return;
     }
     if (loading) return;
-    const bool multi = Multi.m_iNetMode != 0;
+    const bool multi = !Multi.IsSinglePlayer();
     if (multi && Multi.IsSessionLost()) {
         RenderSessionLost();
         return;

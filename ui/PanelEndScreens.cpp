@@ -58,7 +58,7 @@ void Panel::RenderDeathScreen() {
     const uint32_t color = (a << 24) + kEndTextRGB;
     const char* keys[3];
     int count = 0;
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         keys[count++] = ">G10";
         // The session's own count of the local player's death, which is what
         // lets a respawn be asked for.

@@ -169,7 +169,7 @@ void Panel::RenderSpecialView() {
         c.iconColor = color;
     }
     // The other players of a session, all in green.
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
         for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
             const HOBJECT body = OtherPlayerInFront(slot);
@@ -231,7 +231,7 @@ void Panel::RenderRadar() {
     m_RadarDisc.Render();
 
     // The way to the objective; multiplayer has none.
-    if (Multi.m_iNetMode == 0) {
+    if (Multi.IsSinglePlayer()) {
         const float angle = hud::SignedGroundAngle(PlayerStatus.m_vObjective - Camera.m_vPosition, Camera.m_vForward,
                                                    Camera.m_vRight);
         PutCorners(m_RadarPointer, hud::RotatedSquare(centre, (kRadarRight - kRadarLeft) / 2.0f * sx, angle));
@@ -253,7 +253,7 @@ void Panel::RenderRadar() {
     const int greens = std::clamp(m_iGreenPoints, 0, int(std::size(m_vGreenPoints)));
     for (int i = 0; i < reds; ++i) dot(m_vRedPoints[i], kRedPointColor);
     for (int i = 0; i < greens; ++i) dot(m_vGreenPoints[i], kGreenPointColor);
-    if (Multi.m_iNetMode != 0) {
+    if (!Multi.IsSinglePlayer()) {
         std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
         // The own team, the local player included.
         for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +218,7 @@ TEST(Console, MultiplayerSwitchesCheatsOff) {
     };
     for (const Case& c : cases) {
         test::AppTree tree;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_iGameMode = c.gameMode;
         GameSettings.NoClip = GameSettings.m_bWireframe = GameSettings.God = true;
         Console.Render();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -271,11 +272,11 @@ TEST(ConsoleVariables, GimmeGivesNothingInMultiplayer) {
     CopyText(medkit->Name, sizeof medkit->Name, "Medkit");
     medkit->PainKiller = true;
     PlayerStatus.m_iMedkits = 2;
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     Console.ExecuteLine("Gimme Medkit");
     EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
     ASSERT_NE(Console.FindVariable("Gimme"), nullptr);
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     Console.ExecuteLine("Gimme Medkit");
     EXPECT_EQ(PlayerStatus.m_iMedkits, 3);
 }

@@ -11,6 +11,7 @@
 #include "platform/gfx/Backend.h"
 #include "platform/image/Image.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/TempTree.h"
 
 #include <algorithm>
@@ -364,7 +365,7 @@ TEST_F(LoadingScreenTest, WhenNothingIsDrawn) {
     };
     for (const Case& c : cases) {
         Console.BeginLoadingBlock("worlds/a.w");
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_iGameMode = c.gameMode;
         Multi.m_bGameStarted = c.started;
         MainGame.worldFrame = c.frame;

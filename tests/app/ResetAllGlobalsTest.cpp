@@ -32,6 +32,7 @@
 #include "render/SpriteMgr.h"
 #include "render/VisBlockers.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
@@ -77,7 +78,7 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
         {"WorldMgr", [] { WorldMgr.m_bLoadError = true; }, [] { return !WorldMgr.m_bLoadError; }},
         {"GameAI", [] { GameAI.m_bEnabled = true; }, [] { return !GameAI.m_bEnabled; }},
         {"CutScene", [] { test::SetCutScenePlaying(true); }, [] { return !CutScene.IsPlaying(); }},
-        {"Multi", [] { Multi.m_iNetMode = 2; }, [] { return Multi.m_iNetMode == 0; }},
+        {"Multi", [] { MultiTestAccess::SetRole(NetRole::Client); }, [] { return Multi.IsSinglePlayer() && GameView.IsSinglePlayer(); }},
         {"Menu", [] { Menu.m_bOn = true; }, [] { return !Menu.m_bOn; }},
         {"Panel", [] { Panel.m_bLetterbox = true; Panel.m_iRedPoints = 2; Panel.m_HudColor = 1; },
          [] { return !Panel.m_bLetterbox && Panel.m_iRedPoints == 0 && Panel.m_HudColor == Panel::kColorFirstHero; }},

@@ -6,6 +6,7 @@
 #include "multi/CMulti.h"
 #include "platform/Random.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <map>
@@ -279,7 +280,7 @@ TEST(BotAnimation, ServerSendsTheWalk) {
         SCOPED_TRACE(mode);
         Bot b;
         b.GoTo({0, 0, -200});
-        Multi.m_iNetMode = mode;
+        MultiTestAccess::SetRole(NetRole(mode));
         CallLog log;
         EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));
         EXPECT_FALSE(PostacMgrTestAccess::BotUpdateWWezleBiegu(b.bot, false, false));

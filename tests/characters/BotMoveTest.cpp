@@ -2,6 +2,7 @@
 // takes, where it then stands, heads and looks, its lower body started again
 // only on a change, and its walk along the move until it stands or kneels.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/TextUtils.h"
@@ -27,7 +28,7 @@ constexpr uint8_t kBotId = 7;
 class BotScene : public MoveScene {
 public:
     BotScene() {
-        Multi.m_iNetMode = 2;
+        MultiTestAccess::SetRole(NetRole::Client);
         strPath* path = gridtest::NewPath();
         const std::vector<strPlace*> line = gridtest::MakeLine(path, 3);
         bot = &Soldier(path, line[0]);
@@ -39,7 +40,7 @@ public:
         body = GiveBody(*bot);
         Calls().clear();
     }
-    ~BotScene() { Multi.m_iNetMode = 0; }
+    ~BotScene() { MultiTestAccess::SetRole(NetRole::Single); }
 
     static BotMoveAnimRecord Move(const Vec3& position, const Vec3& move, int direction = 2, int pose = 0,
                                   int slot = 0) {

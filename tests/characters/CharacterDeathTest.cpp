@@ -10,6 +10,7 @@
 #include "platform/Random.h"
 #include "render/ELaserMgr.h"
 #include "tests/characters/HitsTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
 
@@ -163,7 +164,7 @@ TEST(CharacterDeath, TheWeaponIsDroppedUnlessTheDescriptionKeepsIt) {
         CharacterWorld world;
         world.ReadScript(Describe("wrog", k.keys));
         DescribeItems();
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         strpostac& c = Made("wrog", {0, 0, 1000});
         ItemInstance* weapon = c.pWeapon;
         ASSERT_NE(weapon, nullptr);
@@ -225,7 +226,7 @@ TEST(CharacterDeath, ThePhasesDeathActionsRunAndTheServerTellsTheClients) {
     EXPECT_EQ(test::CountSent(M_CHARACTER_KILLED), 0);
 
     strpostac& d = Made("wrog", {300, 0, 1000}, "drugi");
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Kill(d);
     EXPECT_EQ(test::CountSent(M_CHARACTER_KILLED), 1);
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/SentMessages.h"
 
@@ -101,7 +102,7 @@ TEST(CharacterHits, DamageDependsOnZoneArmourPartnerShooterDifficultyAndWeapon) 
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         GameSettings.Difficulty = k.difficulty;
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         PostacMgr.ClearAlarms();
         strpostac& target = *k.target;
         target.fHealth = kFullHealth;
@@ -308,7 +309,7 @@ TEST(CharacterHits, MultiplayerRecordsTheHitAndOnlyTheServerTakesHealth) {
         world.ReadScript(Describe("wrog", "HP 1000"));
         strpostac& c = Made("wrog", {0, 0, 1000});
         c.netId = 42;
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         const ItemDescription& gun = Weapon("pistolet", k.hit);
         const IntersectResult hit = HitOn(c);
         EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, Player.Body(), 0));
@@ -346,7 +347,7 @@ TEST(CharacterHits, TheServerBoundsAReportedHitByItsWeapon) {
         CharacterWorld world;
         world.ReadScript(Describe("wrog", "HP 1000"));
         strpostac& c = Made("wrog", {0, 0, 1000});
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         const ItemDescription& gun = Weapon("pistolet", 10, 99, 99);
         PostacMgr.ApplyNetworkHit(&c, k.weapon ? &gun : nullptr, nullptr, k.reported);
         EXPECT_NEAR(1000 - c.fHealth, k.taken, 1e-3f);
@@ -360,7 +361,7 @@ TEST(CharacterHits, AReportedHitKillsAndCountsThePlayersKill) {
     HeroChatter.Reset();
     PlayerStatus.Reset();
     strpostac& c = Made("wrog", {0, 0, 1000});
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Player.Body()->m_nKind = KIND_PLAYER_BODY;
     const ItemDescription& gun = Weapon("pistolet", 100);
     PostacMgr.ApplyNetworkHit(&c, &gun, Player.Body(), 100);

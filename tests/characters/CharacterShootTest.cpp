@@ -11,6 +11,7 @@
 #include "multi/CMulti.h"
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
 
@@ -416,7 +417,7 @@ TEST(CharacterShoot, TheNetworkRoleDecidesWhoFiresTheBullet) {
     for (const Case& k : cases) {
         ShootScene scene;
         strpostac& c = scene.Soldier("wrog", "strzela");
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         PostacMgrTestAccess::StrzalWlasciwy(&c);
         EXPECT_EQ(ShootScene::Bullets(c).size(), k.bullets) << k.netMode;
         // The shot's own sound comes before its hit (which may make sounds of its own).

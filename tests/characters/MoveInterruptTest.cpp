@@ -9,6 +9,7 @@
 #include "multi/CMulti.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/SentMessages.h"
 
@@ -140,7 +141,7 @@ TEST(MoveInterrupt, AServerRequestsTheDoorsOpeningAndAClientLeavesIt) {
         MoveScene scene;
         HOBJECT door = Door(scene, 95, 105, false);
         door->pActionParams->playerCanStart = 1;   // the request goes as the player's
-        Multi.m_iNetMode = netMode;
+        MultiTestAccess::SetRole(NetRole(netMode));
         Multi.m_bGameStarted = true;
         const Vec3 from{0, 64, 0}, to{150, 64, 0};
         EXPECT_TRUE(PostacMgrTestAccess::OpenDoorAhead(&from, &to, true));
@@ -153,7 +154,7 @@ TEST(MoveInterrupt, AServerRequestsTheDoorsOpeningAndAClientLeavesIt) {
             EXPECT_EQ(test::TextAt(request->bytes, request->length, 2), door->m_szName);
             EXPECT_EQ(request->bytes[1], 1);   // as the player's
         }
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
         Multi.ResetMessages();
     }
 }

@@ -4,6 +4,7 @@
 // held by its walk step, stops there. A walker without a place or a phase
 // does not walk.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
@@ -61,7 +62,7 @@ TEST(MoveSegment, TheNextSegmentIsGroundedAndAnnounced) {
         scene.Walk().bot = k.bot;
         c.bWaiting = k.bot;   // a waiting bot's walk step holds it
         c.fShotInterval = k.shooting ? 0.5f : 0.0f;
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         Calls().clear();
 
         PostacMgrTestAccess::UpdatePathMove(&c);
@@ -76,7 +77,7 @@ TEST(MoveSegment, TheNextSegmentIsGroundedAndAnnounced) {
         } else {
             EXPECT_TRUE(coltest::Near(c.vPos, {0, 10, 0})) << "held where it was";
         }
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
     }
 }
 

@@ -2,6 +2,7 @@
 // route and its limits, and the nearest-place lookups.
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/GameSettings.h"
@@ -175,7 +176,7 @@ TEST(PathSearch, MultiplayerWalksStraightPointsWithoutAnEndPoint) {
     Link(b, 0, d);
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
-        Multi.m_iNetMode = mode;
+        MultiTestAccess::SetRole(NetRole(mode));
         strpostac& c = MakeCharacter(0, path, a);
         c.vPos = {-10, 0, 0};
         c.vEndPoint = {500, 0, 500};

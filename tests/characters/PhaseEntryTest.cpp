@@ -4,6 +4,7 @@
 // character and the guard against phases that keep changing phases.
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/characters/PhaseTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/Console.h"
@@ -182,7 +183,7 @@ TEST(PhaseEntry, APartnerOnARunOnlyTellsTheClients) {
                      "faza stoi\nanimacja stoi\nloop\n"
                      "faza biegnie\nanimacja dol_idzie\nset pobiegl\n"
                      "faza znika\nself_delete\n");
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     strpostac& c = scene.Character("kumpel", "Kumpel");
     PostacMgr.SetFaza(&c, "stoi", 0);
     c.bPartnerRunning = true;
@@ -197,7 +198,7 @@ TEST(PhaseEntry, APartnerOnARunOnlyTellsTheClients) {
     // self_delete still takes it out.
     PostacMgr.SetFaza(&c, "znika", 0);
     EXPECT_TRUE(c.bDelete);
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
 }
 
 TEST(PhaseEntry, NetworkRolesDecideWhoChangesPhasesAndWhoRunsActions) {
@@ -220,10 +221,10 @@ TEST(PhaseEntry, NetworkRolesDecideWhoChangesPhasesAndWhoRunsActions) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << k.netMode << " phase " << k.hasPhase << " net " << k.fromNetwork);
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
         strpostac& c = scene.Character("wrog", "Marek");
         if (k.hasPhase) PostacMgr.SetFaza(&c, "stoi", 0);
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         Calls().clear();
         PostacMgr.SetFaza(&c, "otwiera", k.fromNetwork);
         EXPECT_EQ(InPhase(c, "otwiera"), k.taken);
@@ -231,7 +232,7 @@ TEST(PhaseEntry, NetworkRolesDecideWhoChangesPhasesAndWhoRunsActions) {
         EXPECT_EQ(CountCalls("EEngine::RunObjectActionByName"), k.actionHere ? 1u : 0u);
         PostacMgrTestAccess::DeleteCharacter(&c);
     }
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
 }
 
 TEST(PhaseEntry, AGhostGetsExactlyItsFlagsAndNothingMore) {

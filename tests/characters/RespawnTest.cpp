@@ -7,6 +7,7 @@
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,7 @@ TEST(Respawn, WithTheDebugLevelOnItSaysWhoRespawnsWhere) {
 // two characters sharing an id would take each other's messages.
 TEST(Respawn, OnAServerEachCharacterGetsTheLowestFreeNetworkId) {
     RespawnTree tree;
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     struct Case {
         const char* what;
         std::vector<uint8_t> held;   // ids of characters already in the table
@@ -146,7 +147,7 @@ TEST(Respawn, OnAServerEachCharacterGetsTheLowestFreeNetworkId) {
         EXPECT_EQ(test::CallCount("CMulti::SendCharacterId"), 1);
     }
     // A client waits for the server's word.
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     PostacMgr.DeleteAllCharacters();
     test::Calls().clear();
     strpostac* c = tree.Respawn();

@@ -6,6 +6,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <vector>
@@ -141,7 +142,7 @@ TEST(SensesScript, NetworkIdsAndThePhaseAServerSent) {
     EXPECT_EQ(b->vPos.x, 100);
     EXPECT_EQ(CallLog::Count("CPostacMgr::SetFaza"), 0);
 
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     PostacMgr.SetFazaFromNetwork(b, 999, &there);   // no such phase
     EXPECT_EQ(b->vPos.x, 100);
     EXPECT_EQ(CallLog::Count("CPostacMgr::SetFaza"), 0);

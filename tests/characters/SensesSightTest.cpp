@@ -5,6 +5,7 @@
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "ui/Panel.h"
 
@@ -45,13 +46,13 @@ TEST(SensesSight, GatesThatBlindTheTimedTest) {
         {"scripted_camera", [](Lookout&) { Engine.m_bCameraForced = true; }, false},
         {"no_body", [](Lookout& l) { l.enemy->hObject = nullptr; }, false},
         {"occluded_single_player", [](Lookout& l) { l.enemy->hObject->m_bOccluded = 1; }, false},
-        {"occluded_on_server", [](Lookout& l) { l.enemy->hObject->m_bOccluded = 1; Multi.m_iNetMode = 1; }, true},
+        {"occluded_on_server", [](Lookout& l) { l.enemy->hObject->m_bOccluded = 1; MultiTestAccess::SetRole(NetRole::Server); }, true},
         {"player_dead", [](Lookout&) { PlayerStatus.m_bDead = true; }, false},
-        {"player_dead_on_server", [](Lookout&) { PlayerStatus.m_bDead = true; Multi.m_iNetMode = 1; }, true},
+        {"player_dead_on_server", [](Lookout&) { PlayerStatus.m_bDead = true; MultiTestAccess::SetRole(NetRole::Server); }, true},
         {"wide_screen", [](Lookout&) { Panel.m_bLetterbox = true; }, false},
         {"partner_running", [](Lookout& l) { l.enemy->bPartnerRunning = true; }, false},
         {"far_single_player", [](Lookout&) { CharacterWorld::PlacePlayer({0, 56, 12100}); }, false},
-        {"far_on_server", [](Lookout&) { CharacterWorld::PlacePlayer({0, 56, 12100}); Multi.m_iNetMode = 1; }, true},
+        {"far_on_server", [](Lookout&) { CharacterWorld::PlacePlayer({0, 56, 12100}); MultiTestAccess::SetRole(NetRole::Server); }, true},
         {"beyond_far_plane", [](Lookout&) { Camera.m_fFarZ = 900; }, false},
     };
     for (const Case& k : cases) {

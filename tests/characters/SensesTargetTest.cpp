@@ -4,6 +4,7 @@
 #include "game/CItemMgr.h"
 #include "multi/CMulti.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <optional>
@@ -103,7 +104,7 @@ TEST(SensesTarget, ClientKeepsItsTargetButFollowsThePlayersBodySwap) {
     strpostac* enemy = world.Make("wrog", {0, 0, 0});
     strpostac* partner = world.Make("kumpel", {0, 0, 100});
     ASSERT_TRUE(enemy && partner);
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     CharacterWorld::PlacePlayer({0, 0, 50}, true);   // crouching: the crouching body is in use
 
     enemy->hTarget = Player.StandingBody();

@@ -7,6 +7,7 @@
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "tests/characters/UpdateTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <functional>
@@ -107,7 +108,7 @@ TEST(UpdateFrame, WhoIsSteppedAfterALoadBehindBlockersAndInMultiplayer) {
         UpdateWorld world;
         SaveMgr.m_bLoadedFromSave = k.loaded;
         MainGame.worldFrame = k.worldFrame;
-        Multi.m_iNetMode = k.netMode;
+        MultiTestAccess::SetRole(NetRole(k.netMode));
         strpostac& c = k.make(world);
         if (c.hObject) c.hObject->m_bOccluded = k.culled ? 1 : 0;
         test::Calls().clear();

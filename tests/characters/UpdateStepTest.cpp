@@ -4,6 +4,7 @@
 #include "engine/Camera.h"
 #include "multi/CMulti.h"
 #include "tests/characters/UpdateTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "ui/Panel.h"
 
@@ -138,7 +139,7 @@ TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
          kWalk},
         {"a multiplayer client follows the server's moves",
          [](UpdateWorld& w) -> strpostac& {
-             Multi.m_iNetMode = 2;
+             MultiTestAccess::SetRole(NetRole::Client);
              return w.Guard1();
          },
          {"UpdatePostac", "UpdateVisibility", "UpdateTurns", "CheckContact", "UpdateBotMove", "UpdateRotation",

@@ -2,6 +2,7 @@
 // tie rules, the line-of-sight and hidden-object options, filters, the hit
 // surface's texture and normal, and body zones from a skeleton fixture.
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <cstring>
 
@@ -130,7 +131,7 @@ TEST(IntersectSegment, HiddenMeshesAreSkippedInSinglePlayerOnly) {
     EXPECT_TRUE(q.Run());
     q.q.m_bTestHidden = 0;
     for (int mode : {1, 2}) {
-        Multi.m_iNetMode = mode;
+        MultiTestAccess::SetRole(NetRole(mode));
         EXPECT_TRUE(q.Run()) << mode;
     }
 }

@@ -97,7 +97,7 @@ inline PlainMeshAnswer PlainMeshWalk(const IntersectQuery& q) {
         if (!BoxesOverlap(e.m_vMin, e.m_vMax, segMin, segMax)) continue;
         if (!SegmentIntersectsBox(start, end, e.m_vMin, e.m_vMax)) continue;
         const HOBJECT h = e.m_hObject;
-        if (Multi.m_iNetMode == 0 && h->m_bOccluded && !q.m_bTestHidden) continue;
+        if (Multi.IsSinglePlayer() && h->m_bOccluded && !q.m_bTestHidden) continue;
         if (q.m_pFilter && q.m_pFilter != DefaultIntersectFilter && !q.m_pFilter(h, q.m_hUser)) continue;
         const EMesh* mesh = CollisionMeshOf(h);
         float entry = 0;

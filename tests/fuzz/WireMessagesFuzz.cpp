@@ -8,6 +8,7 @@
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     Multi.Reset();
     const uint8_t mode = data[0];
-    Multi.m_iNetMode = (mode & 1) ? 2 : 1;
+    MultiTestAccess::SetRole((mode & 1) ? NetRole::Client : NetRole::Server);
     Multi.m_iMySlot = (mode & 1) ? 1 : 0;
     Seat(0, 0, "Host");
     Seat(1, 101, "Ala");
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = in.ReadU16();
         if (length == 0 || length > in.Remaining()) break;
         const std::span<const uint8_t> message = in.Take(length);
-        const net::DPNID sender = Multi.m_iNetMode == 1 ? kClients[message[0] % 4] : 0;
+        const net::DPNID sender = Multi.IsServer() ? kClients[message[0] % 4] : 0;
         Multi.DispatchMessage(message.data() + 1, message.size() - 1, sender);
         if (drainEach) Multi.UpdateKolejkeOgolna();
     }

@@ -8,6 +8,7 @@
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 using namespace weapontest;
@@ -172,7 +173,7 @@ TEST(GrenadeThrow, AGrenadeTheEngineRefusesIsSpentAllTheSame) {
 
 TEST(GrenadeThrow, InASessionTheThrowIsSentAndTheGrenadeKnowsItsThrower) {
     GrenadeTree tree;
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     Multi.m_iMySlot = 5;
     Engine.m_fFrameTime = kDt;
     GrenadeTree::Frame(true);

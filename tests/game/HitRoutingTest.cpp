@@ -4,6 +4,7 @@
 // the surface's material, the bullet hole, the ricochet) and how far each
 // reaches; what a melee blow on the world shows.
 #include "game/CMainGame.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
@@ -162,7 +163,7 @@ TEST(HitRouting, OnlyASinglePlayerShotPushesALooseBody) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HitScene scene;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         HOBJECT shooter = HitScene::Box({0, 0, 0});
         HOBJECT crate = HitScene::Crate({300, 0, 400}, c.reacts);
         ERigidBodyPhysics* body = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ TEST(ItemWorld, NothingIsTakenThroughAWall) {
 
 TEST(ItemWorld, NoPickupInMultiplayerWhileThePlayerIsDead) {
     ItemWorld world;
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     PlayerStatus.m_bDead = true;
     PlayerStatus.m_iMedkits = 2;
     ItemInstance* item = ItemWorld::Lay("Medkit", Vec3{0, 59, 0});
@@ -289,7 +290,7 @@ TEST(ItemWorld, ADroppedItemVanishesAfterItsLifetime) {
 
 TEST(ItemWorld, AThrownItemInMultiplayerFallsStraightAndRestsFourAboveTheFloor) {
     ItemWorld world;
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     world.Solid("floor.x", Vec3{-300, -20, -300}, Vec3{300, 0, 300});
     ItemInstance* item = ItemWorld::Lay("Rifle", Vec3{100, 200, -50});
     ItemMgr.ThrowItem(item);
@@ -334,7 +335,7 @@ TEST(ItemWorld, TheWorldsMeshesOfDropObjectsBecomeItems) {
     const Case cases[] = {{0, 2, 0}, {1, 0, 1}, {2, 0, 0}};
     for (const Case& c : cases) {
         ItemWorld world;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         CopyText(ItemMgr.FindDescription("Rifle")->Drop_Object, ItemDescription::kFileBytes,
                  "PREFABS\\PICKUP\\Rifle.X");
         ItemDescription* launcher = ItemWorld::Describe("M79");

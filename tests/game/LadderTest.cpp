@@ -2,6 +2,7 @@
 // to the foot, climbing and sliding, the ways off it, and the view while on it.
 #include "objects/EEngineObject.h"
 #include "tests/game/CrosshairTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -98,10 +99,10 @@ TEST_F(Ladder, ALadderIsRefusedInMultiplayerOnALadderAndForAnythingButAMesh) {
     HOBJECT lamp = Engine.AddObject(&d);
     ASSERT_NE(lamp, nullptr);
 
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Player.DrabinaStart(ladder);
     EXPECT_FALSE(PlayerTestAccess::OnLadder());
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     Player.DrabinaStart(lamp);
     Player.DrabinaStart(nullptr);
     EXPECT_FALSE(PlayerTestAccess::OnLadder());

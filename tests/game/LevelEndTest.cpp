@@ -4,6 +4,7 @@
 // the menu as the way out, and the statistics and play time as drawn.
 #include "tests/game/ScreensTestSupport.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(LevelEnd, OkTakesAClickStrictlyInsideItInSinglePlayerOnly) {
         ScreensTree::SetScreen(c.width, c.height);
         CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, c.world);
         MainGame.LevelEnd("worlds\\next.w");
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         MarkStaleRememberedWeapon();
         ScreensTree::MouseTo(c.x * GameSettings.m_fScaleX, c.y * GameSettings.m_fScaleY, c.leftDown);
         MainGame.UpdateLevelEnd();
@@ -228,7 +229,7 @@ TEST(LevelEnd, TheStatisticsRowsForTheLevelAndTheGame) {
 TEST(LevelEnd, OkIsDrawnInSinglePlayerOnly) {
     for (int netMode : {0, 1, 2}) {
         ScreensTree tree;
-        Multi.m_iNetMode = netMode;
+        MultiTestAccess::SetRole(NetRole(netMode));
         MainGame.RenderLevelEnd();
         const test::Drawn* ok = test::FindDrawn("OK");
         EXPECT_EQ(ok != nullptr, netMode == 0) << netMode;

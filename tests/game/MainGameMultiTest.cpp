@@ -2,6 +2,7 @@
 // player of the other modes holds at 300 until the host starts the game, and a
 // client introduces itself at 99 or 199.
 #include "tests/game/MainGameTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ namespace {
 using test::GameTree;
 
 void Session(int netMode, int sessionMode, bool hosting) {
-    Multi.m_iNetMode = netMode;
+    MultiTestAccess::SetRole(NetRole(netMode));
     Multi.m_iGameMode = sessionMode;
     Multi.m_Session.m_iGameMode = sessionMode;
     Multi.m_Session.m_bHost = hosting;

@@ -2,6 +2,7 @@
 // animation, and the loading progress counted until the world is drawn.
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/MultiTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -29,20 +30,20 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
         {"end game", [] { MainGame.m_bEndGameActive = true; }, {"CMainGame::RenderEndGame"}},
         {"mode-0 host waiting at 150",
          [] {
-             Multi.m_iNetMode = 1;
+             MultiTestAccess::SetRole(NetRole::Server);
              Multi.m_bServerReady = true;
              MainGame.worldFrame = 150;
          },
          {"CMainGame::RenderConnecting"}},
         {"mode-0 client at 150 plays",
          [] {
-             Multi.m_iNetMode = 2;
+             MultiTestAccess::SetRole(NetRole::Client);
              MainGame.worldFrame = 150;
          },
          {"HeroChatter::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render", "CMulti::Render"}},
         {"team mode waiting, session lost",
          [] {
-             Multi.m_iNetMode = 2;
+             MultiTestAccess::SetRole(NetRole::Client);
              Multi.m_Session.m_iGameMode = 2;
              Multi.m_bSessionLost = true;
              MainGame.worldFrame = 300;
@@ -50,7 +51,7 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
          {"CMainGame::RenderWaiting", "CMulti::Render"}},
         {"game over: the scoreboard alone",
          [] {
-             Multi.m_iNetMode = 1;
+             MultiTestAccess::SetRole(NetRole::Server);
              Multi.m_bGameStarted = true;
              Multi.m_bGameOver = true;
          },
@@ -105,7 +106,7 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
 
 TEST(MainGameRender, TheConnectingAnimationStepsEveryHalfSecondAndWraps) {
     GameTree tree;
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Multi.m_bServerReady = true;
     MainGame.worldFrame = 150;
     Engine.m_fFrameTime = 0.125f;   // the timer runs at twice the frame time

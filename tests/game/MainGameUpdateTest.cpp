@@ -6,6 +6,7 @@
 #include "characters/CPostacMgr.h"
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST(MainGameUpdate, TheMenuFreezesAllButAServer) {
     };
     for (const Case& c : cases) {
         GameTree tree;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bGameStarted = true;
         MainGame.worldFrame = c.frame;
         MainGame.m_bLevelEndActive = c.endScreen;

@@ -2,6 +2,7 @@
 // states that hold changes back, spawn protection, damage by difficulty, mode and
 // level, bullets, explosions, and what fire and the quick-load key do after death.
 #include "tests/game/PlayerTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include "collision/EIntersectSegment.h"
 #include "game/CItemMgr.h"
@@ -116,7 +117,7 @@ TEST_F(PlayerHealth, NothingChangesBeforeFrameSixtyWhileDeadUnderAForcedCameraOr
 }
 
 TEST_F(PlayerHealth, SpawnProtectionInMultiplayerIgnoresDamageButNotHealing) {
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     PlayerTestAccess::TimeSinceSpawn() = 4.9f;
     SetHealth(60, 60);
     Player.HandleHealth(-30, false);
@@ -182,7 +183,7 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
     HOBJECT enemy = AddBox("enemy", {300, 0, 0}, {340, 100, 40});
     for (const Case& c : cases) {
         SetHealth(100, 100);
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bOwnAlive = true;   // spawned in the session
         Multi.m_iGameMode = c.gameMode;
         GameSettings.Difficulty = c.difficulty;

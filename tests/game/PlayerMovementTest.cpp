@@ -3,6 +3,7 @@
 // the specials.
 #include "render/ERenderer.h"
 #include "tests/game/PlayerTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -212,7 +213,7 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
         float cap;
     } cases[] = {{0, false, false, 310}, {1, false, false, 340}, {0, true, false, 100}, {0, false, true, 100}};
     for (const Case& c : cases) {
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bOwnAlive = true;   // spawned in the session
         PlayerTestAccess::RunMode() = !c.walk;
         if (c.crouch) Hold(CPlayer::kActionCrouch);

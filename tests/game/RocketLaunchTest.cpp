@@ -8,6 +8,7 @@
 #include "tests/support/PlayerTestAccess.h"
 
 #include <cmath>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 using namespace weapontest;
@@ -65,7 +66,7 @@ TEST(RocketLaunch, AFarWallLetsTheRocketFlyFromTheClearanceOnwards) {
 
 TEST(RocketLaunch, InASessionTheRocketAndTheNearImpactAreSent) {
     LauncherTree tree;
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Multi.m_iMySlot = 3;
     tree.InHand(tree.m_pLauncher, 20, 1, 3);
     Bronie.FireProjectile();   // nothing ahead: the rocket flies

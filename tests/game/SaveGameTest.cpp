@@ -19,6 +19,7 @@
 #include "render/CFX.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/RequireGl.h"
@@ -175,7 +176,7 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
         const char* key;   // null: silent
         bool menu = false;
     } cases[] = {
-        {"multiplayer", [] { Multi.m_iNetMode = 1; }, nullptr},
+        {"multiplayer", [] { MultiTestAccess::SetRole(NetRole::Server); }, nullptr},
         {"end-game screen", [] { MainGame.m_bEndGameActive = true; }, nullptr},
         {"forced camera", [] { Engine.m_bCameraForced = true; }, nullptr},
         {"dead", [] { PlayerStatus.m_bDead = true; }, ">S16"},
@@ -190,7 +191,7 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
         SaveMgr.Save("refused", false, "text");
         EXPECT_FALSE(Exists("save/refused.sav")) << c.what;
         EXPECT_EQ(Subtitle(), c.key ? Text(c.key) : std::string()) << c.what;
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
         MainGame.m_bEndGameActive = false;
         Engine.m_bCameraForced = false;
         PlayerStatus.m_bDead = false;
@@ -715,13 +716,13 @@ TEST_F(SaveGame, QuickAndAutomaticSavesLoadBackAndSkipWhatTheyMust) {
     for (const Case& c : cases) {
         PlayerStatus.m_fSpecial = 0.0f;
         Menu.m_bOn = c.menu;
-        Multi.m_iNetMode = c.net;
+        MultiTestAccess::SetRole(NetRole(c.net));
         SaveMgr.QuickLoad();
         SaveMgr.AutoLoad();
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.0f) << c.menu;
     }
     Menu.m_bOn = false;
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     SaveMgr.AutoLoad();
     EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
 

@@ -5,6 +5,7 @@
 #include "tests/game/WeaponTestSupport.h"
 
 #include <cmath>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(WeaponFire, NearHitsAreResolvedAtOnceAndFarOnesByAStreak) {
     } cases[] = {{600, 0, true}, {700, 0, false}, {700, 1, true}};
     int wall = 0;
     for (const auto& c : cases) {
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         ItemDescription* rifle = Describe("ColtM4", wall, 0);
         rifle->Unique_Id = 7;
         ItemInstance* weapon = Carry(rifle, 30, 0, true);
@@ -142,7 +143,7 @@ TEST_F(WeaponFire, StreaksFlyAtTheirSpeedAndNotInMultiplayer) {
     } cases[] = {{false, 0, CBronie::kStreakSpeed}, {true, 0, CBronie::kBrightStreakSpeed}, {false, 2, 0}};
     for (const auto& c : cases) {
         FX.RemoveAllFX();
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         ItemDescription* desc = Describe("Scorpion", 4, 0);
         desc->Bright_Bullet = c.bright;
         ItemInstance* weapon = Carry(desc, 20, 0);

@@ -9,6 +9,7 @@
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <string>
 #include <vector>
@@ -93,7 +94,7 @@ TEST(WeaponSet, TheDefaultSetsByHeroAndGameMode) {
             d->Ammo = 8;
         }
         GameSettings.m_bFirstHero = c.firstHero;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bOwnAlive = true;   // spawned in the session
         Multi.m_Players[Multi.OwnSlot()].m_bSpawned = 1;
         Multi.m_iGameMode = c.gameMode;

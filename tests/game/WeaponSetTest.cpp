@@ -7,6 +7,7 @@
 #include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <string>
 
@@ -112,7 +113,7 @@ TEST(WeaponSet, ANewGameForgetsTheWeaponsAndRefillsMedkitsAndGrenades) {
     for (const Case& c : cases) {
         ArmedTree tree;
         GameSettings.Difficulty = c.difficulty;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         PlayerStatus.m_iMedkits = PlayerStatus.m_iGrenades = 1;
         Bronie.m_Remembered[15].used = true;
         CopyText(Bronie.m_Remembered[15].name, sizeof Bronie.m_Remembered[15].name, "ColtM4");

@@ -993,7 +993,7 @@ private:
             std::printf("mark %s\n", mark.command.c_str());
             // A session's lines as they stand now: a joiner's players are
             // gone from its end report once the host has left.
-            if (Multi.m_iNetMode != 0) {
+            if (!Multi.IsSinglePlayer()) {
                 ReportSession();
                 ReportPlay();
             }
@@ -1462,7 +1462,7 @@ void ReportSession() {
     std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
     int active = 0;
     for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) active += Multi.m_Players[slot].m_bActive ? 1 : 0;
-    std::printf("session role %d mode %d slot %d active %d started %d lost %d\n", Multi.m_iNetMode,
+    std::printf("session role %d mode %d slot %d active %d started %d lost %d\n", int(Multi.Role()),
                 Multi.m_iGameMode, Multi.m_iMySlot, active, Multi.m_bGameStarted ? 1 : 0,
                 Multi.m_bSessionLost ? 1 : 0);
     for (int i = 0; i < Multi.m_nHosts; ++i) {
@@ -1482,7 +1482,7 @@ void ReportSession() {
 // the pickups in use and whether the game is over.
 void ReportPlay() {
     std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-    if (Multi.m_iNetMode == 0) return;
+    if (Multi.IsSinglePlayer()) return;
     for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) {
         const strMultiPlayer& p = Multi.m_Players[slot];
         if (!p.m_bActive) continue;

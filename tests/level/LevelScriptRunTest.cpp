@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 using scripttest::ScriptTree;
@@ -309,7 +310,7 @@ TEST(LevelScriptRun, AWorldStartPicksItsLevelMakesDallanThePlayerAndRuskoWhenThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.world);
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         GameSettings.m_bFirstHero = true;
         GameSettings.LightPowerMultiplier = 0.5f;
         CopyText(Engine.m_szWorldTitle, sizeof Engine.m_szWorldTitle, "stary");
@@ -326,7 +327,7 @@ TEST(LevelScriptRun, AWorldStartPicksItsLevelMakesDallanThePlayerAndRuskoWhenThe
         EXPECT_FLOAT_EQ(GameSettings.LightPowerMultiplier, c.lightPower);
         EXPECT_STREQ(GameSettings.runworld, c.level ? GameAI.GetCurrentLevel()->world : "worlds\\start.w");
     }
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
 }
 
 // The sounds of "sound" steps and the music of "music" steps that names a
@@ -436,7 +437,7 @@ TEST(LevelScriptRun, ObjectActionDependsOnTheSessionRole) {
         SET(a.defaultSet, "lampa_zgaszona");
         HOBJECT lamp = AddNamedObject("lampa", {});
         Engine.SetActionParams(lamp, &a);
-        Multi.m_iNetMode = netMode;
+        MultiTestAccess::SetRole(NetRole(netMode));
         Multi.m_bGameStarted = true;
         ScriptTree::Frame();
         // A server's request runs here when it comes back from the session.
@@ -444,7 +445,7 @@ TEST(LevelScriptRun, ObjectActionDependsOnTheSessionRole) {
         const CMulti::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
         EXPECT_EQ(request != nullptr, netMode == 1);
         if (request) EXPECT_EQ(test::TextAt(request->bytes, request->length, 2), lamp->m_szName);
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
         Multi.ResetMessages();
     }
 }

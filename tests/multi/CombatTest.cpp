@@ -83,7 +83,7 @@ TEST(KillAccounting, EachModeCountsFragsDeathsAndShowsTheRightLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(kClient);
+        Session session(NetRole::Client);
         Multi.m_iGameMode = c.mode;
         Multi.m_Players[1].m_bTeam = c.killerTeam;
         Multi.m_Players[2].m_bTeam = c.victimTeam;
@@ -103,7 +103,7 @@ TEST(KillAccounting, EachModeCountsFragsDeathsAndShowsTheRightLine) {
 }
 
 TEST(KillAccounting, TheServerPassesADeathOnAndTakesItsOwnAtOnce) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_iGameMode = 2;
     Multi.m_Players[0].m_bSpawned = 1;
     Multi.m_bOwnAlive = true;
@@ -121,7 +121,7 @@ TEST(KillAccounting, TheServerPassesADeathOnAndTakesItsOwnAtOnce) {
 }
 
 TEST(KillAccounting, ADeathOfNoPlayerIsRefusedWithALine) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     Multi.m_iGameMode = 3;
     Multi.m_Players[2].m_bSpawned = 1;
     const Bytes m = KilledMessage(1, 16);
@@ -151,7 +151,7 @@ TEST(RespawnRequest, WaitsSixSecondsAKeyAndThePlayAndGoesOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(kClient);
+        Session session(NetRole::Client);
         Multi.m_fTimeSinceDeath = c.sinceDeath;
         MainGame.worldFrame = c.frame;
         Multi.m_bGameStarted = c.started;
@@ -168,7 +168,7 @@ TEST(RespawnRequest, WaitsSixSecondsAKeyAndThePlayAndGoesOnce) {
 }
 
 TEST(RespawnRequest, TheServerQueuesASlotOnce) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     const Bytes m = Bytes().u8s({M_RESPAWN_REQUEST, 1});
     Multi.DispatchMessage(m.data(), m.size(), kAla);
     Multi.DispatchMessage(m.data(), m.size(), kAla);
@@ -192,7 +192,7 @@ TEST(StartPoints, AFreePointElseTheFirstElseTheOrigin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(kServer);
+        Session session(NetRole::Server);
         Multi.m_iGameMode = 2;
         // Names are compared without case.
         for (size_t i = 0; i < c.points.size(); ++i)
@@ -215,7 +215,7 @@ TEST(StartPoints, AFreePointElseTheFirstElseTheOrigin) {
 }
 
 TEST(Respawn, AHeroModePlayerComesBack48UpWhereItFellAndItsCorpseGoes) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_iGameMode = 0;
     PlaceMesh(0, "game_start_point", {3000, 0, 0});
     Multi.m_Players[0].m_bSpawned = 1;
@@ -240,7 +240,7 @@ TEST(Respawn, AHeroModePlayerComesBack48UpWhereItFellAndItsCorpseGoes) {
 }
 
 TEST(Respawn, AnotherPlayersRespawnWaitsForItsAvatar) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     const Bytes m = Bytes().u8s({M_RESPAWNED, 2}).vec(7, 8, 9);
     Multi.DispatchMessage(m.data(), m.size(), 0);
     Multi.UpdateRespawnTasks();
@@ -262,7 +262,7 @@ TEST(Corpses, LastThirtySecondsAndOnlyForThe16Players) {
     };
     for (const Case c : {Case{29.5f, true}, Case{30.0f, false}, Case{45.0f, false}}) {
         SCOPED_TRACE(c.seconds);
-        Session session(kClient);
+        Session session(NetRole::Client);
         Multi.m_Players[2].m_bSpawned = 1;
         Multi.AddCorpse(2, {0, 0, 0});
         ASSERT_EQ(CorpsesOf(2), 1);
@@ -271,7 +271,7 @@ TEST(Corpses, LastThirtySecondsAndOnlyForThe16Players) {
         for (float t = 0.0f; t < c.seconds; t += 0.5f) Multi.UpdateCorpses();
         EXPECT_EQ(CorpsesOf(2), c.kept ? 1 : 0);
     }
-    Session session(kClient);
+    Session session(NetRole::Client);
     Multi.m_Players[16].m_bSpawned = 1;
     Multi.AddCorpse(16, {0, 0, 0});
     Multi.AddCorpse(300, {0, 0, 0});
@@ -279,7 +279,7 @@ TEST(Corpses, LastThirtySecondsAndOnlyForThe16Players) {
 }
 
 TEST(Corpses, ADeathOfAPlayerNotInTheWorldLeavesNone) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     Multi.m_iGameMode = 2;
     const Bytes m = KilledMessage(1, 2);
     Multi.DispatchMessage(m.data(), m.size(), 0);
@@ -289,12 +289,13 @@ TEST(Corpses, ADeathOfAPlayerNotInTheWorldLeavesNone) {
 
 TEST(FragLimit, TheServerEndsTheGameWhenAPlayerReachesIt) {
     struct Case {
-        int role, limit, frags;
+        NetRole role;
+        int limit, frags;
         bool over;
     };
-    for (const Case c : {Case{kServer, 3, 2, false}, Case{kServer, 3, 3, true}, Case{kServer, 0, 50, false},
-                         Case{kClient, 3, 3, false}}) {
-        SCOPED_TRACE(testing::Message() << c.role << " " << c.limit << " " << c.frags);
+    for (const Case c : {Case{NetRole::Server, 3, 2, false}, Case{NetRole::Server, 3, 3, true}, Case{NetRole::Server, 0, 50, false},
+                         Case{NetRole::Client, 3, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << int(c.role) << " " << c.limit << " " << c.frags);
         Session session(c.role);
         Multi.m_Session.m_iFragLimit = c.limit;
         Multi.m_Players[2].m_iFrags = c.frags;
@@ -329,7 +330,7 @@ TEST(ReplicatedShot, TheServerTakesAClientsHitsOnlyWithItsWeaponAndWithinWhatItD
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(kServer);
+        Session session(NetRole::Server);
         Multi.m_iGameMode = 2;
         ItemDescription* desc = ItemMgr.AddDescription();
         desc->Unique_Id = 7;
@@ -375,7 +376,7 @@ TEST(ReplicatedShot, TheServerBoundsAClientsHitOnACharacterByTheCharactersOwnRul
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(kServer);
+        Session session(NetRole::Server);
         ItemDescription* desc = ItemMgr.AddDescription();
         desc->Unique_Id = 7;
         desc->Hit = 10.0f;
@@ -412,7 +413,7 @@ TEST(ReplicatedShot, AHitOnTheOwnPlayerNamesItsShooterAsTheLastAttacker) {
     };
     for (const Case c : {Case{1, 1, 2}, Case{0, 1, 16}, Case{1, 0, -7}}) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.target));
-        Session session(kClient);
+        Session session(NetRole::Client);
         Multi.m_bGameStarted = true;
         Multi.m_bOwnAlive = true;
         MainGame.worldFrame = 400;
@@ -437,7 +438,7 @@ TEST(BulletHit, TheShooterJudgesTheDamageByZoneAndMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " difficulty " << c.difficulty << " zone " << c.zone);
-        Session session(kClient);
+        Session session(NetRole::Client);
         Multi.m_iGameMode = c.mode;
         GameSettings.Difficulty = c.difficulty;
         ItemDescription weapon;
@@ -460,7 +461,7 @@ TEST(BulletHit, TheShooterJudgesTheDamageByZoneAndMode) {
 }
 
 TEST(BulletHit, NobodysObjectIsNotAPlayerHit) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     ItemDescription weapon;
     weapon.Hit = 20.0f;
     ObjectSlot wall;
@@ -479,7 +480,7 @@ TEST(Grenade, TheThrowersAvatarThrowsAndAFailedGrenadeIsNamed) {
     };
     for (const Case c : {Case{2, true}, Case{1, false}}) {
         SCOPED_TRACE(int(c.slot));
-        Session session(kClient);
+        Session session(NetRole::Client);
         const Bytes m = Bytes().u8(M_GRENADE).u32(77).u8s({c.slot, 0, 0, 0}).vec(1, 2, 3).vec(0, 100, 0);
         Multi.DispatchMessage(m.data(), m.size(), 0);
         Multi.UpdateKolejkeOgolna();

@@ -5,6 +5,7 @@
 #include "game/CPlayer.h"
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include "platform/Clock.h"
 
@@ -57,38 +58,38 @@ const uint8_t kUnused[] = {7, 8, 22, 33, 35, 44, 100, 255};
 // the codes a role ignores, and the unused ones, change nothing.
 TEST(Dispatch, EachCodeIsHandledAtOnceQueuedOrIgnoredByRole) {
     for (const Row& row : kTable) {
-        for (int role : {kServer, kClient}) {
-            SCOPED_TRACE("code " + std::to_string(row.code) + " role " + std::to_string(role));
+        for (NetRole role : {NetRole::Server, NetRole::Client}) {
+            SCOPED_TRACE("code " + std::to_string(row.code) + " role " + std::to_string(int(role)));
             Session session(role);
             // What the session's state allows: a connection introduces itself
             // once, and only a player in the world dies.
             if (row.code == M_INTRODUCING) Multi.m_Players[1].m_bIntroduced = 0;
             Multi.m_Players[1].m_bSpawned = 1;
-            const H expected = role == kServer ? row.server : row.client;
+            const H expected = role == NetRole::Server ? row.server : row.client;
             const wire::Rule& rule = wire::RuleOf(row.code);
-            EXPECT_EQ(role == kServer ? rule.onServer : rule.onClient, expected);
+            EXPECT_EQ(role == NetRole::Server ? rule.onServer : rule.onClient, expected);
             const Bytes m = Minimal(row.code, 1);
             const Snapshot before;
-            Multi.DispatchMessage(m.data(), m.size(), role == kServer ? kAla : 0);
+            Multi.DispatchMessage(m.data(), m.size(), role == NetRole::Server ? kAla : 0);
             EXPECT_EQ(QueuedCount(), expected == H::Queued ? 1 : 0);
             if (expected == H::Ignored) EXPECT_TRUE(Snapshot() == before);
-            if (expected == H::Queued) EXPECT_EQ(test::QueuedOf(row.code)->sender, role == kServer ? kAla : 0u);
+            if (expected == H::Queued) EXPECT_EQ(test::QueuedOf(row.code)->sender, role == NetRole::Server ? kAla : 0u);
         }
     }
     for (uint8_t code : kUnused) {
-        for (int role : {kServer, kClient}) {
+        for (NetRole role : {NetRole::Server, NetRole::Client}) {
             Session session(role);
             const Bytes m = Bytes().u8(code).zeros(100);
             const Snapshot before;
-            Multi.DispatchMessage(m.data(), m.size(), role == kServer ? kAla : 0);
+            Multi.DispatchMessage(m.data(), m.size(), role == NetRole::Server ? kAla : 0);
             EXPECT_TRUE(Snapshot() == before) << int(code);
         }
     }
 }
 
 TEST(Dispatch, NothingIsHandledOutsideASession) {
-    Session session(kServer);
-    Multi.m_iNetMode = 0;
+    Session session(NetRole::Server);
+    MultiTestAccess::SetRole(NetRole::Single);
     const Snapshot before;
     for (const Row& row : kTable) {
         const Bytes m = Minimal(row.code, 0);
@@ -102,38 +103,38 @@ TEST(Dispatch, NothingIsHandledOutsideASession) {
 TEST(Dispatch, MalformedAndMisaddressedMessagesAreRefused) {
     struct Case {
         const char* what;
-        int role;
+        NetRole role;
         net::DPNID sender;
         Bytes message;
         bool logged = true;   // false: a code this side never handles, passed over silently
     };
     const Case cases[] = {
-        {"truncated kill", kServer, kAla, Bytes().u8s({11, 0, 1}).zeros(10)},
-        {"truncated state", kClient, 0, Bytes().u8(20).u8(1).zeros(10)},
-        {"truncated chat", kServer, kAla, Bytes().u8s({0, 1})},
-        {"chat unterminated", kServer, kAla, Bytes().u8s({0, 1, 'a', 'b', 'c'})},
-        {"object name unterminated", kServer, kAla, Bytes().u8s({23, 1}).u8s({'d', 'r', 'z', 'w', 'i'})},
-        {"object name past its field", kServer, kAla, Bytes().u8s({23, 1}).text(std::string(64, 'd'))},
-        {"character name unterminated", kClient, 0, Bytes().u8s({26, 9, 'w', 'r', 'o', 'g'})},
-        {"effect name fills its field", kServer, kAla,
+        {"truncated kill", NetRole::Server, kAla, Bytes().u8s({11, 0, 1}).zeros(10)},
+        {"truncated state", NetRole::Client, 0, Bytes().u8(20).u8(1).zeros(10)},
+        {"truncated chat", NetRole::Server, kAla, Bytes().u8s({0, 1})},
+        {"chat unterminated", NetRole::Server, kAla, Bytes().u8s({0, 1, 'a', 'b', 'c'})},
+        {"object name unterminated", NetRole::Server, kAla, Bytes().u8s({23, 1}).u8s({'d', 'r', 'z', 'w', 'i'})},
+        {"object name past its field", NetRole::Server, kAla, Bytes().u8s({23, 1}).text(std::string(64, 'd'))},
+        {"character name unterminated", NetRole::Client, 0, Bytes().u8s({26, 9, 'w', 'r', 'o', 'g'})},
+        {"effect name fills its field", NetRole::Server, kAla,
          Bytes().u8s({41, 1, 0, 0, 0}).u32(1).u8s({}).zeros(0).text(std::string(64, 'x')).vec(0, 0, 0)},
-        {"shot counts more hits than came", kServer, kAla,
+        {"shot counts more hits than came", NetRole::Server, kAla,
          Bytes().u8(39).vec(0, 0, 0).vec(0, 0, 1).u8s({7, 1, 0, 2}).zeros(32)},
-        {"shot counts nine hits", kServer, kAla, Bytes().u8(39).vec(0, 0, 0).vec(0, 0, 1).u8s({7, 1, 0, 9}).zeros(9 * 32)},
-        {"pickup list counts more than came", kClient, 0, Bytes().u8s({19, 3}).zeros(2 * 32)},
-        {"player states count more than came", kClient, 0, Bytes().u8s({20, 2}).zeros(20)},
-        {"sound in another's slot", kServer, kAla, Bytes().u8s({12, 2, 0}).vec(0, 0, 0)},
-        {"kill reported for another", kServer, kAla, Bytes().u8s({11, 1, 2, 0, 0}).vec(0, 0, 0).zeros(4)},
-        {"chat in the server's slot", kServer, kAla, Bytes().u8s({0, 0}).text("hej")},
-        {"rocket in another's slot", kServer, kAla, Bytes().u8(40).u32(1).u8s({0, 0, 0, 0}).zeros(24)},
-        {"unknown connection", kServer, 999, Bytes().u8s({12, 1, 0}).vec(0, 0, 0)},
-        {"time limit from a client", kServer, kAla, Bytes().u8(17).f32(1), false},
-        {"game over from a client", kServer, kAla, Bytes().u8(18), false},
-        {"team scores from a client", kServer, kAla, Bytes().u8(37).f32(1).f32(2), false},
-        {"flag states from a client", kServer, kAla, Bytes().u8(36).zeros(12), false},
-        {"object action from a client", kServer, kAla, Bytes().u8s({24, 1}).text("drzwi"), false},
-        {"second introduction from a client", kServer, kAla, Bytes().u8(34).zeros(364)},
-        {"character id from a client", kServer, kAla, Bytes().u8s({26, 1}).text("wrog"), false},
+        {"shot counts nine hits", NetRole::Server, kAla, Bytes().u8(39).vec(0, 0, 0).vec(0, 0, 1).u8s({7, 1, 0, 9}).zeros(9 * 32)},
+        {"pickup list counts more than came", NetRole::Client, 0, Bytes().u8s({19, 3}).zeros(2 * 32)},
+        {"player states count more than came", NetRole::Client, 0, Bytes().u8s({20, 2}).zeros(20)},
+        {"sound in another's slot", NetRole::Server, kAla, Bytes().u8s({12, 2, 0}).vec(0, 0, 0)},
+        {"kill reported for another", NetRole::Server, kAla, Bytes().u8s({11, 1, 2, 0, 0}).vec(0, 0, 0).zeros(4)},
+        {"chat in the server's slot", NetRole::Server, kAla, Bytes().u8s({0, 0}).text("hej")},
+        {"rocket in another's slot", NetRole::Server, kAla, Bytes().u8(40).u32(1).u8s({0, 0, 0, 0}).zeros(24)},
+        {"unknown connection", NetRole::Server, 999, Bytes().u8s({12, 1, 0}).vec(0, 0, 0)},
+        {"time limit from a client", NetRole::Server, kAla, Bytes().u8(17).f32(1), false},
+        {"game over from a client", NetRole::Server, kAla, Bytes().u8(18), false},
+        {"team scores from a client", NetRole::Server, kAla, Bytes().u8(37).f32(1).f32(2), false},
+        {"flag states from a client", NetRole::Server, kAla, Bytes().u8(36).zeros(12), false},
+        {"object action from a client", NetRole::Server, kAla, Bytes().u8s({24, 1}).text("drzwi"), false},
+        {"second introduction from a client", NetRole::Server, kAla, Bytes().u8(34).zeros(364)},
+        {"character id from a client", NetRole::Server, kAla, Bytes().u8s({26, 1}).text("wrog"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,7 +152,7 @@ TEST(Dispatch, MalformedAndMisaddressedMessagesAreRefused) {
 // A longer message than its layout is taken; the queue keeps what arrived, up
 // to its slot's 1024 bytes.
 TEST(Queue, KeepsTheLengthThatArrivedUpToItsSlot) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     const Bytes teleport = Bytes().u8(30).vec(1, 2, 3).zeros(5);
     Multi.DispatchMessage(teleport.data(), teleport.size(), 0);
     ASSERT_NE(test::QueuedOf(M_PLAYER_TELEPORT), nullptr);
@@ -166,7 +167,7 @@ TEST(Queue, KeepsTheLengthThatArrivedUpToItsSlot) {
 }
 
 TEST(Queue, TheTwoHundredFiftySeventhMessageIsDropped) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     // Sent no faster than the sender's budget allows.
     uint32_t now = 0;
     plat::SetMillisecondsSource([&now] { return now += 10; });
@@ -184,7 +185,7 @@ TEST(Queue, TheTwoHundredFiftySeventhMessageIsDropped) {
 // A client's object action goes to every client as the action itself, and
 // the server runs it from the same slot one drain later.
 TEST(Queue, AnObjectActionRequestIsSentToAllAsTheActionAndRunsOnTheServerAtTheNextDrain) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     test::CallLog calls;
     const Bytes request = Bytes().u8s({23, 1}).text("drzwi").zeros(4);
     const Bytes other = Bytes().u8s({12, 1, 0}).vec(0, 0, 0);
@@ -209,7 +210,7 @@ TEST(Queue, AnObjectActionRequestIsSentToAllAsTheActionAndRunsOnTheServerAtTheNe
 }
 
 TEST(Queue, ACharacterIdWaitsUntilItsCharacterExists) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     const Bytes id = Bytes().u8s({26, 9}).text("wrog");
     Multi.DispatchMessage(id.data(), id.size(), 0);
     strpostac& dead = PostacMgr.Characters()[3];
@@ -230,7 +231,7 @@ TEST(Queue, ACharacterIdWaitsUntilItsCharacterExists) {
 }
 
 TEST(Receivers, AnObjectDeathIsPassedOnByTheServerAndAGrenadeExplosionIsNot) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     test::CallLog calls;
     const Bytes death = Bytes().u8(32).u32(1).u32(2).u32(3).zeros(7);
     const Bytes explosion = Bytes().u8s({43, 1, 0, 0, 0}).u32(5).text(std::string(63, 'g')).vec(0, 0, 0);
@@ -244,7 +245,7 @@ TEST(Receivers, AnObjectDeathIsPassedOnByTheServerAndAGrenadeExplosionIsNot) {
 }
 
 TEST(Chat, TheServerRelaysAClientsLineAndKeepsItUnderTheSpeakersName) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     const Bytes line = Bytes().u8s({0, 1}).text("czesc").zeros(3);
     Multi.DispatchMessage(line.data(), line.size(), kAla);
     ASSERT_EQ(ChatCount(), 1);
@@ -262,7 +263,7 @@ TEST(Chat, TheServerRelaysAClientsLineAndKeepsItUnderTheSpeakersName) {
 }
 
 TEST(Chat, AClientKeepsTheServersLinesCutToTheirFieldAndAFullTableDropsMore) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     const Bytes longLine = Bytes().u8s({0, 2}).text(std::string(200, 'z'));
     Multi.DispatchMessage(longLine.data(), longLine.size(), 0);
     ASSERT_EQ(ChatCount(), 1);

@@ -5,6 +5,7 @@
 #include "multi/CMulti.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/MeshShapes.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(DeadPlayersDrops, ComeToRestOnTheGroundBelowTheBody) {
         SCOPED_TRACE(c.what);
         DropWorld world;
         world.Solid("floor.x", Vec3{-300, -60, -300}, Vec3{300, c.ground, 300});
-        Multi.m_iNetMode = 1;
+        MultiTestAccess::SetRole(NetRole::Server);
         Multi.m_iGameMode = 2;
         strMultiPlayer& dead = Multi.m_Players[1];
         dead.m_bActive = dead.m_bIntroduced = dead.m_bSpawned = 1;

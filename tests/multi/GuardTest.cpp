@@ -74,39 +74,39 @@ Bytes Zeros(uint8_t code, uint8_t senderSlot) {
 // or a value beyond the world refuses the message with a line; zeros pass.
 TEST(MessageNumbers, ANumberNoWorldHoldsRefusesTheMessageBeforeAnyHandler) {
     struct Case {
-        int role;
+        NetRole role;
         uint8_t code;
         size_t at;            // the float's offset
         const char* field;    // as the refusal names it
     };
     const Case cases[] = {
-        {kServer, M_PLAYER_STATE, 5, "player position"},
-        {kServer, M_PLAYER_STATE, 13, "player position"},
-        {kServer, M_PLAYER_KILLED, 9, "death position"},
-        {kServer, M_PLAYER_SOUND, 3, "sound position"},
-        {kServer, M_SHOT, 1, "shot origin"},
-        {kServer, M_SHOT, 17, "shot direction"},
-        {kServer, M_SHOT, wire::kShotHeaderBytes + 4, "hit point"},
-        {kServer, M_ROCKET, 9, "rocket start"},
-        {kServer, M_ROCKET, 25, "rocket direction"},
-        {kServer, M_GRENADE, 13, "grenade start"},
-        {kServer, M_GRENADE, 21, "grenade velocity"},
-        {kServer, M_EFFECT, 73, "effect position"},
-        {kServer, M_GRENADE_EXPLOSION, 77, "effect position"},
-        {kClient, M_RESPAWNED, 2, "respawn position"},
-        {kClient, M_PICKUP_ADDED, 5, "pickup position"},
-        {kClient, M_PICKUP_ADDED, 29, "pickup orientation"},
-        {kClient, M_PICKUP_LIST, 2 + 4, "pickup position"},
-        {kClient, M_PLAYER_STATES, 2 + 8, "player position"},
-        {kClient, M_TIME_LIMIT, 1, "time left"},
-        {kClient, M_CHARACTER_KILLED, 17, "hit position"},
-        {kClient, M_CHARACTER_PHASE, 5, "character position"},
-        {kClient, M_BOT_MOVE_ANIM, 21, "bot move"},
-        {kClient, M_BOT_MOVE, 5, "bot position"},
-        {kClient, M_PLAYER_TELEPORT, 1, "teleport position"},
-        {kClient, M_IMPULSE, 25, "impulse"},
-        {kClient, M_FLAG_STATES, 5, "capture"},
-        {kClient, M_TEAM_SCORES, 1, "team score"},
+        {NetRole::Server, M_PLAYER_STATE, 5, "player position"},
+        {NetRole::Server, M_PLAYER_STATE, 13, "player position"},
+        {NetRole::Server, M_PLAYER_KILLED, 9, "death position"},
+        {NetRole::Server, M_PLAYER_SOUND, 3, "sound position"},
+        {NetRole::Server, M_SHOT, 1, "shot origin"},
+        {NetRole::Server, M_SHOT, 17, "shot direction"},
+        {NetRole::Server, M_SHOT, wire::kShotHeaderBytes + 4, "hit point"},
+        {NetRole::Server, M_ROCKET, 9, "rocket start"},
+        {NetRole::Server, M_ROCKET, 25, "rocket direction"},
+        {NetRole::Server, M_GRENADE, 13, "grenade start"},
+        {NetRole::Server, M_GRENADE, 21, "grenade velocity"},
+        {NetRole::Server, M_EFFECT, 73, "effect position"},
+        {NetRole::Server, M_GRENADE_EXPLOSION, 77, "effect position"},
+        {NetRole::Client, M_RESPAWNED, 2, "respawn position"},
+        {NetRole::Client, M_PICKUP_ADDED, 5, "pickup position"},
+        {NetRole::Client, M_PICKUP_ADDED, 29, "pickup orientation"},
+        {NetRole::Client, M_PICKUP_LIST, 2 + 4, "pickup position"},
+        {NetRole::Client, M_PLAYER_STATES, 2 + 8, "player position"},
+        {NetRole::Client, M_TIME_LIMIT, 1, "time left"},
+        {NetRole::Client, M_CHARACTER_KILLED, 17, "hit position"},
+        {NetRole::Client, M_CHARACTER_PHASE, 5, "character position"},
+        {NetRole::Client, M_BOT_MOVE_ANIM, 21, "bot move"},
+        {NetRole::Client, M_BOT_MOVE, 5, "bot position"},
+        {NetRole::Client, M_PLAYER_TELEPORT, 1, "teleport position"},
+        {NetRole::Client, M_IMPULSE, 25, "impulse"},
+        {NetRole::Client, M_FLAG_STATES, 5, "capture"},
+        {NetRole::Client, M_TEAM_SCORES, 1, "team score"},
     };
     auto prepare = [](const Case& c) {
         Multi.m_iGameMode = 2;
@@ -117,7 +117,7 @@ TEST(MessageNumbers, ANumberNoWorldHoldsRefusesTheMessageBeforeAnyHandler) {
         return m;
     };
     for (const Case& c : cases) {
-        const net::DPNID sender = c.role == kServer ? kAla : 0;
+        const net::DPNID sender = c.role == NetRole::Server ? kAla : 0;
         {
             SCOPED_TRACE(testing::Message() << int(c.code) << " zeros");
             // Zeros are a place and a speed like any other.
@@ -143,7 +143,7 @@ TEST(MessageNumbers, ANumberNoWorldHoldsRefusesTheMessageBeforeAnyHandler) {
 // A player record with a NaN place is refused at the introduction, before
 // the server keeps it and hands it on to every other player.
 TEST(MessageNumbers, AnIntroductionWithANaNPlaceIsRefused) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_Players[3].m_bActive = 1;
     Multi.m_Players[3].m_Dpnid = 103;
     strMultiPlayer profile;
@@ -162,7 +162,7 @@ TEST(MessageNumbers, AnIntroductionWithANaNPlaceIsRefused) {
 // A thousand bad messages in a moment: one line, then one more that counts
 // what it folded once the moment is over.
 TEST(RefusalLines, AFloodOfBadMessagesAddsALineNotALineEach) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     HandClock clock;
     Bytes m = Zeros(M_GRENADE, 1);
     PutFloat(m, 9, kNaN);
@@ -182,7 +182,7 @@ TEST(RefusalLines, AFloodOfBadMessagesAddsALineNotALineEach) {
 // Connections knocking at a full session are turned away, each of them, and
 // the log says so once in a while, not once a knock.
 TEST(RefusalLines, ConnectionsRefusedWhileEverySlotIsTakenAddALineNotALineEach) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     for (int slot = 3; slot < CMulti::kMaxPlayers; ++slot) Multi.m_Players[slot].m_bActive = 1;
     int refused = 0;
     for (int i = 0; i < 50; ++i) {
@@ -198,7 +198,7 @@ TEST(RefusalLines, ConnectionsRefusedWhileEverySlotIsTakenAddALineNotALineEach) 
 // A client's flood is cut to its budget: what is over it is not relayed to
 // the others, and the log says so once.
 TEST(MessageBudget, AFloodIsNotRelayedBeyondTheSendersBudget) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     HandClock clock;
     const Bytes chat = Bytes().u8s({M_CHAT, 1}).text("spam");
     const int sentBefore = Multi.m_nSent;
@@ -218,7 +218,7 @@ TEST(MessageBudget, AFloodIsNotRelayedBeyondTheSendersBudget) {
 // One introduction per connection: a second one, queued behind the first or
 // sent later, neither counts the player again nor replaces its record.
 TEST(Introductions, AConnectionIntroducesItselfOnce) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_Session.m_iMaxPlayers = 16;
     Multi.m_iGameMode = 2;
     Multi.m_Players[3].m_bActive = 1;
@@ -256,7 +256,7 @@ TEST(GameStart, OnlyTheHostStartsAMatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        Session session(kServer);
+        Session session(NetRole::Server);
         Multi.m_iGameMode = c.mode;
         Multi.m_Players[1].m_bIntroduced = c.introduced;
         const uint8_t started[1] = {M_GAME_STARTED};
@@ -271,7 +271,7 @@ TEST(GameStart, OnlyTheHostStartsAMatch) {
 // introduced player that falls silent, are dropped by the server's update;
 // a player who keeps talking stays.
 TEST(SilentConnections, AreDroppedByTheServersUpdate) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     HandClock clock;
     net::Event connect;
     connect.type = net::EventType::CreatePlayer;
@@ -299,7 +299,7 @@ TEST(SilentConnections, AreDroppedByTheServersUpdate) {
 // A client that stands still, or lies dead, still tells the server it is
 // there, so an honest player is never taken for a silent one.
 TEST(SilentConnections, AClientStandingStillKeepsItsConnectionAlive) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     PlayerStatus.m_bDead = true;
     Engine.m_fFrameTime = 0.5f;
     for (int frame = 0; frame < 9; ++frame) Multi.Update();
@@ -313,7 +313,7 @@ TEST(SilentConnections, AClientStandingStillKeepsItsConnectionAlive) {
 // a hit of that player on the victim, and a player not in the world cannot
 // die again: fifty reported deaths "by player 2" give player 2 no frag.
 TEST(ForgedDeaths, TheServerJudgesADeathByTheHitsItAccepted) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_iGameMode = 2;
     Multi.m_Players[1].m_bSpawned = 1;
     const Bytes death = Bytes().u8s({M_PLAYER_KILLED, 2, 1, 0, 0}).vec(0, 0, 0).u8s({0, 0, 0, 0});
@@ -375,7 +375,7 @@ TEST(ForgedHits, EachHitIsBoundedByTheWeaponTheShooterCarries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(kServer);
+        Session session(NetRole::Server);
         Multi.m_iGameMode = 2;
         ItemDescription* desc = ItemMgr.AddDescription();
         desc->Unique_Id = 7;
@@ -402,7 +402,7 @@ TEST(ForgedHits, EachHitIsBoundedByTheWeaponTheShooterCarries) {
     }
 
     // Faster than the weapon fires: a few bunched together pass, the rest not.
-    Session session(kServer);
+    Session session(NetRole::Server);
     HandClock clock;
     ItemDescription* desc = ItemMgr.AddDescription();
     desc->Unique_Id = 7;

@@ -158,7 +158,7 @@ struct HostileLoopback : testing::Test {
         Multi.m_Session.m_bHost = 1;
         Multi.StartServer();
         Multi.m_iGameMode = 2;
-        ASSERT_EQ(Multi.m_iNetMode, 1);
+        ASSERT_EQ(Multi.Role(), NetRole::Server);
     }
     void TearDown() override {
         Multi.OnExitWorld();

@@ -41,7 +41,8 @@ struct Guarded {
         add(flags, sizeof flags);
         add(&Multi.m_iGameMode, sizeof Multi.m_iGameMode);
         add(&Multi.m_Session.m_iGameMode, sizeof Multi.m_Session.m_iGameMode);
-        add(&Multi.m_iNetMode, sizeof Multi.m_iNetMode);
+        const NetRole role = Multi.Role();
+        add(&role, sizeof role);
         add(&Multi.m_iMySlot, sizeof Multi.m_iMySlot);
     }
     bool operator==(const Guarded&) const = default;
@@ -101,7 +102,7 @@ long MessagesToSend() {
 }  // namespace
 
 TEST(HostileClient, NothingItSendsReachesBeyondItsOwnSlot) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_bGameStarted = true;
     Multi.m_iGameMode = 2;
     // Time passes as fast as the sender's budget fills: every message is

@@ -9,6 +9,7 @@
 #include "platform/Bytes.h"
 #include "platform/net/NetWire.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/SearchAnswerer.h"
 
@@ -85,7 +86,7 @@ TEST_F(LoopbackTest, AHostIsFoundJoinedAndLeft) {
     Multi.m_Session.m_iMaxPlayers = 8;
     Multi.m_Session.m_bHost = 1;
     Multi.StartServer();
-    ASSERT_EQ(Multi.m_iNetMode, 1);
+    ASSERT_EQ(Multi.Role(), NetRole::Server);
     EXPECT_EQ(Multi.m_Players[0].m_bActive, 1);
 
     Peer peer;
@@ -120,10 +121,10 @@ TEST_F(LoopbackTest, AHostIsFoundJoinedAndLeft) {
     // should not see, then one it must see, in order.
     const uint8_t wrong[2] = {40, 1};
     Multi.SendToServer(wrong, 1, true);
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     Multi.SendToAll(wrong, 1, true, false);
     Multi.SendToPlayer(1, wrong, 1, true);
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Multi.SendToPlayer(16, wrong, 1, true);
     const uint8_t right[3] = {41, 2, 3};
     Multi.SendToAll(right, 2, true, false);
@@ -145,7 +146,8 @@ TEST_F(LoopbackTest, AHostIsFoundJoinedAndLeft) {
 TEST_F(LoopbackTest, AClosingServerEndsTheClientsSession) {
     CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
     Multi.StartServer();
-    ASSERT_EQ(Multi.m_iNetMode, 1);
+    ASSERT_EQ(Multi.Role(), NetRole::Server);
+    EXPECT_TRUE(GameView.IsServer()) << "the engine floor's copy of the role follows the session";
     Peer peer;
     net::ApplicationDesc desc;
     desc.application = CMulti::kApplicationGuid;
@@ -156,7 +158,8 @@ TEST_F(LoopbackTest, AClosingServerEndsTheClientsSession) {
     ASSERT_TRUE(WaitFor([&] { return !peer.Received().empty(); }));
     Multi.OnExitWorld();
     EXPECT_TRUE(WaitFor([&] { return peer.Terminated(); }));
-    EXPECT_EQ(Multi.m_iNetMode, 0);
+    EXPECT_EQ(Multi.Role(), NetRole::Single);
+    EXPECT_TRUE(GameView.IsSinglePlayer());
     EXPECT_NE(Multi.m_pDPClient, nullptr);
 }
 
@@ -198,7 +201,8 @@ TEST_F(LoopbackTest, AClientJoinsTakesItsSlotAndLosesTheSession) {
     Multi.JoinServer(0);
     ASSERT_TRUE(Multi.m_bHostSelected);
     Multi.StartClient();
-    ASSERT_EQ(Multi.m_iNetMode, 2);
+    ASSERT_EQ(Multi.Role(), NetRole::Client);
+    EXPECT_TRUE(GameView.IsClient());
     ASSERT_FALSE(Multi.m_bSessionLost);
     ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
 
@@ -263,7 +267,7 @@ TEST_F(LoopbackTest, TheWaitingScreenIsDrawnWhileThePlayersRecordsArrive) {
     Multi.JoinServer(0);
     Multi.m_Session.m_iGameMode = 2;
     Multi.StartClient();
-    ASSERT_EQ(Multi.m_iNetMode, 2);
+    ASSERT_EQ(Multi.Role(), NetRole::Client);
     ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
     uint8_t slotMessage[9] = {1};
     plat::StoreU32(slotMessage + 1, 5);
@@ -351,7 +355,7 @@ TEST_F(LoopbackTest, TheServerStopsWhileItsNetworkThreadRelaysChat) {
     CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
     for (const Case& c : cases) {
         Multi.StartServer();
-        ASSERT_EQ(Multi.m_iNetMode, 1) << c.what;
+        ASSERT_EQ(Multi.Role(), NetRole::Server) << c.what;
         ChattingPeer peer;
         net::ApplicationDesc desc;
         desc.application = CMulti::kApplicationGuid;
@@ -369,7 +373,7 @@ TEST_F(LoopbackTest, TheServerStopsWhileItsNetworkThreadRelaysChat) {
             c.stop();
         }
         EXPECT_EQ(Multi.m_pDPServer, nullptr) << c.what;
-        EXPECT_EQ(Multi.m_iNetMode, 0) << c.what;
+        EXPECT_EQ(Multi.Role(), NetRole::Single) << c.what;
         EXPECT_TRUE(WaitFor([&] { return peer.Terminated(); })) << c.what;
     }
 }
@@ -385,7 +389,7 @@ TEST_F(LoopbackTest, TheClientStopsWhileItsNetworkThreadTakesChat) {
     ASSERT_GE(Multi.m_nHosts, 1);
     Multi.JoinServer(0);
     Multi.StartClient();
-    ASSERT_EQ(Multi.m_iNetMode, 2);
+    ASSERT_EQ(Multi.Role(), NetRole::Client);
     ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
     const net::DPNID player = host.Player();
     uint8_t slotMessage[9] = {1};
@@ -405,7 +409,7 @@ TEST_F(LoopbackTest, TheClientStopsWhileItsNetworkThreadTakesChat) {
     }
     EXPECT_NE(Multi.m_pDPClient, nullptr);   // ready for the next search
     EXPECT_FALSE(Multi.m_bClientReady);
-    EXPECT_EQ(Multi.m_iNetMode, 0);
+    EXPECT_EQ(Multi.Role(), NetRole::Single);
 }
 
 // Whether the console says the layer could not send a search at all, as a
@@ -439,7 +443,7 @@ TEST_F(LoopbackTest, ASearchOfTheLocalNetworkFindsAHostOnThisMachine) {
     Multi.JoinServer(found);
     ASSERT_TRUE(Multi.m_bHostSelected);
     Multi.StartClient();
-    EXPECT_EQ(Multi.m_iNetMode, 2);
+    EXPECT_EQ(Multi.Role(), NetRole::Client);
     EXPECT_TRUE(WaitFor([&] { return host.Player() != 0; }));
 }
 

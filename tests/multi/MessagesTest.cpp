@@ -3,6 +3,7 @@
 #include "engine/ObjectSlot.h"
 #include "game/CPlayer.h"
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ namespace {
 
 struct Golden {
     const char* what;
-    int role;
+    NetRole role;
     void (*send)();
     Bytes expected;
     CMulti::Route route;
@@ -51,10 +52,10 @@ std::string Padded(const std::string& s, size_t width) { return s + std::string(
 TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBytes) {
     using R = CMulti::Route;
     const Golden cases[] = {
-        {"chat", kClient, [] { Multi.SendChat("hej"); }, Bytes().u8s({0, 1}).text("hej"), R::Server, false},
-        {"sound", kServer, [] { Multi.SendPlayerSound(4); }, Bytes().u8s({12, 0, 4}).vec(1, 2, 3), R::All, false},
+        {"chat", NetRole::Client, [] { Multi.SendChat("hej"); }, Bytes().u8s({0, 1}).text("hej"), R::Server, false},
+        {"sound", NetRole::Server, [] { Multi.SendPlayerSound(4); }, Bytes().u8s({12, 0, 4}).vec(1, 2, 3), R::All, false},
         {"killed by a player",
-         kClient,
+         NetRole::Client,
          [] {
              Multi.m_iLastAttacker = 2;
              Multi.m_vLastHitPosition = {1, 2, 3};
@@ -64,7 +65,7 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
          R::Server,
          false},
         {"killed by nobody",
-         kServer,
+         NetRole::Server,
          [] {
              Multi.m_iLastAttacker = -1;
              Multi.m_vLastHitPosition = {1, 2, 3};
@@ -74,7 +75,7 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
          R::All,
          false},
         {"shot",
-         kServer,
+         NetRole::Server,
          [] {
              Multi.ClearShotHits();
              Multi.SetShotOrigin({1, 2, 3}, ERotation(), 7, 16, 42);
@@ -85,75 +86,75 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
          R::All,
          true},
         {"rocket",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendRocket(0x01020304, {1, 2, 3}, {0, 0, 1}); },
          Bytes().u8(40).u32(0x01020304).u8s({0, 0, 0, 0}).vec(1, 2, 3).vec(0, 0, 1),
          R::All,
          true},
         {"grenade",
-         kClient,
+         NetRole::Client,
          [] { Multi.SendGrenade(5, {1, 2, 3}, {4, 5, 6}); },
          Bytes().u8(42).u32(5).u8s({1, 0, 0, 0}).vec(1, 2, 3).vec(4, 5, 6),
          R::Server,
          true},
         {"effect",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendEffect(3, -1, "wybuch", {7, 8, 9}); },
          Bytes().u8s({41, 3, 0, 0, 0}).u32(0xFFFFFFFF).text(Padded("wybuch", 64)).vec(7, 8, 9),
          R::All,
          true},
         {"grenade explosion",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendGrenadeExplosion(1, 42, "wybuch_granat", {7, 8, 9}); },
          Bytes().u8s({43, 1, 0, 0, 0}).u32(42).text(Padded("wybuch_granat", 64)).vec(7, 8, 9),
          R::All,
          true},
         {"object action",
-         kClient,
+         NetRole::Client,
          [] { Multi.SendObjectAction(&NamedObject("drzwi"), true); },
          Bytes().u8s({23, 1}).text("drzwi"),
          R::Server,
          false},
         {"object death",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendObjectDeath(&NamedObject("beczka")); },
          Bytes().u8(32).u32(1).u32(2).u32(3),
          R::All,
          true},
         {"impulse",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendImpulse(&NamedObject("skrzynia"), {4, 5, 6}, {7, 8, 9}); },
          Bytes().u8(31).u32(1).u32(2).u32(3).vec(4, 5, 6).vec(7, 8, 9),
          R::All,
          false},
-        {"teleport", kServer, [] { Multi.SendPlayerTeleport({4, 5, 6}); }, Bytes().u8(30).vec(4, 5, 6), R::All, false},
+        {"teleport", NetRole::Server, [] { Multi.SendPlayerTeleport({4, 5, 6}); }, Bytes().u8(30).vec(4, 5, 6), R::All, false},
         {"character killed",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendCharacterKilled(9, {1, 2, 3}, {4, 5, 6}); },
          Bytes().u8s({25, 9, 0, 0, 0}).vec(1, 2, 3).vec(4, 5, 6),
          R::All,
          false},
-        {"character id", kServer, [] { Multi.SendCharacterId("wrog", 9); }, Bytes().u8s({26, 9}).text("wrog"), R::All, true},
+        {"character id", NetRole::Server, [] { Multi.SendCharacterId("wrog", 9); }, Bytes().u8s({26, 9}).text("wrog"), R::All, true},
         {"character phase",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendCharacterPhase(9, -2, {1, 2, 3}); },
          Bytes().u8s({27, 9, 0, 0, 0}).vec(1, 2, 3).u32(0xFFFFFFFE),
          R::All,
          true},
         {"bot move with its gait",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendBotMoveAnim(9, 3, 2, {1, 2, 3}, {4, 5, 6}, 1); },
          Bytes().u8s({28, 9, 0, 0, 0}).vec(1, 2, 3).vec(4, 5, 6).u8s({2, 3, 1, 0}),
          R::All,
          true},
         {"bot move",
-         kServer,
+         NetRole::Server,
          [] { Multi.SendBotMove(9, {1, 2, 3}, {4, 5, 6}, 1); },
          Bytes().u8s({29, 9, 0, 0, 0}).vec(1, 2, 3).vec(4, 5, 6).u8s({1, 0, 0, 0}),
          R::All,
          true},
-        {"game started by the server", kServer, [] { Multi.SendGameStarted(); }, Bytes().u8(21), R::All, true},
-        {"game started by a client", kClient, [] { Multi.SendGameStarted(); }, Bytes().u8(21), R::Server, false},
+        {"game started by the server", NetRole::Server, [] { Multi.SendGameStarted(); }, Bytes().u8(21), R::All, true},
+        {"game started by a client", NetRole::Client, [] { Multi.SendGameStarted(); }, Bytes().u8(21), R::Server, false},
     };
     for (const Golden& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,7 +176,7 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
 }
 
 TEST(MessageLayouts, AShotCarriesAtMostEightHits) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.ClearShotHits();
     for (uint8_t i = 0; i < 10; ++i) Multi.AddShotHit(Vec3{float(i), 0, 0}, Vec3{0, 1, 0}, i);
     Multi.SendShot();
@@ -187,7 +188,7 @@ TEST(MessageLayouts, AShotCarriesAtMostEightHits) {
 }
 
 TEST(MessageLayouts, ALongChatLineIsCutTo127CharactersAndALongObjectNameTo63) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     Multi.SendChat(std::string(300, 'x').c_str());
     const CMulti::strSentMessage* chat = test::LastSentOf(M_CHAT);
     ASSERT_NE(chat, nullptr);
@@ -230,12 +231,12 @@ TEST(MessageSenders, SendOnlyInTheirRoles) {
         {"bot move", [] { Multi.SendBotMove(1, {}, {}, 0); }, true, false},
     };
     for (const Case& c : cases) {
-        for (int role : {0, kServer, kClient}) {
-            SCOPED_TRACE(std::string(c.what) + " in role " + std::to_string(role));
-            Session session(kServer);
-            Multi.m_iNetMode = role;
+        for (NetRole role : {NetRole::Single, NetRole::Server, NetRole::Client}) {
+            SCOPED_TRACE(std::string(c.what) + " in role " + std::to_string(int(role)));
+            Session session(NetRole::Server);
+            MultiTestAccess::SetRole(role);
             c.send();
-            const bool expected = role == kServer ? c.onServer : role == kClient ? c.onClient : false;
+            const bool expected = role == NetRole::Server ? c.onServer : role == NetRole::Client ? c.onClient : false;
             EXPECT_EQ(Multi.m_nSent + QueuedCount() > 0, expected);
         }
     }

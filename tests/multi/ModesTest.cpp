@@ -1,6 +1,7 @@
 // Game modes: map control's flags and scores, team points, the time limit, the
 // end of the game on every peer, and the receivers of the modes' messages.
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include "engine/EEngine.h"
 
@@ -14,8 +15,6 @@
 namespace {
 
 using multitest::Bytes;
-using multitest::kClient;
-using multitest::kServer;
 using multitest::Session;
 
 // A frame time a float holds exactly, so that sums of frames are exact too.
@@ -53,7 +52,7 @@ float F32At(const uint8_t* bytes, size_t at) {
 
 class MapControl : public ::testing::Test {
 protected:
-    Session session{kServer};
+    Session session{NetRole::Server};
     void SetUp() override {
         Multi.m_iGameMode = 2;
         for (int s = 0; s < 3; ++s) Multi.m_Players[s].m_bSpawned = 0;
@@ -172,7 +171,7 @@ TEST_F(MapControl, OtherModesAndClientsLeaveCaptureAndScoresAlone) {
     Advance(5.0f, &CMulti::UpdateMapControl);
     EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 0.0f);
     Multi.m_iGameMode = 2;
-    Multi.m_iNetMode = kClient;
+    MultiTestAccess::SetRole(NetRole::Client);
     Multi.m_fCapture[0] = 1.0f;
     Advance(5.0f, &CMulti::UpdateMapControl);
     EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 1.0f) << "a client takes captures from the server";
@@ -183,19 +182,21 @@ TEST_F(MapControl, OtherModesAndClientsLeaveCaptureAndScoresAlone) {
 TEST(TeamPoints, OnlyPointsAboveTheLimitEndTheGame) {
     struct Case {
         const char* what;
-        int mode, role, limit;
+        int mode;
+        NetRole role;
+        int limit;
         std::vector<std::pair<int, int>> kills;   // team, change
         int32_t team0, team1;
         bool over;
         bool sends;
     } cases[] = {
-        {"reaching the limit is not enough", 3, kServer, 2, {{1, 1}, {1, 1}}, 0, 2, false, true},
-        {"going past it ends and clamps", 3, kServer, 2, {{1, 1}, {1, 1}, {1, 1}}, 0, 2, true, true},
-        {"a team can lose points", 3, kServer, 2, {{0, 1}, {0, -1}, {0, -1}}, -1, 0, false, true},
-        {"no limit, no end", 3, kServer, 0, {{0, 1}, {0, 1}, {0, 1}}, 3, 0, false, true},
-        {"map control has no points", 2, kServer, 1, {{0, 1}, {0, 1}}, 0, 0, false, false},
-        {"a client does not count", 3, kClient, 1, {{0, 1}, {0, 1}}, 0, 0, false, false},
-        {"no such team", 3, kServer, 1, {{2, 1}, {-1, 1}}, 0, 0, false, false},
+        {"reaching the limit is not enough", 3, NetRole::Server, 2, {{1, 1}, {1, 1}}, 0, 2, false, true},
+        {"going past it ends and clamps", 3, NetRole::Server, 2, {{1, 1}, {1, 1}, {1, 1}}, 0, 2, true, true},
+        {"a team can lose points", 3, NetRole::Server, 2, {{0, 1}, {0, -1}, {0, -1}}, -1, 0, false, true},
+        {"no limit, no end", 3, NetRole::Server, 0, {{0, 1}, {0, 1}, {0, 1}}, 3, 0, false, true},
+        {"map control has no points", 2, NetRole::Server, 1, {{0, 1}, {0, 1}}, 0, 0, false, false},
+        {"a client does not count", 3, NetRole::Client, 1, {{0, 1}, {0, 1}}, 0, 0, false, false},
+        {"no such team", 3, NetRole::Server, 1, {{2, 1}, {-1, 1}}, 0, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +220,7 @@ TEST(TeamPoints, OnlyPointsAboveTheLimitEndTheGame) {
 }
 
 TEST(TeamPoints, AClientStoresThePointsTheServerSends) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     const Bytes m = Bytes().u8(M_TEAM_POINTS).u32(7).u32(uint32_t(-2));
     Multi.DispatchMessage(m.data(), m.size(), 0);
     Multi.UpdateKolejkeOgolna();
@@ -228,8 +229,8 @@ TEST(TeamPoints, AClientStoresThePointsTheServerSends) {
 }
 
 TEST(TimeLimit, CountsDownWhileTheGameRunsAndEndsItAtZeroOnEveryPeer) {
-    for (int role : {kServer, kClient}) {
-        SCOPED_TRACE(role);
+    for (NetRole role : {NetRole::Server, NetRole::Client}) {
+        SCOPED_TRACE(int(role));
         Session session(role);
         Multi.m_bTimeLimitActive = true;
         Multi.m_fSecondsLeft = 5.0f;
@@ -243,7 +244,7 @@ TEST(TimeLimit, CountsDownWhileTheGameRunsAndEndsItAtZeroOnEveryPeer) {
         EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 0.0f);
         EXPECT_TRUE(Multi.m_bGameOver);
         Multi.UpdateGameOver();
-        EXPECT_EQ(test::LastSentOf(M_GAME_OVER) != nullptr, role == kServer) << "only the server announces it";
+        EXPECT_EQ(test::LastSentOf(M_GAME_OVER) != nullptr, role == NetRole::Server) << "only the server announces it";
     }
 }
 
@@ -251,7 +252,7 @@ TEST(TimeLimit, CountsDownWhileTheGameRunsAndEndsItAtZeroOnEveryPeer) {
 // overlay is not drawn (the menu open over a host), so that the host, which
 // gives each respawning player the time left, keeps the match's length.
 TEST(TimeLimit, TheClockRunsWhileNothingDrawsTheTime) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_bTimeLimitActive = true;
     Multi.m_bGameStarted = true;
     Multi.m_fSecondsLeft = 5.0f;
@@ -264,7 +265,7 @@ TEST(TimeLimit, TheClockRunsWhileNothingDrawsTheTime) {
 }
 
 TEST(TimeLimit, TheGameOverStepKillsTheOwnPlayerAndLooksThroughTheMultiCamera) {
-    Session session(kClient);
+    Session session(NetRole::Client);
     HOBJECT camera = Engine.GetObject(20);
     camera->m_bUsed = 1;
     camera->m_vPosition = {10, 20, 30};
@@ -298,7 +299,7 @@ TEST(ModeMessages, AClientTakesTheServersValuesWithinTheirBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(kClient);
+        Session session(NetRole::Client);
         Multi.m_fCapture[0] = Multi.m_fCapture[1] = Multi.m_fCapture[2] = 0.25f;
         Multi.DispatchMessage(c.message.data(), c.message.size(), 0);
         const std::vector<std::string> lines = test::ConsoleLines();
@@ -310,7 +311,7 @@ TEST(ModeMessages, AClientTakesTheServersValuesWithinTheirBounds) {
             EXPECT_FLOAT_EQ(Multi.m_fTeamScore[0], 0.0f);
         }
     }
-    Session session(kClient);
+    Session session(NetRole::Client);
     Bytes flags = Bytes().u8(M_FLAG_STATES).f32(-3.0f).f32(0.5f).f32(7.0f);
     Multi.DispatchMessage(flags.data(), flags.size(), 0);
     EXPECT_FLOAT_EQ(Multi.m_fCapture[0], -1.0f);
@@ -326,17 +327,17 @@ TEST(ModeMessages, AClientTakesTheServersValuesWithinTheirBounds) {
 }
 
 TEST(ModeMessages, GameStartedSetsTheFlagAndOnAServerTheSessionByte) {
-    for (int role : {kServer, kClient}) {
+    for (NetRole role : {NetRole::Server, NetRole::Client}) {
         Session session(role);
         const Bytes m = Bytes().u8(M_GAME_STARTED);
-        Multi.DispatchMessage(m.data(), m.size(), role == kServer ? multitest::kAla : 0);
+        Multi.DispatchMessage(m.data(), m.size(), role == NetRole::Server ? multitest::kAla : 0);
         EXPECT_TRUE(Multi.m_bGameStarted);
-        EXPECT_EQ(Multi.m_Session.m_bGameStarted, role == kServer ? 1 : 0);
+        EXPECT_EQ(Multi.m_Session.m_bGameStarted, role == NetRole::Server ? 1 : 0);
     }
 }
 
 TEST(TeamHeadCounts, TheSessionAnnouncesHowManyPlayEachTeam) {
-    Session session(kServer);
+    Session session(NetRole::Server);
     Multi.m_iGameMode = 3;
     Multi.m_iLastTeamCount[0] = Multi.m_iLastTeamCount[1] = 255;
     Multi.m_Players[0].m_bTeam = 0;

@@ -7,6 +7,7 @@
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/SentMessages.h"
 
@@ -17,19 +18,17 @@
 
 namespace multitest {
 
-inline constexpr int kServer = 1;
-inline constexpr int kClient = 2;
 // The connections of the players in slots 1 and 2 as the server knows them.
 inline constexpr net::DPNID kAla = 101;
 inline constexpr net::DPNID kBob = 102;
 
 class Session {
 public:
-    explicit Session(int role) {
+    explicit Session(NetRole role) {
         test::ResetAllGlobals();
         Console.Create();
-        Multi.m_iNetMode = role;
-        Multi.m_iMySlot = role == kServer ? 0 : 1;
+        MultiTestAccess::SetRole(role);
+        Multi.m_iMySlot = role == NetRole::Server ? 0 : 1;
         Seat(0, 0, "Host");
         Seat(1, kAla, "Ala");
         Seat(2, kBob, "Bob");

@@ -2,6 +2,7 @@
 // line, and what a frame draws (the connection picture of a lost session, the
 // time, the team numbers and the scoreboard).
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/ui/PanelTestSupport.h"
 
 #include "base/TextKeys.h"
@@ -19,7 +20,6 @@ using hudtest::CreatedTexts;
 using hudtest::DrawnTexts;
 using hudtest::HudTree;
 using hudtest::SeenText;
-using multitest::kClient;
 using multitest::Session;
 
 constexpr const char* kWinnerKeys = ">MP04 Score\n>MP05 Marines\n>MP06 Mercenaries\n>MP07 wins\n";
@@ -27,7 +27,7 @@ constexpr const char* kWinnerKeys = ">MP04 Score\n>MP05 Marines\n>MP06 Mercenari
 // A session seen from a client, set up inside a tree that has brought the
 // program's globals up already.
 void SeatPlayers() {
-    Multi.m_iNetMode = kClient;
+    MultiTestAccess::SetRole(NetRole::Client);
     Multi.m_iMySlot = 1;
     Session::Seat(0, 0, "Host");
     Session::Seat(1, multitest::kAla, "Ala");
@@ -71,7 +71,7 @@ TEST(OverlayScoreboard, PlayersGoByFragsAndEqualFragsKeepTheirSlotOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Session session(multitest::kServer);
+        Session session(NetRole::Server);
         for (int s = 0; s < 16; ++s) Multi.m_Players[s].m_bActive = Multi.m_Players[s].m_bIntroduced = 0;
         for (size_t s = 0; s < c.frags.size(); ++s) {
             if (c.frags[s] < -100) continue;
@@ -83,7 +83,7 @@ TEST(OverlayScoreboard, PlayersGoByFragsAndEqualFragsKeepTheirSlotOrder) {
         EXPECT_EQ(std::vector<uint32_t>(order, order + n), c.order);
     }
     // A player still introducing has no row.
-    Session session(multitest::kServer);
+    Session session(NetRole::Server);
     Multi.m_Players[2].m_bIntroduced = 0;
     uint32_t order[MultiOverlay::kRows];
     EXPECT_EQ(overlay::ScoreboardOrder(Multi, order), 2);

@@ -16,8 +16,6 @@ namespace {
 
 using multitest::Bytes;
 using multitest::kAla;
-using multitest::kClient;
-using multitest::kServer;
 
 constexpr uint8_t kMedkitId = 2;
 constexpr uint8_t kRifleId = 7;
@@ -25,7 +23,7 @@ constexpr uint8_t kRifleId = 7;
 // A session with two kinds of item the item manager knows by name and number.
 class PickupSession : public multitest::Session {
 public:
-    explicit PickupSession(int role) : Session(role) {
+    explicit PickupSession(NetRole role) : Session(role) {
         Describe("painkiller", kMedkitId);
         Describe("AK47", kRifleId);
     }
@@ -38,7 +36,7 @@ public:
     static void Step(float dt) {
         Multi.m_fFrameTime = dt;
         Multi.UpdatePickups();
-        if (Multi.m_iNetMode == kServer) Multi.UpdateItemSpawns();
+        if (Multi.IsServer()) Multi.UpdateItemSpawns();
     }
     // Many frames of 0.1 s.
     static void Run(float seconds) {
@@ -84,7 +82,7 @@ TEST(Pickups, AWorldItemTakenOnTheServerGoesAndComesBackAfter20Seconds) {
     enum Taker { kHostTakes, kClientTakes };
     for (Taker taker : {kHostTakes, kClientTakes}) {
         SCOPED_TRACE(taker == kHostTakes ? "host takes" : "client takes");
-        PickupSession session(kServer);
+        PickupSession session(NetRole::Server);
         const Vec3 at{120, 8, -40};
         Multi.AddItemSpawn(ItemMgr.FindDescription("AK47"), at, ERotation());
         const int slot = Multi.m_ItemSpawns[0].pickup;
@@ -136,7 +134,7 @@ TEST(Pickups, AWorldItemTakenOnTheServerGoesAndComesBackAfter20Seconds) {
 // On a client: an announced pickup appears with the next frame; taking it
 // tells the server; one another player took goes when the server says so.
 TEST(Pickups, AClientShowsAnnouncedPickupsAndTellsTheServerWhatItTakes) {
-    PickupSession session(kClient);
+    PickupSession session(NetRole::Client);
     const Vec3 at{10, 20, 30};
     PickupSession::Receive(Added(kMedkitId, 4, at));
     PickupSession::Receive(Added(kRifleId, 200, at));
@@ -171,25 +169,25 @@ TEST(Pickups, AClientShowsAnnouncedPickupsAndTellsTheServerWhatItTakes) {
 TEST(Pickups, DropsGoAfterTheirLifetimeWhileWorldItemsStay) {
     struct Case {
         const char* what;
-        int role;
+        NetRole role;
         bool fromSpawn;
         float seconds;
         bool stays;
     };
     const Case cases[] = {
-        {"a drop before its time", kServer, false, 59.8f, true},
-        {"a drop after 60 s", kServer, false, 60.2f, false},
-        {"a world item after 10 min", kServer, true, 600.0f, true},
-        {"a client waits for the server", kClient, false, 120.0f, true},
+        {"a drop before its time", NetRole::Server, false, 59.8f, true},
+        {"a drop after 60 s", NetRole::Server, false, 60.2f, false},
+        {"a world item after 10 min", NetRole::Server, true, 600.0f, true},
+        {"a client waits for the server", NetRole::Client, false, 120.0f, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PickupSession session(c.role);
         int slot = 3;
-        if (c.role == kServer && c.fromSpawn) {
+        if (c.role == NetRole::Server && c.fromSpawn) {
             Multi.AddItemSpawn(ItemMgr.FindDescription("AK47"), Vec3{}, ERotation());
             slot = Multi.m_ItemSpawns[0].pickup;
-        } else if (c.role == kServer) {
+        } else if (c.role == NetRole::Server) {
             slot = Multi.AddPickup("AK47", Vec3{}, nullptr, 60.0f);
         } else {
             PickupSession::Receive(Added(kRifleId, uint8_t(slot), Vec3{}));
@@ -223,7 +221,7 @@ TEST(Pickups, TheNextPickupOfAFullTableTakesTheSlotWithTheLeastTimeLeft) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name ? c.name : "null") + " " + std::to_string(c.shortest));
-        PickupSession session(kServer);
+        PickupSession session(NetRole::Server);
         for (int i = 0; i < CMulti::kPickups; ++i)
             ASSERT_EQ(Multi.AddPickup("painkiller", Vec3{float(i), 0, 0}, nullptr, i == 37 ? c.shortest : 100.0f + i),
                       i);
@@ -270,7 +268,7 @@ TEST(Pickups, ALateJoinerGetsEveryPickupInListsOf127) {
     const Case cases[] = {{0, {0}}, {1, {1}}, {127, {127}}, {128, {127, 1}}, {200, {127, 73}}, {256, {127, 127, 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pickups);
-        PickupSession session(kServer);
+        PickupSession session(NetRole::Server);
         for (int i = 0; i < c.pickups; ++i)
             Multi.AddPickup(i % 2 ? "AK47" : "painkiller", Vec3{float(i), 1, 2}, nullptr, 60.0f);
         PickupSession::Step(0.0f);
@@ -297,7 +295,7 @@ TEST(Pickups, ALateJoinerGetsEveryPickupInListsOf127) {
 
 // A pickup taken a moment ago is not offered to a newcomer.
 TEST(Pickups, APickupOnItsWayOutIsNotListed) {
-    PickupSession session(kServer);
+    PickupSession session(NetRole::Server);
     Multi.AddPickup("AK47", Vec3{}, nullptr, 60.0f);
     Multi.AddPickup("AK47", Vec3{}, nullptr, 60.0f);
     PickupSession::Step(0.0f);
@@ -311,7 +309,7 @@ TEST(Pickups, APickupOnItsWayOutIsNotListed) {
 
 // A list of 127 records, as big as one goes, fills 127 slots on a client.
 TEST(Pickups, AClientTakesAFullList) {
-    PickupSession session(kClient);
+    PickupSession session(NetRole::Client);
     Bytes list;
     list.u8(M_PICKUP_LIST).u8(127);
     for (int i = 0; i < 127; ++i) Record(list, kRifleId, uint8_t(128 + i), Vec3{float(i), 0, 0});
@@ -351,7 +349,7 @@ TEST(Pickups, AClientsReceiversTakeOnlyKnownItemsWithinTheirSlots) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PickupSession session(kClient);
+        PickupSession session(NetRole::Client);
         PickupSession::Receive(Added(kMedkitId, 3, Vec3{}));
         PickupSession::Receive(c.message);
         std::vector<int> used;
@@ -389,7 +387,7 @@ TEST(Pickups, TheServerTakesATakingOnlyForAPickupLyingInTheWorld) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PickupSession session(kServer);
+        PickupSession session(NetRole::Server);
         for (int i = 0; i < 6; ++i) Multi.AddPickup("AK47", Vec3{}, nullptr, 60.0f);
         PickupSession::Step(0.0f);
         PickupSession::Receive(Bytes().u8s({M_PICKUP_TAKEN, 1, 4}), kAla);

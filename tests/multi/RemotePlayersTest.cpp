@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/TempTree.h"
 #include "ui/Panel.h"
@@ -26,8 +27,6 @@ namespace {
 
 using multitest::kAla;
 using multitest::kBob;
-using multitest::kClient;
-using multitest::kServer;
 using multitest::Session;
 
 // The join and avatar state this suite relies on back to none: a record's
@@ -114,7 +113,7 @@ TEST_F(RemotePlayers, AnIntroductionIsAcceptedOrRefusedByModeStartAndMaximum) {
          {"*** Too many players, new player rejected!", "Current players: 2", "Max players: 2"}},
     };
     for (const Case& c : cases) {
-        Session s(kServer);
+        Session s(NetRole::Server);
         ClearAvatarBookkeeping();
         Multi.m_iGameMode = c.mode;
         Multi.m_bGameStarted = c.started;
@@ -166,7 +165,7 @@ TEST_F(RemotePlayers, ALateJoinerGetsTheOthersAndTheOthersGetIt) {
         bool flagStates;
     };
     for (const Case& c : {Case{1, false, false, false}, Case{2, true, true, true}, Case{3, true, true, false}}) {
-        Session s(kServer);
+        Session s(NetRole::Server);
         ClearAvatarBookkeeping();
         Multi.m_iGameMode = c.mode;
         Multi.m_bGameStarted = c.started;
@@ -217,7 +216,7 @@ TEST_F(RemotePlayers, ALateJoinerGetsTheOthersAndTheOthersGetIt) {
 // are not kept (the next update deletes their objects), its own slot only
 // becomes introduced, and a player already in the world is shown at once.
 TEST_F(RemotePlayers, AClientTakesAPlayerRecordWithoutTheOldHandles) {
-    Session s(kClient);   // own slot 1
+    Session s(NetRole::Client);   // own slot 1
     ClearAvatarBookkeeping();
     MainGame.worldFrame = 50;
     HOBJECT oldAvatar = StandInObject();
@@ -288,7 +287,7 @@ TEST_F(RemotePlayers, AnAvatarMovesSmoothlyTowardsItsReceivedPlace) {
         {"never past the goal", 100.0f, 1, 1.0f, 100.0f},
     };
     for (const Case& c : cases) {
-        Session s(kClient);
+        Session s(NetRole::Client);
         ClearAvatarBookkeeping();
         HOBJECT avatar = StandInObject();
         ASSERT_NE(avatar, nullptr);
@@ -307,7 +306,7 @@ TEST_F(RemotePlayers, AnAvatarMovesSmoothlyTowardsItsReceivedPlace) {
 
 // The avatar turns halfway to the received yaw each frame.
 TEST_F(RemotePlayers, AnAvatarTurnsHalfwayEachFrame) {
-    Session s(kClient);
+    Session s(NetRole::Client);
     ClearAvatarBookkeeping();
     HOBJECT avatar = StandInObject();
     strMultiPlayer& p = Multi.m_Players[2];
@@ -339,7 +338,7 @@ TEST_F(RemotePlayers, TheOwnStateGoesOutAtMostEveryFifteenHundredthsWhenChanged)
         {"moved under a unit", 0.2f, {50.5f, 100, 0}, false, false, 0},
         {"crouching", 0.2f, {50.5f, 100, 0}, true, true, 76},
     };
-    Session s(kClient);
+    Session s(NetRole::Client);
     ClearAvatarBookkeeping();
     int sent = Multi.m_nSent;
     for (const Step& step : steps) {
@@ -386,7 +385,7 @@ TEST_F(RemotePlayers, TheServerBroadcastsOnlyChangedSlotsEveryFifteenHundredths)
         {"Ala turned, Bob moved under 4", 0.2f, {}, 3, {2, 0, 0}, {1}},
         {"Bob's small moves add up", 0.2f, {}, 0, {2, 0, 2.5f}, {2}},
     };
-    Session s(kServer);
+    Session s(NetRole::Server);
     ClearAvatarBookkeeping();
     for (const Step& step : steps) {
         Multi.m_Players[1].m_vReceivedPos += step.alaMove;
@@ -432,7 +431,7 @@ TEST_F(RemotePlayers, AJumpSoundMakesTheAvatarPlayTheJumpOnce) {
         {"the own jump", 1, 0, 100.0f, 0, 0},
     };
     for (const Case& c : cases) {
-        Session s(kClient);
+        Session s(NetRole::Client);
         ClearAvatarBookkeeping();
         strMultiPlayer& bob = Multi.m_Players[2];
         bob.m_bSpawned = 1;
@@ -462,25 +461,25 @@ TEST_F(RemotePlayers, AJumpSoundMakesTheAvatarPlayTheJumpOnce) {
 
 TEST_F(RemotePlayers, AGameOverDropsSoundsAndTheServerPassesThemOn) {
     struct Case {
-        int role;
+        NetRole role;
         bool gameOver;
         int stored;
         int relayed;
     };
-    for (const Case& c : {Case{kServer, false, 1, 1}, Case{kServer, true, 0, 1}, Case{kClient, false, 1, 0},
-                          Case{kClient, true, 0, 0}}) {
+    for (const Case& c : {Case{NetRole::Server, false, 1, 1}, Case{NetRole::Server, true, 0, 1}, Case{NetRole::Client, false, 1, 0},
+                          Case{NetRole::Client, true, 0, 0}}) {
         Session s(c.role);
         ClearAvatarBookkeeping();
         Multi.m_bGameOver = c.gameOver;
         multitest::Bytes m;
         m.u8(M_PLAYER_SOUND).u8(2).u8(1).vec(1, 2, 3);
         const int before = Multi.m_nSent;
-        Multi.DispatchMessage(m.data(), m.size(), c.role == kServer ? kBob : 0);
+        Multi.DispatchMessage(m.data(), m.size(), c.role == NetRole::Server ? kBob : 0);
         Multi.UpdateKolejkeOgolna();
         int stored = 0;
         for (const CMulti::strSoundEvent& e : Multi.m_SoundEvents) stored += e.used;
-        EXPECT_EQ(stored, c.stored) << c.role << c.gameOver;
-        EXPECT_EQ(Multi.m_nSent - before, c.relayed) << c.role << c.gameOver;
+        EXPECT_EQ(stored, c.stored) << int(c.role) << c.gameOver;
+        EXPECT_EQ(Multi.m_nSent - before, c.relayed) << int(c.role) << c.gameOver;
         if (c.relayed) EXPECT_EQ(multitest::SentBytes(*Multi.LastSent()), m.v);
     }
 }
@@ -491,7 +490,7 @@ TEST_F(RemotePlayers, APlayerThatLeavesLosesItsAvatarOnTheNextUpdate) {
         bool sessionLost;
     };
     for (const Case& c : {Case{2, false}, Case{1, true}}) {
-        Session s(kClient);   // own slot 1
+        Session s(NetRole::Client);   // own slot 1
         ClearAvatarBookkeeping();
         Multi.m_nHosts = 3;
         HOBJECT avatar = StandInObject();
@@ -521,7 +520,7 @@ TEST_F(RemotePlayers, APlayerThatLeavesLosesItsAvatarOnTheNextUpdate) {
         }
     }
     // A slot beyond the table is ignored.
-    Session s(kClient);
+    Session s(NetRole::Client);
     ClearAvatarBookkeeping();
     const std::vector<std::string> before = test::ConsoleLines();
     const uint8_t m[] = {M_PLAYER_LEFT, 16};
@@ -533,7 +532,7 @@ TEST_F(RemotePlayers, APlayerThatLeavesLosesItsAvatarOnTheNextUpdate) {
 // With no model file the avatar is tried again every frame, but its join is
 // told once; the own slot never gets an avatar, and none before frame 101.
 TEST_F(RemotePlayers, AJoinIsToldOncePerSlotEvenWhenTheModelFails) {
-    Session s(kClient);   // own slot 1
+    Session s(NetRole::Client);   // own slot 1
     ClearAvatarBookkeeping();
     Panel.Reset();
     MainGame.worldFrame = 100;
@@ -572,7 +571,7 @@ TEST_F(RemotePlayers, AnAnimationIndexBeyondTheTableIsNeverPlayed) {
         {15, 13, nullptr, true},
     };
     for (const Case& c : cases) {
-        Session s(kServer);
+        Session s(NetRole::Server);
         ClearAvatarBookkeeping();
         strMultiPlayer& ala = Multi.m_Players[1];
         ala.m_bSpawned = 1;
@@ -614,7 +613,7 @@ TEST_F(RemotePlayers, TheOwnAnimationFollowsTheKeysAndGoesOutOncePerChange) {
         {"sides held without a movement key", false, false, true, true, false, false, 0},
     };
     constexpr int kForwardKey = 17;
-    for (int role : {kClient, kServer}) {
+    for (NetRole role : {NetRole::Client, NetRole::Server}) {
         for (const Case& c : cases) {
             Session s(role);
             ClearAvatarBookkeeping();
@@ -632,7 +631,7 @@ TEST_F(RemotePlayers, TheOwnAnimationFollowsTheKeysAndGoesOutOncePerChange) {
             EXPECT_EQ(own.m_iAnim, c.anim) << c.what;
             EXPECT_EQ(own.m_iWeapon, 0) << c.what;
             EXPECT_STREQ(own.m_szAnimName, Multi.m_AnimNames[c.anim]) << c.what;
-            if (role == kServer) {
+            if (role == NetRole::Server) {
                 EXPECT_EQ(Multi.m_nSent, before) << c.what;
                 continue;
             }
@@ -666,7 +665,7 @@ TEST_F(RemotePlayers, AGrenadeThrowEndsWithTheWeaponAnimation) {
         {"out of the world", false, 7, 1, false, 0},
     };
     for (const Case& c : cases) {
-        Session s(kClient);
+        Session s(NetRole::Client);
         ClearAvatarBookkeeping();
         strMultiPlayer& bob = Multi.m_Players[2];
         bob.m_bSpawned = c.spawned;
@@ -685,7 +684,7 @@ TEST_F(RemotePlayers, AGrenadeThrowEndsWithTheWeaponAnimation) {
 // Every half second the own player without ground below gets its collision
 // data refreshed.
 TEST_F(RemotePlayers, TheStuckCheckRunsEveryHalfSecond) {
-    Session s(kClient);
+    Session s(NetRole::Client);
     ClearAvatarBookkeeping();
     ObjectDesc d;
     d.type = OT_LIGHT;
@@ -701,7 +700,7 @@ TEST_F(RemotePlayers, TheStuckCheckRunsEveryHalfSecond) {
 }
 
 TEST_F(RemotePlayers, AnObjectIsFoundAsAPlayerByItsAvatar) {
-    Session s(kServer);
+    Session s(NetRole::Server);
     ClearAvatarBookkeeping();
     HOBJECT ala = StandInObject();
     HOBJECT bob = StandInObject();
@@ -735,7 +734,7 @@ TEST_F(RemotePlayers, AnObjectIsFoundAsAPlayerByItsAvatar) {
         EXPECT_EQ(Multi.IsTeammate(c.object), c.teammate) << c.name;
     }
     // Outside a session nobody has a name.
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     char name[32] = "stale";
     Multi.GetPlayerNameByObject(ala, name, sizeof name, nullptr);
     EXPECT_STREQ(name, "");
@@ -766,7 +765,7 @@ struct SkinnedAvatar : RemotePlayers {
 };
 
 TEST_F(SkinnedAvatar, AJoiningPlayerGetsANamedAvatarWhereItStands) {
-    Session s(kClient);   // own slot 1
+    Session s(NetRole::Client);   // own slot 1
     ClearAvatarBookkeeping();
     MainGame.worldFrame = 101;
     for (int slot : {0, 2}) Multi.m_Players[slot].m_iModel = 2;

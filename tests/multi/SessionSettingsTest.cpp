@@ -4,6 +4,7 @@
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -308,7 +309,7 @@ TEST_F(SettingsTest, TheHostsStartOfTheMatchIsKeptInItsSettings) {
         test::ResetAllGlobals();
         test::TempTree tree;
         tree.Write("scripts/keep.txt", "");
-        Multi.m_iNetMode = netMode;
+        MultiTestAccess::SetRole(NetRole(netMode));
         Multi.SendGameStarted();
         EXPECT_TRUE(Multi.m_bGameStarted);
         EXPECT_EQ(Multi.m_Session.m_bGameStarted, netMode == 1 ? 1 : 0);

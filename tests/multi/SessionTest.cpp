@@ -6,6 +6,7 @@
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST_F(SessionTest, AConnectionIsRefusedWhenTheTableIsFullOrTheGameIsOver) {
     };
     for (const Case& c : cases) {
         test::ResetAllGlobals();
-        Multi.m_iNetMode = 1;
+        MultiTestAccess::SetRole(NetRole::Server);
         for (int i = 0; i < c.activeSlots; ++i) Multi.m_Players[i].m_bActive = 1;
         Multi.m_bGameOver = c.gameOver;
         const std::vector<std::string> before = test::ConsoleLines();
@@ -53,7 +54,7 @@ TEST_F(SessionTest, AConnectionIsRefusedWhenTheTableIsFullOrTheGameIsOver) {
 }
 
 TEST_F(SessionTest, ANewConnectionTakesTheFirstFreeSlotAndLeavesIt) {
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Multi.m_Players[0].m_bActive = 1;   // the server's own player
     Multi.m_Players[1].m_bActive = 1;
     Multi.m_Players[1].m_Dpnid = 5;
@@ -83,7 +84,7 @@ TEST_F(SessionTest, ANewConnectionTakesTheFirstFreeSlotAndLeavesIt) {
 }
 
 TEST_F(SessionTest, OnlyIntroducedPlayersLowerTheCountWhenTheyLeave) {
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Multi.m_Session.m_iCurrentPlayers = 2;
     CopyText(Multi.m_Players[1].m_szName, sizeof Multi.m_Players[1].m_szName, "Borsuk");
     Multi.m_Players[1].m_bActive = 1;
@@ -102,7 +103,7 @@ TEST_F(SessionTest, OnlyIntroducedPlayersLowerTheCountWhenTheyLeave) {
 }
 
 TEST_F(SessionTest, AClientTakesTheSlotTheServerGivesIt) {
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     CopyText(Multi.m_Profile.m_szName, sizeof Multi.m_Profile.m_szName, "Borsuk");
     uint8_t message[9] = {1};
     plat::StoreU32(message + 1, 3);
@@ -125,7 +126,7 @@ TEST_F(SessionTest, AClientTakesTheSlotTheServerGivesIt) {
 
 TEST_F(SessionTest, TheEndOfASessionIsOnlyRecordedUntilTheNextUpdate) {
     ObjectSlot character{}, weapon{};
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     Multi.m_Players[4].m_bActive = 1;
     Multi.m_Players[4].m_bIntroduced = 1;
     Multi.m_Players[4].m_hCharacter = &character;
@@ -258,14 +259,14 @@ TEST_F(SessionTest, JoiningTakesAListedHostWithAWorldOfOurs) {
 
 TEST_F(SessionTest, LeavingAWorldLeavesAFreshClientInterfaceAndNoSession) {
     Multi.OnEngineStart();
-    Multi.InitInterfaces(CMulti::kRoleServer);
+    Multi.InitInterfaces(NetRole::Server);
     ASSERT_EQ(Multi.m_pDPClient, nullptr);   // hosting closes the client interface
     ASSERT_NE(Multi.m_pDPServer, nullptr);
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     Multi.m_bGameStarted = true;
     Multi.m_Players[3].m_bActive = 1;
     Multi.OnExitWorld();
-    EXPECT_EQ(Multi.m_iNetMode, 0);
+    EXPECT_EQ(Multi.Role(), NetRole::Single);
     EXPECT_NE(Multi.m_pDPClient, nullptr);
     EXPECT_EQ(Multi.m_pDPServer, nullptr);
     EXPECT_FALSE(Multi.m_bGameStarted);

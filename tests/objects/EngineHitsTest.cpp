@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST(BulletHit, AKillingHitReturnsTrueAndAMultiplayerGameHearsOfItFirst) {
     for (int netMode : {0, 1}) {
         SCOPED_TRACE("net mode " + std::to_string(netMode));
         ObjectTree tree;
-        Multi.m_iNetMode = netMode;
+        MultiTestAccess::SetRole(NetRole(netMode));
         HOBJECT h = AddWithDeath("beczka", {}, Hardy(50));
         static bool killedWhenSent;
         static HOBJECT watched;
@@ -300,7 +301,7 @@ TEST(Explosion, NearLooseBodiesArePushedAwayInSinglePlayerOnly) {
         ObjectTree tree;
         tree.Write("prefabs/special/rigidbody_box.x", meshtest::BoxX({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
         RigidBodySimulation.Init();
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         HOBJECT crate = ObjectTree::AddAt(OT_MESH, c.at);
         Engine.RecreatePhysics(crate, true);
         RigidBodyPhysicsParams params;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST(ObjectPass, RemoteKillsByRole) {
     };
     for (const Case& c : cases) {
         ObjectTree tree;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         const DeathParams death = EnabledDeath();
         HOBJECT h = ObjectTree::AddAt(OT_MESH, {});
         Engine.SetDeathParams(h, &death);
@@ -179,7 +180,7 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
         if (std::strcmp(call, "EEngineObject::HandleDeath") == 0) attackerDuringDeath = Multi.m_iLastAttacker;
     });
     Multi.m_iLastAttacker = -5;
-    Multi.m_iNetMode = 1;   // the explosion goes out only in a session
+    MultiTestAccess::SetRole(NetRole::Server);   // the explosion goes out only in a session
     const DeathParams death = EnabledDeath();
     HOBJECT grenade = ObjectTree::AddAt(OT_MESH, {5, 6, 7});
     Engine.SetDeathParams(grenade, &death);
@@ -199,7 +200,7 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
     EXPECT_LT(CallIndex("CMulti::SendGrenadeExplosion"), CallIndex("EEngineObject::HandleDeath"));
     EXPECT_EQ(attackerDuringDeath, 42);
     EXPECT_EQ(Multi.m_iLastAttacker, -5);   // the attacker of record before it
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
 }
 
 struct MoverCase {

@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -187,7 +188,7 @@ TEST(ActionTriggers, MultiplayerSendsTheRequestOnlyForAnActionThatMayRun) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ObjectTree tree;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bGameStarted = c.started;
         MainGame.worldFrame = c.frame;
         ActionParams a = PlayerAction();
@@ -237,7 +238,7 @@ struct RichScene : ObjectTree {
 
     RichScene() {
         GameSettings.Debug = 1;
-        Multi.m_iNetMode = 1;
+        MultiTestAccess::SetRole(NetRole::Server);
         PlayerTestAccess::TimeSinceSpawn() = 10;   // past the spawn protection
         EngineObject.m_fFrameTime = 0.1f;
         Write("scripts/plate.cfg", "actiontest 1\n");

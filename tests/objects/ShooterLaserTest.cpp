@@ -8,6 +8,7 @@
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -215,7 +216,7 @@ TEST(Laser, WhoIsTestedForACrossing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LaserTree tree;
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         PlayerTestAccess::SetBody(ObjectTree::AddAt(OT_MESH, {0, 60, 500}));
         const float health = PlayerStatus.m_fHealth;
         tree.emitter->m_bOccluded = c.occluded;

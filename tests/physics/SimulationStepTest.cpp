@@ -1,6 +1,7 @@
 // The frame step, the sleep rules and impulses: what the world does with its
 // bodies from frame to frame.
 #include "tests/physics/SimulationSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include "base/GameSettings.h"
 #include "engine/ObjectParams.h"
@@ -232,7 +233,7 @@ TEST(SimulationStep, AWakingBodyTriggersItsActionThroughThePeersInMultiplayer) {
         std::snprintf(params.szGiveActionTo, sizeof params.szGiveActionTo, "door");
         HOBJECT crate = SimScene::AddBodyObject("crate", {-16, -16, -16}, {16, 16, 16}, {0, 100, 0}, params);
         ASSERT_NE(SimScene::GiveBody(crate), nullptr);
-        Multi.m_iNetMode = netMode;
+        MultiTestAccess::SetRole(NetRole(netMode));
         Multi.m_bGameStarted = true;
 
         const double point[3] = {0, 100, 0};
@@ -241,7 +242,7 @@ TEST(SimulationStep, AWakingBodyTriggersItsActionThroughThePeersInMultiplayer) {
         RigidBodySimulation.ApplyImpulse(crate, point, impulse);
         EXPECT_EQ(physicstest::CallWatch::Count("EEngineObject::RunAction"), netMode == 0 ? 1 : 0);
         EXPECT_EQ(physicstest::CallWatch::Count("CMulti::SendObjectAction"), netMode == 0 ? 0 : 1);
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
         Multi.m_bGameStarted = false;
         for (CMulti::strQueuedMessage& queued : Multi.m_Queue) queued = CMulti::strQueuedMessage{};
     }

@@ -8,6 +8,7 @@
 #include "render/CFX.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <cmath>
 #include <cstring>
@@ -525,7 +526,7 @@ TEST_F(FXDrawTest, WhichEffectsGetStreaks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         strFX& fx = Streak(9, c.type);
         fx.frames = c.frames;
         fx.cameraDistance = c.distance;
@@ -533,7 +534,7 @@ TEST_F(FXDrawTest, WhichEffectsGetStreaks) {
         FX.BuildStreaks();
         EXPECT_EQ(FX.m_nStreaks, c.streak ? 1 : 0);
     }
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     FX.m_FX[9].active = false;
     FX.BuildStreaks();
     EXPECT_EQ(FX.m_nStreaks, 0) << "a free record";

@@ -7,6 +7,7 @@
 #include "tests/support/PlayerTestAccess.h"
 
 #include <cmath>
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
 namespace {
@@ -318,7 +319,7 @@ TEST(FXTracer, ATracerThatHitsAWallEndsAndHandsTheHitToTheGame) {
 
 TEST(FXTracer, TheHostsOwnTracerLeavesThePlayersBodyOutOfTheTestOnly) {
     FXTree tree;
-    Multi.m_iNetMode = 1;
+    MultiTestAccess::SetRole(NetRole::Server);
     PlayerTestAccess::SetBody(FXTree::AddAt(OT_MESH, {0, 0, 300}));   // standing in the line of fire
     strFXDesc d = Desc(FX_TRACER, 5.0f);
     d.move = true;
@@ -339,7 +340,7 @@ TEST(FXRocket, ARocketFliesItsWayAndItsImpactStartsTheWeaponsEffectAndIsSent) {
     weapon.Hit_FX[kSurfaceConcrete].Append(&impact);
     strFXDesc d = Desc(FX_MESH, -1.0f, "rakieta");
     CopyText(d.file, sizeof d.file, "rakieta.x");
-    Multi.m_iNetMode = 2;   // a client: the impact goes to its server
+    MultiTestAccess::SetRole(NetRole::Client);   // a client: the impact goes to its server
     strFX* rocket = FX.AddFX(&d);
     rocket->rocket = true;
     rocket->weapon = &weapon;
@@ -363,7 +364,7 @@ TEST(FXRocket, ARocketFliesItsWayAndItsImpactStartsTheWeaponsEffectAndIsSent) {
     EXPECT_EQ(int32_t(test::U32At(sent->bytes, 5)), 77);
     EXPECT_EQ(test::TextAt(sent->bytes, sent->length, 9), "wybuch");
     EXPECT_NEAR(test::VecAt(sent->bytes, 73).z, 200.0f, 1e-2f);
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
 }
 
 TEST(FXHurt, AnEffectHurtsAPlayerWithinItsReachWhichShrinksWhenCrouching) {

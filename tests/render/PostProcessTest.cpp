@@ -14,6 +14,7 @@
 #include "render/EPostProcess.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <algorithm>
@@ -239,7 +240,7 @@ TEST_F(PostProcessTest, MotionBlurRunsAfterExplosionsHitsInSlowMotionAtDeathAndF
              GameSettings.m_bFirstHero = false;
              PlayerTestAccess::SpecialActive() = true;
              PlayerTestAccess::SlowMotionBlend() = 0.5f;
-             Multi.m_iNetMode = 2;
+             MultiTestAccess::SetRole(NetRole::Client);
          },
          false},
         {"dead", [] { PlayerStatus.m_bDead = true; }, true},
@@ -264,7 +265,7 @@ TEST_F(PostProcessTest, MotionBlurRunsAfterExplosionsHitsInSlowMotionAtDeathAndF
         PlayerTestAccess::SlowMotionBlend() = 0.0f;
         GameSettings.m_bFirstHero = true;
         GameSettings.m_fMotionBlur = 1.0f;
-        Multi.m_iNetMode = 0;
+        MultiTestAccess::SetRole(NetRole::Single);
         PlayerStatus.m_bDead = false;
         EngineObject.m_bCameraPositioning = 0;
         EngineObject.m_CameraPositioning.motionBlur = false;

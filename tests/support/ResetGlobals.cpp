@@ -92,7 +92,7 @@ void ResetAllGlobals() {
     BezierMgr.Reset();
     GameAI.Reset();
     CutScene.Reset();
-    Multi.Shutdown();
+    Multi.Shutdown();   // GameView's network role with it
     Menu.Reset();
     Panel.Reset();
 

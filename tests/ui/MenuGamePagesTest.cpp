@@ -15,6 +15,7 @@
 #include "render/EFont.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/MultiTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 
@@ -245,7 +246,7 @@ TEST_F(MenuPages, ANewGameClosesTheMenuAsksForItsWorldThenClearsTheOldGame) {
     uint8_t stored[strMultiSession::kBytes];
     hosting.Write(stored);
     WriteBytes("scripts/sp.bin", Bytes(stored, stored + sizeof stored));
-    Multi.m_iNetMode = 2;
+    MultiTestAccess::SetRole(NetRole::Client);
     Multi.m_bHostSelected = true;
 
     // What stands when the world is asked for.
@@ -286,7 +287,7 @@ TEST_F(MenuPages, ANewGameClosesTheMenuAsksForItsWorldThenClearsTheOldGame) {
     ASSERT_TRUE(written.Read(file.data()));
     EXPECT_EQ(written.m_bHost, 0);
     EXPECT_STREQ(written.m_szWorld, "worlds\\arena.w") << "the rest of the stored session stays";
-    EXPECT_EQ(Multi.m_iNetMode, 0) << "the network interfaces are down";
+    EXPECT_EQ(Multi.Role(), NetRole::Single) << "the network interfaces are down";
     EXPECT_FALSE(Multi.m_bHostSelected);
 }
 

@@ -12,6 +12,7 @@
 #include "game/PlayerStatus.h"
 #include "input/EInput.h"
 #include "multi/CMulti.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/ui/PanelEffectsSupport.h"
 #include "ui/PanelGeometry.h"
@@ -216,7 +217,7 @@ TEST_F(PanelEffectsTest, RadarDrawsItsPointsButNoObjectivePointerInMultiplayer) 
     Panel.m_iGreenPoints = 1;
     Panel.m_vGreenPoints[0] = {0, 0, 10};
     for (int netMode : {0, 1, 2}) {
-        Multi.m_iNetMode = netMode;
+        MultiTestAccess::SetRole(NetRole(netMode));
         device->Calls().Clear();
         InStatusGroup([] { Panel.RenderRadar(); });
         // The disc twice, the pointer in single player, then each point.
@@ -224,7 +225,7 @@ TEST_F(PanelEffectsTest, RadarDrawsItsPointsButNoObjectivePointerInMultiplayer) 
         EXPECT_EQ(Panel.m_LaserDot.GetColor(), 0xFF00FF00u) << "green points come last";
     }
     // A count past the list's slots draws no more than the list holds.
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     Panel.m_iRedPoints = 1000;
     Panel.m_iGreenPoints = -5;
     device->Calls().Clear();
@@ -319,7 +320,7 @@ TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMu
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "net mode " << c.netMode << ", dead " << c.dead << " s");
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_fTimeSinceDeath = c.sessionDead;
         PlayerTestAccess::DeathTime() = c.dead;
         TextRecorder texts;

@@ -3,6 +3,7 @@
 // and that leaving a world lets go of everything entering made.
 #include "multi/CMulti.h"
 #include "game/SaveMgr.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/ui/PanelTestSupport.h"
 
 namespace {
@@ -36,7 +37,7 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
         MainGame.worldFrame = c.frame;
         SaveMgr.m_bLoadedFromSave = c.loadedFromSave;
         if (c.sessionLost) {
-            Multi.m_iNetMode = 2;
+            MultiTestAccess::SetRole(NetRole::Client);
             Multi.m_bSessionLost = true;
         }
         tree.ClearCalls();

@@ -8,6 +8,7 @@
 #include "game/CPlayer.h"
 #include "input/EInput.h"
 #include "multi/CMulti.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/ui/PanelEffectsSupport.h"
 #include "ui/PanelGeometry.h"
@@ -52,7 +53,7 @@ protected:
         PlayerTestAccess::Position() = {0, 56, 0};
         Mouse.m_Current.yaw = 0.0;
 
-        Multi.m_iNetMode = 1;
+        MultiTestAccess::SetRole(NetRole::Server);
         Multi.m_iGameMode = kTeamPoints;
         Multi.m_iMySlot = 0;
         Multi.m_Profile.m_bTeam = 1;
@@ -234,7 +235,7 @@ TEST_F(PanelTeamIconsTest, SpecialViewMarksOtherPlayersInGreenFadedByDistance) {
     EXPECT_EQ(Panel.m_TargetIcon.GetColor(), 0xFF00FF00u);
 
     // Outside a session nobody is marked from the table.
-    Multi.m_iNetMode = 0;
+    MultiTestAccess::SetRole(NetRole::Single);
     EXPECT_EQ(DrawSpecialView(), 0u);
 }
 
@@ -300,7 +301,7 @@ TEST_F(PanelTeamIconsTest, RadarShowsTheOwnTeamAndTheFlagsInTheirColours) {
             Multi.m_fCapture[i] = 0.0f;
             flagObjects[i].m_vPosition = kEye;
         }
-        Multi.m_iNetMode = c.netMode;
+        MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_iGameMode = c.gameMode;
         c.set();
         const size_t fixed = c.netMode == 0 ? 3 : 2;   // the disc twice, the pointer in single player
