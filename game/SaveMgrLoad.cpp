@@ -106,7 +106,7 @@ void LeaveHalfLoadedGame(bool hero, int32_t difficulty) {
     if (Engine.m_bWorldLoaded) Engine.ProcessStartWorld(nullptr);
     Engine.m_szCurrentWorld[0] = '\0';
     ClearRunningGame();
-    MainGame.worldFrame = 0;
+    MainGame.SetWorldFrame(0);
     SaveMgr.m_bLoadedFromSave = false;
     SaveMgr.m_bBlocksLoading = false;
     GameSettings.m_bFirstHero = hero;
@@ -121,7 +121,7 @@ namespace savefile {
 // checked) over the game; false at the first block that cannot be read.
 bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSaid) {
     SaveMgr.m_bLoadedFromSave = true;
-    MainGame.worldFrame = kLoadedWorldFrame;
+    MainGame.SetWorldFrame(kLoadedWorldFrame);
     ClearRunningGame();
     SaveMgr.m_bBlocksLoading = true;
     GameSettings.m_bFirstHero = header.hero;
@@ -136,7 +136,7 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
         MainGame.CzytajSciezkiPostaci();
         // The world's level set-up picks a hero of its own; the save's stays.
         GameSettings.m_bFirstHero = header.hero;
-        MainGame.worldFrame = 0;
+        MainGame.SetWorldFrame(0);
         Engine.m_bWorldReady = false;
         SaveMgr.m_bLoadedFromSave = true;
         Player.m_bFirstUpdateDone = false;
@@ -276,7 +276,7 @@ bool SaveMgr::Load(const char* name) {
         const bool back = savefile::ReadHeader(before.stream, own) &&
                           savefile::LoadBlocks(before.stream, own, "the running game", nullptr);
         if (!back) Console.Print("The running game could not be put back after a damaged save");
-        MainGame.worldFrame = before.worldFrame;
+        MainGame.SetWorldFrame(before.worldFrame);
         m_bLoadedFromSave = before.loadedFromSave;
         // The way back set the world up for its staging steps again; a game
         // that was past them would never reach the frame that shows the

@@ -11,6 +11,7 @@
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "engine/FocusMgr.h"
+#include "engine/GameView.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
@@ -62,8 +63,11 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
          [] { return !Engine.m_bQuit && Engine.m_nFrame == 0; }},
         {"EngineObject", [] { EngineObject.m_fRoll = 1.5f; EngineObject.m_nDirectionPointer = 3; },
          [] { return EngineObject.m_fRoll == 0 && EngineObject.m_nDirectionPointer == 0; }},
-        {"MainGame", [] { MainGame.worldFrame = 250; MainGame.m_bInitialized = true; MainGame.m_szMusicName[0] = 'x'; },
-         [] { return MainGame.worldFrame == 0 && !MainGame.m_bInitialized && MainGame.GetMusicName()[0] == 0; }},
+        {"MainGame", [] { MainGame.SetWorldFrame(250); MainGame.m_bInitialized = true; MainGame.m_szMusicName[0] = 'x'; },
+         [] {
+             return MainGame.worldFrame == 0 && GameView.worldFrame == 0 && !MainGame.m_bInitialized &&
+                    MainGame.GetMusicName()[0] == 0;
+         }},
         {"Player", [] { Player.m_bCrouching = true; Player.m_fLean = 0.5f; },
          [] { return !Player.m_bCrouching && Player.m_fLean == 0; }},
         {"Bronie", [] { Bronie.m_fRecoil = 2; }, [] { return Bronie.m_fRecoil == 0; }},

@@ -274,16 +274,16 @@ TEST(CharacterShoot, NoShotWhileFlinchingOrJustAfterALoadOrWithoutWhatAShotNeeds
         {"frame 239 after a load",
          [](strpostac&) {
              SaveMgr.m_bLoadedFromSave = true;
-             MainGame.worldFrame = 239;
+             MainGame.SetWorldFrame(239);
          },
          false},
         {"frame 240 after a load",
          [](strpostac&) {
              SaveMgr.m_bLoadedFromSave = true;
-             MainGame.worldFrame = 240;
+             MainGame.SetWorldFrame(240);
          },
          true},
-        {"frame 10 of a world entered anew", [](strpostac&) { MainGame.worldFrame = 10; }, true},
+        {"frame 10 of a world entered anew", [](strpostac&) { MainGame.SetWorldFrame(10); }, true},
         {"no target", [](strpostac& c) { c.hTarget = nullptr; }, false},
         {"no target in the scripted camera view",
          [](strpostac& c) {

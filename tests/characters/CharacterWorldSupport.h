@@ -72,7 +72,7 @@ public:
         if (Player.m_hStandingBody) Player.m_hStandingBody->m_bSide = 1;
         if (Player.m_hCrouchingBody) Player.m_hCrouchingBody->m_bSide = 1;
         PlacePlayer(kPlayerAt);
-        MainGame.worldFrame = 1000;   // past the first frames in which nobody sees
+        MainGame.SetWorldFrame(1000);   // past the first frames in which nobody sees
         Camera.m_fFarZ = 30000;
         Engine.m_fFrameTime = 1.0f / 30;
     }

@@ -39,8 +39,8 @@ TEST(SensesSight, GatesThatBlindTheTimedTest) {
     const Case cases[] = {
         {"open_view", [](Lookout&) {}, true},
         {"invisible", [](Lookout&) { GameSettings.Invisible = true; }, false},
-        {"first_frames", [](Lookout&) { MainGame.worldFrame = 149; }, false},
-        {"frame_150", [](Lookout&) { MainGame.worldFrame = 150; }, true},
+        {"first_frames", [](Lookout&) { MainGame.SetWorldFrame(149); }, false},
+        {"frame_150", [](Lookout&) { MainGame.SetWorldFrame(150); }, true},
         {"scripted_camera", [](Lookout&) { Engine.m_bCameraForced = true; }, false},
         {"no_body", [](Lookout& l) { l.enemy->hObject = nullptr; }, false},
         {"occluded_single_player", [](Lookout& l) { l.enemy->hObject->m_bOccluded = 1; }, false},
@@ -244,7 +244,7 @@ TEST(SensesSight, SeesTargetIsTheStoredAnswerBehindTheGates) {
     const Case cases[] = {
         {"stored", [](strpostac*) {}, true},
         {"invisible", [](strpostac*) { GameSettings.Invisible = true; }, false},
-        {"first_frames", [](strpostac*) { MainGame.worldFrame = 100; }, false},
+        {"first_frames", [](strpostac*) { MainGame.SetWorldFrame(100); }, false},
         {"scripted_camera", [](strpostac*) { Engine.m_bCameraForced = true; }, false},
         {"no_target", [](strpostac* c) { c->hTarget = nullptr; }, false},
         {"not_seen", [](strpostac* c) { c->bSeesTarget = false; }, false},

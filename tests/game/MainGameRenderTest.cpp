@@ -31,13 +31,13 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
          [] {
              Multi.m_iNetMode = 1;
              Multi.m_bServerReady = true;
-             MainGame.worldFrame = 150;
+             MainGame.SetWorldFrame(150);
          },
          {"CMainGame::RenderConnecting"}},
         {"mode-0 client at 150 plays",
          [] {
              Multi.m_iNetMode = 2;
-             MainGame.worldFrame = 150;
+             MainGame.SetWorldFrame(150);
          },
          {"HeroChatter::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render", "CMulti::Render"}},
         {"team mode waiting, session lost",
@@ -45,7 +45,7 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
              Multi.m_iNetMode = 2;
              Multi.m_Session.m_iGameMode = 2;
              Multi.m_bSessionLost = true;
-             MainGame.worldFrame = 300;
+             MainGame.SetWorldFrame(300);
          },
          {"CMainGame::RenderWaiting", "CMulti::Render"}},
         {"game over: the scoreboard alone",
@@ -90,7 +90,7 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
     };
     for (const Case& c : cases) {
         GameTree tree;
-        MainGame.worldFrame = CMainGame::kFirstDrawnFrame;   // the HUD draws from here on
+        MainGame.SetWorldFrame(CMainGame::kFirstDrawnFrame);   // the HUD draws from here on
         Panel.m_fFade = 1.0f;
         Panel.m_bFadeOut = c.blackout;
         Panel.m_bMissionLost = c.missionLost;
@@ -107,7 +107,7 @@ TEST(MainGameRender, TheConnectingAnimationStepsEveryHalfSecondAndWraps) {
     GameTree tree;
     Multi.m_iNetMode = 1;
     Multi.m_bServerReady = true;
-    MainGame.worldFrame = 150;
+    MainGame.SetWorldFrame(150);
     Engine.m_fFrameTime = 0.125f;   // the timer runs at twice the frame time
     int steps = 0;
     int last = MainGame.m_iConnectFrame;

@@ -95,7 +95,7 @@ TEST_F(PlayerHealth, OneHeartbeatPerCallWhateverMarksArePassed) {
 
 TEST_F(PlayerHealth, NothingChangesBeforeFrameSixtyWhileDeadUnderAForcedCameraOrTheLetterbox) {
     const std::function<void()> holds[] = {
-        [] { MainGame.worldFrame = 59; },
+        [] { MainGame.SetWorldFrame(59); },
         [] { PlayerStatus.m_bDead = true; },
         [] { Engine.m_bCameraForced = true; },
         [] { Panel.m_bLetterbox = true; },
@@ -103,7 +103,7 @@ TEST_F(PlayerHealth, NothingChangesBeforeFrameSixtyWhileDeadUnderAForcedCameraOr
     for (const auto& hold : holds) {
         SetHealth(40, 40);
         PlayerStatus.m_bDead = false;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
         Engine.m_bCameraForced = false;
         Panel.m_bLetterbox = false;
         hold();

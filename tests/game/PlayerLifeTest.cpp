@@ -90,12 +90,12 @@ TEST_F(PlayerLife, WorldExitDeletesTheBodies) {
 }
 
 TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
-    MainGame.worldFrame = 149;
+    MainGame.SetWorldFrame(149);
     Hold(CPlayer::kActionForward);
     Frames(20);
     EXPECT_FALSE(Player.m_bFirstUpdateDone);
     EXPECT_EQ(Player.m_vPosition, (Vec3{0, kStandY, 0}));
-    MainGame.worldFrame = 150;
+    MainGame.SetWorldFrame(150);
     Frames(20);
     EXPECT_TRUE(Player.m_bFirstUpdateDone);
     EXPECT_GT(Player.m_vPosition.z, 10.0f);

@@ -2,6 +2,7 @@
 // in their order, the refusals, a failed write that keeps the old save, loads
 // into the same world and into another, the level-end screen coming back, and
 // damaged saves refused with the running game as it was.
+#include "engine/GameView.h"
 #include "tests/game/SaveTestSupport.h"
 
 #include "app/LoadingScreen.h"
@@ -422,7 +423,7 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     GameAI.UnsetVariable("saved_var");
     GameAI.SetVariable("later_var");
     MainGame.m_bLevelEndActive = false;
-    MainGame.worldFrame = 640;
+    MainGame.SetWorldFrame(640);
     Panel.m_bLetterbox = true;
     test::GameCalls().clear();
 
@@ -430,6 +431,7 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     SaveMgr.Load("same");
     EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 0);
     EXPECT_EQ(MainGame.worldFrame, 99u);
+    EXPECT_EQ(GameView.worldFrame, 99u);
     // Until the set-up steps from frame 100 on have run again the world is
     // not drawn; the loading screen stands in for it.
     EXPECT_FALSE(Engine.m_bWorldReady);
@@ -547,7 +549,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
     };
     for (const Case& c : cases) {
         Enter("worlds\\b.w");
-        MainGame.worldFrame = 777;
+        MainGame.SetWorldFrame(777);
         // Long past its set-up steps: drawn, its loading block over.
         Engine.m_bWorldReady = true;
         Console.EndLoadingBlock();

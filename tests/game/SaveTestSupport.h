@@ -49,7 +49,7 @@ public:
 
     static void Enter(const char* world) {
         ASSERT_TRUE(Engine.ProcessStartWorld(world)) << world;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
     }
 
     Bytes File(const std::string& relative) const {

@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(plat::InitVideo());
         EInput.Create();
         FocusMgr.m_bOnFocus = true;
-        MainGame.worldFrame = 200;
+        MainGame.SetWorldFrame(200);
         Mouse.Init(nullptr);
         ASSERT_TRUE(Mouse.m_bAcquired);
     }
@@ -164,7 +164,7 @@ TEST_F(MouseTest, ButtonsReachTheStatsAndTheKeyStates) {
 }
 
 TEST_F(MouseTest, FirstWorldFramesIgnoreTheMouseUnlessTheMenuIsOn) {
-    MainGame.worldFrame = 149;
+    MainGame.SetWorldFrame(149);
     Mouse.m_Current.buttons[0] = 1;
     CmdMgr.m_KeyStates[256] = 1;
     InjectButton(2, true);

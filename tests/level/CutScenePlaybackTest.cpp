@@ -36,7 +36,7 @@ public:
         // end action).
         Write("textures/box.tga", "");
         Renderer.Init();
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
     }
     ~SceneTree() { CutScene.Reset(); }
 

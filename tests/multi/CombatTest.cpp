@@ -152,7 +152,7 @@ TEST(RespawnRequest, WaitsSixSecondsAKeyAndThePlayAndGoesOnce) {
         SCOPED_TRACE(c.what);
         Session session(kClient);
         Multi.m_fTimeSinceDeath = c.sinceDeath;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         Multi.m_bGameStarted = c.started;
         Multi.m_bGameOver = c.over;
         if (c.held) HoldAction(CPlayer::kActionFire);
@@ -414,7 +414,7 @@ TEST(ReplicatedShot, AHitOnTheOwnPlayerNamesItsShooterAsTheLastAttacker) {
         Session session(kClient);
         Multi.m_bGameStarted = true;
         Multi.m_bOwnAlive = true;
-        MainGame.worldFrame = 400;
+        MainGame.SetWorldFrame(400);
         Multi.m_iLastAttacker = -7;
         Bytes shot;
         shot.u8(M_SHOT).vec(0, 0, 0).vec(0, 0, 1).u8s({0, 2, 0, 1});

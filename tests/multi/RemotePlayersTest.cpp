@@ -218,7 +218,7 @@ TEST_F(RemotePlayers, ALateJoinerGetsTheOthersAndTheOthersGetIt) {
 TEST_F(RemotePlayers, AClientTakesAPlayerRecordWithoutTheOldHandles) {
     Session s(kClient);   // own slot 1
     ClearAvatarBookkeeping();
-    MainGame.worldFrame = 50;
+    MainGame.SetWorldFrame(50);
     HOBJECT oldAvatar = StandInObject();
     HOBJECT oldGoggles = StandInObject();
     ASSERT_NE(oldAvatar, nullptr);
@@ -535,10 +535,10 @@ TEST_F(RemotePlayers, AJoinIsToldOncePerSlotEvenWhenTheModelFails) {
     Session s(kClient);   // own slot 1
     ClearAvatarBookkeeping();
     Panel.Reset();
-    MainGame.worldFrame = 100;
+    MainGame.SetWorldFrame(100);
     Multi.UpdateJoiningAndLeaving();
     EXPECT_EQ(PanelMessagesNaming("Bob"), 0);
-    MainGame.worldFrame = 101;
+    MainGame.SetWorldFrame(101);
     test::CallLog log;
     for (int frame = 0; frame < 3; ++frame) Multi.UpdateJoiningAndLeaving();
     EXPECT_EQ(log.Count("Panel::AddMessage"), 2);   // Host and Bob, once each
@@ -767,7 +767,7 @@ struct SkinnedAvatar : RemotePlayers {
 TEST_F(SkinnedAvatar, AJoiningPlayerGetsANamedAvatarWhereItStands) {
     Session s(kClient);   // own slot 1
     ClearAvatarBookkeeping();
-    MainGame.worldFrame = 101;
+    MainGame.SetWorldFrame(101);
     for (int slot : {0, 2}) Multi.m_Players[slot].m_iModel = 2;
     Multi.m_Players[2].m_vReceivedPos = {64, 8, -32};
     Multi.UpdateJoiningAndLeaving();

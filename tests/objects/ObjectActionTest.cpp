@@ -188,7 +188,7 @@ TEST(ActionTriggers, MultiplayerSendsTheRequestOnlyForAnActionThatMayRun) {
         ObjectTree tree;
         Multi.m_iNetMode = c.netMode;
         Multi.m_bGameStarted = c.started;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         ActionParams a = PlayerAction();
         SET(a.defaultSet, "ran");
         HOBJECT h = AddNamed("lift", {}, &a);

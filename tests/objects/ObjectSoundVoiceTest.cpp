@@ -86,10 +86,10 @@ TEST(ObjectSound, WithoutAVariableItPlaysFromFrame200AndFollowsTheObject) {
     HOBJECT h = ObjectTree::AddAt(OT_MESH, {10, 0, 0});
     Engine.SetObjectSound(h, "sounds\\hum.wav", 300, "");
     h->m_fCameraDistance = 100;
-    MainGame.worldFrame = 199;
+    MainGame.SetWorldFrame(199);
     EngineObject.UpdateObjectSound(h);
     EXPECT_EQ(h->pObjectSound->handle, nullptr);
-    MainGame.worldFrame = 200;
+    MainGame.SetWorldFrame(200);
     EngineObject.UpdateObjectSound(h);
     strSound* playing = h->pObjectSound->handle;
     ASSERT_NE(playing, nullptr);

@@ -57,7 +57,7 @@ protected:
         scene.Start();
         GameSettings.screenwidth = int32_t(kWidth);
         GameSettings.screenheight = int32_t(kHeight);
-        MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
+        MainGame.SetWorldFrame(EPostProcess::kQuietFrames + 1);
         Player.m_fTimeSinceExplosion = 5.0f;
         Player.m_fTimeSinceHit = 1.0f;
         PostProcess.Create();

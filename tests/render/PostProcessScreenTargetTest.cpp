@@ -31,7 +31,7 @@ protected:
         scene.tree.Write("fx/dof.fx", SourceDataFile("fx/dof.fx"));
         GameSettings.screenwidth = 800;
         GameSettings.screenheight = 600;
-        MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
+        MainGame.SetWorldFrame(EPostProcess::kQuietFrames + 1);
         Player.m_fTimeSinceExplosion = 5.0f;
         Player.m_fTimeSinceHit = 1.0f;
         scene.Start();

@@ -33,7 +33,7 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
         HudTree tree;
         Panel.OnEnterWorld();
         GameSettings.DrawHUD = c.drawHud;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         SaveMgr.m_bLoadedFromSave = c.loadedFromSave;
         if (c.sessionLost) {
             Multi.m_iNetMode = 2;
