@@ -113,7 +113,7 @@ const char* SaveMgr::SaveRefusal(bool* silent, const char** why) const {
     } else if (PlayerStatus.m_bDead || Panel.m_bMissionLost) {
         reason = "the player is dead or the mission is lost";
         key = ">S16";
-    } else if (Panel.m_bLetterbox) {
+    } else if (Panel.IsLetterbox()) {
         reason = "during a scene";
         key = ">S19";
     }

@@ -237,7 +237,7 @@ bool SaveMgr::Load(const char* name) {
         before.stream = std::tmpfile();
         before.worldFrame = MainGame.worldFrame;
         before.loadedFromSave = m_bLoadedFromSave;
-        before.letterbox = Panel.m_bLetterbox;
+        before.letterbox = Panel.IsLetterbox();
         before.missionLost = Panel.m_bMissionLost;
         before.fade = Panel.m_fFade;
         const MouseStats trailerMouse = m_MouseStats;
@@ -299,7 +299,7 @@ bool SaveMgr::Load(const char* name) {
     m_bBlocksLoading = false;
     if (loaded) {
         Panel.m_fFade = 1.0f;
-        Panel.m_bLetterbox = false;
+        Panel.SetLetterbox(false);
         Panel.m_bMissionLost = false;
         // The saved latches of the quick keys would take a key still held from
         // before the load (the one that asked for it) as a new press once the
@@ -308,7 +308,7 @@ bool SaveMgr::Load(const char* name) {
         Player.m_bQuickSaveKey = CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0);
     } else {
         Panel.m_fFade = before.fade;
-        Panel.m_bLetterbox = before.letterbox;
+        Panel.SetLetterbox(before.letterbox);
         Panel.m_bMissionLost = before.missionLost;
     }
     return loaded;

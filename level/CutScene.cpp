@@ -88,7 +88,7 @@ void CutScene::StartScene(const char* name) {
 
     Bronie.HideWeapon();
     Bronie.ResetToIdle();
-    Panel.m_bLetterbox = true;
+    Panel.SetLetterbox(true);
     Camera.EnterCutScene();
     m_pScene = scene;
     Camera.SetupCamera();
@@ -390,7 +390,7 @@ void CutScene::EndSceneWith(SceneEnd how) {
     m_pScene = nullptr;
     m_pPhase = nullptr;
 
-    Panel.m_bLetterbox = false;
+    Panel.SetLetterbox(false);
     Camera.LeaveCutScene();
     GameSettings.GlobalTimeSpeed = 1.0f;
     Panel.m_fFade = 1.0f;

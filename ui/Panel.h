@@ -67,7 +67,7 @@ struct strBloodDrops {
     bool filled = false;
 };
 
-// The class and its one global object share the name (`Panel.m_bLetterbox`); say
+// The class and its one global object share the name (`Panel.IsLetterbox()`); say
 // `class Panel` where the type itself is meant.
 class Panel {
 public:
@@ -188,6 +188,12 @@ public:
     // The playing view: no cutscene bars and no camera forced by a script.
     bool IsPlayingView() const;
 
+    // Cutscene presentation: black bars instead of the HUD (the cutscene
+    // player, the console's "WideScreen", a lost mission). The one writer of
+    // the flag: it sets GameView's copy with it, so the two never differ.
+    bool IsLetterbox() const { return m_bLetterbox; }
+    void SetLetterbox(bool on);
+
     // --- the record ---
     ERect m_LaserDot;             // the radar's dot, re-cornered per dot
     ERect m_FlagIcon;             // map-control flag icon
@@ -250,9 +256,6 @@ public:
     // 0 nothing to use, 1 an object can be used, 2 using it is refused
     // (the player's action detection, every frame).
     int32_t m_iUseState = 0;
-    // Cutscene presentation: black bars instead of the HUD (the cutscene
-    // player, the console's "WideScreen", a lost mission).
-    bool m_bLetterbox = false;
     // The current weapon looks through the sniper or the zoom scope (the
     // weapons); the mouse turns slower while either is set.
     bool m_bSniperScope = false;
@@ -287,6 +290,8 @@ public:
     int32_t m_iScanlines = 0;                  // lines the scan-line buffer holds
 
 private:
+    bool m_bLetterbox = false;   // written through SetLetterbox
+
     // Lets go of every quad, buffer, text, message and drop (world exit, reset
     // and destruction).
     void ReleaseAll();

@@ -82,8 +82,11 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
         {"CutScene", [] { test::SetCutScenePlaying(true); }, [] { return !CutScene.IsPlaying(); }},
         {"Multi", [] { Multi.m_iNetMode = 2; }, [] { return Multi.m_iNetMode == 0; }},
         {"Menu", [] { Menu.m_bOn = true; }, [] { return !Menu.m_bOn; }},
-        {"Panel", [] { Panel.m_bLetterbox = true; Panel.m_iRedPoints = 2; Panel.m_HudColor = 1; },
-         [] { return !Panel.m_bLetterbox && Panel.m_iRedPoints == 0 && Panel.m_HudColor == Panel::kColorFirstHero; }},
+        {"Panel", [] { Panel.SetLetterbox(true); Panel.m_iRedPoints = 2; Panel.m_HudColor = 1; },
+         [] {
+             return !Panel.IsLetterbox() && !GameView.letterbox && Panel.m_iRedPoints == 0 &&
+                    Panel.m_HudColor == Panel::kColorFirstHero;
+         }},
         {"Camera", [] { Camera.m_BackgroundColor = 0xFF00FF00; Camera.m_fFarZ = 5; },
          [] { return Camera.m_BackgroundColor == 0 && Camera.m_fFarZ == 0; }},
         {"Env", [] { Env.m_bFog = true; }, [] { return !Env.m_bFog; }},

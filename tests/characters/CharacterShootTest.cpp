@@ -222,7 +222,7 @@ TEST(CharacterShoot, BlindShotsAndLetterboxShotsSoundAndFlashButFireNoBullet) {
     for (const Case& k : cases) {
         ShootScene scene;
         strpostac& c = scene.Soldier("wrog", k.phase);
-        Panel.m_bLetterbox = k.letterbox;
+        Panel.SetLetterbox(k.letterbox);
         EXPECT_EQ(PostacMgr.StrzalWlasciwy(&c), 1) << k.phase;
         EXPECT_EQ(ShootScene::Bullets(c).size(), k.bullets) << k.phase;
         EXPECT_EQ(CountCalls("CSoundMgr::PlaySound3D"), 1u) << k.phase;

@@ -47,7 +47,7 @@ TEST(SensesSight, GatesThatBlindTheTimedTest) {
         {"occluded_on_server", [](Lookout& l) { l.enemy->hObject->m_bOccluded = 1; Multi.m_iNetMode = 1; }, true},
         {"player_dead", [](Lookout&) { PlayerStatus.m_bDead = true; }, false},
         {"player_dead_on_server", [](Lookout&) { PlayerStatus.m_bDead = true; Multi.m_iNetMode = 1; }, true},
-        {"wide_screen", [](Lookout&) { Panel.m_bLetterbox = true; }, false},
+        {"wide_screen", [](Lookout&) { Panel.SetLetterbox(true); }, false},
         {"partner_running", [](Lookout& l) { l.enemy->bPartnerRunning = true; }, false},
         {"far_single_player", [](Lookout&) { CharacterWorld::PlacePlayer({0, 56, 12100}); }, false},
         {"far_on_server", [](Lookout&) { CharacterWorld::PlacePlayer({0, 56, 12100}); Multi.m_iNetMode = 1; }, true},

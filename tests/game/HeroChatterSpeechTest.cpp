@@ -60,7 +60,7 @@ TEST_F(ChatterSpeech, NothingBeforeFrame200OrInLetterboxOrForcedCamera) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         MainGame.SetWorldFrame(k.frame);
-        Panel.m_bLetterbox = k.letterbox;
+        Panel.SetLetterbox(k.letterbox);
         Engine.m_bCameraForced = k.forced;
         // Four seconds ago five enemies stood; two do now.
         Quiet(100, 100);

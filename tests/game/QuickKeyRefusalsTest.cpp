@@ -54,7 +54,7 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
          "Save refused: the player is dead or the mission is lost"},
         {"the player is dead", [] { PlayerStatus.m_bDead = true; }, CPlayer::kActionQuickSave,
          "Save refused: the player is dead or the mission is lost"},
-        {"a scene's black bars", [] { Panel.m_bLetterbox = true; }, CPlayer::kActionQuickSave,
+        {"a scene's black bars", [] { Panel.SetLetterbox(true); }, CPlayer::kActionQuickSave,
          "Save refused: during a scene"},
         {"no quick save to load", [] {}, CPlayer::kActionQuickLoad, "Saved game not found: save\\_quick.sav"},
     };
@@ -62,7 +62,8 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
         SCOPED_TRACE(c.what);
         Engine.m_bCameraForced = false;
         MainGame.SetWorldFrame(300);
-        Panel.m_bMissionLost = Panel.m_bLetterbox = false;
+        Panel.m_bMissionLost = false;
+        Panel.SetLetterbox(false);
         PlayerStatus.m_bDead = false;
         c.set();
         const int before = Said(c.said);

@@ -102,7 +102,7 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_STREQ(CutScene.GetPhaseName(), "a");
     EXPECT_TRUE(SceneTree::Lines("faza a"));
     EXPECT_EQ(test::CallCount("CBronie::HideWeapon"), 1);
-    EXPECT_TRUE(Panel.m_bLetterbox);
+    EXPECT_TRUE(Panel.IsLetterbox());
     EXPECT_FALSE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 0.5f);
     EXPECT_EQ(Panel.m_iBlackFrames, 1);
@@ -161,7 +161,7 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_EQ(box->m_vPosition, (Vec3{10, 20, 30}));
     EXPECT_EQ(box->m_Rotation, boxTurn);
     EXPECT_EQ(box->m_nFlags, 0x80u);
-    EXPECT_FALSE(Panel.m_bLetterbox);
+    EXPECT_FALSE(Panel.IsLetterbox());
     EXPECT_TRUE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);
     EXPECT_FLOAT_EQ(Panel.m_fFade, 1.0f);
@@ -325,7 +325,7 @@ TEST(CutScenePlayback, AMissingSceneOrFirstPhaseChangesNothing) {
         EXPECT_TRUE(SceneTree::Lines(c.line)) << c.name;
         EXPECT_FALSE(CutScene.IsPlaying()) << c.name;
         EXPECT_EQ(test::CallCount("CBronie::HideWeapon"), 0) << c.name;
-        EXPECT_FALSE(Panel.m_bLetterbox) << c.name;
+        EXPECT_FALSE(Panel.IsLetterbox()) << c.name;
         EXPECT_TRUE(Camera.m_bNotInCutScene) << c.name;
         EXPECT_EQ(Engine.FindObject("prowadnica"), nullptr) << c.name;
     }
@@ -333,7 +333,7 @@ TEST(CutScenePlayback, AMissingSceneOrFirstPhaseChangesNothing) {
     CutScene.StartScene("gra");
     CutScene.StartScene("bez_fazy");
     EXPECT_STREQ(CutScene.GetPhaseName(), "p");
-    EXPECT_TRUE(Panel.m_bLetterbox);
+    EXPECT_TRUE(Panel.IsLetterbox());
     CutScene.StartScene(nullptr);
     EXPECT_STREQ(CutScene.GetPhaseName(), "p");
 }

@@ -1,6 +1,7 @@
 // The HUD's frame: when it draws at all, what a lost mission does to the
 // following frames, where world entry lays its pictures on two screen shapes,
 // and that leaving a world lets go of everything entering made.
+#include "engine/GameView.h"
 #include "multi/CMulti.h"
 #include "game/SaveMgr.h"
 #include "tests/ui/PanelTestSupport.h"
@@ -57,7 +58,8 @@ TEST(PanelFrame, ALostMissionTakesTheBarsFromTheNextFrameAndFadesInAtHalfASecond
     Panel.Render();
     // This frame still showed the status; the next ones take the bars' path.
     EXPECT_NE(Panel.m_pHealthText, nullptr);
-    EXPECT_TRUE(Panel.m_bLetterbox);
+    EXPECT_TRUE(Panel.IsLetterbox());
+    EXPECT_TRUE(GameView.letterbox);
     EXPECT_FLOAT_EQ(Panel.m_fFade, 0.25f);
     PlayerStatus.m_fHealth = 42.0f;
     CreatedTexts().clear();
@@ -74,7 +76,7 @@ TEST(PanelFrame, AScriptedFadeOutRaisesTheFadeAsAMissionLossDoes) {
     Panel.Render();
     Panel.Render();
     EXPECT_FLOAT_EQ(Panel.m_fFade, 0.25f);
-    EXPECT_FALSE(Panel.m_bLetterbox);
+    EXPECT_FALSE(Panel.IsLetterbox());
 }
 
 TEST(PanelFrame, BlackFramesCountDownOneADrawnFrame) {

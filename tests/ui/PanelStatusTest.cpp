@@ -128,7 +128,7 @@ TEST(PanelSubtitles, BetweenTheBarsTheyStandLower) {
         const char* what;
         void (*setUp)();
     } cases[] = {
-        {"letterbox", [] { Panel.m_bLetterbox = true; }},
+        {"letterbox", [] { Panel.SetLetterbox(true); }},
         {"cutscene", [] { test::SetCutScenePlaying(true); }},
         {"forced camera", [] { Engine.m_bCameraForced = true; }},
     };
