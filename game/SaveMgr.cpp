@@ -110,7 +110,7 @@ const char* SaveMgr::SaveRefusal(bool* silent, const char** why) const {
     if (reason) {
         *silent = true;
         key = "";
-    } else if (PlayerStatus.m_bDead || Panel.m_bMissionLost) {
+    } else if (PlayerStatus.m_bDead || Panel.IsMissionLost()) {
         reason = "the player is dead or the mission is lost";
         key = ">S16";
     } else if (Panel.IsLetterbox()) {

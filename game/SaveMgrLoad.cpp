@@ -238,8 +238,8 @@ bool SaveMgr::Load(const char* name) {
         before.worldFrame = MainGame.worldFrame;
         before.loadedFromSave = m_bLoadedFromSave;
         before.letterbox = Panel.IsLetterbox();
-        before.missionLost = Panel.m_bMissionLost;
-        before.fade = Panel.m_fFade;
+        before.missionLost = Panel.IsMissionLost();
+        before.fade = Panel.Fade();
         const MouseStats trailerMouse = m_MouseStats;
         m_MouseStats = Mouse.m_Current;
         loadtimes::Step step(loadtimes::Part::kRunningKept);
@@ -298,18 +298,18 @@ bool SaveMgr::Load(const char* name) {
     ClearMouseButtons();
     m_bBlocksLoading = false;
     if (loaded) {
-        Panel.m_fFade = 1.0f;
+        Panel.SetFade(1.0f);
         Panel.SetLetterbox(false);
-        Panel.m_bMissionLost = false;
+        Panel.SetMissionLost(false);
         // The saved latches of the quick keys would take a key still held from
         // before the load (the one that asked for it) as a new press once the
         // player's input resumes, and load again and again while it is held.
         Player.m_bQuickLoadKey = CmdMgr.IsActionDown(CPlayer::kActionQuickLoad, 0);
         Player.m_bQuickSaveKey = CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0);
     } else {
-        Panel.m_fFade = before.fade;
+        Panel.SetFade(before.fade);
         Panel.SetLetterbox(before.letterbox);
-        Panel.m_bMissionLost = before.missionLost;
+        Panel.SetMissionLost(before.missionLost);
     }
     return loaded;
 }

@@ -35,6 +35,7 @@
 #include "tests/support/CutScenePlaying.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/EWorldMgr.h"
@@ -82,10 +83,10 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
         {"CutScene", [] { test::SetCutScenePlaying(true); }, [] { return !CutScene.IsPlaying(); }},
         {"Multi", [] { Multi.m_iNetMode = 2; }, [] { return Multi.m_iNetMode == 0; }},
         {"Menu", [] { Menu.m_bOn = true; }, [] { return !Menu.m_bOn; }},
-        {"Panel", [] { Panel.SetLetterbox(true); Panel.m_iRedPoints = 2; Panel.m_HudColor = 1; },
+        {"Panel", [] { Panel.SetLetterbox(true); PanelInside.m_iRedPoints = 2; PanelInside.m_HudColor = 1; },
          [] {
-             return !Panel.IsLetterbox() && !GameView.letterbox && Panel.m_iRedPoints == 0 &&
-                    Panel.m_HudColor == Panel::kColorFirstHero;
+             return !Panel.IsLetterbox() && !GameView.letterbox && PanelInside.m_iRedPoints == 0 &&
+                    Panel.HudColor() == Panel::kColorFirstHero;
          }},
         {"Camera", [] { Camera.m_BackgroundColor = 0xFF00FF00; Camera.m_fFarZ = 5; },
          [] { return Camera.m_BackgroundColor == 0 && Camera.m_fFarZ == 0; }},

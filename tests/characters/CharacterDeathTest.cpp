@@ -205,7 +205,7 @@ TEST(CharacterDeath, ThePartnersDeathLosesTheMission) {
         Player.m_fDeathTime = 5;
         Kill(c);
         EXPECT_TRUE(c.bDead);
-        EXPECT_EQ(Panel.m_bMissionLost, k.lost);
+        EXPECT_EQ(Panel.IsMissionLost(), k.lost);
         EXPECT_EQ(Player.m_fDeathTime, k.lost ? 0 : 5);
     }
 }

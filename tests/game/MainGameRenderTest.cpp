@@ -91,15 +91,15 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
     for (const Case& c : cases) {
         GameTree tree;
         MainGame.SetWorldFrame(CMainGame::kFirstDrawnFrame);   // the HUD draws from here on
-        Panel.m_fFade = 1.0f;
-        Panel.m_bFadeOut = c.blackout;
-        Panel.m_bMissionLost = c.missionLost;
+        Panel.SetFade(1.0f);
+        Panel.SetFadeOut(c.blackout);
+        Panel.SetMissionLost(c.missionLost);
         Engine.m_fFrameTime = 0.5f;
         Panel.Update();   // the HUD's frame time, as the game's update gives it
         MainGame.Render();
-        if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.m_fFade, 0.75f) << c.what;
+        if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.Fade(), 0.75f) << c.what;
         for (int i = 0; i < 4; ++i) MainGame.Render();
-        EXPECT_FLOAT_EQ(Panel.m_fFade, c.expected) << c.what;
+        EXPECT_FLOAT_EQ(Panel.Fade(), c.expected) << c.what;
     }
 }
 

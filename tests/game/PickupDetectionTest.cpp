@@ -3,6 +3,7 @@
 #include "base/TextUtils.h"
 #include "game/CItemMgr.h"
 #include "tests/game/CrosshairTestSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST_F(PickupDetection, AnItemIsOfferedWithinReachNearTheAxisInSightAndOfUse) {
         Player.m_hPickupTarget = m_hFloor;
         Player.UpdatePickupDetection();
         EXPECT_EQ(Player.m_hPickupTarget, c.offered ? item->object : nullptr);
-        EXPECT_EQ(Panel.m_hPickupTarget, Player.m_hPickupTarget);
+        EXPECT_EQ(PanelInside.m_hPickupTarget, Player.m_hPickupTarget);
         ItemMgr.RemoveItem(item->index);
         if (wall) Engine.DeleteObject(wall);
     }

@@ -50,7 +50,7 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
          "Quick save refused: while the world is being set up"},
         {"the world is being set up, load", [] { MainGame.SetWorldFrame(120); }, CPlayer::kActionQuickLoad,
          "Quick load refused: while the world is being set up"},
-        {"the mission is lost", [] { Panel.m_bMissionLost = true; }, CPlayer::kActionQuickSave,
+        {"the mission is lost", [] { Panel.SetMissionLost(true); }, CPlayer::kActionQuickSave,
          "Save refused: the player is dead or the mission is lost"},
         {"the player is dead", [] { PlayerStatus.m_bDead = true; }, CPlayer::kActionQuickSave,
          "Save refused: the player is dead or the mission is lost"},
@@ -62,7 +62,7 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
         SCOPED_TRACE(c.what);
         Engine.m_bCameraForced = false;
         MainGame.SetWorldFrame(300);
-        Panel.m_bMissionLost = false;
+        Panel.SetMissionLost(false);
         Panel.SetLetterbox(false);
         PlayerStatus.m_bDead = false;
         c.set();

@@ -178,7 +178,7 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
         {"end-game screen", [] { MainGame.m_bEndGameActive = true; }, nullptr},
         {"forced camera", [] { Engine.m_bCameraForced = true; }, nullptr},
         {"dead", [] { PlayerStatus.m_bDead = true; }, ">S16"},
-        {"mission lost", [] { Panel.m_bMissionLost = true; }, ">S16"},
+        {"mission lost", [] { Panel.SetMissionLost(true); }, ">S16"},
         {"letterbox", [] { Panel.SetLetterbox(true); }, ">S19"},
         {"letterbox with the menu on", [] { Panel.SetLetterbox(true); }, nullptr, true},
     };
@@ -193,7 +193,7 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
         MainGame.m_bEndGameActive = false;
         Engine.m_bCameraForced = false;
         PlayerStatus.m_bDead = false;
-        Panel.m_bMissionLost = false;
+        Panel.SetMissionLost(false);
         Panel.SetLetterbox(false);
     }
     Menu.m_bOn = false;
@@ -443,7 +443,7 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     EXPECT_TRUE(GameAI.IsVariableSet("saved_var"));
     EXPECT_FALSE(GameAI.FindVariable("later_var"));
     EXPECT_FALSE(Panel.IsLetterbox());
-    EXPECT_EQ(Panel.m_fFade, 1.0f);
+    EXPECT_EQ(Panel.Fade(), 1.0f);
     EXPECT_EQ(Subtitle(), Text(">S15"));
 }
 

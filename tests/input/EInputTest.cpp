@@ -82,7 +82,7 @@ TEST_F(MouseTest, DampingSpeedAndInversion) {
     };
     for (const Case& c : cases) {
         Bronie.m_fAimBlend = c.aim;
-        Panel.m_bZoomScope = c.zoom;
+        Panel.SetScopes(false, c.zoom);
         Menu.m_bOn = c.menu;
         GameSettings.Difficulty = c.difficulty;
         GameSettings.m_bInvertMouse = c.invert;

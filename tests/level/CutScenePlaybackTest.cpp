@@ -12,6 +12,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_TRUE(Panel.IsLetterbox());
     EXPECT_FALSE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 0.5f);
-    EXPECT_EQ(Panel.m_iBlackFrames, 1);
+    EXPECT_EQ(PanelInside.m_iBlackFrames, 1);
 
     // The guide, hidden, at the phase's place; the created actor shown.
     HOBJECT guide = Engine.FindObject("prowadnica");
@@ -164,7 +165,7 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_FALSE(Panel.IsLetterbox());
     EXPECT_TRUE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);
-    EXPECT_FLOAT_EQ(Panel.m_fFade, 1.0f);
+    EXPECT_FLOAT_EQ(Panel.Fade(), 1.0f);
     EXPECT_GE(test::CallCount("CBronie::ShowWeapon"), 1);
 }
 

@@ -12,6 +12,7 @@
 #include "game/PlayerStatus.h"
 #include "input/CmdMgr.h"
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ struct PanelLine {
 
 std::vector<PanelLine> PanelLines() {
     std::vector<PanelLine> lines;
-    for (const strPanelMessage& m : Panel.m_Messages)
+    for (const strPanelMessage& m : PanelInside.m_Messages)
         if (m.fade > 0.0f) lines.push_back({m.text1, m.text2});
     return lines;
 }

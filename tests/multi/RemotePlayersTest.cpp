@@ -12,6 +12,7 @@
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/CallLog.h"
 #include "tests/support/TempTree.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ std::vector<std::string> LinesAfter(const std::vector<std::string>& before) {
 
 int PanelMessagesNaming(const char* name) {
     int n = 0;
-    for (const auto& m : Panel.m_Messages) n += m.fade > 0 && std::string(m.text1) == name;
+    for (const auto& m : PanelInside.m_Messages) n += m.fade > 0 && std::string(m.text1) == name;
     return n;
 }
 
