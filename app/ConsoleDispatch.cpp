@@ -74,7 +74,7 @@ bool StartCutScene(class Console&, const char* value, bool) {
 }
 
 bool WideScreen(class Console&, const char* value, bool) {
-    Panel.m_bLetterbox = AsFlag(value);
+    Panel.SetLetterbox(AsFlag(value));
     return false;
 }
 

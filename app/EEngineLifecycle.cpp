@@ -266,9 +266,9 @@ void EEngine::ForceCameraToLook(HOBJECT from, HOBJECT at) {
         Bronie.ResetToIdle();
     } else {
         m_nCameraFromFlags = 0;
-        Panel.m_fFade = 1.0f;
+        Panel.SetFade(1.0f);
     }
-    Panel.m_iBlackFrames = 3;
+    Panel.SetBlackFrames(3);
     RestartObjectTimers();
 }
 

@@ -167,7 +167,7 @@ void CPostacMgr::Zabij(strpostac* character, const Vec3* shooter, void* hitPoint
 
     // The partner's death ends the mission: the player can only load a game.
     if (c.bPartner && !(c.pActFaza && c.pActFaza->partner_death_ignored)) {
-        Panel.m_bMissionLost = true;
+        Panel.SetMissionLost(true);
         Player.SetDeathTime(0);
     }
     if (Multi.IsServer())

@@ -206,7 +206,7 @@ bool CPostacMgr::UpdateVisibility(strpostac* character) {
     strpostac& c = *character;
     if (c.pDsc && c.pDsc->nie_patrz_na_gracza) return false;
     if (Multi.IsSinglePlayer() && PlayerStatus.m_bDead) return false;
-    if (Panel.m_bLetterbox || MainGame.worldFrame < kFirstSightFrame || c.bPartnerRunning) return false;
+    if (Panel.IsLetterbox() || MainGame.worldFrame < kFirstSightFrame || c.bPartnerRunning) return false;
 
     c.fVisTimer -= Engine.m_fFrameTime;
     if (c.fVisTimer > 0 && !(c.pActFaza && c.pActFaza->instant_vis_check)) return c.bSeesTarget;

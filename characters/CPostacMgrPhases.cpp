@@ -515,7 +515,7 @@ void CPostacMgr::CheckPhaseEnd(strpostac* character) {
 
 void CPostacMgr::StartSuspended(strpostac* character) {
     NoteCall("CPostacMgr::StartSuspended");
-    if (!character || character->bGhost || character->bDead || Panel.m_bLetterbox || character->bSuspended) return;
+    if (!character || character->bGhost || character->bDead || Panel.IsLetterbox() || character->bSuspended) return;
     const strFaza* phase = character->pActFaza;
     // A partner among bot phases would rather dodge about than doze off, half the time.
     if (character->bPartner && phase && phase->bot && !phase->estimate_kluczy && RandomInt() % 2 == 0) {
@@ -533,7 +533,7 @@ void CPostacMgr::StartSuspended(strpostac* character) {
 
 void CPostacMgr::UpdateSuspended(strpostac* character) {
     NoteCall("CPostacMgr::UpdateSuspended");
-    if (!character || character->bGhost || character->bDead || Panel.m_bLetterbox) return;
+    if (!character || character->bGhost || character->bDead || Panel.IsLetterbox()) return;
     if (!character->hTarget) {
         character->fVisTimer = 0;
         character->bSeesTarget = UpdateVisibility(character);

@@ -266,7 +266,7 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
     Engine.SetObjectFlags(c.hObject, NOINTERSECT, NOINTERSECT);
     // A blind shot is all noise and flash; a cutscene's letterbox shows shots
     // that hit nothing.
-    if (phase && !Panel.m_bLetterbox && !phase->strzal_slepy) {
+    if (phase && !Panel.IsLetterbox() && !phase->strzal_slepy) {
         auto fire = [&](const ERotation& along) {
             if (SinglePlayer())
                 Bronie.FireTracer(held, &muzzle, &along, c.hObject);

@@ -68,7 +68,7 @@ bool PhaseShoots(const strpostac& c) {
 // scripted camera, or a phase that names what it shoots at.
 bool ShotWanted(const strpostac& c) {
     const strFaza* phase = c.pActFaza;
-    return (c.bCanShoot && c.bSeesTarget) || Panel.m_bLetterbox || Engine.m_bCameraForced ||
+    return (c.bCanShoot && c.bSeesTarget) || Panel.IsLetterbox() || Engine.m_bCameraForced ||
            (phase && (phase->strzal_target[0] || phase->strzal_mesh[0]));
 }
 
@@ -202,7 +202,7 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
         }
         // Lost the graph: look for it again and stand still meanwhile. A
         // cutscene places its actors itself.
-        if (!c.pActPlace && !c.bRiding && !c.bOnBezier && !Panel.m_bLetterbox) {
+        if (!c.pActPlace && !c.bRiding && !c.bOnBezier && !Panel.IsLetterbox()) {
             Trace("przed FindPlaceFor");
             FindPlaceFor(&c);
             Trace("wychodze, bo !pActPlace");

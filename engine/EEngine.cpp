@@ -15,8 +15,8 @@
 #include "engine/EMeshSocketsMgr.h"
 #include "engine/EProjector.h"
 #include "engine/Env.h"
+#include "engine/GameView.h"
 #include "engine/LightTables.h"
-#include "game/CMainGame.h"
 #include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Clock.h"
@@ -763,7 +763,7 @@ void EEngine::SetObjectFX(HOBJECT h, const char* name) {
     }
     if (!h->pFXName) h->pFXName = new char[ObjectSlot::kFXNameBytes];
     CopyText(h->pFXName, ObjectSlot::kFXNameBytes, name);
-    if (MainGame.worldFrame >= kFXStartFrame) {
+    if (GameView.worldFrame >= kFXStartFrame) {
         strFX* fx = FX.AddFXByName(h->pFXName, &h->m_vPosition, nullptr);
         // Record 0 is the sink of a start that did not happen.
         h->pLiveFX = fx && fx->active ? fx : nullptr;

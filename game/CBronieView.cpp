@@ -138,15 +138,14 @@ void CBronie::UpdateDepthOfField() {
 }
 
 void CBronie::UpdateScope() {
-    Panel.m_bSniperScope = Panel.m_bZoomScope = false;
+    Panel.SetScopes(false, false);
     HOBJECT model = m_pCurrentWeapon ? m_pCurrentWeapon->model : nullptr;
     // Shown again once the scope is left (in free flight too).
     ShowObject(model, true);
     if (!IsScoped()) return;
     const ItemDescription& desc = *m_pCurrentWeapon->desc;
     ShowObject(model, false);
-    Panel.m_bSniperScope = desc.Snajper_Celownik;
-    Panel.m_bZoomScope = desc.Super_Snajper_Celownik;
+    Panel.SetScopes(desc.Snajper_Celownik, desc.Super_Snajper_Celownik);
     SetFieldOfView(kScopeFov);
     // The next update puts the aimed field of view back first, then this again.
     m_bFovRefresh = true;

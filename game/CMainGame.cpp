@@ -57,7 +57,7 @@ void CMainGame::Reset() {
     m_fCursorX = m_fCursorY = 0.0f;
     std::memset(m_szCredits, 0, sizeof m_szCredits);
     m_iCreditsCount = 0;
-    worldFrame = 0;
+    SetWorldFrame(0);
 }
 
 namespace {
@@ -93,7 +93,7 @@ void CMainGame::Init() {
     CmdMgr.SetDefaultConfig();
     CmdMgr.LoadCfg();
     m_bInitialized = true;
-    worldFrame = 0;
+    SetWorldFrame(0);
     GameAI.Init();
     PostacMgr.ReadDescriptions();
     // Far below any world, so nothing is heard until a world places the listener.
@@ -139,7 +139,7 @@ void CMainGame::OnEnterWorld() {
     PathMgr.OnEnterWorld();
     Bronie.OnEnterWorld();
     Player.OnEnterWorld();
-    worldFrame = 0;
+    SetWorldFrame(0);
     Panel.OnEnterWorld();
     Menu.OnEnterWorld();
     // Each draws only when half a second has passed since the last one.
@@ -177,7 +177,7 @@ void CMainGame::OnExitWorld() {
     Menu.OnExitWorld();
     PostacMgr.OnExitWorld();
     PathMgr.FreePaths();
-    worldFrame = 0;
+    SetWorldFrame(0);
     Opady.Release();
     Player.OnExitWorld();
     Bronie.OnExitWorld();
@@ -333,7 +333,7 @@ void CMainGame::SprawdzLicznik() {
         return;
     }
 
-    ++worldFrame;
+    SetWorldFrame(m_worldFrame + 1);
     switch (worldFrame) {
     case kFramePaths:
         TraceTechs("SprawdzLicznik 60");

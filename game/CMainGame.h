@@ -8,6 +8,7 @@
 #include "platform/math/Math.h"
 #include "render/ERect.h"
 #include "render/ESurface.h"
+#include "engine/GameView.h"
 #include "engine/ObjectSlot.h"
 
 #include <cstdint>
@@ -126,6 +127,12 @@ public:
     const char* GetMusicName() const { return m_szMusicName; }
     const char* GetAmbientName() const { return m_szAmbientName; }
     const char* GetEndTextLine(int i) const { return i >= 0 && i < kEndTextLines ? m_szEndText[i] : ""; }
+    // The one writer of the world frame: sets it here and in GameView, so the
+    // two never differ.
+    void SetWorldFrame(uint32_t frame) {
+        m_worldFrame = frame;
+        GameView.worldFrame = frame;
+    }
 
     bool m_bInitialized = false;
     bool m_bAutosaveDone = false;
@@ -145,12 +152,16 @@ public:
     float m_fCursorX = 0.0f;
     float m_fCursorY = 0.0f;
     bool m_bChapterChoiceActive = false;
-    uint32_t worldFrame = 0;   // frames since the current world was entered
+    // Frames since the current world was entered, read by the game floor; the
+    // engine floor reads the same count in GameView.
+    const uint32_t& worldFrame = m_worldFrame;
     bool m_bEndGameActive = false;
     char m_szCredits[kCreditsLines][kCreditsLineBytes] = {};
     int m_iCreditsCount = 0;
 
 private:
+    uint32_t m_worldFrame = 0;
+
     void GameplayStep();
     void AutoSaveStep();
     void MenuStep();

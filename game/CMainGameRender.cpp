@@ -121,11 +121,8 @@ void CMainGame::RenderWaiting() {
     const float y0 = (heroMode ? 120.0f : 80.0f) * sy;
     const int rows = heroMode ? 11 : 19;
 
-    ERect& frame = heroMode ? Panel.m_ConnectionList : Panel.m_ConnectionList2;
-    frame.SetRect(x0 - 32.0f * sx, y0 - 32.0f * sx, x1 + 32.0f * sx, y0 + float(rows) * row + 32.0f * sx);
-    frame.SetRenderStates(false);
-    frame.Render();
-    frame.RestoreRenderStates();
+    Panel.RenderConnectionFrame(heroMode, x0 - 32.0f * sx, y0 - 32.0f * sx, x1 + 32.0f * sx,
+                                y0 + float(rows) * row + 32.0f * sx);
 
     EFont.SetRenderStates();
     if (heroMode) DrawShadowed(TextKeys.GetText(">MP27"), x0 + 16.0f * sx, y0 - row / 2.0f, kWhite, false);
@@ -192,7 +189,7 @@ void CMainGame::RenderEndDemo() {
     EFont.SetRenderStates();
     for (const char* text : m_szEndText) {
         // The line step follows the horizontal factor, as the screen was laid out.
-        if (text[0]) EFont.DrawText(text, 360.0f * sx, y, Panel.m_HudColor, kNeatFont, 1.0f, false, false);
+        if (text[0]) EFont.DrawText(text, 360.0f * sx, y, Panel.HudColor(), kNeatFont, 1.0f, false, false);
         y += 32.0f * sx;
     }
     EFont.RestoreRenderStates();

@@ -161,7 +161,7 @@ void CPlayer::Update() {
     if (!m_bOnLadder) m_fClimbPhase = std::fmax(0.0f, m_fClimbPhase - m_fFrameTime);
 
     // Dead, or the mission lost.
-    if (PlayerStatus.m_bDead || Panel.m_bMissionLost) {
+    if (PlayerStatus.m_bDead || Panel.IsMissionLost()) {
         DeadUpdate();
         return;
     }

@@ -29,32 +29,30 @@ void MarkTarget(HOBJECT h) {
     const bool remotePlayer = h->m_nKind == KIND_MULTI_PLAYER;
     const bool isFriend = remotePlayer ? Multi.IsTeammate(h) : h->m_bSide != 0;
     if (!isFriend) {
-        if (remotePlayer || h->m_nKind == KIND_CHARACTER) Panel.m_bTargetEnemy = true;
+        if (remotePlayer || h->m_nKind == KIND_CHARACTER) Panel.SetTargetEnemy(true);
         return;
     }
-    Panel.m_bTargetFriend = true;
-    if (remotePlayer)
-        Multi.GetPlayerNameByObject(h, Panel.m_szTargetName, sizeof Panel.m_szTargetName, &Panel.m_iTargetColor);
+    Panel.SetTargetFriend(true);
+    if (remotePlayer) Panel.SetTargetPlayer(h);
     const strpostac* character = PostacMgr.FindCharacterByObject(h);
     if (character && character->pDsc && character->pDsc->partner) {
-        Panel.m_fTargetMeter = character->fHealth;
-        Panel.m_fTargetMeterMax = character->pDsc->weak ? kWeakPartnerMeter : kPartnerMeter;
+        Panel.SetTargetMeter(character->fHealth, character->pDsc->weak ? kWeakPartnerMeter : kPartnerMeter);
     }
 }
 
 }  // namespace
 
 void CPlayer::UpdateActionDetection() {
-    Panel.m_bTargetFriend = false;
-    Panel.m_bTargetEnemy = false;
+    Panel.SetTargetFriend(false);
+    Panel.SetTargetEnemy(false);
     if (m_bOnLadder) {
         // Hands on the rungs: nothing can be used.
         m_hUseTarget = nullptr;
-        Panel.m_iUseState = 0;
+        Panel.SetUseState(0);
         return;
     }
-    Panel.m_szTargetName[0] = 0;
-    Panel.m_fTargetMeter = -1.0f;
+    Panel.ClearTargetName();
+    Panel.ClearTargetMeter();
 
     // The crosshair's ray runs from the eye as far as the camera sees.
     Vec3 eye;
@@ -68,7 +66,7 @@ void CPlayer::UpdateActionDetection() {
     query.m_pFilter = FilterExcludeSelf;
     query.m_hUser = m_hBody;
     IntersectResult hit;
-    Panel.m_iUseState = 0;
+    Panel.SetUseState(0);
     m_hUseTarget = nullptr;
     if (!IntersectSegment.Intersect(&query, &hit)) {
         m_fAimDistance = farZ;
@@ -85,12 +83,12 @@ void CPlayer::UpdateActionDetection() {
     if (target) MarkTarget(target);
     if (m_fAimDistance > kUseReach || !target || target->m_nType == OT_LIGHT || target->m_nType == OT_PROJECTOR)
         return;
-    Panel.m_iUseState = EngineObject.GetActionAvailability(target);
-    if (Panel.m_iUseState == 1) m_hUseTarget = target;
+    Panel.SetUseState(EngineObject.GetActionAvailability(target));
+    if (Panel.UseState() == 1) m_hUseTarget = target;
 }
 
 void CPlayer::UpdatePickupDetection() {
-    Panel.m_hPickupTarget = nullptr;
+    Panel.SetPickupTarget(nullptr);
     m_hPickupTarget = nullptr;
     Vec3 eye;
     Camera.GetPosition(&eye);
@@ -116,5 +114,5 @@ void CPlayer::UpdatePickupDetection() {
     }
     if (!winner) return;
     m_hPickupTarget = winner->object;
-    Panel.m_hPickupTarget = winner->object;
+    Panel.SetPickupTarget(winner->object);
 }

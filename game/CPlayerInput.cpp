@@ -33,7 +33,7 @@ void CPlayer::PreUpdate() {
 
 void CPlayer::UpdateMouseLook() {
     if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput ||
-        CutScene.IsPlaying() || PlayerStatus.m_bDead || Panel.m_bMissionLost)
+        CutScene.IsPlaying() || PlayerStatus.m_bDead || Panel.IsMissionLost())
         return;
     ApplyMouseLook();
 }
@@ -97,7 +97,7 @@ bool CPlayer::HandleQuickKeys() {
 // crouching lower it, the move keys once the crouch is settled.
 void CPlayer::ProcessInput() {
     // Nothing while the screen is fading or before the bodies exist.
-    if (Panel.m_fFade > 0.5f || !m_hBody) return;
+    if (Panel.Fade() > 0.5f || !m_hBody) return;
     const bool gate = Gated();
 
     // The move directions come from the camera, flattened onto the ground.

@@ -110,10 +110,10 @@ const char* SaveMgr::SaveRefusal(bool* silent, const char** why) const {
     if (reason) {
         *silent = true;
         key = "";
-    } else if (PlayerStatus.m_bDead || Panel.m_bMissionLost) {
+    } else if (PlayerStatus.m_bDead || Panel.IsMissionLost()) {
         reason = "the player is dead or the mission is lost";
         key = ">S16";
-    } else if (Panel.m_bLetterbox) {
+    } else if (Panel.IsLetterbox()) {
         reason = "during a scene";
         key = ">S19";
     }

@@ -107,7 +107,7 @@ void LeaveHalfLoadedGame(bool hero, int32_t difficulty) {
     if (Engine.m_bWorldLoaded) Engine.ProcessStartWorld(nullptr);
     Engine.m_szCurrentWorld[0] = '\0';
     ClearRunningGame();
-    MainGame.worldFrame = 0;
+    MainGame.SetWorldFrame(0);
     SaveMgr.m_bLoadedFromSave = false;
     SaveMgr.m_bBlocksLoading = false;
     GameSettings.m_bFirstHero = hero;
@@ -122,7 +122,7 @@ namespace savefile {
 // checked) over the game; false at the first block that cannot be read.
 bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSaid) {
     SaveMgr.m_bLoadedFromSave = true;
-    MainGame.worldFrame = kLoadedWorldFrame;
+    MainGame.SetWorldFrame(kLoadedWorldFrame);
     ClearRunningGame();
     SaveMgr.m_bBlocksLoading = true;
     GameSettings.m_bFirstHero = header.hero;
@@ -137,7 +137,7 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
         MainGame.CzytajSciezkiPostaci();
         // The world's level set-up picks a hero of its own; the save's stays.
         GameSettings.m_bFirstHero = header.hero;
-        MainGame.worldFrame = 0;
+        MainGame.SetWorldFrame(0);
         Engine.m_bWorldReady = false;
         SaveMgr.m_bLoadedFromSave = true;
         PlayerInternal::RepeatFirstUpdate();
@@ -238,9 +238,9 @@ bool SaveMgr::Load(const char* name) {
         before.stream = std::tmpfile();
         before.worldFrame = MainGame.worldFrame;
         before.loadedFromSave = m_bLoadedFromSave;
-        before.letterbox = Panel.m_bLetterbox;
-        before.missionLost = Panel.m_bMissionLost;
-        before.fade = Panel.m_fFade;
+        before.letterbox = Panel.IsLetterbox();
+        before.missionLost = Panel.IsMissionLost();
+        before.fade = Panel.Fade();
         const MouseStats trailerMouse = m_MouseStats;
         m_MouseStats = Mouse.m_Current;
         loadtimes::Step step(loadtimes::Part::kRunningKept);
@@ -277,7 +277,7 @@ bool SaveMgr::Load(const char* name) {
         const bool back = savefile::ReadHeader(before.stream, own) &&
                           savefile::LoadBlocks(before.stream, own, "the running game", nullptr);
         if (!back) Console.Print("The running game could not be put back after a damaged save");
-        MainGame.worldFrame = before.worldFrame;
+        MainGame.SetWorldFrame(before.worldFrame);
         m_bLoadedFromSave = before.loadedFromSave;
         // The way back set the world up for its staging steps again; a game
         // that was past them would never reach the frame that shows the
@@ -299,18 +299,18 @@ bool SaveMgr::Load(const char* name) {
     ClearMouseButtons();
     m_bBlocksLoading = false;
     if (loaded) {
-        Panel.m_fFade = 1.0f;
-        Panel.m_bLetterbox = false;
-        Panel.m_bMissionLost = false;
+        Panel.SetFade(1.0f);
+        Panel.SetLetterbox(false);
+        Panel.SetMissionLost(false);
         // The saved latches of the quick keys would take a key still held from
         // before the load (the one that asked for it) as a new press once the
         // player's input resumes, and load again and again while it is held.
         PlayerInternal::LatchQuickKeys(CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0),
                                        CmdMgr.IsActionDown(CPlayer::kActionQuickLoad, 0));
     } else {
-        Panel.m_fFade = before.fade;
-        Panel.m_bLetterbox = before.letterbox;
-        Panel.m_bMissionLost = before.missionLost;
+        Panel.SetFade(before.fade);
+        Panel.SetLetterbox(before.letterbox);
+        Panel.SetMissionLost(before.missionLost);
     }
     return loaded;
 }

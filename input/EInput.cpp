@@ -91,7 +91,7 @@ void Mouse::Poll() {
 
     // Aiming in and looking through a scope slow the view down.
     const double aim = Bronie.m_fAimBlend;
-    const double zoom = (Panel.m_bSniperScope || Panel.m_bZoomScope) ? 2.0 : 0.0;
+    const double zoom = (Panel.IsSniperScope() || Panel.IsZoomScope()) ? 2.0 : 0.0;
     const double ySpeed = (!menu && gs.Difficulty < 1) ? 1.0 : 2.0;
     const double yAim = menu ? 0.0 : 2.0 * aim;
     const bool invert =

@@ -88,7 +88,7 @@ void CutScene::StartScene(const char* name) {
 
     Bronie.HideWeapon();
     Bronie.ResetToIdle();
-    Panel.m_bLetterbox = true;
+    Panel.SetLetterbox(true);
     Camera.EnterCutScene();
     m_pScene = scene;
     Camera.SetupCamera();
@@ -152,7 +152,7 @@ void CutScene::EnterPhase(const char* name) {
     }
     m_pPhase = phase;
     Console.PrintConcat2("faza ", name);
-    Panel.m_iBlackFrames = 1;
+    Panel.SetBlackFrames(1);
     if (phase->on_screen[0])
         m_PictureRect.Create(phase->on_screen, 0, 0, float(GameSettings.screenwidth), float(GameSettings.screenheight),
                              0xFFFFFFFF);
@@ -390,10 +390,10 @@ void CutScene::EndSceneWith(SceneEnd how) {
     m_pScene = nullptr;
     m_pPhase = nullptr;
 
-    Panel.m_bLetterbox = false;
+    Panel.SetLetterbox(false);
     Camera.LeaveCutScene();
     GameSettings.GlobalTimeSpeed = 1.0f;
-    Panel.m_fFade = 1.0f;
+    Panel.SetFade(1.0f);
 
     if (Engine.m_bQuit || how == SceneEnd::WithoutEndActions) return;
     if (world[0]) {

@@ -74,7 +74,7 @@ void RenderTimeLeft(const CMulti& m, MultiOverlay& o) {
     overlay::FormatTimeLeft(m.m_fSecondsLeft, text, sizeof text);
     if (!o.timeText || std::strcmp(text, o.timeShown) != 0) {
         const float w = EFont.GetTextWidth(text, kFont, 1.0f);
-        o.timeText = MakeText(text, (ScreenW() - w) / 2, 720 * Sy(), Panel.m_TextColor, 1.0f);
+        o.timeText = MakeText(text, (ScreenW() - w) / 2, 720 * Sy(), Panel.TextColor(), 1.0f);
         CopyText(o.timeShown, sizeof o.timeShown, text);
     }
     Draw(o.timeText);
@@ -239,7 +239,7 @@ void CMulti::Render() {
     q.connection.SetRenderStates(false);
     if (m_bSessionLost) q.connection.Render();
     if (m_bTimeLimitActive) {
-        q.time.SetColor(Panel.m_TextColor);
+        q.time.SetColor(Panel.TextColor());
         q.time.Render();
     }
     if (teams) {
@@ -264,7 +264,7 @@ void CMulti::CreateTeamIcons() {
     MultiOverlay::Quads& q = QuadsOf(m_Overlay);
     const float sx = Sx(), sy = Sy();
     q.time.Release();
-    q.time.Create("ico_multi_tab_time.tga", 448 * sx, 700 * sy, 576 * sx, 776 * sy, Panel.m_TextColor);
+    q.time.Create("ico_multi_tab_time.tga", 448 * sx, 700 * sy, 576 * sx, 776 * sy, Panel.TextColor());
     q.teams[0].Release();
     q.teams[1].Release();
     const char* icons[2] = {nullptr, nullptr};

@@ -82,10 +82,6 @@ void StepLinearMover(HOBJECT h, float frameTime) {
     static_cast<EMesh*>(h->pObject)->UpdateTransform();
 }
 
-void AddHudPoint(Vec3* points, int* count, HOBJECT h) {
-    if (*count < Panel::kMaxPoints) points[(*count)++] = PositionOf(h);
-}
-
 // Turns the object about the vertical axis towards the camera.
 void FaceCamera(HOBJECT h) {
     Vec3 look = Camera.m_vPosition - PositionOf(h);
@@ -182,13 +178,12 @@ void EEngineObject::UpdateObjects() {
     }
     if (GameSettings.UpdateBezier) BezierMgr.UpdateMovingObjects();
 
-    Panel.m_iRedPoints = 0;
-    Panel.m_iGreenPoints = 0;
+    Panel.ClearRadarPoints();
     const NetRole netMode = Multi.Role();
     ForEachObjectSlot([&](HOBJECT h) {
         h->m_nLightPasses = 0;
-        if (h->m_bRedPoint) AddHudPoint(Panel.m_vRedPoints, &Panel.m_iRedPoints, h);
-        if (h->m_bGreenPoint) AddHudPoint(Panel.m_vGreenPoints, &Panel.m_iGreenPoints, h);
+        if (h->m_bRedPoint) Panel.AddRedPoint(PositionOf(h));
+        if (h->m_bGreenPoint) Panel.AddGreenPoint(PositionOf(h));
         if (h->m_nFlags & OF_FROZEN) return;
         if (GameSettings.UpdateObjects) UpdateObject(h);
         if (!h->m_bUsed) return;

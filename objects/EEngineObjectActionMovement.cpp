@@ -261,7 +261,7 @@ void EEngineObject::UpdateCameraPositioning() {
         GameSettings.GlobalTimeSpeed = kNormalTimeScale;
         m_fRoll = 0;
         PostProcess.SetCoCSize(kNormalCoCSize);
-        Panel.m_fFade = 1.0f;
+        Panel.SetFade(1.0f);
         m_bCameraPositioning = 0;
         m_CameraPositioning.motionBlur = 0;
         return;

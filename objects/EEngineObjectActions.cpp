@@ -116,7 +116,7 @@ void SelfAndPlayerEffects(EEngineObject& self, HOBJECT h, const ActionParams& a)
     if (a.switchBlinking && h->pLightBlinking) h->pLightBlinking->SetOn(!h->pLightBlinking->On());
     if (a.directionPointerOn) self.UpdateDirectionPointer(h);
     if (Named(a.voiceRusko) || Named(a.voiceDallan) || Named(a.voiceOther) || Named(a.voiceEnemy)) self.PlayVoice(h);
-    if (a.controlBlackout) Panel.m_bFadeOut = a.blackout != 0;
+    if (a.controlBlackout) Panel.SetFadeOut(a.blackout != 0);
     if (Multi.IsServer() && a.teleportMultiPartnerHere) Multi.SendPlayerTeleport(h->m_vPosition);
 }
 

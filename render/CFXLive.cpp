@@ -7,7 +7,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
-#include "game/CMainGame.h"
+#include "engine/GameView.h"
 #include "render/ERenderer.h"
 
 #include <cmath>
@@ -204,7 +204,7 @@ strFX* CFX::AddFX(const strFXDesc* desc, HOBJECT attach, const char* socket, boo
         fx.everyTimer[j] = -RandomFloat(desc->everyRandom[j]);
     }
 
-    if (fx.explosionPower > kExplosionPowerMin && MainGame.worldFrame > kFirstExplosionFrame) Explode(fx);
+    if (fx.explosionPower > kExplosionPowerMin && GameView.worldFrame > kFirstExplosionFrame) Explode(fx);
 
     fx.packedColor = PackColor(fx.color);
     fx.drawPosition = fx.position;

@@ -14,7 +14,6 @@
 #include "engine/GameView.h"
 #include "engine/ObjectFilters.h"
 #include "game/CBronie.h"
-#include "game/CMainGame.h"
 #include "game/CPlayer.h"
 #include "game/PlayerStatus.h"
 #include "objects/EEngineObject.h"
@@ -361,7 +360,7 @@ void EPostProcess::SetFocusParams(Effect* effect) {
 // Redirection needs every target: with one missing the scene is drawn straight
 // into the back buffer rather than into nothing.
 bool EPostProcess::Active() const {
-    return m_bCreated && MainGame.worldFrame > kQuietFrames && g_pD3DInterface && m_pEffect && TargetsComplete();
+    return m_bCreated && GameView.worldFrame > kQuietFrames && g_pD3DInterface && m_pEffect && TargetsComplete();
 }
 
 void EPostProcess::BeginScene() {
@@ -445,7 +444,7 @@ void EPostProcess::Render() {
     NoteCall("EPostProcess::Render");
     const bool sceneInTexture = m_bSceneRedirected;
     m_bSceneRedirected = false;
-    if (!m_bCreated || MainGame.worldFrame <= kQuietFrames || !g_pD3DInterface) return;
+    if (!m_bCreated || GameView.worldFrame <= kQuietFrames || !g_pD3DInterface) return;
     if (!TargetsComplete()) {
         // A re-creation that failed after a device reset is tried once more,
         // never every frame.

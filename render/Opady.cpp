@@ -10,8 +10,8 @@
 #include "engine/Debug.h"
 #include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "engine/ObjectFilters.h"
-#include "game/CMainGame.h"
 #include "platform/gfx/SavedStates.h"
 #include "render/ERenderer.h"
 
@@ -200,7 +200,7 @@ void Opady::BuildSheets() {
 
 void Opady::Render() { NoteCall("Opady::Render");
     Device* d = g_pD3DInterface;
-    if (!d || !m_bEnabled || MainGame.worldFrame <= 119) return;
+    if (!d || !m_bEnabled || GameView.worldFrame <= 119) return;
 
     using S = SavedStates;
     const SavedStates saved(*d, {S::Of(RenderState::BlendOp), S::Of(RenderState::AlphaBlendEnable),

@@ -10,9 +10,9 @@
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "physics/ERigidBodyRagDoll.h"
 #include "skin/ECharacterRagDoll.h"
-#include "ui/Panel.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ void ESkinMesh::Render(int textureId, uint32_t attribId, efekt* fx) {
     NoteCall("ESkinMesh::Render");
     if (!Drawable()) return;
     if (GameSettings.m_bEditorMode && !m_bDrawInEditor) return;
-    if (Panel.m_bLetterbox && m_hObject) {
+    if (GameView.letterbox && m_hObject) {
         for (uint32_t kind : kHiddenInCutscenes)
             if (m_hObject->m_nKind == kind) return;
     }

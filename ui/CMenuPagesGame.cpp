@@ -79,7 +79,7 @@ constexpr float kDifficultyTop = 540.0f, kDifficultyBottom = 600.0f;
 constexpr float kDifficultyLeft[3] = {384.0f, 480.0f, 578.0f};
 constexpr float kDifficultyRight[3] = {446.0f, 542.0f, 640.0f};
 
-bool SaveAllowed() { return Engine.m_bWorldLoaded && !PlayerStatus.m_bDead && !Panel.m_bMissionLost; }
+bool SaveAllowed() { return Engine.m_bWorldLoaded && !PlayerStatus.m_bDead && !Panel.IsMissionLost(); }
 
 // A single-player game must not find a host chosen in the lobby still
 // standing: entering its world would start a client that fails at once.
@@ -206,7 +206,7 @@ void CMenu::StartNewGame() {
     GameAI.ResetVariables();
 
     PlayerStatus.m_bDead = false;
-    Panel.m_bMissionLost = false;   // the partner's death
+    Panel.SetMissionLost(false);   // the partner's death
     PlayerStatus.m_fHealth = PlayerStatus.m_fMaxHealth;
     constexpr int kGame = PlayerStatus::kGame;
     for (int32_t* statistic : {PlayerStatus.m_iShots, PlayerStatus.m_iHits, PlayerStatus.m_iShotKills,

@@ -235,7 +235,7 @@ void CMenu::HostGame(bool teams) {
     Off();
     Engine.StartWorld(m_WorldLists[m_iGameMode][2 * m_iSelectedWorld + 1]);
     PlayerStatus.m_bDead = false;
-    Panel.m_bMissionLost = false;
+    Panel.SetMissionLost(false);
     PlayerStatus.m_fHealth = PlayerStatus.m_fMaxHealth;
     ClearWeaponsAndItems();
 

@@ -6,6 +6,7 @@
 #include "base/GameSettings.h"
 #include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
+#include "engine/GameView.h"
 #include "game/CBronie.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
@@ -56,9 +57,15 @@ void Panel::Reset() {
     // Everything made goes, then every member takes its construction value.
     this->~Panel();
     ::new (this) class Panel();
+    SetLetterbox(false);
 }
 
 bool Panel::IsPlayingView() const { return !m_bLetterbox && !Engine.m_bCameraForced; }
+
+void Panel::SetLetterbox(bool on) {
+    m_bLetterbox = on;
+    GameView.letterbox = on;
+}
 
 void Panel::OnEnterWorld() {
     NoteCall("Panel::OnEnterWorld");
@@ -266,7 +273,7 @@ void Panel::Render() {
         if (m_bZoomScope) RenderRangeTexts();
     }
     // A lost mission takes the bars' path from the next frame on.
-    if (m_bMissionLost) m_bLetterbox = true;
+    if (m_bMissionLost) SetLetterbox(true);
     EFont.RestoreRenderStates();
 
     if (PlayerStatus.m_bDead) RenderDeathScreen();

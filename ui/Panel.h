@@ -3,8 +3,8 @@
 // texts, made when a world is entered and let go when it is left; it advances
 // its timers in Update and draws everything over the 3D view in one fixed
 // order in Render. The player, the weapons, the characters, the cutscenes and
-// the engine's objects write many of its members directly (it has no message
-// queue), so those members keep their plain names and types.
+// the engine's objects tell it what to show through the operations of its
+// public face (it has no message queue); the record itself is its own.
 //
 // Layout: every position is written on a 1024 x 768 grid and multiplied by
 // GameSettings.m_fScaleX (sx) for horizontal and m_fScaleY (sy) for vertical
@@ -67,15 +67,104 @@ struct strBloodDrops {
     bool filled = false;
 };
 
-// The class and its one global object share the name (`Panel.m_bLetterbox`); say
+// The class and its one global object share the name (`Panel.IsLetterbox()`); say
 // `class Panel` where the type itself is meant.
 class Panel {
 public:
-    // The four HUD colours of each hero.
+    // The HUD colour and the text colour of each hero (HudColor, TextColor).
     static constexpr uint32_t kColorFirstHero = 0xFF7FA7A9;       // Rusko plays
     static constexpr uint32_t kColorSecondHero = 0xFFDBBC8A;      // Dallan plays
     static constexpr uint32_t kTextColorFirstHero = 0xD07FA7A9;
     static constexpr uint32_t kTextColorSecondHero = 0xD0DBBC8A;
+
+    Panel();
+    virtual ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+    // Lets go of everything made and puts every member back to its start.
+    void Reset();
+
+    // --- lifecycle (the game state) ---
+    void OnEnterWorld();
+    void OnExitWorld();
+    void Update();
+    void Render();
+
+    // --- messages, grid, subtitles ---
+    void AddMessage(const char* icon, const char* text1, const char* text2);
+    void ShowPickup(const char* icon, int amount);
+    void ShowWeaponSlots();
+    void RebuildWeaponIcons();
+    void ShowSubtitle(const char* text);
+    void SetSubtitleLines(const char* line1, const char* line2, const char* line3);
+
+    // Blood over the screen and the hit's direction, for a hit from source.
+    void AddScreenBlood(const Vec3* source);
+
+    // Cutscene presentation: black bars instead of the HUD (the cutscene
+    // player, the console's "WideScreen", a lost mission). The one writer of
+    // the flag: it sets GameView's copy with it, so the two never differ.
+    bool IsLetterbox() const { return m_bLetterbox; }
+    void SetLetterbox(bool on);
+    // A lost mission fades to black and shows the mission-lost texts.
+    bool IsMissionLost() const { return m_bMissionLost; }
+    void SetMissionLost(bool lost) { m_bMissionLost = lost; }
+    // The opacity of the black fade, drawn capped at 1; it falls back by itself
+    // unless a scripted fade-out or a lost mission raises it.
+    float Fade() const { return m_fFade; }
+    void SetFade(float opacity) { m_fFade = opacity; }
+    // A scripted fade to black: while set, the fade rises.
+    void SetFadeOut(bool on) { m_bFadeOut = on; }
+    // The coming frames drawn completely black.
+    void SetBlackFrames(int32_t frames) { m_iBlackFrames = frames; }
+
+    // The current weapon looks through the sniper or the zoom scope (the
+    // weapons); the mouse turns slower while either is set.
+    bool IsSniperScope() const { return m_bSniperScope; }
+    bool IsZoomScope() const { return m_bZoomScope; }
+    void SetScopes(bool sniper, bool zoom) {
+        m_bSniperScope = sniper;
+        m_bZoomScope = zoom;
+    }
+
+    // What lies under the crosshair (the player's action detection, every frame).
+    void SetTargetFriend(bool on) { m_bTargetFriend = on; }
+    void SetTargetEnemy(bool on) { m_bTargetEnemy = on; }
+    // The name and colour of the multiplayer player whose body this is.
+    void SetTargetPlayer(HOBJECT body);
+    void ClearTargetName() { m_szTargetName[0] = 0; }
+    // An aimed partner's health on a meter of this maximum.
+    void SetTargetMeter(float health, float max) {
+        m_fTargetMeter = health;
+        m_fTargetMeterMax = max;
+    }
+    void ClearTargetMeter() { m_fTargetMeter = -1.0f; }
+    // 0 nothing to use, 1 an object can be used, 2 using it is refused.
+    int32_t UseState() const { return m_iUseState; }
+    void SetUseState(int32_t state) { m_iUseState = state; }
+    // The item the use key would pick up.
+    void SetPickupTarget(HOBJECT item) { m_hPickupTarget = item; }
+
+    // The radar's points, refilled every frame by the engine's object pass;
+    // a point past the most the radar shows is left out.
+    void ClearRadarPoints() { m_iRedPoints = m_iGreenPoints = 0; }
+    void AddRedPoint(const Vec3& at) {
+        if (m_iRedPoints < kMaxPoints) m_vRedPoints[m_iRedPoints++] = at;
+    }
+    void AddGreenPoint(const Vec3& at) {
+        if (m_iGreenPoints < kMaxPoints) m_vGreenPoints[m_iGreenPoints++] = at;
+    }
+
+    // The hero's colours of the HUD and of its texts.
+    uint32_t HudColor() const { return m_HudColor; }
+    uint32_t TextColor() const { return m_TextColor; }
+    // The frame of a multiplayer waiting screen's list over this rectangle:
+    // the hero mode's or the other modes'.
+    void RenderConnectionFrame(bool heroMode, float x1, float y1, float x2, float y2);
+
+private:
+    friend struct PanelTestAccess;   // the HUD's tests (tests/ui/PanelTestAccess.h)
+
     static constexpr uint32_t kIconShadowColor = 0xFF101010;
     static constexpr uint32_t kTextShadowColor = 0xD0101010;
     static constexpr uint32_t kLowHealthColor = 0xD0600000;       // the health number below 20
@@ -102,33 +191,20 @@ public:
     static constexpr uint32_t kLineFVF = 0x44;   // pre-transformed position and colour
     static constexpr uint32_t kDropFVF = 0x144;  // the same with one texture coordinate pair
     static constexpr int kCrosshairVertices = 8;
+    static constexpr int kMaxLensDrops = 11;   // a new drop is refused while this many exist
+    static constexpr float kHealthNotBuilt = 100000000.0f;   // before the first world
+    static constexpr float kTargetMeterMax = 1000.0f;
 
-    Panel();
-    virtual ~Panel();
-    Panel(const Panel&) = delete;
-    Panel& operator=(const Panel&) = delete;
-    // Lets go of everything made and puts every member back to its start.
-    void Reset();
-
-    // --- lifecycle (the game state) ---
-    void OnEnterWorld();
-    void OnExitWorld();
-    void Update();
-    void Render();
+    // Lets go of every quad, buffer, text, message and drop (world exit, reset
+    // and destruction).
+    void ReleaseAll();
 
     // --- messages, grid, subtitles ---
-    void AddMessage(const char* icon, const char* text1, const char* text2);
-    void ShowPickup(const char* icon, int amount);
-    void ShowWeaponSlots();
-    void RebuildWeaponIcons();
-    void ShowSubtitle(const char* text);
-    void SetSubtitleLines(const char* line1, const char* line2, const char* line3);
     void UpdateSubtitles();
     void ClearPickups();
     void ClearMessages();
 
     // --- screen effects, crosshair, scopes ---
-    void AddScreenBlood(const Vec3* source);
     void AddBloodDrop();
     void StartHitDirection(const Vec3* source);
     void AddLensDrop(float x, float y, int variant);
@@ -247,14 +323,7 @@ public:
     float m_fShownHealthText = kHealthNotShown;
     EText* m_pSubtitle[kSubtitleLines] = {};
     float m_fSubtitleTime = 0.0f;
-    // 0 nothing to use, 1 an object can be used, 2 using it is refused
-    // (the player's action detection, every frame).
     int32_t m_iUseState = 0;
-    // Cutscene presentation: black bars instead of the HUD (the cutscene
-    // player, the console's "WideScreen", a lost mission).
-    bool m_bLetterbox = false;
-    // The current weapon looks through the sniper or the zoom scope (the
-    // weapons); the mouse turns slower while either is set.
     bool m_bSniperScope = false;
     bool m_bZoomScope = false;
     bool m_bMissionLost = false;   // fades to black and shows the mission-lost texts
@@ -283,16 +352,8 @@ public:
     char m_szSubtitle[kSubtitleLines][kSubtitleBytes] = {};
 
     // ---- effects, scopes and icons ----
-    static constexpr int kMaxLensDrops = 11;   // a new drop is refused while this many exist
     int32_t m_iScanlines = 0;                  // lines the scan-line buffer holds
-
-private:
-    // Lets go of every quad, buffer, text, message and drop (world exit, reset
-    // and destruction).
-    void ReleaseAll();
-
-    static constexpr float kHealthNotBuilt = 100000000.0f;   // before the first world
-    static constexpr float kTargetMeterMax = 1000.0f;
+    bool m_bLetterbox = false;   // written through SetLetterbox
 };
 
 extern class Panel Panel;

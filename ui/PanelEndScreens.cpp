@@ -1,5 +1,5 @@
 // The screens over play when it ends: the player's death, the lost mission and
-// the lost multiplayer session.
+// the lost multiplayer session; and the frame of the multiplayer waiting screens.
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"
 #include "game/CPlayer.h"
@@ -88,4 +88,12 @@ void Panel::RenderSessionLost() {
     EFont.DrawText(TextKeys.GetText(">MP29"), 512.0f * sx, 500.0f * sy, kSessionLostColor, kEndFont, 1.0f, true, false);
     EFont.DrawText(TextKeys.GetText(">G09"), 512.0f * sx, 532.0f * sy, kSessionLostColor, kEndFont, 1.0f, true, false);
     EFont.RestoreRenderStates();
+}
+
+void Panel::RenderConnectionFrame(bool heroMode, float x1, float y1, float x2, float y2) {
+    ERect& frame = heroMode ? m_ConnectionList : m_ConnectionList2;
+    frame.SetRect(x1, y1, x2, y2);
+    frame.SetRenderStates(false);
+    frame.Render();
+    frame.RestoreRenderStates();
 }

@@ -273,6 +273,10 @@ void Panel::RenderRadar() {
 
 // ---- what is under the crosshair --------------------------------------------
 
+void Panel::SetTargetPlayer(HOBJECT body) {
+    Multi.GetPlayerNameByObject(body, m_szTargetName, sizeof m_szTargetName, &m_iTargetColor);
+}
+
 uint32_t Panel::GetTargetMeterColor(float r) const { return hud::TargetMeterColor(r); }
 
 void Panel::RenderTargetMeter() {

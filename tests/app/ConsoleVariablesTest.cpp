@@ -3,6 +3,7 @@
 #include "base/TextUtils.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
+#include "engine/GameView.h"
 #include "platform/Files.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -102,7 +103,8 @@ TEST(ConsoleVariables, ConfigFileFixture) {
     // The projection was rebuilt from the field of view 1.3.
     EXPECT_NEAR(Camera.m_mProjection.m[1][1], 1.0f / std::tan(kPi / 4.0f * 1.3f / 2.0f), 1e-5);
     EXPECT_EQ(Console.numconsolelines, 9);
-    EXPECT_TRUE(Panel.m_bLetterbox);
+    EXPECT_TRUE(Panel.IsLetterbox());
+    EXPECT_TRUE(GameView.letterbox);   // what the engine floor reads
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 55.5f);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 3);   // "Gimme Medkit"
     // The scene was asked for: there is no script of that name.

@@ -38,14 +38,14 @@ protected:
         Renderer.Init();
         g_now = 100.0;
         plat::SetPerfSecondsSource([] { return g_now; });
-        MainGame.worldFrame = 0;
+        MainGame.SetWorldFrame(0);
         GameAI.m_pCurrentLevel = nullptr;
     }
     void TearDown() override {
         Console.EndLoadingBlock();
         plat::SetPerfSecondsSource({});
         GameAI.m_pCurrentLevel = nullptr;
-        MainGame.worldFrame = 0;
+        MainGame.SetWorldFrame(0);
     }
 
     // A world file with `meshes` "mesh" lines among other lines.
@@ -368,7 +368,7 @@ TEST_F(LoadingScreenTest, WhenNothingIsDrawn) {
         MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_iGameMode = c.gameMode;
         Multi.m_bGameStarted = c.started;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         g_now += 1.0;
         const size_t before = Presents();
         Console.RenderLoadingScreen();

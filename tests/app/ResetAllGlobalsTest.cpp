@@ -11,6 +11,7 @@
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "engine/FocusMgr.h"
+#include "engine/GameView.h"
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
@@ -36,6 +37,7 @@
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/EWorldMgr.h"
@@ -64,8 +66,11 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
          [] { return !Engine.m_bQuit && Engine.m_nFrame == 0; }},
         {"EngineObject", [] { EngineObject.m_fRoll = 1.5f; EngineObject.m_nDirectionPointer = 3; },
          [] { return EngineObject.m_fRoll == 0 && EngineObject.m_nDirectionPointer == 0; }},
-        {"MainGame", [] { MainGame.worldFrame = 250; MainGame.m_bInitialized = true; MainGame.m_szMusicName[0] = 'x'; },
-         [] { return MainGame.worldFrame == 0 && !MainGame.m_bInitialized && MainGame.GetMusicName()[0] == 0; }},
+        {"MainGame", [] { MainGame.SetWorldFrame(250); MainGame.m_bInitialized = true; MainGame.m_szMusicName[0] = 'x'; },
+         [] {
+             return MainGame.worldFrame == 0 && GameView.worldFrame == 0 && !MainGame.m_bInitialized &&
+                    MainGame.GetMusicName()[0] == 0;
+         }},
         {"Player", [] { PlayerTestAccess::Crouching() = true; PlayerTestAccess::Lean() = 0.5f; },
          [] { return !Player.IsCrouching() && PlayerTestAccess::Lean() == 0; }},
         {"Bronie", [] { Bronie.m_fRecoil = 2; }, [] { return Bronie.m_fRecoil == 0; }},
@@ -80,8 +85,11 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
         {"CutScene", [] { test::SetCutScenePlaying(true); }, [] { return !CutScene.IsPlaying(); }},
         {"Multi", [] { MultiTestAccess::SetRole(NetRole::Client); }, [] { return Multi.IsSinglePlayer() && GameView.IsSinglePlayer(); }},
         {"Menu", [] { Menu.m_bOn = true; }, [] { return !Menu.m_bOn; }},
-        {"Panel", [] { Panel.m_bLetterbox = true; Panel.m_iRedPoints = 2; Panel.m_HudColor = 1; },
-         [] { return !Panel.m_bLetterbox && Panel.m_iRedPoints == 0 && Panel.m_HudColor == Panel::kColorFirstHero; }},
+        {"Panel", [] { Panel.SetLetterbox(true); PanelInside.m_iRedPoints = 2; PanelInside.m_HudColor = 1; },
+         [] {
+             return !Panel.IsLetterbox() && !GameView.letterbox && PanelInside.m_iRedPoints == 0 &&
+                    Panel.HudColor() == Panel::kColorFirstHero;
+         }},
         {"Camera", [] { Camera.m_BackgroundColor = 0xFF00FF00; Camera.m_fFarZ = 5; },
          [] { return Camera.m_BackgroundColor == 0 && Camera.m_fFarZ == 0; }},
         {"Env", [] { Env.m_bFog = true; }, [] { return !Env.m_bFog; }},

@@ -190,7 +190,7 @@ TEST_F(MainLoop, TheInputTickPollsMouseAndKeyboard) {
     EInput.Create();
     CmdMgr.SetDefaultConfig();
     CmdMgr.CreateKeyboard(nullptr);
-    MainGame.worldFrame = 200;
+    MainGame.SetWorldFrame(200);
     Mouse.Init(nullptr);
     plat::StopInputTick();   // ticks come from the test
     test::InjectKey(plat::DIK_SPACE, true);

@@ -176,7 +176,7 @@ TEST(HearingAlarms, NobodyNoticesWhileInvisibleEarlyOrWithoutATarget) {
     for (const Case& c : cases) {
         Scene scene;
         GameSettings.Invisible = c.invisible;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         if (!c.target) scene.guard->hTarget = nullptr;
         const Vec3 shot{0, 96, 100};
         PostacMgr.AddAlarm(&shot, 1000, 1000, 1000, 1);

@@ -208,7 +208,7 @@ TEST(CharacterDeath, ThePartnersDeathLosesTheMission) {
         PlayerTestAccess::DeathTime() = 5;
         Kill(c);
         EXPECT_TRUE(c.bDead);
-        EXPECT_EQ(Panel.m_bMissionLost, k.lost);
+        EXPECT_EQ(Panel.IsMissionLost(), k.lost);
         EXPECT_EQ(Player.DeathTime(), k.lost ? 0 : 5);
     }
 }

@@ -225,7 +225,7 @@ TEST(CharacterShoot, BlindShotsAndLetterboxShotsSoundAndFlashButFireNoBullet) {
     for (const Case& k : cases) {
         ShootScene scene;
         strpostac& c = scene.Soldier("wrog", k.phase);
-        Panel.m_bLetterbox = k.letterbox;
+        Panel.SetLetterbox(k.letterbox);
         EXPECT_EQ(PostacMgrTestAccess::StrzalWlasciwy(&c), 1) << k.phase;
         EXPECT_EQ(ShootScene::Bullets(c).size(), k.bullets) << k.phase;
         EXPECT_EQ(CountCalls("CSoundMgr::PlaySound3D"), 1u) << k.phase;
@@ -277,16 +277,16 @@ TEST(CharacterShoot, NoShotWhileFlinchingOrJustAfterALoadOrWithoutWhatAShotNeeds
         {"frame 239 after a load",
          [](strpostac&) {
              SaveMgr.m_bLoadedFromSave = true;
-             MainGame.worldFrame = 239;
+             MainGame.SetWorldFrame(239);
          },
          false},
         {"frame 240 after a load",
          [](strpostac&) {
              SaveMgr.m_bLoadedFromSave = true;
-             MainGame.worldFrame = 240;
+             MainGame.SetWorldFrame(240);
          },
          true},
-        {"frame 10 of a world entered anew", [](strpostac&) { MainGame.worldFrame = 10; }, true},
+        {"frame 10 of a world entered anew", [](strpostac&) { MainGame.SetWorldFrame(10); }, true},
         {"no target", [](strpostac& c) { c.hTarget = nullptr; }, false},
         {"no target in the scripted camera view",
          [](strpostac& c) {

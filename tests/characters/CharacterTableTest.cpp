@@ -174,7 +174,7 @@ TEST(CharacterTable, ACharactersBlowTakesFortyBeforeTheDifficulty) {
     } cases[] = {{1, 100 - 40 * 0.8f}, {2, 100 - 40 * 1.8f}};
     for (const Case& c : cases) {
         EngineTree tree;
-        MainGame.worldFrame = 300;   // past the frames that hold health changes back
+        MainGame.SetWorldFrame(300);   // past the frames that hold health changes back
         GameSettings.Difficulty = c.difficulty;
         PlayerStatus.m_fHealth = PlayerStatus.m_fHealthCap = PlayerStatus.m_fMaxHealth = 100;
         strpostac ch;

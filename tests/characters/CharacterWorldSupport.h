@@ -74,7 +74,7 @@ public:
         if (Player.StandingBody()) Player.StandingBody()->m_bSide = 1;
         if (Player.CrouchingBody()) Player.CrouchingBody()->m_bSide = 1;
         PlacePlayer(kPlayerAt);
-        MainGame.worldFrame = 1000;   // past the first frames in which nobody sees
+        MainGame.SetWorldFrame(1000);   // past the first frames in which nobody sees
         Camera.m_fFarZ = 30000;
         Engine.m_fFrameTime = 1.0f / 30;
     }

@@ -58,7 +58,7 @@ TEST(MoveContact, ContactPhasesStartWhenTheTargetComesCloseOrAnAlarmIsHeard) {
         c.bPartnerRunning = k.running;
         if (!k.noContactPhases) scene.Walk().on_kontakt.Append("stoj");
         if (k.alarm) PostacMgr.AddAlarm(&c.vPos, 500, 0, 0, 10);
-        MainGame.worldFrame = k.worldFrame;
+        MainGame.SetWorldFrame(k.worldFrame);
         PlayerStatus.m_bDead = k.playerDead;
 
         EXPECT_EQ(PostacMgrTestAccess::CheckContact(&c), k.contact);

@@ -55,7 +55,7 @@ protected:
 
     // The world-entry counter steps onto its frame 60, where it reads the graph.
     static void CounterReadsTheGraph() {
-        MainGame.worldFrame = CMainGame::kFramePaths - 1;
+        MainGame.SetWorldFrame(CMainGame::kFramePaths - 1);
         MainGame.SprawdzLicznik();
         ASSERT_EQ(MainGame.worldFrame, CMainGame::kFramePaths);
     }

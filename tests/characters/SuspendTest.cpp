@@ -223,14 +223,14 @@ TEST(Suspend, ACutsceneHoldsSleepersAndWakersAsTheyAre) {
     strpostac& awake = scene.Character("wrog", "Marek", {300, 0, 0});
     PostacMgr.SetFaza(&awake, "stoi", 0);
 
-    Panel.m_bLetterbox = true;
+    Panel.SetLetterbox(true);
     EXPECT_EQ(SleepFor(asleep, 30), -1.0f);
     PostacMgr.SetFaza(&awake, "brak", 0);
     EXPECT_FALSE(awake.bSuspended);
     EXPECT_EQ(PhaseName(awake), "stoi");
 
     // After the cutscene the sleeper's checks run again.
-    Panel.m_bLetterbox = false;
+    Panel.SetLetterbox(false);
     EXPECT_GT(SleepFor(asleep, 120), 0.0f);
 }
 

@@ -107,7 +107,7 @@ TEST(UpdateFrame, WhoIsSteppedAfterALoadBehindBlockersAndInMultiplayer) {
     for (const Case& k : cases) {
         UpdateWorld world;
         SaveMgr.m_bLoadedFromSave = k.loaded;
-        MainGame.worldFrame = k.worldFrame;
+        MainGame.SetWorldFrame(k.worldFrame);
         MultiTestAccess::SetRole(NetRole(k.netMode));
         strpostac& c = k.make(world);
         if (c.hObject) c.hObject->m_bOccluded = k.culled ? 1 : 0;

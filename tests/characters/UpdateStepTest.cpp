@@ -131,7 +131,7 @@ TEST(UpdateStep, SubStepsRunInTheirOrderOnEveryPath) {
          {"UpdatePostac", "UpdateVisibility", "UpdateWeapons", "UpdatePozycjeGanow"}},
         {"off the graph in a cutscene it carries on",
          [](UpdateWorld& w) -> strpostac& {
-             Panel.m_bLetterbox = true;
+             Panel.SetLetterbox(true);
              strpostac& c = w.Guard1();
              c.pActPlace = nullptr;
              return c;
@@ -282,7 +282,7 @@ TEST(UpdateStep, ShootsWhenThePhaseShootsAndSomethingWantsTheShot) {
         phase.bot = k.bot;
         CopyText(phase.strzal_target, sizeof phase.strzal_target, k.target);
         CopyText(phase.strzal_mesh, sizeof phase.strzal_mesh, k.mesh);
-        Panel.m_bLetterbox = k.letterbox;
+        Panel.SetLetterbox(k.letterbox);
         Engine.m_bCameraForced = k.cameraForced;
         strpostac& c = world.Guard1();
         // The bot's upper-body animation is on already: nothing restarts it.

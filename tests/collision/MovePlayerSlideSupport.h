@@ -31,7 +31,7 @@ class SlideWorld : public coltest::CollisionScene {
 public:
     // The scene brings every global back to its start, before and after.
     SlideWorld() {
-        MainGame.worldFrame = 300;   // past the frames that hold health changes back
+        MainGame.SetWorldFrame(300);   // past the frames that hold health changes back
         Engine.m_fFrameTime = 0.02f;
     }
 

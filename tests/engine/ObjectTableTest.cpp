@@ -7,6 +7,7 @@
 #include "render/CFX.h"
 #include "render/SpriteMgr.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -368,14 +369,14 @@ TEST(ObjectTable, ForcedCameraGivesTheFlagsBack) {
     Engine.SetObjectPosition(at, &b);
     Engine.ForceCameraToLook(from, at);
     EXPECT_FALSE(from->m_bVisible);
-    EXPECT_EQ(Panel.m_iBlackFrames, 3);
+    EXPECT_EQ(PanelInside.m_iBlackFrames, 3);
     Engine.PreRender();
     EXPECT_TRUE(Engine.m_bCameraForced);
     EXPECT_NEAR(Camera.m_vForward.z, 1.0f, 1e-5);
     Engine.ForceCameraToLook(nullptr, nullptr);
     EXPECT_EQ(from->m_nFlags, 0x0Du);
     EXPECT_TRUE(from->m_bVisible);
-    EXPECT_FLOAT_EQ(Panel.m_fFade, 1.0f);
+    EXPECT_FLOAT_EQ(Panel.Fade(), 1.0f);
 }
 
 TEST(ObjectTable, DeleteWorldObjectsKeepsNonWorldMeshesAndSprites) {

@@ -37,7 +37,7 @@ protected:
         test::ShellTree::InitRecordingDevice(script);
         ASSERT_TRUE(g_D3DMain.m_bInitialized);
         FocusMgr.Init();
-        MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
+        MainGame.SetWorldFrame(EPostProcess::kQuietFrames + 1);
         PostProcess.Create();
         ASSERT_TRUE(PostProcess.m_bCreated);
     }

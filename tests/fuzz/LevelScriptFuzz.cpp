@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         GameAI.SetupLevel();
         GameAI.PrecacheSounds();
         GameAI.m_bEnabled = true;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
         Engine.m_fFrameTime = 0.5f;
         for (int frame = 0; frame < 3; ++frame) GameAI.Update();
         for (const strakcje* a = level->actions; a; a = a->next)

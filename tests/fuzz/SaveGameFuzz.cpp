@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plat::SetLocalTimeSource([] { return plat::LocalTime{2026, 5, 1, 5, 9, 5, 7, 250}; });
     // The running game: the world entered as the game enters it.
     if (!Engine.ProcessStartWorld("worlds\\a.w")) Finding("the small world does not load");
-    MainGame.worldFrame = 500;
+    MainGame.SetWorldFrame(500);
     PlayerStatus.m_fSpecial = 0.25f;
     GameAI.SetVariable("running");
     // Any load, the way back included, asks for the player's collision to be

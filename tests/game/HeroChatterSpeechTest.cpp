@@ -60,8 +60,8 @@ TEST_F(ChatterSpeech, NothingBeforeFrame200OrInLetterboxOrForcedCamera) {
     AddEnemies(2);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        MainGame.worldFrame = k.frame;
-        Panel.m_bLetterbox = k.letterbox;
+        MainGame.SetWorldFrame(k.frame);
+        Panel.SetLetterbox(k.letterbox);
         Engine.m_bCameraForced = k.forced;
         // Four seconds ago five enemies stood; two do now.
         Quiet(100, 100);

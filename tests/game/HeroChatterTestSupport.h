@@ -58,7 +58,7 @@ public:
         plat::SoundDevice::UseLoopbackAsDefault(kRate, 2);
         SoundMgr.Init();
         Engine.m_fFrameTime = kDt;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
         m_pEnemy = Description("wrog", false, false);
         m_pPartnerDsc = Description("partner", true, false);
         m_pSilentDsc = Description("partner_cichy", true, true);

@@ -212,10 +212,10 @@ TEST(ItemWorld, APickupSoundsOnlyOnceTheWorldsFirstFramesHavePassed) {
         return n;
     };
     PlayerStatus.m_iMedkits = 0;
-    MainGame.worldFrame = 152;
+    MainGame.SetWorldFrame(152);
     ItemMgr.PickUp(ItemWorld::Lay("Medkit", Vec3{})->object);
     EXPECT_EQ(pickupSounds(), 0);
-    MainGame.worldFrame = 153;
+    MainGame.SetWorldFrame(153);
     ItemMgr.PickUp(ItemWorld::Lay("Medkit", Vec3{})->object);
     EXPECT_EQ(pickupSounds(), 1);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 2);

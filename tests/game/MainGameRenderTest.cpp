@@ -32,13 +32,13 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
          [] {
              MultiTestAccess::SetRole(NetRole::Server);
              Multi.m_bServerReady = true;
-             MainGame.worldFrame = 150;
+             MainGame.SetWorldFrame(150);
          },
          {"CMainGame::RenderConnecting"}},
         {"mode-0 client at 150 plays",
          [] {
              MultiTestAccess::SetRole(NetRole::Client);
-             MainGame.worldFrame = 150;
+             MainGame.SetWorldFrame(150);
          },
          {"HeroChatter::Render", "CPlayer::Render", "Panel::Render", "CItemMgr::Render", "CMulti::Render"}},
         {"team mode waiting, session lost",
@@ -46,7 +46,7 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
              MultiTestAccess::SetRole(NetRole::Client);
              Multi.m_Session.m_iGameMode = 2;
              Multi.m_bSessionLost = true;
-             MainGame.worldFrame = 300;
+             MainGame.SetWorldFrame(300);
          },
          {"CMainGame::RenderWaiting", "CMulti::Render"}},
         {"game over: the scoreboard alone",
@@ -91,16 +91,16 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
     };
     for (const Case& c : cases) {
         GameTree tree;
-        MainGame.worldFrame = CMainGame::kFirstDrawnFrame;   // the HUD draws from here on
-        Panel.m_fFade = 1.0f;
-        Panel.m_bFadeOut = c.blackout;
-        Panel.m_bMissionLost = c.missionLost;
+        MainGame.SetWorldFrame(CMainGame::kFirstDrawnFrame);   // the HUD draws from here on
+        Panel.SetFade(1.0f);
+        Panel.SetFadeOut(c.blackout);
+        Panel.SetMissionLost(c.missionLost);
         Engine.m_fFrameTime = 0.5f;
         Panel.Update();   // the HUD's frame time, as the game's update gives it
         MainGame.Render();
-        if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.m_fFade, 0.75f) << c.what;
+        if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.Fade(), 0.75f) << c.what;
         for (int i = 0; i < 4; ++i) MainGame.Render();
-        EXPECT_FLOAT_EQ(Panel.m_fFade, c.expected) << c.what;
+        EXPECT_FLOAT_EQ(Panel.Fade(), c.expected) << c.what;
     }
 }
 
@@ -108,7 +108,7 @@ TEST(MainGameRender, TheConnectingAnimationStepsEveryHalfSecondAndWraps) {
     GameTree tree;
     MultiTestAccess::SetRole(NetRole::Server);
     Multi.m_bServerReady = true;
-    MainGame.worldFrame = 150;
+    MainGame.SetWorldFrame(150);
     Engine.m_fFrameTime = 0.125f;   // the timer runs at twice the frame time
     int steps = 0;
     int last = MainGame.m_iConnectFrame;

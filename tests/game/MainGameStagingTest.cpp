@@ -1,5 +1,6 @@
 // The world-entry counter: what each staged frame does, the automatic save, a
 // save loaded into the same world, and a world that never loaded.
+#include "engine/GameView.h"
 #include "render/EPostProcess.h"
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
@@ -17,6 +18,7 @@ TEST(MainGameStaging, EachStepRunsAtItsFrame) {
     EXPECT_EQ(GameTree::Count("CPathMgr::SavePaths"), 0);
     GameTree::RunTo(400);
     EXPECT_EQ(MainGame.worldFrame, 400u);
+    EXPECT_EQ(GameView.worldFrame, 400u);   // the engine floor's copy follows every step
 
     struct Case {
         const char* call;
@@ -80,7 +82,7 @@ TEST(MainGameStaging, BothSelfDeleteObjectsGoAtFrame100AndAgainAfterALoad) {
     // 100, 151 and 200 run their steps again.
     GameTree::RunTo(300);
     HOBJECT again = addSelfDelete();
-    MainGame.worldFrame = 99;
+    MainGame.SetWorldFrame(99);
     Engine.m_bWorldReady = false;
     test::GameCalls().clear();
     GameTree::RunTo(200);

@@ -130,7 +130,7 @@ TEST(MainGameUpdate, TheMenuFreezesAllButAServer) {
         GameTree tree;
         MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bGameStarted = true;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         MainGame.m_bLevelEndActive = c.endScreen;
         Menu.On();
         test::GameCalls().clear();
@@ -163,7 +163,7 @@ TEST(MainGameUpdate, WorldEntryAndExitCallTheComponentsInOrder) {
     GameTree tree;
     GameAI.SetVariable("multi_end");
     MainGame.m_bLevelEndActive = MainGame.m_bEndGameActive = MainGame.m_bAutosaveDone = true;
-    MainGame.worldFrame = 500;
+    MainGame.SetWorldFrame(500);
     MainGame.OnEnterWorld();
     EXPECT_EQ(GameTree::Only({"CFX::OnEnterWorld", "CMulti::OnEnterWorld", "GameAI::PrecacheSounds",
                               "CItemMgr::OnEnterWorld", "CPostacMgr::OnEnterWorld", "CPathMgr::OnEnterWorld",
@@ -177,7 +177,7 @@ TEST(MainGameUpdate, WorldEntryAndExitCallTheComponentsInOrder) {
     EXPECT_FALSE(MainGame.m_bLevelEndActive || MainGame.m_bEndGameActive || MainGame.m_bAutosaveDone);
     EXPECT_FALSE(GameAI.IsVariableSet("multi_end"));
 
-    MainGame.worldFrame = 500;
+    MainGame.SetWorldFrame(500);
     SaveMgr.m_bLoadedFromSave = true;
     MainGame.PlayMusic("music\\level.ogg");
     test::GameCalls().clear();

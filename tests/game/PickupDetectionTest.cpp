@@ -4,6 +4,7 @@
 #include "game/CItemMgr.h"
 #include "tests/game/CrosshairTestSupport.h"
 #include "tests/support/PlayerTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST_F(PickupDetection, AnItemIsOfferedWithinReachNearTheAxisInSightAndOfUse) {
         PlayerTestAccess::PickupTarget() = m_hFloor;
         Player.UpdatePickupDetection();
         EXPECT_EQ(PlayerTestAccess::PickupTarget(), c.offered ? item->object : nullptr);
-        EXPECT_EQ(Panel.m_hPickupTarget, PlayerTestAccess::PickupTarget());
+        EXPECT_EQ(PanelInside.m_hPickupTarget, PlayerTestAccess::PickupTarget());
         ItemMgr.RemoveItem(item->index);
         if (wall) Engine.DeleteObject(wall);
     }

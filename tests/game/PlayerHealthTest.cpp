@@ -97,17 +97,17 @@ TEST_F(PlayerHealth, OneHeartbeatPerCallWhateverMarksArePassed) {
 
 TEST_F(PlayerHealth, NothingChangesBeforeFrameSixtyWhileDeadUnderAForcedCameraOrTheLetterbox) {
     const std::function<void()> holds[] = {
-        [] { MainGame.worldFrame = 59; },
+        [] { MainGame.SetWorldFrame(59); },
         [] { PlayerStatus.m_bDead = true; },
         [] { Engine.m_bCameraForced = true; },
-        [] { Panel.m_bLetterbox = true; },
+        [] { Panel.SetLetterbox(true); },
     };
     for (const auto& hold : holds) {
         SetHealth(40, 40);
         PlayerStatus.m_bDead = false;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
         Engine.m_bCameraForced = false;
-        Panel.m_bLetterbox = false;
+        Panel.SetLetterbox(false);
         hold();
         Player.HandleHealth(-30, false);
         Player.HandleHealth(50, false);

@@ -97,12 +97,12 @@ TEST_F(PlayerLife, WorldExitDeletesTheBodies) {
 }
 
 TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
-    MainGame.worldFrame = 149;
+    MainGame.SetWorldFrame(149);
     Hold(CPlayer::kActionForward);
     Frames(20);
     EXPECT_FALSE(PlayerTestAccess::FirstUpdateDone());
     EXPECT_EQ(Player.Position(), (Vec3{0, kStandY, 0}));
-    MainGame.worldFrame = 150;
+    MainGame.SetWorldFrame(150);
     Frames(20);
     EXPECT_TRUE(PlayerTestAccess::FirstUpdateDone());
     EXPECT_GT(Player.Position().z, 10.0f);

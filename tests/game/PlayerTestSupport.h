@@ -97,7 +97,7 @@ public:
 
         Engine.m_fFrameTime = kDt;
         Engine.m_bWorldReady = true;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
         coltest::MakeBox(CPlayer::kStandingMesh, -CPlayer::kStandingHalf, CPlayer::kStandingHalf);
         coltest::MakeBox(CPlayer::kCrouchingMesh, -CPlayer::kCrouchingHalf, CPlayer::kCrouchingHalf);
         m_hFloor = AddBox("floor", {-2000, -40, -2000}, {2000, 0, 2000});

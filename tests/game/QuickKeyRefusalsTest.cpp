@@ -46,23 +46,24 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
          "Quick save refused: while a scene or a script holds the camera"},
         {"a script holds the camera, load", [] { Engine.m_bCameraForced = true; }, CPlayer::kActionQuickLoad,
          "Quick load refused: while a scene or a script holds the camera"},
-        {"the world is being set up", [] { MainGame.worldFrame = 120; }, CPlayer::kActionQuickSave,
+        {"the world is being set up", [] { MainGame.SetWorldFrame(120); }, CPlayer::kActionQuickSave,
          "Quick save refused: while the world is being set up"},
-        {"the world is being set up, load", [] { MainGame.worldFrame = 120; }, CPlayer::kActionQuickLoad,
+        {"the world is being set up, load", [] { MainGame.SetWorldFrame(120); }, CPlayer::kActionQuickLoad,
          "Quick load refused: while the world is being set up"},
-        {"the mission is lost", [] { Panel.m_bMissionLost = true; }, CPlayer::kActionQuickSave,
+        {"the mission is lost", [] { Panel.SetMissionLost(true); }, CPlayer::kActionQuickSave,
          "Save refused: the player is dead or the mission is lost"},
         {"the player is dead", [] { PlayerStatus.m_bDead = true; }, CPlayer::kActionQuickSave,
          "Save refused: the player is dead or the mission is lost"},
-        {"a scene's black bars", [] { Panel.m_bLetterbox = true; }, CPlayer::kActionQuickSave,
+        {"a scene's black bars", [] { Panel.SetLetterbox(true); }, CPlayer::kActionQuickSave,
          "Save refused: during a scene"},
         {"no quick save to load", [] {}, CPlayer::kActionQuickLoad, "Saved game not found: save\\_quick.sav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Engine.m_bCameraForced = false;
-        MainGame.worldFrame = 300;
-        Panel.m_bMissionLost = Panel.m_bLetterbox = false;
+        MainGame.SetWorldFrame(300);
+        Panel.SetMissionLost(false);
+        Panel.SetLetterbox(false);
         PlayerStatus.m_bDead = false;
         c.set();
         const int before = Said(c.said);

@@ -2,6 +2,7 @@
 // in their order, the refusals, a failed write that keeps the old save, loads
 // into the same world and into another, the level-end screen coming back, and
 // damaged saves refused with the running game as it was.
+#include "engine/GameView.h"
 #include "tests/game/SaveTestSupport.h"
 
 #include "app/LoadingScreen.h"
@@ -180,9 +181,9 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
         {"end-game screen", [] { MainGame.m_bEndGameActive = true; }, nullptr},
         {"forced camera", [] { Engine.m_bCameraForced = true; }, nullptr},
         {"dead", [] { PlayerStatus.m_bDead = true; }, ">S16"},
-        {"mission lost", [] { Panel.m_bMissionLost = true; }, ">S16"},
-        {"letterbox", [] { Panel.m_bLetterbox = true; }, ">S19"},
-        {"letterbox with the menu on", [] { Panel.m_bLetterbox = true; }, nullptr, true},
+        {"mission lost", [] { Panel.SetMissionLost(true); }, ">S16"},
+        {"letterbox", [] { Panel.SetLetterbox(true); }, ">S19"},
+        {"letterbox with the menu on", [] { Panel.SetLetterbox(true); }, nullptr, true},
     };
     for (const Case& c : cases) {
         Panel.SetSubtitleLines(nullptr, nullptr, nullptr);
@@ -195,8 +196,8 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
         MainGame.m_bEndGameActive = false;
         Engine.m_bCameraForced = false;
         PlayerStatus.m_bDead = false;
-        Panel.m_bMissionLost = false;
-        Panel.m_bLetterbox = false;
+        Panel.SetMissionLost(false);
+        Panel.SetLetterbox(false);
     }
     Menu.m_bOn = false;
     SaveMgr.Save("refused", false, "text");
@@ -318,7 +319,7 @@ TEST_F(SaveGame, AnAutoSaveThatWasNotMadeIsTriedAgainUntilItIs) {
     } cases[] = {
         {"the file cannot be written", [&] { std::filesystem::create_directories(blocker); },
          [&] { std::filesystem::remove(blocker); }},
-        {"a letterbox is up", [] { Panel.m_bLetterbox = true; }, [] { Panel.m_bLetterbox = false; }},
+        {"a letterbox is up", [] { Panel.SetLetterbox(true); }, [] { Panel.SetLetterbox(false); }},
     };
     for (const Case& c : cases) {
         Play();
@@ -334,7 +335,7 @@ TEST_F(SaveGame, AnAutoSaveThatWasNotMadeIsTriedAgainUntilItIs) {
         EXPECT_FALSE(Exists("save/_auto.sav")) << c.what;
         EXPECT_FALSE(SaidSinceMark("AutoSave created")) << c.what;
         EXPECT_FALSE(MainGame.m_bAutosaveDone) << c.what;
-        if (Panel.m_bLetterbox) EXPECT_EQ(Subtitle(), "") << c.what;
+        if (Panel.IsLetterbox()) EXPECT_EQ(Subtitle(), "") << c.what;
 
         c.release();
         for (uint32_t i = 1; i < CMainGame::kAutoSaveRetryFrames; ++i) MainGame.Update();
@@ -425,14 +426,15 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     GameAI.UnsetVariable("saved_var");
     GameAI.SetVariable("later_var");
     MainGame.m_bLevelEndActive = false;
-    MainGame.worldFrame = 640;
-    Panel.m_bLetterbox = true;
+    MainGame.SetWorldFrame(640);
+    Panel.SetLetterbox(true);
     test::GameCalls().clear();
 
     Engine.m_bWorldReady = true;
     SaveMgr.Load("same");
     EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 0);
     EXPECT_EQ(MainGame.worldFrame, 99u);
+    EXPECT_EQ(GameView.worldFrame, 99u);
     // Until the set-up steps from frame 100 on have run again the world is
     // not drawn; the loading screen stands in for it.
     EXPECT_FALSE(Engine.m_bWorldReady);
@@ -443,8 +445,8 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
     EXPECT_TRUE(GameAI.IsVariableSet("saved_var"));
     EXPECT_FALSE(GameAI.FindVariable("later_var"));
-    EXPECT_FALSE(Panel.m_bLetterbox);
-    EXPECT_EQ(Panel.m_fFade, 1.0f);
+    EXPECT_FALSE(Panel.IsLetterbox());
+    EXPECT_EQ(Panel.Fade(), 1.0f);
     EXPECT_EQ(Subtitle(), Text(">S15"));
 }
 
@@ -550,7 +552,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
     };
     for (const Case& c : cases) {
         Enter("worlds\\b.w");
-        MainGame.worldFrame = 777;
+        MainGame.SetWorldFrame(777);
         // Long past its set-up steps: drawn, its loading block over.
         Engine.m_bWorldReady = true;
         Console.EndLoadingBlock();
@@ -559,7 +561,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         GameSettings.m_bFirstHero = false;
         GameAI.SetVariable("running_var");
         SaveMgr.m_bLoadedFromSave = false;
-        Panel.m_bLetterbox = true;
+        Panel.SetLetterbox(true);
         WriteBytes("save/bad.sav", c.bytes);
         // Any load, the way back included, asks for the player's collision
         // to be worked out afresh on the next frame.
@@ -577,7 +579,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         EXPECT_TRUE(GameAI.IsVariableSet("running_var")) << c.what;
         EXPECT_FALSE(SaveMgr.m_bLoadedFromSave) << c.what;
         EXPECT_FALSE(SaveMgr.m_bBlocksLoading) << c.what;
-        EXPECT_TRUE(Panel.m_bLetterbox) << c.what;
+        EXPECT_TRUE(Panel.IsLetterbox()) << c.what;
         // Put back past its set-up steps, the world is drawn at once.
         EXPECT_TRUE(Engine.m_bWorldReady) << c.what;
         EXPECT_FALSE(Console.GetLoadingScreen().IsActive()) << c.what;

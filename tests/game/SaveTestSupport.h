@@ -7,6 +7,7 @@
 #include "platform/Files.h"
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/WrittenBytes.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ public:
 
     static void Enter(const char* world) {
         ASSERT_TRUE(Engine.ProcessStartWorld(world)) << world;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
     }
 
     Bytes File(const std::string& relative) const {
@@ -60,7 +61,7 @@ public:
         Write(relative, std::string(bytes.begin(), bytes.end()));
     }
 
-    static std::string Subtitle() { return Panel.m_szSubtitle[0]; }
+    static std::string Subtitle() { return PanelInside.m_szSubtitle[0]; }
     static std::string Text(const char* key) { return TextKeys.GetText(key); }
 };
 

@@ -6,6 +6,7 @@
 #include "tests/game/CrosshairTestSupport.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_F(UseDetection, TheUsePromptNeedsReachAndAnActionThePlayerMayStart) {
         Player.UpdateActionDetection();
         EXPECT_NEAR(Player.AimDistance(), c.distance, 1e-3f);
         EXPECT_NEAR(Player.AimPoint().z, c.distance, 1e-3f);
-        EXPECT_EQ(Panel.m_iUseState, c.useState);
+        EXPECT_EQ(Panel.UseState(), c.useState);
         EXPECT_EQ(PlayerTestAccess::UseTarget(), c.target ? box : nullptr);
         Engine.DeleteObject(box);
     }
@@ -54,13 +55,13 @@ TEST_F(UseDetection, TheUsePromptNeedsReachAndAnActionThePlayerMayStart) {
 // Nothing in the crosshair: the aim reaches as far as the camera sees.
 TEST_F(UseDetection, WithNothingAimedAtTheAimEndsAtTheFarDistance) {
     PlayerTestAccess::UseTarget() = m_hFloor;
-    Panel.m_iUseState = 1;
+    Panel.SetUseState(1);
     Player.UpdateActionDetection();
     EXPECT_EQ(Player.AimDistance(), kFar);
     EXPECT_TRUE(coltest::Near(Player.AimPoint(), {0, kEyeY, kFar}));
     EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
-    EXPECT_EQ(Panel.m_iUseState, 0);
-    EXPECT_EQ(Panel.m_fTargetMeter, -1.0f);
+    EXPECT_EQ(Panel.UseState(), 0);
+    EXPECT_EQ(PanelInside.m_fTargetMeter, -1.0f);
 }
 
 // A lamp with an action the player could start stands in the crosshair near
@@ -117,12 +118,13 @@ TEST_F(UseDetection, FriendOrEnemyFollowsTheSideFlagAndTheKind) {
         HOBJECT h = AddBox("someone", FaceMin(300), FaceMax(300));
         h->m_bSide = c.side;
         Engine.SetObjectKind(h, c.kind, 0xFFFFFFFFu);
-        Panel.m_bTargetFriend = Panel.m_bTargetEnemy = !c.enemy;
+        Panel.SetTargetFriend(!c.enemy);
+        Panel.SetTargetEnemy(!c.enemy);
         Player.UpdateActionDetection();
-        EXPECT_EQ(Panel.m_bTargetFriend, c.isFriend);
-        EXPECT_EQ(Panel.m_bTargetEnemy, c.enemy);
-        EXPECT_STREQ(Panel.m_szTargetName, "");
-        EXPECT_EQ(Panel.m_fTargetMeter, -1.0f);   // no partner
+        EXPECT_EQ(PanelInside.m_bTargetFriend, c.isFriend);
+        EXPECT_EQ(PanelInside.m_bTargetEnemy, c.enemy);
+        EXPECT_STREQ(PanelInside.m_szTargetName, "");
+        EXPECT_EQ(PanelInside.m_fTargetMeter, -1.0f);   // no partner
         Engine.DeleteObject(h);
     }
 }
@@ -154,10 +156,10 @@ TEST_F(UseDetection, AnAimedPartnerShowsItsHealth) {
         ASSERT_NE(character, nullptr);
         character->hObject = body;
         character->fHealth = 37;
-        Panel.m_fTargetMeterMax = 0;
+        PanelInside.m_fTargetMeterMax = 0;
         Player.UpdateActionDetection();
-        EXPECT_EQ(Panel.m_fTargetMeter, c.meter);
-        EXPECT_EQ(Panel.m_fTargetMeterMax, c.meterMax);
+        EXPECT_EQ(PanelInside.m_fTargetMeter, c.meter);
+        EXPECT_EQ(PanelInside.m_fTargetMeterMax, c.meterMax);
         character->used = false;
         description->used = false;
         Engine.DeleteObject(body);
@@ -190,12 +192,13 @@ TEST_F(UseDetection, OnALadderNothingIsUsable) {
     AddActionBox("switch", FaceMin(50), FaceMax(50));
     PlayerTestAccess::OnLadder() = true;
     PlayerTestAccess::UseTarget() = m_hFloor;
-    Panel.m_bTargetFriend = Panel.m_bTargetEnemy = true;
+    Panel.SetTargetFriend(true);
+    Panel.SetTargetEnemy(true);
     Player.UpdateActionDetection();
     EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
-    EXPECT_EQ(Panel.m_iUseState, 0);
-    EXPECT_FALSE(Panel.m_bTargetFriend);
-    EXPECT_FALSE(Panel.m_bTargetEnemy);
+    EXPECT_EQ(Panel.UseState(), 0);
+    EXPECT_FALSE(PanelInside.m_bTargetFriend);
+    EXPECT_FALSE(PanelInside.m_bTargetEnemy);
     PlayerTestAccess::OnLadder() = false;
 }
 

@@ -142,14 +142,14 @@ TEST(WeaponViewScope, AFullAimLooksThroughTheScope) {
         Bronie.ToggleAim();
         WeaponView::Frames(20);
         EXPECT_FALSE(Bronie.IsScoped());
-        EXPECT_FALSE(Panel.m_bSniperScope || Panel.m_bZoomScope);
+        EXPECT_FALSE(Panel.IsSniperScope() || Panel.IsZoomScope());
         EXPECT_TRUE(scene.ModelShown());
         EXPECT_NEAR(PostProcess.m_fCoCSize, 5.0f + 0.76f, 1e-4f);
 
         WeaponView::Frames(7);
         EXPECT_TRUE(Bronie.IsScoped());
-        EXPECT_EQ(Panel.m_bSniperScope, c.sniper);
-        EXPECT_EQ(Panel.m_bZoomScope, c.zoom);
+        EXPECT_EQ(Panel.IsSniperScope(), c.sniper);
+        EXPECT_EQ(Panel.IsZoomScope(), c.zoom);
         EXPECT_FALSE(scene.ModelShown());
         EXPECT_FLOAT_EQ(GameSettings.m_fCurrentFOV, 0.2f);
         EXPECT_NEAR(Camera.m_mProjection.m[1][1], ProjectionScale(0.2f), 1e-4f);
@@ -158,7 +158,7 @@ TEST(WeaponViewScope, AFullAimLooksThroughTheScope) {
         // Letting go of the aim leaves the scope at once.
         Bronie.ToggleAim();
         WeaponView::Frames(1);
-        EXPECT_FALSE(Panel.m_bSniperScope || Panel.m_bZoomScope);
+        EXPECT_FALSE(Panel.IsSniperScope() || Panel.IsZoomScope());
         EXPECT_TRUE(scene.ModelShown());
         EXPECT_NEAR(GameSettings.m_fCurrentFOV, 1.0f - 0.97f * 0.3f, 1e-4f);
     }

@@ -161,6 +161,7 @@
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
 #include "tests/support/PlayerTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/EWorldMgr.h"
@@ -707,7 +708,7 @@ struct PointerScale {
 
     static PointerScale Now() {
         const double k = double(std::max(GameSettings.m_fMouseSensitivity, Mouse::kMinSensitivity)) * 0.01;
-        const double zoom = (Panel.m_bSniperScope || Panel.m_bZoomScope) ? 2.0 : 0.0;
+        const double zoom = (Panel.IsSniperScope() || Panel.IsZoomScope()) ? 2.0 : 0.0;
         return {k / (1.0 + 2.0 * double(Bronie.m_fAimBlend) + zoom), 2.0 * k / (1.0 + zoom)};
     }
     static long Counts(double from, double to, double size, double perCount) {
@@ -726,12 +727,12 @@ void ReportPlay();
 // texts changed or its fade rose (a new one put in the slot).
 struct HeardChat {
     std::vector<std::pair<std::string, std::string>> lines;
-    float fade[Panel::kMessages] = {};
-    std::string texts[Panel::kMessages];
+    float fade[PanelTestAccess::kMessages] = {};
+    std::string texts[PanelTestAccess::kMessages];
 
     void Watch() {
-        for (int i = 0; i < Panel::kMessages; ++i) {
-            const strPanelMessage& m = Panel.m_Messages[i];
+        for (int i = 0; i < PanelTestAccess::kMessages; ++i) {
+            const strPanelMessage& m = PanelInside.m_Messages[i];
             const std::string texts = std::string(m.text1) + '\n' + m.text2;
             const bool added = m.fade > 0.0f && (m.fade > fade[i] || texts != this->texts[i]);
             fade[i] = m.fade;

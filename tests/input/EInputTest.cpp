@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(plat::InitVideo());
         EInput.Create();
         FocusMgr.m_bOnFocus = true;
-        MainGame.worldFrame = 200;
+        MainGame.SetWorldFrame(200);
         Mouse.Init(nullptr);
         ASSERT_TRUE(Mouse.m_bAcquired);
     }
@@ -82,7 +82,7 @@ TEST_F(MouseTest, DampingSpeedAndInversion) {
     };
     for (const Case& c : cases) {
         Bronie.m_fAimBlend = c.aim;
-        Panel.m_bZoomScope = c.zoom;
+        Panel.SetScopes(false, c.zoom);
         Menu.m_bOn = c.menu;
         GameSettings.Difficulty = c.difficulty;
         GameSettings.m_bInvertMouse = c.invert;
@@ -164,7 +164,7 @@ TEST_F(MouseTest, ButtonsReachTheStatsAndTheKeyStates) {
 }
 
 TEST_F(MouseTest, FirstWorldFramesIgnoreTheMouseUnlessTheMenuIsOn) {
-    MainGame.worldFrame = 149;
+    MainGame.SetWorldFrame(149);
     Mouse.m_Current.buttons[0] = 1;
     CmdMgr.m_KeyStates[256] = 1;
     InjectButton(2, true);

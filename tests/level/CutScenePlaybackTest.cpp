@@ -13,6 +13,7 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/RendererTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ public:
         // end action).
         Write("textures/box.tga", "");
         Renderer.Init();
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
     }
     ~SceneTree() { CutScene.Reset(); }
 
@@ -103,10 +104,10 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_STREQ(CutScene.GetPhaseName(), "a");
     EXPECT_TRUE(SceneTree::Lines("faza a"));
     EXPECT_EQ(test::CallCount("CBronie::HideWeapon"), 1);
-    EXPECT_TRUE(Panel.m_bLetterbox);
+    EXPECT_TRUE(Panel.IsLetterbox());
     EXPECT_FALSE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 0.5f);
-    EXPECT_EQ(Panel.m_iBlackFrames, 1);
+    EXPECT_EQ(PanelInside.m_iBlackFrames, 1);
 
     // The guide, hidden, at the phase's place; the created actor shown.
     HOBJECT guide = Engine.FindObject("prowadnica");
@@ -162,10 +163,10 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_EQ(box->m_vPosition, (Vec3{10, 20, 30}));
     EXPECT_EQ(box->m_Rotation, boxTurn);
     EXPECT_EQ(box->m_nFlags, 0x80u);
-    EXPECT_FALSE(Panel.m_bLetterbox);
+    EXPECT_FALSE(Panel.IsLetterbox());
     EXPECT_TRUE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);
-    EXPECT_FLOAT_EQ(Panel.m_fFade, 1.0f);
+    EXPECT_FLOAT_EQ(Panel.Fade(), 1.0f);
     EXPECT_GE(test::CallCount("CBronie::ShowWeapon"), 1);
 }
 
@@ -326,7 +327,7 @@ TEST(CutScenePlayback, AMissingSceneOrFirstPhaseChangesNothing) {
         EXPECT_TRUE(SceneTree::Lines(c.line)) << c.name;
         EXPECT_FALSE(CutScene.IsPlaying()) << c.name;
         EXPECT_EQ(test::CallCount("CBronie::HideWeapon"), 0) << c.name;
-        EXPECT_FALSE(Panel.m_bLetterbox) << c.name;
+        EXPECT_FALSE(Panel.IsLetterbox()) << c.name;
         EXPECT_TRUE(Camera.m_bNotInCutScene) << c.name;
         EXPECT_EQ(Engine.FindObject("prowadnica"), nullptr) << c.name;
     }
@@ -334,7 +335,7 @@ TEST(CutScenePlayback, AMissingSceneOrFirstPhaseChangesNothing) {
     CutScene.StartScene("gra");
     CutScene.StartScene("bez_fazy");
     EXPECT_STREQ(CutScene.GetPhaseName(), "p");
-    EXPECT_TRUE(Panel.m_bLetterbox);
+    EXPECT_TRUE(Panel.IsLetterbox());
     CutScene.StartScene(nullptr);
     EXPECT_STREQ(CutScene.GetPhaseName(), "p");
 }

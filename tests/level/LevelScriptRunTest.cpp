@@ -163,9 +163,9 @@ TEST(LevelScriptRun, CountersCountFrameTimeRestartWhenSetAndStandStillWhileACuts
     Engine.m_bSkipping = false;
 
     // Nothing counts before world frame 150, while switched off, or without a level.
-    MainGame.worldFrame = 149;
+    MainGame.SetWorldFrame(149);
     ScriptTree::Frame(1.0f);
-    MainGame.worldFrame = 150;
+    MainGame.SetWorldFrame(150);
     GameAI.m_bEnabled = false;
     ScriptTree::Frame(1.0f);
     GameAI.m_bEnabled = true;
@@ -185,10 +185,10 @@ TEST(LevelScriptRun, ObjectsRunActionsByNameFromWorldFrame12EditorOnlyOnesInclud
     tree.Run(std::string(kLevel) + "editor_action Brama\nprint brama\n" + "action brama\nprint druga brama\n" +
              "action inna\nprint inna\n");
     GameAI.m_bEnabled = false;   // not needed for actions run by name
-    MainGame.worldFrame = 11;
+    MainGame.SetWorldFrame(11);
     GameAI.ActivateAction("BRAMA");
     EXPECT_EQ(ScriptTree::ConsoleCount("brama"), 0);
-    MainGame.worldFrame = 12;
+    MainGame.SetWorldFrame(12);
     GameAI.ActivateAction("BRAMA");
     EXPECT_EQ(ScriptTree::ConsoleCount("brama"), 1);
     EXPECT_EQ(ScriptTree::ConsoleCount("druga brama"), 1);
@@ -197,7 +197,7 @@ TEST(LevelScriptRun, ObjectsRunActionsByNameFromWorldFrame12EditorOnlyOnesInclud
 
     // The per-frame walk leaves the editor-only one out.
     GameAI.m_bEnabled = true;
-    MainGame.worldFrame = 300;
+    MainGame.SetWorldFrame(300);
     ScriptTree::Frame();
     EXPECT_EQ(ScriptTree::ConsoleCount("brama"), 1);
     EXPECT_EQ(ScriptTree::ConsoleCount("druga brama"), 2);

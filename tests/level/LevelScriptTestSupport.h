@@ -35,7 +35,7 @@ public:
         CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, world);
         GameAI.SetupLevel();
         GameAI.m_bEnabled = true;
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
     }
 
     // One frame of the scripts with this frame time.

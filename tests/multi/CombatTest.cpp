@@ -13,6 +13,7 @@
 #include "input/CmdMgr.h"
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/PlayerTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ struct PanelLine {
 
 std::vector<PanelLine> PanelLines() {
     std::vector<PanelLine> lines;
-    for (const strPanelMessage& m : Panel.m_Messages)
+    for (const strPanelMessage& m : PanelInside.m_Messages)
         if (m.fade > 0.0f) lines.push_back({m.text1, m.text2});
     return lines;
 }
@@ -153,7 +154,7 @@ TEST(RespawnRequest, WaitsSixSecondsAKeyAndThePlayAndGoesOnce) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Client);
         Multi.m_fTimeSinceDeath = c.sinceDeath;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         Multi.m_bGameStarted = c.started;
         Multi.m_bGameOver = c.over;
         if (c.held) HoldAction(CPlayer::kActionFire);
@@ -416,7 +417,7 @@ TEST(ReplicatedShot, AHitOnTheOwnPlayerNamesItsShooterAsTheLastAttacker) {
         Session session(NetRole::Client);
         Multi.m_bGameStarted = true;
         Multi.m_bOwnAlive = true;
-        MainGame.worldFrame = 400;
+        MainGame.SetWorldFrame(400);
         Multi.m_iLastAttacker = -7;
         Bytes shot;
         shot.u8(M_SHOT).vec(0, 0, 0).vec(0, 0, 1).u8s({0, 2, 0, 1});

@@ -276,7 +276,7 @@ TEST_F(LoopbackTest, TheWaitingScreenIsDrawnWhileThePlayersRecordsArrive) {
 
     // The frame where every player waits for the start.
     MainGame.m_bInitialized = true;
-    MainGame.worldFrame = CMainGame::kFrameStartHold;
+    MainGame.SetWorldFrame(CMainGame::kFrameStartHold);
     constexpr int kRounds = 40;
     for (int round = 0; round < kRounds; ++round)
         for (uint32_t slot = 1; slot <= 4; ++slot) {

@@ -3,6 +3,7 @@
 // time, the team numbers and the scoreboard).
 #include "tests/multi/MultiTestSupport.h"
 #include "tests/support/MultiTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "tests/ui/PanelTestSupport.h"
 
 #include "base/TextKeys.h"
@@ -183,7 +184,7 @@ TEST_F(OverlayFrame, TheTimeLeftIsCentredAndRemadeOnlyWhenItChanges) {
     const SeenText* time = Created("05:00");
     ASSERT_NE(time, nullptr);
     EXPECT_FLOAT_EQ(time->y, 720.0f);
-    EXPECT_EQ(time->color, Panel.m_TextColor);
+    EXPECT_EQ(time->color, Panel.TextColor());
     const float w = EFont.GetTextWidth("05:00", 2, 1.0f);
     EXPECT_NEAR(time->x, 512.0f - w / 2, 0.01f);
     const size_t made = CreatedTexts().size();
@@ -272,13 +273,13 @@ TEST_F(OverlayFrame, ChatLinesBecomeHudMessagesOnceEach) {
     Multi.DispatchMessage(chat.data(), chat.size(), 0);
     ASSERT_EQ(multitest::ChatCount(), 1);
     Multi.UpdateChatLines();
-    EXPECT_STREQ(Panel.m_Messages[0].text1, "Bob") << "the speaker is the slot's player";
-    EXPECT_STREQ(Panel.m_Messages[0].text2, "czesc wszystkim");
-    EXPECT_FLOAT_EQ(Panel.m_Messages[0].fade, 1.0f);
+    EXPECT_STREQ(PanelInside.m_Messages[0].text1, "Bob") << "the speaker is the slot's player";
+    EXPECT_STREQ(PanelInside.m_Messages[0].text2, "czesc wszystkim");
+    EXPECT_FLOAT_EQ(PanelInside.m_Messages[0].fade, 1.0f);
     EXPECT_EQ(multitest::ChatCount(), 0);
-    Panel.m_Messages[0].fade = 0.0f;
+    PanelInside.m_Messages[0].fade = 0.0f;
     Multi.UpdateChatLines();
-    for (const strPanelMessage& m : Panel.m_Messages) EXPECT_FLOAT_EQ(m.fade, 0.0f) << "shown once";
+    for (const strPanelMessage& m : PanelInside.m_Messages) EXPECT_FLOAT_EQ(m.fade, 0.0f) << "shown once";
 }
 
 }  // namespace

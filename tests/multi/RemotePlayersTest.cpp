@@ -14,6 +14,7 @@
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/TempTree.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ std::vector<std::string> LinesAfter(const std::vector<std::string>& before) {
 
 int PanelMessagesNaming(const char* name) {
     int n = 0;
-    for (const auto& m : Panel.m_Messages) n += m.fade > 0 && std::string(m.text1) == name;
+    for (const auto& m : PanelInside.m_Messages) n += m.fade > 0 && std::string(m.text1) == name;
     return n;
 }
 
@@ -218,7 +219,7 @@ TEST_F(RemotePlayers, ALateJoinerGetsTheOthersAndTheOthersGetIt) {
 TEST_F(RemotePlayers, AClientTakesAPlayerRecordWithoutTheOldHandles) {
     Session s(NetRole::Client);   // own slot 1
     ClearAvatarBookkeeping();
-    MainGame.worldFrame = 50;
+    MainGame.SetWorldFrame(50);
     HOBJECT oldAvatar = StandInObject();
     HOBJECT oldGoggles = StandInObject();
     ASSERT_NE(oldAvatar, nullptr);
@@ -535,10 +536,10 @@ TEST_F(RemotePlayers, AJoinIsToldOncePerSlotEvenWhenTheModelFails) {
     Session s(NetRole::Client);   // own slot 1
     ClearAvatarBookkeeping();
     Panel.Reset();
-    MainGame.worldFrame = 100;
+    MainGame.SetWorldFrame(100);
     Multi.UpdateJoiningAndLeaving();
     EXPECT_EQ(PanelMessagesNaming("Bob"), 0);
-    MainGame.worldFrame = 101;
+    MainGame.SetWorldFrame(101);
     test::CallLog log;
     for (int frame = 0; frame < 3; ++frame) Multi.UpdateJoiningAndLeaving();
     EXPECT_EQ(log.Count("Panel::AddMessage"), 2);   // Host and Bob, once each
@@ -767,7 +768,7 @@ struct SkinnedAvatar : RemotePlayers {
 TEST_F(SkinnedAvatar, AJoiningPlayerGetsANamedAvatarWhereItStands) {
     Session s(NetRole::Client);   // own slot 1
     ClearAvatarBookkeeping();
-    MainGame.worldFrame = 101;
+    MainGame.SetWorldFrame(101);
     for (int slot : {0, 2}) Multi.m_Players[slot].m_iModel = 2;
     Multi.m_Players[2].m_vReceivedPos = {64, 8, -32};
     Multi.UpdateJoiningAndLeaving();

@@ -514,7 +514,7 @@ TEST(CameraPositioning, EverythingIsResetInTheFrameTheForcedViewEnds) {
     EXPECT_EQ(GameSettings.GlobalTimeSpeed, 0.5f);
     EXPECT_EQ(EngineObject.GetCameraRoll(), 0.5f);
     EXPECT_EQ(GameSettings.m_fCurrentFOV, 0.6f);
-    Panel.m_fFade = 0;
+    Panel.SetFade(0);
 
     EngineObject.Update();   // the movement ends and lets the view go
     EXPECT_EQ(h->m_Action.running, 0);
@@ -524,7 +524,7 @@ TEST(CameraPositioning, EverythingIsResetInTheFrameTheForcedViewEnds) {
     EXPECT_EQ(GameSettings.m_fCurrentFOV, 1.1f);
     EXPECT_FLOAT_EQ(Camera.m_mProjection.m[1][1], 1.0f / std::tan(kPi / 4 * 1.1f / 2));
     EXPECT_EQ(PostProcess.m_fCoCSize, 6.0f);
-    EXPECT_EQ(Panel.m_fFade, 1.0f);
+    EXPECT_EQ(Panel.Fade(), 1.0f);
     EXPECT_EQ(EngineObject.m_bCameraPositioning, 0);
     EXPECT_FALSE(EngineObject.IsCameraMotionBlur());
 }
@@ -538,7 +538,7 @@ TEST(CameraPositioning, AForcedViewWithoutAPositionLeavesTheSettingsAlone) {
     EngineObject.UpdateCameraPositioning();
     EXPECT_EQ(GameSettings.GlobalTimeSpeed, 0.7f);
     EXPECT_EQ(GameSettings.m_fCurrentFOV, 1.1f);
-    EXPECT_EQ(Panel.m_fFade, 0.0f);
+    EXPECT_EQ(Panel.Fade(), 0.0f);
 }
 
 // Values no camera can take, from the world file: each is refused with a line

@@ -24,7 +24,7 @@ class ObjectTree : public test::EngineTree {
 public:
     ObjectTree() {
         // Well past the world's staged set-up, so nothing waits on the frame count.
-        MainGame.worldFrame = 300;
+        MainGame.SetWorldFrame(300);
         // A camera at the origin looking along +Z with the settings' far distance.
         SetCamera({0, 0, 0}, ERotation(Vec3{0, 0, 1}));
         Camera.m_fFarZ = 10000.0f;

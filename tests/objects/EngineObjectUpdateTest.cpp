@@ -5,6 +5,7 @@
 #include "engine/EMeshSocketsMgr.h"
 #include "objects/EEngineObject.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ TEST(CameraMoved, EachThresholdOnItsOwn) {
         {"far 65", [] { Camera.m_fFarZ -= 65; }, true},
         {"fov 0.09", [] { GameSettings.m_fCurrentFOV += 0.09f; }, false},
         {"fov 0.11", [] { GameSettings.m_fCurrentFOV += 0.11f; }, true},
-        {"frame 151", [] { MainGame.worldFrame = 151; }, true},
-        {"frame 152", [] { MainGame.worldFrame = 152; }, false},
+        {"frame 151", [] { MainGame.SetWorldFrame(151); }, true},
+        {"frame 152", [] { MainGame.SetWorldFrame(152); }, false},
     };
     for (const Case& c : cases) {
         ObjectTree tree;
@@ -111,13 +112,13 @@ TEST(ObjectPass, AtMostNineRedAndNineGreenPointsInSlotOrder) {
     // The light's slot comes after the skinned meshes' whatever the order of making.
     ObjectTree::AddAt(OT_LIGHT, {0, -1, 0})->m_bGreenPoint = 1;
     for (int i = 0; i < 10; ++i) ObjectTree::AddAt(OT_SKINMESH, {0, float(i), 0})->m_bGreenPoint = 1;
-    Panel.m_iRedPoints = 5;   // last frame's lists are emptied first
+    PanelInside.m_iRedPoints = 5;   // last frame's lists are emptied first
     EngineObject.UpdateObjects();
-    ASSERT_EQ(Panel.m_iRedPoints, 9);
-    ASSERT_EQ(Panel.m_iGreenPoints, 9);
+    ASSERT_EQ(PanelInside.m_iRedPoints, 9);
+    ASSERT_EQ(PanelInside.m_iGreenPoints, 9);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(Panel.m_vRedPoints[i], (Vec3{float(i), 0, 0})) << i;
-        EXPECT_EQ(Panel.m_vGreenPoints[i], (Vec3{0, float(i), 0})) << i;
+        EXPECT_EQ(PanelInside.m_vRedPoints[i], (Vec3{float(i), 0, 0})) << i;
+        EXPECT_EQ(PanelInside.m_vGreenPoints[i], (Vec3{0, float(i), 0})) << i;
     }
 }
 
@@ -328,7 +329,7 @@ TEST(ObjectStep, StepsRunInOrderAndActionsOnlyInGameplayAfterFrame150) {
                            "EEngineObject::UpdateShooter",     "EEngineObject::UpdateActionMovement",
                            "EEngineObject::UpdateContactTriggers", "EEngineObject::UpdateRespawner"};
     GameSettings.m_bGameActive = true;
-    MainGame.worldFrame = 151;
+    MainGame.SetWorldFrame(151);
     test::Calls().clear();
     EngineObject.UpdateObject(h);
     int last = -1;
@@ -338,7 +339,7 @@ TEST(ObjectStep, StepsRunInOrderAndActionsOnlyInGameplayAfterFrame150) {
     }
     for (auto [active, frame] : {std::pair{true, 150u}, std::pair{false, 300u}}) {
         GameSettings.m_bGameActive = active;
-        MainGame.worldFrame = frame;
+        MainGame.SetWorldFrame(frame);
         test::Calls().clear();
         EngineObject.UpdateObject(h);
         // The shooter still steps, right after the laser; the sound's own
@@ -398,14 +399,14 @@ TEST(ObjectStep, ALightSwitchedOffDropsItsListAndOneSwitchedOnRebuildsIt) {
 
 TEST(EngineObjectFrame, UpdateOrderAndTheRespawnerCacheAtFrame100) {
     ObjectTree tree;
-    MainGame.worldFrame = 100;
+    MainGame.SetWorldFrame(100);
     Engine.m_fFrameTime = 0.04f;
     EngineObject.Update();
     EXPECT_FLOAT_EQ(EngineObject.m_fFrameTime, 0.04f);
     EXPECT_LT(CallIndex("EEngineObject::BuildRespawnerData"), CallIndex("EEngineObject::WriteRespawnerData"));
     EXPECT_LT(CallIndex("EEngineObject::WriteRespawnerData"), CallIndex("BezierMgr::UpdateMovingObjects"));
     EXPECT_LT(CallIndex("BezierMgr::UpdateMovingObjects"), CallIndex("EEngineObject::UpdateCameraPositioning"));
-    MainGame.worldFrame = 101;
+    MainGame.SetWorldFrame(101);
     GameSettings.UpdateBezier = false;
     test::Calls().clear();
     EngineObject.Update();

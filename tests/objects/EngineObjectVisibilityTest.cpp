@@ -165,14 +165,14 @@ TEST(ObjectVisibility, AnOccludedVerdictHoldsUntilTheTimerRunsOutOrARefresh) {
     HOBJECT h = tree.AddDrawableMesh({0, 0, -200});
     SetBox(h, 10);
     PutBlocker(-100);
-    MainGame.worldFrame = 150;   // not yet: blockers count after frame 150
+    MainGame.SetWorldFrame(150);   // not yet: blockers count after frame 150
     EngineObject.m_bRefresh = 1;
     EngineObject.TestObjectVisibility(h);
     EXPECT_EQ(h->m_bOccluded, 0);
     EXPECT_EQ(h->m_bVisible, 1);
     EXPECT_FLOAT_EQ(h->m_fOcclusionTimer, 200.0f / 4000.0f);
 
-    MainGame.worldFrame = 151;
+    MainGame.SetWorldFrame(151);
     h->m_fOcclusionTimer = 0;
     EngineObject.TestObjectVisibility(h);
     ASSERT_EQ(h->m_bOccluded, 1);

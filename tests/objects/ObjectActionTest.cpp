@@ -13,6 +13,7 @@
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/ConsoleLines.h"
 #include "tests/support/PlayerTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -190,7 +191,7 @@ TEST(ActionTriggers, MultiplayerSendsTheRequestOnlyForAnActionThatMayRun) {
         ObjectTree tree;
         MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bGameStarted = c.started;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         ActionParams a = PlayerAction();
         SET(a.defaultSet, "ran");
         HOBJECT h = AddNamed("lift", {}, &a);
@@ -343,7 +344,7 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_EQ(scene.green->m_bGreenPoint, 1);
     EXPECT_EQ(scene.red->m_bRedPoint, 0);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 95.0f);   // 50 per second for one 0.1 s frame
-    EXPECT_TRUE(Panel.m_bFadeOut);
+    EXPECT_TRUE(PanelInside.m_bFadeOut);
     const CMulti::strSentMessage* teleport = test::LastSentOf(M_PLAYER_TELEPORT);
     ASSERT_NE(teleport, nullptr);
     EXPECT_EQ(test::VecAt(teleport->bytes, 1), (Vec3{100, 0, 200}));

@@ -24,14 +24,14 @@ public:
 
 TEST(ObjectEffect, NamedBeforeFrame150AndStartedAtTheObjectFromThenOn) {
     EffectTree tree;
-    MainGame.worldFrame = 149;
+    MainGame.SetWorldFrame(149);
     HOBJECT h = ObjectTree::AddAt(OT_MESH, {10, 20, 300});
     Engine.SetObjectFX(h, "dym");
     EXPECT_STREQ(Engine.GetObjectFX(h), "dym");
     EXPECT_EQ(Engine.LiveFX(h), nullptr);
     EXPECT_EQ(FX.CountLive(), 0);
 
-    MainGame.worldFrame = 150;
+    MainGame.SetWorldFrame(150);
     Engine.SetObjectFX(h, "dym");
     strFX* fx = Engine.LiveFX(h);
     ASSERT_NE(fx, nullptr);

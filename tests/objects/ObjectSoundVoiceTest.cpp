@@ -8,6 +8,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -86,10 +87,10 @@ TEST(ObjectSound, WithoutAVariableItPlaysFromFrame200AndFollowsTheObject) {
     HOBJECT h = ObjectTree::AddAt(OT_MESH, {10, 0, 0});
     Engine.SetObjectSound(h, "sounds\\hum.wav", 300, "");
     h->m_fCameraDistance = 100;
-    MainGame.worldFrame = 199;
+    MainGame.SetWorldFrame(199);
     EngineObject.UpdateObjectSound(h);
     EXPECT_EQ(h->pObjectSound->handle, nullptr);
-    MainGame.worldFrame = 200;
+    MainGame.SetWorldFrame(200);
     EngineObject.UpdateObjectSound(h);
     strSound* playing = h->pObjectSound->handle;
     ASSERT_NE(playing, nullptr);
@@ -138,7 +139,7 @@ TEST(Voice, TheFirstVoiceFieldPicksItsFolderAndAMissingFileClearsTheSubtitles) {
         Panel.SetSubtitleLines("stara", "linia", "trzecia");
         EngineObject.PlayVoice(h);
         EXPECT_EQ(ObjectTree::Line(0), std::string(c.path) + " nie istnieje!");
-        for (const char* line : Panel.m_szSubtitle) EXPECT_STREQ(line, "");
+        for (const char* line : PanelInside.m_szSubtitle) EXPECT_STREQ(line, "");
         EXPECT_EQ(SoundMgr.GetSoundCount(), 0);
     }
 }
@@ -153,9 +154,9 @@ TEST(Voice, APresentLineShowsItsSubtitleAndPlays) {
     HOBJECT h = ObjectTree::AddAt(OT_MESH, {});
     Engine.SetActionParams(h, &a);
     EngineObject.PlayVoice(h);
-    EXPECT_STREQ(Panel.m_szSubtitle[0], "Drzwi sie otworzyly");
-    EXPECT_STREQ(Panel.m_szSubtitle[1], "Szybko!");
-    EXPECT_STREQ(Panel.m_szSubtitle[2], "");
+    EXPECT_STREQ(PanelInside.m_szSubtitle[0], "Drzwi sie otworzyly");
+    EXPECT_STREQ(PanelInside.m_szSubtitle[1], "Szybko!");
+    EXPECT_STREQ(PanelInside.m_szSubtitle[2], "");
     ASSERT_EQ(SoundMgr.GetSoundCount(), 1);
     const strSound* voice = SoundMgr.FirstSound();
     EXPECT_EQ(voice->buffer3D, nullptr);   // a 2D sound

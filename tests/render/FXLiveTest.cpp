@@ -187,7 +187,7 @@ TEST(FXStart, AnExplosionWaitsForTheWorldsTwoHundredthFrame) {
         SCOPED_TRACE(frame);
         FXTree tree;
         GameSettings.raporttechs = true;
-        MainGame.worldFrame = frame;
+        MainGame.SetWorldFrame(frame);
         strFXDesc d = Desc(FX_NONE, 1.0f, "wybuch");
         d.position = Vec3{0, 0, 400};
         d.explosionPower = 100;

@@ -58,7 +58,7 @@ protected:
         scene.Start();
         GameSettings.screenwidth = int32_t(kWidth);
         GameSettings.screenheight = int32_t(kHeight);
-        MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
+        MainGame.SetWorldFrame(EPostProcess::kQuietFrames + 1);
         PlayerTestAccess::TimeSinceExplosion() = 5.0f;
         PlayerTestAccess::TimeSinceHit() = 1.0f;
         PostProcess.Create();

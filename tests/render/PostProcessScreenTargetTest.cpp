@@ -32,7 +32,7 @@ protected:
         scene.tree.Write("fx/dof.fx", SourceDataFile("fx/dof.fx"));
         GameSettings.screenwidth = 800;
         GameSettings.screenheight = 600;
-        MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
+        MainGame.SetWorldFrame(EPostProcess::kQuietFrames + 1);
         PlayerTestAccess::TimeSinceExplosion() = 5.0f;
         PlayerTestAccess::TimeSinceHit() = 1.0f;
         scene.Start();

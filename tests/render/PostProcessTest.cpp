@@ -44,7 +44,7 @@ protected:
         scene.tree.Write("fx/dof.fx", SourceDataFile("fx/dof.fx"));
         GameSettings.screenwidth = int32_t(kWidth);
         GameSettings.screenheight = int32_t(kHeight);
-        MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
+        MainGame.SetWorldFrame(EPostProcess::kQuietFrames + 1);
         // The player's timers as a world entry leaves them: long after any
         // explosion or hit.
         PlayerTestAccess::TimeSinceExplosion() = 5.0f;
@@ -382,14 +382,14 @@ TEST_F(PostProcessTest, NothingIsRedirectedDuringTheFirstFramesOfAWorld) {
     Start();
     for (uint32_t frame : {0u, 100u, EPostProcess::kQuietFrames}) {
         SCOPED_TRACE(frame);
-        MainGame.worldFrame = frame;
+        MainGame.SetWorldFrame(frame);
         Log().Clear();
         Frame();
         EXPECT_FALSE(PostProcess.BeginDepth());
         EXPECT_EQ(Log().Count(gfx::CallKind::RenderTarget), 0u);
         EXPECT_EQ(Log().Count(gfx::CallKind::Draw), 0u);
     }
-    MainGame.worldFrame = EPostProcess::kQuietFrames + 1;
+    MainGame.SetWorldFrame(EPostProcess::kQuietFrames + 1);
     Log().Clear();
     Frame();
     EXPECT_GT(Log().Count(gfx::CallKind::Draw), 0u);
@@ -545,7 +545,7 @@ TEST_F(PostProcessTest, DepthPassesDrawIntoTheDepthTargetWithTheFocus) {
     };
     for (Case c : {Case{EPostProcess::kQuietFrames, false}, Case{EPostProcess::kQuietFrames + 1, true}}) {
         SCOPED_TRACE(c.worldFrame);
-        MainGame.worldFrame = c.worldFrame;
+        MainGame.SetWorldFrame(c.worldFrame);
         scene.StartNotes();
         Log().Clear();
         PostProcess.BeginScene();

@@ -305,7 +305,7 @@ TEST(Rain, ItIsDrawnAdditivelyFromTheWorlds120thFrameAndPutsTheStatesBack) {
         Device& d = *world.device;
         Opady.Init();
         Opady.Update();
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         const struct {
             RenderState state;
             uint32_t value;

@@ -338,7 +338,7 @@ protected:
     }
     void TearDown() override {
         mesh.Destroy();
-        Panel.m_bLetterbox = false;
+        Panel.SetLetterbox(false);
         GameSettings.m_bEditorMode = false;
         GameSettings.UpdateModels = true;
         DrawOnRecording::TearDown();
@@ -383,7 +383,7 @@ TEST_F(SkinInstanceDraw, CutscenesHideRemotePlayersTheirWeaponsAndItemsButNotThe
         {false, 32, true},
     };
     for (const Case& c : cases) {
-        Panel.m_bLetterbox = c.wide;
+        Panel.SetLetterbox(c.wide);
         slot.m_nKind = c.kind;
         EXPECT_EQ(DrawsOf([&] { mesh.Render(7, 0, &fx); }), c.drawn ? all : 0u) << c.wide << " " << c.kind;
         EXPECT_GT(DrawsOf([&] { mesh.RenderShadow(&fx); }), 0u) << c.kind;
@@ -391,7 +391,7 @@ TEST_F(SkinInstanceDraw, CutscenesHideRemotePlayersTheirWeaponsAndItemsButNotThe
     mesh.m_hObject = nullptr;
 
     // In the editor an instance can be kept out of the textured pass alone.
-    Panel.m_bLetterbox = false;
+    Panel.SetLetterbox(false);
     GameSettings.m_bEditorMode = true;
     mesh.m_bDrawInEditor = 0;
     EXPECT_EQ(DrawsOf([&] { mesh.Render(7, 0, &fx); }), 0u);

@@ -79,7 +79,7 @@ void ResetAllGlobals() {
     EngineObject.Reset();
 
     // The game, its characters and its world.
-    MainGame.Reset();
+    MainGame.Reset();   // with GameView's world frame, which it writes
     Player.Reset();   // its bodies in GameView with it
     Bronie.Reset();
     PlayerStatus.Reset();

@@ -167,7 +167,7 @@ TEST_F(MenuPages, GreyedButtonsFollowTheWorldTheDeadAndTheMultiplayerSwitch) {
         Console.ReadConfigFile("zq.cfg");
         Engine.m_bWorldLoaded = c.world;
         PlayerStatus.m_bDead = c.dead;
-        Panel.m_bMissionLost = c.partnerDead;
+        Panel.SetMissionLost(c.partnerDead);
 
         Enter(CMenu::kPageMain);
         EXPECT_EQ(EntryText(3), "Save") << c.what;
@@ -233,7 +233,7 @@ TEST_F(MenuPages, ANewGameClosesTheMenuAsksForItsWorldThenClearsTheOldGame) {
     Bronie.m_pCurrentWeapon = &knife;
     GameAI.SetVariable("door_open");
     PlayerStatus.m_bDead = true;
-    Panel.m_bMissionLost = true;
+    Panel.SetMissionLost(true);
     PlayerStatus.m_fMaxHealth = 150.0f;
     PlayerStatus.m_fHealth = 0.0f;
     for (int32_t* pair : {PlayerStatus.m_iShots, PlayerStatus.m_iHits, PlayerStatus.m_iShotKills,
@@ -272,7 +272,7 @@ TEST_F(MenuPages, ANewGameClosesTheMenuAsksForItsWorldThenClearsTheOldGame) {
     EXPECT_EQ(ItemMgr.CountUsed(), 0);
     EXPECT_FALSE(GameAI.IsVariableSet("door_open"));
     EXPECT_FALSE(PlayerStatus.m_bDead);
-    EXPECT_FALSE(Panel.m_bMissionLost);
+    EXPECT_FALSE(Panel.IsMissionLost());
     EXPECT_EQ(PlayerStatus.m_fHealth, 150.0f);
     for (const int32_t* pair : {PlayerStatus.m_iShots, PlayerStatus.m_iHits, PlayerStatus.m_iShotKills,
                                 PlayerStatus.m_iKills, PlayerStatus.m_iHeadShots, PlayerStatus.m_iMeleeHits,

@@ -339,7 +339,7 @@ TEST_F(LobbyTest, HostingWritesTheProfileAndTheSession) {
         Engine.m_WorldToStart[0] = 0;
         PlayerStatus.m_bDead = true;
         PlayerStatus.m_fHealth = 3;
-        Panel.m_bMissionLost = true;
+        Panel.SetMissionLost(true);
         Multi.m_bGameStarted = true;
         GameSettings.m_bFirstHero = c.firstHero;
         Menu.m_iGameMode = c.mode;
@@ -353,7 +353,7 @@ TEST_F(LobbyTest, HostingWritesTheProfileAndTheSession) {
 
         EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\b.w");
         EXPECT_FALSE(PlayerStatus.m_bDead);
-        EXPECT_FALSE(Panel.m_bMissionLost);
+        EXPECT_FALSE(Panel.IsMissionLost());
         EXPECT_EQ(PlayerStatus.m_fHealth, PlayerStatus.m_fMaxHealth);
         EXPECT_FALSE(Multi.m_bGameStarted);
 

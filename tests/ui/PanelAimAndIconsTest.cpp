@@ -15,6 +15,7 @@
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/ui/PanelEffectsSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/PanelGeometry.h"
 
 #include <cmath>
@@ -41,11 +42,11 @@ protected:
     // nothing was drawn.
     bool DrawCrosshair(ScreenPoint* from = nullptr, ScreenPoint* to = nullptr) {
         device->Calls().Clear();
-        Panel.RenderCrosshair();
+        PanelInside.RenderCrosshair();
         if (device->Calls().Texts({plat::gfx::CallKind::Draw}) != std::vector<std::string>{"DrawPrimitive LINELIST 0 4"})
             return false;
-        if (from) *from = BufferVertex(Panel.m_pCrosshairVB.Get(), 20, 0);
-        if (to) *to = BufferVertex(Panel.m_pCrosshairVB.Get(), 20, 1);
+        if (from) *from = BufferVertex(PanelInside.m_pCrosshairVB.Get(), 20, 0);
+        if (to) *to = BufferVertex(PanelInside.m_pCrosshairVB.Get(), 20, 1);
         return true;
     }
 
@@ -54,7 +55,7 @@ protected:
 };
 
 TEST_F(PanelAimTest, CrosshairColourOverFriendsAndEnemiesOnlyBelowTheHardestDifficulty) {
-    const uint32_t hud = Panel.m_HudColor, green = 0xFF00FF00, red = 0xFFFF0000;
+    const uint32_t hud = Panel.HudColor(), green = 0xFF00FF00, red = 0xFFFF0000;
     const struct {
         int difficulty;
         bool friendly, hostile;
@@ -67,8 +68,8 @@ TEST_F(PanelAimTest, CrosshairColourOverFriendsAndEnemiesOnlyBelowTheHardestDiff
         SCOPED_TRACE(::testing::Message() << "difficulty " << c.difficulty << " friend " << c.friendly << " enemy "
                                           << c.hostile);
         GameSettings.Difficulty = c.difficulty;
-        Panel.m_bTargetFriend = c.friendly;
-        Panel.m_bTargetEnemy = c.hostile;
+        PanelInside.m_bTargetFriend = c.friendly;
+        PanelInside.m_bTargetEnemy = c.hostile;
         ScreenPoint from{};
         ASSERT_TRUE(DrawCrosshair(&from));
         EXPECT_EQ(from.color, c.color);
@@ -105,14 +106,14 @@ TEST_F(PanelAimTest, CrosshairHidesForMeleeForcedCameraFullAimAndALitLaser) {
 }
 
 TEST_F(PanelAimTest, CrosshairOpensTowardTheStanceAtEighteenPerSecondWithoutOvershoot) {
-    Panel.m_fDeltaTime = 0.1f;
+    PanelInside.m_fDeltaTime = 0.1f;
     PlayerTestAccess::OnGround() = true;
     PlayerTestAccess::Running() = PlayerTestAccess::MovingOnGround() = true;   // running: twice the spread of 2
     const float running[] = {1.8f, 3.6f, 4.0f, 4.0f};
     ScreenPoint from{}, to{};
     for (float expected : running) {
         ASSERT_TRUE(DrawCrosshair(&from, &to));
-        EXPECT_FLOAT_EQ(Panel.m_fCrosshairSpread, expected);
+        EXPECT_FLOAT_EQ(PanelInside.m_fCrosshairSpread, expected);
     }
     // Gap trunc(4 * 8) + 1 and length trunc(8 + 4) below the centre (512, 384).
     EXPECT_EQ(from.x, 512.0f);
@@ -124,7 +125,7 @@ TEST_F(PanelAimTest, CrosshairOpensTowardTheStanceAtEighteenPerSecondWithoutOver
     const float crouched[] = {2.2f, 1.4f, 1.4f};
     for (float expected : crouched) {
         ASSERT_TRUE(DrawCrosshair());
-        EXPECT_FLOAT_EQ(Panel.m_fCrosshairSpread, expected);
+        EXPECT_FLOAT_EQ(PanelInside.m_fCrosshairSpread, expected);
     }
 }
 
@@ -149,27 +150,27 @@ TEST(PanelGeometry, CrosshairOpeningByStance) {
 TEST_F(PanelEffectsTest, RangeArrowClimbsAtEightyPercentPerSecondRedThenBlack) {
     Camera.m_fFarZ = 1000.0f;
     PlayerTestAccess::AimDistance() = 500.0f;   // 50 %
-    Panel.m_fDeltaTime = 0.25f;
+    PanelInside.m_fDeltaTime = 0.25f;
     const struct {
         float shown;
         uint32_t color;
     } frames[] = {{20, 0xFFFF0000}, {40, 0xFFFF0000}, {50, 0xFFFF0000}, {50, 0xFF000000}};
     for (const auto& f : frames) {
-        Panel.RenderSniperScope();
-        EXPECT_FLOAT_EQ(Panel.m_fRangeShown, f.shown);
-        const TLVertex topLeft = QuadVertices(Panel.m_RangeArrow)[0];
+        PanelInside.RenderSniperScope();
+        EXPECT_FLOAT_EQ(PanelInside.m_fRangeShown, f.shown);
+        const TLVertex topLeft = QuadVertices(PanelInside.m_RangeArrow)[0];
         EXPECT_EQ(topLeft.color, f.color);
         EXPECT_FLOAT_EQ(topLeft.x, 618.0f);
         EXPECT_NEAR(topLeft.y, 563.0f - 1.33f * f.shown, 1e-3f);
     }
     // Beyond the far distance the range is full; back at 0 it falls again.
     PlayerTestAccess::AimDistance() = 5000.0f;
-    Panel.m_fRangeShown = 99.0f;
-    Panel.RenderSniperScope();
-    EXPECT_EQ(Panel.m_fRangeShown, 100.0f);
+    PanelInside.m_fRangeShown = 99.0f;
+    PanelInside.RenderSniperScope();
+    EXPECT_EQ(PanelInside.m_fRangeShown, 100.0f);
     PlayerTestAccess::AimDistance() = 0.0f;
-    Panel.RenderSniperScope();
-    EXPECT_EQ(Panel.m_fRangeShown, 80.0f);
+    PanelInside.RenderSniperScope();
+    EXPECT_EQ(PanelInside.m_fRangeShown, 80.0f);
 }
 
 TEST(PanelGeometry, IconAlphaGrowsWithDistanceToOpaqueAtTwoThousand) {
@@ -182,7 +183,7 @@ TEST(PanelGeometry, IconAlphaGrowsWithDistanceToOpaqueAtTwoThousand) {
 
 // The centre of the radar dot the last point drew.
 hud::Point2 LastDotCentre() {
-    const std::vector<TLVertex> v = QuadVertices(Panel.m_LaserDot);
+    const std::vector<TLVertex> v = QuadVertices(PanelInside.m_LaserDot);
     return {(v[0].x + v[1].x) / 2.0f, (v[0].y + v[1].y) / 2.0f};   // top-left and bottom-right
 }
 
@@ -202,35 +203,35 @@ TEST_F(PanelEffectsTest, RadarPointsSitByDistanceUpToTheRimAndTurnWithTheHeading
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Mouse.m_Current.yaw = c.yaw;
-        Panel.m_vRedPoints[0] = Camera.m_vPosition + c.offset;
-        Panel.m_iRedPoints = 1;
-        Panel.RenderRadar();
+        PanelInside.m_vRedPoints[0] = Camera.m_vPosition + c.offset;
+        PanelInside.m_iRedPoints = 1;
+        PanelInside.RenderRadar();
         const hud::Point2 centre = LastDotCentre();
         EXPECT_NEAR(centre.x, c.x, 0.01f);
         EXPECT_NEAR(centre.y, c.y, 0.01f);
-        EXPECT_EQ(Panel.m_LaserDot.GetColor(), 0xFFFF0000u);
+        EXPECT_EQ(PanelInside.m_LaserDot.GetColor(), 0xFFFF0000u);
     }
 }
 
 TEST_F(PanelEffectsTest, RadarDrawsItsPointsButNoObjectivePointerInMultiplayer) {
-    Panel.m_iRedPoints = 2;
-    Panel.m_iGreenPoints = 1;
-    Panel.m_vGreenPoints[0] = {0, 0, 10};
+    PanelInside.m_iRedPoints = 2;
+    PanelInside.m_iGreenPoints = 1;
+    PanelInside.m_vGreenPoints[0] = {0, 0, 10};
     for (int netMode : {0, 1, 2}) {
         MultiTestAccess::SetRole(NetRole(netMode));
         device->Calls().Clear();
-        InStatusGroup([] { Panel.RenderRadar(); });
+        InStatusGroup([] { PanelInside.RenderRadar(); });
         // The disc twice, the pointer in single player, then each point.
         EXPECT_EQ(Draws(), (netMode == 0 ? 3u : 2u) + 3u) << "net mode " << netMode;
-        EXPECT_EQ(Panel.m_LaserDot.GetColor(), 0xFF00FF00u) << "green points come last";
+        EXPECT_EQ(PanelInside.m_LaserDot.GetColor(), 0xFF00FF00u) << "green points come last";
     }
     // A count past the list's slots draws no more than the list holds.
     MultiTestAccess::SetRole(NetRole::Single);
-    Panel.m_iRedPoints = 1000;
-    Panel.m_iGreenPoints = -5;
+    PanelInside.m_iRedPoints = 1000;
+    PanelInside.m_iGreenPoints = -5;
     device->Calls().Clear();
-    InStatusGroup([] { Panel.RenderRadar(); });
-    EXPECT_EQ(Draws(), 3u + std::size(Panel.m_vRedPoints));
+    InStatusGroup([] { PanelInside.RenderRadar(); });
+    EXPECT_EQ(Draws(), 3u + std::size(PanelInside.m_vRedPoints));
 }
 
 TEST_F(PanelEffectsTest, ObjectivePointerTurnsTowardTheObjective) {
@@ -239,39 +240,39 @@ TEST_F(PanelEffectsTest, ObjectivePointerTurnsTowardTheObjective) {
     Camera.m_vRight = {1, 0, 0};
     // Straight behind: the pointer's top-left corner lands bottom right.
     PlayerStatus.m_vObjective = {0, 300, -5000};
-    Panel.RenderRadar();
-    const TLVertex topLeft = QuadVertices(Panel.m_RadarPointer)[0];
+    PanelInside.RenderRadar();
+    const TLVertex topLeft = QuadVertices(PanelInside.m_RadarPointer)[0];
     EXPECT_NEAR(topLeft.x, 1000.0f, 0.01f);
     EXPECT_NEAR(topLeft.y, 152.0f, 0.01f);
 }
 
 TEST_F(PanelEffectsTest, TargetMeterKeepsAMinimumBarAndSkipsAMissingMaximum) {
-    Panel.m_fTargetMeter = 0.05f;
-    Panel.m_fTargetMeterMax = 5.0f;
+    PanelInside.m_fTargetMeter = 0.05f;
+    PanelInside.m_fTargetMeterMax = 5.0f;
     device->Calls().Clear();
-    InStatusGroup([] { Panel.RenderTargetMeter(); });
+    InStatusGroup([] { PanelInside.RenderTargetMeter(); });
     EXPECT_EQ(Draws(), 2u) << "frame and bar";
-    const std::vector<TLVertex> bar = QuadVertices(Panel.m_WhiteQuad);
+    const std::vector<TLVertex> bar = QuadVertices(PanelInside.m_WhiteQuad);
     EXPECT_NEAR(bar[0].y, 438.0f - 40.0f * 0.02f, 1e-3f);
     EXPECT_EQ(bar[1].y, 438.0f);
     EXPECT_EQ(bar[0].color, 0x80F90500u) << "red when low";
-    EXPECT_EQ(Panel.GetTargetMeterColor(1.0f), 0x8000FF00u);
+    EXPECT_EQ(PanelInside.GetTargetMeterColor(1.0f), 0x8000FF00u);
 
-    Panel.m_fTargetMeterMax = 0.0f;
+    PanelInside.m_fTargetMeterMax = 0.0f;
     device->Calls().Clear();
-    InStatusGroup([] { Panel.RenderTargetMeter(); });
+    InStatusGroup([] { PanelInside.RenderTargetMeter(); });
     EXPECT_EQ(Draws(), 0u);
 }
 
 TEST_F(PanelEffectsTest, TargetNameColourIndexIsKeptInsideTheTable) {
-    CopyText(Panel.m_szTargetName, sizeof Panel.m_szTargetName, "Kowal");
+    CopyText(PanelInside.m_szTargetName, sizeof PanelInside.m_szTargetName, "Kowal");
     const struct {
         int index, entry;
     } cases[] = {{4, 4}, {11, 11}, {12, 11}, {400, 11}, {-3, 0}};
     for (const auto& c : cases) {
         TextRecorder texts;
-        Panel.m_iTargetColor = c.index;
-        Panel.RenderTargetName();
+        PanelInside.m_iTargetColor = c.index;
+        PanelInside.RenderTargetName();
         ASSERT_EQ(texts.lines.size(), 2u);
         EXPECT_EQ(texts.lines[0].color, 0xFF000000u) << "the shadow first";
         EXPECT_EQ(texts.lines[1].color, Multi.m_NameColors[c.entry]) << "index " << c.index;
@@ -324,7 +325,7 @@ TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMu
         Multi.m_fTimeSinceDeath = c.sessionDead;
         PlayerTestAccess::DeathTime() = c.dead;
         TextRecorder texts;
-        Panel.RenderDeathScreen();
+        PanelInside.RenderDeathScreen();
         uint32_t color = 0;
         EXPECT_EQ(Coloured(texts, &color), c.lines);
         EXPECT_EQ(color, c.alpha << 24 | 0x00FF2020u);
@@ -335,7 +336,7 @@ TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMu
 TEST_F(PanelEndScreenTest, MissionLostAndSessionLostTexts) {
     {
         TextRecorder texts;
-        Panel.RenderMissionLostTexts();
+        PanelInside.RenderMissionLostTexts();
         uint32_t color = 0;
         EXPECT_EQ(Coloured(texts, &color), (std::vector<std::string>{"lost", "menu", "go on"}));
         EXPECT_EQ(color, 0xFFFF2020u);
@@ -343,7 +344,7 @@ TEST_F(PanelEndScreenTest, MissionLostAndSessionLostTexts) {
     }
     TextRecorder texts;
     device->Calls().Clear();
-    Panel.RenderSessionLost();
+    PanelInside.RenderSessionLost();
     EXPECT_EQ(Draws(), 1u) << "the black screen";
     ASSERT_EQ(texts.lines.size(), 2u);
     EXPECT_EQ(texts.lines[0].text, "gone");

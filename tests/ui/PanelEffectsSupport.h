@@ -8,6 +8,7 @@
 #include "render/EFont.h"
 #include "render/ERect.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "ui/Panel.h"
 
 #include <gtest/gtest.h>
@@ -73,24 +74,24 @@ protected:
     // The quads on the layout world entry gives them.
     void MakeQuads() {
         const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
-        for (int i = 0; i < Panel.kBloodOverlays; ++i)
-            Panel.m_BloodOverlay[i].Create(kPictures[i], 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
-        Panel.m_HitDirection.Create("hud_ico_poszczau.tga", 0, 0, 128, 128, 0xFFFFFFFF);
-        Panel.m_BlackQuad.Create("menu_black.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        Panel.m_WhiteQuad.Create("siberia_bialy.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
-        Panel.m_RangeArrow.Create("hud_trojkat_celownik.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        Panel.m_Scope.Create("hud_sniper_celownik.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        Panel.m_ScopeTint.Create("hud_sniper_celownik_kolor.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        Panel.m_ZoomScope.Create("hud_z300_celownik_01.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        Panel.m_ZoomDial.Create("hud_z300_celownik_02.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        Panel.m_LaserDot.Create("spr_pylek_lasera_bialy.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        Panel.m_RadarDisc.Create("hud_direction_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx, 0xFFFFFFFF);
-        Panel.m_RadarPointer.Create("hud_direction_pointer_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx,
+        for (int i = 0; i < PanelTestAccess::kBloodOverlays; ++i)
+            PanelInside.m_BloodOverlay[i].Create(kPictures[i], 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
+        PanelInside.m_HitDirection.Create("hud_ico_poszczau.tga", 0, 0, 128, 128, 0xFFFFFFFF);
+        PanelInside.m_BlackQuad.Create("menu_black.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelInside.m_WhiteQuad.Create("siberia_bialy.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
+        PanelInside.m_RangeArrow.Create("hud_trojkat_celownik.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelInside.m_Scope.Create("hud_sniper_celownik.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelInside.m_ScopeTint.Create("hud_sniper_celownik_kolor.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelInside.m_ZoomScope.Create("hud_z300_celownik_01.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelInside.m_ZoomDial.Create("hud_z300_celownik_02.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelInside.m_LaserDot.Create("spr_pylek_lasera_bialy.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelInside.m_RadarDisc.Create("hud_direction_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx, 0xFFFFFFFF);
+        PanelInside.m_RadarPointer.Create("hud_direction_pointer_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx,
                                     0xFFFFFFFF);
-        Panel.m_TargetIcon.Create("hud_rusko_target.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        Panel.m_DeathOverlay.Create("hud_ekran_death.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
-        device->CreateVertexBuffer(160, plat::gfx::kUsageWriteOnly, Panel.m_dwCrosshairFVF, plat::gfx::Pool::Managed,
-                                   Panel.m_pCrosshairVB);
+        PanelInside.m_TargetIcon.Create("hud_rusko_target.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelInside.m_DeathOverlay.Create("hud_ekran_death.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
+        device->CreateVertexBuffer(160, plat::gfx::kUsageWriteOnly, PanelInside.m_dwCrosshairFVF, plat::gfx::Pool::Managed,
+                                   PanelInside.m_pCrosshairVB);
     }
 
     // A level record that asks for drops on the lens (snow in winter).
@@ -102,9 +103,9 @@ protected:
 
     // Draws inside the 2D states the HUD's status group runs in.
     template <class F> void InStatusGroup(F draw) {
-        Panel.m_BlackQuad.SetRenderStates(false);
+        PanelInside.m_BlackQuad.SetRenderStates(false);
         draw();
-        Panel.m_BlackQuad.RestoreRenderStates();
+        PanelInside.m_BlackQuad.RestoreRenderStates();
     }
 
     size_t Draws() const { return device->Calls().Count(plat::gfx::CallKind::Draw); }

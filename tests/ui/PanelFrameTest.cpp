@@ -1,9 +1,11 @@
 // The HUD's frame: when it draws at all, what a lost mission does to the
 // following frames, where world entry lays its pictures on two screen shapes,
 // and that leaving a world lets go of everything entering made.
+#include "engine/GameView.h"
 #include "multi/CMulti.h"
 #include "game/SaveMgr.h"
 #include "tests/support/MultiTestAccess.h"
+#include "tests/ui/PanelTestAccess.h"
 #include "tests/ui/PanelTestSupport.h"
 
 namespace {
@@ -34,7 +36,7 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
         HudTree tree;
         Panel.OnEnterWorld();
         GameSettings.DrawHUD = c.drawHud;
-        MainGame.worldFrame = c.frame;
+        MainGame.SetWorldFrame(c.frame);
         SaveMgr.m_bLoadedFromSave = c.loadedFromSave;
         if (c.sessionLost) {
             MultiTestAccess::SetRole(NetRole::Client);
@@ -42,9 +44,9 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
         }
         tree.ClearCalls();
         Panel.Render();
-        EXPECT_FLOAT_EQ(Panel.m_fFade, c.fadeAfter) << c.what;
+        EXPECT_FLOAT_EQ(Panel.Fade(), c.fadeAfter) << c.what;
         // The health number is the status group's first steady text.
-        EXPECT_EQ(Panel.m_pHealthText != nullptr, c.statusDrawn) << c.what;
+        EXPECT_EQ(PanelInside.m_pHealthText != nullptr, c.statusDrawn) << c.what;
         if (!c.drawHud) EXPECT_TRUE(tree.device->Calls().All().empty()) << c.what << ": not a single device call";
         if (c.statusDrawn) EXPECT_GT(tree.Draws(), 5u) << c.what;
     }
@@ -53,40 +55,41 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
 TEST(PanelFrame, ALostMissionTakesTheBarsFromTheNextFrameAndFadesInAtHalfASecond) {
     HudTree tree;
     Panel.OnEnterWorld();
-    Panel.m_fDeltaTime = 0.5f;
-    Panel.m_bMissionLost = true;
+    PanelInside.m_fDeltaTime = 0.5f;
+    Panel.SetMissionLost(true);
     Panel.Render();
     // This frame still showed the status; the next ones take the bars' path.
-    EXPECT_NE(Panel.m_pHealthText, nullptr);
-    EXPECT_TRUE(Panel.m_bLetterbox);
-    EXPECT_FLOAT_EQ(Panel.m_fFade, 0.25f);
+    EXPECT_NE(PanelInside.m_pHealthText, nullptr);
+    EXPECT_TRUE(Panel.IsLetterbox());
+    EXPECT_TRUE(GameView.letterbox);
+    EXPECT_FLOAT_EQ(Panel.Fade(), 0.25f);
     PlayerStatus.m_fHealth = 42.0f;
     CreatedTexts().clear();
     Panel.Render();
-    EXPECT_FLOAT_EQ(Panel.m_fFade, 0.5f);
+    EXPECT_FLOAT_EQ(Panel.Fade(), 0.5f);
     for (const auto& t : CreatedTexts()) EXPECT_NE(t.text, "42") << "the health number is not rebuilt behind the bars";
 }
 
 TEST(PanelFrame, AScriptedFadeOutRaisesTheFadeAsAMissionLossDoes) {
     HudTree tree;
     Panel.OnEnterWorld();
-    Panel.m_fDeltaTime = 0.25f;
-    Panel.m_bFadeOut = true;
+    PanelInside.m_fDeltaTime = 0.25f;
+    Panel.SetFadeOut(true);
     Panel.Render();
     Panel.Render();
-    EXPECT_FLOAT_EQ(Panel.m_fFade, 0.25f);
-    EXPECT_FALSE(Panel.m_bLetterbox);
+    EXPECT_FLOAT_EQ(Panel.Fade(), 0.25f);
+    EXPECT_FALSE(Panel.IsLetterbox());
 }
 
 TEST(PanelFrame, BlackFramesCountDownOneADrawnFrame) {
     HudTree tree;
     Panel.OnEnterWorld();
-    Panel.m_iBlackFrames = 2;
+    Panel.SetBlackFrames(2);
     Panel.Render();
-    EXPECT_EQ(Panel.m_iBlackFrames, 1);
+    EXPECT_EQ(PanelInside.m_iBlackFrames, 1);
     Panel.Render();
     Panel.Render();
-    EXPECT_EQ(Panel.m_iBlackFrames, 0);
+    EXPECT_EQ(PanelInside.m_iBlackFrames, 0);
 }
 
 // Where world entry puts its pictures, in 1024 x 768 units: most stretch with
@@ -94,25 +97,25 @@ TEST(PanelFrame, BlackFramesCountDownOneADrawnFrame) {
 TEST(PanelFrame, TheLayoutStretchesExceptWhatMustStaySquare) {
     struct Rect {
         const char* what;
-        const ERect Panel::*quad;
+        const ERect*quad;
         // Each edge: units and the factor it is multiplied by ('x' = sx, 'y' = sy).
         float x1; char fx1;
         float y1; char fy1;
         float x2; char fx2;
         float y2; char fy2;
     } rects[] = {
-        {"radar disc", &Panel::m_RadarDisc, 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
-        {"radar pointer", &Panel::m_RadarPointer, 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
-        {"sniper scope", &Panel::m_Scope, 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
-        {"zoom dial", &Panel::m_ZoomDial, 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
-        {"scope mask top", &Panel::m_ScopeMaskTop, 0, 'x', 0, 'x', 1024, 'x', 104, 'x'},
-        {"scope mask bottom mixes the factors", &Panel::m_ScopeMaskBottom, 0, 'x', 664, 'x', 1024, 'x', 768, 'y'},
-        {"scope mask left", &Panel::m_ScopeMaskLeft, 0, 'x', 104, 'x', 232, 'x', 664, 'x'},
-        {"health panel", &Panel::m_HealthPanel, 8, 'x', 384, 'y', 200, 'x', 768, 'y'},
-        {"ammunition panel", &Panel::m_AmmoPanel, 824, 'x', 384, 'y', 1016, 'x', 768, 'y'},
-        {"battery", &Panel::m_Battery, 200, 'x', 712, 'y', 216, 'x', 760, 'y'},
-        {"use icon", &Panel::m_UseIcon, 520, 'x', 392, 'y', 568, 'x', 440, 'y'},
-        {"white quad", &Panel::m_WhiteQuad, 0, 'x', 0, 'y', 1024, 'x', 768, 'y'},
+        {"radar disc", &PanelInside.m_RadarDisc, 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
+        {"radar pointer", &PanelInside.m_RadarPointer, 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
+        {"sniper scope", &PanelInside.m_Scope, 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
+        {"zoom dial", &PanelInside.m_ZoomDial, 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
+        {"scope mask top", &PanelInside.m_ScopeMaskTop, 0, 'x', 0, 'x', 1024, 'x', 104, 'x'},
+        {"scope mask bottom mixes the factors", &PanelInside.m_ScopeMaskBottom, 0, 'x', 664, 'x', 1024, 'x', 768, 'y'},
+        {"scope mask left", &PanelInside.m_ScopeMaskLeft, 0, 'x', 104, 'x', 232, 'x', 664, 'x'},
+        {"health panel", &PanelInside.m_HealthPanel, 8, 'x', 384, 'y', 200, 'x', 768, 'y'},
+        {"ammunition panel", &PanelInside.m_AmmoPanel, 824, 'x', 384, 'y', 1016, 'x', 768, 'y'},
+        {"battery", &PanelInside.m_Battery, 200, 'x', 712, 'y', 216, 'x', 760, 'y'},
+        {"use icon", &PanelInside.m_UseIcon, 520, 'x', 392, 'y', 568, 'x', 440, 'y'},
+        {"white quad", &PanelInside.m_WhiteQuad, 0, 'x', 0, 'y', 1024, 'x', 768, 'y'},
     };
     for (auto [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
         HudTree tree(width, height);
@@ -120,7 +123,7 @@ TEST(PanelFrame, TheLayoutStretchesExceptWhatMustStaySquare) {
         const float sx = float(width) / 1024.0f, sy = float(height) / 768.0f;
         auto scaled = [&](float units, char f) { return units * (f == 'x' ? sx : sy); };
         for (const Rect& r : rects) {
-            const auto c = CornersOf(Panel.*(r.quad));
+            const auto c = CornersOf(*r.quad);
             const std::string what = std::string(r.what) + " on " + std::to_string(width);
             // On a wide screen the bottom mask's 664 sx lies below 768 sy: the
             // quad is then upside down, so edges are compared as a pair.
@@ -132,14 +135,14 @@ TEST(PanelFrame, TheLayoutStretchesExceptWhatMustStaySquare) {
             EXPECT_NEAR(c.Bottom(), std::max(y1, y2), 0.01f) << what;
         }
         // The shadows sit down and right: one pixel, or 1.2 sx both ways for the battery's.
-        const auto battery = CornersOf(Panel.m_Battery), shadow = CornersOf(Panel.m_BatteryShadow);
+        const auto battery = CornersOf(PanelInside.m_Battery), shadow = CornersOf(PanelInside.m_BatteryShadow);
         EXPECT_NEAR(shadow.Left() - battery.Left(), 1.2f * sx, 0.01f);
         EXPECT_NEAR(shadow.Top() - battery.Top(), 1.2f * sx, 0.01f);
-        const auto use = CornersOf(Panel.m_UseIcon), useShadow = CornersOf(Panel.m_UseIconShadow);
+        const auto use = CornersOf(PanelInside.m_UseIcon), useShadow = CornersOf(PanelInside.m_UseIconShadow);
         EXPECT_NEAR(useShadow.Left() - use.Left(), 1.0f, 0.01f);
         EXPECT_NEAR(useShadow.Top() - use.Top(), 1.0f, 0.01f);
-        EXPECT_EQ(Panel.m_UseIcon.GetColor(), Panel::kColorFirstHero);
-        EXPECT_EQ(Panel.m_UseIconShadow.GetColor(), Panel::kIconShadowColor);
+        EXPECT_EQ(PanelInside.m_UseIcon.GetColor(), Panel::kColorFirstHero);
+        EXPECT_EQ(PanelInside.m_UseIconShadow.GetColor(), PanelTestAccess::kIconShadowColor);
     }
 }
 
@@ -162,11 +165,11 @@ TEST(PanelFrame, TheHeroChoosesTheColoursAndThePictures) {
         Renderer.Init();
         GameSettings.m_bFirstHero = c.firstHero;
         Panel.OnEnterWorld();
-        EXPECT_EQ(Panel.m_HudColor, c.hud) << c.prefix;
-        EXPECT_EQ(Panel.m_TextColor, c.text) << c.prefix;
-        EXPECT_EQ(Panel.m_TextShadowColor, 0xD0101010u);
-        for (const ERect* quad : {&Panel.m_HealthPanel, &Panel.m_HealthHealthy, &Panel.m_AmmoPanel, &Panel.m_UseIcon,
-                                  &Panel.m_PickupIcon, &Panel.m_MedkitPip})
+        EXPECT_EQ(Panel.HudColor(), c.hud) << c.prefix;
+        EXPECT_EQ(Panel.TextColor(), c.text) << c.prefix;
+        EXPECT_EQ(PanelInside.m_TextShadowColor, 0xD0101010u);
+        for (const ERect* quad : {&PanelInside.m_HealthPanel, &PanelInside.m_HealthHealthy, &PanelInside.m_AmmoPanel, &PanelInside.m_UseIcon,
+                                  &PanelInside.m_PickupIcon, &PanelInside.m_MedkitPip})
             EXPECT_TRUE(quad->IsCreated()) << c.prefix;
     }
 }
@@ -176,29 +179,29 @@ struct Held {
     size_t quads = 0, texts = 0, buffers = 0;
 };
 Held WhatTheHudHolds() {
-    const ERect Panel::*quads[] = {
-        &Panel::m_LaserDot, &Panel::m_FlagIcon, &Panel::m_RadarDisc, &Panel::m_RadarPointer, &Panel::m_Battery,
-        &Panel::m_BatteryShadow, &Panel::m_BatteryLevel, &Panel::m_MedkitPip, &Panel::m_MedkitPipOff,
-        &Panel::m_GrenadePip, &Panel::m_UseIcon, &Panel::m_UseIconShadow, &Panel::m_UseDeniedIcon,
-        &Panel::m_UseDeniedIconShadow, &Panel::m_Scope, &Panel::m_ScopeMaskTop, &Panel::m_ScopeMaskBottom,
-        &Panel::m_ScopeMaskLeft, &Panel::m_ScopeMaskRight, &Panel::m_ScopeTint, &Panel::m_RangeArrow,
-        &Panel::m_ZoomScope, &Panel::m_ZoomDial, &Panel::m_TargetIcon, &Panel::m_DeathOverlay, &Panel::m_PickupIcon,
-        &Panel::m_PickupIconShadow, &Panel::m_HitDirection, &Panel::m_AmmoPanel, &Panel::m_AmmoPanelShadow,
-        &Panel::m_WeaponIcon, &Panel::m_WeaponIconShadow, &Panel::m_HealthPanel, &Panel::m_HealthPanelShadow,
-        &Panel::m_HealthHealthy, &Panel::m_HealthWounded, &Panel::m_BlackQuad, &Panel::m_WhiteQuad,
-        &Panel::m_ConnectionList, &Panel::m_ConnectionList2,
+    const ERect*quads[] = {
+        &PanelInside.m_LaserDot, &PanelInside.m_FlagIcon, &PanelInside.m_RadarDisc, &PanelInside.m_RadarPointer, &PanelInside.m_Battery,
+        &PanelInside.m_BatteryShadow, &PanelInside.m_BatteryLevel, &PanelInside.m_MedkitPip, &PanelInside.m_MedkitPipOff,
+        &PanelInside.m_GrenadePip, &PanelInside.m_UseIcon, &PanelInside.m_UseIconShadow, &PanelInside.m_UseDeniedIcon,
+        &PanelInside.m_UseDeniedIconShadow, &PanelInside.m_Scope, &PanelInside.m_ScopeMaskTop, &PanelInside.m_ScopeMaskBottom,
+        &PanelInside.m_ScopeMaskLeft, &PanelInside.m_ScopeMaskRight, &PanelInside.m_ScopeTint, &PanelInside.m_RangeArrow,
+        &PanelInside.m_ZoomScope, &PanelInside.m_ZoomDial, &PanelInside.m_TargetIcon, &PanelInside.m_DeathOverlay, &PanelInside.m_PickupIcon,
+        &PanelInside.m_PickupIconShadow, &PanelInside.m_HitDirection, &PanelInside.m_AmmoPanel, &PanelInside.m_AmmoPanelShadow,
+        &PanelInside.m_WeaponIcon, &PanelInside.m_WeaponIconShadow, &PanelInside.m_HealthPanel, &PanelInside.m_HealthPanelShadow,
+        &PanelInside.m_HealthHealthy, &PanelInside.m_HealthWounded, &PanelInside.m_BlackQuad, &PanelInside.m_WhiteQuad,
+        &PanelInside.m_ConnectionList, &PanelInside.m_ConnectionList2,
     };
     Held h;
-    for (auto q : quads) h.quads += (Panel.*q).IsCreated();
-    for (const ERect& q : Panel.m_BloodOverlay) h.quads += q.IsCreated();
-    for (const ERect& q : Panel.m_SlotIcons) h.quads += q.IsCreated();
-    for (const strPanelMessage& m : Panel.m_Messages) h.quads += m.icon.IsCreated();
-    for (const strPanelPickup& p : Panel.m_Pickups) h.quads += p.icon.IsCreated();
-    for (EText* t : {Panel.m_pUseText, Panel.m_pUseTextShadow, Panel.m_pPickupText, Panel.m_pPickupTextShadow,
-                     Panel.m_pAmmoText, Panel.m_pAmmoTextShadow, Panel.m_pHealthText, Panel.m_pHealthTextShadow,
-                     Panel.m_pSubtitle[0], Panel.m_pSubtitle[1], Panel.m_pSubtitle[2]})
+    for (auto q : quads) h.quads += (*q).IsCreated();
+    for (const ERect& q : PanelInside.m_BloodOverlay) h.quads += q.IsCreated();
+    for (const ERect& q : PanelInside.m_SlotIcons) h.quads += q.IsCreated();
+    for (const strPanelMessage& m : PanelInside.m_Messages) h.quads += m.icon.IsCreated();
+    for (const strPanelPickup& p : PanelInside.m_Pickups) h.quads += p.icon.IsCreated();
+    for (EText* t : {PanelInside.m_pUseText, PanelInside.m_pUseTextShadow, PanelInside.m_pPickupText, PanelInside.m_pPickupTextShadow,
+                     PanelInside.m_pAmmoText, PanelInside.m_pAmmoTextShadow, PanelInside.m_pHealthText, PanelInside.m_pHealthTextShadow,
+                     PanelInside.m_pSubtitle[0], PanelInside.m_pSubtitle[1], PanelInside.m_pSubtitle[2]})
         h.texts += t != nullptr;
-    h.buffers = (Panel.m_pCrosshairVB ? 1 : 0) + (Panel.m_pScanlinesVB ? 1 : 0);
+    h.buffers = (PanelInside.m_pCrosshairVB ? 1 : 0) + (PanelInside.m_pScanlinesVB ? 1 : 0);
     return h;
 }
 
@@ -217,7 +220,7 @@ TEST(PanelFrame, EnteringAndLeavingTwiceLeavesNothingBehind) {
         // a grid cell and the subtitle lines.
         Bronie.m_pCurrentWeapon = &gun.item;
         Bronie.m_pSlots[gun.item.group * 5 + gun.item.place] = &gun.item;
-        Panel.m_iUseState = 1;
+        Panel.SetUseState(1);
         Panel.AddMessage("ico_multi_say.tga", "Gracz", "czesc");
         Panel.ShowPickup("ico_ammo.tga", 30);
         Panel.ShowSubtitle("jeden*dwa");
@@ -230,7 +233,7 @@ TEST(PanelFrame, EnteringAndLeavingTwiceLeavesNothingBehind) {
         EXPECT_EQ(left.quads, 0u) << round;
         EXPECT_EQ(left.texts, 0u) << round;
         EXPECT_EQ(left.buffers, 0u) << round;
-        for (const strPanelMessage& m : Panel.m_Messages) EXPECT_EQ(m.fade, 0.0f);
+        for (const strPanelMessage& m : PanelInside.m_Messages) EXPECT_EQ(m.fade, 0.0f);
         Bronie.m_pSlots[gun.item.group * 5 + gun.item.place] = nullptr;
         Bronie.m_pCurrentWeapon = nullptr;
     }
@@ -242,10 +245,10 @@ TEST(PanelFrame, AMissingPictureOnlyLeavesItsElementOut) {
     Renderer.Shutdown();
     Renderer.Init();
     Panel.OnEnterWorld();
-    EXPECT_FALSE(Panel.m_Battery.IsCreated());
-    EXPECT_TRUE(Panel.m_BatteryLevel.IsCreated());
+    EXPECT_FALSE(PanelInside.m_Battery.IsCreated());
+    EXPECT_TRUE(PanelInside.m_BatteryLevel.IsCreated());
     Panel.Render();
-    EXPECT_NE(Panel.m_pHealthText, nullptr);
+    EXPECT_NE(PanelInside.m_pHealthText, nullptr);
 }
 
 } // namespace

@@ -72,7 +72,7 @@ public:
         GameSettings.screenheight = height;
         GameSettings.m_fScaleX = float(width) / 1024.0f;
         GameSettings.m_fScaleY = float(height) / 768.0f;
-        MainGame.worldFrame = CMainGame::kFirstDrawnFrame + 50;
+        MainGame.SetWorldFrame(CMainGame::kFirstDrawnFrame + 50);
         CreatedTexts().clear();
         DrawnTexts().clear();
         m_previousCreated = SetCreatedTextObserver(
