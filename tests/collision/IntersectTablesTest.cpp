@@ -121,6 +121,20 @@ TEST(IntersectTables, SkinnedMeshesHaveTheirOwnTableWhateverTheirFlags) {
     EXPECT_EQ(Skinned(c), 0);   // the freed entry below the count
 }
 
+// A skinned mesh entered again is not looked for first: it takes an entry of
+// its own, and its slot names the later one.
+TEST(IntersectTables, ASkinnedMeshEnteredAgainTakesASecondEntry) {
+    CollisionScene scene;
+    HOBJECT a = scene.AddSkin({0, 0, 0});
+    ASSERT_EQ(Skinned(a), 0);
+    ASSERT_EQ(IntersectSegment.m_Max_SkinMeshes, 1u);
+    IntersectSegment.AddSkinMesh(a);
+    EXPECT_EQ(IntersectSegment.m_Max_SkinMeshes, 2u);
+    EXPECT_TRUE(IntersectSegment.m_SkinMeshObjects[0].m_bUsed);
+    EXPECT_TRUE(IntersectSegment.m_SkinMeshObjects[1].m_bUsed);
+    EXPECT_EQ(IntersectSegment.m_SkinMeshObjects[1].m_hObject, a);
+}
+
 TEST(IntersectTables, AFullCountRefusesEveryMeshEvenWithFreeEntriesBelowIt) {
     // The engine's mesh slots cannot fill a table, so the tables are filled
     // here: every entry used by one mesh, but for a free one in the middle.
