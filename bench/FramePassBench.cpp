@@ -183,7 +183,7 @@ bool MeasureConfig(const Config& c, double minTime) {
     GameSettings.m_bPostProcess = true;
     int frames = 0;
     RunProgramLoop([&frames] {
-        return ++frames < kSettleFrames || MainGame.worldFrame <= EPostProcess::kQuietFrames + 1;
+        return ++frames < kSettleFrames || MainGame.WorldFrame() <= EPostProcess::kQuietFrames + 1;
     });
 
     plat::gfx::Device& device = *g_pD3DInterface;

@@ -61,8 +61,8 @@ Scene& SceneFor(int world, int size) {
     scene.running = std::make_unique<benchscene::SampleWorld>(kWorlds[world], w, h);
     scene.ready = scene.running->Ready();
     if (scene.ready) {
-        RunProgramLoop([] { return MainGame.worldFrame <= EPostProcess::kQuietFrames + 2; });
-        scene.ready = g_pD3DInterface && MainGame.worldFrame > EPostProcess::kQuietFrames &&
+        RunProgramLoop([] { return MainGame.WorldFrame() <= EPostProcess::kQuietFrames + 2; });
+        scene.ready = g_pD3DInterface && MainGame.WorldFrame() > EPostProcess::kQuietFrames &&
                       GameSettings.screenwidth == w && GameSettings.screenheight == h;
     }
     return scene;

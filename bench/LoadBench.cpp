@@ -97,7 +97,7 @@ bool RunToPlay(int action) {
                 left = true;
                 if (action >= 0) Press(action, false);
             }
-            return left && Engine.m_bWorldReady && MainGame.worldFrame >= CMainGame::kFirstDrawnFrame;
+            return left && Engine.m_bWorldReady && MainGame.WorldFrame() >= CMainGame::kFirstDrawnFrame;
         },
         120);
     std::vector<uint32_t> pixels;

@@ -64,7 +64,7 @@ void CPostacMgr::TnijAlarmy() {
 }
 
 bool CPostacMgr::HearsAlarm(strpostac* character) {
-    if (!character || GameSettings.Invisible || MainGame.worldFrame < kFirstAlarmFrame || !character->hTarget)
+    if (!character || GameSettings.Invisible || MainGame.WorldFrame() < kFirstAlarmFrame || !character->hTarget)
         return false;
     const strpostac& c = *character;
     const bool deaf = c.pDsc && c.pDsc->deaf;

@@ -202,7 +202,7 @@ void CPostacMgr::LaunchEstimated(strpostac* character) {
             }
         } else if (character->placeCount == 0 || failed()) {
             ++character->suspendCount;
-            if (Verbose(1) && MainGame.worldFrame > 150) {
+            if (Verbose(1) && MainGame.WorldFrame() > 150) {
                 char line[160];
                 std::snprintf(line, sizeof line, "Odpalam awaryjny estimate postaci %s, ilosc sciezek wyszla %i",
                               character->name, int(character->placeCount));

@@ -291,7 +291,7 @@ bool CPostacMgr::CheckContact(strpostac* character) {
     NoteCall("CPostacMgr::CheckContact");
     if (!character || character->bPartnerRunning) return false;
     strpostac& c = *character;
-    if (!HasContactPhases(&c) || !c.IsLiving() || MainGame.worldFrame <= kContactFrame || PlayerStatus.m_bDead)
+    if (!HasContactPhases(&c) || !c.IsLiving() || MainGame.WorldFrame() <= kContactFrame || PlayerStatus.m_bDead)
         return false;
     // Without a target nothing can come close: the distance is stale or still
     // 0 (an invisible player is never chosen), and no alarm is heard.

@@ -59,7 +59,7 @@ Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
 
 bool IsPlayerBody(HOBJECT h) { return Player.IsPlayerObject(h); }
 
-bool GatesClosed() { return GameSettings.Invisible || MainGame.worldFrame < kFirstSightFrame || Engine.m_bCameraForced; }
+bool GatesClosed() { return GameSettings.Invisible || MainGame.WorldFrame() < kFirstSightFrame || Engine.m_bCameraForced; }
 
 strpostac* FindLivingByName(CPostacMgr& mgr, const char* name) {
     for (strpostac& c : mgr.Characters())
@@ -206,7 +206,7 @@ bool CPostacMgr::UpdateVisibility(strpostac* character) {
     strpostac& c = *character;
     if (c.pDsc && c.pDsc->nie_patrz_na_gracza) return false;
     if (Multi.IsSinglePlayer() && PlayerStatus.m_bDead) return false;
-    if (Panel.IsLetterbox() || MainGame.worldFrame < kFirstSightFrame || c.bPartnerRunning) return false;
+    if (Panel.IsLetterbox() || MainGame.WorldFrame() < kFirstSightFrame || c.bPartnerRunning) return false;
 
     c.fVisTimer -= Engine.m_fFrameTime;
     if (c.fVisTimer > 0 && !(c.pActFaza && c.pActFaza->instant_vis_check)) return c.bSeesTarget;

@@ -165,7 +165,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     // A shooting phase left for another keeps the fire going (the interval is
     // the one this character fired at in the old phase).
     if (old && !old->bot) character->bKeepFiring = old->strzal_raz || character->fShotInterval != 0;
-    if (Verbose(1) && MainGame.worldFrame > 150) {
+    if (Verbose(1) && MainGame.WorldFrame() > 150) {
         char line[200];
         std::snprintf(line, sizeof line, "SetFaza: %s %s", character->name, phaseName);
         Console.Print(line);
@@ -485,7 +485,7 @@ void CPostacMgr::CheckPhaseEnd(strpostac* character) {
         ended = IsAnimationDone(character);
     }
     if (!ended) return;
-    if (Verbose(2) && MainGame.worldFrame > 150) Console.PrintConcat2("Koniec animacji postaci ", character->name);
+    if (Verbose(2) && MainGame.WorldFrame() > 150) Console.PrintConcat2("Koniec animacji postaci ", character->name);
 
     // Each side gets a draw of its own.
     const float a = RandomFloat(1.0f);

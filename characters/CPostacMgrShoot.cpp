@@ -200,7 +200,7 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
     ItemInstance* held = c.pWeapon;
     if (!held || !held->object || !held->desc) return 0;
     const ItemDescription& weapon = *held->desc;
-    if (SaveMgr.m_bLoadedFromSave && MainGame.worldFrame < kFramesBeforeLoadedCharactersShoot) return 0;
+    if (SaveMgr.m_bLoadedFromSave && MainGame.WorldFrame() < kFramesBeforeLoadedCharactersShoot) return 0;
     if (const ESkinMesh* skin = SkinMeshOf(c.hObject); skin && skin->IsInHitReaction()) {
         Trace("wychodze - hit working");
         return 0;

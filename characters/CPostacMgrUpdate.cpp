@@ -48,7 +48,7 @@ bool IsRiding(const strpostac& c) { return (c.pActFaza && c.pActFaza->jedzie_na[
 // Whether the frame steps this character at all.
 bool StepsThisFrame(const strpostac& c, bool riding) {
     if (!Multi.IsSinglePlayer()) return true;
-    bool step = !SaveMgr.m_bLoadedFromSave || MainGame.worldFrame >= kFramesBeforeLoadedCharactersMove || riding;
+    bool step = !SaveMgr.m_bLoadedFromSave || MainGame.WorldFrame() >= kFramesBeforeLoadedCharactersMove || riding;
     // Nobody sees a character behind a visibility blocker, so it waits there;
     // the partner keeps up with the player whatever hides it.
     if (c.hObject->m_bOccluded && !riding) step = step && c.bPartner;

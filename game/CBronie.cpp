@@ -131,7 +131,7 @@ void CBronie::Update() {
     }
 
     UpdateBob();
-    if (MainGame.worldFrame <= CMainGame::kFrameHostHold)
+    if (MainGame.WorldFrame() <= CMainGame::kFrameHostHold)
         m_fWheelPosition = float(Mouse.m_Current.wheel);
     else
         UpdateWheel();

@@ -266,7 +266,7 @@ void CItemMgr::PickUp(HOBJECT object) {
         if (PlayerStatus.m_iGrenades >= kMaxCarried) return;
         ++PlayerStatus.m_iGrenades;
     }
-    if (MainGame.worldFrame > kFirstPickupSoundFrame) SoundMgr.PlaySound2D(kPickupSound, 1.0f, 0.0f);
+    if (MainGame.WorldFrame() > kFirstPickupSoundFrame) SoundMgr.PlaySound2D(kPickupSound, 1.0f, 0.0f);
     Multi.TakePickup(item);
     Engine.SetObjectFlags(item->object, kTakenFlags, kAllBits);
     Engine.SetObjectFlags(item->model, kTakenFlags, kAllBits);

@@ -254,7 +254,7 @@ void CMainGame::MenuStep() {
     Menu.Update();
     if (!Multi.IsServer()) return;
     if (!m_bLevelEndActive && !m_bEndGameActive) {
-        if (worldFrame > kFrameHostHold) {
+        if (m_worldFrame > kFrameHostHold) {
             GameAI.Update();
         }
         UpdateCharactersAndItems();
@@ -276,7 +276,7 @@ void CMainGame::GameplayStep() {
     }
     if (GameSettings.m_bGameActive) {
         Camera.Update();
-        if (worldFrame > kFrameHostHold) {
+        if (m_worldFrame > kFrameHostHold) {
             Player.Update();
             GameAI.Update();
         }
@@ -296,11 +296,11 @@ void CMainGame::GameplayStep() {
 // never while a scene or a script holds the camera. One that was refused or
 // could not be written is tried again a while later, until one is made.
 void CMainGame::AutoSaveStep() {
-    if (worldFrame < kFrameAutoSave || worldFrame < m_iAutoSaveRetryFrame || CutScene.IsPlaying() ||
+    if (m_worldFrame < kFrameAutoSave || m_worldFrame < m_iAutoSaveRetryFrame || CutScene.IsPlaying() ||
         Engine.m_bCameraForced || m_bAutosaveDone || SaveMgr.m_bLoadedFromSave)
         return;
     if (SaveMgr.AutoSave()) m_bAutosaveDone = true;
-    else m_iAutoSaveRetryFrame = worldFrame + kAutoSaveRetryFrames;
+    else m_iAutoSaveRetryFrame = m_worldFrame + kAutoSaveRetryFrames;
 }
 
 void CMainGame::SprawdzLicznik() {
@@ -311,11 +311,11 @@ void CMainGame::SprawdzLicznik() {
     const bool multi = IsMultiplayer();
     const bool client = Multi.IsClient();
     const bool waitingForStart = multi && !Multi.m_bGameStarted;
-    if (client && ((worldFrame == kFrameIntroduceMode0 && Multi.m_iGameMode == 0) ||
-                   (worldFrame == kFrameIntroduceOther && Multi.m_iGameMode != 0))) {
+    if (client && ((m_worldFrame == kFrameIntroduceMode0 && Multi.m_iGameMode == 0) ||
+                   (m_worldFrame == kFrameIntroduceOther && Multi.m_iGameMode != 0))) {
         Multi.SendIntroducing();
     }
-    if (worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0) {
+    if (m_worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0) {
         if (IsHosting()) {
             // The host shows its connecting screen until the other hero joins.
             Engine.m_bWorldReady = true;
@@ -325,7 +325,7 @@ void CMainGame::SprawdzLicznik() {
             return;
         }
         Multi.SendGameStarted();
-    } else if (worldFrame == kFrameStartHold && waitingForStart && Multi.m_Session.m_iGameMode != 0) {
+    } else if (m_worldFrame == kFrameStartHold && waitingForStart && Multi.m_Session.m_iGameMode != 0) {
         // Every player waits here until the host starts the game.
         if (IsHosting() && CmdMgr.IsActionDown(kActionFire, 0)) {
             Multi.SendGameStarted();
@@ -334,7 +334,7 @@ void CMainGame::SprawdzLicznik() {
     }
 
     SetWorldFrame(m_worldFrame + 1);
-    switch (worldFrame) {
+    switch (m_worldFrame) {
     case kFramePaths:
         TraceTechs("SprawdzLicznik 60");
         CzytajSciezkiPostaci();

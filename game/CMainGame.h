@@ -127,6 +127,9 @@ public:
     const char* GetMusicName() const { return m_szMusicName; }
     const char* GetAmbientName() const { return m_szAmbientName; }
     const char* GetEndTextLine(int i) const { return i >= 0 && i < kEndTextLines ? m_szEndText[i] : ""; }
+    // Frames since the current world was entered, read by the game floor; the
+    // engine floor reads the same count in GameView.
+    uint32_t WorldFrame() const { return m_worldFrame; }
     // The one writer of the world frame: sets it here and in GameView, so the
     // two never differ.
     void SetWorldFrame(uint32_t frame) {
@@ -152,9 +155,6 @@ public:
     float m_fCursorX = 0.0f;
     float m_fCursorY = 0.0f;
     bool m_bChapterChoiceActive = false;
-    // Frames since the current world was entered, read by the game floor; the
-    // engine floor reads the same count in GameView.
-    const uint32_t& worldFrame = m_worldFrame;
     bool m_bEndGameActive = false;
     char m_szCredits[kCreditsLines][kCreditsLineBytes] = {};
     int m_iCreditsCount = 0;

@@ -61,11 +61,11 @@ void CMainGame::Render() {
     }
     const bool multi = !Multi.IsSinglePlayer();
     const bool waitingForStart = multi && !Multi.m_bGameStarted;
-    if (worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0 && Multi.m_bServerReady) {
+    if (m_worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0 && Multi.m_bServerReady) {
         RenderConnecting();
         return;
     }
-    if (worldFrame > kFrameHostHold && worldFrame <= kFrameStartHold && waitingForStart &&
+    if (m_worldFrame > kFrameHostHold && m_worldFrame <= kFrameStartHold && waitingForStart &&
         Multi.m_Session.m_iGameMode != 0) {
         RenderWaiting();
         if (Multi.m_bSessionLost) {
@@ -144,7 +144,7 @@ void CMainGame::RenderWaiting() {
 
 void CMainGame::RenderPlay() {
     const float sx = Sx(), sy = Sy();
-    if (worldFrame < kFirstDrawnFrame) Console.AddLoadingProgress(1);
+    if (m_worldFrame < kFirstDrawnFrame) Console.AddLoadingProgress(1);
     HeroChatter.Render();
     if (CutScene.IsPlaying()) {
         CutScene.Render();

@@ -142,7 +142,7 @@ void CPlayer::Update() {
             return;
         }
         if (!Multi.IsSinglePlayer() && Multi.IsSessionLost()) return;
-        if (MainGame.worldFrame < kFrameInput) {
+        if (MainGame.WorldFrame() < kFrameInput) {
             // A quick key pressed now is refused out loud, not lost.
             if (GameSettings.m_bGameActive) RefuseQuickKeys("while the world is being set up");
             return;
@@ -256,7 +256,7 @@ void CPlayer::TeleportTo(const Vec3& position) {
 bool CPlayer::Gated() const {
     if (!Multi.IsSinglePlayer() && !Multi.IsOwnPlayerAlive()) return false;
     if (Multi.IsClient() && Multi.m_iGameMode != 0 &&
-        (MainGame.worldFrame < 300 || Multi.IsGameOver()))
+        (MainGame.WorldFrame() < 300 || Multi.IsGameOver()))
         return false;
     return true;
 }

@@ -53,7 +53,7 @@ void PlayBodyHitSound(const Vec3& at) {
 
 void CPlayer::HandleHealth(float change, bool headShot) {
     struct PlayerStatus& s = PlayerStatus;
-    if (s.m_bDead || MainGame.worldFrame < kFrameHealth || Engine.m_bCameraForced || Panel.IsLetterbox()) return;
+    if (s.m_bDead || MainGame.WorldFrame() < kFrameHealth || Engine.m_bCameraForced || Panel.IsLetterbox()) return;
     // Spawn protection keeps damage off, not healing.
     if (!Multi.IsSinglePlayer() && change < 0 && m_fTimeSinceSpawn < kSpawnProtection) change = 0;
 

@@ -32,7 +32,7 @@ void CPlayer::PreUpdate() {
 }
 
 void CPlayer::UpdateMouseLook() {
-    if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput ||
+    if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.WorldFrame() < kFrameInput ||
         CutScene.IsPlaying() || PlayerStatus.m_bDead || Panel.IsMissionLost())
         return;
     ApplyMouseLook();
@@ -63,12 +63,12 @@ void CPlayer::HandleInput() {
     if (!GameSettings.m_bGameActive) return;
     // While the game takes no input a quick key is refused out loud, not lost.
     const char* closed = Engine.m_bCameraForced          ? "while a scene or a script holds the camera"
-                         : MainGame.worldFrame < kFrameInput ? "while the world is being set up"
+                         : MainGame.WorldFrame() < kFrameInput ? "while the world is being set up"
                          : CutScene.IsPlaying()              ? "during a scene"
                                                              : nullptr;
     if (closed) {
         RefuseQuickKeys(closed);
-        if (CutScene.IsPlaying() && !Engine.m_bCameraForced && MainGame.worldFrame >= kFrameInput &&
+        if (CutScene.IsPlaying() && !Engine.m_bCameraForced && MainGame.WorldFrame() >= kFrameInput &&
             CmdMgr.IsActionDown(kActionJump, 0))
             Engine.m_bSkipping = true;
         return;
@@ -299,7 +299,7 @@ void CPlayer::UpdateSlowMotionSpecial() {
 }
 
 void CPlayer::UpdateFreeFly() {
-    if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.worldFrame < kFrameInput) return;
+    if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.WorldFrame() < kFrameInput) return;
     m_ViewRotation = ERotation(float(Mouse.m_Current.yaw), float(Mouse.m_Current.pitch), 0.0f);
     m_vViewForward = m_ViewRotation.forward;
     m_vViewRight = m_ViewRotation.right;

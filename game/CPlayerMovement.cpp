@@ -62,7 +62,7 @@ void CPlayer::UpdateMovement() {
     m_bWasOnGround = m_bOnGround;
 
     // Gravity; steep ground slides the player down.
-    if (MainGame.worldFrame > kFrameGravity) m_vVelocity.y -= kGravity * m_fFrameTime;
+    if (MainGame.WorldFrame() > kFrameGravity) m_vVelocity.y -= kGravity * m_fFrameTime;
     if (m_bOnGround && m_vVelocity.y < 0) m_vVelocity.y = MovePlayerSlide.IsOnGround() ? 0.0f : kSlopeSlide;
     if (m_vVelocity.y < kTerminalSpeed) m_vVelocity.y = kTerminalSpeed;
 
@@ -112,7 +112,7 @@ void CPlayer::PhysicsUpdate() {
     }
     // In the world's first frames the body only follows the position: no
     // clicks are kept and no speed builds up.
-    if (MainGame.worldFrame < kFrameInput) {
+    if (MainGame.WorldFrame() < kFrameInput) {
         std::memset(Mouse.m_Current.buttons, 0, sizeof Mouse.m_Current.buttons);
         m_bResync = true;
         m_vVelocity = {};
@@ -170,7 +170,7 @@ bool CPlayer::UpdatePlatform() {
 }
 
 void CPlayer::ProbeGround() {
-    if (MainGame.worldFrame < kFrameInput) {
+    if (MainGame.WorldFrame() < kFrameInput) {
         m_hPlatform = nullptr;
         return;
     }

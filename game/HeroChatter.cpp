@@ -130,7 +130,7 @@ void HeroChatter::Update() {
     m_fSnapshotTimer += m_fFrameTime;
     m_fPartnerTimer += m_fFrameTime;
     m_fOwnTimer += m_fFrameTime;
-    if (Engine.m_bCameraForced || Panel.IsLetterbox() || MainGame.worldFrame < kFirstFrame) return;
+    if (Engine.m_bCameraForced || Panel.IsLetterbox() || MainGame.WorldFrame() < kFirstFrame) return;
 
     // A line that has ended frees its speaker, and the quiet counts from its end.
     if (m_pOwnSound && !SoundMgr.IsPlaying(m_pOwnSound)) {

@@ -236,7 +236,7 @@ bool SaveMgr::Load(const char* name) {
     const bool running = Engine.m_bWorldLoaded && Engine.m_szCurrentWorld[0];
     if (running) {
         before.stream = std::tmpfile();
-        before.worldFrame = MainGame.worldFrame;
+        before.worldFrame = MainGame.WorldFrame();
         before.loadedFromSave = m_bLoadedFromSave;
         before.letterbox = Panel.IsLetterbox();
         before.missionLost = Panel.IsMissionLost();

@@ -84,7 +84,7 @@ void Mouse::Poll() {
     }
 
     const bool menu = Menu.IsOn();
-    if (!menu && MainGame.worldFrame < kFirstInputFrame) {
+    if (!menu && MainGame.WorldFrame() < kFirstInputFrame) {
         ReleaseButtons();
         return;
     }

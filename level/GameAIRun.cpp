@@ -125,7 +125,7 @@ void GameAI::PrecacheSounds() {
 
 void GameAI::Update() {
     NoteCall("GameAI::Update");
-    if (!m_bEnabled || !m_pCurrentLevel || MainGame.worldFrame < kFirstUpdateFrame) return;
+    if (!m_bEnabled || !m_pCurrentLevel || MainGame.WorldFrame() < kFirstUpdateFrame) return;
     m_fFrameTime = Engine.GetFrameTime();
     // Counters count seconds of play, but not while a cutscene is skipped.
     if (!Engine.m_bSkipping)
@@ -139,7 +139,7 @@ void GameAI::Update() {
 
 void GameAI::ActivateAction(const char* name) {
     NoteCall("GameAI::ActivateAction");
-    if (!m_pCurrentLevel || !name || MainGame.worldFrame < kFirstActivateFrame) return;
+    if (!m_pCurrentLevel || !name || MainGame.WorldFrame() < kFirstActivateFrame) return;
     for (strakcje* a = m_pCurrentLevel->actions; a; a = a->next)
         if (a->name[0] && CompareNoCase(a->name, name) == 0) EvaluateAction(a);
 }

@@ -159,7 +159,7 @@ void CMulti::ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender)
         // it is known to carry can do from where it is known to stand.
         if (sender != 0 && !JudgeShot(shot, size, FindSlotByDpnid(sender))) return;
         Post(Route::All, shot, size, true, true);
-    } else if (MainGame.worldFrame < kPlayFrame &&
+    } else if (MainGame.WorldFrame() < kPlayFrame &&
                (!m_bGameStarted || !m_Profile.m_bIntroduced || !m_bOwnAlive)) {
         return;
     }
@@ -489,7 +489,7 @@ void CMulti::UpdateRespawnInput() {
         }
         m_bFirstSpawnPending = false;
     }
-    if (m_fTimeSinceDeath <= kRespawnDelay || MainGame.worldFrame <= kPlayFrame || m_bGameOver || !m_bGameStarted)
+    if (m_fTimeSinceDeath <= kRespawnDelay || MainGame.WorldFrame() <= kPlayFrame || m_bGameOver || !m_bGameStarted)
         return;
     if (!CmdMgr.IsActionDown(CPlayer::kActionUse, 0) && !CmdMgr.IsActionDown(CPlayer::kActionFire, 0) &&
         !CmdMgr.IsActionDown(CPlayer::kActionJump, 0))

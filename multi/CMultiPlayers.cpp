@@ -352,7 +352,7 @@ void CMulti::UpdateJoiningAndLeaving() {
         for (HOBJECT& h : m_hRetired[i]) DeleteLater(h);
         if (int(i) == m_iMySlot) continue;
         if (p.m_bActive && p.m_bIntroduced) {
-            if (p.m_hCharacter || MainGame.worldFrame <= 100) continue;
+            if (p.m_hCharacter || MainGame.WorldFrame() <= 100) continue;
             CreatePlayerCharacter(i);
             // A model that fails to load is tried again next frame; the join
             // is told once.

@@ -128,7 +128,7 @@ void EEngineObject::Update() {
     // 1 the camera test done, 2 the respawner data, 3 the objects, 4 the
     // lights chosen and the camera placed.
     TraceTechs("1");
-    if (MainGame.worldFrame == kRespawnerFrame) {
+    if (MainGame.WorldFrame() == kRespawnerFrame) {
         if (HasRespawnerData()) {
             ReadRespawnerData();
         } else {
@@ -157,7 +157,7 @@ void EEngineObject::TestCameraMoved() {
                  std::fabs(fov - m_fLastFov) > kMovedFov;
     m_fTimeSinceRefresh += m_fFrameTime;
     if (m_fTimeSinceRefresh > kRefreshPeriod) moved = true;
-    if (MainGame.worldFrame == kMovedFrame) moved = true;
+    if (MainGame.WorldFrame() == kMovedFrame) moved = true;
     if (!moved) return;
     m_bRefresh = 1;
     m_fTimeSinceRefresh = 0;
@@ -223,7 +223,7 @@ void EEngineObject::ExpireKillCountdown(HOBJECT h, NetRole netMode) {
 
 void EEngineObject::UpdateObject(HOBJECT h) {
     if (!h || !h->m_bUsed) return;
-    const uint32_t frame = MainGame.worldFrame;
+    const uint32_t frame = MainGame.WorldFrame();
     if (h->pFXName && !h->pLiveFX && Engine.m_bWorldReady) {
         // The engine replaces the name it is given; hand it a copy.
         char name[ObjectSlot::kFXNameBytes];

@@ -342,7 +342,7 @@ void EEngineObject::TriggerAction(HOBJECT h, bool byPlayer) {
     }
     // Every peer runs the action when the message comes back, so only the
     // request leaves here, and only for an action that may run.
-    if (Multi.IsMatchWaiting() && MainGame.worldFrame <= kMatchStartFrame) return;
+    if (Multi.IsMatchWaiting() && MainGame.WorldFrame() <= kMatchStartFrame) return;
     if (CheckConditions(h, byPlayer, true) != Verdict::Allowed) return;
     Multi.SendObjectAction(h, byPlayer);
 }

@@ -436,7 +436,7 @@ void EEngineObject::UpdateGroundLight(HOBJECT object) {
 
 void EEngineObject::UpdateLightObject(HOBJECT light) {
     if (!IsLightSlot(light)) return;
-    if (MainGame.worldFrame == kRelightFrame) RebuildLitList(light);
+    if (MainGame.WorldFrame() == kRelightFrame) RebuildLitList(light);
     const bool shown = (light->m_nFlags & OF_VISIBLE) != 0;
     const bool shownBefore = light->m_bVisibleLastFrame != 0;
     if (shownBefore && !shown) ClearLitList(light);

@@ -30,7 +30,7 @@ void StopObjectSound(ObjectSound& sound) {
 void EEngineObject::UpdateObjectSound(HOBJECT h) {
     NoteCall("EEngineObject::UpdateObjectSound");
     ObjectSound* sound = h ? h->pObjectSound : nullptr;
-    if (!sound || MainGame.worldFrame < kObjectSoundFrame) return;
+    if (!sound || MainGame.WorldFrame() < kObjectSoundFrame) return;
     // Heard up to twice its range, at full strength within half of it.
     const float hearing = 2.0f * sound->range;
 

@@ -159,7 +159,7 @@ void EEngineObject::TestObjectVisibility(HOBJECT h) {
         h->m_bOccluded = 0;
     } else if (runOut && !(h->m_nFlags2 & OF2_NO_OCCLUSION_TEST)) {
         h->m_fOcclusionTimer = restart;
-        if (MainGame.worldFrame > kActionsFrame && HiddenByBlockers(camera, h)) {
+        if (MainGame.WorldFrame() > kActionsFrame && HiddenByBlockers(camera, h)) {
             h->m_bOccluded = 1;
             h->m_bVisible = 0;
             return;

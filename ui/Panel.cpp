@@ -210,7 +210,7 @@ void Panel::Render() {
     if (!GameSettings.DrawHUD) return;
     // A world entered from a saved game stays black until it is drawn; so does
     // a cutscene being fast-forwarded.
-    const bool loading = MainGame.worldFrame < CMainGame::kFirstDrawnFrame;
+    const bool loading = MainGame.WorldFrame() < CMainGame::kFirstDrawnFrame;
     if ((loading && SaveMgr.m_bLoadedFromSave) || Engine.m_bSkipping) {
         m_fFade = 1.5f;
         RenderFade();

@@ -68,7 +68,7 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
          [] { return EngineObject.m_fRoll == 0 && EngineObject.m_nDirectionPointer == 0; }},
         {"MainGame", [] { MainGame.SetWorldFrame(250); MainGame.m_bInitialized = true; MainGame.m_szMusicName[0] = 'x'; },
          [] {
-             return MainGame.worldFrame == 0 && GameView.worldFrame == 0 && !MainGame.m_bInitialized &&
+             return MainGame.WorldFrame() == 0 && GameView.worldFrame == 0 && !MainGame.m_bInitialized &&
                     MainGame.GetMusicName()[0] == 0;
          }},
         {"Player", [] { PlayerTestAccess::Crouching() = true; PlayerTestAccess::Lean() = 0.5f; },

@@ -57,7 +57,7 @@ protected:
     static void CounterReadsTheGraph() {
         MainGame.SetWorldFrame(CMainGame::kFramePaths - 1);
         MainGame.SprawdzLicznik();
-        ASSERT_EQ(MainGame.worldFrame, CMainGame::kFramePaths);
+        ASSERT_EQ(MainGame.WorldFrame(), CMainGame::kFramePaths);
     }
 
     // A respawner of the partner: an object left out of segment queries

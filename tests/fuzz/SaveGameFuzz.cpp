@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Finding("a world name does not end within its field");
     if (!SaveMgr.m_bLoadedFromSave) {
         const std::vector<uint8_t> after = RunningGame();
-        if (MainGame.worldFrame != 500 || after != before) {
+        if (MainGame.WorldFrame() != 500 || after != before) {
             size_t at = 0;
             while (at < after.size() && at < before.size() && after[at] == before[at]) ++at;
             std::fprintf(stderr, "fuzz: the running game differs from byte %zu (%zu bytes, %zu before)\n", at,

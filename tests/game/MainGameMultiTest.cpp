@@ -22,7 +22,7 @@ TEST(MainGameMulti, TheModeZeroHostWaitsAt150UntilTheGameStarts) {
     GameTree tree;
     Session(1, 0, true);
     GameTree::RunFrames(400);
-    EXPECT_EQ(MainGame.worldFrame, 150u);
+    EXPECT_EQ(MainGame.WorldFrame(), 150u);
     EXPECT_TRUE(Engine.m_bWorldReady) << "the connecting screen is drawn";
     EXPECT_EQ(GameTree::Count("CMulti::SendGameStarted"), 0);
     EXPECT_EQ(GameTree::Count("CPlayer::Update"), 0);
@@ -37,14 +37,14 @@ TEST(MainGameMulti, TheModeZeroHostWaitsAt150UntilTheGameStarts) {
     // The joining hero's start reaches the host.
     Multi.m_bGameStarted = true;
     MainGame.Update();
-    EXPECT_EQ(MainGame.worldFrame, 151u);
+    EXPECT_EQ(MainGame.WorldFrame(), 151u);
 }
 
 TEST(MainGameMulti, AModeZeroClientStartsTheGameAt150AndIntroducesItselfAt99) {
     GameTree tree;
     Session(2, 0, false);
     GameTree::RunTo(160);
-    EXPECT_EQ(MainGame.worldFrame, 160u);
+    EXPECT_EQ(MainGame.WorldFrame(), 160u);
     EXPECT_EQ(GameTree::FirstFrame("CMulti::SendGameStarted"), 150);
     EXPECT_EQ(GameTree::Count("CMulti::SendGameStarted"), 1);
     EXPECT_TRUE(Multi.m_bGameStarted);
@@ -66,16 +66,16 @@ TEST(MainGameMulti, InTheOtherModesEveryoneWaitsAt300ForTheHostsFire) {
         GameTree tree;
         Session(c.netMode, 2, c.hosting);
         GameTree::RunFrames(500);
-        EXPECT_EQ(MainGame.worldFrame, 300u) << c.what;
+        EXPECT_EQ(MainGame.WorldFrame(), 300u) << c.what;
         EXPECT_EQ(GameTree::FirstFrame("CMulti::SendIntroducing"), c.introducedAt) << c.what;
 
         // Fire starts the game only on the host; the counter moves on the frame after.
         GameTree::HoldAction(CMainGame::kActionFire, true);
         MainGame.Update();
-        EXPECT_EQ(MainGame.worldFrame, 300u) << c.what;
+        EXPECT_EQ(MainGame.WorldFrame(), 300u) << c.what;
         EXPECT_EQ(Multi.m_bGameStarted, c.hosting) << c.what;
         MainGame.Update();
-        EXPECT_EQ(MainGame.worldFrame, c.hosting ? 301u : 300u) << c.what;
+        EXPECT_EQ(MainGame.WorldFrame(), c.hosting ? 301u : 300u) << c.what;
     }
 }
 

@@ -17,7 +17,7 @@ TEST(MainGameStaging, EachStepRunsAtItsFrame) {
     GameTree::RunTo(59);
     EXPECT_EQ(GameTree::Count("CPathMgr::SavePaths"), 0);
     GameTree::RunTo(400);
-    EXPECT_EQ(MainGame.worldFrame, 400u);
+    EXPECT_EQ(MainGame.WorldFrame(), 400u);
     EXPECT_EQ(GameView.worldFrame, 400u);   // the engine floor's copy follows every step
 
     struct Case {
@@ -48,7 +48,7 @@ TEST(MainGameStaging, TheWorldIsDrawnFromFrame200) {
     GameTree::RunTo(199);
     EXPECT_FALSE(Engine.m_bWorldReady);
     MainGame.Update();
-    EXPECT_EQ(MainGame.worldFrame, 200u);
+    EXPECT_EQ(MainGame.WorldFrame(), 200u);
     EXPECT_TRUE(Engine.m_bWorldReady);
 }
 
@@ -56,7 +56,7 @@ TEST(MainGameStaging, AWorldThatDidNotLoadIsNeverReady) {
     GameTree tree;
     Engine.m_bWorldLoaded = false;
     GameTree::RunFrames(300);
-    EXPECT_EQ(MainGame.worldFrame, 0u);
+    EXPECT_EQ(MainGame.WorldFrame(), 0u);
     EXPECT_FALSE(Engine.m_bWorldReady);
 }
 
@@ -136,7 +136,7 @@ TEST(MainGameStaging, AWorldEntryAllowsANewAutoSave) {
     ASSERT_EQ(SaveMgr.m_nAutoSavesRequested, 1);
     MainGame.OnExitWorld();
     MainGame.OnEnterWorld();
-    EXPECT_EQ(MainGame.worldFrame, 0u);
+    EXPECT_EQ(MainGame.WorldFrame(), 0u);
     GameTree::RunTo(230);
     EXPECT_EQ(SaveMgr.m_nAutoSavesRequested, 2);
 }

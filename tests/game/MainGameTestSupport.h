@@ -25,7 +25,7 @@ namespace test {
 
 struct NotedCall {
     std::string name;
-    uint32_t frame;   // MainGame.worldFrame when the call was made
+    uint32_t frame;   // MainGame.WorldFrame() when the call was made
 };
 
 inline std::vector<NotedCall>& GameCalls() {
@@ -45,13 +45,13 @@ public:
         GameSettings.m_bGameActive = true;
         MainGame.m_bInitialized = true;
         GameCalls().clear();
-        SetCallObserver([](const char* call) { GameCalls().push_back({call, MainGame.worldFrame}); });
+        SetCallObserver([](const char* call) { GameCalls().push_back({call, MainGame.WorldFrame()}); });
     }
     ~GameTree() { SetCallObserver(nullptr); }
 
     // Frames of the game until the counter reaches the frame (at most `limit` updates).
     static void RunTo(uint32_t frame, int limit = 2000) {
-        for (int i = 0; i < limit && MainGame.worldFrame < frame; ++i) MainGame.Update();
+        for (int i = 0; i < limit && MainGame.WorldFrame() < frame; ++i) MainGame.Update();
     }
     static void RunFrames(int n) {
         for (int i = 0; i < n; ++i) MainGame.Update();

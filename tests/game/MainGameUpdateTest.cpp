@@ -54,7 +54,7 @@ TEST(MainGameUpdate, NothingRunsWithoutFocusOrBeforeInit) {
         MainGame.m_bInitialized = !focus;
         GameAI.SetVariable("quit");
         MainGame.Update();
-        EXPECT_EQ(MainGame.worldFrame, 0u);
+        EXPECT_EQ(MainGame.WorldFrame(), 0u);
         EXPECT_FALSE(Engine.m_bQuit);
         EXPECT_EQ(GameTree::Count("CMainGame::Update"), 1) << "the frame is still named";
     }
@@ -85,7 +85,7 @@ TEST(MainGameUpdate, EndConditionsTakeTheFrameInTheirOrder) {
         EXPECT_EQ(GameSettings.m_bGameEnded, c.endDemo) << c.what;
         EXPECT_EQ(GameSettings.m_bDemoEnded, c.endDemo) << c.what << ": the menu's own end-of-demo flag";
         EXPECT_EQ(MainGame.m_bEndGameActive, c.endGame) << c.what;
-        EXPECT_EQ(MainGame.worldFrame, 0u) << c.what << ": the counter stands";
+        EXPECT_EQ(MainGame.WorldFrame(), 0u) << c.what << ": the counter stands";
         EXPECT_EQ(GameTree::Count("Camera::Update"), 0) << c.what << ": no gameplay";
     }
     GameTree tree;
@@ -136,7 +136,7 @@ TEST(MainGameUpdate, TheMenuFreezesAllButAServer) {
         test::GameCalls().clear();
         MainGame.Update();
         EXPECT_EQ(GameTree::Only(kGameplay), c.expected) << c.what;
-        EXPECT_EQ(MainGame.worldFrame, c.frame) << c.what << ": the counter stands";
+        EXPECT_EQ(MainGame.WorldFrame(), c.frame) << c.what << ": the counter stands";
         EXPECT_EQ(PlayerStatus.m_fPlayTime > 0.0f, c.timeRuns) << c.what;
     }
 }
@@ -155,7 +155,7 @@ TEST(MainGameUpdate, TheEndScreensReplaceTheGameplayStep) {
         MainGame.*c.flag = true;
         MainGame.Update();
         EXPECT_EQ(GameTree::Only(kGameplay), (Names{c.step})) << c.step;
-        EXPECT_EQ(MainGame.worldFrame, 1u) << c.step << ": the counter still runs";
+        EXPECT_EQ(MainGame.WorldFrame(), 1u) << c.step << ": the counter still runs";
     }
 }
 

@@ -70,7 +70,7 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
 
         EXPECT_FALSE(SaveMgr.Load("bad"));
         EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\b.w");
-        EXPECT_EQ(MainGame.worldFrame, 300u);
+        EXPECT_EQ(MainGame.WorldFrame(), 300u);
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f);
         EXPECT_EQ(Subtitle(), Text(">S14"));
         // The way back is a load too: it forces the player's collision refresh.

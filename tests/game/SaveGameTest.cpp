@@ -433,7 +433,7 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     Engine.m_bWorldReady = true;
     SaveMgr.Load("same");
     EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 0);
-    EXPECT_EQ(MainGame.worldFrame, 99u);
+    EXPECT_EQ(MainGame.WorldFrame(), 99u);
     EXPECT_EQ(GameView.worldFrame, 99u);
     // Until the set-up steps from frame 100 on have run again the world is
     // not drawn; the loading screen stands in for it.
@@ -467,7 +467,7 @@ TEST_F(SaveGame, LoadingAnotherWorldEntersItFirstAndStartsAtFrame0) {
     SaveMgr.Load("other");
     EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 1);
     EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
-    EXPECT_EQ(MainGame.worldFrame, 0u);
+    EXPECT_EQ(MainGame.WorldFrame(), 0u);
     EXPECT_FALSE(Engine.m_bWorldReady);
     EXPECT_TRUE(SaveMgr.m_bLoadedFromSave);
     box = Engine.FindObject("box1", false);
@@ -572,7 +572,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         SaveMgr.Load("bad");
         EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\b.w") << c.what;
         EXPECT_NE(Engine.FindObject("box2", false), nullptr) << c.what;
-        EXPECT_EQ(MainGame.worldFrame, 777u) << c.what;
+        EXPECT_EQ(MainGame.WorldFrame(), 777u) << c.what;
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f) << c.what;
         EXPECT_EQ(GameSettings.Difficulty, 1) << c.what;
         EXPECT_FALSE(GameSettings.m_bFirstHero) << c.what;
@@ -633,7 +633,7 @@ TEST_F(SaveGame, AMissingSaveSaysSoAndChangesNothing) {
     Play();
     SaveMgr.Load("absent");
     EXPECT_EQ(Subtitle(), Text(">S13"));
-    EXPECT_EQ(MainGame.worldFrame, 300u);
+    EXPECT_EQ(MainGame.WorldFrame(), 300u);
 }
 
 // At the title menu no game runs to go back to. A save found damaged only
