@@ -44,11 +44,13 @@ TEST(SessionScene, AJoinerFindsTheHostTakesSlotOneSpeaksAndLosesTheSessionWhenTh
 
     test::ChildProcess host(test::BuiltProgram("zorv-harness"),
                             {"--data", hostData.Root().string(), "--world", "worlds\\test.w", "--host", "1",
-                             "--seconds", "20", "--report"});
+                             "--seconds", "40", "--report"});
     ASSERT_TRUE(WaitForConsoleLine(hostData, "Server up and running", host)) << host.Errors();
     // The joiner outlives the host: its report comes after the host stopped.
+    // The host's time leaves room for a slow start: a sanitized joiner on a
+    // busy two-core machine took over 20 seconds to reach its sixth frame.
     test::ChildProcess joiner(test::BuiltProgram("zorv-harness"),
-                              {"--data", joinerData.Root().string(), "--join", "127.0.0.1", "--seconds", "30",
+                              {"--data", joinerData.Root().string(), "--join", "127.0.0.1", "--seconds", "50",
                                "--console", "5:Say hello from the joiner", "--mark", "6:joined", "--report"});
 
     const test::ChildExit hostExit = host.Wait(std::chrono::minutes(4));
