@@ -96,29 +96,48 @@ PresentParams D3DMain::FillPresentParams(Format backBuffer, Format depthStencil)
 void D3DMain::Init(plat::WindowHandle window) {
     m_bInitialized = false;
     ReleaseDevice();
-
-    m_pD3D = m_MakeGraphics ? m_MakeGraphics() : Graphics::CreateOpenGL();
-    if (!m_pD3D) {
-        TraceTechs("Invalid DX Version");
-        plat::ShowMessageBox("Zq message", "DX9.0c or newer could not have been found!");
-        return;
-    }
-    TraceTechs("DirectX version OK");
-    DisplayMode mode;
-    if (!Succeeded(m_pD3D->GetAdapterDisplayMode(mode))) return;
-    TraceTechs("GetAdapterDisplayMode OK");
-    LogAdapter();
+    if (!OpenGraphics()) return;
 
     // Stencil shadows stay off until a stencil format is settled.
     bool wantedStencilShadows = GameSettings.bUseStencilShadows;
     GameSettings.bUseStencilShadows = false;
 
+    PresentParams pp;
+    if (!CreateDeviceWithFallbacks(window, pp)) return;
+    const Format adapterFormat = pp.backBufferFormat;
+    TraceTechs("CreateDevice OK");
+    AdoptDevice();
+
+    Format depthStencil = Format::D16;
+    SettleStencilFormat(adapterFormat, &depthStencil);
+    TraceTechs("StencilFormat found");
+    if (GameSettings.m_bStencil && !ResetWithStencil(pp, adapterFormat, depthStencil)) return;
+
+    FinishInit(window, wantedStencilShadows);
+}
+
+bool D3DMain::OpenGraphics() {
+    m_pD3D = m_MakeGraphics ? m_MakeGraphics() : Graphics::CreateOpenGL();
+    if (!m_pD3D) {
+        TraceTechs("Invalid DX Version");
+        plat::ShowMessageBox("Zq message", "DX9.0c or newer could not have been found!");
+        return false;
+    }
+    TraceTechs("DirectX version OK");
+    DisplayMode mode;
+    if (!Succeeded(m_pD3D->GetAdapterDisplayMode(mode))) return false;
+    TraceTechs("GetAdapterDisplayMode OK");
+    LogAdapter();
+    return true;
+}
+
+bool D3DMain::CreateDeviceWithFallbacks(plat::WindowHandle window, PresentParams& pp) {
     const bool deep = GameSettings.bitdepth == 32;
     Format backBuffer = deep ? Format::X8R8G8B8 : Format::R5G6B5;
     // The multisampling answer is taken before the parameters are filled, so
     // that an adapter without 4 samples gets a device without multisampling.
     GameSettings.m_bMultisampleSupported = m_pD3D->CheckMultiSample(backBuffer, false, 4);
-    PresentParams pp = FillPresentParams(backBuffer, Format::D16);
+    pp = FillPresentParams(backBuffer, Format::D16);
     GameSettings.m_iDepthStencilFormat = int32_t(Format::D16);
 
     Result created = m_pD3D->CreateDevice(window, VertexProcessing::Hardware, pp, m_pd3dDevice);
@@ -143,54 +162,59 @@ void D3DMain::Init(plat::WindowHandle window) {
     if (!Succeeded(created)) {
         TraceError("CreateDevice failed", "First CreateDevice failed");
         plat::ShowMessageBox("Kyrin2", TextKeys.GetText(">NoMode"));
-        return;
+        return false;
     }
-    const Format adapterFormat = pp.backBufferFormat;
-    TraceTechs("CreateDevice OK");
+    return true;
+}
+
+void D3DMain::AdoptDevice() {
     g_pD3DInterface = m_pd3dDevice.get();
     m_pMeshBackend = std::make_unique<plat::DeviceMeshBackend>(m_pd3dDevice.get());
     plat::SetMeshGpuBackend(m_pMeshBackend.get());
     Debug.InitVideoMemory();
+}
 
+void D3DMain::SettleStencilFormat(Format adapterFormat, Format* depthStencil) {
     // Stencil shadows need 4 stencil bits; 1 will do when 4 cannot be had.
     m_dwMinDepthBits = 15;
     m_dwMinStencilBits = 4;
     GameSettings.m_bStencil = false;
-    Format depthStencil = Format::D16;
-    if (FindStencilFormat(adapterFormat, &depthStencil)) {
+    if (FindStencilFormat(adapterFormat, depthStencil)) {
         GameSettings.m_bStencil = true;
     } else {
         TraceError("4 bit stencil failed", "4-bit stencil failed");
         m_dwMinStencilBits = 1;
-        if (FindStencilFormat(adapterFormat, &depthStencil)) {
+        if (FindStencilFormat(adapterFormat, depthStencil)) {
             GameSettings.m_bStencil = true;
         } else {
             TraceError("Second FindStencilFormat failed", "Second FindStencilFormat failed");
             Console.Print("Running game WITHOUT stencil shadows!");
         }
     }
-    TraceTechs("StencilFormat found");
+}
 
-    if (GameSettings.m_bStencil) {
-        pp = FillPresentParams(adapterFormat, depthStencil);
-        GameSettings.m_iDepthStencilFormat = int32_t(depthStencil);
-        TraceTechs("Setting mode WITH stencil support");
+bool D3DMain::ResetWithStencil(PresentParams& pp, Format adapterFormat, Format depthStencil) {
+    pp = FillPresentParams(adapterFormat, depthStencil);
+    GameSettings.m_iDepthStencilFormat = int32_t(depthStencil);
+    TraceTechs("Setting mode WITH stencil support");
+    if (!Succeeded(m_pd3dDevice->Reset(pp))) {
+        TraceTechs("Stencil mode reset failed");
+        pp.autoDepthStencilFormat = Format::D16;
+        GameSettings.m_iDepthStencilFormat = int32_t(Format::D16);
+        // D16 has no stencil: the shadows cannot run on it.
+        GameSettings.m_bStencil = false;
         if (!Succeeded(m_pd3dDevice->Reset(pp))) {
-            TraceTechs("Stencil mode reset failed");
-            pp.autoDepthStencilFormat = Format::D16;
-            GameSettings.m_iDepthStencilFormat = int32_t(Format::D16);
-            // D16 has no stencil: the shadows cannot run on it.
-            GameSettings.m_bStencil = false;
-            if (!Succeeded(m_pd3dDevice->Reset(pp))) {
-                // The program ends: the device goes now, while its window and
-                // the video system are still there.
-                ReleaseDevice();
-                return;
-            }
+            // The program ends: the device goes now, while its window and
+            // the video system are still there.
+            ReleaseDevice();
+            return false;
         }
-        TraceTechs("Stencil mode reset OK!");
     }
+    TraceTechs("Stencil mode reset OK!");
+    return true;
+}
 
+void D3DMain::FinishInit(plat::WindowHandle window, bool wantedStencilShadows) {
     m_pd3dDevice->CreateVertexDeclaration(kMeshVertexElements, 6, g_pMeshVertexDecl);
     m_pd3dDevice->CreateVertexDeclaration(kSkinVertexElements, 7, g_pSkinVertexDecl);
     m_bInitialized = true;

@@ -61,6 +61,24 @@ private:
     // The presentation parameters every creation and reset uses.
     plat::gfx::PresentParams FillPresentParams(plat::gfx::Format backBuffer, plat::gfx::Format depthStencil) const;
     void ReleaseDevice();
+    // The phases of Init, in order. False from a phase ends Init there.
+    // The graphics system, its display mode and the adapter to the trace.
+    bool OpenGraphics();
+    // The device, trying three back-buffer formats and then software vertex
+    // processing (the no-light mode); pp is what the device was made with.
+    bool CreateDeviceWithFallbacks(plat::WindowHandle window, plat::gfx::PresentParams& pp);
+    // The device made current for the engine and the meshes.
+    void AdoptDevice();
+    // A depth-stencil format with 4 stencil bits, else 1; m_bStencil says
+    // whether one was found.
+    void SettleStencilFormat(plat::gfx::Format adapterFormat, plat::gfx::Format* depthStencil);
+    // The device reset to the stencil format, else to D16 without stencil;
+    // false (the device let go) when neither reset works.
+    bool ResetWithStencil(plat::gfx::PresentParams& pp, plat::gfx::Format adapterFormat,
+                          plat::gfx::Format depthStencil);
+    // Vertex declarations, the main render target, the first frame, the
+    // device's capabilities, the engine and the render states.
+    void FinishInit(plat::WindowHandle window, bool wantedStencilShadows);
 
     GraphicsMaker m_MakeGraphics;
     std::unique_ptr<plat::gfx::Graphics> m_pD3D;

@@ -187,52 +187,43 @@ std::shared_ptr<const CollisionFaceTree> ECollisionMgr::FaceTreeFor(const MeshCo
     return tree;
 }
 
-void ECollisionMgr::AddMesh(HOBJECT h) {
-    NoteCall("ECollisionMgr::AddMesh");
-    const int slot = CollisionSlotIndex(h);
-    EMesh* mesh = CollisionMeshOf(h);
-    if (slot < 0 || !mesh) return;
-    const plat::Mesh* d3dMesh = mesh->GetD3DXMesh();
-    if (!d3dMesh || d3dMesh->GetNumFaces() == 0 || d3dMesh->GetNumVertices() == 0) return;
-    const uint32_t faces = d3dMesh->GetNumFaces();
-    const uint32_t vertices = d3dMesh->GetNumVertices();
-    if (!ReadableLayout(*d3dMesh) || vertices > 65536) {
+namespace {
+
+// Whether the collision can read the mesh: a layout with positions first,
+// 16-bit vertex numbers and every face naming vertices the mesh has. A console
+// line says why not.
+bool CollisionCanRead(const plat::Mesh& d3dMesh, const EMesh& mesh) {
+    const uint32_t faces = d3dMesh.GetNumFaces();
+    const uint32_t vertices = d3dMesh.GetNumVertices();
+    if (!ReadableLayout(d3dMesh) || vertices > 65536) {
         CollisionPrintf("ERROR in ECollisionMgr::AddMesh(): %s - vertex layout or index size not readable, no collision",
-                        mesh->m_szName);
-        return;
+                        mesh.m_szName);
+        return false;
     }
-    const uint32_t* indices = d3dMesh->Indices();
+    const uint32_t* indices = d3dMesh.Indices();
     for (uint32_t i = 0; i < faces * 3; ++i)
         if (indices[i] >= vertices) {
             CollisionPrintf("ERROR in ECollisionMgr::AddMesh(): %s - face %u names vertex %u of %u, no collision",
-                            mesh->m_szName, i / 3, indices[i], vertices);
-            return;
+                            mesh.m_szName, i / 3, indices[i], vertices);
+            return false;
         }
+    return true;
+}
 
-    // A mesh registered again gets fresh data.
-    if (RecordOf(h)) FreeRecord(m_SlotRecord[slot]);
-    uint32_t index = 1;
-    while (index < MAX_MESH_COLLISION_RECORDS && m_Records[index].m_bUsed) ++index;
-    if (index == MAX_MESH_COLLISION_RECORDS) {
-        CollisionPrintf("ERROR in ECollisionMgr::AddMesh(): MAX_MESH_COLLISION_RECORDS exceeded, %s has no collision",
-                        mesh->m_szName);
-        return;
-    }
-    MeshCollisionRecord& r = m_Records[index];
-    r = MeshCollisionRecord{};
-    r.m_bUsed = true;
-    r.m_hObject = h;
-    m_SlotRecord[slot] = index;
-
+// The model-space vertices, faces, bounds and per-face boxes and normals.
+void CopyModelData(MeshCollisionRecord& r, const plat::Mesh& d3dMesh, const EMesh& mesh) {
+    const uint32_t faces = d3dMesh.GetNumFaces();
+    const uint32_t vertices = d3dMesh.GetNumVertices();
+    const uint32_t* indices = d3dMesh.Indices();
     r.m_iNumVertices = vertices;
     r.m_faces = faces;
     r.m_vLocalVertices.resize(vertices);
-    for (uint32_t v = 0; v < vertices; ++v) std::memcpy(&r.m_vLocalVertices[v], d3dMesh->Vertex(v), sizeof(Vec3));
+    for (uint32_t v = 0; v < vertices; ++v) std::memcpy(&r.m_vLocalVertices[v], d3dMesh.Vertex(v), sizeof(Vec3));
     r.m_vWorldVertices = r.m_vLocalVertices;
     r.m_Indices.resize(size_t(faces) * 3);
     for (uint32_t i = 0; i < faces * 3; ++i) r.m_Indices[i] = uint16_t(indices[i]);
-    r.m_vLocalMin = mesh->m_vMin;
-    r.m_vLocalMax = mesh->m_vMax;
+    r.m_vLocalMin = mesh.m_vMin;
+    r.m_vLocalMax = mesh.m_vMax;
 
     r.m_vFaceLocalMin.resize(faces);
     r.m_vFaceLocalMax.resize(faces);
@@ -248,16 +239,19 @@ void ECollisionMgr::AddMesh(HOBJECT h) {
     r.m_vFaceWorldMin = r.m_vFaceLocalMin;
     r.m_vFaceWorldMax = r.m_vFaceLocalMax;
     r.m_vFaceWorldNormal = r.m_vFaceLocalNormal;
+}
 
-    // Subset boxes: runs of at most 100 faces per subset-table entry, laid out
-    // one after the other; without a table one box over all faces.
+// Subset boxes: runs of at most 100 faces per subset-table entry, laid out
+// one after the other; without a table one box over all faces.
+void BuildSubsetBoxes(MeshCollisionRecord& r, const EMesh& mesh) {
+    const uint32_t faces = r.m_faces;
     const std::vector<plat::AttributeRange>* table =
-        mesh->m_pMesh && !mesh->m_pMesh->m_AttribTable.empty() ? &mesh->m_pMesh->m_AttribTable : nullptr;
+        mesh.m_pMesh && !mesh.m_pMesh->m_AttribTable.empty() ? &mesh.m_pMesh->m_AttribTable : nullptr;
     uint64_t tableFaces = 0;
     if (table)
         for (const plat::AttributeRange& range : *table) tableFaces += range.FaceCount;
     if (table && tableFaces > faces) {
-        CollisionPrintf("ERROR in ECollisionMgr::AddMesh(): %s - subset table names %llu faces of %u", mesh->m_szName,
+        CollisionPrintf("ERROR in ECollisionMgr::AddMesh(): %s - subset table names %llu faces of %u", mesh.m_szName,
                         static_cast<unsigned long long>(tableFaces), faces);
         table = nullptr;
     }
@@ -267,35 +261,70 @@ void ECollisionMgr::AddMesh(HOBJECT h) {
         r.m_SubsetBoxes[0].vLocalMin = r.m_vLocalMin;
         r.m_SubsetBoxes[0].vLocalMax = r.m_vLocalMax;
         r.m_SubsetBoxes[0].iNumFaces = faces;
-    } else {
-        uint32_t boxes = 0;
-        for (const plat::AttributeRange& range : *table) boxes += BoxesForFaces(range.FaceCount);
-        r.m_SubsetBoxes.assign(boxes, SubsetBox{});
-        uint32_t built = 0, firstFace = 0;
-        for (const plat::AttributeRange& range : *table) {
-            for (uint32_t left = range.FaceCount; left > 0 && built < boxes;) {
-                const uint32_t n = left > MAX_FACES_PER_SUBSET_BOX ? MAX_FACES_PER_SUBSET_BOX : left;
-                SubsetBox& box = r.m_SubsetBoxes[built++];
-                box.iFirstFace = firstFace;
-                box.iNumFaces = n;
-                box.vLocalMin = box.vLocalMax = r.m_vLocalVertices[r.m_Indices[firstFace * 3]];
-                for (uint32_t f = firstFace; f < firstFace + n; ++f)
-                    for (int c = 0; c < 3; ++c) {
-                        const Vec3& v = r.m_vLocalVertices[r.m_Indices[f * 3 + c]];
-                        box.vLocalMin = Minimize(box.vLocalMin, v);
-                        box.vLocalMax = Maximize(box.vLocalMax, v);
-                    }
-                firstFace += n;
-                left -= n;
-            }
-        }
-        if (built != boxes) Console.Print("ERROR in CollisionMgr.cpp: iBoxNr!=ile_bedzie_boxow");
-        r.m_iNumSubsetBoxes = built;
-        r.m_SubsetBoxes.resize(built);
+        return;
     }
-    r.m_pFaceTree = FaceTreeFor(r, d3dMesh);
+    uint32_t boxes = 0;
+    for (const plat::AttributeRange& range : *table) boxes += BoxesForFaces(range.FaceCount);
+    r.m_SubsetBoxes.assign(boxes, SubsetBox{});
+    uint32_t built = 0, firstFace = 0;
+    for (const plat::AttributeRange& range : *table) {
+        for (uint32_t left = range.FaceCount; left > 0 && built < boxes;) {
+            const uint32_t n = left > MAX_FACES_PER_SUBSET_BOX ? MAX_FACES_PER_SUBSET_BOX : left;
+            SubsetBox& box = r.m_SubsetBoxes[built++];
+            box.iFirstFace = firstFace;
+            box.iNumFaces = n;
+            box.vLocalMin = box.vLocalMax = r.m_vLocalVertices[r.m_Indices[firstFace * 3]];
+            for (uint32_t f = firstFace; f < firstFace + n; ++f)
+                for (int c = 0; c < 3; ++c) {
+                    const Vec3& v = r.m_vLocalVertices[r.m_Indices[f * 3 + c]];
+                    box.vLocalMin = Minimize(box.vLocalMin, v);
+                    box.vLocalMax = Maximize(box.vLocalMax, v);
+                }
+            firstFace += n;
+            left -= n;
+        }
+    }
+    if (built != boxes) Console.Print("ERROR in CollisionMgr.cpp: iBoxNr!=ile_bedzie_boxow");
+    r.m_iNumSubsetBoxes = built;
+    r.m_SubsetBoxes.resize(built);
+}
+
+}  // namespace
+
+void ECollisionMgr::AddMesh(HOBJECT h) {
+    NoteCall("ECollisionMgr::AddMesh");
+    const int slot = CollisionSlotIndex(h);
+    EMesh* mesh = CollisionMeshOf(h);
+    if (slot < 0 || !mesh) return;
+    const plat::Mesh* d3dMesh = mesh->GetD3DXMesh();
+    if (!d3dMesh || d3dMesh->GetNumFaces() == 0 || d3dMesh->GetNumVertices() == 0) return;
+    if (!CollisionCanRead(*d3dMesh, *mesh)) return;
+    MeshCollisionRecord* r = TakeRecord(h, slot, mesh->m_szName);
+    if (!r) return;
+    CopyModelData(*r, *d3dMesh, *mesh);
+    BuildSubsetBoxes(*r, *mesh);
+    r->m_pFaceTree = FaceTreeFor(*r, d3dMesh);
 
     UpdateObject(h);
+}
+
+// A fresh record for the object in engine slot `slot`: a mesh registered again
+// gets fresh data. Null, with a console line, when every record is in use.
+MeshCollisionRecord* ECollisionMgr::TakeRecord(HOBJECT h, int slot, const char* name) {
+    if (RecordOf(h)) FreeRecord(m_SlotRecord[slot]);
+    uint32_t index = 1;
+    while (index < MAX_MESH_COLLISION_RECORDS && m_Records[index].m_bUsed) ++index;
+    if (index == MAX_MESH_COLLISION_RECORDS) {
+        CollisionPrintf("ERROR in ECollisionMgr::AddMesh(): MAX_MESH_COLLISION_RECORDS exceeded, %s has no collision",
+                        name);
+        return nullptr;
+    }
+    MeshCollisionRecord& r = m_Records[index];
+    r = MeshCollisionRecord{};
+    r.m_bUsed = true;
+    r.m_hObject = h;
+    m_SlotRecord[slot] = index;
+    return &r;
 }
 
 void ECollisionMgr::TransformRecord(MeshCollisionRecord& r, const Mat4& world, bool full) {

@@ -231,6 +231,7 @@ private:
     MeshCollisionRecord* RecordOf(HOBJECT h);
     const MeshCollisionRecord* RecordOf(HOBJECT h) const;
     void FreeRecord(uint32_t index);
+    MeshCollisionRecord* TakeRecord(HOBJECT h, int slot, const char* name);
     std::shared_ptr<const CollisionFaceTree> FaceTreeFor(const MeshCollisionRecord& r, const plat::Mesh* model);
     void TransformRecord(MeshCollisionRecord& r, const Mat4& world, bool full);
     bool AddMeshTriangles(const MeshCollisionRecord& r, const CollisionFinder& f, unsigned* count,

@@ -72,43 +72,33 @@ void PushedAway(double out[3], const double p[3], const double centre[3]) {
     rb::Add(out, p, dir);
 }
 
-}   // namespace
+// What the three phases of the newer search share: the body at the tested
+// state, its centre, the near candidates and the list being written.
+struct ContactSearch {
+    const ERigidBodyPhysics& body;
+    const double* centre;
+    const rbgeo::NearCandidates& near;
+    ContactWriter& out;
+    bool measureOnce;
+    bool report;
+};
 
-void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from, const ERigidBodyState* to,
-                                                     uint8_t* found, ContactRaport* list, bool report) {
-    if (report) {
-        Console.Print(" ");
-        Console.Print("TestCollisions_NOWA_KONCEPJA() ENTER...");
-    }
-    UpdateCollisionTriangles(from, to);
-    if (found) *found = 0;
-    if (!from || !to || !found || !list) return;
-    ComputeParticlePositions(to);
-    const double* centre = to->x;
-    ContactWriter out(list, m_hConstructionObj);
-
-    // Every box below lies within kReach of the particles or the centre: a
-    // point pushed 1.0 out with 3.0 around it, a corner within 1.0 of such a
-    // point, a fan through points pushed 1.0 out. The margin over 4.0 covers
-    // the rounding of the pushes.
-    constexpr double kReach = 4.01;
-    Box body = rbgeo::ParticleBox(*this);
-    body.Grow(centre);
-    const rbgeo::NearCandidates near(*this, rbgeo::Grown(body, kReach));
-
-    // Body particles against world faces: a face between the centre and the
-    // point 1.0 beyond the particle. The normal is the mean of every face
-    // crossed; the owner that of the nearest.
+// Body particles against world faces: a face between the centre and the
+// point 1.0 beyond the particle. The normal is the mean of every face
+// crossed; the owner that of the nearest.
+void ParticlesAgainstWorldFaces(const ContactSearch& s) {
+    const double* centre = s.centre;
+    const rbgeo::NearCandidates& near = s.near;
+    const bool measureOnce = s.measureOnce;
     // Every segment starts at the centre: its side of each near candidate's
     // plane is measured once for all particles.
-    const bool measureOnce = rbgeo::s_bMeasureOnce;
-    double centreSide[kMaxCandidates];
+    double centreSide[ERigidBodyPhysics::kMaxCandidates];
     if (measureOnce) {
         rbgeo::PreparedTriangle made;
         for (uint32_t k = 0; k < near.count; ++k) centreSide[k] = near.Prepared(k, made).Side(centre);
     }
-    for (uint32_t i = 0; i < m_iNumParticles; ++i) {
-        const double* p = m_pParticles[i].world;
+    for (uint32_t i = 0; i < s.body.m_iNumParticles; ++i) {
+        const double* p = s.body.m_pParticles[i].world;
         double e[3];
         PushedAway(e, p, centre);
         const Box around = Box::Around(e, 3.0);
@@ -138,156 +128,196 @@ void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from
         double n[3];
         rb::Scale(n, sum, 1.0 / crossings);
         rb::Normalize(n, n);
-        out.VertexFace(owner, p, n);
-        if (report) CollisionPrintf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), t, p[0], p[1], p[2]);
+        s.out.VertexFace(owner, p, n);
+        if (s.report) CollisionPrintf("NK VF1-[%d], r=%lf, p=(%lf,%lf,%lf)", int(i), t, p[0], p[1], p[2]);
     }
+}
 
-    // World corners against body faces: a corner whose line to the centre
-    // crosses a body face within 0.1 of the corner.
-    if (m_iNumParticles > 0) {
-        // Each near corner pushed 1.0 away from the centre, once for all faces.
-        // And the box of 3.0 around each, also once for all faces (the room is
-        // shared: the simulation runs one search at a time, on its own thread).
-        double pushed[kMaxCandidates][3][3];
-        static Box s_AroundPushed[kMaxCandidates][3];
+// World corners against body faces: a corner whose line to the centre
+// crosses a body face within 0.1 of the corner.
+void WorldCornersAgainstBodyFaces(const ContactSearch& s, double reach) {
+    const double* centre = s.centre;
+    const rbgeo::NearCandidates& near = s.near;
+    const bool measureOnce = s.measureOnce;
+    const bool report = s.report;
+    // Each near corner pushed 1.0 away from the centre, once for all faces.
+    // And the box of 3.0 around each, also once for all faces (the room is
+    // shared: the simulation runs one search at a time, on its own thread).
+    double pushed[ERigidBodyPhysics::kMaxCandidates][3][3];
+    static Box s_AroundPushed[ERigidBodyPhysics::kMaxCandidates][3];
+    for (uint32_t at = 0; at < near.count; ++at) {
+        const ERigidBodyTriangle& tri = near.Tri(at);
+        PushedAway(pushed[at][0], tri.c0, centre);
+        PushedAway(pushed[at][1], tri.c1, centre);
+        PushedAway(pushed[at][2], tri.c2, centre);
+        for (int corner = 0; corner < 3; ++corner) s_AroundPushed[at][corner] = Box::Around(pushed[at][corner], 3.0);
+    }
+    for (uint32_t f = 0; f < s.body.m_iNumFaces; ++f) {
+        uint32_t k[3];
+        for (int n = 0; n < 3; ++n) s.body.GetEdgeParticles(f * 3 + n, &k[n], nullptr, kSearchCaller);
+        const double* p0 = s.body.m_pParticles[k[0]].world;
+        const double* p1 = s.body.m_pParticles[k[1]].world;
+        const double* p2 = s.body.m_pParticles[k[2]].world;
+        double m[3], minusM[3];
+        rbgeo::FaceNormal(m, p0, p1, p2);
+        rb::Scale(minusM, m, -1.0);
+        const Box face = Box::Of(p0, p1, p2);
+        // A corner's pushed point reaches the face's box only when the
+        // corner lies within reach of it.
+        const Box faceReach = rbgeo::Grown(face, reach);
+        const rbgeo::PreparedTriangle prepared(p0, p1, p2);
+        // Every segment ends at the centre: its side of the face measured once.
+        const double centreSide = measureOnce ? prepared.Side(centre) : 0.0;
+        // A crossing counts only within 0.1 of its corner, and a point
+        // that near the crossing lies within 0.1 of the face's plane: a
+        // corner twice that far from the plane cannot give a contact. Only
+        // the report tells such crossings, so it has them all.
+        const bool skipFar = measureOnce && !report;
+        const double farSide = 0.2 * std::sqrt(crossing::DotOf(prepared.n, prepared.n));
         for (uint32_t at = 0; at < near.count; ++at) {
+            const uint32_t c = near.index[at];
             const ERigidBodyTriangle& tri = near.Tri(at);
-            PushedAway(pushed[at][0], tri.c0, centre);
-            PushedAway(pushed[at][1], tri.c1, centre);
-            PushedAway(pushed[at][2], tri.c2, centre);
-            for (int corner = 0; corner < 3; ++corner) s_AroundPushed[at][corner] = Box::Around(pushed[at][corner], 3.0);
+            if (!faceReach.Overlaps(tri)) continue;
+            for (int corner = 0; corner < 3; ++corner) {
+                const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
+                const double* e = pushed[at][corner];
+                double h[3], t = 0;
+                if (!s_AroundPushed[at][corner].Overlaps(face)) continue;
+                if (skipFar && std::fabs(prepared.Side(q)) > farSide) continue;
+                const bool hit = measureOnce ? prepared.HitMeasured(e, centre, prepared.Side(e), centreSide, h, &t)
+                                             : prepared.Hit(e, centre, h, &t);
+                if (!hit) continue;
+                const double toVertex = rb::Distance(h, q);
+                if (report) {
+                    Console.Print("VF2 ---1");
+                    CollisionPrintf("dDistToVertex=%lf", toVertex);
+                    CollisionPrintf("dist from x do punktu geometrii swiata=%lf", rb::Distance(centre, q));
+                    CollisionPrintf("dist from x do punktu przeciecia=%lf", rb::Distance(centre, h));
+                    if (rb::Distance(centre, q) < rb::Distance(centre, h))
+                        Console.Print(
+                            "---------------> ERROR: ALARM!!!! przeciecie I jest juz wewnatrz obiektu! ALARM");
+                }
+                if (toVertex > 0.1) continue;
+                if (report) Console.Print("VF2 ---2");
+                if (s.out.IsNear(h)) continue;
+                if (report) Console.Print("VF2 ---3");
+                s.out.VertexFace(tri.owner, h, minusM);
+                if (report) CollisionPrintf("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(c), t, h[0], h[1], h[2]);
+            }
         }
-        for (uint32_t f = 0; f < m_iNumFaces; ++f) {
-            uint32_t k[3];
-            for (int n = 0; n < 3; ++n) GetEdgeParticles(f * 3 + n, &k[n], nullptr, kSearchCaller);
-            const double* p0 = m_pParticles[k[0]].world;
-            const double* p1 = m_pParticles[k[1]].world;
-            const double* p2 = m_pParticles[k[2]].world;
-            double m[3], minusM[3];
-            rbgeo::FaceNormal(m, p0, p1, p2);
-            rb::Scale(minusM, m, -1.0);
-            const Box face = Box::Of(p0, p1, p2);
-            // A corner's pushed point reaches the face's box only when the
-            // corner lies within kReach of it.
-            const Box faceReach = rbgeo::Grown(face, kReach);
-            const rbgeo::PreparedTriangle prepared(p0, p1, p2);
-            // Every segment ends at the centre: its side of the face measured once.
-            const double centreSide = measureOnce ? prepared.Side(centre) : 0.0;
-            // A crossing counts only within 0.1 of its corner, and a point
-            // that near the crossing lies within 0.1 of the face's plane: a
-            // corner twice that far from the plane cannot give a contact. Only
-            // the report tells such crossings, so it has them all.
-            const bool skipFar = measureOnce && !report;
-            const double farSide = 0.2 * std::sqrt(crossing::DotOf(prepared.n, prepared.n));
-            for (uint32_t at = 0; at < near.count; ++at) {
-                const uint32_t c = near.index[at];
-                const ERigidBodyTriangle& tri = near.Tri(at);
-                if (!faceReach.Overlaps(tri)) continue;
-                for (int corner = 0; corner < 3; ++corner) {
-                    const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
-                    const double* e = pushed[at][corner];
+    }
+}
+
+// Edge against edge: a candidate edge through the fan of a body edge
+// pushed out by 1.0 and the centre. The normal faces the centre.
+// A face's three edges at a time: only the near candidates that meet
+// one of their three fan boxes can pass an edge's box test.
+void EdgesAgainstEdges(const ContactSearch& s) {
+    const double* centre = s.centre;
+    const rbgeo::NearCandidates& near = s.near;
+    const bool measureOnce = s.measureOnce;
+    const bool report = s.report;
+    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
+    for (uint32_t first = 0; first < s.body.GetNumEdges(); first += 3) {
+        struct Fan {
+            double w[3], P[3], Q[3];
+            Box box;
+        } fans[3];
+        for (uint32_t e = 0; e < 3; ++e) {
+            uint32_t i, j;
+            s.body.GetEdgeParticles(first + e, &i, &j, kSearchCaller);
+            const double* P = s.body.m_pParticles[i].world;
+            const double* Q = s.body.m_pParticles[j].world;
+            Fan& fan = fans[e];
+            rb::Sub(fan.w, Q, P);
+            rb::Normalize(fan.w, fan.w);
+            PushedAway(fan.P, P, centre);
+            PushedAway(fan.Q, Q, centre);
+            fan.box = Box::Of(fan.P, fan.Q, centre);
+        }
+        uint32_t meetingCount = 0;
+        Box group = fans[0].box;
+        for (const Fan& fan : {fans[1], fans[2]}) {
+            group.Grow(fan.box.min);
+            group.Grow(fan.box.max);
+        }
+        for (uint32_t at = 0; at < near.count; ++at)
+            if (!measureOnce || group.Overlaps(near.Tri(at))) meeting[meetingCount++] = uint16_t(at);
+
+        for (uint32_t e = 0; e < 3; ++e) {
+            const uint32_t edge = first + e;
+            const Fan& fan = fans[e];
+            const double* w = fan.w;
+            const rbgeo::PreparedTriangle fanTriangle(fan.P, fan.Q, centre);
+            for (uint32_t m = 0; m < meetingCount; ++m) {
+                const ERigidBodyTriangle& tri = near.Tri(meeting[m]);
+                if (!fan.box.Overlaps(tri)) continue;
+                // Each corner ends two of the edges: its side of the fan measured once.
+                double side[3] = {};
+                if (measureOnce) {
+                    side[0] = fanTriangle.Side(tri.c0);
+                    side[1] = fanTriangle.Side(tri.c1);
+                    side[2] = fanTriangle.Side(tri.c2);
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const double* a = rbgeo::EdgeStart(tri, k);
+                    const double* f = rbgeo::EdgeEnd(tri, k);
                     double h[3], t = 0;
-                    if (!s_AroundPushed[at][corner].Overlaps(face)) continue;
-                    if (skipFar && std::fabs(prepared.Side(q)) > farSide) continue;
-                    const bool hit = measureOnce ? prepared.HitMeasured(e, centre, prepared.Side(e), centreSide, h, &t)
-                                                 : prepared.Hit(e, centre, h, &t);
+                    const bool hit = measureOnce ? fanTriangle.HitMeasured(a, f, side[k], side[(k + 1) % 3], h, &t)
+                                                 : fanTriangle.Hit(a, f, h, &t);
                     if (!hit) continue;
-                    const double toVertex = rb::Distance(h, q);
-                    if (report) {
-                        Console.Print("VF2 ---1");
-                        CollisionPrintf("dDistToVertex=%lf", toVertex);
-                        CollisionPrintf("dist from x do punktu geometrii swiata=%lf", rb::Distance(centre, q));
-                        CollisionPrintf("dist from x do punktu przeciecia=%lf", rb::Distance(centre, h));
-                        if (rb::Distance(centre, q) < rb::Distance(centre, h))
-                            Console.Print(
-                                "---------------> ERROR: ALARM!!!! przeciecie I jest juz wewnatrz obiektu! ALARM");
-                    }
-                    if (toVertex > 0.1) continue;
-                    if (report) Console.Print("VF2 ---2");
-                    if (out.IsNear(h)) continue;
-                    if (report) Console.Print("VF2 ---3");
-                    out.VertexFace(tri.owner, h, minusM);
-                    if (report) CollisionPrintf("NK VF2-[%d], r=%lf, p=(%lf,%lf,%lf)", int(c), t, h[0], h[1], h[2]);
-                }
-            }
-        }
-
-        // Edge against edge: a candidate edge through the fan of a body edge
-        // pushed out by 1.0 and the centre. The normal faces the centre.
-        // A face's three edges at a time: only the near candidates that meet
-        // one of their three fan boxes can pass an edge's box test.
-        uint16_t meeting[kMaxCandidates];
-        for (uint32_t first = 0; first < GetNumEdges(); first += 3) {
-            struct Fan {
-                double w[3], P[3], Q[3];
-                Box box;
-            } fans[3];
-            for (uint32_t e = 0; e < 3; ++e) {
-                uint32_t i, j;
-                GetEdgeParticles(first + e, &i, &j, kSearchCaller);
-                const double* P = m_pParticles[i].world;
-                const double* Q = m_pParticles[j].world;
-                Fan& fan = fans[e];
-                rb::Sub(fan.w, Q, P);
-                rb::Normalize(fan.w, fan.w);
-                PushedAway(fan.P, P, centre);
-                PushedAway(fan.Q, Q, centre);
-                fan.box = Box::Of(fan.P, fan.Q, centre);
-            }
-            uint32_t meetingCount = 0;
-            Box group = fans[0].box;
-            for (const Fan& fan : {fans[1], fans[2]}) {
-                group.Grow(fan.box.min);
-                group.Grow(fan.box.max);
-            }
-            for (uint32_t at = 0; at < near.count; ++at)
-                if (!measureOnce || group.Overlaps(near.Tri(at))) meeting[meetingCount++] = uint16_t(at);
-
-            for (uint32_t e = 0; e < 3; ++e) {
-                const uint32_t edge = first + e;
-                const Fan& fan = fans[e];
-                const double* w = fan.w;
-                const rbgeo::PreparedTriangle fanTriangle(fan.P, fan.Q, centre);
-                for (uint32_t m = 0; m < meetingCount; ++m) {
-                    const ERigidBodyTriangle& tri = near.Tri(meeting[m]);
-                    if (!fan.box.Overlaps(tri)) continue;
-                    // Each corner ends two of the edges: its side of the fan measured once.
-                    double side[3] = {};
-                    if (measureOnce) {
-                        side[0] = fanTriangle.Side(tri.c0);
-                        side[1] = fanTriangle.Side(tri.c1);
-                        side[2] = fanTriangle.Side(tri.c2);
-                    }
-                    for (int k = 0; k < 3; ++k) {
-                        const double* s = rbgeo::EdgeStart(tri, k);
-                        const double* f = rbgeo::EdgeEnd(tri, k);
-                        double h[3], t = 0;
-                        const bool hit = measureOnce
-                                             ? fanTriangle.HitMeasured(s, f, side[k], side[(k + 1) % 3], h, &t)
-                                             : fanTriangle.Hit(s, f, h, &t);
-                        if (!hit) continue;
-                        if (report) Console.Print("EE ---1");
-                        if (out.IsNear(h)) continue;
-                        if (report) Console.Print("EE ---2");
-                        double u[3], n[3], toH[3];
-                        rb::Sub(u, f, s);
-                        rb::Normalize(u, u);
-                        rb::Cross(n, u, w);
+                    if (report) Console.Print("EE ---1");
+                    if (s.out.IsNear(h)) continue;
+                    if (report) Console.Print("EE ---2");
+                    double u[3], n[3], toH[3];
+                    rb::Sub(u, f, a);
+                    rb::Normalize(u, u);
+                    rb::Cross(n, u, w);
+                    rb::Normalize(n, n);
+                    rb::Sub(toH, h, centre);
+                    if (rb::Dot(toH, n) > 0) {
+                        rb::Cross(n, w, u);
                         rb::Normalize(n, n);
-                        rb::Sub(toH, h, centre);
-                        if (rb::Dot(toH, n) > 0) {
-                            rb::Cross(n, w, u);
-                            rb::Normalize(n, n);
-                            out.EdgeEdge(tri.owner, h, n, w, u);
-                        } else {
-                            out.EdgeEdge(tri.owner, h, n, u, w);
-                        }
-                        if (report)
-                            CollisionPrintf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(edge), t, h[0], h[1], h[2]);
+                        s.out.EdgeEdge(tri.owner, h, n, w, u);
+                    } else {
+                        s.out.EdgeEdge(tri.owner, h, n, u, w);
                     }
+                    if (report) CollisionPrintf("NK EE-[%d], r=%lf, p=(%lf,%lf,%lf)", int(edge), t, h[0], h[1], h[2]);
                 }
             }
         }
+    }
+}
+
+}   // namespace
+
+void ERigidBodyPhysics::TestCollisions_NOWA_KONCEPJA(const ERigidBodyState* from, const ERigidBodyState* to,
+                                                     uint8_t* found, ContactRaport* list, bool report) {
+    if (report) {
+        Console.Print(" ");
+        Console.Print("TestCollisions_NOWA_KONCEPJA() ENTER...");
+    }
+    UpdateCollisionTriangles(from, to);
+    if (found) *found = 0;
+    if (!from || !to || !found || !list) return;
+    ComputeParticlePositions(to);
+    const double* centre = to->x;
+    ContactWriter out(list, m_hConstructionObj);
+
+    // Every box below lies within kReach of the particles or the centre: a
+    // point pushed 1.0 out with 3.0 around it, a corner within 1.0 of such a
+    // point, a fan through points pushed 1.0 out. The margin over 4.0 covers
+    // the rounding of the pushes.
+    constexpr double kReach = 4.01;
+    Box body = rbgeo::ParticleBox(*this);
+    body.Grow(centre);
+    const rbgeo::NearCandidates near(*this, rbgeo::Grown(body, kReach));
+    const ContactSearch search{*this, centre, near, out, rbgeo::s_bMeasureOnce, report};
+
+    ParticlesAgainstWorldFaces(search);
+    if (m_iNumParticles > 0) {
+        WorldCornersAgainstBodyFaces(search, kReach);
+        EdgesAgainstEdges(search);
     }
 
     if (report) {

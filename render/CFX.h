@@ -307,6 +307,20 @@ private:
     // The slot a new effect takes: a free one, else the replaceable effect
     // nearest its end; 0 for none.
     int TakeSlot();
+    // The phases of AddFX, in order (CFXLive.cpp). AdmitFX: null with the
+    // slot to take, or the sink for an effect refused (switched off, over
+    // the limit, a sprite without a file, no slot left).
+    strFX* AdmitFX(const strFXDesc& desc, int* slot);
+    // The record cleared and named, attached and switched on.
+    void StartRecord(strFX& fx, int slot, const strFXDesc& desc, HOBJECT attach, const char* socket, bool follow);
+    // The description's flags and settings.
+    static void CopyDescription(strFX& fx, const strFXDesc& desc);
+    // Life, spin, position, size and velocity, with their random parts, and the colour.
+    static void RollMotion(strFX& fx, const strFXDesc& desc);
+    // Carried into the frame of the object it is attached to, or of its socket.
+    static void PlaceOnObject(strFX& fx, HOBJECT attach);
+    // The timers of the effects it starts after a time and every so often.
+    static void ArmChildren(strFX& fx, const strFXDesc& desc);
     // Set-up of a started effect by its type: texture, drawing flags or the
     // engine mesh object.
     void SetUpByType(strFX& fx, const strFXDesc& desc);

@@ -97,31 +97,52 @@ int CFX::TakeSlot() {
 strFX* CFX::AddFX(const strFXDesc* desc, HOBJECT attach, const char* socket, bool follow) {
     NoteCall("CFX::AddFX");
     if (!desc) return nullptr;
+    int slot = 0;
+    if (strFX* refused = AdmitFX(*desc, &slot)) return refused;
+    if (m_FX[slot].active) RemoveFX(slot);   // replaced
+
+    strFX& fx = m_FX[slot];
+    StartRecord(fx, slot, *desc, attach, socket, follow);
+    CopyDescription(fx, *desc);
+    RollMotion(fx, *desc);
+    PlaceOnObject(fx, attach);
+    ArmChildren(fx, *desc);
+
+    if (fx.explosionPower > kExplosionPowerMin && GameView.worldFrame > kFirstExplosionFrame) Explode(fx);
+
+    fx.packedColor = PackColor(fx.color);
+    fx.drawPosition = fx.position;
+    SetUpByType(fx, *desc);
+    return &fx;
+}
+
+strFX* CFX::AdmitFX(const strFXDesc& desc, int* slot) {
     // Tracers are part of the shooting, not decoration: only DrawFX stops them.
-    if (!GameSettings.AddFX && desc->type != FX_TRACER) return Sink();
+    if (!GameSettings.AddFX && desc.type != FX_TRACER) return Sink();
     if (!GameSettings.DrawFX) return Sink();
-    if (desc->limited) {
+    if (desc.limited) {
         if (m_nLimited >= MAX_LIMITED) return Sink();
         ++m_nLimited;
     }
-    if (desc->type == FX_SPRITE && !desc->file[0]) {
-        if (desc->limited) --m_nLimited;
+    if (desc.type == FX_SPRITE && !desc.file[0]) {
+        if (desc.limited) --m_nLimited;
         return Sink();
     }
-    const int slot = TakeSlot();
-    if (slot == 0) {
+    *slot = TakeSlot();
+    if (*slot == 0) {
         Console.Print("MAX_FX exceeded!");
-        if (desc->limited) --m_nLimited;
+        if (desc.limited) --m_nLimited;
         strFX* sink = Sink();
         WriteFXList();
         return sink;
     }
-    if (m_FX[slot].active) RemoveFX(slot);   // replaced
+    return nullptr;
+}
 
-    strFX& fx = m_FX[slot];
+void CFX::StartRecord(strFX& fx, int slot, const strFXDesc& desc, HOBJECT attach, const char* socket, bool follow) {
     fx.Clear();
     fx.slot = slot;
-    CopyText(fx.name, sizeof fx.name, desc->name);
+    CopyText(fx.name, sizeof fx.name, desc.name);
     fx.attached = attach;
     if (socket && CopyText(fx.socket, sizeof fx.socket, socket) < std::strlen(socket))
         Console.PrintConcat2("Effect socket name too long, cut: ", fx.socket);
@@ -129,44 +150,51 @@ strFX* CFX::AddFX(const strFXDesc* desc, HOBJECT attach, const char* socket, boo
     fx.ownerByte = 16;
     fx.effectId = 0;
     fx.active = fx.visible = true;
-    fx.additive = desc->additive;
-    fx.fadeOut = desc->fadeOut;
+}
+
+void CFX::CopyDescription(strFX& fx, const strFXDesc& desc) {
+    fx.additive = desc.additive;
+    fx.fadeOut = desc.fadeOut;
     // A blood drop always darkens what it covers; the description, often the
     // shared cached one, is left as it is.
-    fx.multiply = desc->multiply || desc->type == FX_BLOODDROP;
-    fx.move = desc->move;
-    fx.useRotation = desc->useRotation;
-    fx.lightSprite = desc->lightSprite;
-    fx.limited = desc->limited;
-    fx.brightTracer = desc->brightTracer;
-    fx.noHitTest = desc->noHitTest;
-    fx.hitCode = desc->hitCode;
-    fx.flat = desc->flat;
-    fx.explosionPower = desc->explosionPower;
-    fx.gravity = desc->gravity;
-    fx.grow = desc->grow;
-    fx.disappearDistance = desc->disappearDistance;
-    fx.fadeInTime = desc->fadeInTime;
-    fx.hurtPlayer = desc->hurtPlayer;
-    fx.decelerateAfter = desc->decelerateAfter;
-    fx.deceleration = desc->deceleration;
-    fx.decelerateFor = desc->decelerateFor;
-    fx.weapon = desc->weapon;
-    fx.owner = desc->owner;
-    fx.orientation = desc->orientation;
+    fx.multiply = desc.multiply || desc.type == FX_BLOODDROP;
+    fx.move = desc.move;
+    fx.useRotation = desc.useRotation;
+    fx.lightSprite = desc.lightSprite;
+    fx.limited = desc.limited;
+    fx.brightTracer = desc.brightTracer;
+    fx.noHitTest = desc.noHitTest;
+    fx.hitCode = desc.hitCode;
+    fx.flat = desc.flat;
+    fx.explosionPower = desc.explosionPower;
+    fx.gravity = desc.gravity;
+    fx.grow = desc.grow;
+    fx.disappearDistance = desc.disappearDistance;
+    fx.fadeInTime = desc.fadeInTime;
+    fx.hurtPlayer = desc.hurtPlayer;
+    fx.decelerateAfter = desc.decelerateAfter;
+    fx.deceleration = desc.deceleration;
+    fx.decelerateFor = desc.decelerateFor;
+    fx.weapon = desc.weapon;
+    fx.owner = desc.owner;
+    fx.orientation = desc.orientation;
+}
 
-    fx.lifeTime = fx.lifeLeft = desc->lifeTime + RandomFloat(desc->lifeTimeRandom);
-    fx.spinning = desc->spinning;
-    if (fx.spinning) fx.spinSpeed = (desc->spinSpeed + RandomFloat(desc->spinSpeedRandom)) * kDegreesToRadians;
+void CFX::RollMotion(strFX& fx, const strFXDesc& desc) {
+    fx.lifeTime = fx.lifeLeft = desc.lifeTime + RandomFloat(desc.lifeTimeRandom);
+    fx.spinning = desc.spinning;
+    if (fx.spinning) fx.spinSpeed = (desc.spinSpeed + RandomFloat(desc.spinSpeedRandom)) * kDegreesToRadians;
 
-    fx.position = Jitter(desc->position, desc->positionRandom);
+    fx.position = Jitter(desc.position, desc.positionRandom);
     fx.history[0] = fx.history[1] = fx.history[2] = fx.position;
-    fx.scale = fx.size = Jitter(desc->scale, desc->scaleRandom);
-    fx.velocity = Jitter(desc->velocity, desc->velocityRandom);
+    fx.scale = fx.size = Jitter(desc.scale, desc.scaleRandom);
+    fx.velocity = Jitter(desc.velocity, desc.velocityRandom);
     if (fx.useRotation) fx.velocity = TurnedAlong(fx.velocity, fx.orientation.quaternion);
-    fx.color = desc->color;
-    fx.type = desc->type;
+    fx.color = desc.color;
+    fx.type = desc.type;
+}
 
+void CFX::PlaceOnObject(strFX& fx, HOBJECT attach) {
     if (attach && fx.move) {
         // The velocity is given in the object's frame.
         fx.velocity = TurnedAlong(fx.velocity, attach->m_Rotation.quaternion);
@@ -193,23 +221,18 @@ strFX* CFX::AddFX(const strFXDesc* desc, HOBJECT attach, const char* socket, boo
         fx.position = fx.drawPosition = p;
         fx.orientation = q;
     }
+}
 
+void CFX::ArmChildren(strFX& fx, const strFXDesc& desc) {
     for (int j = 0; j < strFXDesc::kChildren; ++j) {
-        if (!desc->afterName[j][0] && !desc->everyName[j][0]) continue;
-        fx.afterTimer[j] = desc->afterTime[j] + RandomFloat(desc->afterRandom[j]);
-        fx.afterDesc[j] = desc->afterDesc[j];
-        fx.everyPeriod[j] = desc->everyPeriod[j];
-        fx.everyRandom[j] = desc->everyRandom[j];
-        fx.everyDesc[j] = desc->everyDesc[j];
-        fx.everyTimer[j] = -RandomFloat(desc->everyRandom[j]);
+        if (!desc.afterName[j][0] && !desc.everyName[j][0]) continue;
+        fx.afterTimer[j] = desc.afterTime[j] + RandomFloat(desc.afterRandom[j]);
+        fx.afterDesc[j] = desc.afterDesc[j];
+        fx.everyPeriod[j] = desc.everyPeriod[j];
+        fx.everyRandom[j] = desc.everyRandom[j];
+        fx.everyDesc[j] = desc.everyDesc[j];
+        fx.everyTimer[j] = -RandomFloat(desc.everyRandom[j]);
     }
-
-    if (fx.explosionPower > kExplosionPowerMin && GameView.worldFrame > kFirstExplosionFrame) Explode(fx);
-
-    fx.packedColor = PackColor(fx.color);
-    fx.drawPosition = fx.position;
-    SetUpByType(fx, *desc);
-    return &fx;
 }
 
 void CFX::Explode(const strFX& fx) {

@@ -213,6 +213,15 @@ private:
     void UpdateStrobes();
     void BuildFrameTextureLists();
     void RenderProjectorShadowMaps();
+    // The phases of RenderScene, in their fixed order (ERendererFrame.cpp).
+    // BeginScenePasses says whether polygons are counted this frame;
+    // RenderBasePasses whether the skinned meshes left transparent parts.
+    bool BeginScenePasses(plat::gfx::Device& d);
+    bool RenderBasePasses(plat::gfx::Device& d, bool counting);
+    void RenderAmbientPasses(plat::gfx::Device& d, bool skinSkippedTransparent);
+    void RenderLightPasses(plat::gfx::Device& d);
+    void RenderTranslucentPasses(plat::gfx::Device& d, bool counting);
+    void RenderWeaponPass(plat::gfx::Device& d);
     // Sets the technique on the effect unless it is the one set last; a null
     // technique always leaves the effect without one, so nothing draws.
     void SetTechnique(plat::effect::Effect* effect, EffectHandle technique);

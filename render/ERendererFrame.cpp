@@ -157,19 +157,31 @@ void ERenderer::RenderScene(bool menuOn) {
     if (!GameSettings.m_bPixelShader30) GameSettings.m_bVideoOption6 = false;
     m_fFrameTime = Engine.GetFrameTime();
 
-    d->SetProgram(nullptr);
-    d->SetFVF(0);
+    const bool counting = BeginScenePasses(*d);
+    const bool skinSkippedTransparent = RenderBasePasses(*d, counting);
+    RenderAmbientPasses(*d, skinSkippedTransparent);
+    RenderLightPasses(*d);
+    RenderTranslucentPasses(*d, counting);
+    RenderWeaponPass(*d);
+}
+
+bool ERenderer::BeginScenePasses(gfx::Device& d) {
+    d.SetProgram(nullptr);
+    d.SetFVF(0);
     UseMeshVertexDeclaration();
-    SetDepthBiasZero(*d);
+    SetDepthBiasZero(d);
 
     const bool counting = GameSettings.PrintPolygonCount;
     if (counting) {
         m_Stats = PolygonStats{};
         ClearCountedThisFrame();
     }
+    return counting;
+}
 
-    // Depth and the base colour.
-    d->MarkPass("base");
+// Depth and the base colour.
+bool ERenderer::RenderBasePasses(gfx::Device& d, bool counting) {
+    d.MarkPass("base");
     TraceTechs("RenderSceneBase");
     m_pCurrentTechnique = nullptr;
     if (RenderSceneBase()) {
@@ -184,7 +196,7 @@ void ERenderer::RenderScene(bool menuOn) {
         RenderSkinMeshesBaseTransparent();
     }
     if (GameSettings.m_bPostProcess && GameSettings.m_bDepthOfField && PostProcess.BeginDepth()) {
-        d->MarkPass("depth of field");
+        d.MarkPass("depth of field");
         m_pCurrentTechnique = nullptr;
         RenderSceneDepth();
         m_pCurrentTechnique = nullptr;
@@ -192,9 +204,12 @@ void ERenderer::RenderScene(bool menuOn) {
         PostProcess.EndDepth();
     }
     if (counting) ClearCountedThisFrame();
+    return skinSkippedTransparent;
+}
 
-    // Ambient light.
-    d->MarkPass("ambient");
+// Ambient light.
+void ERenderer::RenderAmbientPasses(gfx::Device& d, bool skinSkippedTransparent) {
+    d.MarkPass("ambient");
     m_bHasTransparent = false;
     m_bHasTranslucent = false;
     TraceTechs("RenderSceneAmbient");
@@ -212,22 +227,24 @@ void ERenderer::RenderScene(bool menuOn) {
         RenderSkinMeshesAmbientTransparent();
     }
     if (GameSettings.UseSkyLight) {
-        d->MarkPass("sky light");
+        d.MarkPass("sky light");
         m_pCurrentTechnique = nullptr;
         RenderSkyProjector();
     }
+}
 
-    // Lights, each after its shadow volumes.
+// Lights, each after its shadow volumes; the hands' light; the projectors.
+void ERenderer::RenderLightPasses(gfx::Device& d) {
     RenderSceneLights();
     if (GameSettings.DrawHandsLight) {
-        d->MarkPass("hands light");
+        d.MarkPass("hands light");
         m_pCurrentTechnique = nullptr;
         RenderSceneHandsLight();
         m_pCurrentTechnique = nullptr;
         RenderSkinMeshesHandsLight();
     }
     if (GameSettings.DrawProjectors) {
-        d->MarkPass("projectors");
+        d.MarkPass("projectors");
         TraceTechs("Projektory");
         for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
             ObjectSlot& s = Engine.m_Objects[i];
@@ -239,9 +256,11 @@ void ERenderer::RenderScene(bool menuOn) {
             }
         }
     }
+}
 
-    // Translucent surfaces, strobes, fog, water, additive and stains.
-    d->MarkPass("translucent");
+// Translucent surfaces, strobes, fog, water, additive and stains.
+void ERenderer::RenderTranslucentPasses(gfx::Device& d, bool counting) {
+    d.MarkPass("translucent");
     TraceTechs("Translucenty");
     if (m_bHasTranslucent && GameSettings.DrawTranslucent) {
         m_pCurrentTechnique = nullptr;
@@ -252,7 +271,7 @@ void ERenderer::RenderScene(bool menuOn) {
         RenderStrobo();
     }
     if (Env.IsFogEnabled()) {
-        d->MarkPass("fog");
+        d.MarkPass("fog");
         m_bFogTransparent = false;
         TraceTechs("RenderSceneFog");
         m_pCurrentTechnique = nullptr;
@@ -266,12 +285,12 @@ void ERenderer::RenderScene(bool menuOn) {
         m_pCurrentTechnique = nullptr;
         RenderSkinMeshesFog();
     }
-    d->MarkPass("water");
+    d.MarkPass("water");
     TraceTechs("RenderSceneAmbientWater");
     if (counting) ClearCountedThisFrame();
     m_pCurrentTechnique = nullptr;
     RenderSceneAmbientWater();
-    d->MarkPass("additive and stains");
+    d.MarkPass("additive and stains");
     TraceTechs("Additive");
     m_pCurrentTechnique = nullptr;
     RenderSceneAdditive();
@@ -286,14 +305,17 @@ void ERenderer::RenderScene(bool menuOn) {
         RenderDebugLights();
         RenderSkinMeshesDebugLights();
     }
+}
 
-    d->MarkPass("weapon");
+// The characters' and paths' debug drawing and the weapon in hand.
+void ERenderer::RenderWeaponPass(gfx::Device& d) {
+    d.MarkPass("weapon");
     TraceTechs("PostacMgr");
     PostacMgr.RenderDebug();
     TraceTechs("PathMgr");
     PathMgr.RenderDebug();
     Bronie.Render();
-    d->SetVertexDeclaration(nullptr);
+    d.SetVertexDeclaration(nullptr);
     TraceTechs("Exiting RenderScene");
 }
 

@@ -681,51 +681,89 @@ private:
         }
     }
 
-    // Vertices: one per position, plus one more for every further normal a
-    // position meets; polygons become fans of triangles.
-    bool Build(RawMesh& raw, XMeshContainer& out) {
-        const uint32_t nPos = raw.nPositions;
-        // Vertex v is position v (with normal v) unless a position meets more
-        // than one normal; then srcOf and normalOf say what each vertex takes.
+    // Vertex v is position v (with normal v) unless a position meets more
+    // than one normal; then srcOf and normalOf say what each vertex takes and
+    // cornerVertex the vertex of each corner.
+    struct VertexSplit {
         bool oneToOne = true;
         std::vector<uint32_t> srcOf, normalOf;
         MeshArray<uint32_t> cornerVertex;
-        if (raw.hasNormals && !(raw.nNormals == nPos && raw.normalCornersAreCorners)) {
-            raw.TakeCorners();
-            const bool sameCorners = raw.normalCornersAreCorners ||
-                                     std::equal(raw.normalCorners.begin(), raw.normalCorners.end(),
-                                                raw.corners.begin(), raw.corners.end());
-            if (!(raw.nNormals == nPos && sameCorners)) {
-                if (raw.normalCornersAreCorners) raw.normalCorners = raw.corners;
-                oneToOne = false;
-                srcOf.resize(nPos);
-                for (uint32_t i = 0; i < nPos; ++i) srcOf[i] = i;
-                normalOf.assign(nPos, UINT32_MAX);
-                cornerVertex = raw.corners;
-                // (position, normal) -> its split vertex: one lookup per corner,
-                // however often a position splits.
-                std::unordered_map<uint64_t, uint32_t> extra;
-                for (size_t k = 0; k < raw.corners.size(); ++k) {
-                    uint32_t p = raw.corners[k], nrm = raw.normalCorners[k];
-                    if (normalOf[p] == UINT32_MAX || normalOf[p] == nrm) {
-                        normalOf[p] = nrm;
-                        continue;
-                    }
-                    auto [at, added] = extra.try_emplace(uint64_t(p) << 32 | nrm, uint32_t(srcOf.size()));
-                    const uint32_t found = at->second;
-                    if (added) {
-                        if (found >= kMaxElements) return Fail(m_pError, "Mesh: too many vertices");
-                        srcOf.push_back(p);
-                        normalOf.push_back(nrm);
-                    }
-                    cornerVertex[k] = found;
-                }
-            }
-        }
-        const uint32_t nVert = oneToOne ? nPos : uint32_t(srcOf.size());
+    };
+
+    // Vertices: one per position, plus one more for every further normal a
+    // position meets; polygons become fans of triangles.
+    bool Build(RawMesh& raw, XMeshContainer& out) {
+        VertexSplit split;
+        if (!SplitVertices(raw, split)) return false;
+        const uint32_t nVert = split.oneToOne ? raw.nPositions : uint32_t(split.srcOf.size());
         // Triangles still in the file are copied straight into the mesh.
-        const uint32_t* vertexOfCorner = oneToOne ? raw.corners.data() : cornerVertex.data();
-        const bool fromList = oneToOne && raw.faceList && raw.corners.empty();
+        const bool fromList = split.oneToOne && raw.faceList && raw.corners.empty();
+        const VertexDecl decl = FileDeclaration(raw);
+        const bool inLayout = LayoutTakesAsTheyAre(decl);
+        const uint32_t triangles = TriangleCount(raw);
+        uint32_t options = m_Options;
+        if (!(options & kMesh32Bit) && nVert > 65535)
+            return Fail(m_pError, "Mesh: more than 65535 vertices need 32-bit indices");
+        std::unique_ptr<Mesh> mesh = Mesh::CreateUncleared(triangles, nVert, options, inLayout ? *m_pLayout : decl);
+        if (!mesh) return Fail(m_pError, "Mesh: too large");
+
+        FillVertices(VertexPartsOf(raw, mesh->GetDeclaration(), nVert), split, nVert, *mesh);
+        FillIndices(raw, split, fromList, triangles, mesh->Indices());
+        FillAttributes(raw, triangles, mesh->Attributes());
+        SetAttributeTable(raw, fromList, triangles, *mesh);
+        out.hadNormals = raw.hasNormals;
+        out.materials = std::move(raw.materials);
+        if (raw.hasSkin) {
+            if (split.oneToOne) {
+                split.srcOf.resize(raw.nPositions);
+                for (uint32_t i = 0; i < raw.nPositions; ++i) split.srcOf[i] = i;
+            }
+            if (!BuildSkin(raw, split.srcOf, *mesh, out)) return false;
+        }
+        out.mesh = std::move(mesh);
+        return true;
+    }
+
+    // The split of positions that meet more than one normal, when they do.
+    bool SplitVertices(RawMesh& raw, VertexSplit& split) {
+        const uint32_t nPos = raw.nPositions;
+        if (!raw.hasNormals || (raw.nNormals == nPos && raw.normalCornersAreCorners)) return true;
+        raw.TakeCorners();
+        const bool sameCorners = raw.normalCornersAreCorners ||
+                                 std::equal(raw.normalCorners.begin(), raw.normalCorners.end(), raw.corners.begin(),
+                                            raw.corners.end());
+        if (raw.nNormals == nPos && sameCorners) return true;
+        if (raw.normalCornersAreCorners) raw.normalCorners = raw.corners;
+        split.oneToOne = false;
+        std::vector<uint32_t>& srcOf = split.srcOf;
+        std::vector<uint32_t>& normalOf = split.normalOf;
+        srcOf.resize(nPos);
+        for (uint32_t i = 0; i < nPos; ++i) srcOf[i] = i;
+        normalOf.assign(nPos, UINT32_MAX);
+        split.cornerVertex = raw.corners;
+        // (position, normal) -> its split vertex: one lookup per corner,
+        // however often a position splits.
+        std::unordered_map<uint64_t, uint32_t> extra;
+        for (size_t k = 0; k < raw.corners.size(); ++k) {
+            uint32_t p = raw.corners[k], nrm = raw.normalCorners[k];
+            if (normalOf[p] == UINT32_MAX || normalOf[p] == nrm) {
+                normalOf[p] = nrm;
+                continue;
+            }
+            auto [at, added] = extra.try_emplace(uint64_t(p) << 32 | nrm, uint32_t(srcOf.size()));
+            const uint32_t found = at->second;
+            if (added) {
+                if (found >= kMaxElements) return Fail(m_pError, "Mesh: too many vertices");
+                srcOf.push_back(p);
+                normalOf.push_back(nrm);
+            }
+            split.cornerVertex[k] = found;
+        }
+        return true;
+    }
+
+    // The elements the file gives, in the order of the templates.
+    static VertexDecl FileDeclaration(const RawMesh& raw) {
         VertexDecl decl;
         decl.Append(DeclType::Float3, DeclUsage::Position);
         if (raw.hasNormals) decl.Append(DeclType::Float3, DeclUsage::Normal);
@@ -733,28 +771,32 @@ private:
         if (raw.hasColors) decl.Append(DeclType::Color, DeclUsage::Color);
         for (const VertexElement& e : raw.extraElements)
             if (!decl.Find(e.usage, e.usageIndex)) decl.Append(e.type, e.usage, e.usageIndex);
-        // The caller's layout takes the vertices as they are when each element
-        // of the file keeps its type there (what a clone to it would copy).
+        return decl;
+    }
+
+    // The caller's layout takes the vertices as they are when each element
+    // of the file keeps its type there (what a clone to it would copy).
+    bool LayoutTakesAsTheyAre(const VertexDecl& decl) const {
         bool inLayout = m_pLayout != nullptr;
         for (const VertexElement& e : decl.Elements()) {
             const VertexElement* there = inLayout ? m_pLayout->Find(e.usage, e.usageIndex) : nullptr;
             if (there && there->type != e.type) inLayout = false;
         }
+        return inLayout;
+    }
+
+    static uint32_t TriangleCount(const RawMesh& raw) {
         uint32_t triangles = 0;
         if (raw.allTriangles) triangles = raw.nPolygons;
         else
             for (uint32_t k : raw.polyCount) triangles += k - 2;
-        uint32_t options = m_Options;
-        if (!(options & kMesh32Bit) && nVert > 65535)
-            return Fail(m_pError, "Mesh: more than 65535 vertices need 32-bit indices");
-        std::unique_ptr<Mesh> mesh = Mesh::CreateUncleared(triangles, nVert, options, inLayout ? *m_pLayout : decl);
-        if (!mesh) return Fail(m_pError, "Mesh: too large");
+        return triangles;
+    }
 
-        // What each vertex takes, and where it goes, found once (nothing where
-        // the layout has no place for it). Later parts write over earlier ones
-        // where they meet, as the elements are listed.
-        const VertexDecl& d = mesh->GetDeclaration();
-        const uint32_t stride = d.Stride();
+    // What each vertex takes, and where it goes, found once (nothing where
+    // the layout has no place for it). Later parts write over earlier ones
+    // where they meet, as the elements are listed.
+    static std::vector<VertexPart> VertexPartsOf(const RawMesh& raw, const VertexDecl& d, uint32_t nVert) {
         std::vector<VertexPart> parts;
         auto take = [&](DeclUsage usage, uint8_t index, const uint8_t* from, uint32_t fromStride, uint32_t offset,
                         uint32_t bytes, bool perNormal) {
@@ -775,28 +817,38 @@ private:
                                      DeclTypeSize(src.type), false});
             }
         }
+        return parts;
+    }
+
+    static void FillVertices(const std::vector<VertexPart>& parts, const VertexSplit& split, uint32_t nVert,
+                             Mesh& mesh) {
+        const uint32_t stride = mesh.GetDeclaration().Stride();
         // Bytes no part writes stay zero, as in any new mesh; a vertex without
         // a normal (a position no face uses) keeps a zero one.
         std::vector<uint8_t> written(stride, 0);
         for (const VertexPart& p : parts)
-            if (!p.perNormal || oneToOne) std::fill_n(written.begin() + p.to, std::min(p.bytes, stride - p.to), uint8_t(1));
+            if (!p.perNormal || split.oneToOne)
+                std::fill_n(written.begin() + p.to, std::min(p.bytes, stride - p.to), uint8_t(1));
         if (std::find(written.begin(), written.end(), uint8_t(0)) != written.end())
-            std::memset(mesh->Vertices(), 0, size_t(nVert) * stride);
-        if (oneToOne) {
-            CopyPartsInBlocks(parts, mesh->Vertices(), stride, nVert);
-        } else {
-            uint8_t* vertex = mesh->Vertices();
-            for (uint32_t v = 0; v < nVert; ++v, vertex += stride) {
-                const uint32_t s = srcOf[v];
-                const uint32_t nrm = normalOf[v];
-                for (const VertexPart& p : parts) {
-                    const uint32_t from = p.perNormal ? nrm : s;
-                    if (from != UINT32_MAX) CopyPart(vertex + p.to, p.from + size_t(from) * p.fromStride, p.bytes);
-                }
+            std::memset(mesh.Vertices(), 0, size_t(nVert) * stride);
+        if (split.oneToOne) {
+            CopyPartsInBlocks(parts, mesh.Vertices(), stride, nVert);
+            return;
+        }
+        uint8_t* vertex = mesh.Vertices();
+        for (uint32_t v = 0; v < nVert; ++v, vertex += stride) {
+            const uint32_t s = split.srcOf[v];
+            const uint32_t nrm = split.normalOf[v];
+            for (const VertexPart& p : parts) {
+                const uint32_t from = p.perNormal ? nrm : s;
+                if (from != UINT32_MAX) CopyPart(vertex + p.to, p.from + size_t(from) * p.fromStride, p.bytes);
             }
         }
-        uint32_t* idx = mesh->Indices();
-        uint32_t* attr = mesh->Attributes();
+    }
+
+    static void FillIndices(const RawMesh& raw, const VertexSplit& split, bool fromList, uint32_t triangles,
+                            uint32_t* idx) {
+        const uint32_t* vertexOfCorner = split.oneToOne ? raw.corners.data() : split.cornerVertex.data();
         if (fromList) {
             RawMesh::CopyTriangles(raw.faceList, triangles, idx);
         } else if (raw.allTriangles) {
@@ -812,6 +864,9 @@ private:
                 }
             }
         }
+    }
+
+    static void FillAttributes(const RawMesh& raw, uint32_t triangles, uint32_t* attr) {
         if (raw.polyMaterial.empty()) {
             std::fill_n(attr, triangles, 0u);
         } else if (raw.allTriangles) {
@@ -821,24 +876,16 @@ private:
             for (uint32_t f = 0; f < raw.nPolygons; ++f)
                 for (uint32_t k = 1; k + 1 < raw.polyCount[f]; ++k, ++t) attr[t] = raw.polyMaterial[f];
         }
+    }
+
+    static void SetAttributeTable(const RawMesh& raw, bool fromList, uint32_t triangles, Mesh& mesh) {
         // One material over triangles whose corners were checked as they came:
         // the table is known without another pass over the indices.
         if (fromList && raw.lowestMaterial == raw.highestMaterial)
-            mesh->SetAttributeTable({{raw.polyMaterial.empty() ? 0u : raw.lowestMaterial, 0, triangles, raw.lowestCorner,
-                                      raw.highestCorner - raw.lowestCorner + 1}});
+            mesh.SetAttributeTable({{raw.polyMaterial.empty() ? 0u : raw.lowestMaterial, 0, triangles, raw.lowestCorner,
+                                     raw.highestCorner - raw.lowestCorner + 1}});
         else
-            mesh->BuildAttributeTableIfGrouped();
-        out.hadNormals = raw.hasNormals;
-        out.materials = std::move(raw.materials);
-        if (raw.hasSkin) {
-            if (oneToOne) {
-                srcOf.resize(nPos);
-                for (uint32_t i = 0; i < nPos; ++i) srcOf[i] = i;
-            }
-            if (!BuildSkin(raw, srcOf, *mesh, out)) return false;
-        }
-        out.mesh = std::move(mesh);
-        return true;
+            mesh.BuildAttributeTableIfGrouped();
     }
 
     // A weight given to a position reaches every vertex split from it. A small
