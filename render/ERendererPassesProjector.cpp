@@ -28,10 +28,6 @@ constexpr const char* kProjectorEffect = "projector";
 // The map's depth tolerance per unit of the projector's surface distance.
 constexpr float kShadowEpsilonPerUnit = 0.00007f;
 
-EProjector* ProjectorOf(HOBJECT h) {
-    return h && h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
-}
-
 // A small managed texture with every byte `fill`, made once per device: it
 // outlives device loss and is made again for another device.
 gfx::Texture* PlainTexture(gfx::Ref<gfx::Texture>& held, uint8_t fill) {
