@@ -8,6 +8,7 @@
 #include "platform/gfx/Resources.h"
 #include "render/ERect.h"
 #include "render/ESurface.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 
@@ -27,12 +28,8 @@ public:
     static constexpr float kFrameLeft = 298, kFrameTop = 718, kFrameRight = 726, kFrameBottom = 726;
     static constexpr float kBarLeft = 300, kBarTop = 720, kBarWidth = 424, kBarBottom = 724;
 
-    // A frame vertex: pre-transformed position and colour (XYZRHW | DIFFUSE).
-    struct FrameVertex {
-        float x, y, z, rhw;
-        uint32_t color;
-    };
-    static constexpr uint32_t kFrameFVF = 0x44;
+    using FrameVertex = LineVertex;
+    static constexpr uint32_t kFrameFVF = kLineVertexFVF;
     static constexpr int kFrameVertices = 8;   // four lines
 
     LoadingScreen() = default;

@@ -130,3 +130,8 @@ public:
 };
 
 extern class GameSettings GameSettings;
+
+// The 2D layout factors of the current screen: pixels per unit of the
+// 1024 x 768 design grid, across and down.
+inline float Sx() { return GameSettings.m_fScaleX; }
+inline float Sy() { return GameSettings.m_fScaleY; }

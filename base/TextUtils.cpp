@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 
 #include <cfloat>
+#include <cstdarg>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -136,6 +137,16 @@ void WriteLog(const char* text, const char* fileName) {
 
 void TraceTechs(const char* line) {
     if (GameSettings.raporttechs) WriteLog(line, "!techs.txt");
+}
+
+void TraceTechsF(const char* format, ...) {
+    if (!GameSettings.raporttechs) return;
+    char line[kLogLineMax + 1];   // WriteLog keeps no more
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    TraceTechs(line);
 }
 
 void WriteTextLine(FILE* stream, const char* text, int n) {

@@ -26,6 +26,9 @@ void WriteLog(const char* text, const char* fileName = nullptr);
 // The step trace: the line goes to "!techs.txt" (through WriteLog) while the
 // trace switch GameSettings.raporttechs is on, and nowhere otherwise.
 void TraceTechs(const char* line);
+// The same with the line formatted as by printf; nothing is formatted while the
+// switch is off.
+void TraceTechsF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The folder the logs go to: the console's start directory once it is up.
 // Empty before that, and then WriteLog writes nothing.
 void SetLogFolder(const char* folder);

@@ -3,6 +3,7 @@
 
 #include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
+#include "render/Vertices.h"
 
 #include <cstring>
 
@@ -11,10 +12,10 @@ using namespace plat::gfx;
 bool DrawDebugLines(const DebugLineVertex* vertices, uint32_t lines) {
     Device* d = g_pD3DInterface;
     if (!d || !vertices || lines == 0) return false;
-    constexpr uint32_t kFvf = kFvfXyz | kFvfDiffuse;
     const uint32_t bytes = lines * 2 * uint32_t(sizeof(DebugLineVertex));
     Ref<VertexBuffer> buffer;
-    if (!Succeeded(d->CreateVertexBuffer(bytes, kUsageWriteOnly, kFvf, Pool::Managed, buffer)) || !buffer) return false;
+    if (!Succeeded(d->CreateVertexBuffer(bytes, kUsageWriteOnly, kColourVertexFVF, Pool::Managed, buffer)) || !buffer)
+        return false;
     void* data = nullptr;
     if (!Succeeded(buffer->Lock(0, 0, &data, 0)) || !data) return false;
     std::memcpy(data, vertices, bytes);
@@ -30,7 +31,7 @@ bool DrawDebugLines(const DebugLineVertex* vertices, uint32_t lines) {
     d->SetTextureStageState(0, TextureStageState::ColorArg1, kTaDiffuse);
     d->SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg1);
     d->SetTextureStageState(0, TextureStageState::AlphaArg1, kTaDiffuse);
-    d->SetFVF(kFvf);
+    d->SetFVF(kColourVertexFVF);
     d->SetStreamSource(0, buffer.Get(), 0, sizeof(DebugLineVertex));
     d->DrawPrimitive(PrimitiveType::LineList, 0, lines);
     d->SetStreamSource(0, nullptr, 0, 0);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+// Laid out as ColourVertex (render/Vertices.h), drawn with kColourVertexFVF.
 struct DebugLineVertex {
     Vec3 position;
     uint32_t colour;   // 0xAARRGGBB

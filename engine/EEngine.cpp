@@ -68,9 +68,6 @@ int32_t* EndCounterOfType(int32_t type) {
 
 bool Used(HOBJECT h) { return h && h->m_bUsed; }
 
-EProjector* ProjectorOf(HOBJECT h) {
-    return h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
-}
 ELight* LightOf(HOBJECT h) { return h->m_nType == OT_LIGHT ? static_cast<ELight*>(h->pObject) : nullptr; }
 EMesh* MeshOf(HOBJECT h) { return h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr; }
 

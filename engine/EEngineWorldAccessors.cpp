@@ -18,9 +18,6 @@ constexpr uint32_t kLastIndex = 3;   // ambient colours and fog settings 0..3
 EMesh* StaticMeshOf(HOBJECT h) {
     return h && h->m_nType == OT_MESH ? static_cast<EMesh*>(h->pObject) : nullptr;
 }
-EProjector* ProjectorOf(HOBJECT h) {
-    return h && h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
-}
 
 // Where the typed object keeps its three angles, or null.
 float* RotationAnglesOf(HOBJECT h) {

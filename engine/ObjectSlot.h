@@ -286,6 +286,13 @@ inline ESkinMesh* SkinMeshOf(HOBJECT h) {
     return h && h->m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(h->pObject) : nullptr;
 }
 
+class EProjector;
+// The projector of a projector object; null for a null handle or any other
+// kind of object.
+inline EProjector* ProjectorOf(HOBJECT h) {
+    return h && h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
+}
+
 // Where each field lies in the 2592-byte saved object record: offset and width.
 struct SlotFieldPlace {
     uint16_t offset;

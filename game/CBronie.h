@@ -21,6 +21,7 @@
 #include "engine/ObjectSlot.h"
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -65,7 +66,7 @@ public:
     static constexpr int kMaxGrenadeWeapons = 6;
     static constexpr uint32_t kModelShown = 0x2091;    // first flag word of the model in hand
     static constexpr uint32_t kHiddenNoHit = 128;      // invisible, not hit
-    static constexpr uint32_t kBeamFVF = 0x142;        // position, colour, one texture coordinate
+    static constexpr uint32_t kBeamFVF = kSpriteVertexFVF;
     static constexpr float kNearRange = 640.0f;        // nearer hits are resolved at once
     static constexpr float kNearRangeMulti = 10000.0f;
     static constexpr float kShotLength = 10000.0f;

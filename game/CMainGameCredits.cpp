@@ -7,6 +7,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
+#include "game/CreditsScroll.h"
 #include "level/GameAI.h"
 #include "render/EFont.h"
 
@@ -14,12 +15,6 @@
 
 namespace {
 
-constexpr float kCreditsStart = 768.0f;   // the list starts just below the screen
-constexpr float kCreditsSpeed = 16.0f;    // grid units per second
-constexpr float kLineStep = 32.0f;
-constexpr float kAboveScreen = -64.0f;    // pixels: a line this far up is gone
-constexpr float kColumn = 740.0f;
-constexpr uint32_t kCreditsColor = 0xFFBDDCF2;
 constexpr uint32_t kBlack = 0xFF000000;
 constexpr unsigned kNeatFont = 2;
 
@@ -57,7 +52,7 @@ void CMainGame::EndGame() {
     m_ScreenPicture.Load("misc\\bmp\\end_game.bmp", GameSettings.screenwidth, GameSettings.screenheight);
     SoundMgr.StopAllSounds();
     PlayMusic("music\\MineExit.ogg");
-    m_fCreditsOffset = kCreditsStart;
+    m_fCreditsOffset = credits::kStart;
     FillCredits();
 }
 
@@ -68,23 +63,17 @@ void CMainGame::UpdateEndGame() {
 
 void CMainGame::RenderEndGame() {
     NoteCall("CMainGame::RenderEndGame");
-    const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
+    const float sx = Sx(), sy = Sy();
     m_ScreenPicture.DrawAt(0, 0);
-    const float bottom = 768.0f * sy;
-    const float x = kColumn * sx;
+    const float x = credits::kColumn * sx;
     const float shadow = 2.0f * sx;
     EFont.SetRenderStates();
-    for (int i = 0; i < kCreditsLines; ++i) {
-        const float y = m_fCreditsOffset * sy + float(i) * kLineStep * sy;
-        if (y < kAboveScreen || y > bottom) continue;
-        const char* line = m_szCredits[i];
-        if (!line[0]) continue;   // an empty row draws nothing anyway
+    credits::DrawRising(m_fCreditsOffset, Engine.GetFrameTime(), [&](const char* line, float top) {
+        const float y = top * sy;
         EFont.DrawText(line, x + shadow, y + shadow, kBlack, kNeatFont, 1.0f, true, false);
-        EFont.DrawText(line, x, y, kCreditsColor, kNeatFont, 1.0f, true, false);
-    }
+        EFont.DrawText(line, x, y, credits::kColor, kNeatFont, 1.0f, true, false);
+    });
     EFont.RestoreRenderStates();
-    // The list keeps rising after its last line.
-    m_fCreditsOffset -= kCreditsSpeed * Engine.GetFrameTime();
 }
 
 void CMainGame::FillCredits() {

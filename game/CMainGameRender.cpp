@@ -32,9 +32,6 @@ constexpr unsigned kSystemFont = 0;
 constexpr unsigned kNeatFont = 2;
 constexpr int kConnectingPictures = 6;
 
-float Sx() { return GameSettings.m_fScaleX; }
-float Sy() { return GameSettings.m_fScaleY; }
-
 // A text with its dark copy 2 units right and down behind it.
 void DrawShadowed(const char* text, float x, float y, uint32_t color, bool alignRight) {
     const float offset = 2.0f * Sy();

@@ -32,8 +32,6 @@ constexpr uint32_t kTeamColor[2] = {0xFF8E0808, 0xFF0C7FBA};
 constexpr int kActionScoreboard = 69;
 constexpr float kRowTextSize = 1.1f;
 
-float Sx() { return GameSettings.m_fScaleX; }
-float Sy() { return GameSettings.m_fScaleY; }
 float ScreenW() { return float(GameSettings.screenwidth); }
 float ScreenH() { return float(GameSettings.screenheight); }
 

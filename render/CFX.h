@@ -15,6 +15,7 @@
 #include "engine/ObjectSlot.h"
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -182,19 +183,10 @@ public:
     static constexpr int kMaxStreaks = 64;
     static constexpr int kStreakVertices = 18;
 
-    // A streak vertex: position and colour (FVF 0x42).
-    struct StreakVertex {
-        float x, y, z;
-        uint32_t color;
-    };
-    // A sprite vertex: position, colour, texture coordinates (FVF 0x142).
-    struct SpriteVertex {
-        float x, y, z;
-        uint32_t color;
-        float u, v;
-    };
-    static constexpr uint32_t kStreakFVF = 0x42;
-    static constexpr uint32_t kSpriteFVF = 0x142;
+    using StreakVertex = ColourVertex;
+    using SpriteVertex = ::SpriteVertex;
+    static constexpr uint32_t kStreakFVF = kColourVertexFVF;
+    static constexpr uint32_t kSpriteFVF = kSpriteVertexFVF;
 
     // The sprites of one texture id collected in a frame (group 0: no texture).
     struct SpriteGroup {

@@ -236,11 +236,7 @@ void CFX::ArmChildren(strFX& fx, const strFXDesc& desc) {
 }
 
 void CFX::Explode(const strFX& fx) {
-    if (GameSettings.raporttechs) {
-        char line[300];
-        std::snprintf(line, sizeof line, "AddFX wola eksplozje: %s", fx.name);
-        WriteLog(line, "!techs.txt");
-    }
+    TraceTechsF("AddFX wola eksplozje: %s", fx.name);
     Engine.HandleExplosion(&fx.position, fx.explosionPower);
     char sound[64];
     std::snprintf(sound, sizeof sound, "sounds\\weapons\\exp%d.wav", RandomInt() % kExplosionSounds + 1);

@@ -21,8 +21,6 @@ ELaserMgr LaserMgr;
 
 namespace {
 
-constexpr uint32_t kFvf = kFvfXyz | kFvfDiffuse | kFvfTex1;   // 0x142
-static_assert(sizeof(ELaserMgr::Vertex) == 24);
 constexpr uint32_t kBeamBufferBytes = 0x12000;   // every slot's 12 vertices
 constexpr uint32_t kDustBufferBytes = 0x90000;   // 4096 specks of 6 vertices
 static_assert(kBeamBufferBytes == ELaserMgr::kMaxLasers * ELaserMgr::kBeamVertices * sizeof(ELaserMgr::Vertex));
@@ -85,7 +83,7 @@ uint32_t DustColour(uint32_t beam) {
 bool CreateBuffer(uint32_t bytes, Ref<VertexBuffer>& out) {
     out.Reset();
     Device* d = g_pD3DInterface;
-    return d && Succeeded(d->CreateVertexBuffer(bytes, kUsageWriteOnly, kFvf, Pool::Managed, out)) && out;
+    return d && Succeeded(d->CreateVertexBuffer(bytes, kUsageWriteOnly, kSpriteVertexFVF, Pool::Managed, out)) && out;
 }
 
 ELaserMgr::Vertex At(const Vec3& p, uint32_t colour, float u, float v) { return {p.x, p.y, p.z, colour, u, v}; }
@@ -256,7 +254,7 @@ void ELaserMgr::Render() { NoteCall("ELaserMgr::Render");
 
     Renderer.SetTexture(0, unsigned(m_nBeamTexture));
     d->SetStreamSource(0, m_pBeamVB.Get(), 0, sizeof(Vertex));
-    d->SetFVF(kFvf);
+    d->SetFVF(kSpriteVertexFVF);
     d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(m_nBeams) * 4);
     if (m_pDustVB && m_nDust > 0) {
         Renderer.SetTexture(0, unsigned(m_nDustTexture));

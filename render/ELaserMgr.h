@@ -5,6 +5,7 @@
 #pragma once
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 
@@ -23,11 +24,7 @@ public:
     static constexpr int kMaxLasers = 256;       // an index of this or more is no beam
     static constexpr int kMaxDust = 4095;        // specks a frame
     static constexpr int kBeamVertices = 12;
-    struct Vertex {   // FVF 0x142
-        float x, y, z;
-        uint32_t color;
-        float u, v;
-    };
+    using Vertex = SpriteVertex;   // drawn with kSpriteVertexFVF
 
     ELaserMgr();
     // Every slot free, no buffers (tests).

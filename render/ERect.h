@@ -3,16 +3,9 @@
 // scaled to pixels by the callers (GameSettings.m_fScaleX / m_fScaleY).
 #pragma once
 #include "platform/gfx/Resources.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
-
-// The pre-transformed vertex of quads and text (FVF 0x144, 28 bytes).
-struct TLVertex {
-    float x, y, z, rhw;
-    uint32_t color;   // ARGB
-    float u, v;
-};
-static_assert(sizeof(TLVertex) == 28);
 
 // The device states a 2D draw changes, saved before and written back after:
 // render states and texture-stage states of stage 0.
@@ -29,7 +22,7 @@ private:
 
 class ERect {
 public:
-    static constexpr uint32_t kFVF = 0x144;
+    static constexpr uint32_t kFVF = kTLVertexFVF;
     static constexpr int kVertices = 6;
 
     ERect();

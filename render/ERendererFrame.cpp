@@ -25,8 +25,6 @@ namespace gfx = plat::gfx;
 
 namespace {
 
-void SetDepthBiasZero(gfx::Device& d) { d.SetRenderState(gfx::RenderState::DepthBias, 0); }
-
 // How strongly the debug view marks an object drawn by `passes` light passes.
 float DebugLightsValue(int32_t passes) { return passes <= 2 ? 0.0f : std::min(float(passes - 2) / 4.0f, 1.0f); }
 
@@ -169,7 +167,7 @@ bool ERenderer::BeginScenePasses(gfx::Device& d) {
     d.SetProgram(nullptr);
     d.SetFVF(0);
     UseMeshVertexDeclaration();
-    SetDepthBiasZero(d);
+    DepthBiasZero(d);
 
     const bool counting = GameSettings.PrintPolygonCount;
     if (counting) {
@@ -355,7 +353,7 @@ void ERenderer::RenderSkinMeshesDebugLights() {
     SetCameraParameters(*fx);
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {
         strtexture* t = m_FrameSkinTextures[i];
-        if (t->m_bTransparent || t->m_bTranslucent || t->m_bAdditive || t->m_bStain) continue;
+        if (!OpaqueTexture(t)) continue;
         for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next) {
             if (!n->m_pSkinMesh || n->m_bRigid || !InView(n->m_hObject)) continue;
             e.SetFloat("g_fDebugLights", DebugLightsValue(n->m_hObject->m_nLightPasses));

@@ -70,9 +70,16 @@ plat::gfx::Rect UnionOf(const plat::gfx::Rect& a, const plat::gfx::Rect& b);
 // cover the whole target again.
 void ScissorTo(plat::gfx::Device& d, const plat::gfx::Rect& rect);
 void ScissorOff(plat::gfx::Device& d);
+// No depth bias for the draws that follow.
+void DepthBiasZero(plat::gfx::Device& d);
 // With DebugLights on, the objects of a lit table's entries are counted afresh.
 void ClearLightCounted(const LightOptTable& table);
 void ClearLightCounted(const LightOptSkinTable& table);
+// A texture of the opaque passes: neither transparent, translucent, additive
+// nor a stain.
+inline bool OpaqueTexture(const strtexture* t) {
+    return !t->m_bTransparent && !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
+}
 // Rows of the skinned lit table the skinned light passes take: opaque
 // textures with a normal map and skinned users.
 bool OpaqueSkinLightRow(const strtexture* t);

@@ -30,10 +30,6 @@ void RestoreCull() {
     if (gfx::Device* d = g_pD3DInterface) d->SetRenderState(gfx::RenderState::CullMode, gfx::kCullCCW);
 }
 
-bool OpaqueSkinTexture(const strtexture* t) {
-    return !t->m_bTransparent && !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
-}
-
 // The weapon in the player's hands when it has its engine object.
 HOBJECT HandsWeaponObject() {
     return Bronie.m_pCurrentWeapon ? Bronie.m_pCurrentWeapon->model : nullptr;
@@ -57,7 +53,7 @@ void SetHandsLight(const efekt& fx, HOBJECT weapon) {
     e.SetFloat(fx.g_LightPower, 3.0f);
 }
 
-bool HandsTexture(const strtexture* t) { return !t->m_bWater && OpaqueSkinTexture(t); }
+bool HandsTexture(const strtexture* t) { return !t->m_bWater && OpaqueTexture(t); }
 
 bool HandsUser(HOBJECT h) { return h && (h->m_nFlags2 & 0x4000) && InView(h); }
 
@@ -157,7 +153,7 @@ void ERenderer::RenderSceneDepth() {
     }
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {
         strtexture* t = m_FrameSkinTextures[i];
-        if (!OpaqueSkinTexture(t)) continue;
+        if (!OpaqueTexture(t)) continue;
         for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next)
             if (n->m_pSkinMesh && n->m_bRigid && InView(n->m_hObject))
                 n->m_pSkinMesh->RenderUnskinned(t->m_iID, n->m_iMaterial, fx);
@@ -178,7 +174,7 @@ void ERenderer::RenderSkinMeshesDepth() {
     SetCameraParameters(*fx);
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {
         strtexture* t = m_FrameSkinTextures[i];
-        if (!OpaqueSkinTexture(t)) continue;
+        if (!OpaqueTexture(t)) continue;
         for (strlistaskinmeshy* n = t->m_pSkinMeshUsers; n; n = n->next)
             if (n->m_pSkinMesh && !n->m_bRigid && InView(n->m_hObject))
                 n->m_pSkinMesh->Render(t->m_iID, n->m_iMaterial, fx);

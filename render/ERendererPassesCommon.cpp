@@ -58,6 +58,8 @@ void ScissorTo(plat::gfx::Device& d, const plat::gfx::Rect& rect) {
 
 void ScissorOff(plat::gfx::Device& d) { d.SetRenderState(plat::gfx::RenderState::ScissorTestEnable, 0); }
 
+void DepthBiasZero(plat::gfx::Device& d) { d.SetRenderState(plat::gfx::RenderState::DepthBias, 0); }
+
 void SetCameraParameters(const efekt& fx) {
     Effect& e = *fx.effect;
     Mat4 viewInverse;

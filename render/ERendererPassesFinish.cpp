@@ -17,10 +17,6 @@ namespace {
 
 bool Fogged(HOBJECT h) { return InView(h) && !(h->m_nFlags2 & OF2_NO_FOG); }
 
-bool OpaqueTexture(const strtexture* t) {
-    return !t->m_bTransparent && !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
-}
-
 efekt* FindSkinnedEffect() {
     efekt* fx = FindPassEffect("skinnedmesh");
     if (!fx) Console.Print("No skinnedmesh effect!");

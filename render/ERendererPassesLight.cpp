@@ -54,7 +54,6 @@ const LightTechniqueEntry& LightTechniqueOf(bool specular, bool env, bool det, b
 constexpr uint32_t kStencilClearColour = 0x787878;
 
 void ClearStencil(gfx::Device& d) { d.Clear(gfx::kClearStencil, kStencilClearColour, 1.0f, 0); }
-void DepthBiasZero(gfx::Device& d) { d.SetRenderState(gfx::RenderState::DepthBias, 0); }
 
 
 // The light's position, colour and range, and the power given.
@@ -141,8 +140,7 @@ void ClearLightCounted(const LightOptTable& table) { ClearLightCountedOf(table);
 void ClearLightCounted(const LightOptSkinTable& table) { ClearLightCountedOf(table); }
 
 bool OpaqueSkinLightRow(const strtexture* t) {
-    return !t->m_bDoNotRender && t->m_pNormalMap && t->m_pSkinMeshUsers && !t->m_bTransparent &&
-           !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
+    return !t->m_bDoNotRender && t->m_pNormalMap && t->m_pSkinMeshUsers && OpaqueTexture(t);
 }
 
 const char* LightTechniqueName(bool specular, bool env, bool det, bool transparent, bool translucent) {

@@ -28,10 +28,6 @@ constexpr const char* kProjectorEffect = "projector";
 // The map's depth tolerance per unit of the projector's surface distance.
 constexpr float kShadowEpsilonPerUnit = 0.00007f;
 
-EProjector* ProjectorOf(HOBJECT h) {
-    return h && h->m_nType == OT_PROJECTOR ? static_cast<EProjector*>(h->pObject) : nullptr;
-}
-
 // A small managed texture with every byte `fill`, made once per device: it
 // outlives device loss and is made again for another device.
 gfx::Texture* PlainTexture(gfx::Ref<gfx::Texture>& held, uint8_t fill) {
@@ -215,7 +211,7 @@ void ERenderer::RenderProjectorSkinMeshesShadow(const Mat4& view, HOBJECT h) {
     // map keeps it until it is drawn again.
     for (int i = 0; i < MAX_TEXTURES && m_FrameSkinTextures[i]; ++i) {
         const strtexture* t = m_FrameSkinTextures[i];
-        if (t->m_bTransparent || t->m_bTranslucent || t->m_bAdditive || t->m_bStain) continue;
+        if (!OpaqueTexture(t)) continue;
         for (const strlistaskinmeshy* user = t->m_pSkinMeshUsers; user; user = user->next) {
             HOBJECT o = user->m_hObject;
             if (!user->m_pSkinMesh || !o || !o->m_bVisible || (o->m_nFlags2 & OF2_NO_PROJECTOR_SHADOW)) continue;

@@ -37,10 +37,6 @@ efekt* SkinnedPassEffect() {
 // object is in view this frame.
 bool DrawnUser(const strlistaskinmeshy* n) { return n->m_pSkinMesh && !n->m_bRigid && InView(n->m_hObject); }
 
-bool OpaqueTexture(const strtexture* t) {
-    return !t->m_bTransparent && !t->m_bTranslucent && !t->m_bAdditive && !t->m_bStain;
-}
-
 // The technique by its name, straight on the effect (the renderer's cache of
 // static techniques stays as the frame reset it), and the camera.
 void BeginPass(const efekt& fx, const char* technique) {

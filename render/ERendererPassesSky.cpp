@@ -35,8 +35,6 @@ constexpr float kSkinSimpleSunRange = 320.0f;
 // The bias of the map test per unit of the projector's bias factor.
 constexpr float kShadowEpsilonPerFactor = 0.0037f;
 
-void DepthBiasZero(gfx::Device& d) { d.SetRenderState(gfx::RenderState::DepthBias, 0); }
-
 // The sun's direction normalised (a zero direction stays zero).
 Vec3 SkyDirection() {
     Vec3 direction;

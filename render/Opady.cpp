@@ -26,8 +26,6 @@ class Opady Opady;
 
 namespace {
 
-constexpr uint32_t kFvf = kFvfXyz | kFvfDiffuse | kFvfTex1;   // 0x142
-static_assert(sizeof(Opady::Vertex) == 24);
 constexpr uint32_t kQuadBytes = 6 * sizeof(Opady::Vertex);
 constexpr uint32_t kDropBufferBytes = 0x16800;   // every element a drop
 constexpr uint32_t kSheetBufferBytes = 0x4380;   // 120 sheets
@@ -48,7 +46,7 @@ constexpr uint32_t kDropColour = 0xFFFFFFFF;
 bool CreateBuffer(uint32_t bytes, Ref<VertexBuffer>& out) {
     out.Reset();
     Device* d = g_pD3DInterface;
-    return d && Succeeded(d->CreateVertexBuffer(bytes, kUsageWriteOnly, kFvf, Pool::Managed, out)) && out;
+    return d && Succeeded(d->CreateVertexBuffer(bytes, kUsageWriteOnly, kSpriteVertexFVF, Pool::Managed, out)) && out;
 }
 
 // One upright quad standing on p, facing the camera: height v, half width w.
@@ -214,7 +212,7 @@ void Opady::Render() { NoteCall("Opady::Render");
     d->SetRenderState(RenderState::CullMode, kCullNone);
     d->SetRenderState(RenderState::ZWriteEnable, 0);
     d->SetTransform(TransformState::World, Matrix4{});
-    d->SetFVF(kFvf);
+    d->SetFVF(kSpriteVertexFVF);
 
     const struct {
         int texture;

@@ -6,6 +6,7 @@
 #pragma once
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 
@@ -13,11 +14,7 @@ class Opady {
 public:
     static constexpr int kElements = 640;
     static constexpr int kMaxSheets = 119;
-    struct Vertex {   // FVF 0x142
-        float x, y, z;
-        uint32_t color;
-        float u, v;
-    };
+    using Vertex = SpriteVertex;   // drawn with kSpriteVertexFVF
     struct Element {
         Vec3 position{};
         bool sheet = false;

@@ -18,7 +18,6 @@ class SpriteMgr SpriteMgr;
 
 namespace {
 
-constexpr uint32_t kFVF = kFvfXyz | kFvfDiffuse | kFvfTex1;   // 0x142
 constexpr uint32_t kVerticesPerQuad = 6;
 constexpr uint32_t kBufferBytes = strSprites::MAX_SINGLE_SPRITES * kVerticesPerQuad * sizeof(SpriteMgr::Vertex);
 static_assert(sizeof(SpriteMgr::Vertex) == 24 && kBufferBytes == 18432);
@@ -50,7 +49,7 @@ void MakeBuffersFor(strSprites& group, uint32_t spriteFlags) {
     for (int pass = 0; pass < strSprites::kPasses; ++pass) {
         if (!InPass(spriteFlags, pass) || group.buffers[pass]) continue;
         Ref<VertexBuffer> buffer;
-        if (Succeeded(d->CreateVertexBuffer(kBufferBytes, kUsageWriteOnly, kFVF, Pool::Managed, buffer)))
+        if (Succeeded(d->CreateVertexBuffer(kBufferBytes, kUsageWriteOnly, kSpriteVertexFVF, Pool::Managed, buffer)))
             group.buffers[pass] = buffer;
     }
 }
@@ -330,7 +329,7 @@ void SpriteMgr::Render() {
             Renderer.SetTexture(0, unsigned(g->texture));
             d->SetStreamSource(0, g->buffers[pass].Get(), 0, sizeof(Vertex));
             d->SetProgram(nullptr);
-            d->SetFVF(kFVF);
+            d->SetFVF(kSpriteVertexFVF);
             d->DrawPrimitive(PrimitiveType::TriangleList, 0, uint32_t(2 * g->drawn[pass]));
         }
     }

@@ -9,6 +9,7 @@
 #include "engine/ObjectSlot.h"
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 
@@ -53,11 +54,7 @@ struct strSprites {
 class SpriteMgr {
 public:
     static constexpr int kTextureIds = 1024;
-    struct Vertex {   // FVF 0x142
-        float x, y, z;
-        uint32_t color;
-        float u, v;
-    };
+    using Vertex = SpriteVertex;   // drawn with kSpriteVertexFVF
 
     SpriteMgr() = default;
     virtual ~SpriteMgr();

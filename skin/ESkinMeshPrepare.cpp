@@ -24,10 +24,7 @@ const char* ModelName(const ESkinMeshBase* base) { return base ? base->m_szFile 
 
 // The device's elements as a mesh layout.
 VertexDecl MeshLayout(const gfx::VertexElement* elements, size_t count) {
-    std::vector<VertexElement> out;
-    for (size_t i = 0; i < count; ++i) out.push_back({elements[i].offset, elements[i].type, elements[i].usage,
-                                                      elements[i].usageIndex});
-    return VertexDecl(std::move(out));
+    return VertexDecl(std::vector<VertexElement>(elements, elements + count));
 }
 
 // Palette meshes stay in video memory where the device runs vertex shaders;

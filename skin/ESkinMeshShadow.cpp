@@ -39,12 +39,7 @@ const std::vector<gfx::VertexElement>& SkinnedShadowVertexElements() {
 }
 
 const VertexDecl& SkinnedShadowVertexDecl() {
-    static const VertexDecl decl = [] {
-        std::vector<VertexElement> elements;
-        for (const gfx::VertexElement& e : SkinnedShadowVertexElements())
-            elements.push_back({e.offset, e.type, e.usage, e.usageIndex});
-        return VertexDecl(std::move(elements));
-    }();
+    static const VertexDecl decl(SkinnedShadowVertexElements());
     return decl;
 }
 

@@ -42,9 +42,6 @@ constexpr float kSlideInStartPerSlot = 126.0f;   // and this much further per fr
 // The edited text never grows past this; and a text this long is not touched.
 constexpr size_t kLongestEditable = 78;
 
-float Sx() { return GameSettings.m_fScaleX; }
-float Sy() { return GameSettings.m_fScaleY; }
-
 // A picture over a pixel rectangle, with the quad states around it.
 void DrawQuad(ERect& picture, float x1, float y1, float x2, float y2, uint32_t color) {
     if (!picture.IsCreated()) return;

@@ -11,6 +11,7 @@
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
+#include "game/CreditsScroll.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
 #include "level/GameAI.h"
@@ -64,14 +65,6 @@ constexpr int kConfirmNo = 7;
 constexpr int kSlotAction = 1;   // ">LGMLoad" / ">SGMSave"
 constexpr int kSlotBack = 2;
 constexpr int kDescriptionEntry = 4;
-
-// Information page.
-constexpr float kCreditsStart = 768.0f;
-constexpr float kCreditsSpeed = 16.0f;   // grid units a second
-constexpr float kCreditsPitch = 32.0f;
-constexpr float kCreditsAbove = -64.0f;  // pixels: a line higher than this is gone
-constexpr float kCreditsX = 740.0f;
-constexpr uint32_t kCreditsColor = 0xFFBDDCF2;
 
 // New-game page: the hero and difficulty choices' hit boxes.
 constexpr float kHeroTop = 200.0f, kHeroBottom = 400.0f;
@@ -497,7 +490,7 @@ void CMenu::OnSavePageRelease(int id) {
 void CMenu::BuildInformationPage() {
     // The press that opened the page would otherwise press its only button.
     m_bIgnoreButton = true;
-    m_fCreditsScroll = kCreditsStart;
+    m_fCreditsScroll = credits::kStart;
     MainGame.FillCredits();
     AddEntry(kButton, Text(">MMBack"), 150, 648, kTextSize, false, 5, false, false, false);
 }
@@ -509,16 +502,9 @@ void CMenu::OnInformationRelease(int id) {
 void CMenu::DrawCreditsPicture() { m_Credits.DrawAt(0, 0); }
 
 void CMenu::DrawCredits() {
-    const float sy = GameSettings.m_fScaleY;
-    for (int i = 0; i < CMainGame::kCreditsLines; ++i) {
-        const char* line = MainGame.GetCreditsLine(i);
-        const float top = m_fCreditsScroll + kCreditsPitch * float(i);   // on the grid
-        const float pixels = top * sy;
-        if (!line[0] || pixels < kCreditsAbove || pixels > 768.0f * sy) continue;
-        DrawShadowedText(line, kCreditsX, top, kCreditsColor, kTextSize, true, false);
-    }
-    // The lines rise, and keep rising after the last one.
-    m_fCreditsScroll -= kCreditsSpeed * m_fFrameTime;
+    credits::DrawRising(m_fCreditsScroll, m_fFrameTime, [this](const char* line, float top) {
+        DrawShadowedText(line, credits::kColumn, top, credits::kColor, kTextSize, true, false);
+    });
 }
 
 // ---- page 7, quit ----

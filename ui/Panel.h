@@ -22,6 +22,7 @@
 #include "platform/math/Math.h"
 #include "render/EFont.h"
 #include "render/ERect.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 
@@ -188,8 +189,8 @@ private:
     static constexpr float kFadePerSecond = 0.5f;
     static constexpr float kSubtitleSeconds = 5.0f;
     static constexpr float kSlotSeconds = 3.0f;
-    static constexpr uint32_t kLineFVF = 0x44;   // pre-transformed position and colour
-    static constexpr uint32_t kDropFVF = 0x144;  // the same with one texture coordinate pair
+    static constexpr uint32_t kLineFVF = kLineVertexFVF;
+    static constexpr uint32_t kDropFVF = kTLVertexFVF;
     static constexpr int kCrosshairVertices = 8;
     static constexpr int kMaxLensDrops = 11;   // a new drop is refused while this many exist
     static constexpr float kHealthNotBuilt = 100000000.0f;   // before the first world

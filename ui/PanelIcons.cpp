@@ -29,8 +29,6 @@ using namespace plat::gfx;
 
 namespace {
 
-using hud::LineVertex;
-
 constexpr uint32_t kScanlineRGB = 0x00B76221;   // amber
 constexpr float kSpecialViewReach = 6000.0f;
 constexpr float kUnitsPerMetre = 64.0f;

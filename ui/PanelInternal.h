@@ -1,5 +1,5 @@
-// What the HUD's source files share: the layout factors, the fonts it draws
-// with and the small colour sums its elements repeat.
+// What the HUD's source files share: the fonts it draws with and the small
+// colour sums its elements repeat (the layout factors are base/GameSettings.h's).
 #pragma once
 #include "base/GameSettings.h"
 #include "render/EFont.h"
@@ -13,9 +13,6 @@ inline constexpr unsigned kHandFont = 1;   // pickup numbers, prompts
 inline constexpr unsigned kNeatFont = 2;   // everything else
 inline constexpr uint32_t kWhite = 0xFFFFFFFF;
 inline constexpr uint32_t kOpaqueBlack = 0xFF000000;
-
-inline float Sx() { return GameSettings.m_fScaleX; }
-inline float Sy() { return GameSettings.m_fScaleY; }
 
 // A message's brightness for its fade f (0..1): bright for most of its life,
 // dropping quickly at the end.

@@ -3,16 +3,11 @@
 // themselves alone.
 #pragma once
 #include "platform/gfx/Resources.h"
+#include "render/Vertices.h"
 
 #include <cstdint>
 
 namespace hud {
-
-struct LineVertex {
-    float x, y, z, rhw;
-    uint32_t color;   // ARGB
-};
-static_assert(sizeof(LineVertex) == 20);
 
 // Draws `lines` lines of the buffer with lighting off, no texture, the
 // identity world transform and alpha blending; every state it changes is put

@@ -22,8 +22,6 @@ using namespace plat::gfx;
 
 namespace {
 
-using hud::LineVertex;
-
 constexpr int kLines = 4;
 constexpr float kCrosshairStep = 18.0f;   // opening change per second
 constexpr float kRangeStep = 80.0f;       // range percent per second

@@ -231,6 +231,7 @@ struct VertexElement {
     DeclType type = DeclType::Float3;
     DeclUsage usage = DeclUsage::Position;
     uint8_t usageIndex = 0;
+    friend bool operator==(const VertexElement&, const VertexElement&) = default;
 };
 // Bytes of one element of the type; 0 for Unused and for a code that is no type.
 uint32_t DeclTypeSize(DeclType t);

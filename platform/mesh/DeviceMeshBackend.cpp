@@ -22,19 +22,13 @@ struct DeviceMesh {
     gfx::Ref<gfx::VertexDeclaration> matched;
 };
 
-// The device's elements of a layout (the mesh speaks the device's types);
+// The device's elements of a layout (a mesh's elements are the device's);
 // elements without a shader input are dropped.
 std::vector<gfx::VertexElement> DeviceElements(const VertexDecl& decl) {
     std::vector<gfx::VertexElement> out;
     for (const VertexElement& e : decl.Elements()) {
-        gfx::VertexElement d;
-        d.stream = 0;
-        d.offset = e.offset;
-        d.type = e.type;
-        d.usage = e.usage;
-        d.usageIndex = e.usageIndex;
-        if (gfx::DeclTypeSize(d.type) == 0 || gfx::AttributeLocation(d.usage, d.usageIndex) < 0) continue;
-        out.push_back(d);
+        if (gfx::DeclTypeSize(e.type) == 0 || gfx::AttributeLocation(e.usage, e.usageIndex) < 0) continue;
+        out.push_back(e);
     }
     return out;
 }

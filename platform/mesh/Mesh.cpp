@@ -27,7 +27,7 @@ const VertexElement* VertexDecl::Find(DeclUsage usage, uint8_t usageIndex) const
 }
 
 void VertexDecl::Append(DeclType type, DeclUsage usage, uint8_t usageIndex) {
-    m_Elements.push_back({uint16_t(m_Stride), type, usage, usageIndex});
+    m_Elements.push_back({0, uint16_t(m_Stride), type, usage, usageIndex});
     m_Stride += DeclTypeSize(type);
 }
 

@@ -39,14 +39,9 @@ using gfx::DeclTypeSize;
 using gfx::DeclUsage;
 using gfx::IsKnownDeclType;
 
-// One element of a mesh's single vertex stream.
-struct VertexElement {
-    uint16_t offset = 0;
-    DeclType type = DeclType::Float3;
-    DeclUsage usage = DeclUsage::Position;
-    uint8_t usageIndex = 0;
-    friend bool operator==(const VertexElement&, const VertexElement&) = default;
-};
+// One element of a mesh's single vertex stream: the device's element, always
+// on stream 0.
+using gfx::VertexElement;
 
 // One stream of vertices: its elements and the size of one vertex.
 class VertexDecl {

@@ -496,7 +496,7 @@ private:
             uint32_t type, method, usage, index;
             if (!c.UInt(type) || !c.UInt(method) || !c.UInt(usage) || !c.UInt(index)) return false;
             if (!IsKnownDeclType(type) || usage > 13 || index > 15) return c.Fail("an element of unknown type or usage");
-            VertexElement e{uint16_t(stride), DeclType(type), DeclUsage(usage), uint8_t(index)};
+            VertexElement e{0, uint16_t(stride), DeclType(type), DeclUsage(usage), uint8_t(index)};
             stride += DeclTypeSize(e.type);
             elements.push_back(e);
         }

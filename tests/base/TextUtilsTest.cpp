@@ -286,13 +286,18 @@ TEST(TextUtils, WriteLogFindsTheLogInAnyLetterCase) {
 TEST(TextUtils, TraceTechsWritesOnlyWhileTheSwitchIsOn) {
     test::AppTree tree;
     TraceTechs("before the switch");
+    TraceTechsF("before the switch, formatted: %d", 1);
     EXPECT_FALSE(tree.Exists("!techs.txt"));
     GameSettings.raporttechs = true;
     TraceTechs("EEngine::Init");
     TraceTechs(std::string(300, 't').c_str());   // cut like every log line
+    TraceTechsF("AddFX wola eksplozje: %s (%d)", "wybuch", 7);
+    TraceTechsF("%s", std::string(300, 'f').c_str());   // a formatted line is cut the same way
     GameSettings.raporttechs = false;
     TraceTechs("after the switch");
-    EXPECT_EQ(tree.Read("!techs.txt"), "EEngine::Init\n" + std::string(256, 't') + "\n");
+    TraceTechsF("after the switch, formatted: %d", 2);
+    EXPECT_EQ(tree.Read("!techs.txt"), "EEngine::Init\n" + std::string(256, 't') + "\n" +
+                                           "AddFX wola eksplozje: wybuch (7)\n" + std::string(256, 'f') + "\n");
 }
 
 TEST(TextUtils, FileExists) {
