@@ -176,7 +176,7 @@ TEST_F(UseDetection, TheWeaponLightsSpotRaisesAnAlarm) {
         PostacMgr.ClearAlarms();
         Bronie.m_bLightOn = lightOn;
         PlayerTestAccess::UpdateActionDetection();
-        const strAlarm& alarm = PostacMgrTestAccess::alarms[0];
+        const strAlarm& alarm = PostacMgrTestAccess::Alarms()[0];
         ASSERT_EQ(alarm.used, lightOn);
         if (!lightOn) continue;
         EXPECT_TRUE(coltest::Near(alarm.position, {0, kEyeY, 500}));
