@@ -67,7 +67,7 @@ TEST_F(PickupDetection, AnItemIsOfferedWithinReachNearTheAxisInSightAndOfUse) {
         PlayerTestAccess::PickupTarget() = m_hFloor;
         PlayerTestAccess::UpdatePickupDetection();
         EXPECT_EQ(PlayerTestAccess::PickupTarget(), c.offered ? item->object : nullptr);
-        EXPECT_EQ(PanelInside.m_hPickupTarget, PlayerTestAccess::PickupTarget());
+        EXPECT_EQ(PanelTestAccess::PickupTarget(), PlayerTestAccess::PickupTarget());
         ItemMgr.RemoveItem(item->index);
         if (wall) Engine.DeleteObject(wall);
     }

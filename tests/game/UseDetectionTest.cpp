@@ -61,7 +61,7 @@ TEST_F(UseDetection, WithNothingAimedAtTheAimEndsAtTheFarDistance) {
     EXPECT_TRUE(coltest::Near(Player.AimPoint(), {0, kEyeY, kFar}));
     EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
     EXPECT_EQ(Panel.UseState(), 0);
-    EXPECT_EQ(PanelInside.m_fTargetMeter, -1.0f);
+    EXPECT_EQ(PanelTestAccess::TargetMeter(), -1.0f);
 }
 
 // A lamp with an action the player could start stands in the crosshair near
@@ -121,10 +121,10 @@ TEST_F(UseDetection, FriendOrEnemyFollowsTheSideFlagAndTheKind) {
         Panel.SetTargetFriend(!c.enemy);
         Panel.SetTargetEnemy(!c.enemy);
         PlayerTestAccess::UpdateActionDetection();
-        EXPECT_EQ(PanelInside.m_bTargetFriend, c.isFriend);
-        EXPECT_EQ(PanelInside.m_bTargetEnemy, c.enemy);
-        EXPECT_STREQ(PanelInside.m_szTargetName, "");
-        EXPECT_EQ(PanelInside.m_fTargetMeter, -1.0f);   // no partner
+        EXPECT_EQ(PanelTestAccess::TargetFriend(), c.isFriend);
+        EXPECT_EQ(PanelTestAccess::TargetEnemy(), c.enemy);
+        EXPECT_STREQ(PanelTestAccess::TargetName(), "");
+        EXPECT_EQ(PanelTestAccess::TargetMeter(), -1.0f);   // no partner
         Engine.DeleteObject(h);
     }
 }
@@ -156,10 +156,10 @@ TEST_F(UseDetection, AnAimedPartnerShowsItsHealth) {
         ASSERT_NE(character, nullptr);
         character->hObject = body;
         character->fHealth = 37;
-        PanelInside.m_fTargetMeterMax = 0;
+        PanelTestAccess::TargetMeterMax() = 0;
         PlayerTestAccess::UpdateActionDetection();
-        EXPECT_EQ(PanelInside.m_fTargetMeter, c.meter);
-        EXPECT_EQ(PanelInside.m_fTargetMeterMax, c.meterMax);
+        EXPECT_EQ(PanelTestAccess::TargetMeter(), c.meter);
+        EXPECT_EQ(PanelTestAccess::TargetMeterMax(), c.meterMax);
         character->used = false;
         description->used = false;
         Engine.DeleteObject(body);
@@ -197,8 +197,8 @@ TEST_F(UseDetection, OnALadderNothingIsUsable) {
     PlayerTestAccess::UpdateActionDetection();
     EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
     EXPECT_EQ(Panel.UseState(), 0);
-    EXPECT_FALSE(PanelInside.m_bTargetFriend);
-    EXPECT_FALSE(PanelInside.m_bTargetEnemy);
+    EXPECT_FALSE(PanelTestAccess::TargetFriend());
+    EXPECT_FALSE(PanelTestAccess::TargetEnemy());
     PlayerTestAccess::OnLadder() = false;
 }
 
