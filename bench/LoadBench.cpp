@@ -26,6 +26,7 @@
 #include "platform/Keys.h"
 #include "platform/Window.h"
 #include "platform/gfx/Device.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,7 +156,7 @@ void TimedLoads(benchmark::State& state, int action, Before before) {
 
 void BM_QuickLoadToPlay(benchmark::State& state) {
     bool saved = false;
-    TimedLoads(state, CPlayer::kActionQuickLoad, [&] {
+    TimedLoads(state, PlayerTestAccess::kActionQuickLoad, [&] {
         if (!saved) {
             SaveMgr.QuickSave();
             saved = plat::FileExists("save\\_quick.sav");

@@ -14,6 +14,7 @@
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "game/PlayerStatus.h"
 #include "input/CmdMgr.h"
 #include "input/EInput.h"
@@ -615,7 +616,7 @@ void CBronie::UpdateAction() {
     }
     const bool firstBlow = CompareNoCase(m_szAnim, desc->Anim_Hit) == 0;
     const bool wanted = (m_bFireHeld && weapon->melee) ||
-                        (!weapon->melee && CmdMgr.IsActionDown(CPlayer::kActionMelee, 0)) || m_bSecondBlowQueued;
+                        (!weapon->melee && CmdMgr.IsActionDown(PlayerInternal::kActionMelee, 0)) || m_bSecondBlowQueued;
     if (firstBlow && HasText(desc->Anim_Hit2) && wanted) {
         m_bMeleeLanded = false;
         m_bSecondBlowQueued = false;

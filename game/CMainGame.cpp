@@ -19,6 +19,7 @@
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "game/HeroChatter.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgr.h"
@@ -138,7 +139,7 @@ void CMainGame::OnEnterWorld() {
     PostacMgr.OnEnterWorld();
     PathMgr.OnEnterWorld();
     Bronie.OnEnterWorld();
-    Player.OnEnterWorld();
+    PlayerInternal::OnEnterWorld();
     SetWorldFrame(0);
     Panel.OnEnterWorld();
     Menu.OnEnterWorld();
@@ -179,7 +180,7 @@ void CMainGame::OnExitWorld() {
     PathMgr.FreePaths();
     SetWorldFrame(0);
     Opady.Release();
-    Player.OnExitWorld();
+    PlayerInternal::OnExitWorld();
     Bronie.OnExitWorld();
     ItemMgr.OnExitWorld();
     Multi.OnExitWorld();
@@ -202,7 +203,7 @@ void CMainGame::ReadEndText() {
 
 void CMainGame::PreUpdate() {
     NoteCall("CMainGame::PreUpdate");
-    Player.PreUpdate();
+    PlayerInternal::PreUpdate();
 }
 
 void CMainGame::Update() {
@@ -277,7 +278,7 @@ void CMainGame::GameplayStep() {
     if (GameSettings.m_bGameActive) {
         Camera.Update();
         if (m_worldFrame > kFrameHostHold) {
-            Player.Update();
+            PlayerInternal::Update();
             GameAI.Update();
         }
         UpdateCharactersAndItems();
@@ -319,7 +320,7 @@ void CMainGame::SprawdzLicznik() {
         if (IsHosting()) {
             // The host shows its connecting screen until the other hero joins.
             Engine.m_bWorldReady = true;
-            if (!Menu.IsOn() && Player.MenuKeyPressed()) {
+            if (!Menu.IsOn() && PlayerInternal::MenuKeyPressed()) {
                 Menu.On();
             }
             return;

@@ -15,6 +15,7 @@
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "level/CutScene.h"
 #include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
@@ -110,7 +111,7 @@ bool CMainGame::BulletHit(const ItemDescription* weapon, const IntersectResult* 
         TraceTechs("exiting MainGame.BulletHit bo PostacMgr.BulletHit");
         return true;
     }
-    if (Player.BulletHit(weapon, hit, shooter)) {
+    if (PlayerInternal::BulletHit(weapon, hit, shooter)) {
         TraceTechs("exiting MainGame.BulletHit bo Player.BulletHit");
         return true;
     }
@@ -140,7 +141,7 @@ void CMainGame::MeleeHit(const ItemDescription* weapon, const IntersectResult* h
 void CMainGame::OnExplosion(const Vec3* centre, float power) {
     if (!centre) return;
     TraceTechs("MainGame.OnExplosion");
-    Player.OnExplosion(*centre, power);
+    PlayerInternal::OnExplosion(*centre, power);
     PostacMgr.HandleExplosion(centre, power);
     Player.ShakeScreen(*centre);
     TraceTechs("exiting MainGame.OnExplosion");

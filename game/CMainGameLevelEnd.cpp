@@ -13,6 +13,7 @@
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "game/PlayerStatus.h"
 #include "input/EInput.h"
 #include "level/GameAI.h"
@@ -268,7 +269,7 @@ void CMainGame::UpdateCursor() {
 }
 
 bool CMainGame::OpenMenuOnAction() {
-    if (Menu.IsOn() || Engine.m_bSwitchingWorld || !Player.MenuKeyPressed()) return false;
+    if (Menu.IsOn() || Engine.m_bSwitchingWorld || !PlayerInternal::MenuKeyPressed()) return false;
     Menu.On();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "game/HeroChatter.h"
 #include "level/CutScene.h"
 #include "multi/CMulti.h"
@@ -146,7 +147,7 @@ void CMainGame::RenderPlay() {
     if (CutScene.IsPlaying()) {
         CutScene.Render();
     }
-    Player.Render();
+    PlayerInternal::Render();
     Panel.Render();
     ItemMgr.Render();
     if (!Multi.IsSinglePlayer()) {

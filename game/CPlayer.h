@@ -25,45 +25,10 @@ struct ItemDescription;
 
 class CPlayer {
 public:
-    // Key-binding actions the player reads.
-    static constexpr int kActionWalk = 1;
-    static constexpr int kActionRunToggle = 2;
-    static constexpr int kActionForward = 3;
-    static constexpr int kActionBackward = 4;
-    static constexpr int kActionCrouch = 7;
+    // Key-binding actions the other folders read too.
     static constexpr int kActionJump = 8;
-    static constexpr int kActionMenu = 11;
-    static constexpr int kActionMedkit = 17;
     static constexpr int kActionUse = 18;
     static constexpr int kActionFire = 19;
-    static constexpr int kActionMelee = 22;
-    static constexpr int kActionSpecial = 32;
-    static constexpr int kActionQuickSave = 66;
-    static constexpr int kActionQuickLoad = 67;
-
-    // The bodies.
-    static constexpr const char* kStandingMesh = "prefabs\\special\\hero.x";
-    static constexpr const char* kCrouchingMesh = "prefabs\\special\\hero_kuca.x";
-    static constexpr const char* kActiveName = "hero";
-    static constexpr const char* kInactiveName = "___zz";
-    static constexpr uint32_t kBodyFlags = 2048;
-    static constexpr uint32_t kBodyFlags2 = 0x12000040;
-    static constexpr uint32_t kActiveFlags = 4;             // colliding
-    static constexpr uint32_t kInactiveFlags = 128;         // left out of segment tests
-    static constexpr uint32_t kInactiveLoadedFlags = 1152;  // what a load gives the body put aside
-    static constexpr uint32_t kInactiveFlags2 = 0x20001040;
-    static constexpr Vec3 kStandingHalf{16, 59, 16};
-    static constexpr Vec3 kCrouchingHalf{16, 24, 16};
-
-    static constexpr float kNoFall = -100000000.0f;  // fall start height when no fall is counted
-
-    // Movement.
-    static constexpr float kGravity = 640.0f;
-    static constexpr float kJumpSpeed = 230.0f;
-    static constexpr float kJumpLift = 5.0f;
-
-    // Camera.
-    static constexpr float kEyeStanding = 46.0f;
 
     CPlayer();
     virtual ~CPlayer() = default;
@@ -72,10 +37,6 @@ public:
     void Reset();
 
     // --- life cycle (CPlayer.cpp) ---
-    void OnEnterWorld();
-    void OnExitWorld();
-    void Update();
-    void Render() { NoteCall("CPlayer::Render"); }
     void TeleportTo(const Vec3& position);
     bool IsPlayerObject(HOBJECT h) const;
     // Something changed around the body (it was moved or swapped, its platform
@@ -87,49 +48,14 @@ public:
     // --- health and damage (CPlayerHealth.cpp) ---
     void HandleHealth(float change, bool headShot);
     void TakeDamage(const Vec3& source, float damage, bool headShot);
-    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter);
     bool NetworkBulletHit(const Vec3& hitPosition, uint8_t damage, const Vec3& source, bool headShot);
-    void OnExplosion(const Vec3& centre, float power);
-
-    // --- input (CPlayerInput.cpp) ---
-    void PreUpdate();
-    void ApplyMouseLook();
-    void ProcessInput();
-    bool CanStandUp();
-
-    // --- movement (CPlayerMovement.cpp) ---
-    void UpdateMovement();
-    void PhysicsUpdate();
-    void ProbeGround();
 
     // --- camera (CPlayerCamera.cpp) ---
-    void AdjustCamera();
     void ShakeScreen(const Vec3& source);
 
-    // --- what the crosshair aims at, may use or pick up (CPlayerDetection.cpp) ---
-    void UpdateActionDetection();
-    void UpdatePickupDetection();
-
     // --- ladders (CPlayerLadder.cpp) ---
-    static constexpr float kLadderStandOff = 32.0f;   // the base lies this far in front of the ladder
-    static constexpr float kLadderWalk = 128.0f;      // to the base and off again, per second
-    static constexpr float kLadderSnap = 8.0f;
-    static constexpr float kClimbUp = 32.0f;          // per second
     // A scripted action hands the player its ladder object.
     void DrabinaStart(HOBJECT ladder);
-
-    // --- saved games (CPlayerSave.cpp): the 890-byte block ---
-    static constexpr int kSavedBytes = 890;
-    bool SaveGame(FILE* stream) const;
-    bool LoadGame(FILE* stream);
-
-    // The footstep sound stem and event kind of a ground surface kind.
-    static const char* StepStem(int groundKind);
-    static int StepEvent(int groundKind);
-
-    // The menu key went down since the last call: the game opens the menu on
-    // a press, not while the key is held (see m_bMenuKey).
-    bool MenuKeyPressed() { return Latch(kActionMenu, &m_bMenuKey); }
 
     // The bodies: the one in use (standing or crouching, always named "hero")
     // and the two the player owns. GameView holds the same three for the
@@ -173,6 +99,86 @@ public:
 private:
     friend struct PlayerInternal;     // the game folder's other files (CPlayerInternal.h)
     friend struct PlayerTestAccess;   // the tests' (tests/support/PlayerTestAccess.h)
+
+    // Key-binding actions the player reads (the game's other files and the
+    // tests reach some of them through the two friends).
+    static constexpr int kActionWalk = 1;
+    static constexpr int kActionRunToggle = 2;
+    static constexpr int kActionForward = 3;
+    static constexpr int kActionBackward = 4;
+    static constexpr int kActionCrouch = 7;
+    static constexpr int kActionMenu = 11;
+    static constexpr int kActionMedkit = 17;
+    static constexpr int kActionMelee = 22;
+    static constexpr int kActionSpecial = 32;
+    static constexpr int kActionQuickSave = 66;
+    static constexpr int kActionQuickLoad = 67;
+
+    // The bodies.
+    static constexpr const char* kStandingMesh = "prefabs\\special\\hero.x";
+    static constexpr const char* kCrouchingMesh = "prefabs\\special\\hero_kuca.x";
+    static constexpr const char* kActiveName = "hero";
+    static constexpr const char* kInactiveName = "___zz";
+    static constexpr uint32_t kBodyFlags = 2048;
+    static constexpr uint32_t kBodyFlags2 = 0x12000040;
+    static constexpr uint32_t kActiveFlags = 4;             // colliding
+    static constexpr uint32_t kInactiveFlags = 128;         // left out of segment tests
+    static constexpr uint32_t kInactiveLoadedFlags = 1152;  // what a load gives the body put aside
+    static constexpr uint32_t kInactiveFlags2 = 0x20001040;
+    static constexpr Vec3 kStandingHalf{16, 59, 16};
+    static constexpr Vec3 kCrouchingHalf{16, 24, 16};
+
+    static constexpr float kNoFall = -100000000.0f;  // fall start height when no fall is counted
+
+    // Movement.
+    static constexpr float kGravity = 640.0f;
+    static constexpr float kJumpSpeed = 230.0f;
+    static constexpr float kJumpLift = 5.0f;
+
+    // Camera.
+    static constexpr float kEyeStanding = 46.0f;
+
+    // Ladders.
+    static constexpr float kLadderStandOff = 32.0f;   // the base lies this far in front of the ladder
+    static constexpr float kLadderWalk = 128.0f;      // to the base and off again, per second
+    static constexpr float kLadderSnap = 8.0f;
+    static constexpr float kClimbUp = 32.0f;          // per second
+
+    // --- saved games (CPlayerSave.cpp): the 890-byte block ---
+    static constexpr int kSavedBytes = 890;
+    bool SaveGame(FILE* stream) const;
+    bool LoadGame(FILE* stream);
+
+    // The footstep sound stem and event kind of a ground surface kind.
+    static const char* StepStem(int groundKind);
+    static int StepEvent(int groundKind);
+
+    // The menu key went down since the last call: the game opens the menu on
+    // a press, not while the key is held (see m_bMenuKey).
+    bool MenuKeyPressed() { return Latch(kActionMenu, &m_bMenuKey); }
+
+    // The frame and the world's entry and exit, as the game runs them
+    // (CPlayer.cpp), and the hits it routes to the player (CPlayerHealth.cpp).
+    void OnEnterWorld();
+    void OnExitWorld();
+    void Update();
+    void Render() { NoteCall("CPlayer::Render"); }
+    bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter);
+    void OnExplosion(const Vec3& centre, float power);
+
+    // The steps of the frame in their topics: input (CPlayerInput.cpp),
+    // movement (CPlayerMovement.cpp), camera (CPlayerCamera.cpp), what the
+    // crosshair aims at, may use or pick up (CPlayerDetection.cpp).
+    void PreUpdate();
+    void ApplyMouseLook();
+    void ProcessInput();
+    bool CanStandUp();
+    void UpdateMovement();
+    void PhysicsUpdate();
+    void ProbeGround();
+    void AdjustCamera();
+    void UpdateActionDetection();
+    void UpdatePickupDetection();
 
     // Key-binding actions only the player's own files read.
     static constexpr int kActionStrafeLeft = 5;

@@ -20,8 +20,30 @@ inline Vec3 RandomAxis() {
 
 }  // namespace player_detail
 
-// The player's state the weapon, the items and the saved games use.
+// The player's state the weapon, the items and the saved games use, and the
+// steps the main game and the saved games run.
 struct PlayerInternal {
+    static constexpr int kActionMelee = CPlayer::kActionMelee;
+    static constexpr int kActionQuickSave = CPlayer::kActionQuickSave;
+    static constexpr int kActionQuickLoad = CPlayer::kActionQuickLoad;
+
+    // The world's entry and exit and the frame, as the main game runs them.
+    static void OnEnterWorld() { Player.OnEnterWorld(); }
+    static void OnExitWorld() { Player.OnExitWorld(); }
+    static void PreUpdate() { Player.PreUpdate(); }
+    static void Update() { Player.Update(); }
+    static void Render() { Player.Render(); }
+    // The menu key went down since the last call (see CPlayer::MenuKeyPressed).
+    static bool MenuKeyPressed() { return Player.MenuKeyPressed(); }
+    // The hits the main game routes to the player.
+    static bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter) {
+        return Player.BulletHit(weapon, hit, shooter);
+    }
+    static void OnExplosion(const Vec3& centre, float power) { Player.OnExplosion(centre, power); }
+    // The saved block (CPlayerSave.cpp).
+    static bool SaveGame(FILE* stream) { return Player.SaveGame(stream); }
+    static bool LoadGame(FILE* stream) { return Player.LoadGame(stream); }
+
     // The half size of the box of the body in use: what touches an item.
     static const Vec3& BoxHalf() { return Player.m_vBoxHalf; }
     // 0..4: how far a ladder lowers the weapon in view.

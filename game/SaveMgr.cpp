@@ -17,6 +17,7 @@
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
 #include "game/CPlayer.h"
+#include "game/CPlayerInternal.h"
 #include "game/PlayerStatus.h"
 #include "game/SaveMgrInternal.h"
 #include "input/EInput.h"
@@ -145,8 +146,8 @@ bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char*
               WriteString(f, Engine.m_szCurrentWorld) && WriteString(f, text) &&
               WriteBytes(f, stamp.data(), int(stamp.size()));
     ok = ok && Engine.Save(f);
-    ok = ok && MainGame.SaveGame(f) && ItemMgr.SaveGame(f) && Bronie.Save(f) && Player.SaveGame(f) && Camera.Save(f) &&
-         PostacMgr.Save(f) && GameAI.SaveGame(f);
+    ok = ok && MainGame.SaveGame(f) && ItemMgr.SaveGame(f) && Bronie.Save(f) && PlayerInternal::SaveGame(f) &&
+         Camera.Save(f) && PostacMgr.Save(f) && GameAI.SaveGame(f);
     if (ok) FX.Save(f);
 
     std::vector<uint8_t> trailer;

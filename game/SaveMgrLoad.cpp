@@ -153,7 +153,7 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
 
     bool ok = ReadBlock(Engine.Load(f), "the engine") && ReadBlock(MainGame.LoadGame(f), "the game") &&
               ReadBlock(ItemMgr.LoadGame(f), "the items") && ReadBlock(Bronie.Load(f), "the weapons") &&
-              ReadBlock(Player.LoadGame(f), "the player") && ReadBlock(Camera.Load(f), "the camera") &&
+              ReadBlock(PlayerInternal::LoadGame(f), "the player") && ReadBlock(Camera.Load(f), "the camera") &&
               ReadBlock(PostacMgr.Load(f), "the characters") && ReadBlock(GameAI.LoadGame(f), "the level scripts");
     if (ok) FX.Load(f);
     uint8_t trailer[kMouseStatsBytes + 4];
@@ -305,8 +305,8 @@ bool SaveMgr::Load(const char* name) {
         // The saved latches of the quick keys would take a key still held from
         // before the load (the one that asked for it) as a new press once the
         // player's input resumes, and load again and again while it is held.
-        PlayerInternal::LatchQuickKeys(CmdMgr.IsActionDown(CPlayer::kActionQuickSave, 0),
-                                       CmdMgr.IsActionDown(CPlayer::kActionQuickLoad, 0));
+        PlayerInternal::LatchQuickKeys(CmdMgr.IsActionDown(PlayerInternal::kActionQuickSave, 0),
+                                       CmdMgr.IsActionDown(PlayerInternal::kActionQuickLoad, 0));
     } else {
         Panel.SetFade(before.fade);
         Panel.SetLetterbox(before.letterbox);

@@ -85,9 +85,9 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
         {"CutScene", [] { test::SetCutScenePlaying(true); }, [] { return !CutScene.IsPlaying(); }},
         {"Multi", [] { MultiTestAccess::SetRole(NetRole::Client); }, [] { return Multi.IsSinglePlayer() && GameView.IsSinglePlayer(); }},
         {"Menu", [] { Menu.m_bOn = true; }, [] { return !Menu.m_bOn; }},
-        {"Panel", [] { Panel.SetLetterbox(true); PanelInside.m_iRedPoints = 2; PanelInside.m_HudColor = 1; },
+        {"Panel", [] { Panel.SetLetterbox(true); PanelTestAccess::RedPointCount() = 2; PanelTestAccess::HudColor() = 1; },
          [] {
-             return !Panel.IsLetterbox() && !GameView.letterbox && PanelInside.m_iRedPoints == 0 &&
+             return !Panel.IsLetterbox() && !GameView.letterbox && PanelTestAccess::RedPointCount() == 0 &&
                     Panel.HudColor() == Panel::kColorFirstHero;
          }},
         {"Camera", [] { Camera.m_BackgroundColor = 0xFF00FF00; Camera.m_fFarZ = 5; },

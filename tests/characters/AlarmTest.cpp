@@ -20,30 +20,30 @@ TEST(Alarms, TheFirstFreeSlotKeepsTheValuesAndOneMoreUpdate) {
     const Vec3 a{1, 2, 3}, b{4, 5, 6};
     PostacMgr.AddAlarm(&a, 640, 1280, 0, 2);
     PostacMgr.AddAlarm(&b, 0, 320, 640, 1);
-    const strAlarm& first = PostacMgrTestAccess::alarms[0];
+    const strAlarm& first = PostacMgrTestAccess::Alarms()[0];
     EXPECT_TRUE(first.used);
     EXPECT_EQ(first.position, a);
     EXPECT_EQ(first.hearingRadius, 640);
     EXPECT_EQ(first.clearLineRadius, 1280);
     EXPECT_EQ(first.sightRange, 0);
     EXPECT_EQ(first.lifetime, 3);
-    EXPECT_EQ(PostacMgrTestAccess::alarms[1].position, b);
-    EXPECT_EQ(PostacMgrTestAccess::alarms[1].lifetime, 2);
+    EXPECT_EQ(PostacMgrTestAccess::Alarms()[1].position, b);
+    EXPECT_EQ(PostacMgrTestAccess::Alarms()[1].lifetime, 2);
 
     // A freed slot is taken again before the later free ones.
-    PostacMgrTestAccess::alarms[0] = strAlarm{};
+    PostacMgrTestAccess::Alarms()[0] = strAlarm{};
     PostacMgr.AddAlarm(&b, 1, 1, 1, 5);
-    EXPECT_EQ(PostacMgrTestAccess::alarms[0].lifetime, 6);
-    EXPECT_FALSE(PostacMgrTestAccess::alarms[2].used);
+    EXPECT_EQ(PostacMgrTestAccess::Alarms()[0].lifetime, 6);
+    EXPECT_FALSE(PostacMgrTestAccess::Alarms()[2].used);
 
     // A full table drops the request and keeps what it holds.
     for (int i = 0; i < PostacMgrTestAccess::kMaxAlarms; ++i) PostacMgr.AddAlarm(&a, 10, 0, 0, 1);
-    for (const strAlarm& alarm : PostacMgrTestAccess::alarms) EXPECT_NE(alarm.lifetime, 101);
+    for (const strAlarm& alarm : PostacMgrTestAccess::Alarms()) EXPECT_NE(alarm.lifetime, 101);
     PostacMgr.AddAlarm(&a, 10, 0, 0, 100);
-    for (const strAlarm& alarm : PostacMgrTestAccess::alarms) EXPECT_NE(alarm.lifetime, 101);
+    for (const strAlarm& alarm : PostacMgrTestAccess::Alarms()) EXPECT_NE(alarm.lifetime, 101);
 
     PostacMgr.ClearAlarms();
-    for (const strAlarm& alarm : PostacMgrTestAccess::alarms) EXPECT_FALSE(alarm.used);
+    for (const strAlarm& alarm : PostacMgrTestAccess::Alarms()) EXPECT_FALSE(alarm.used);
 }
 
 TEST(Alarms, EachAgingCountsDownAndFreesAtZero) {
@@ -52,12 +52,12 @@ TEST(Alarms, EachAgingCountsDownAndFreesAtZero) {
     PostacMgr.AddAlarm(&p, 10, 0, 0, 0);   // noticed by one update only
     PostacMgr.AddAlarm(&p, 10, 0, 0, 2);
     PostacMgrTestAccess::TnijAlarmy();
-    EXPECT_FALSE(PostacMgrTestAccess::alarms[0].used);
-    EXPECT_EQ(PostacMgrTestAccess::alarms[0].lifetime, 0);
-    EXPECT_EQ(PostacMgrTestAccess::alarms[1].lifetime, 2);
+    EXPECT_FALSE(PostacMgrTestAccess::Alarms()[0].used);
+    EXPECT_EQ(PostacMgrTestAccess::Alarms()[0].lifetime, 0);
+    EXPECT_EQ(PostacMgrTestAccess::Alarms()[1].lifetime, 2);
     PostacMgrTestAccess::TnijAlarmy();
     PostacMgrTestAccess::TnijAlarmy();
-    EXPECT_FALSE(PostacMgrTestAccess::alarms[1].used);
+    EXPECT_FALSE(PostacMgrTestAccess::Alarms()[1].used);
 }
 
 // A weapon's light raises its alarm after the characters' step of a frame: it
@@ -75,10 +75,10 @@ TEST(Alarms, ALifetimeOfOneRaisedAfterTheCharactersIsNoticedInTheNextTwoFrames) 
     // What the characters' step of each following frame would find.
     EXPECT_TRUE(PostacMgrTestAccess::HearsAlarm(&guard));
     test::GameTree::RunFrames(1);
-    EXPECT_TRUE(PostacMgrTestAccess::alarms[0].used);
+    EXPECT_TRUE(PostacMgrTestAccess::Alarms()[0].used);
     EXPECT_TRUE(PostacMgrTestAccess::HearsAlarm(&guard));
     test::GameTree::RunFrames(1);
-    EXPECT_FALSE(PostacMgrTestAccess::alarms[0].used);
+    EXPECT_FALSE(PostacMgrTestAccess::Alarms()[0].used);
     EXPECT_FALSE(PostacMgrTestAccess::HearsAlarm(&guard));
     EXPECT_EQ(test::GameTree::Count("CPostacMgr::Update"), 2);
 }

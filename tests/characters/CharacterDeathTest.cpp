@@ -269,7 +269,7 @@ TEST(CharacterDeath, ACorpseWaitsForThePlayerToGoAndThenGoes) {
         strpostac& c = Made("wrog", {0, 0, 3000});
         c.hTarget = Player.Body();
         Kill(c);
-        PostacMgrTestAccess::fFrameTime = 1;
+        PostacMgrTestAccess::FrameTime() = 1;
         for (int i = 1; i < k.seconds; ++i) PostacMgrTestAccess::UpdateCorpse(&c);
         EXPECT_FALSE(c.bGhost);
         PostacMgrTestAccess::UpdateCorpse(&c);
@@ -284,7 +284,7 @@ TEST(CharacterDeath, ACorpseWaitsForThePlayerToGoAndThenGoes) {
     Kill(c);
     HOBJECT body = c.hObject;
     CharacterWorld::PlacePlayer({0, 56, 2500});
-    PostacMgrTestAccess::fFrameTime = 100;
+    PostacMgrTestAccess::FrameTime() = 100;
     PostacMgrTestAccess::UpdateCorpse(&c);
     EXPECT_FALSE(c.bGhost) << "the player stands 500 off";
     CharacterWorld::PlacePlayer({0, 56, 2300});

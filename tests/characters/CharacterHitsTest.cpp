@@ -503,7 +503,7 @@ TEST(CharacterHits, AHazardKillsAnEnemyAndMovesThePartnerBesideThePlayer) {
     HOBJECT pit = world.paths.Box({-200, 0, 800}, {200, 200, 1200}, KILL_CHARACTERS, "dol", 0);
     ASSERT_NE(pit, nullptr);
     pit->m_fRange = 300;
-    PostacMgrTestAccess::hazards[0] = pit;
+    PostacMgrTestAccess::Hazards()[0] = pit;
 
     strpostac& victim = Made("wrog", {0, 0, 1000});
     PostacMgrTestAccess::CheckHazards(&victim);

@@ -304,7 +304,7 @@ TEST(CharacterSave, CharactersComeBackAsTheyWereAndTheDeadStayDead) {
 
     ASSERT_TRUE(LoadBlock(block));
     EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 3);
-    for (const strAlarm& a : PostacMgrTestAccess::alarms) EXPECT_FALSE(a.used) << "alarms are cleared after a load";
+    for (const strAlarm& a : PostacMgrTestAccess::Alarms()) EXPECT_FALSE(a.used) << "alarms are cleared after a load";
 
     strpostac* alive = Find("Marek");
     ASSERT_NE(alive, nullptr);

@@ -359,7 +359,7 @@ TEST(CharacterShoot, ThePaceOfFireFollowsTheWeaponAndBurstsPauseAfterThree) {
     for (const Case& k : cases) {
         ShootScene scene;
         strpostac& c = scene.Soldier(k.description, "strzela", k.weapon);
-        PostacMgrTestAccess::fFrameTime = kStep;
+        PostacMgrTestAccess::FrameTime() = kStep;
         std::vector<float> shots;
         for (int frame = 0; frame < 256; ++frame) {
             c.fBurstPause -= kStep;   // as the character's step counts it down

@@ -9,7 +9,7 @@ namespace tabletest {
 
 // Description slot i, used, with this name and health; the rest at its start.
 inline strPostacDsc& Describe(int i, const char* name, float hp = 0, bool partner = false, bool weak = false) {
-    strPostacDsc& d = PostacMgrTestAccess::descriptions[i];
+    strPostacDsc& d = PostacMgrTestAccess::Descriptions()[i];
     d = strPostacDsc{};
     d.used = true;
     CopyText(d.name, sizeof d.name, name);

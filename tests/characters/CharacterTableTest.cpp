@@ -194,31 +194,31 @@ TEST(CharacterTable, WorldExitDeletesEveryoneAndTheKeptModelsEntryForgetsThem) {
     }
     EngineTree::WriteMesh("models\\guard.x");
     PostacMgrTestAccess::PrecacheModel("models\\guard.x");
-    HOBJECT kept = PostacMgrTestAccess::precachedModels[0];
+    HOBJECT kept = PostacMgrTestAccess::PrecachedModels()[0];
     ASSERT_NE(kept, nullptr);
     const Vec3 here{};
     PostacMgr.AddAlarm(&here, 100, 0, 0, 5);
-    PostacMgrTestAccess::freeVoice = -1;   // all three channels were busy
+    PostacMgrTestAccess::FreeVoice() = -1;   // all three channels were busy
 
     PostacMgr.OnExitWorld();
     EXPECT_EQ(PostacMgrTestAccess::CountCharacters(), 0);
     for (HOBJECT body : bodies) EXPECT_FALSE(body->m_bUsed);
     EXPECT_FALSE(kept->m_bUsed);
-    EXPECT_EQ(PostacMgrTestAccess::precachedModels[0], nullptr);
-    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[0], "");
-    EXPECT_EQ(PostacMgrTestAccess::freeVoice, 0);
-    EXPECT_TRUE(PostacMgrTestAccess::alarms[0].used);   // alarms wait for the next world's entry
+    EXPECT_EQ(PostacMgrTestAccess::PrecachedModels()[0], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::PrecachedModelNames()[0], "");
+    EXPECT_EQ(PostacMgrTestAccess::FreeVoice(), 0);
+    EXPECT_TRUE(PostacMgrTestAccess::Alarms()[0].used);   // alarms wait for the next world's entry
 
     // Entry forgets the kept models without deleting anything: their objects
     // went with the old world.
     PostacMgrTestAccess::PrecacheModel("models\\guard.x");
-    kept = PostacMgrTestAccess::precachedModels[0];
+    kept = PostacMgrTestAccess::PrecachedModels()[0];
     ASSERT_NE(kept, nullptr);
     PostacMgr.OnEnterWorld();
     EXPECT_TRUE(kept->m_bUsed);
-    EXPECT_EQ(PostacMgrTestAccess::precachedModels[0], nullptr);
-    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[0], "");
-    EXPECT_FALSE(PostacMgrTestAccess::alarms[0].used);
+    EXPECT_EQ(PostacMgrTestAccess::PrecachedModels()[0], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::PrecachedModelNames()[0], "");
+    EXPECT_FALSE(PostacMgrTestAccess::Alarms()[0].used);
 }
 
 }  // namespace

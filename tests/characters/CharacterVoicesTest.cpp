@@ -38,7 +38,7 @@ public:
         SoundMgr.Init();
         plat::SeedRandom(7);
         Engine.m_fFrameTime = kFrame;
-        PostacMgrTestAccess::fFrameTime = kFrame;
+        PostacMgrTestAccess::FrameTime() = kFrame;
         m_pEnemy = Description("wrog");
     }
     ~VoiceWorld() {
@@ -81,7 +81,7 @@ public:
     }
     static int BusyChannels() {
         int busy = 0;
-        for (const strSound* s : PostacMgrTestAccess::voiceSounds) busy += s != nullptr;
+        for (const strSound* s : PostacMgrTestAccess::VoiceSounds()) busy += s != nullptr;
         return busy;
     }
 
@@ -132,7 +132,7 @@ TEST(CharacterVoices, AtMostThreeLinesPlayAtOnceAndAnEndedLineFreesItsChannel) {
     EXPECT_EQ(most, PostacMgrTestAccess::kVoiceChannels);
     EXPECT_EQ(VoiceWorld::BusyChannels(), PostacMgrTestAccess::kVoiceChannels);
     PostacMgrTestAccess::UpdateVoiceChannels();
-    EXPECT_EQ(PostacMgrTestAccess::freeVoice, -1);
+    EXPECT_EQ(PostacMgrTestAccess::FreeVoice(), -1);
 
     // The lines end: their channels are emptied and released, and the first
     // one is free again.
@@ -140,7 +140,7 @@ TEST(CharacterVoices, AtMostThreeLinesPlayAtOnceAndAnEndedLineFreesItsChannel) {
     PostacMgrTestAccess::UpdateVoiceChannels();
     EXPECT_EQ(VoiceWorld::BusyChannels(), 0);
     EXPECT_TRUE(VoiceWorld::Lines().empty());
-    EXPECT_EQ(PostacMgrTestAccess::freeVoice, 0);
+    EXPECT_EQ(PostacMgrTestAccess::FreeVoice(), 0);
 
     // Leaving the world stops what still plays.
     for (int frame = 0; frame < 100 && VoiceWorld::BusyChannels() == 0; ++frame) VoiceWorld::Frame(enemies);
@@ -148,7 +148,7 @@ TEST(CharacterVoices, AtMostThreeLinesPlayAtOnceAndAnEndedLineFreesItsChannel) {
     PostacMgr.OnExitWorld();
     EXPECT_EQ(VoiceWorld::BusyChannels(), 0);
     EXPECT_TRUE(VoiceWorld::Lines().empty());
-    EXPECT_EQ(PostacMgrTestAccess::freeVoice, 0);
+    EXPECT_EQ(PostacMgrTestAccess::FreeVoice(), 0);
 }
 
 TEST(CharacterVoices, PartnersSilentDescriptionsAndShutUpPhasesNeverSpeak) {
@@ -239,7 +239,7 @@ TEST(CharacterVoices, ALineIsPlacedWhereItsSpeakerStandsWithItsEchoAndRange) {
         PostacMgrTestAccess::UpdateVoiceChannels();
         PostacMgrTestAccess::PlayVoice(c, 2);
         ASSERT_EQ(VoiceWorld::BusyChannels(), 1);
-        const strSound* s = PostacMgrTestAccess::voiceSounds[0];
+        const strSound* s = PostacMgrTestAccess::VoiceSounds()[0];
         const std::string name = s->name;
         EXPECT_EQ(name.rfind(alternative ? "voices\\EnemyRMN\\En" : "voices\\EnemyRM\\En", 0), 0u) << name;
         EXPECT_EQ(GroupOf(name), 2) << name;
@@ -259,7 +259,7 @@ TEST(CharacterVoices, ALineIsPlacedWhereItsSpeakerStandsWithItsEchoAndRange) {
         EXPECT_FLOAT_EQ(placed.position.x, 100);
         EXPECT_FLOAT_EQ(placed.position.y, 20);
         EXPECT_FLOAT_EQ(placed.position.z, 5000);
-        EXPECT_TRUE(SoundMgr.IsPlaying(PostacMgrTestAccess::voiceSounds[0]));
+        EXPECT_TRUE(SoundMgr.IsPlaying(PostacMgrTestAccess::VoiceSounds()[0]));
         EXPECT_EQ(c->fSinceVoice, 0.0f);
         // The channel is taken: no second line starts this frame.
         PostacMgrTestAccess::PlayVoice(c, 3);

@@ -68,9 +68,9 @@ class CharacterWorld : public test::AppTree {
 public:
     CharacterWorld() {
         WriteModel();
-        pathworld::InstallBoxModel(CPlayer::kStandingMesh, kPlayerBodyMin, kPlayerBodyMax);
-        pathworld::InstallBoxModel(CPlayer::kCrouchingMesh, kPlayerBodyMin, kPlayerBodyMax);
-        Player.OnEnterWorld();
+        pathworld::InstallBoxModel(PlayerTestAccess::kStandingMesh, kPlayerBodyMin, kPlayerBodyMax);
+        pathworld::InstallBoxModel(PlayerTestAccess::kCrouchingMesh, kPlayerBodyMin, kPlayerBodyMax);
+        PlayerTestAccess::OnEnterWorld();
         if (Player.StandingBody()) Player.StandingBody()->m_bSide = 1;
         if (Player.CrouchingBody()) Player.CrouchingBody()->m_bSide = 1;
         PlacePlayer(kPlayerAt);
@@ -121,15 +121,15 @@ public:
         PlayerTestAccess::SetBody(inUse);
         if (other) {
             other->m_bPlayerBody = 0;
-            Engine.SetObjectFlags(other, CPlayer::kInactiveFlags, 0xFFFFFFFFu);
-            Engine.SetObjectFlags2(other, CPlayer::kInactiveFlags2, 0xFFFFFFFFu);
-            Engine.SetObjectName(other, CPlayer::kInactiveName);
+            Engine.SetObjectFlags(other, PlayerTestAccess::kInactiveFlags, 0xFFFFFFFFu);
+            Engine.SetObjectFlags2(other, PlayerTestAccess::kInactiveFlags2, 0xFFFFFFFFu);
+            Engine.SetObjectName(other, PlayerTestAccess::kInactiveName);
             Engine.SetObjectPosition(other, &at);
         }
         if (inUse) {
             inUse->m_bPlayerBody = 1;
-            Engine.SetObjectFlags(inUse, CPlayer::kActiveFlags, 0xFFFFFFFFu);
-            Engine.SetObjectName(inUse, CPlayer::kActiveName);
+            Engine.SetObjectFlags(inUse, PlayerTestAccess::kActiveFlags, 0xFFFFFFFFu);
+            Engine.SetObjectName(inUse, PlayerTestAccess::kActiveName);
             Engine.SetObjectPosition(inUse, &at);
         }
     }

@@ -159,18 +159,18 @@ TEST(DescriptionFiles, PhasesAreFoundNewestFirstAndOnlyInTheirDescription) {
 TEST(DescriptionFiles, FreeingEmptiesEveryRecord) {
     DescriptionTree tree;
     tree.ReadScript("postac Stary\nHP 40\nhead_shot_multiplier 2\nodleglosc_kontaktu 5\nfaza f\nfaza g\n");
-    PostacMgrTestAccess::descriptions[0].precached = true;
+    PostacMgrTestAccess::Descriptions()[0].precached = true;
     PostacMgr.FreeDescriptions();
     EXPECT_EQ(PostacMgrTestAccess::CountDescriptions(), 0);
     EXPECT_EQ(PostacMgrTestAccess::FindDescription("Stary"), nullptr);
-    const strPostacDsc& freed = PostacMgrTestAccess::descriptions[0];
+    const strPostacDsc& freed = PostacMgrTestAccess::Descriptions()[0];
     EXPECT_EQ(freed.phases, nullptr);
     EXPECT_EQ(freed.next_phase_id, 0);
     EXPECT_FALSE(freed.precached);
     EXPECT_STREQ(freed.name, "");
 
     strPostacDsc* fresh = PostacMgrTestAccess::NewDescription();
-    ASSERT_EQ(fresh, &PostacMgrTestAccess::descriptions[0]);
+    ASSERT_EQ(fresh, &PostacMgrTestAccess::Descriptions()[0]);
     EXPECT_TRUE(fresh->used);
     EXPECT_FLOAT_EQ(fresh->HP, 0.0f);
     EXPECT_FLOAT_EQ(fresh->head_shot_multiplier, 10.0f);

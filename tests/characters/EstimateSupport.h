@@ -39,7 +39,7 @@ public:
     // A character standing on `place` of the grid's path, with the
     // description "soldier" and its phase "estimate", current.
     strpostac& Soldier(strPath* path, strPlace* place) {
-        strPostacDsc& d = PostacMgrTestAccess::descriptions[0].used ? PostacMgrTestAccess::descriptions[0]
+        strPostacDsc& d = PostacMgrTestAccess::Descriptions()[0].used ? PostacMgrTestAccess::Descriptions()[0]
                                                          : MakeDescription(0, "soldier", "czekaj");
         strpostac& c = MakeCharacter(0, path, place);
         c.pDsc = &d;

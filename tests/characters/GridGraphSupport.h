@@ -119,7 +119,7 @@ inline strpostac& MakeCharacter(int index, strPath* path, strPlace* place, const
 // A description in table slot `index` and phases of it made by hand, newest
 // first like the reader's; FreeDescriptions takes them back.
 inline strPostacDsc& MakeDescription(int index, const char* name, const char* defaultPhase = "") {
-    strPostacDsc& d = PostacMgrTestAccess::descriptions[index];
+    strPostacDsc& d = PostacMgrTestAccess::Descriptions()[index];
     d.used = true;
     std::snprintf(d.name, sizeof d.name, "%s", name);
     std::snprintf(d.default_faza, sizeof d.default_faza, "%s", defaultPhase);

@@ -54,7 +54,7 @@ inline IntersectResult HitOn(const strpostac& c, int32_t zone = ZONE_OTHER) {
 
 inline std::vector<strAlarm> UsedAlarms() {
     std::vector<strAlarm> used;
-    for (const strAlarm& a : PostacMgrTestAccess::alarms)
+    for (const strAlarm& a : PostacMgrTestAccess::Alarms())
         if (a.used) used.push_back(a);
     return used;
 }

@@ -75,7 +75,7 @@ public:
     // A hazard of the manager's list (a small one, or one 480 across).
     HOBJECT Hazard(const Vec3& at, bool big = false) {
         HOBJECT h = AddMesh(big ? "pozar" : "plama", at);
-        PostacMgrTestAccess::hazards[0] = h;
+        PostacMgrTestAccess::Hazards()[0] = h;
         return h;
     }
     strpostac& SoldierAt(int col) {

@@ -66,7 +66,7 @@ TEST(MoveSight, SeeingTheTargetStopsSomeRunsAfterEnoughWaypoints) {
         run.estimate_kryjowka = k.coverRun;
         if (k.meshRun) CopyText(run.estimate_do_mesha, sizeof run.estimate_do_mesha, "cel");
         run.bot = k.bot;
-        PostacMgrTestAccess::fFrameTime = Engine.m_fFrameTime = 0.1f;
+        PostacMgrTestAccess::FrameTime() = Engine.m_fFrameTime = 0.1f;
         Engine.m_bCameraForced = k.scriptedCamera;
 
         // The body not in use stands where the player does and would hide it.

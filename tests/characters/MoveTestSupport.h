@@ -29,7 +29,7 @@ public:
     // The engine's and the manager's frame time, as the update sets them.
     static void FrameTime(float seconds) {
         Engine.m_fFrameTime = seconds;
-        PostacMgrTestAccess::fFrameTime = seconds;
+        PostacMgrTestAccess::FrameTime() = seconds;
     }
 
     // The soldier on a graph line under the route, in its phase "idz" (which

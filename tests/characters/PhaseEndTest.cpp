@@ -196,7 +196,7 @@ TEST(PhaseEnd, AWaitingPartnerLooksAgainEveryFifthOfASecond) {
     EXPECT_STREQ(c.animBase, "czujna_nuda");
     EXPECT_EQ(CountCalls("EEngine::SetAnimation"), 1u);
 
-    PostacMgrTestAccess::fFrameTime = 0.0625f;   // four frames make 0.25 s
+    PostacMgrTestAccess::FrameTime() = 0.0625f;   // four frames make 0.25 s
     Calls().clear();
     std::string changes;
     size_t animationsStarted = 0;

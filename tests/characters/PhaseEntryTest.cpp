@@ -298,7 +298,7 @@ TEST(PhaseEntry, AnEstimateThatPutsTheCharacterToSleepSaysSoAtTheDebugLevel) {
                          "faza szuka\nanimacja stoi\nloop\nestimate_do_gracza\n"
                          "faza bot_szuka\nbot\nloop\nestimate_do_gracza\n");
         strpostac& c = scene.Character("wrog", "Marek");
-        c.suspendCount = PostacMgrTestAccess::suspendFrames;   // without a target the estimate fails once more
+        c.suspendCount = PostacMgrTestAccess::SuspendFrames();   // without a target the estimate fails once more
         PostacMgr.SetFaza(&c, phase, 0);
         EXPECT_TRUE(c.bSuspended);
         EXPECT_STREQ(c.resumePhase, phase);
@@ -462,7 +462,7 @@ TEST(PhaseEntry, PhasesThatKeepChangingPhasesAreCutAtTheFirstRepeat) {
         EXPECT_EQ(scene.ConsoleCount("pomijam"), 1u);
         EXPECT_TRUE(scene.ConsoleSaid(k.line));
         EXPECT_EQ(CountCalls("CPostacMgr::SetFaza"), k.calls);
-        EXPECT_EQ(PostacMgrTestAccess::m_iSetFazaDepth, 0);
+        EXPECT_EQ(PostacMgrTestAccess::SetFazaDepth(), 0);
         EXPECT_TRUE(InPhase(marek, k.phase));
         EXPECT_EQ(phasetest::PhaseName(jurek), k.jurek);
     }
@@ -490,9 +490,9 @@ TEST(PhaseEntry, AChainOfFallbacksGoesOnUntilTheCharacterFallsAsleep) {
     EXPECT_EQ(CountCalls("CPostacMgr::SetFaza"), 5u);
     EXPECT_TRUE(c.bSuspended);
     EXPECT_STREQ(c.resumePhase, "bot_stoi");
-    EXPECT_EQ(c.suspendCount, PostacMgrTestAccess::suspendFrames + 1);
+    EXPECT_EQ(c.suspendCount, PostacMgrTestAccess::SuspendFrames() + 1);
     EXPECT_FALSE(c.bMoving);
-    EXPECT_EQ(PostacMgrTestAccess::m_iSetFazaDepth, 0);
+    EXPECT_EQ(PostacMgrTestAccess::SetFazaDepth(), 0);
 }
 
 // However long a chain of characters setting one another, the nesting stops
@@ -521,7 +521,7 @@ TEST(PhaseEntry, AChainOfCharactersStopsAtTheGuardsDepth) {
         SCOPED_TRACE(i);
         EXPECT_EQ(phasetest::PhaseName(*chain[size_t(i)]), i < deepest ? "f" + std::to_string(i) : "(none)");
     }
-    EXPECT_EQ(PostacMgrTestAccess::m_iSetFazaDepth, 0);
+    EXPECT_EQ(PostacMgrTestAccess::SetFazaDepth(), 0);
 }
 
 }  // namespace

@@ -48,15 +48,15 @@ TEST(PrecacheDescription, EveryRequestCountsTheModelAndVoicesLoadOnce) {
     PostacMgr.PrecacheDescription("GUARD");
     EXPECT_EQ(Progress(), before + 1);
     EXPECT_TRUE(d.precached);
-    ASSERT_NE(PostacMgrTestAccess::precachedModels[0], nullptr);
-    EXPECT_STREQ(PostacMgrTestAccess::precachedModels[0]->m_szFileName, "models\\guard.x");
+    ASSERT_NE(PostacMgrTestAccess::PrecachedModels()[0], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::PrecachedModels()[0]->m_szFileName, "models\\guard.x");
     EXPECT_EQ(CachedSounds(), (std::vector<std::string>{"voices\\EnemyOT\\En01.wav"}));
 
     // The second request counts but loads nothing: no second object, no scan.
     SoundCache.Clear();
     PostacMgr.PrecacheDescription("guard");
     EXPECT_EQ(Progress(), before + 2);
-    EXPECT_EQ(PostacMgrTestAccess::precachedModels[1], nullptr);
+    EXPECT_EQ(PostacMgrTestAccess::PrecachedModels()[1], nullptr);
     EXPECT_TRUE(CachedSounds().empty());
     SoundCache.Clear();
 }
@@ -71,7 +71,7 @@ TEST(PrecacheDescription, TheAlternativeVoicesComeFromTheFolderWithN) {
     SoundCache.Clear();
     PostacMgr.PrecacheDescription("officer");
     EXPECT_EQ(CachedSounds(), (std::vector<std::string>{"voices\\EnemySMN\\En02.wav"}));
-    EXPECT_EQ(PostacMgrTestAccess::precachedModels[0], nullptr);   // the description names no model
+    EXPECT_EQ(PostacMgrTestAccess::PrecachedModels()[0], nullptr);   // the description names no model
     SoundCache.Clear();
 }
 
@@ -84,7 +84,7 @@ TEST(PrecacheDescription, AnUnknownNameCountsAndNoNameDoesNot) {
     EXPECT_EQ(Progress(), before);
     PostacMgr.PrecacheDescription("sniper");
     EXPECT_EQ(Progress(), before + 1);
-    EXPECT_FALSE(PostacMgrTestAccess::descriptions[0].precached);
+    EXPECT_FALSE(PostacMgrTestAccess::Descriptions()[0].precached);
 }
 
 }  // namespace

@@ -39,23 +39,23 @@ TEST(PrecacheModels, AHiddenSkinnedObjectFarAwayOncePerName) {
     EngineTree tree;
     EngineTree::WriteMesh("models\\guard.x");
     PostacMgrTestAccess::PrecacheModel("models\\guard.x");
-    HOBJECT kept = PostacMgrTestAccess::precachedModels[0];
+    HOBJECT kept = PostacMgrTestAccess::PrecachedModels()[0];
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->m_nType, OT_SKINMESH);
     EXPECT_TRUE(kept->m_nFlags2 & DISCARD_ALL_PHYSICS);
     EXPECT_EQ(kept->m_vPosition, (Vec3{-9999999.0f, -9999999.0f, -9999999.0f}));
-    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[0], "models\\guard.x");
+    EXPECT_STREQ(PostacMgrTestAccess::PrecachedModelNames()[0], "models\\guard.x");
 
     // A name kept already, in any letter case, and no name load nothing more.
     for (const char* again : {"MODELS\\Guard.X", "", static_cast<const char*>(nullptr)}) {
         PostacMgrTestAccess::PrecacheModel(again);
-        EXPECT_EQ(PostacMgrTestAccess::precachedModels[1], nullptr) << (again ? again : "null");
+        EXPECT_EQ(PostacMgrTestAccess::PrecachedModels()[1], nullptr) << (again ? again : "null");
     }
 
     // A model that does not load keeps no name, and its slot is free again.
     PostacMgrTestAccess::PrecacheModel("missing.x");
-    EXPECT_EQ(PostacMgrTestAccess::precachedModels[1], nullptr);
-    EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[1], "");
+    EXPECT_EQ(PostacMgrTestAccess::PrecachedModels()[1], nullptr);
+    EXPECT_STREQ(PostacMgrTestAccess::PrecachedModelNames()[1], "");
 }
 
 TEST(PrecacheModels, EightAreKeptAndReleasedTogether) {
@@ -67,9 +67,9 @@ TEST(PrecacheModels, EightAreKeptAndReleasedTogether) {
         PostacMgrTestAccess::PrecacheModel(name.c_str());
     }
     for (int i = 0; i < PostacMgrTestAccess::kPrecachedModels; ++i) {
-        ASSERT_NE(PostacMgrTestAccess::precachedModels[i], nullptr) << i;
-        EXPECT_EQ(std::string(PostacMgrTestAccess::precachedModelNames[i]), "models\\m" + std::to_string(i) + ".x");
-        kept.push_back(PostacMgrTestAccess::precachedModels[i]);
+        ASSERT_NE(PostacMgrTestAccess::PrecachedModels()[i], nullptr) << i;
+        EXPECT_EQ(std::string(PostacMgrTestAccess::PrecachedModelNames()[i]), "models\\m" + std::to_string(i) + ".x");
+        kept.push_back(PostacMgrTestAccess::PrecachedModels()[i]);
     }
     // The ninth found no slot: no object of its file was made.
     for (int slot = 0; slot < kMaxObjects; ++slot) {
@@ -80,8 +80,8 @@ TEST(PrecacheModels, EightAreKeptAndReleasedTogether) {
     PostacMgrTestAccess::ReleasePrecachedModels();
     for (HOBJECT h : kept) EXPECT_FALSE(h->m_bUsed);
     for (int i = 0; i < PostacMgrTestAccess::kPrecachedModels; ++i) {
-        EXPECT_EQ(PostacMgrTestAccess::precachedModels[i], nullptr);
-        EXPECT_STREQ(PostacMgrTestAccess::precachedModelNames[i], "");
+        EXPECT_EQ(PostacMgrTestAccess::PrecachedModels()[i], nullptr);
+        EXPECT_STREQ(PostacMgrTestAccess::PrecachedModelNames()[i], "");
     }
 }
 

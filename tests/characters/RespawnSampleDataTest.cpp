@@ -88,7 +88,7 @@ std::vector<std::pair<std::string, std::string>> PhaseLinks(const strPostacDsc& 
 TEST(RespawnSampleData, EveryPhaseAPhaseLeadsToExists) {
     SampleDescriptions tree;
     ASSERT_GT(PostacMgrTestAccess::CountDescriptions(), 0);
-    for (const strPostacDsc& d : PostacMgrTestAccess::descriptions) {
+    for (const strPostacDsc& d : PostacMgrTestAccess::Descriptions()) {
         if (!d.used) continue;
         for (const auto& [where, name] : PhaseLinks(d))
             EXPECT_NE(PostacMgrTestAccess::FindPhase(const_cast<strPostacDsc*>(&d), name.c_str()), nullptr)

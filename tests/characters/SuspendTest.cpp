@@ -85,7 +85,7 @@ TEST(Suspend, TooManyFarFramesPutTheCharacterToSleepUnlessItWatchesForContact) {
     scene.ReadScript(kScript);
     strpostac& distant = scene.Character("wrog", "Marek");
     PostacMgr.SetFaza(&distant, "stoi", 0);
-    distant.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
+    distant.suspendCount = PostacMgrTestAccess::SuspendFrames() + 1;
     PostacMgr.SetFaza(&distant, "dalej", 0);
     EXPECT_TRUE(distant.bSuspended);
     EXPECT_EQ(PhaseName(distant), "stoi");
@@ -94,7 +94,7 @@ TEST(Suspend, TooManyFarFramesPutTheCharacterToSleepUnlessItWatchesForContact) {
     // Leaving a phase that waits for contact starts the count again.
     strpostac& watching = scene.Character("wrog", "Jurek", {300, 0, 0});
     PostacMgr.SetFaza(&watching, "czuwa", 0);
-    watching.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
+    watching.suspendCount = PostacMgrTestAccess::SuspendFrames() + 1;
     PostacMgr.SetFaza(&watching, "dalej", 0);
     EXPECT_FALSE(watching.bSuspended);
     EXPECT_EQ(watching.suspendCount, 0u);
@@ -144,7 +144,7 @@ TEST(Suspend, ThePartnerMayDodgeInsteadOfSleeping) {
 // Half-second frames of sleep until it wakes or the time is up; the time it
 // woke at, or -1.
 float SleepFor(strpostac& c, float seconds) {
-    PostacMgrTestAccess::fFrameTime = 0.5f;
+    PostacMgrTestAccess::FrameTime() = 0.5f;
     for (float t = 0.5f; t <= seconds; t += 0.5f) {
         PostacMgrTestAccess::UpdateSuspended(&c);
         if (!c.bSuspended) return t;
@@ -187,7 +187,7 @@ TEST(Suspend, WithinRangeASleeperWakesByAQuarterDrawAtEachCheck) {
                 c.pActFaza = PostacMgrTestAccess::FindPhase(c.pDsc, "bot_unika");   // it sleeps, never dodges
             else
                 PostacMgr.SetFaza(&c, "stoi", 0);
-            c.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
+            c.suspendCount = PostacMgrTestAccess::SuspendFrames() + 1;
             PostacMgrTestAccess::StartSuspended(&c);
             ASSERT_TRUE(c.bSuspended);
             const int draws = FirstQuarterDraw(seed);
@@ -217,7 +217,7 @@ TEST(Suspend, ACutsceneHoldsSleepersAndWakersAsTheyAre) {
     asleep.hTarget = scene.PlayerAt({0, 0, 2000});
     asleep.fTargetDist = 2000;
     PostacMgr.SetFaza(&asleep, "stoi", 0);
-    asleep.suspendCount = PostacMgrTestAccess::suspendFrames + 1;
+    asleep.suspendCount = PostacMgrTestAccess::SuspendFrames() + 1;
     PostacMgrTestAccess::StartSuspended(&asleep);
     ASSERT_TRUE(asleep.bSuspended);
     strpostac& awake = scene.Character("wrog", "Marek", {300, 0, 0});

@@ -27,7 +27,7 @@ TEST(UpdateFrame, SwitchedOffNothingMovesAgesOrGoes) {
     ASSERT_NE(hazard, nullptr);
     const Vec3 noise{0, 0, 0};
     PostacMgr.AddAlarm(&noise, 500, 0, 0, 2);
-    const int32_t lifetime = PostacMgrTestAccess::alarms[0].lifetime;
+    const int32_t lifetime = PostacMgrTestAccess::Alarms()[0].lifetime;
 
     GameSettings.UpdateModels = false;
     test::Calls().clear();
@@ -36,9 +36,9 @@ TEST(UpdateFrame, SwitchedOffNothingMovesAgesOrGoes) {
     EXPECT_EQ(test::CallCount("CPostacMgr::UpdateVoiceChannels"), 0);
     EXPECT_EQ(walker.fClock, 0);
     EXPECT_TRUE(leaving.used);
-    EXPECT_TRUE(PostacMgrTestAccess::alarms[0].used);
-    EXPECT_EQ(PostacMgrTestAccess::alarms[0].lifetime, lifetime);
-    EXPECT_EQ(PostacMgrTestAccess::hazards[0], nullptr);
+    EXPECT_TRUE(PostacMgrTestAccess::Alarms()[0].used);
+    EXPECT_EQ(PostacMgrTestAccess::Alarms()[0].lifetime, lifetime);
+    EXPECT_EQ(PostacMgrTestAccess::Hazards()[0], nullptr);
 
     // Switched on again, the frame runs whole: everyone is stepped, the one
     // leaving too, and it goes only once the frame is done.
@@ -48,8 +48,8 @@ TEST(UpdateFrame, SwitchedOffNothingMovesAgesOrGoes) {
     EXPECT_EQ(StepCount("UpdatePostac"), 2);
     EXPECT_EQ(walker.fClock, kFrame);
     EXPECT_FALSE(leaving.used);
-    EXPECT_EQ(PostacMgrTestAccess::alarms[0].lifetime, lifetime - 1);
-    EXPECT_EQ(PostacMgrTestAccess::hazards[0], hazard);
+    EXPECT_EQ(PostacMgrTestAccess::Alarms()[0].lifetime, lifetime - 1);
+    EXPECT_EQ(PostacMgrTestAccess::Hazards()[0], hazard);
 }
 
 TEST(UpdateFrame, WhoIsSteppedAfterALoadBehindBlockersAndInMultiplayer) {
@@ -123,7 +123,7 @@ TEST(UpdateFrame, HazardsAreListedInSlotOrderUpTo255) {
         return Engine.AddObjectFromFile(OT_MESH, "body.x", OF_DEFAULT, flags2, nullptr, nullptr);
     };
     test::EngineTree::WriteMesh("body.x");
-    PostacMgrTestAccess::hazards[7] = add(0);   // a stale entry from an earlier frame
+    PostacMgrTestAccess::Hazards()[7] = add(0);   // a stale entry from an earlier frame
     HOBJECT first = add(KILL_CHARACTERS | OF2_SHADOW_W);
     add(OF2_SHADOW_W);
     HOBJECT removed = add(KILL_CHARACTERS);
@@ -131,17 +131,18 @@ TEST(UpdateFrame, HazardsAreListedInSlotOrderUpTo255) {
     ASSERT_TRUE(first && removed && second);
     Engine.DeleteObject(removed);
     UpdateWorld::Frames(1);
-    EXPECT_EQ(PostacMgrTestAccess::hazards[0], first);
-    EXPECT_EQ(PostacMgrTestAccess::hazards[1], second);
-    for (int i = 2; i < PostacMgrTestAccess::kMaxHazards; ++i) ASSERT_EQ(PostacMgrTestAccess::hazards[i], nullptr) << i;
+    EXPECT_EQ(PostacMgrTestAccess::Hazards()[0], first);
+    EXPECT_EQ(PostacMgrTestAccess::Hazards()[1], second);
+    for (int i = 2; i < PostacMgrTestAccess::kMaxHazards; ++i)
+        ASSERT_EQ(PostacMgrTestAccess::Hazards()[i], nullptr) << i;
 
     // More than the list holds: the first 255 in slot order, the last entry null.
     std::vector<HOBJECT> all = {first, second};
     while (all.size() < 300) all.push_back(add(KILL_CHARACTERS));
     std::sort(all.begin(), all.end(), [](HOBJECT a, HOBJECT b) { return a->m_nIndex < b->m_nIndex; });
     UpdateWorld::Frames(1);
-    for (int i = 0; i < 255; ++i) ASSERT_EQ(PostacMgrTestAccess::hazards[i], all[size_t(i)]) << i;
-    EXPECT_EQ(PostacMgrTestAccess::hazards[255], nullptr);
+    for (int i = 0; i < 255; ++i) ASSERT_EQ(PostacMgrTestAccess::Hazards()[i], all[size_t(i)]) << i;
+    EXPECT_EQ(PostacMgrTestAccess::Hazards()[255], nullptr);
 }
 
 TEST(UpdateFrame, ANewCharacterIsMadeOnItsFirstFrameAndFindsItsPlace) {

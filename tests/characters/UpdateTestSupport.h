@@ -32,7 +32,7 @@ class UpdateWorld : public test::EngineTree {
 public:
     explicit UpdateWorld(bool withGraph = true) {
         Engine.m_fFrameTime = kFrame;
-        PostacMgrTestAccess::fFrameTime = kFrame;
+        PostacMgrTestAccess::FrameTime() = kFrame;
         if (withGraph) {
             m_path = gridtest::NewPath();
             m_place = gridtest::AddPlace(m_path, {0, 0, 0});

@@ -369,7 +369,7 @@ TEST(ObjectTable, ForcedCameraGivesTheFlagsBack) {
     Engine.SetObjectPosition(at, &b);
     Engine.ForceCameraToLook(from, at);
     EXPECT_FALSE(from->m_bVisible);
-    EXPECT_EQ(PanelInside.m_iBlackFrames, 3);
+    EXPECT_EQ(PanelTestAccess::BlackFrames(), 3);
     Engine.PreRender();
     EXPECT_TRUE(Engine.m_bCameraForced);
     EXPECT_NEAR(Camera.m_vForward.z, 1.0f, 1e-5);

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PostacMgr.ReadDescriptions();
 
     Require(PostacMgrTestAccess::CountDescriptions() <= PostacMgrTestAccess::kMaxDescriptions, "the table overflowed");
-    for (strPostacDsc& d : PostacMgrTestAccess::descriptions) {
+    for (strPostacDsc& d : PostacMgrTestAccess::Descriptions()) {
         if (!d.used) continue;
         CheckDescription(d);
         Plausible(d);

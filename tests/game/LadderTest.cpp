@@ -79,7 +79,8 @@ TEST_F(Ladder, BottomAndTopComeFromTheFloorUnderTheFootOrTheLaddersHeight) {
         HOBJECT ladder = AddLadder(c.at, c.half, ERotation{}, {1, c.scaleY, 1});
         Player.DrabinaStart(ladder);
         ASSERT_TRUE(PlayerTestAccess::OnLadder());
-        EXPECT_TRUE(coltest::Near(PlayerTestAccess::LadderBase(), c.at - Vec3{0, 0, CPlayer::kLadderStandOff}));
+        EXPECT_TRUE(
+            coltest::Near(PlayerTestAccess::LadderBase(), c.at - Vec3{0, 0, PlayerTestAccess::kLadderStandOff}));
         EXPECT_NEAR(PlayerTestAccess::LadderBottom(), c.bottom, 1e-3f);
         EXPECT_NEAR(PlayerTestAccess::LadderTop(), c.top, 1e-3f);
         EXPECT_EQ(PlayerTestAccess::LadderPhase(), -1);
@@ -127,9 +128,9 @@ TEST_F(Ladder, TheUseKeyMountsTheLadderAndThePlayerWalksToItsFoot) {
     EXPECT_EQ(PlayerTestAccess::LadderPhase(), -1);
 
     const Vec3 foot{0, 64, 168};
-    const float walk = Length(foot - Player.Position()) - CPlayer::kLadderSnap;
+    const float walk = Length(foot - Player.Position()) - PlayerTestAccess::kLadderSnap;
     const int frames = FramesWhilePhase(-1);
-    EXPECT_NEAR(frames * kDt, walk / CPlayer::kLadderWalk, 2 * kDt);
+    EXPECT_NEAR(frames * kDt, walk / PlayerTestAccess::kLadderWalk, 2 * kDt);
     EXPECT_EQ(PlayerTestAccess::LadderPhase(), 0);
     EXPECT_TRUE(coltest::Near(Player.Position(), foot));
     Vec3 body;
@@ -143,19 +144,19 @@ TEST_F(Ladder, TheUseKeyMountsTheLadderAndThePlayerWalksToItsFoot) {
 TEST_F(Ladder, ClimbingUpTakesEightTimesLongerThanSlidingDown) {
     HOBJECT ladder = AddLadder({0, 150, 200});
     Mount(ladder);   // at the bottom, 64
-    Hold(CPlayer::kActionForward);
+    Hold(PlayerTestAccess::kActionForward);
     const int up = FramesWhilePhase(0);
-    Release(CPlayer::kActionForward);
+    Release(PlayerTestAccess::kActionForward);
     EXPECT_EQ(PlayerTestAccess::LadderPhase(), 1);
-    EXPECT_NEAR(up * kDt, (300 - 64) / CPlayer::kClimbUp, 2 * kDt);
+    EXPECT_NEAR(up * kDt, (300 - 64) / PlayerTestAccess::kClimbUp, 2 * kDt);
 
     PlayerTestAccess::OnLadder() = false;
     Player.TeleportTo({0, 300, 100});
     Mount(ladder);   // at the top, 300
     ASSERT_EQ(Player.Position().y, 300);
-    Hold(CPlayer::kActionBackward);
+    Hold(PlayerTestAccess::kActionBackward);
     const int down = FramesWhilePhase(0);
-    Release(CPlayer::kActionBackward);
+    Release(PlayerTestAccess::kActionBackward);
     EXPECT_EQ(PlayerTestAccess::LadderPhase(), 1);
     EXPECT_NEAR(float(up) / float(down), 8.0f, 0.1f);
 }
@@ -178,9 +179,9 @@ TEST_F(Ladder, OverTheTopThePlayerStepsOntoTheLedgeAndPushesOff) {
         const Vec3 base = PlayerTestAccess::LadderBase();
         const float top = PlayerTestAccess::LadderTop();
 
-        Hold(CPlayer::kActionForward);
+        Hold(PlayerTestAccess::kActionForward);
         FramesWhilePhase(0);
-        Release(CPlayer::kActionForward);
+        Release(PlayerTestAccess::kActionForward);
         ASSERT_EQ(PlayerTestAccess::LadderPhase(), 1);
         const Vec3 exit{base.x + 48 * forward.x, top + 48 * forward.y + 16, base.z + 48 * forward.z};
         EXPECT_TRUE(coltest::Near(PlayerTestAccess::LadderExit(), exit));
@@ -200,7 +201,7 @@ TEST_F(Ladder, AtTheBottomOrWithAJumpThePlayerStepsBackOffTheLadder) {
         const char* what;
         int action;
         float startY, exitY;
-    } cases[] = {{"sliding to the bottom", CPlayer::kActionBackward, 200, 65},
+    } cases[] = {{"sliding to the bottom", PlayerTestAccess::kActionBackward, 200, 65},
                  {"jumping off half way", CPlayer::kActionJump, 200, 200}};
     HOBJECT ladder = AddLadder({0, 150, 200});
     for (const Case& c : cases) {
@@ -245,9 +246,9 @@ TEST_F(Ladder, WhileClimbingTheViewTurnsTwiceAFrame) {
 TEST_F(Ladder, TheQuickKeysWorkOnALadderOncePerPress) {
     Mount(AddLadder({0, 150, 200}));
     playertest::Requests().clear();
-    Hold(CPlayer::kActionQuickSave);
+    Hold(PlayerTestAccess::kActionQuickSave);
     Frames(3);
-    Release(CPlayer::kActionQuickSave);
+    Release(PlayerTestAccess::kActionQuickSave);
     Frames(1);
     EXPECT_EQ(std::count(playertest::Requests().begin(), playertest::Requests().end(), "SaveMgr::QuickSave"), 1);
 }
@@ -256,8 +257,8 @@ TEST_F(Ladder, TheQuickKeysWorkOnALadderOncePerPress) {
 TEST_F(Ladder, EnteringAWorldLeavesTheLadder) {
     Player.DrabinaStart(AddLadder({0, 150, 200}));
     ASSERT_TRUE(PlayerTestAccess::OnLadder());
-    Player.OnExitWorld();
-    Player.OnEnterWorld();
+    PlayerTestAccess::OnExitWorld();
+    PlayerTestAccess::OnEnterWorld();
     EXPECT_FALSE(PlayerTestAccess::OnLadder());
 }
 

@@ -65,9 +65,9 @@ TEST_F(PickupDetection, AnItemIsOfferedWithinReachNearTheAxisInSightAndOfUse) {
         ItemInstance* item = Lay(c.item, c.at);
         ASSERT_NE(item, nullptr);
         PlayerTestAccess::PickupTarget() = m_hFloor;
-        Player.UpdatePickupDetection();
+        PlayerTestAccess::UpdatePickupDetection();
         EXPECT_EQ(PlayerTestAccess::PickupTarget(), c.offered ? item->object : nullptr);
-        EXPECT_EQ(PanelInside.m_hPickupTarget, PlayerTestAccess::PickupTarget());
+        EXPECT_EQ(PanelTestAccess::PickupTarget(), PlayerTestAccess::PickupTarget());
         ItemMgr.RemoveItem(item->index);
         if (wall) Engine.DeleteObject(wall);
     }
@@ -82,7 +82,7 @@ TEST_F(PickupDetection, OfTwoItemsInLineTheLaterInstanceWins) {
         ItemInstance* second = Lay("Medkit", {0, kEyeY, laterIsNearer ? 50.0f : 100.0f});
         ASSERT_TRUE(first && second);
         ASSERT_LT(first->index, second->index);
-        Player.UpdatePickupDetection();
+        PlayerTestAccess::UpdatePickupDetection();
         EXPECT_EQ(PlayerTestAccess::PickupTarget(), second->object);
         ItemMgr.RemoveAllItems();
     }
@@ -93,11 +93,11 @@ TEST_F(PickupDetection, TheItemNearestTheAxisWinsAndCarriedOnesAreLeftOut) {
     ItemInstance* onAxis = Lay("Medkit", {0, kEyeY, 120});
     ItemInstance* offAxis = Lay("Medkit", {10, kEyeY, 40});
     ASSERT_TRUE(onAxis && offAxis);
-    Player.UpdatePickupDetection();
+    PlayerTestAccess::UpdatePickupDetection();
     EXPECT_EQ(PlayerTestAccess::PickupTarget(), onAxis->object);
 
     onAxis->state = ItemInstance::kStateCarried;
-    Player.UpdatePickupDetection();
+    PlayerTestAccess::UpdatePickupDetection();
     EXPECT_EQ(PlayerTestAccess::PickupTarget(), offAxis->object);
 }
 

@@ -24,38 +24,38 @@ protected:
 
 TEST_F(PlayerCrouch, CrouchingSwapsTheBodies) {
     HOBJECT stand = Player.StandingBody(), crouch = Player.CrouchingBody();
-    Hold(CPlayer::kActionCrouch);
+    Hold(PlayerTestAccess::kActionCrouch);
     Frames(1);
     EXPECT_TRUE(Player.IsCrouching());
     EXPECT_EQ(Player.Body(), crouch);
     EXPECT_EQ(GameView.playerBody, crouch);
     EXPECT_STREQ(crouch->m_szName, "hero");
     EXPECT_STREQ(stand->m_szName, "___zz");
-    EXPECT_EQ(crouch->m_nFlags, CPlayer::kActiveFlags);
-    EXPECT_EQ(stand->m_nFlags, CPlayer::kInactiveFlags);
-    EXPECT_EQ(stand->m_nFlags2, CPlayer::kInactiveFlags2);
+    EXPECT_EQ(crouch->m_nFlags, PlayerTestAccess::kActiveFlags);
+    EXPECT_EQ(stand->m_nFlags, PlayerTestAccess::kInactiveFlags);
+    EXPECT_EQ(stand->m_nFlags2, PlayerTestAccess::kInactiveFlags2);
     EXPECT_EQ(crouch->m_bPlayerBody, 1);
     EXPECT_EQ(stand->m_bPlayerBody, 0);
-    EXPECT_EQ(PlayerTestAccess::BoxHalf(), CPlayer::kCrouchingHalf);
+    EXPECT_EQ(PlayerTestAccess::BoxHalf(), PlayerTestAccess::kCrouchingHalf);
     Frames(100);
     EXPECT_NEAR(Player.Position().y, 24.5f, 0.7f);   // settled on the floor
 }
 
 TEST_F(PlayerCrouch, UnderALowCeilingThePlayerStaysCrouchedUntilThereIsRoomToStand) {
-    Hold(CPlayer::kActionCrouch);
-    Hold(CPlayer::kActionForward);
+    Hold(PlayerTestAccess::kActionCrouch);
+    Hold(PlayerTestAccess::kActionForward);
     Frames(400);   // crouched walking, 100 units a second, into the tunnel
     ASSERT_LT(Player.Position().x, 100.0f);
     ASSERT_GT(Player.Position().x, -100.0f);
-    Release(CPlayer::kActionCrouch);
-    Release(CPlayer::kActionForward);
+    Release(PlayerTestAccess::kActionCrouch);
+    Release(PlayerTestAccess::kActionForward);
     Frames(50);
     EXPECT_TRUE(Player.IsCrouching());
-    EXPECT_FALSE(Player.CanStandUp());
+    EXPECT_FALSE(PlayerTestAccess::CanStandUp());
 
     // Walk on out of the tunnel: the player stands once the standing box
     // clears the ceiling's edge.
-    Hold(CPlayer::kActionForward);
+    Hold(PlayerTestAccess::kActionForward);
     float stoodAt = 1e9f;
     for (int i = 0; i < 600 && PlayerTestAccess::Crouching(); ++i) {
         Frames(1);
@@ -67,17 +67,17 @@ TEST_F(PlayerCrouch, UnderALowCeilingThePlayerStaysCrouchedUntilThereIsRoomToSta
     EXPECT_EQ(Player.Body(), Player.StandingBody());
     EXPECT_EQ(GameView.playerBody, Player.StandingBody());
     // Standing, the player settles back on the floor.
-    Release(CPlayer::kActionForward);
+    Release(PlayerTestAccess::kActionForward);
     Frames(100);
     EXPECT_NEAR(Player.Position().y, 59.0f, 1.0f);
 }
 
 TEST_F(PlayerCrouch, TheCeilingGoneThePlayerStandsUp) {
-    Hold(CPlayer::kActionCrouch);
-    Hold(CPlayer::kActionForward);
+    Hold(PlayerTestAccess::kActionCrouch);
+    Hold(PlayerTestAccess::kActionForward);
     Frames(400);
-    Release(CPlayer::kActionForward);
-    Release(CPlayer::kActionCrouch);
+    Release(PlayerTestAccess::kActionForward);
+    Release(PlayerTestAccess::kActionCrouch);
     Frames(10);
     ASSERT_TRUE(Player.IsCrouching());
     Engine.SetObjectFlags(m_hCeiling, 0, OF_COLLIDE);

@@ -192,7 +192,7 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
         IntersectResult hit;
         hit.m_hObject = Player.Body();
         const size_t before = Sounds(true).size();
-        EXPECT_TRUE(Player.BulletHit(&weapon, &hit, enemy));
+        EXPECT_TRUE(PlayerTestAccess::BulletHit(&weapon, &hit, enemy));
         const float factor = c.difficulty == 0 ? 0.45f : c.difficulty == 1 ? 0.8f : 1.8f;
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken * factor, 1e-3f) << c.netMode << c.gameMode;
         EXPECT_FLOAT_EQ(Player.TimeSinceHit(), 0.0f);
@@ -210,16 +210,16 @@ TEST_F(PlayerHealth, APartnersBulletIsTakenSilentlyAndOthersAreNotTaken) {
     partner->m_bSide = 1;
     IntersectResult hit;
     hit.m_hObject = Player.Body();
-    EXPECT_TRUE(Player.BulletHit(&weapon, &hit, partner));
+    EXPECT_TRUE(PlayerTestAccess::BulletHit(&weapon, &hit, partner));
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
     EXPECT_TRUE(Sounds(true).empty());
 
     HOBJECT enemy = AddBox("enemy", {-340, 0, 0}, {-300, 100, 40});
-    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, nullptr));
-    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, Player.Body()));
-    EXPECT_FALSE(Player.BulletHit(&weapon, nullptr, enemy));
+    EXPECT_FALSE(PlayerTestAccess::BulletHit(&weapon, &hit, nullptr));
+    EXPECT_FALSE(PlayerTestAccess::BulletHit(&weapon, &hit, Player.Body()));
+    EXPECT_FALSE(PlayerTestAccess::BulletHit(&weapon, nullptr, enemy));
     hit.m_hObject = enemy;
-    EXPECT_FALSE(Player.BulletHit(&weapon, &hit, enemy));
+    EXPECT_FALSE(PlayerTestAccess::BulletHit(&weapon, &hit, enemy));
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
 }
 
@@ -241,12 +241,12 @@ TEST_F(PlayerHealth, ExplosionBands) {
         SetHealth(100, 100);
         PlayerTestAccess::TimeSinceExplosion() = 3;
         Engine.SetObjectFlags(wall, c.blocked ? OF_DEFAULT : OF_DEFAULT | NOINTERSECT, 0xFFFFFFFFu);
-        Player.OnExplosion(Player.Position() + Vec3{c.distance, 0, 0}, 1.0f);
+        PlayerTestAccess::OnExplosion(Player.Position() + Vec3{c.distance, 0, 0}, 1.0f);
         EXPECT_EQ(Player.TimeSinceExplosion() == 0, c.resetsTimer) << c.distance;
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.taken, 1e-3f) << c.distance;
     }
     SetHealth(100, 100);
-    Player.OnExplosion(Player.Position(), 0.0f);   // no radius: nothing, and no division by it
+    PlayerTestAccess::OnExplosion(Player.Position(), 0.0f);   // no radius: nothing, and no division by it
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 100.0f);
 }
 
@@ -308,11 +308,11 @@ TEST_F(PlayerDeath, FireLoadsTheAutomaticSaveOfAnyWorld) {
 }
 
 TEST_F(PlayerDeath, TheQuickLoadKeyActsOncePerPress) {
-    Hold(CPlayer::kActionQuickLoad);
+    Hold(PlayerTestAccess::kActionQuickLoad);
     Frames(20);
-    Release(CPlayer::kActionQuickLoad);
+    Release(PlayerTestAccess::kActionQuickLoad);
     Frames(5);
-    Hold(CPlayer::kActionQuickLoad);
+    Hold(PlayerTestAccess::kActionQuickLoad);
     Frames(5);
     EXPECT_EQ(Requests(), (std::vector<std::string>{"SaveMgr::QuickLoad", "SaveMgr::QuickLoad"}));
 }

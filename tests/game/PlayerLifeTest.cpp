@@ -23,14 +23,14 @@ TEST_F(PlayerLife, WorldEntryMakesTwoInvisibleBodiesTheStandingOneInUse) {
     EXPECT_EQ(GameView.playerBody, stand);   // the engine floor's copy
     EXPECT_EQ(GameView.playerStandingBody, stand);
     EXPECT_EQ(GameView.playerCrouchingBody, crouch);
-    EXPECT_STREQ(stand->m_szFileName, CPlayer::kStandingMesh);
-    EXPECT_STREQ(crouch->m_szFileName, CPlayer::kCrouchingMesh);
+    EXPECT_STREQ(stand->m_szFileName, PlayerTestAccess::kStandingMesh);
+    EXPECT_STREQ(crouch->m_szFileName, PlayerTestAccess::kCrouchingMesh);
     EXPECT_STREQ(stand->m_szName, "hero");
     EXPECT_STREQ(crouch->m_szName, "___zz");
-    EXPECT_EQ(stand->m_nFlags, CPlayer::kBodyFlags | CPlayer::kActiveFlags);
-    EXPECT_EQ(crouch->m_nFlags, CPlayer::kBodyFlags);
+    EXPECT_EQ(stand->m_nFlags, PlayerTestAccess::kBodyFlags | PlayerTestAccess::kActiveFlags);
+    EXPECT_EQ(crouch->m_nFlags, PlayerTestAccess::kBodyFlags);
     EXPECT_EQ(stand->m_nFlags & OF_VISIBLE, 0u);
-    EXPECT_EQ(stand->m_nFlags2, CPlayer::kBodyFlags2);
+    EXPECT_EQ(stand->m_nFlags2, PlayerTestAccess::kBodyFlags2);
     EXPECT_EQ(stand->m_nKind, KIND_PLAYER_BODY);
     EXPECT_EQ(crouch->m_nKind, KIND_PLAYER_BODY);
     EXPECT_EQ(stand->m_bPlayerBody, 1);
@@ -49,11 +49,11 @@ TEST_F(PlayerLife, TheViewTakesTheStartPointsFacing) {
     } cases[] = {{{0, 0, 1}, 0}, {{1, 0, 0}, kPi / 2}, {{-1, 0, 0}, -kPi / 2}, {{0, 0, -1}, kPi},
                  {{1, 5, 1}, kPi / 4}};
     for (const Case& c : cases) {
-        Player.OnExitWorld();
+        PlayerTestAccess::OnExitWorld();
         ERotation facing(c.forward);
         Engine.SetObjectRotation(m_hStart, &facing);
         Mouse.m_Current.pitch = 0.7;
-        Player.OnEnterWorld();
+        PlayerTestAccess::OnEnterWorld();
         EXPECT_NEAR(Mouse.m_Current.yaw, c.yaw, 1e-5) << c.forward.x << " " << c.forward.z;
         EXPECT_EQ(Mouse.m_Saved.yaw, Mouse.m_Current.yaw);
         EXPECT_EQ(Mouse.m_Current.pitch, 0.0);
@@ -61,10 +61,10 @@ TEST_F(PlayerLife, TheViewTakesTheStartPointsFacing) {
 }
 
 TEST_F(PlayerLife, WithoutAStartPointThePlayerKeepsItsPlace) {
-    Player.OnExitWorld();
+    PlayerTestAccess::OnExitWorld();
     PlayerTestAccess::Position() = {10, 200, 30};
     Engine.DeleteObject(m_hStart);
-    Player.OnEnterWorld();
+    PlayerTestAccess::OnEnterWorld();
     EXPECT_EQ(Player.Position(), (Vec3{10, 200, 30}));
     Frames(1);
     EXPECT_EQ(Player.Body()->m_vPosition, Player.Position());
@@ -75,8 +75,8 @@ TEST_F(PlayerLife, WorldEntryClearsTheWorldsStatistics) {
     PlayerStatus.m_iShots[PlayerStatus::kGame] = 9;
     PlayerStatus.m_iMedkitsUsed[PlayerStatus::kWorld] = 2;
     PlayerStatus.m_fPlayTime = 77;
-    Player.OnExitWorld();
-    Player.OnEnterWorld();
+    PlayerTestAccess::OnExitWorld();
+    PlayerTestAccess::OnEnterWorld();
     EXPECT_EQ(PlayerStatus.m_iShots[PlayerStatus::kWorld], 0);
     EXPECT_EQ(PlayerStatus.m_iShots[PlayerStatus::kGame], 9);
     EXPECT_EQ(PlayerStatus.m_iMedkitsUsed[PlayerStatus::kWorld], 0);
@@ -85,7 +85,7 @@ TEST_F(PlayerLife, WorldEntryClearsTheWorldsStatistics) {
 
 TEST_F(PlayerLife, WorldExitDeletesTheBodies) {
     const int before = Engine.GetObjectCount();
-    Player.OnExitWorld();
+    PlayerTestAccess::OnExitWorld();
     EXPECT_EQ(Engine.GetObjectCount(), before - 2);
     EXPECT_EQ(Player.Body(), nullptr);
     EXPECT_EQ(Player.StandingBody(), nullptr);
@@ -98,7 +98,7 @@ TEST_F(PlayerLife, WorldExitDeletesTheBodies) {
 
 TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
     MainGame.SetWorldFrame(149);
-    Hold(CPlayer::kActionForward);
+    Hold(PlayerTestAccess::kActionForward);
     Frames(20);
     EXPECT_FALSE(PlayerTestAccess::FirstUpdateDone());
     EXPECT_EQ(Player.Position(), (Vec3{0, kStandY, 0}));
@@ -109,7 +109,7 @@ TEST_F(PlayerLife, BeforeFrameOneFiftyTheUpdateStopsEarly) {
 }
 
 TEST_F(PlayerLife, TheMenuKeyOpensTheMenuAndEndsTheUpdate) {
-    Hold(CPlayer::kActionMenu);
+    Hold(PlayerTestAccess::kActionMenu);
     Frames(1);
     EXPECT_TRUE(Menu.IsOn());
     EXPECT_FALSE(PlayerTestAccess::FirstUpdateDone());
@@ -120,22 +120,22 @@ TEST_F(PlayerLife, TeleportingMovesTheBodyAndForgetsTheFall) {
     Player.TeleportTo({100, 200, 300});
     EXPECT_EQ(Player.Body()->m_vPosition, (Vec3{100, 200, 300}));
     EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
-    EXPECT_EQ(PlayerTestAccess::FallStartHeight(), CPlayer::kNoFall);
+    EXPECT_EQ(PlayerTestAccess::FallStartHeight(), PlayerTestAccess::kNoFall);
 }
 
 TEST_F(PlayerLife, TheEyeRisesToItsHeightAndTheCameraFollows) {
     Frames(30);
     Vec3 eye;
     Camera.GetPosition(&eye);
-    EXPECT_FLOAT_EQ(PlayerTestAccess::EyeOffset(), CPlayer::kEyeStanding);
+    EXPECT_FLOAT_EQ(PlayerTestAccess::EyeOffset(), PlayerTestAccess::kEyeStanding);
     EXPECT_EQ(Player.Position(), (Vec3{0, kStandY, 0}));   // standing on the floor all along
-    EXPECT_FLOAT_EQ(eye.y, kStandY + CPlayer::kEyeStanding);
+    EXPECT_FLOAT_EQ(eye.y, kStandY + PlayerTestAccess::kEyeStanding);
 }
 
 TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
     auto bobRange = [](bool run) {
         PlayerTestAccess::RunMode() = run;
-        Hold(CPlayer::kActionForward);
+        Hold(PlayerTestAccess::kActionForward);
         float lo = 1e9f, hi = -1e9f;
         for (int i = 0; i < 120; ++i) {
             Frames(1);
@@ -154,7 +154,7 @@ TEST_F(PlayerLife, HeadBobIsBiggerRunningThanWalkingAndAStartedCycleFinishes) {
     EXPECT_NEAR(walking, 2 * 1.3f * 1.2f, 0.2f);
 
     // Let go half way into a cycle: it runs on to the next half, then stops.
-    Release(CPlayer::kActionForward);
+    Release(PlayerTestAccess::kActionForward);
     Frames(100);
     ASSERT_EQ(PlayerTestAccess::BobPhase(), 0.0f);
     PlayerTestAccess::BobPhase() = 1.0f;
@@ -183,22 +183,22 @@ TEST_F(PlayerLife, RecoilLiftsTheViewAndTheWeaponLessWhenZoomed) {
         {1.0f, true, 0.005f + 0.005f, 0.01f + 0.01f},
     };
     Frames(30);
-    Player.ApplyMouseLook();
+    PlayerTestAccess::ApplyMouseLook();
     const ERotation plain = PlayerTestAccess::ViewRotation();
     for (const Case& c : cases) {
         PlayerTestAccess::Crouching() = c.crouch;
         Bronie.m_fAimBlend = c.zoom;
         Bronie.m_fRecoil = 0;
-        Player.ApplyMouseLook();
-        Player.AdjustCamera();
+        PlayerTestAccess::ApplyMouseLook();
+        PlayerTestAccess::AdjustCamera();
         const ERotation weaponPlain = Bronie.m_WeaponOrientation;
         Bronie.m_fRecoil = 1.0f;
-        Player.ApplyMouseLook();
+        PlayerTestAccess::ApplyMouseLook();
         EXPECT_NEAR(Lift(plain, PlayerTestAccess::ViewRotation()), c.view, 1e-4f) << c.zoom << c.crouch;
         Bronie.m_fRecoil = 0;
-        Player.ApplyMouseLook();   // the camera as without recoil
+        PlayerTestAccess::ApplyMouseLook();   // the camera as without recoil
         Bronie.m_fRecoil = 1.0f;
-        Player.AdjustCamera();
+        PlayerTestAccess::AdjustCamera();
         EXPECT_NEAR(Lift(weaponPlain, Bronie.m_WeaponOrientation), c.weapon, 1e-4f) << c.zoom << c.crouch;
     }
 }
@@ -235,7 +235,7 @@ namespace {
 // open it again at the next frame.
 TEST_F(PlayerLife, TheMenuKeyOpensTheMenuOncePerPress) {
     Engine.m_bWorldLoaded = true;
-    Hold(CPlayer::kActionMenu);
+    Hold(PlayerTestAccess::kActionMenu);
     Frames(1);
     ASSERT_TRUE(Menu.IsOn());
 
@@ -245,13 +245,13 @@ TEST_F(PlayerLife, TheMenuKeyOpensTheMenuOncePerPress) {
     Frames(3);
     EXPECT_FALSE(Menu.IsOn()) << "the press that closed it is still held";
 
-    Release(CPlayer::kActionMenu);
+    Release(PlayerTestAccess::kActionMenu);
     Frames(1);
-    Hold(CPlayer::kActionMenu);
+    Hold(PlayerTestAccess::kActionMenu);
     Frames(1);
     EXPECT_TRUE(Menu.IsOn()) << "a new press opens it";
     Menu.Off();
-    Release(CPlayer::kActionMenu);
+    Release(PlayerTestAccess::kActionMenu);
 }
 
 }  // namespace

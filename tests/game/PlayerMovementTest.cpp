@@ -36,8 +36,8 @@ TEST_F(PlayerMovement, TheGroundTexturesMaterialPicksTheFootsteps) {
         // from the player meets its top.
         coltest::CollisionScene::MeshOf(m_hFloor)->m_TextureIDs[0] = Renderer.GetTextureID(c.texture);
         PlayerTestAccess::GroundKind() = -1;
-        Player.ProbeGround();
-        EXPECT_STREQ(CPlayer::StepStem(PlayerTestAccess::GroundKind()), c.stem) << c.texture;
+        PlayerTestAccess::ProbeGround();
+        EXPECT_STREQ(PlayerTestAccess::StepStem(PlayerTestAccess::GroundKind()), c.stem) << c.texture;
         EXPECT_EQ(Player.Platform(), m_hFloor);
         EXPECT_NEAR(PlayerTestAccess::GroundPoint().y, 0.0f, 1e-3f);
     }
@@ -57,7 +57,7 @@ TEST_F(PlayerMovement, LandingHurtsOnlyBeyondTwoHundredFiftySixUnitsOfDrop) {
         PlayerTestAccess::OnGround() = true;
         PlayerTestAccess::WasOnGround() = false;
         PlayerTestAccess::FallStartHeight() = Player.Position().y + c.drop;
-        Player.UpdateMovement();
+        PlayerTestAccess::UpdateMovement();
         // (A bad landing leaves a little slow recovery in the same call.)
         EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, c.damage, 0.02f) << c.drop;
         EXPECT_EQ(Count2D("sounds\\hero\\spad.wav") - before, c.damage > 0 ? 1 : 0);
@@ -185,11 +185,11 @@ TEST_F(PlayerMovement, EachFrameMovesAtMostSixteenSidewaysAndEighteenUpOrDown) {
     PlayerTestAccess::Velocity() = {0, 5000, 0};
     PlayerTestAccess::MaxSpeed() = 1e6f;
     PlayerTestAccess::OnGround() = false;
-    Player.PhysicsUpdate();
+    PlayerTestAccess::PhysicsUpdate();
     EXPECT_FLOAT_EQ(Player.Position().y - before.y, 18.0f);
     PlayerTestAccess::Velocity() = {-5000, 0, 5000};
     const Vec3 mid = Player.Position();
-    Player.PhysicsUpdate();
+    PlayerTestAccess::PhysicsUpdate();
     EXPECT_FLOAT_EQ(Player.Position().x - mid.x, -16.0f);
     EXPECT_FLOAT_EQ(Player.Position().z - mid.z, 16.0f);
 }
@@ -200,11 +200,11 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
     // Without input on the ground: x (0.95 - dt) x 0.45 per frame.
     PlayerTestAccess::MaxSpeed() = 310;
     PlayerTestAccess::Velocity() = {100, 0, 0};
-    Player.UpdateMovement();
+    PlayerTestAccess::UpdateMovement();
     EXPECT_FLOAT_EQ(PlayerTestAccess::Velocity().x, 100 * 0.9f * 0.45f);
     // Under 1 unit per second is a stop.
     PlayerTestAccess::Velocity() = {0.9f, 0, 0};
-    Player.UpdateMovement();
+    PlayerTestAccess::UpdateMovement();
     EXPECT_EQ(PlayerTestAccess::Velocity().x, 0.0f);
 
     struct Case {
@@ -216,9 +216,9 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
         MultiTestAccess::SetRole(NetRole(c.netMode));
         Multi.m_bOwnAlive = true;   // spawned in the session
         PlayerTestAccess::RunMode() = !c.walk;
-        if (c.crouch) Hold(CPlayer::kActionCrouch);
-        else Release(CPlayer::kActionCrouch);
-        Hold(CPlayer::kActionForward);
+        if (c.crouch) Hold(PlayerTestAccess::kActionCrouch);
+        else Release(PlayerTestAccess::kActionCrouch);
+        Hold(PlayerTestAccess::kActionForward);
         Frames(60);
         const float speed = std::hypot(PlayerTestAccess::Velocity().x, PlayerTestAccess::Velocity().z);
         EXPECT_NEAR(speed, c.cap, 0.01f) << c.netMode << c.walk << c.crouch;
@@ -227,11 +227,11 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
 }
 
 TEST_F(PlayerMovement, TheWalkKeyTurnsRunModeRoundOnTheGround) {
-    Hold(CPlayer::kActionForward);
-    Hold(CPlayer::kActionWalk);
+    Hold(PlayerTestAccess::kActionForward);
+    Hold(PlayerTestAccess::kActionWalk);
     Frames(5);
     EXPECT_FALSE(Player.IsRunning());
-    Hold(CPlayer::kActionRunToggle);   // run mode off: the walk key now runs
+    Hold(PlayerTestAccess::kActionRunToggle);   // run mode off: the walk key now runs
     Frames(5);
     EXPECT_FALSE(PlayerTestAccess::RunMode());
     EXPECT_TRUE(Player.IsRunning());
@@ -241,18 +241,18 @@ TEST_F(PlayerMovement, FootstepNamesAndEventsBySurface) {
     const char* stems[] = {"sounds\\hero\\ekwip", "sounds\\hero\\krokm", "sounds\\hero\\krokd",
                            "sounds\\hero\\ekwip", "sounds\\hero\\kroks"};
     for (int kind = 0; kind < 5; ++kind) {
-        EXPECT_STREQ(CPlayer::StepStem(kind), stems[kind]);
-        EXPECT_EQ(CPlayer::StepEvent(kind), 3 + kind);
+        EXPECT_STREQ(PlayerTestAccess::StepStem(kind), stems[kind]);
+        EXPECT_EQ(PlayerTestAccess::StepEvent(kind), 3 + kind);
     }
-    EXPECT_STREQ(CPlayer::StepStem(-1), "sounds\\hero\\ekwip");
-    EXPECT_EQ(CPlayer::StepEvent(-1), 8);
-    EXPECT_EQ(CPlayer::StepEvent(5), 8);
+    EXPECT_STREQ(PlayerTestAccess::StepStem(-1), "sounds\\hero\\ekwip");
+    EXPECT_EQ(PlayerTestAccess::StepEvent(-1), 8);
+    EXPECT_EQ(PlayerTestAccess::StepEvent(5), 8);
 }
 
 TEST_F(PlayerMovement, RunningStepsAlternateFeetAndWalkingIsSilentButStillAlternates) {
     // The floor has no texture, so the ground kind stays what the test sets.
     PlayerTestAccess::GroundKind() = 1;
-    Hold(CPlayer::kActionForward);
+    Hold(PlayerTestAccess::kActionForward);
     Frames(100);   // one second: three steps at 0.45 s
     const std::vector<std::string> steps = Sounds(true);
     ASSERT_EQ(steps.size(), 3u);
@@ -276,8 +276,8 @@ TEST_F(PlayerMovement, TheJumpSoundPlaysOnceItsPauseHasPassed) {
     Hold(CPlayer::kActionJump);
     Frames(1);
     EXPECT_TRUE(PlayerTestAccess::Jumping());
-    EXPECT_NEAR(PlayerTestAccess::Velocity().y, CPlayer::kJumpSpeed - CPlayer::kGravity * kDt, 1e-3f);
-    EXPECT_GT(Player.Position().y, kStandY + CPlayer::kJumpLift);
+    EXPECT_NEAR(PlayerTestAccess::Velocity().y, PlayerTestAccess::kJumpSpeed - PlayerTestAccess::kGravity * kDt, 1e-3f);
+    EXPECT_GT(Player.Position().y, kStandY + PlayerTestAccess::kJumpLift);
     EXPECT_EQ(Count2D("sounds\\hero\\skok.wav"), 0);
     Release(CPlayer::kActionJump);
     Frames(200);   // lands again
@@ -309,10 +309,10 @@ TEST_F(PlayerMovement, TheSecondHeroNeedsAQuarterOfTheMeterForTheSpecial) {
         const int before = Count2D("sounds\\hero\\DallanSpecial.wav");
         GameSettings.m_bFirstHero = c.firstHero;
         PlayerStatus.m_fSpecial = c.meter;
-        Hold(CPlayer::kActionSpecial);
-        Player.ProcessInput();
-        Release(CPlayer::kActionSpecial);
-        Player.ProcessInput();
+        Hold(PlayerTestAccess::kActionSpecial);
+        PlayerTestAccess::ProcessInput();
+        Release(PlayerTestAccess::kActionSpecial);
+        PlayerTestAccess::ProcessInput();
         EXPECT_EQ(Player.IsSpecialActive(), c.starts) << c.firstHero << c.meter;
         EXPECT_NEAR(PlayerStatus.m_fSpecial, c.after, 1e-6f);
         EXPECT_EQ(Count2D("sounds\\hero\\DallanSpecial.wav") - before, c.starts && !c.firstHero ? 1 : 0);
@@ -322,7 +322,7 @@ TEST_F(PlayerMovement, TheSecondHeroNeedsAQuarterOfTheMeterForTheSpecial) {
 TEST_F(PlayerMovement, SlowMotionBlendsUpToSevenTenthsAndEndsAfterThreeSeconds) {
     GameSettings.m_bFirstHero = false;
     PlayerStatus.m_fSpecial = 1;
-    Hold(CPlayer::kActionSpecial);
+    Hold(PlayerTestAccess::kActionSpecial);
     Frames(100);
     EXPECT_TRUE(Player.IsSpecialActive());
     EXPECT_NEAR(GameSettings.GlobalTimeSpeed, 0.3f, 1e-5f);
@@ -334,17 +334,17 @@ TEST_F(PlayerMovement, SlowMotionBlendsUpToSevenTenthsAndEndsAfterThreeSeconds) 
 
 TEST_F(PlayerMovement, TheMedkitKeyUsesOneMedkitPerPress) {
     PlayerStatus.m_fHealth = PlayerStatus.m_fHealthCap = 30;
-    Hold(CPlayer::kActionMedkit);
+    Hold(PlayerTestAccess::kActionMedkit);
     Frames(10);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
     EXPECT_EQ(PlayerStatus.m_iMedkitsUsed[PlayerStatus::kWorld], 1);
     EXPECT_EQ(PlayerStatus.m_iMedkitsUsed[PlayerStatus::kGame], 1);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealthCap, 80.0f);
     // At a full cap a medkit is kept.
-    Release(CPlayer::kActionMedkit);
+    Release(PlayerTestAccess::kActionMedkit);
     PlayerStatus.m_fHealthCap = 100;
     Frames(1);
-    Hold(CPlayer::kActionMedkit);
+    Hold(PlayerTestAccess::kActionMedkit);
     Frames(1);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 2);
 }

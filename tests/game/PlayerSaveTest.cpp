@@ -110,7 +110,7 @@ protected:
     // The player's block as a saved game holds it.
     std::vector<uint8_t> Save() {
         FILE* f = std::tmpfile();
-        EXPECT_TRUE(Player.SaveGame(f));
+        EXPECT_TRUE(PlayerTestAccess::SaveGame(f));
         std::vector<uint8_t> out(size_t(std::ftell(f)));
         std::rewind(f);
         EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
@@ -121,7 +121,7 @@ protected:
         FILE* f = std::tmpfile();
         std::fwrite(block.data(), 1, block.size(), f);
         std::rewind(f);
-        const bool ok = Player.LoadGame(f);
+        const bool ok = PlayerTestAccess::LoadGame(f);
         std::fclose(f);
         return ok;
     }
@@ -140,7 +140,7 @@ TEST_F(PlayerSave, TheBlockIsEightHundredNinetyBytesInItsFixedOrder) {
     PlayerTestAccess::Velocity() = {-1, -2, -3};
     PlayerStatus.m_fHealth = 42;
     const std::vector<uint8_t> b = Save();
-    ASSERT_EQ(b.size(), size_t(CPlayer::kSavedBytes));
+    ASSERT_EQ(b.size(), size_t(PlayerTestAccess::kSavedBytes));
 
     EXPECT_EQ(b[0], 1);    // use key latch
     EXPECT_EQ(b[17], 0);   // run mode
@@ -208,12 +208,12 @@ TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) 
     EXPECT_STREQ(stand->m_szName, "___zz");
     // Colliding, as after a crouch swap: with its flags cleared the body would
     // give no collision geometry to anything that falls or is thrown at it.
-    EXPECT_EQ(crouch->m_nFlags, CPlayer::kActiveFlags);
+    EXPECT_EQ(crouch->m_nFlags, PlayerTestAccess::kActiveFlags);
     EXPECT_NE(crouch->m_nFlags & OF_COLLIDE, 0u);
     EXPECT_EQ(crouch->m_bPlayerBody, 1);
     EXPECT_EQ(crouch->m_vPosition, (Vec3{50, 24.5f, -50}));
-    EXPECT_EQ(stand->m_nFlags, CPlayer::kInactiveLoadedFlags);
-    EXPECT_EQ(stand->m_nFlags2, CPlayer::kInactiveFlags2);
+    EXPECT_EQ(stand->m_nFlags, PlayerTestAccess::kInactiveLoadedFlags);
+    EXPECT_EQ(stand->m_nFlags2, PlayerTestAccess::kInactiveFlags2);
     EXPECT_EQ(stand->m_bPlayerBody, 0);
     // The slide starts afresh in the loaded world.
     EXPECT_EQ(MovePlayerSlide.m_pFinder, nullptr);
@@ -225,8 +225,8 @@ TEST_F(PlayerSave, LoadingACrouchedPlayerSwapsTheBodiesAndTheActiveOneCollides) 
     ASSERT_TRUE(Load(standing));
     EXPECT_EQ(Player.Body(), stand);
     EXPECT_EQ(GameView.playerBody, stand);
-    EXPECT_EQ(stand->m_nFlags, CPlayer::kActiveFlags);
-    EXPECT_EQ(crouch->m_nFlags, CPlayer::kInactiveLoadedFlags);
+    EXPECT_EQ(stand->m_nFlags, PlayerTestAccess::kActiveFlags);
+    EXPECT_EQ(crouch->m_nFlags, PlayerTestAccess::kInactiveLoadedFlags);
     EXPECT_STREQ(stand->m_szName, "hero");
 }
 
@@ -251,8 +251,8 @@ TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
     EXPECT_TRUE(MovePlayerSlide.m_bContinuing);
     EXPECT_TRUE(ConsoleSaid("ERROR in saved game: the player's block: a position or direction of the player is not a "
                             "finite number; block refused"));
-    EXPECT_FALSE(Player.LoadGame(nullptr));
-    EXPECT_FALSE(Player.SaveGame(nullptr));
+    EXPECT_FALSE(PlayerTestAccess::LoadGame(nullptr));
+    EXPECT_FALSE(PlayerTestAccess::SaveGame(nullptr));
 }
 
 // Values no game writes refuse the block whole, with one line naming the

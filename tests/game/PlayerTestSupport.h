@@ -32,6 +32,7 @@
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 
@@ -98,20 +99,22 @@ public:
         Engine.m_fFrameTime = kDt;
         Engine.m_bWorldReady = true;
         MainGame.SetWorldFrame(300);
-        coltest::MakeBox(CPlayer::kStandingMesh, -CPlayer::kStandingHalf, CPlayer::kStandingHalf);
-        coltest::MakeBox(CPlayer::kCrouchingMesh, -CPlayer::kCrouchingHalf, CPlayer::kCrouchingHalf);
+        coltest::MakeBox(PlayerTestAccess::kStandingMesh, -PlayerTestAccess::kStandingHalf,
+                         PlayerTestAccess::kStandingHalf);
+        coltest::MakeBox(PlayerTestAccess::kCrouchingMesh, -PlayerTestAccess::kCrouchingHalf,
+                         PlayerTestAccess::kCrouchingHalf);
         m_hFloor = AddBox("floor", {-2000, -40, -2000}, {2000, 0, 2000});
         coltest::MakeBox("start.x", {-1, -1, -1}, {1, 1, 1});
         m_hStart = coltest::CollisionScene::AddMesh("start.x", {0, kStandY, 0}, NOINTERSECT);
         Engine.SetObjectName(m_hStart, "game_start_point");
         // The two bodies the player makes are static meshes of its own files.
-        coltest::CollisionScene::Install(CPlayer::kStandingMesh);
-        coltest::CollisionScene::Install(CPlayer::kCrouchingMesh);
-        Player.OnEnterWorld();
+        coltest::CollisionScene::Install(PlayerTestAccess::kStandingMesh);
+        coltest::CollisionScene::Install(PlayerTestAccess::kCrouchingMesh);
+        PlayerTestAccess::OnEnterWorld();
     }
     // The scene then brings every global back to its start again.
     ~PlayerWorld() override {
-        Player.OnExitWorld();
+        PlayerTestAccess::OnExitWorld();
         MovePlayerSlide.ReleaseFinder(true);
         SoundMgr.Destroy();
         plat::SoundDevice::UseLoopbackAsDefault(0);
@@ -133,8 +136,8 @@ public:
     static void Frames(int n, float dt = kDt) {
         Engine.m_fFrameTime = dt;
         for (int i = 0; i < n; ++i) {
-            Player.PreUpdate();
-            Player.Update();
+            PlayerTestAccess::PreUpdate();
+            PlayerTestAccess::Update();
         }
     }
 

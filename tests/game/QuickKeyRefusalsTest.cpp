@@ -42,21 +42,21 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
         const char* said;
     };
     const Case cases[] = {
-        {"a script holds the camera", [] { Engine.m_bCameraForced = true; }, CPlayer::kActionQuickSave,
+        {"a script holds the camera", [] { Engine.m_bCameraForced = true; }, PlayerTestAccess::kActionQuickSave,
          "Quick save refused: while a scene or a script holds the camera"},
-        {"a script holds the camera, load", [] { Engine.m_bCameraForced = true; }, CPlayer::kActionQuickLoad,
+        {"a script holds the camera, load", [] { Engine.m_bCameraForced = true; }, PlayerTestAccess::kActionQuickLoad,
          "Quick load refused: while a scene or a script holds the camera"},
-        {"the world is being set up", [] { MainGame.SetWorldFrame(120); }, CPlayer::kActionQuickSave,
+        {"the world is being set up", [] { MainGame.SetWorldFrame(120); }, PlayerTestAccess::kActionQuickSave,
          "Quick save refused: while the world is being set up"},
-        {"the world is being set up, load", [] { MainGame.SetWorldFrame(120); }, CPlayer::kActionQuickLoad,
+        {"the world is being set up, load", [] { MainGame.SetWorldFrame(120); }, PlayerTestAccess::kActionQuickLoad,
          "Quick load refused: while the world is being set up"},
-        {"the mission is lost", [] { Panel.SetMissionLost(true); }, CPlayer::kActionQuickSave,
+        {"the mission is lost", [] { Panel.SetMissionLost(true); }, PlayerTestAccess::kActionQuickSave,
          "Save refused: the player is dead or the mission is lost"},
-        {"the player is dead", [] { PlayerStatus.m_bDead = true; }, CPlayer::kActionQuickSave,
+        {"the player is dead", [] { PlayerStatus.m_bDead = true; }, PlayerTestAccess::kActionQuickSave,
          "Save refused: the player is dead or the mission is lost"},
-        {"a scene's black bars", [] { Panel.SetLetterbox(true); }, CPlayer::kActionQuickSave,
+        {"a scene's black bars", [] { Panel.SetLetterbox(true); }, PlayerTestAccess::kActionQuickSave,
          "Save refused: during a scene"},
-        {"no quick save to load", [] {}, CPlayer::kActionQuickLoad, "Saved game not found: save\\_quick.sav"},
+        {"no quick save to load", [] {}, PlayerTestAccess::kActionQuickLoad, "Saved game not found: save\\_quick.sav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

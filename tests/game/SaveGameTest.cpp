@@ -130,7 +130,7 @@ TEST_F(SaveGame, TheFileIsTheHeaderTheBlocksInTheirOrderAndTheTrailer) {
     Append(expected, game);
     Append(expected, Written([](FILE* f) { return ItemMgr.SaveGame(f); }));
     Append(expected, Written([](FILE* f) { return Bronie.Save(f); }));
-    Append(expected, Written([](FILE* f) { return Player.SaveGame(f); }));
+    Append(expected, Written([](FILE* f) { return PlayerTestAccess::SaveGame(f); }));
     Append(expected, Written([](FILE* f) { return Camera.Save(f); }));
     Append(expected, Written([](FILE* f) { return PostacMgr.Save(f); }));
     Append(expected, Written([](FILE* f) { return GameAI.SaveGame(f); }));

@@ -61,7 +61,7 @@ public:
         Write(relative, std::string(bytes.begin(), bytes.end()));
     }
 
-    static std::string Subtitle() { return PanelInside.m_szSubtitle[0]; }
+    static std::string Subtitle() { return PanelTestAccess::SubtitleStrings()[0]; }
     static std::string Text(const char* key) { return TextKeys.GetText(key); }
 };
 

@@ -43,7 +43,7 @@ TEST_F(UseDetection, TheUsePromptNeedsReachAndAnActionThePlayerMayStart) {
         SCOPED_TRACE(c.what);
         HOBJECT box = c.action ? AddActionBox("box", FaceMin(c.distance), FaceMax(c.distance), "ran", c.ifSet)
                                : AddBox("box", FaceMin(c.distance), FaceMax(c.distance));
-        Player.UpdateActionDetection();
+        PlayerTestAccess::UpdateActionDetection();
         EXPECT_NEAR(Player.AimDistance(), c.distance, 1e-3f);
         EXPECT_NEAR(Player.AimPoint().z, c.distance, 1e-3f);
         EXPECT_EQ(Panel.UseState(), c.useState);
@@ -56,12 +56,12 @@ TEST_F(UseDetection, TheUsePromptNeedsReachAndAnActionThePlayerMayStart) {
 TEST_F(UseDetection, WithNothingAimedAtTheAimEndsAtTheFarDistance) {
     PlayerTestAccess::UseTarget() = m_hFloor;
     Panel.SetUseState(1);
-    Player.UpdateActionDetection();
+    PlayerTestAccess::UpdateActionDetection();
     EXPECT_EQ(Player.AimDistance(), kFar);
     EXPECT_TRUE(coltest::Near(Player.AimPoint(), {0, kEyeY, kFar}));
     EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
     EXPECT_EQ(Panel.UseState(), 0);
-    EXPECT_EQ(PanelInside.m_fTargetMeter, -1.0f);
+    EXPECT_EQ(PanelTestAccess::TargetMeter(), -1.0f);
 }
 
 // A lamp with an action the player could start stands in the crosshair near
@@ -79,7 +79,7 @@ TEST_F(UseDetection, ALightIsNeverAUseTarget) {
     ASSERT_EQ(EngineObject.GetActionAvailability(lamp), 1);
     HOBJECT box = AddActionBox("box", FaceMin(100), FaceMax(100));
 
-    Player.UpdateActionDetection();
+    PlayerTestAccess::UpdateActionDetection();
     EXPECT_EQ(PlayerTestAccess::UseTarget(), box);
     EXPECT_NEAR(Player.AimDistance(), 100, 1e-3f);
 }
@@ -120,11 +120,11 @@ TEST_F(UseDetection, FriendOrEnemyFollowsTheSideFlagAndTheKind) {
         Engine.SetObjectKind(h, c.kind, 0xFFFFFFFFu);
         Panel.SetTargetFriend(!c.enemy);
         Panel.SetTargetEnemy(!c.enemy);
-        Player.UpdateActionDetection();
-        EXPECT_EQ(PanelInside.m_bTargetFriend, c.isFriend);
-        EXPECT_EQ(PanelInside.m_bTargetEnemy, c.enemy);
-        EXPECT_STREQ(PanelInside.m_szTargetName, "");
-        EXPECT_EQ(PanelInside.m_fTargetMeter, -1.0f);   // no partner
+        PlayerTestAccess::UpdateActionDetection();
+        EXPECT_EQ(PanelTestAccess::TargetFriend(), c.isFriend);
+        EXPECT_EQ(PanelTestAccess::TargetEnemy(), c.enemy);
+        EXPECT_STREQ(PanelTestAccess::TargetName(), "");
+        EXPECT_EQ(PanelTestAccess::TargetMeter(), -1.0f);   // no partner
         Engine.DeleteObject(h);
     }
 }
@@ -156,10 +156,10 @@ TEST_F(UseDetection, AnAimedPartnerShowsItsHealth) {
         ASSERT_NE(character, nullptr);
         character->hObject = body;
         character->fHealth = 37;
-        PanelInside.m_fTargetMeterMax = 0;
-        Player.UpdateActionDetection();
-        EXPECT_EQ(PanelInside.m_fTargetMeter, c.meter);
-        EXPECT_EQ(PanelInside.m_fTargetMeterMax, c.meterMax);
+        PanelTestAccess::TargetMeterMax() = 0;
+        PlayerTestAccess::UpdateActionDetection();
+        EXPECT_EQ(PanelTestAccess::TargetMeter(), c.meter);
+        EXPECT_EQ(PanelTestAccess::TargetMeterMax(), c.meterMax);
         character->used = false;
         description->used = false;
         Engine.DeleteObject(body);
@@ -175,8 +175,8 @@ TEST_F(UseDetection, TheWeaponLightsSpotRaisesAnAlarm) {
         SCOPED_TRACE(lightOn);
         PostacMgr.ClearAlarms();
         Bronie.m_bLightOn = lightOn;
-        Player.UpdateActionDetection();
-        const strAlarm& alarm = PostacMgrTestAccess::alarms[0];
+        PlayerTestAccess::UpdateActionDetection();
+        const strAlarm& alarm = PostacMgrTestAccess::Alarms()[0];
         ASSERT_EQ(alarm.used, lightOn);
         if (!lightOn) continue;
         EXPECT_TRUE(coltest::Near(alarm.position, {0, kEyeY, 500}));
@@ -194,11 +194,11 @@ TEST_F(UseDetection, OnALadderNothingIsUsable) {
     PlayerTestAccess::UseTarget() = m_hFloor;
     Panel.SetTargetFriend(true);
     Panel.SetTargetEnemy(true);
-    Player.UpdateActionDetection();
+    PlayerTestAccess::UpdateActionDetection();
     EXPECT_EQ(PlayerTestAccess::UseTarget(), nullptr);
     EXPECT_EQ(Panel.UseState(), 0);
-    EXPECT_FALSE(PanelInside.m_bTargetFriend);
-    EXPECT_FALSE(PanelInside.m_bTargetEnemy);
+    EXPECT_FALSE(PanelTestAccess::TargetFriend());
+    EXPECT_FALSE(PanelTestAccess::TargetEnemy());
     PlayerTestAccess::OnLadder() = false;
 }
 

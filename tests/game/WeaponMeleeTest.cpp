@@ -2,6 +2,7 @@
 // is still given, the hit test from the eye towards the hit socket, and a
 // weapon whose model has no hit socket.
 #include "tests/game/WeaponTestSupport.h"
+#include "tests/support/PlayerTestAccess.h"
 
 #include <string>
 #include <vector>
@@ -66,10 +67,10 @@ TEST_F(WeaponMelee, ABlowFollowsWithTheSecondWhileTheCommandIsGiven) {
                 break;
             case kMeleeKeyWithAGun:
                 if (frame < 35) {
-                    playertest::Hold(CPlayer::kActionMelee);
+                    playertest::Hold(PlayerTestAccess::kActionMelee);
                     Bronie.QuickMelee();
                 } else {
-                    playertest::Release(CPlayer::kActionMelee);
+                    playertest::Release(PlayerTestAccess::kActionMelee);
                 }
                 break;
             }

@@ -284,7 +284,7 @@ struct HeardChat {
 
     void Watch() {
         for (int i = 0; i < PanelTestAccess::kMessages; ++i) {
-            const strPanelMessage& m = PanelInside.m_Messages[i];
+            const strPanelMessage& m = PanelTestAccess::Messages()[i];
             const std::string texts = std::string(m.text1) + '\n' + m.text2;
             const bool added = m.fade > 0.0f && (m.fade > fade[i] || texts != this->texts[i]);
             fade[i] = m.fade;

@@ -107,7 +107,7 @@ TEST(CutScenePlayback, AFilmRunsItsPhasesAndEndsWithItsAction) {
     EXPECT_TRUE(Panel.IsLetterbox());
     EXPECT_FALSE(Camera.m_bNotInCutScene);
     EXPECT_FLOAT_EQ(GameSettings.GlobalTimeSpeed, 0.5f);
-    EXPECT_EQ(PanelInside.m_iBlackFrames, 1);
+    EXPECT_EQ(PanelTestAccess::BlackFrames(), 1);
 
     // The guide, hidden, at the phase's place; the created actor shown.
     HOBJECT guide = Engine.FindObject("prowadnica");

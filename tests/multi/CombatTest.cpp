@@ -36,7 +36,7 @@ struct PanelLine {
 
 std::vector<PanelLine> PanelLines() {
     std::vector<PanelLine> lines;
-    for (const strPanelMessage& m : PanelInside.m_Messages)
+    for (const strPanelMessage& m : PanelTestAccess::Messages())
         if (m.fade > 0.0f) lines.push_back({m.text1, m.text2});
     return lines;
 }

@@ -273,13 +273,13 @@ TEST_F(OverlayFrame, ChatLinesBecomeHudMessagesOnceEach) {
     Multi.DispatchMessage(chat.data(), chat.size(), 0);
     ASSERT_EQ(multitest::ChatCount(), 1);
     Multi.UpdateChatLines();
-    EXPECT_STREQ(PanelInside.m_Messages[0].text1, "Bob") << "the speaker is the slot's player";
-    EXPECT_STREQ(PanelInside.m_Messages[0].text2, "czesc wszystkim");
-    EXPECT_FLOAT_EQ(PanelInside.m_Messages[0].fade, 1.0f);
+    EXPECT_STREQ(PanelTestAccess::Messages()[0].text1, "Bob") << "the speaker is the slot's player";
+    EXPECT_STREQ(PanelTestAccess::Messages()[0].text2, "czesc wszystkim");
+    EXPECT_FLOAT_EQ(PanelTestAccess::Messages()[0].fade, 1.0f);
     EXPECT_EQ(multitest::ChatCount(), 0);
-    PanelInside.m_Messages[0].fade = 0.0f;
+    PanelTestAccess::Messages()[0].fade = 0.0f;
     Multi.UpdateChatLines();
-    for (const strPanelMessage& m : PanelInside.m_Messages) EXPECT_FLOAT_EQ(m.fade, 0.0f) << "shown once";
+    for (const strPanelMessage& m : PanelTestAccess::Messages()) EXPECT_FLOAT_EQ(m.fade, 0.0f) << "shown once";
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ std::vector<std::string> LinesAfter(const std::vector<std::string>& before) {
 
 int PanelMessagesNaming(const char* name) {
     int n = 0;
-    for (const auto& m : PanelInside.m_Messages) n += m.fade > 0 && std::string(m.text1) == name;
+    for (const auto& m : PanelTestAccess::Messages()) n += m.fade > 0 && std::string(m.text1) == name;
     return n;
 }
 

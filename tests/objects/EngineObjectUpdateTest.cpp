@@ -112,13 +112,13 @@ TEST(ObjectPass, AtMostNineRedAndNineGreenPointsInSlotOrder) {
     // The light's slot comes after the skinned meshes' whatever the order of making.
     ObjectTree::AddAt(OT_LIGHT, {0, -1, 0})->m_bGreenPoint = 1;
     for (int i = 0; i < 10; ++i) ObjectTree::AddAt(OT_SKINMESH, {0, float(i), 0})->m_bGreenPoint = 1;
-    PanelInside.m_iRedPoints = 5;   // last frame's lists are emptied first
+    PanelTestAccess::RedPointCount() = 5;   // last frame's lists are emptied first
     EngineObject.UpdateObjects();
-    ASSERT_EQ(PanelInside.m_iRedPoints, 9);
-    ASSERT_EQ(PanelInside.m_iGreenPoints, 9);
+    ASSERT_EQ(PanelTestAccess::RedPointCount(), 9);
+    ASSERT_EQ(PanelTestAccess::GreenPointCount(), 9);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_EQ(PanelInside.m_vRedPoints[i], (Vec3{float(i), 0, 0})) << i;
-        EXPECT_EQ(PanelInside.m_vGreenPoints[i], (Vec3{0, float(i), 0})) << i;
+        EXPECT_EQ(PanelTestAccess::RedPoints()[i], (Vec3{float(i), 0, 0})) << i;
+        EXPECT_EQ(PanelTestAccess::GreenPoints()[i], (Vec3{0, float(i), 0})) << i;
     }
 }
 

@@ -344,7 +344,7 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_EQ(scene.green->m_bGreenPoint, 1);
     EXPECT_EQ(scene.red->m_bRedPoint, 0);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 95.0f);   // 50 per second for one 0.1 s frame
-    EXPECT_TRUE(PanelInside.m_bFadeOut);
+    EXPECT_TRUE(PanelTestAccess::FadeOut());
     const CMulti::strSentMessage* teleport = test::LastSentOf(M_PLAYER_TELEPORT);
     ASSERT_NE(teleport, nullptr);
     EXPECT_EQ(test::VecAt(teleport->bytes, 1), (Vec3{100, 0, 200}));

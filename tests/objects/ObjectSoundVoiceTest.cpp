@@ -139,7 +139,7 @@ TEST(Voice, TheFirstVoiceFieldPicksItsFolderAndAMissingFileClearsTheSubtitles) {
         Panel.SetSubtitleLines("stara", "linia", "trzecia");
         EngineObject.PlayVoice(h);
         EXPECT_EQ(ObjectTree::Line(0), std::string(c.path) + " nie istnieje!");
-        for (const char* line : PanelInside.m_szSubtitle) EXPECT_STREQ(line, "");
+        for (const char* line : PanelTestAccess::SubtitleStrings()) EXPECT_STREQ(line, "");
         EXPECT_EQ(SoundMgr.GetSoundCount(), 0);
     }
 }
@@ -154,9 +154,9 @@ TEST(Voice, APresentLineShowsItsSubtitleAndPlays) {
     HOBJECT h = ObjectTree::AddAt(OT_MESH, {});
     Engine.SetActionParams(h, &a);
     EngineObject.PlayVoice(h);
-    EXPECT_STREQ(PanelInside.m_szSubtitle[0], "Drzwi sie otworzyly");
-    EXPECT_STREQ(PanelInside.m_szSubtitle[1], "Szybko!");
-    EXPECT_STREQ(PanelInside.m_szSubtitle[2], "");
+    EXPECT_STREQ(PanelTestAccess::SubtitleStrings()[0], "Drzwi sie otworzyly");
+    EXPECT_STREQ(PanelTestAccess::SubtitleStrings()[1], "Szybko!");
+    EXPECT_STREQ(PanelTestAccess::SubtitleStrings()[2], "");
     ASSERT_EQ(SoundMgr.GetSoundCount(), 1);
     const strSound* voice = SoundMgr.FirstSound();
     EXPECT_EQ(voice->buffer3D, nullptr);   // a 2D sound

@@ -235,7 +235,7 @@ TEST(RespawnerCache, AWorldNameLeavingTheDataTreeIsRefused) {
 // The description respawners ask for, with the two start phases they draw
 // between.
 void DescribeGuard() {
-    strPostacDsc& d = PostacMgrTestAccess::descriptions[0];
+    strPostacDsc& d = PostacMgrTestAccess::Descriptions()[0];
     d = strPostacDsc{};
     d.used = true;
     SET(d.name, "guard");

@@ -1,16 +1,76 @@
 // PlayerTestAccess: what a test or a benchmark sets or reads of the player
 // beyond its public face. A test world places the player's bodies itself (they
-// reach GameView as the game's would) and sets up or checks its state.
+// reach GameView as the game's would), sets up or checks its state, and runs
+// the steps of the player's frame one by one with the player's own constants.
 #pragma once
 #include "game/CPlayer.h"
 
 struct PlayerTestAccess {
+    static constexpr int kActionWalk = CPlayer::kActionWalk;
+    static constexpr int kActionRunToggle = CPlayer::kActionRunToggle;
+    static constexpr int kActionForward = CPlayer::kActionForward;
+    static constexpr int kActionBackward = CPlayer::kActionBackward;
+    static constexpr int kActionCrouch = CPlayer::kActionCrouch;
+    static constexpr int kActionMenu = CPlayer::kActionMenu;
+    static constexpr int kActionMedkit = CPlayer::kActionMedkit;
+    static constexpr int kActionMelee = CPlayer::kActionMelee;
+    static constexpr int kActionSpecial = CPlayer::kActionSpecial;
+    static constexpr int kActionQuickSave = CPlayer::kActionQuickSave;
+    static constexpr int kActionQuickLoad = CPlayer::kActionQuickLoad;
+
+    static constexpr const char* kStandingMesh = CPlayer::kStandingMesh;
+    static constexpr const char* kCrouchingMesh = CPlayer::kCrouchingMesh;
+    static constexpr const char* kActiveName = CPlayer::kActiveName;
+    static constexpr const char* kInactiveName = CPlayer::kInactiveName;
+    static constexpr uint32_t kBodyFlags = CPlayer::kBodyFlags;
+    static constexpr uint32_t kBodyFlags2 = CPlayer::kBodyFlags2;
+    static constexpr uint32_t kActiveFlags = CPlayer::kActiveFlags;
+    static constexpr uint32_t kInactiveFlags = CPlayer::kInactiveFlags;
+    static constexpr uint32_t kInactiveLoadedFlags = CPlayer::kInactiveLoadedFlags;
+    static constexpr uint32_t kInactiveFlags2 = CPlayer::kInactiveFlags2;
+    static constexpr Vec3 kStandingHalf = CPlayer::kStandingHalf;
+    static constexpr Vec3 kCrouchingHalf = CPlayer::kCrouchingHalf;
+    static constexpr float kNoFall = CPlayer::kNoFall;
+    static constexpr float kGravity = CPlayer::kGravity;
+    static constexpr float kJumpSpeed = CPlayer::kJumpSpeed;
+    static constexpr float kJumpLift = CPlayer::kJumpLift;
+    static constexpr float kEyeStanding = CPlayer::kEyeStanding;
+    static constexpr float kLadderStandOff = CPlayer::kLadderStandOff;
+    static constexpr float kLadderWalk = CPlayer::kLadderWalk;
+    static constexpr float kLadderSnap = CPlayer::kLadderSnap;
+    static constexpr float kClimbUp = CPlayer::kClimbUp;
+    static constexpr int kSavedBytes = CPlayer::kSavedBytes;
+
+    // ---- Steps -----------------------------------------------------------------
+    static void OnEnterWorld() { Player.OnEnterWorld(); }
+    static void OnExitWorld() { Player.OnExitWorld(); }
+    static void PreUpdate() { Player.PreUpdate(); }
+    static void Update() { Player.Update(); }
+    static void ApplyMouseLook() { Player.ApplyMouseLook(); }
+    static void ProcessInput() { Player.ProcessInput(); }
+    static bool CanStandUp() { return Player.CanStandUp(); }
+    static void UpdateMovement() { Player.UpdateMovement(); }
+    static void PhysicsUpdate() { Player.PhysicsUpdate(); }
+    static void ProbeGround() { Player.ProbeGround(); }
+    static void AdjustCamera() { Player.AdjustCamera(); }
+    static void UpdateActionDetection() { Player.UpdateActionDetection(); }
+    static void UpdatePickupDetection() { Player.UpdatePickupDetection(); }
+    static bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter) {
+        return Player.BulletHit(weapon, hit, shooter);
+    }
+    static void OnExplosion(const Vec3& centre, float power) { Player.OnExplosion(centre, power); }
+    static bool SaveGame(FILE* stream) { return Player.SaveGame(stream); }
+    static bool LoadGame(FILE* stream) { return Player.LoadGame(stream); }
+    static const char* StepStem(int groundKind) { return CPlayer::StepStem(groundKind); }
+    static int StepEvent(int groundKind) { return CPlayer::StepEvent(groundKind); }
+
     // The body in use; the standing and crouching bodies stay as they are.
     static void SetBody(HOBJECT body) { Player.SetBodies(body, Player.m_hStandingBody, Player.m_hCrouchingBody); }
     static void SetBodies(HOBJECT body, HOBJECT standing, HOBJECT crouching) {
         Player.SetBodies(body, standing, crouching);
     }
 
+    // ---- State -----------------------------------------------------------------
     // The player's state, each member by its name.
     static ERotation& LadderRotation() { return Player.m_LadderRotation; }
     static ERotation& LadderViewRotation() { return Player.m_LadderViewRotation; }

@@ -1,25 +1,11 @@
-// The tests' look inside the characters' manager: its tables and the steps
-// the game reaches only through the manager's own operations, for the tests
-// that set a character up piece by piece or check one step. Each table is a
-// reference to the global PostacMgr's, each step calls the global's.
+// The tests' look inside the characters' manager (CPostacMgr befriends it):
+// its tables and the steps the game reaches only through the manager's own
+// operations, for the tests that set a character up piece by piece or check
+// one step. Each table is the global PostacMgr's, each step calls the global's.
 #pragma once
 #include "characters/CPostacMgr.h"
 
-#include <utility>
-
-// A step of the manager, called on the global with the arguments as given.
-#define ZORV_POSTAC_TEST_STEP(name)                          \
-    template <class... Args>                                 \
-    static decltype(auto) name(Args&&... args) {             \
-        return PostacMgr.name(std::forward<Args>(args)...);  \
-    }
-
 struct PostacMgrTestAccess {
-    // The angle helpers take braced vectors, which a forwarding step cannot.
-    static float HorizontalAngle(const Vec3& a, const Vec3& b) { return CPostacMgr::HorizontalAngle(a, b); }
-    static float VerticalAngle(const Vec3& a, const Vec3& b) { return CPostacMgr::VerticalAngle(a, b); }
-    static float HeadingOfDirection(const Vec3& direction) { return CPostacMgr::HeadingOfDirection(direction); }
-
     static constexpr auto kMaxAlarms = CPostacMgr::kMaxAlarms;
     static constexpr auto kMaxDescriptions = CPostacMgr::kMaxDescriptions;
     static constexpr auto kMaxHazards = CPostacMgr::kMaxHazards;
@@ -28,102 +14,130 @@ struct PostacMgrTestAccess {
     static constexpr auto kPrecachedModels = CPostacMgr::kPrecachedModels;
     static constexpr auto kVoiceChannels = CPostacMgr::kVoiceChannels;
 
-    static inline auto& alarms = PostacMgr.alarms;
-    static inline auto& descriptions = PostacMgr.descriptions;
-    static inline auto& fFrameTime = PostacMgr.fFrameTime;
-    static inline auto& freeVoice = PostacMgr.freeVoice;
-    static inline auto& hazards = PostacMgr.hazards;
-    static inline auto& m_iSetFazaDepth = PostacMgr.m_iSetFazaDepth;
-    static inline auto& precachedModelNames = PostacMgr.precachedModelNames;
-    static inline auto& precachedModels = PostacMgr.precachedModels;
-    static inline auto& suspendFrames = PostacMgr.suspendFrames;
-    static inline auto& voiceSounds = PostacMgr.voiceSounds;
+    // ---- State -----------------------------------------------------------------
+    static strAlarm (&Alarms())[kMaxAlarms] { return PostacMgr.alarms; }
+    static strPostacDsc (&Descriptions())[kMaxDescriptions] { return PostacMgr.descriptions; }
+    static float& FrameTime() { return PostacMgr.fFrameTime; }
+    static int32_t& FreeVoice() { return PostacMgr.freeVoice; }
+    static HOBJECT (&Hazards())[kMaxHazards] { return PostacMgr.hazards; }
+    static int32_t& SetFazaDepth() { return PostacMgr.m_iSetFazaDepth; }
+    static char (&PrecachedModelNames())[kPrecachedModels][256] { return PostacMgr.precachedModelNames; }
+    static HOBJECT (&PrecachedModels())[kPrecachedModels] { return PostacMgr.precachedModels; }
+    static uint32_t& SuspendFrames() { return PostacMgr.suspendFrames; }
+    static strSound* (&VoiceSounds())[kVoiceChannels] { return PostacMgr.voiceSounds; }
 
-    ZORV_POSTAC_TEST_STEP(BotAnimationName)
-    ZORV_POSTAC_TEST_STEP(BotUpdate)
-    ZORV_POSTAC_TEST_STEP(BotUpdateWWezleBiegu)
-    ZORV_POSTAC_TEST_STEP(CanSee)
-    ZORV_POSTAC_TEST_STEP(CheckContact)
-    ZORV_POSTAC_TEST_STEP(CheckHazards)
-    ZORV_POSTAC_TEST_STEP(CheckPhaseEnd)
-    ZORV_POSTAC_TEST_STEP(ChooseTarget)
-    ZORV_POSTAC_TEST_STEP(CountCharacters)
-    ZORV_POSTAC_TEST_STEP(CountDescriptions)
-    ZORV_POSTAC_TEST_STEP(CreateCharacter)
-    ZORV_POSTAC_TEST_STEP(CreateObjects)
-    ZORV_POSTAC_TEST_STEP(DeleteCharacter)
-    ZORV_POSTAC_TEST_STEP(EstimateBok)
-    ZORV_POSTAC_TEST_STEP(EstimateDoGraczaPos)
-    ZORV_POSTAC_TEST_STEP(EstimateDoStrzaluSciezkami)
-    ZORV_POSTAC_TEST_STEP(EstimateKluczy)
-    ZORV_POSTAC_TEST_STEP(EstimateKryjowka)
-    ZORV_POSTAC_TEST_STEP(EstimateLeft)
-    ZORV_POSTAC_TEST_STEP(EstimateRight)
-    ZORV_POSTAC_TEST_STEP(EstimateUcieczkaWBok)
-    ZORV_POSTAC_TEST_STEP(FallbackPhase)
-    ZORV_POSTAC_TEST_STEP(FindCharacterByDescription)
-    ZORV_POSTAC_TEST_STEP(FindDescription)
-    ZORV_POSTAC_TEST_STEP(FindPhase)
-    ZORV_POSTAC_TEST_STEP(FindPlaceFor)
-    ZORV_POSTAC_TEST_STEP(FireRocket)
-    ZORV_POSTAC_TEST_STEP(GetTargetDistance)
-    ZORV_POSTAC_TEST_STEP(GetTargetPitch)
-    ZORV_POSTAC_TEST_STEP(GetTargetYaw)
-    ZORV_POSTAC_TEST_STEP(HearsAlarm)
-    ZORV_POSTAC_TEST_STEP(HitPlayer)
-    ZORV_POSTAC_TEST_STEP(InitCharacter)
-    ZORV_POSTAC_TEST_STEP(IsLeftFree)
-    ZORV_POSTAC_TEST_STEP(IsLineBlocked)
-    ZORV_POSTAC_TEST_STEP(IsRightFree)
-    ZORV_POSTAC_TEST_STEP(IsTargetBehind)
-    ZORV_POSTAC_TEST_STEP(LaunchEstimated)
-    ZORV_POSTAC_TEST_STEP(LaunchPatrol)
-    ZORV_POSTAC_TEST_STEP(NewCharacter)
-    ZORV_POSTAC_TEST_STEP(NewCharacterByDescription)
-    ZORV_POSTAC_TEST_STEP(NewDescription)
-    ZORV_POSTAC_TEST_STEP(NewPhase)
-    ZORV_POSTAC_TEST_STEP(OpenDoorAhead)
-    ZORV_POSTAC_TEST_STEP(PartnerUpdateRunTo)
-    ZORV_POSTAC_TEST_STEP(PlayCharacterSound)
-    ZORV_POSTAC_TEST_STEP(PlayVoice)
-    ZORV_POSTAC_TEST_STEP(PrecacheModel)
-    ZORV_POSTAC_TEST_STEP(ProbeGround)
-    ZORV_POSTAC_TEST_STEP(RandomOnCloser)
-    ZORV_POSTAC_TEST_STEP(RandomOnCloserWidzi)
-    ZORV_POSTAC_TEST_STEP(RandomOnKoniec)
-    ZORV_POSTAC_TEST_STEP(RandomOnKoniecWidzi)
-    ZORV_POSTAC_TEST_STEP(ReadDescriptionFile)
-    ZORV_POSTAC_TEST_STEP(ReleasePrecachedModels)
-    ZORV_POSTAC_TEST_STEP(SeesTarget)
-    ZORV_POSTAC_TEST_STEP(SetPosition)
-    ZORV_POSTAC_TEST_STEP(StartBezier)
-    ZORV_POSTAC_TEST_STEP(StartFlee)
-    ZORV_POSTAC_TEST_STEP(StartPhase)
-    ZORV_POSTAC_TEST_STEP(StartPhaseAnimation)
-    ZORV_POSTAC_TEST_STEP(StartSuspended)
-    ZORV_POSTAC_TEST_STEP(StrzalWlasciwy)
-    ZORV_POSTAC_TEST_STEP(TnijAlarmy)
-    ZORV_POSTAC_TEST_STEP(UpdateBezier)
-    ZORV_POSTAC_TEST_STEP(UpdateBotMove)
-    ZORV_POSTAC_TEST_STEP(UpdateCanShoot)
-    ZORV_POSTAC_TEST_STEP(UpdateCorpse)
-    ZORV_POSTAC_TEST_STEP(UpdateFootsteps)
-    ZORV_POSTAC_TEST_STEP(UpdateGoggles)
-    ZORV_POSTAC_TEST_STEP(UpdateJazde)
-    ZORV_POSTAC_TEST_STEP(UpdateLaser)
-    ZORV_POSTAC_TEST_STEP(UpdatePathMove)
-    ZORV_POSTAC_TEST_STEP(UpdatePostac)
-    ZORV_POSTAC_TEST_STEP(UpdatePozycjeGanow)
-    ZORV_POSTAC_TEST_STEP(UpdateRotation)
-    ZORV_POSTAC_TEST_STEP(UpdateStrzal)
-    ZORV_POSTAC_TEST_STEP(UpdateSuspended)
-    ZORV_POSTAC_TEST_STEP(UpdateTurns)
-    ZORV_POSTAC_TEST_STEP(UpdateVisibility)
-    ZORV_POSTAC_TEST_STEP(UpdateVoice)
-    ZORV_POSTAC_TEST_STEP(UpdateVoiceChannels)
-    ZORV_POSTAC_TEST_STEP(VoiceEchoDelay)
-    ZORV_POSTAC_TEST_STEP(VoiceFolder)
-    ZORV_POSTAC_TEST_STEP(WakeUp)
+    // ---- Steps -----------------------------------------------------------------
+    static float HorizontalAngle(const Vec3& a, const Vec3& b) { return CPostacMgr::HorizontalAngle(a, b); }
+    static float VerticalAngle(const Vec3& a, const Vec3& b) { return CPostacMgr::VerticalAngle(a, b); }
+    static float HeadingOfDirection(const Vec3& direction) { return CPostacMgr::HeadingOfDirection(direction); }
+    static void BotAnimationName(bool running, int direction, int pose, char* out, size_t capacity) {
+        CPostacMgr::BotAnimationName(running, direction, pose, out, capacity);
+    }
+    static void BotUpdate(strpostac* character) { PostacMgr.BotUpdate(character); }
+    static bool BotUpdateWWezleBiegu(strpostac* character, bool refresh, bool walk) {
+        return PostacMgr.BotUpdateWWezleBiegu(character, refresh, walk);
+    }
+    static bool CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
+        return PostacMgr.CanSee(eye, character, target);
+    }
+    static bool CheckContact(strpostac* character) { return PostacMgr.CheckContact(character); }
+    static void CheckHazards(strpostac* character) { PostacMgr.CheckHazards(character); }
+    static void CheckPhaseEnd(strpostac* character) { PostacMgr.CheckPhaseEnd(character); }
+    static void ChooseTarget(strpostac* character) { PostacMgr.ChooseTarget(character); }
+    static int CountCharacters() { return PostacMgr.CountCharacters(); }
+    static int CountDescriptions() { return PostacMgr.CountDescriptions(); }
+    static strpostac* CreateCharacter(const char* description, const Vec3* position, const ERotation* rotation) {
+        return PostacMgr.CreateCharacter(description, position, rotation);
+    }
+    static void CreateObjects(strpostac* character, bool isStatic) { PostacMgr.CreateObjects(character, isStatic); }
+    static strpostac* DeleteCharacter(strpostac* character) { return PostacMgr.DeleteCharacter(character); }
+    static void EstimateBok(strpostac* character, int maxPlaces) { PostacMgr.EstimateBok(character, maxPlaces); }
+    static void EstimateDoGraczaPos(strpostac* character) { PostacMgr.EstimateDoGraczaPos(character); }
+    static void EstimateDoStrzaluSciezkami(strpostac* character) { PostacMgr.EstimateDoStrzaluSciezkami(character); }
+    static bool EstimateKluczy(strpostac* character) { return PostacMgr.EstimateKluczy(character); }
+    static void EstimateKryjowka(strpostac* character) { PostacMgr.EstimateKryjowka(character); }
+    static void EstimateLeft(strpostac* character) { PostacMgr.EstimateLeft(character); }
+    static void EstimateRight(strpostac* character) { PostacMgr.EstimateRight(character); }
+    static bool EstimateUcieczkaWBok(strpostac* character, int side) {
+        return PostacMgr.EstimateUcieczkaWBok(character, side);
+    }
+    static bool FallbackPhase(strpostac* character) { return PostacMgr.FallbackPhase(character); }
+    static strpostac* FindCharacterByDescription(const char* name) {
+        return PostacMgr.FindCharacterByDescription(name);
+    }
+    static strPostacDsc* FindDescription(const char* name) { return PostacMgr.FindDescription(name); }
+    static strFaza* FindPhase(strPostacDsc* description, const char* name) {
+        return CPostacMgr::FindPhase(description, name);
+    }
+    static strPlace* FindPlaceFor(strpostac* character) { return PostacMgr.FindPlaceFor(character); }
+    static void FireRocket(strpostac* character, const char* socket, const char* target) {
+        PostacMgr.FireRocket(character, socket, target);
+    }
+    static float GetTargetDistance(strpostac* character) { return PostacMgr.GetTargetDistance(character); }
+    static float GetTargetPitch(strpostac* character) { return PostacMgr.GetTargetPitch(character); }
+    static float GetTargetYaw(strpostac* character) { return PostacMgr.GetTargetYaw(character); }
+    static bool HearsAlarm(strpostac* character) { return PostacMgr.HearsAlarm(character); }
+    static void HitPlayer(strpostac* character) { PostacMgr.HitPlayer(character); }
+    static void InitCharacter(strpostac* character) { PostacMgr.InitCharacter(character); }
+    static bool IsLeftFree(strpostac* character) { return PostacMgr.IsLeftFree(character); }
+    static bool IsLineBlocked(const Vec3* point, HOBJECT object) { return PostacMgr.IsLineBlocked(point, object); }
+    static bool IsRightFree(strpostac* character) { return PostacMgr.IsRightFree(character); }
+    static bool IsTargetBehind(strpostac* character) { return PostacMgr.IsTargetBehind(character); }
+    static void LaunchEstimated(strpostac* character) { PostacMgr.LaunchEstimated(character); }
+    static void LaunchPatrol(strpostac* character) { PostacMgr.LaunchPatrol(character); }
+    static strpostac* NewCharacter(strPostacDsc* description) { return PostacMgr.NewCharacter(description); }
+    static strpostac* NewCharacterByDescription(const char* name) { return PostacMgr.NewCharacterByDescription(name); }
+    static strPostacDsc* NewDescription() { return PostacMgr.NewDescription(); }
+    static strFaza* NewPhase(strPostacDsc* description) { return PostacMgr.NewPhase(description); }
+    static bool OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner) {
+        return PostacMgr.OpenDoorAhead(from, to, partner);
+    }
+    static void PartnerUpdateRunTo(strpostac* character) { PostacMgr.PartnerUpdateRunTo(character); }
+    static void PlayCharacterSound(strpostac* character, const char* file) {
+        PostacMgr.PlayCharacterSound(character, file);
+    }
+    static void PlayVoice(strpostac* character, int group) { PostacMgr.PlayVoice(character, group); }
+    static void PrecacheModel(const char* file) { PostacMgr.PrecacheModel(file); }
+    static int ProbeGround(Vec3* point) { return PostacMgr.ProbeGround(point); }
+    static const char* RandomOnCloser(strpostac* character) { return PostacMgr.RandomOnCloser(character); }
+    static const char* RandomOnCloserWidzi(strpostac* character) { return PostacMgr.RandomOnCloserWidzi(character); }
+    static const char* RandomOnKoniec(strpostac* character) { return PostacMgr.RandomOnKoniec(character); }
+    static const char* RandomOnKoniecWidzi(strpostac* character) { return PostacMgr.RandomOnKoniecWidzi(character); }
+    static void ReadDescriptionFile(const char* path) { PostacMgr.ReadDescriptionFile(path); }
+    static void ReleasePrecachedModels() { PostacMgr.ReleasePrecachedModels(); }
+    static bool SeesTarget(strpostac* character) { return PostacMgr.SeesTarget(character); }
+    static void SetPosition(strpostac* character, const Vec3* position, const ERotation* orientation) {
+        PostacMgr.SetPosition(character, position, orientation);
+    }
+    static void StartBezier(strpostac* character) { PostacMgr.StartBezier(character); }
+    static bool StartFlee(strpostac* character) { return PostacMgr.StartFlee(character); }
+    static void StartPhase(strpostac* character, strFaza* phase) { PostacMgr.StartPhase(character, phase); }
+    static void StartPhaseAnimation(strpostac* character, bool loop) { PostacMgr.StartPhaseAnimation(character, loop); }
+    static void StartSuspended(strpostac* character) { PostacMgr.StartSuspended(character); }
+    static int StrzalWlasciwy(strpostac* character) { return PostacMgr.StrzalWlasciwy(character); }
+    static void TnijAlarmy() { PostacMgr.TnijAlarmy(); }
+    static void UpdateBezier(strpostac* character) { PostacMgr.UpdateBezier(character); }
+    static void UpdateBotMove(strpostac* character) { PostacMgr.UpdateBotMove(character); }
+    static void UpdateCanShoot(strpostac* character) { PostacMgr.UpdateCanShoot(character); }
+    static void UpdateCorpse(strpostac* character) { PostacMgr.UpdateCorpse(character); }
+    static float UpdateFootsteps(strpostac* character) { return PostacMgr.UpdateFootsteps(character); }
+    static void UpdateGoggles(strpostac* character) { PostacMgr.UpdateGoggles(character); }
+    static void UpdateJazde(strpostac* character) { PostacMgr.UpdateJazde(character); }
+    static void UpdateLaser(strpostac* character) { PostacMgr.UpdateLaser(character); }
+    static void UpdatePathMove(strpostac* character) { PostacMgr.UpdatePathMove(character); }
+    static void UpdatePostac(strpostac* character) { PostacMgr.UpdatePostac(character); }
+    static void UpdatePozycjeGanow(strpostac* character) { PostacMgr.UpdatePozycjeGanow(character); }
+    static void UpdateRotation(strpostac* character) { PostacMgr.UpdateRotation(character); }
+    static void UpdateStrzal(strpostac* character) { PostacMgr.UpdateStrzal(character); }
+    static void UpdateSuspended(strpostac* character) { PostacMgr.UpdateSuspended(character); }
+    static void UpdateTurns(strpostac* character) { PostacMgr.UpdateTurns(character); }
+    static bool UpdateVisibility(strpostac* character) { return PostacMgr.UpdateVisibility(character); }
+    static void UpdateVoice(strpostac* character) { PostacMgr.UpdateVoice(character); }
+    static void UpdateVoiceChannels() { PostacMgr.UpdateVoiceChannels(); }
+    static float VoiceEchoDelay(float cameraDistance) { return CPostacMgr::VoiceEchoDelay(cameraDistance); }
+    static void VoiceFolder(int32_t soundCategory, bool altVoices, char* folder, size_t folderSize, char* pattern,
+                            size_t patternSize) {
+        CPostacMgr::VoiceFolder(soundCategory, altVoices, folder, folderSize, pattern, patternSize);
+    }
+    static void WakeUp(strpostac* character) { PostacMgr.WakeUp(character); }
 };
-
-#undef ZORV_POSTAC_TEST_STEP

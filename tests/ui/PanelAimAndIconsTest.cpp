@@ -42,11 +42,11 @@ protected:
     // nothing was drawn.
     bool DrawCrosshair(ScreenPoint* from = nullptr, ScreenPoint* to = nullptr) {
         device->Calls().Clear();
-        PanelInside.RenderCrosshair();
+        PanelTestAccess::RenderCrosshair();
         if (device->Calls().Texts({plat::gfx::CallKind::Draw}) != std::vector<std::string>{"DrawPrimitive LINELIST 0 4"})
             return false;
-        if (from) *from = BufferVertex(PanelInside.m_pCrosshairVB.Get(), 20, 0);
-        if (to) *to = BufferVertex(PanelInside.m_pCrosshairVB.Get(), 20, 1);
+        if (from) *from = BufferVertex(PanelTestAccess::CrosshairVB().Get(), 20, 0);
+        if (to) *to = BufferVertex(PanelTestAccess::CrosshairVB().Get(), 20, 1);
         return true;
     }
 
@@ -68,8 +68,8 @@ TEST_F(PanelAimTest, CrosshairColourOverFriendsAndEnemiesOnlyBelowTheHardestDiff
         SCOPED_TRACE(::testing::Message() << "difficulty " << c.difficulty << " friend " << c.friendly << " enemy "
                                           << c.hostile);
         GameSettings.Difficulty = c.difficulty;
-        PanelInside.m_bTargetFriend = c.friendly;
-        PanelInside.m_bTargetEnemy = c.hostile;
+        PanelTestAccess::TargetFriend() = c.friendly;
+        PanelTestAccess::TargetEnemy() = c.hostile;
         ScreenPoint from{};
         ASSERT_TRUE(DrawCrosshair(&from));
         EXPECT_EQ(from.color, c.color);
@@ -106,14 +106,14 @@ TEST_F(PanelAimTest, CrosshairHidesForMeleeForcedCameraFullAimAndALitLaser) {
 }
 
 TEST_F(PanelAimTest, CrosshairOpensTowardTheStanceAtEighteenPerSecondWithoutOvershoot) {
-    PanelInside.m_fDeltaTime = 0.1f;
+    PanelTestAccess::DeltaTime() = 0.1f;
     PlayerTestAccess::OnGround() = true;
     PlayerTestAccess::Running() = PlayerTestAccess::MovingOnGround() = true;   // running: twice the spread of 2
     const float running[] = {1.8f, 3.6f, 4.0f, 4.0f};
     ScreenPoint from{}, to{};
     for (float expected : running) {
         ASSERT_TRUE(DrawCrosshair(&from, &to));
-        EXPECT_FLOAT_EQ(PanelInside.m_fCrosshairSpread, expected);
+        EXPECT_FLOAT_EQ(PanelTestAccess::CrosshairSpread(), expected);
     }
     // Gap trunc(4 * 8) + 1 and length trunc(8 + 4) below the centre (512, 384).
     EXPECT_EQ(from.x, 512.0f);
@@ -125,7 +125,7 @@ TEST_F(PanelAimTest, CrosshairOpensTowardTheStanceAtEighteenPerSecondWithoutOver
     const float crouched[] = {2.2f, 1.4f, 1.4f};
     for (float expected : crouched) {
         ASSERT_TRUE(DrawCrosshair());
-        EXPECT_FLOAT_EQ(PanelInside.m_fCrosshairSpread, expected);
+        EXPECT_FLOAT_EQ(PanelTestAccess::CrosshairSpread(), expected);
     }
 }
 
@@ -150,27 +150,27 @@ TEST(PanelGeometry, CrosshairOpeningByStance) {
 TEST_F(PanelEffectsTest, RangeArrowClimbsAtEightyPercentPerSecondRedThenBlack) {
     Camera.m_fFarZ = 1000.0f;
     PlayerTestAccess::AimDistance() = 500.0f;   // 50 %
-    PanelInside.m_fDeltaTime = 0.25f;
+    PanelTestAccess::DeltaTime() = 0.25f;
     const struct {
         float shown;
         uint32_t color;
     } frames[] = {{20, 0xFFFF0000}, {40, 0xFFFF0000}, {50, 0xFFFF0000}, {50, 0xFF000000}};
     for (const auto& f : frames) {
-        PanelInside.RenderSniperScope();
-        EXPECT_FLOAT_EQ(PanelInside.m_fRangeShown, f.shown);
-        const TLVertex topLeft = QuadVertices(PanelInside.m_RangeArrow)[0];
+        PanelTestAccess::RenderSniperScope();
+        EXPECT_FLOAT_EQ(PanelTestAccess::RangeShown(), f.shown);
+        const TLVertex topLeft = QuadVertices(PanelTestAccess::RangeArrow())[0];
         EXPECT_EQ(topLeft.color, f.color);
         EXPECT_FLOAT_EQ(topLeft.x, 618.0f);
         EXPECT_NEAR(topLeft.y, 563.0f - 1.33f * f.shown, 1e-3f);
     }
     // Beyond the far distance the range is full; back at 0 it falls again.
     PlayerTestAccess::AimDistance() = 5000.0f;
-    PanelInside.m_fRangeShown = 99.0f;
-    PanelInside.RenderSniperScope();
-    EXPECT_EQ(PanelInside.m_fRangeShown, 100.0f);
+    PanelTestAccess::RangeShown() = 99.0f;
+    PanelTestAccess::RenderSniperScope();
+    EXPECT_EQ(PanelTestAccess::RangeShown(), 100.0f);
     PlayerTestAccess::AimDistance() = 0.0f;
-    PanelInside.RenderSniperScope();
-    EXPECT_EQ(PanelInside.m_fRangeShown, 80.0f);
+    PanelTestAccess::RenderSniperScope();
+    EXPECT_EQ(PanelTestAccess::RangeShown(), 80.0f);
 }
 
 TEST(PanelGeometry, IconAlphaGrowsWithDistanceToOpaqueAtTwoThousand) {
@@ -183,7 +183,7 @@ TEST(PanelGeometry, IconAlphaGrowsWithDistanceToOpaqueAtTwoThousand) {
 
 // The centre of the radar dot the last point drew.
 hud::Point2 LastDotCentre() {
-    const std::vector<TLVertex> v = QuadVertices(PanelInside.m_LaserDot);
+    const std::vector<TLVertex> v = QuadVertices(PanelTestAccess::LaserDot());
     return {(v[0].x + v[1].x) / 2.0f, (v[0].y + v[1].y) / 2.0f};   // top-left and bottom-right
 }
 
@@ -203,35 +203,35 @@ TEST_F(PanelEffectsTest, RadarPointsSitByDistanceUpToTheRimAndTurnWithTheHeading
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Mouse.m_Current.yaw = c.yaw;
-        PanelInside.m_vRedPoints[0] = Camera.m_vPosition + c.offset;
-        PanelInside.m_iRedPoints = 1;
-        PanelInside.RenderRadar();
+        PanelTestAccess::RedPoints()[0] = Camera.m_vPosition + c.offset;
+        PanelTestAccess::RedPointCount() = 1;
+        PanelTestAccess::RenderRadar();
         const hud::Point2 centre = LastDotCentre();
         EXPECT_NEAR(centre.x, c.x, 0.01f);
         EXPECT_NEAR(centre.y, c.y, 0.01f);
-        EXPECT_EQ(PanelInside.m_LaserDot.GetColor(), 0xFFFF0000u);
+        EXPECT_EQ(PanelTestAccess::LaserDot().GetColor(), 0xFFFF0000u);
     }
 }
 
 TEST_F(PanelEffectsTest, RadarDrawsItsPointsButNoObjectivePointerInMultiplayer) {
-    PanelInside.m_iRedPoints = 2;
-    PanelInside.m_iGreenPoints = 1;
-    PanelInside.m_vGreenPoints[0] = {0, 0, 10};
+    PanelTestAccess::RedPointCount() = 2;
+    PanelTestAccess::GreenPointCount() = 1;
+    PanelTestAccess::GreenPoints()[0] = {0, 0, 10};
     for (int netMode : {0, 1, 2}) {
         MultiTestAccess::SetRole(NetRole(netMode));
         device->Calls().Clear();
-        InStatusGroup([] { PanelInside.RenderRadar(); });
+        InStatusGroup([] { PanelTestAccess::RenderRadar(); });
         // The disc twice, the pointer in single player, then each point.
         EXPECT_EQ(Draws(), (netMode == 0 ? 3u : 2u) + 3u) << "net mode " << netMode;
-        EXPECT_EQ(PanelInside.m_LaserDot.GetColor(), 0xFF00FF00u) << "green points come last";
+        EXPECT_EQ(PanelTestAccess::LaserDot().GetColor(), 0xFF00FF00u) << "green points come last";
     }
     // A count past the list's slots draws no more than the list holds.
     MultiTestAccess::SetRole(NetRole::Single);
-    PanelInside.m_iRedPoints = 1000;
-    PanelInside.m_iGreenPoints = -5;
+    PanelTestAccess::RedPointCount() = 1000;
+    PanelTestAccess::GreenPointCount() = -5;
     device->Calls().Clear();
-    InStatusGroup([] { PanelInside.RenderRadar(); });
-    EXPECT_EQ(Draws(), 3u + std::size(PanelInside.m_vRedPoints));
+    InStatusGroup([] { PanelTestAccess::RenderRadar(); });
+    EXPECT_EQ(Draws(), 3u + std::size(PanelTestAccess::RedPoints()));
 }
 
 TEST_F(PanelEffectsTest, ObjectivePointerTurnsTowardTheObjective) {
@@ -240,39 +240,39 @@ TEST_F(PanelEffectsTest, ObjectivePointerTurnsTowardTheObjective) {
     Camera.m_vRight = {1, 0, 0};
     // Straight behind: the pointer's top-left corner lands bottom right.
     PlayerStatus.m_vObjective = {0, 300, -5000};
-    PanelInside.RenderRadar();
-    const TLVertex topLeft = QuadVertices(PanelInside.m_RadarPointer)[0];
+    PanelTestAccess::RenderRadar();
+    const TLVertex topLeft = QuadVertices(PanelTestAccess::RadarPointer())[0];
     EXPECT_NEAR(topLeft.x, 1000.0f, 0.01f);
     EXPECT_NEAR(topLeft.y, 152.0f, 0.01f);
 }
 
 TEST_F(PanelEffectsTest, TargetMeterKeepsAMinimumBarAndSkipsAMissingMaximum) {
-    PanelInside.m_fTargetMeter = 0.05f;
-    PanelInside.m_fTargetMeterMax = 5.0f;
+    PanelTestAccess::TargetMeter() = 0.05f;
+    PanelTestAccess::TargetMeterMax() = 5.0f;
     device->Calls().Clear();
-    InStatusGroup([] { PanelInside.RenderTargetMeter(); });
+    InStatusGroup([] { PanelTestAccess::RenderTargetMeter(); });
     EXPECT_EQ(Draws(), 2u) << "frame and bar";
-    const std::vector<TLVertex> bar = QuadVertices(PanelInside.m_WhiteQuad);
+    const std::vector<TLVertex> bar = QuadVertices(PanelTestAccess::WhiteQuad());
     EXPECT_NEAR(bar[0].y, 438.0f - 40.0f * 0.02f, 1e-3f);
     EXPECT_EQ(bar[1].y, 438.0f);
     EXPECT_EQ(bar[0].color, 0x80F90500u) << "red when low";
-    EXPECT_EQ(PanelInside.GetTargetMeterColor(1.0f), 0x8000FF00u);
+    EXPECT_EQ(PanelTestAccess::GetTargetMeterColor(1.0f), 0x8000FF00u);
 
-    PanelInside.m_fTargetMeterMax = 0.0f;
+    PanelTestAccess::TargetMeterMax() = 0.0f;
     device->Calls().Clear();
-    InStatusGroup([] { PanelInside.RenderTargetMeter(); });
+    InStatusGroup([] { PanelTestAccess::RenderTargetMeter(); });
     EXPECT_EQ(Draws(), 0u);
 }
 
 TEST_F(PanelEffectsTest, TargetNameColourIndexIsKeptInsideTheTable) {
-    CopyText(PanelInside.m_szTargetName, sizeof PanelInside.m_szTargetName, "Kowal");
+    CopyText(PanelTestAccess::TargetName(), sizeof PanelTestAccess::TargetName(), "Kowal");
     const struct {
         int index, entry;
     } cases[] = {{4, 4}, {11, 11}, {12, 11}, {400, 11}, {-3, 0}};
     for (const auto& c : cases) {
         TextRecorder texts;
-        PanelInside.m_iTargetColor = c.index;
-        PanelInside.RenderTargetName();
+        PanelTestAccess::TargetColor() = c.index;
+        PanelTestAccess::RenderTargetName();
         ASSERT_EQ(texts.lines.size(), 2u);
         EXPECT_EQ(texts.lines[0].color, 0xFF000000u) << "the shadow first";
         EXPECT_EQ(texts.lines[1].color, Multi.m_NameColors[c.entry]) << "index " << c.index;
@@ -325,7 +325,7 @@ TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMu
         Multi.m_fTimeSinceDeath = c.sessionDead;
         PlayerTestAccess::DeathTime() = c.dead;
         TextRecorder texts;
-        PanelInside.RenderDeathScreen();
+        PanelTestAccess::RenderDeathScreen();
         uint32_t color = 0;
         EXPECT_EQ(Coloured(texts, &color), c.lines);
         EXPECT_EQ(color, c.alpha << 24 | 0x00FF2020u);
@@ -336,7 +336,7 @@ TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMu
 TEST_F(PanelEndScreenTest, MissionLostAndSessionLostTexts) {
     {
         TextRecorder texts;
-        PanelInside.RenderMissionLostTexts();
+        PanelTestAccess::RenderMissionLostTexts();
         uint32_t color = 0;
         EXPECT_EQ(Coloured(texts, &color), (std::vector<std::string>{"lost", "menu", "go on"}));
         EXPECT_EQ(color, 0xFFFF2020u);
@@ -344,7 +344,7 @@ TEST_F(PanelEndScreenTest, MissionLostAndSessionLostTexts) {
     }
     TextRecorder texts;
     device->Calls().Clear();
-    PanelInside.RenderSessionLost();
+    PanelTestAccess::RenderSessionLost();
     EXPECT_EQ(Draws(), 1u) << "the black screen";
     ASSERT_EQ(texts.lines.size(), 2u);
     EXPECT_EQ(texts.lines[0].text, "gone");

@@ -75,23 +75,23 @@ protected:
     void MakeQuads() {
         const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
         for (int i = 0; i < PanelTestAccess::kBloodOverlays; ++i)
-            PanelInside.m_BloodOverlay[i].Create(kPictures[i], 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
-        PanelInside.m_HitDirection.Create("hud_ico_poszczau.tga", 0, 0, 128, 128, 0xFFFFFFFF);
-        PanelInside.m_BlackQuad.Create("menu_black.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        PanelInside.m_WhiteQuad.Create("siberia_bialy.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
-        PanelInside.m_RangeArrow.Create("hud_trojkat_celownik.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        PanelInside.m_Scope.Create("hud_sniper_celownik.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        PanelInside.m_ScopeTint.Create("hud_sniper_celownik_kolor.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        PanelInside.m_ZoomScope.Create("hud_z300_celownik_01.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        PanelInside.m_ZoomDial.Create("hud_z300_celownik_02.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
-        PanelInside.m_LaserDot.Create("spr_pylek_lasera_bialy.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        PanelInside.m_RadarDisc.Create("hud_direction_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx, 0xFFFFFFFF);
-        PanelInside.m_RadarPointer.Create("hud_direction_pointer_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx,
+            PanelTestAccess::BloodOverlays()[i].Create(kPictures[i], 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
+        PanelTestAccess::HitDirection().Create("hud_ico_poszczau.tga", 0, 0, 128, 128, 0xFFFFFFFF);
+        PanelTestAccess::BlackQuad().Create("menu_black.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelTestAccess::WhiteQuad().Create("siberia_bialy.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
+        PanelTestAccess::RangeArrow().Create("hud_trojkat_celownik.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelTestAccess::Scope().Create("hud_sniper_celownik.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelTestAccess::ScopeTint().Create("hud_sniper_celownik_kolor.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelTestAccess::ZoomScope().Create("hud_z300_celownik_01.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelTestAccess::ZoomDial().Create("hud_z300_celownik_02.tga", 232 * sx, 104 * sx, 792 * sx, 664 * sx, 0xFFFFFFFF);
+        PanelTestAccess::LaserDot().Create("spr_pylek_lasera_bialy.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelTestAccess::RadarDisc().Create("hud_direction_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx, 0xFFFFFFFF);
+        PanelTestAccess::RadarPointer().Create("hud_direction_pointer_pointer.tga", 872 * sx, 24 * sx, 1000 * sx, 152 * sx,
                                     0xFFFFFFFF);
-        PanelInside.m_TargetIcon.Create("hud_rusko_target.tga", 0, 0, 64, 64, 0xFFFFFFFF);
-        PanelInside.m_DeathOverlay.Create("hud_ekran_death.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
-        device->CreateVertexBuffer(160, plat::gfx::kUsageWriteOnly, PanelInside.m_dwCrosshairFVF, plat::gfx::Pool::Managed,
-                                   PanelInside.m_pCrosshairVB);
+        PanelTestAccess::TargetIcon().Create("hud_rusko_target.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelTestAccess::DeathOverlay().Create("hud_ekran_death.tga", 0, 0, 1024 * sx, 768 * sy, 0xFFFFFFFF);
+        device->CreateVertexBuffer(160, plat::gfx::kUsageWriteOnly, PanelTestAccess::CrosshairFVF(), plat::gfx::Pool::Managed,
+                                   PanelTestAccess::CrosshairVB());
     }
 
     // A level record that asks for drops on the lens (snow in winter).
@@ -103,9 +103,9 @@ protected:
 
     // Draws inside the 2D states the HUD's status group runs in.
     template <class F> void InStatusGroup(F draw) {
-        PanelInside.m_BlackQuad.SetRenderStates(false);
+        PanelTestAccess::BlackQuad().SetRenderStates(false);
         draw();
-        PanelInside.m_BlackQuad.RestoreRenderStates();
+        PanelTestAccess::BlackQuad().RestoreRenderStates();
     }
 
     size_t Draws() const { return device->Calls().Count(plat::gfx::CallKind::Draw); }

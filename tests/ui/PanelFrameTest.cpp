@@ -46,7 +46,7 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
         Panel.Render();
         EXPECT_FLOAT_EQ(Panel.Fade(), c.fadeAfter) << c.what;
         // The health number is the status group's first steady text.
-        EXPECT_EQ(PanelInside.m_pHealthText != nullptr, c.statusDrawn) << c.what;
+        EXPECT_EQ(PanelTestAccess::HealthText() != nullptr, c.statusDrawn) << c.what;
         if (!c.drawHud) EXPECT_TRUE(tree.device->Calls().All().empty()) << c.what << ": not a single device call";
         if (c.statusDrawn) EXPECT_GT(tree.Draws(), 5u) << c.what;
     }
@@ -55,11 +55,11 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
 TEST(PanelFrame, ALostMissionTakesTheBarsFromTheNextFrameAndFadesInAtHalfASecond) {
     HudTree tree;
     Panel.OnEnterWorld();
-    PanelInside.m_fDeltaTime = 0.5f;
+    PanelTestAccess::DeltaTime() = 0.5f;
     Panel.SetMissionLost(true);
     Panel.Render();
     // This frame still showed the status; the next ones take the bars' path.
-    EXPECT_NE(PanelInside.m_pHealthText, nullptr);
+    EXPECT_NE(PanelTestAccess::HealthText(), nullptr);
     EXPECT_TRUE(Panel.IsLetterbox());
     EXPECT_TRUE(GameView.letterbox);
     EXPECT_FLOAT_EQ(Panel.Fade(), 0.25f);
@@ -73,7 +73,7 @@ TEST(PanelFrame, ALostMissionTakesTheBarsFromTheNextFrameAndFadesInAtHalfASecond
 TEST(PanelFrame, AScriptedFadeOutRaisesTheFadeAsAMissionLossDoes) {
     HudTree tree;
     Panel.OnEnterWorld();
-    PanelInside.m_fDeltaTime = 0.25f;
+    PanelTestAccess::DeltaTime() = 0.25f;
     Panel.SetFadeOut(true);
     Panel.Render();
     Panel.Render();
@@ -86,10 +86,10 @@ TEST(PanelFrame, BlackFramesCountDownOneADrawnFrame) {
     Panel.OnEnterWorld();
     Panel.SetBlackFrames(2);
     Panel.Render();
-    EXPECT_EQ(PanelInside.m_iBlackFrames, 1);
+    EXPECT_EQ(PanelTestAccess::BlackFrames(), 1);
     Panel.Render();
     Panel.Render();
-    EXPECT_EQ(PanelInside.m_iBlackFrames, 0);
+    EXPECT_EQ(PanelTestAccess::BlackFrames(), 0);
 }
 
 // Where world entry puts its pictures, in 1024 x 768 units: most stretch with
@@ -104,18 +104,18 @@ TEST(PanelFrame, TheLayoutStretchesExceptWhatMustStaySquare) {
         float x2; char fx2;
         float y2; char fy2;
     } rects[] = {
-        {"radar disc", &PanelInside.m_RadarDisc, 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
-        {"radar pointer", &PanelInside.m_RadarPointer, 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
-        {"sniper scope", &PanelInside.m_Scope, 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
-        {"zoom dial", &PanelInside.m_ZoomDial, 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
-        {"scope mask top", &PanelInside.m_ScopeMaskTop, 0, 'x', 0, 'x', 1024, 'x', 104, 'x'},
-        {"scope mask bottom mixes the factors", &PanelInside.m_ScopeMaskBottom, 0, 'x', 664, 'x', 1024, 'x', 768, 'y'},
-        {"scope mask left", &PanelInside.m_ScopeMaskLeft, 0, 'x', 104, 'x', 232, 'x', 664, 'x'},
-        {"health panel", &PanelInside.m_HealthPanel, 8, 'x', 384, 'y', 200, 'x', 768, 'y'},
-        {"ammunition panel", &PanelInside.m_AmmoPanel, 824, 'x', 384, 'y', 1016, 'x', 768, 'y'},
-        {"battery", &PanelInside.m_Battery, 200, 'x', 712, 'y', 216, 'x', 760, 'y'},
-        {"use icon", &PanelInside.m_UseIcon, 520, 'x', 392, 'y', 568, 'x', 440, 'y'},
-        {"white quad", &PanelInside.m_WhiteQuad, 0, 'x', 0, 'y', 1024, 'x', 768, 'y'},
+        {"radar disc", &PanelTestAccess::RadarDisc(), 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
+        {"radar pointer", &PanelTestAccess::RadarPointer(), 872, 'x', 24, 'x', 1000, 'x', 152, 'x'},
+        {"sniper scope", &PanelTestAccess::Scope(), 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
+        {"zoom dial", &PanelTestAccess::ZoomDial(), 232, 'x', 104, 'x', 792, 'x', 664, 'x'},
+        {"scope mask top", &PanelTestAccess::ScopeMaskTop(), 0, 'x', 0, 'x', 1024, 'x', 104, 'x'},
+        {"scope mask bottom mixes the factors", &PanelTestAccess::ScopeMaskBottom(), 0, 'x', 664, 'x', 1024, 'x', 768, 'y'},
+        {"scope mask left", &PanelTestAccess::ScopeMaskLeft(), 0, 'x', 104, 'x', 232, 'x', 664, 'x'},
+        {"health panel", &PanelTestAccess::HealthPanel(), 8, 'x', 384, 'y', 200, 'x', 768, 'y'},
+        {"ammunition panel", &PanelTestAccess::AmmoPanel(), 824, 'x', 384, 'y', 1016, 'x', 768, 'y'},
+        {"battery", &PanelTestAccess::Battery(), 200, 'x', 712, 'y', 216, 'x', 760, 'y'},
+        {"use icon", &PanelTestAccess::UseIcon(), 520, 'x', 392, 'y', 568, 'x', 440, 'y'},
+        {"white quad", &PanelTestAccess::WhiteQuad(), 0, 'x', 0, 'y', 1024, 'x', 768, 'y'},
     };
     for (auto [width, height] : {std::pair{1024, 768}, std::pair{1920, 1080}}) {
         HudTree tree(width, height);
@@ -135,14 +135,14 @@ TEST(PanelFrame, TheLayoutStretchesExceptWhatMustStaySquare) {
             EXPECT_NEAR(c.Bottom(), std::max(y1, y2), 0.01f) << what;
         }
         // The shadows sit down and right: one pixel, or 1.2 sx both ways for the battery's.
-        const auto battery = CornersOf(PanelInside.m_Battery), shadow = CornersOf(PanelInside.m_BatteryShadow);
+        const auto battery = CornersOf(PanelTestAccess::Battery()), shadow = CornersOf(PanelTestAccess::BatteryShadow());
         EXPECT_NEAR(shadow.Left() - battery.Left(), 1.2f * sx, 0.01f);
         EXPECT_NEAR(shadow.Top() - battery.Top(), 1.2f * sx, 0.01f);
-        const auto use = CornersOf(PanelInside.m_UseIcon), useShadow = CornersOf(PanelInside.m_UseIconShadow);
+        const auto use = CornersOf(PanelTestAccess::UseIcon()), useShadow = CornersOf(PanelTestAccess::UseIconShadow());
         EXPECT_NEAR(useShadow.Left() - use.Left(), 1.0f, 0.01f);
         EXPECT_NEAR(useShadow.Top() - use.Top(), 1.0f, 0.01f);
-        EXPECT_EQ(PanelInside.m_UseIcon.GetColor(), Panel::kColorFirstHero);
-        EXPECT_EQ(PanelInside.m_UseIconShadow.GetColor(), PanelTestAccess::kIconShadowColor);
+        EXPECT_EQ(PanelTestAccess::UseIcon().GetColor(), Panel::kColorFirstHero);
+        EXPECT_EQ(PanelTestAccess::UseIconShadow().GetColor(), PanelTestAccess::kIconShadowColor);
     }
 }
 
@@ -167,9 +167,10 @@ TEST(PanelFrame, TheHeroChoosesTheColoursAndThePictures) {
         Panel.OnEnterWorld();
         EXPECT_EQ(Panel.HudColor(), c.hud) << c.prefix;
         EXPECT_EQ(Panel.TextColor(), c.text) << c.prefix;
-        EXPECT_EQ(PanelInside.m_TextShadowColor, 0xD0101010u);
-        for (const ERect* quad : {&PanelInside.m_HealthPanel, &PanelInside.m_HealthHealthy, &PanelInside.m_AmmoPanel, &PanelInside.m_UseIcon,
-                                  &PanelInside.m_PickupIcon, &PanelInside.m_MedkitPip})
+        EXPECT_EQ(PanelTestAccess::TextShadowColor(), 0xD0101010u);
+        for (const ERect* quad : {&PanelTestAccess::HealthPanel(), &PanelTestAccess::HealthHealthy(),
+                                  &PanelTestAccess::AmmoPanel(), &PanelTestAccess::UseIcon(),
+                                  &PanelTestAccess::PickupIcon(), &PanelTestAccess::MedkitPip()})
             EXPECT_TRUE(quad->IsCreated()) << c.prefix;
     }
 }
@@ -180,28 +181,34 @@ struct Held {
 };
 Held WhatTheHudHolds() {
     const ERect*quads[] = {
-        &PanelInside.m_LaserDot, &PanelInside.m_FlagIcon, &PanelInside.m_RadarDisc, &PanelInside.m_RadarPointer, &PanelInside.m_Battery,
-        &PanelInside.m_BatteryShadow, &PanelInside.m_BatteryLevel, &PanelInside.m_MedkitPip, &PanelInside.m_MedkitPipOff,
-        &PanelInside.m_GrenadePip, &PanelInside.m_UseIcon, &PanelInside.m_UseIconShadow, &PanelInside.m_UseDeniedIcon,
-        &PanelInside.m_UseDeniedIconShadow, &PanelInside.m_Scope, &PanelInside.m_ScopeMaskTop, &PanelInside.m_ScopeMaskBottom,
-        &PanelInside.m_ScopeMaskLeft, &PanelInside.m_ScopeMaskRight, &PanelInside.m_ScopeTint, &PanelInside.m_RangeArrow,
-        &PanelInside.m_ZoomScope, &PanelInside.m_ZoomDial, &PanelInside.m_TargetIcon, &PanelInside.m_DeathOverlay, &PanelInside.m_PickupIcon,
-        &PanelInside.m_PickupIconShadow, &PanelInside.m_HitDirection, &PanelInside.m_AmmoPanel, &PanelInside.m_AmmoPanelShadow,
-        &PanelInside.m_WeaponIcon, &PanelInside.m_WeaponIconShadow, &PanelInside.m_HealthPanel, &PanelInside.m_HealthPanelShadow,
-        &PanelInside.m_HealthHealthy, &PanelInside.m_HealthWounded, &PanelInside.m_BlackQuad, &PanelInside.m_WhiteQuad,
-        &PanelInside.m_ConnectionList, &PanelInside.m_ConnectionList2,
+        &PanelTestAccess::LaserDot(), &PanelTestAccess::FlagIcon(), &PanelTestAccess::RadarDisc(),
+        &PanelTestAccess::RadarPointer(), &PanelTestAccess::Battery(), &PanelTestAccess::BatteryShadow(),
+        &PanelTestAccess::BatteryLevel(), &PanelTestAccess::MedkitPip(), &PanelTestAccess::MedkitPipOff(),
+        &PanelTestAccess::GrenadePip(), &PanelTestAccess::UseIcon(), &PanelTestAccess::UseIconShadow(),
+        &PanelTestAccess::UseDeniedIcon(), &PanelTestAccess::UseDeniedIconShadow(), &PanelTestAccess::Scope(),
+        &PanelTestAccess::ScopeMaskTop(), &PanelTestAccess::ScopeMaskBottom(), &PanelTestAccess::ScopeMaskLeft(),
+        &PanelTestAccess::ScopeMaskRight(), &PanelTestAccess::ScopeTint(), &PanelTestAccess::RangeArrow(),
+        &PanelTestAccess::ZoomScope(), &PanelTestAccess::ZoomDial(), &PanelTestAccess::TargetIcon(),
+        &PanelTestAccess::DeathOverlay(), &PanelTestAccess::PickupIcon(), &PanelTestAccess::PickupIconShadow(),
+        &PanelTestAccess::HitDirection(), &PanelTestAccess::AmmoPanel(), &PanelTestAccess::AmmoPanelShadow(),
+        &PanelTestAccess::WeaponIcon(), &PanelTestAccess::WeaponIconShadow(), &PanelTestAccess::HealthPanel(),
+        &PanelTestAccess::HealthPanelShadow(), &PanelTestAccess::HealthHealthy(), &PanelTestAccess::HealthWounded(),
+        &PanelTestAccess::BlackQuad(), &PanelTestAccess::WhiteQuad(), &PanelTestAccess::ConnectionList(),
+        &PanelTestAccess::ConnectionList2(),
     };
     Held h;
     for (auto q : quads) h.quads += (*q).IsCreated();
-    for (const ERect& q : PanelInside.m_BloodOverlay) h.quads += q.IsCreated();
-    for (const ERect& q : PanelInside.m_SlotIcons) h.quads += q.IsCreated();
-    for (const strPanelMessage& m : PanelInside.m_Messages) h.quads += m.icon.IsCreated();
-    for (const strPanelPickup& p : PanelInside.m_Pickups) h.quads += p.icon.IsCreated();
-    for (EText* t : {PanelInside.m_pUseText, PanelInside.m_pUseTextShadow, PanelInside.m_pPickupText, PanelInside.m_pPickupTextShadow,
-                     PanelInside.m_pAmmoText, PanelInside.m_pAmmoTextShadow, PanelInside.m_pHealthText, PanelInside.m_pHealthTextShadow,
-                     PanelInside.m_pSubtitle[0], PanelInside.m_pSubtitle[1], PanelInside.m_pSubtitle[2]})
+    for (const ERect& q : PanelTestAccess::BloodOverlays()) h.quads += q.IsCreated();
+    for (const ERect& q : PanelTestAccess::SlotIcons()) h.quads += q.IsCreated();
+    for (const strPanelMessage& m : PanelTestAccess::Messages()) h.quads += m.icon.IsCreated();
+    for (const strPanelPickup& p : PanelTestAccess::Pickups()) h.quads += p.icon.IsCreated();
+    for (EText* t : {PanelTestAccess::UseText(), PanelTestAccess::UseTextShadow(), PanelTestAccess::PickupText(),
+                     PanelTestAccess::PickupTextShadow(), PanelTestAccess::AmmoText(),
+                     PanelTestAccess::AmmoTextShadow(), PanelTestAccess::HealthText(),
+                     PanelTestAccess::HealthTextShadow(), PanelTestAccess::Subtitles()[0],
+                     PanelTestAccess::Subtitles()[1], PanelTestAccess::Subtitles()[2]})
         h.texts += t != nullptr;
-    h.buffers = (PanelInside.m_pCrosshairVB ? 1 : 0) + (PanelInside.m_pScanlinesVB ? 1 : 0);
+    h.buffers = (PanelTestAccess::CrosshairVB() ? 1 : 0) + (PanelTestAccess::ScanlinesVB() ? 1 : 0);
     return h;
 }
 
@@ -233,7 +240,7 @@ TEST(PanelFrame, EnteringAndLeavingTwiceLeavesNothingBehind) {
         EXPECT_EQ(left.quads, 0u) << round;
         EXPECT_EQ(left.texts, 0u) << round;
         EXPECT_EQ(left.buffers, 0u) << round;
-        for (const strPanelMessage& m : PanelInside.m_Messages) EXPECT_EQ(m.fade, 0.0f);
+        for (const strPanelMessage& m : PanelTestAccess::Messages()) EXPECT_EQ(m.fade, 0.0f);
         Bronie.m_pSlots[gun.item.group * 5 + gun.item.place] = nullptr;
         Bronie.m_pCurrentWeapon = nullptr;
     }
@@ -245,10 +252,10 @@ TEST(PanelFrame, AMissingPictureOnlyLeavesItsElementOut) {
     Renderer.Shutdown();
     Renderer.Init();
     Panel.OnEnterWorld();
-    EXPECT_FALSE(PanelInside.m_Battery.IsCreated());
-    EXPECT_TRUE(PanelInside.m_BatteryLevel.IsCreated());
+    EXPECT_FALSE(PanelTestAccess::Battery().IsCreated());
+    EXPECT_TRUE(PanelTestAccess::BatteryLevel().IsCreated());
     Panel.Render();
-    EXPECT_NE(PanelInside.m_pHealthText, nullptr);
+    EXPECT_NE(PanelTestAccess::HealthText(), nullptr);
 }
 
 } // namespace

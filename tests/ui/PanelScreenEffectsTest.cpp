@@ -16,25 +16,25 @@ using namespace paneltest;
 
 TEST_F(PanelEffectsTest, TwoQuickHitsLightAllFiveOverlaysAtMostHalfOpaqueAndGoneInASecond) {
     const Vec3 source{0, 0, 100};
-    PanelInside.m_fDeltaTime = 0.3f;
+    PanelTestAccess::DeltaTime() = 0.3f;
     Panel.AddScreenBlood(&source);
-    EXPECT_EQ(std::vector<float>(PanelInside.m_fBloodOverlay, PanelInside.m_fBloodOverlay + 5),
+    EXPECT_EQ(std::vector<float>(PanelTestAccess::BloodOverlayLevels(), PanelTestAccess::BloodOverlayLevels() + 5),
               (std::vector<float>{1, 1, 1, 0, 0}));
-    PanelInside.RenderBloodOverlays();
-    EXPECT_EQ(PanelInside.m_BloodOverlay[0].GetColor(), 0x7FFFFFFFu) << "a fresh overlay is at most half opaque";
+    PanelTestAccess::RenderBloodOverlays();
+    EXPECT_EQ(PanelTestAccess::BloodOverlays()[0].GetColor(), 0x7FFFFFFFu) << "a fresh overlay is at most half opaque";
     // The second hit lights the two dark overlays first, then the faintest.
     Panel.AddScreenBlood(&source);
-    EXPECT_EQ(std::vector<float>(PanelInside.m_fBloodOverlay, PanelInside.m_fBloodOverlay + 5),
+    EXPECT_EQ(std::vector<float>(PanelTestAccess::BloodOverlayLevels(), PanelTestAccess::BloodOverlayLevels() + 5),
               (std::vector<float>{1, 0.7f, 0.7f, 1, 1}));
 
     // A second later every overlay has faded out and none is drawn.
-    PanelInside.m_fDeltaTime = 0.25f;
+    PanelTestAccess::DeltaTime() = 0.25f;
     const size_t drawnFrames[] = {5, 5, 5, 3, 0};
     for (size_t drawn : drawnFrames) {
         device->Calls().Clear();
-        InStatusGroup([] { PanelInside.RenderBloodOverlays(); });
+        InStatusGroup([] { PanelTestAccess::RenderBloodOverlays(); });
         EXPECT_EQ(Draws(), drawn);
-        for (const ERect& overlay : PanelInside.m_BloodOverlay) EXPECT_LE(overlay.GetColor() >> 24, 127u);
+        for (const ERect& overlay : PanelTestAccess::BloodOverlays()) EXPECT_LE(overlay.GetColor() >> 24, 127u);
     }
 }
 
@@ -58,16 +58,16 @@ TEST_F(PanelEffectsTest, HitPictureTurnsTowardTheHitClockwiseForTheRightAndFades
         SCOPED_TRACE(c.name);
         const Vec3 source = Camera.m_vPosition + c.offset;
         Panel.AddScreenBlood(&source);
-        PanelInside.m_fDeltaTime = 0.25f;
-        PanelInside.RenderHitDirection();
-        const TLVertex topLeft = QuadVertices(PanelInside.m_HitDirection)[0];
+        PanelTestAccess::DeltaTime() = 0.25f;
+        PanelTestAccess::RenderHitDirection();
+        const TLVertex topLeft = QuadVertices(PanelTestAccess::HitDirection())[0];
         EXPECT_NEAR(topLeft.x, c.x, 0.01f);
         EXPECT_NEAR(topLeft.y, c.y, 0.01f);
         EXPECT_EQ(topLeft.color, 0xBFBFBFBFu) << "a quarter second in";
     }
-    for (int frame = 0; frame < 4; ++frame) PanelInside.RenderHitDirection();
-    EXPECT_FALSE(PanelInside.m_bHitActive);
-    EXPECT_EQ(PanelInside.m_fHitTime, 0.0f);
+    for (int frame = 0; frame < 4; ++frame) PanelTestAccess::RenderHitDirection();
+    EXPECT_FALSE(PanelTestAccess::HitActive());
+    EXPECT_EQ(PanelTestAccess::HitTime(), 0.0f);
 }
 
 TEST(PanelAngles, DotProductsRoundedPastOneStillGiveAnAngle) {
@@ -90,37 +90,37 @@ TEST(PanelAngles, DotProductsRoundedPastOneStillGiveAnAngle) {
 TEST_F(PanelEffectsTest, NoLensDropsWithoutRain) {
     for (bool haveLevel : {false, true}) {
         if (haveLevel) UseLevel(false, true);
-        PanelInside.m_fDeltaTime = 1.0f;
-        for (int frame = 0; frame < 10; ++frame) PanelInside.UpdateLensDrops();
-        EXPECT_EQ(PanelInside.m_iLensDrops, 0);
-        EXPECT_EQ(PanelInside.m_pLensDrops, nullptr);
+        PanelTestAccess::DeltaTime() = 1.0f;
+        for (int frame = 0; frame < 10; ++frame) PanelTestAccess::UpdateLensDrops();
+        EXPECT_EQ(PanelTestAccess::LensDropCount(), 0);
+        EXPECT_EQ(PanelTestAccess::LensDrops(), nullptr);
     }
 }
 
 TEST_F(PanelEffectsTest, RainSpawnsDropsAndTheTwelfthIsRefused) {
     UseLevel(true, false);
-    PanelInside.m_fDeltaTime = 0.01f;
-    PanelInside.UpdateLensDrops();
-    ASSERT_EQ(PanelInside.m_iLensDrops, 1) << "the first frame's timer is due";
-    EXPECT_GE(PanelInside.m_fLensDropTimer, 0.5f);
-    EXPECT_LT(PanelInside.m_fLensDropTimer, 1.2f);
-    PanelInside.ClearLensDrops();
+    PanelTestAccess::DeltaTime() = 0.01f;
+    PanelTestAccess::UpdateLensDrops();
+    ASSERT_EQ(PanelTestAccess::LensDropCount(), 1) << "the first frame's timer is due";
+    EXPECT_GE(PanelTestAccess::LensDropTimer(), 0.5f);
+    EXPECT_LT(PanelTestAccess::LensDropTimer(), 1.2f);
+    PanelTestAccess::ClearLensDrops();
 
-    for (int i = 0; i < 12; ++i) PanelInside.AddLensDrop(10.0f * float(i), 20, 1);
-    EXPECT_EQ(PanelInside.m_iLensDrops, 11);
+    for (int i = 0; i < 12; ++i) PanelTestAccess::AddLensDrop(10.0f * float(i), 20, 1);
+    EXPECT_EQ(PanelTestAccess::LensDropCount(), 11);
     int linked = 0;
-    for (strRainDrops* d = PanelInside.m_pLensDrops; d; d = d->next) {
+    for (strRainDrops* d = PanelTestAccess::LensDrops(); d; d = d->next) {
         if (d->next) EXPECT_EQ(d->next->previous, d);
         ++linked;
     }
     EXPECT_EQ(linked, 11);
-    EXPECT_EQ(PanelInside.m_pLensDrops->x1, 100.0f) << "the newest drop heads the list";
+    EXPECT_EQ(PanelTestAccess::LensDrops()->x1, 100.0f) << "the newest drop heads the list";
     // Removing one in the middle keeps the links whole.
-    PanelInside.RemoveLensDrop(PanelInside.m_pLensDrops->next->next);
-    EXPECT_EQ(PanelInside.m_iLensDrops, 10);
-    EXPECT_EQ(PanelInside.m_pLensDrops->next->next->previous, PanelInside.m_pLensDrops->next);
-    PanelInside.AddLensDrop(0, 0, 1);
-    EXPECT_EQ(PanelInside.m_iLensDrops, 11);
+    PanelTestAccess::RemoveLensDrop(PanelTestAccess::LensDrops()->next->next);
+    EXPECT_EQ(PanelTestAccess::LensDropCount(), 10);
+    EXPECT_EQ(PanelTestAccess::LensDrops()->next->next->previous, PanelTestAccess::LensDrops()->next);
+    PanelTestAccess::AddLensDrop(0, 0, 1);
+    EXPECT_EQ(PanelTestAccess::LensDropCount(), 11);
 }
 
 TEST_F(PanelEffectsTest, DropPicturesAndSizesByWeather) {
@@ -135,8 +135,8 @@ TEST_F(PanelEffectsTest, DropPicturesAndSizesByWeather) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
         UseLevel(true, c.winter);
-        PanelInside.AddLensDrop(100, 200, c.variant);
-        const strRainDrops& d = *PanelInside.m_pLensDrops;
+        PanelTestAccess::AddLensDrop(100, 200, c.variant);
+        const strRainDrops& d = *PanelTestAccess::LensDrops();
         EXPECT_EQ(d.texture, Renderer.GetTextureID(c.picture));
         EXPECT_EQ(d.x1, 100.0f);
         EXPECT_EQ(d.y1, 200.0f);
@@ -144,7 +144,7 @@ TEST_F(PanelEffectsTest, DropPicturesAndSizesByWeather) {
         EXPECT_GE(size, 32.0f);
         EXPECT_LT(size, c.winter ? 102.4f : 64.0f);
         EXPECT_FLOAT_EQ(d.y2 - d.y1, size);
-        PanelInside.ClearLensDrops();
+        PanelTestAccess::ClearLensDrops();
     }
 }
 
@@ -167,62 +167,63 @@ TEST_F(PanelEffectsTest, RaindropsStretchDownAndFadeWhileSnowStaysPutForEightSec
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.winter ? "snow" : "rain") + " at " + std::to_string(c.age));
         UseLevel(true, c.winter);
-        PanelInside.m_fLensDropTimer = 100;   // nothing new falls meanwhile
-        PanelInside.AddLensDrop(100, 200, 2);
-        const float x1 = PanelInside.m_pLensDrops->x1, y1 = PanelInside.m_pLensDrops->y1, y2 = PanelInside.m_pLensDrops->y2;
-        PanelInside.m_fDeltaTime = c.age / 2.0f;
-        PanelInside.UpdateLensDrops();
-        PanelInside.UpdateLensDrops();
-        ASSERT_EQ(PanelInside.m_iLensDrops, c.present ? 1 : 0);
+        PanelTestAccess::LensDropTimer() = 100;   // nothing new falls meanwhile
+        PanelTestAccess::AddLensDrop(100, 200, 2);
+        const strRainDrops* drop = PanelTestAccess::LensDrops();
+        const float x1 = drop->x1, y1 = drop->y1, y2 = drop->y2;
+        PanelTestAccess::DeltaTime() = c.age / 2.0f;
+        PanelTestAccess::UpdateLensDrops();
+        PanelTestAccess::UpdateLensDrops();
+        ASSERT_EQ(PanelTestAccess::LensDropCount(), c.present ? 1 : 0);
         if (c.present) {
-            const plat::gfx::VertexBuffer* vb = PanelInside.m_pLensDrops->vb.Get();
+            const plat::gfx::VertexBuffer* vb = PanelTestAccess::LensDrops()->vb.Get();
             const ScreenPoint bottomLeft = BufferVertex(vb, 28, 0), topLeft = BufferVertex(vb, 28, 1);
             EXPECT_NEAR(topLeft.y, y1 + c.slide, 1e-3f);
             EXPECT_NEAR(bottomLeft.y, y2 + 8.0f * c.slide, 1e-3f);
             EXPECT_EQ(topLeft.x, x1);
             EXPECT_EQ(topLeft.color, c.grey * 0x01010101u);
         }
-        PanelInside.ClearLensDrops();
+        PanelTestAccess::ClearLensDrops();
     }
 }
 
 TEST_F(PanelEffectsTest, DropsOfOnePictureAreDrawnTogether) {
     UseLevel(true, false);
-    for (int variant : {1, 2, 1, 2, 1}) PanelInside.AddLensDrop(50, 50, variant);
+    for (int variant : {1, 2, 1, 2, 1}) PanelTestAccess::AddLensDrop(50, 50, variant);
     device->Calls().Clear();
-    PanelInside.RenderLensDrops();
+    PanelTestAccess::RenderLensDrops();
     EXPECT_EQ(Draws(), 5u);
     std::vector<std::string> binds = device->Calls().Texts({plat::gfx::CallKind::Texture});
     EXPECT_EQ(binds.size(), 2u) << "one bind per picture";
 
     UseLevel(false, false);
     device->Calls().Clear();
-    PanelInside.RenderLensDrops();
+    PanelTestAccess::RenderLensDrops();
     EXPECT_EQ(Draws(), 0u) << "not drawn in a dry level";
 }
 
 TEST_F(PanelEffectsTest, FadeAboveOneDrawsOpaqueAndClearsInThreeSecondsUnlessHeld) {
-    PanelInside.m_fDeltaTime = 0.1f;
+    PanelTestAccess::DeltaTime() = 0.1f;
     Panel.SetFade(1.5f);
-    PanelInside.RenderFade();
-    EXPECT_EQ(PanelInside.m_BlackQuad.GetColor() >> 24, 255u);
-    for (int frame = 1; frame < 30; ++frame) PanelInside.RenderFade();
+    PanelTestAccess::RenderFade();
+    EXPECT_EQ(PanelTestAccess::BlackQuad().GetColor() >> 24, 255u);
+    for (int frame = 1; frame < 30; ++frame) PanelTestAccess::RenderFade();
     EXPECT_NEAR(Panel.Fade(), 0.0f, 1e-4f);
 
-    for (bool* hold : {&PanelInside.m_bFadeOut, &PanelInside.m_bMissionLost}) {
+    for (bool* hold : {&PanelTestAccess::FadeOut(), &PanelTestAccess::MissionLost()}) {
         Panel.SetFade(0.5f);
         *hold = true;
-        PanelInside.RenderFade();
+        PanelTestAccess::RenderFade();
         EXPECT_EQ(Panel.Fade(), 0.5f);
-        EXPECT_EQ(PanelInside.m_BlackQuad.GetColor() >> 24, 127u);
+        EXPECT_EQ(PanelTestAccess::BlackQuad().GetColor() >> 24, 127u);
         *hold = false;
     }
 
-    PanelInside.m_fFlash = 1.0f;
-    PanelInside.RenderFlash();
-    EXPECT_EQ(PanelInside.m_WhiteQuad.GetColor(), 0xFFFFFFFFu);
-    for (int frame = 0; frame < 12; ++frame) PanelInside.RenderFlash();
-    EXPECT_EQ(PanelInside.m_fFlash, 0.0f) << "a flash lasts a second and stops at 0";
+    PanelTestAccess::Flash() = 1.0f;
+    PanelTestAccess::RenderFlash();
+    EXPECT_EQ(PanelTestAccess::WhiteQuad().GetColor(), 0xFFFFFFFFu);
+    for (int frame = 0; frame < 12; ++frame) PanelTestAccess::RenderFlash();
+    EXPECT_EQ(PanelTestAccess::Flash(), 0.0f) << "a flash lasts a second and stops at 0";
 }
 
 } // namespace

@@ -32,22 +32,22 @@ TEST(PanelMessages, ANewMessageTakesTheMostFadedSlotOrSlotZeroWhenAllAreBright) 
     Panel.OnEnterWorld();
     for (int i = 0; i < 5; ++i) Panel.AddMessage("ico_multi_say.tga", ("p" + std::to_string(i)).c_str(), "x");
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(PanelInside.m_Messages[i].text1, "p" + std::to_string(i));
+        EXPECT_EQ(PanelTestAccess::Messages()[i].text1, "p" + std::to_string(i));
         // Slot 0 lowest on the screen, each next one 32 units higher.
-        EXPECT_FLOAT_EQ(PanelInside.m_Messages[i].y, 680.0f - 32.0f * float(i));
+        EXPECT_FLOAT_EQ(PanelTestAccess::Messages()[i].y, 680.0f - 32.0f * float(i));
     }
     Panel.AddMessage("ico_multi_say.tga", "sixth", "x");
-    EXPECT_STREQ(PanelInside.m_Messages[0].text1, "sixth") << "all equally bright: slot 0";
-    PanelInside.m_Messages[3].fade = 0.2f;
-    PanelInside.m_Messages[1].fade = 0.2f;
+    EXPECT_STREQ(PanelTestAccess::Messages()[0].text1, "sixth") << "all equally bright: slot 0";
+    PanelTestAccess::Messages()[3].fade = 0.2f;
+    PanelTestAccess::Messages()[1].fade = 0.2f;
     Panel.AddMessage("ico_multi_say.tga", "seventh", "x");
-    EXPECT_STREQ(PanelInside.m_Messages[1].text1, "seventh") << "the first of the most faded";
-    EXPECT_FLOAT_EQ(PanelInside.m_Messages[1].fade, 1.0f);
-    EXPECT_STREQ(PanelInside.m_Messages[3].text1, "p3");
+    EXPECT_STREQ(PanelTestAccess::Messages()[1].text1, "seventh") << "the first of the most faded";
+    EXPECT_FLOAT_EQ(PanelTestAccess::Messages()[1].fade, 1.0f);
+    EXPECT_STREQ(PanelTestAccess::Messages()[3].text1, "p3");
     // No picture name, no message.
     Panel.AddMessage("", "eighth", "x");
     Panel.AddMessage(nullptr, "eighth", "x");
-    for (const strPanelMessage& m : PanelInside.m_Messages) EXPECT_STRNE(m.text1, "eighth");
+    for (const strPanelMessage& m : PanelTestAccess::Messages()) EXPECT_STRNE(m.text1, "eighth");
 }
 
 TEST(PanelMessages, ALongChatLineIsCutTo31Characters) {
@@ -55,12 +55,12 @@ TEST(PanelMessages, ALongChatLineIsCutTo31Characters) {
     Panel.OnEnterWorld();
     const std::string line(128, 'w');
     Panel.AddMessage("ico_multi_say.tga", line.c_str(), line.c_str());
-    EXPECT_EQ(std::string(PanelInside.m_Messages[0].text1), line.substr(0, 31));
-    EXPECT_EQ(std::string(PanelInside.m_Messages[0].text2), line.substr(0, 31));
+    EXPECT_EQ(std::string(PanelTestAccess::Messages()[0].text1), line.substr(0, 31));
+    EXPECT_EQ(std::string(PanelTestAccess::Messages()[0].text2), line.substr(0, 31));
     // A picture that cannot be loaded still takes the slot and shows its texts.
     Panel.AddMessage("ico_multi_missing.tga", "bez", "obrazka");
-    EXPECT_FLOAT_EQ(PanelInside.m_Messages[1].fade, 1.0f);
-    EXPECT_FALSE(PanelInside.m_Messages[1].icon.IsCreated());
+    EXPECT_FLOAT_EQ(PanelTestAccess::Messages()[1].fade, 1.0f);
+    EXPECT_FALSE(PanelTestAccess::Messages()[1].icon.IsCreated());
 }
 
 TEST(PanelMessages, MessagesLastTwoAndAHalfSecondsPickupsOneStayingBrightMostOfIt) {
@@ -68,12 +68,12 @@ TEST(PanelMessages, MessagesLastTwoAndAHalfSecondsPickupsOneStayingBrightMostOfI
     Panel.OnEnterWorld();
     Panel.AddMessage("ico_multi_say.tga", "kto", "co");
     Panel.ShowPickup("ico_ammo.tga", 30);
-    PanelInside.m_fDeltaTime = 0.25f;
+    PanelTestAccess::DeltaTime() = 0.25f;
     // Half of each life: both still drawn at the fourth root of their fade.
     Panel.Render();
     Panel.Render();
-    EXPECT_FLOAT_EQ(PanelInside.m_Messages[0].fade, 0.8f);
-    EXPECT_FLOAT_EQ(PanelInside.m_Pickups[0].fade, 0.5f);
+    EXPECT_FLOAT_EQ(PanelTestAccess::Messages()[0].fade, 0.8f);
+    EXPECT_FLOAT_EQ(PanelTestAccess::Pickups()[0].fade, 0.5f);
     DrawnTexts().clear();
     Panel.Render();
     bool sawAmount = false;
@@ -86,11 +86,11 @@ TEST(PanelMessages, MessagesLastTwoAndAHalfSecondsPickupsOneStayingBrightMostOfI
     }
     EXPECT_TRUE(sawAmount);
     Panel.Render();
-    EXPECT_FLOAT_EQ(PanelInside.m_Pickups[0].fade, 0.0f) << "a pickup lasts 1 s";
+    EXPECT_FLOAT_EQ(PanelTestAccess::Pickups()[0].fade, 0.0f) << "a pickup lasts 1 s";
     for (int i = 0; i < 5; ++i) Panel.Render();
-    EXPECT_NEAR(PanelInside.m_Messages[0].fade, 0.1f, 1e-5f) << "2.25 s: still there";
+    EXPECT_NEAR(PanelTestAccess::Messages()[0].fade, 0.1f, 1e-5f) << "2.25 s: still there";
     Panel.Render();
-    EXPECT_NEAR(PanelInside.m_Messages[0].fade, 0.0f, 1e-5f) << "a message lasts 2.5 s";
+    EXPECT_NEAR(PanelTestAccess::Messages()[0].fade, 0.0f, 1e-5f) << "a message lasts 2.5 s";
 }
 
 // --- subtitles ---
@@ -146,33 +146,33 @@ TEST(PanelSubtitles, BetweenTheBarsTheyStandLower) {
 TEST(PanelSubtitles, TheSwitchOffShowsNothingAndKeepsTheTimer) {
     HudTree tree;
     Panel.ShowSubtitle("pierwsza");
-    PanelInside.m_fSubtitleTime = 2.0f;
+    PanelTestAccess::SubtitleTime() = 2.0f;
     GameSettings.m_bSubtitles = false;
     CreatedTexts().clear();
     Panel.ShowSubtitle("druga*linia");
     EXPECT_TRUE(CreatedTexts().empty());
-    EXPECT_FLOAT_EQ(PanelInside.m_fSubtitleTime, 2.0f);
-    for (EText* line : PanelInside.m_pSubtitle) EXPECT_EQ(line, nullptr) << "the old lines went all the same";
+    EXPECT_FLOAT_EQ(PanelTestAccess::SubtitleTime(), 2.0f);
+    for (EText* line : PanelTestAccess::Subtitles()) EXPECT_EQ(line, nullptr) << "the old lines went all the same";
     GameSettings.m_bSubtitles = true;
     Panel.ShowSubtitle("trzecia");
-    EXPECT_FLOAT_EQ(PanelInside.m_fSubtitleTime, 0.0f);
+    EXPECT_FLOAT_EQ(PanelTestAccess::SubtitleTime(), 0.0f);
 }
 
 TEST(PanelSubtitles, LinesGoAfterFiveSecondsOfDrawing) {
     HudTree tree;
     Panel.OnEnterWorld();
     Panel.ShowSubtitle("a*b");
-    PanelInside.m_fDeltaTime = 2.5f;
+    PanelTestAccess::DeltaTime() = 2.5f;
     Panel.Render();
     Panel.Render();
-    EXPECT_NE(PanelInside.m_pSubtitle[0], nullptr) << "5 s exactly still shows";
-    PanelInside.m_fDeltaTime = 0.01f;
+    EXPECT_NE(PanelTestAccess::Subtitles()[0], nullptr) << "5 s exactly still shows";
+    PanelTestAccess::DeltaTime() = 0.01f;
     Panel.Render();
-    for (EText* line : PanelInside.m_pSubtitle) EXPECT_EQ(line, nullptr);
+    for (EText* line : PanelTestAccess::Subtitles()) EXPECT_EQ(line, nullptr);
     // Three nulls clear them at once.
     Panel.ShowSubtitle("c");
     Panel.SetSubtitleLines(nullptr, nullptr, nullptr);
-    for (EText* line : PanelInside.m_pSubtitle) EXPECT_EQ(line, nullptr);
+    for (EText* line : PanelTestAccess::Subtitles()) EXPECT_EQ(line, nullptr);
 }
 
 // --- health ---
@@ -247,7 +247,7 @@ TEST(PanelHealth, TheGaugeBoundaryFollowsTheLostShare) {
         PlayerStatus.m_fHealth = c.health;
         PlayerStatus.m_fMaxHealth = c.maximum;
         Panel.Render();
-        const auto wounded = CornersOf(PanelInside.m_HealthWounded), healthy = CornersOf(PanelInside.m_HealthHealthy);
+        const auto wounded = CornersOf(PanelTestAccess::HealthWounded()), healthy = CornersOf(PanelTestAccess::HealthHealthy());
         const float boundary = 2 * (576 + 0.75f * c.row);
         EXPECT_NEAR(wounded.Top(), 2 * 576.0f, 0.01f) << c.what;
         EXPECT_NEAR(wounded.Bottom(), boundary, 0.01f) << c.what;
@@ -279,12 +279,12 @@ TEST(PanelWeapon, AMeleeWeaponShowsItsIconWithoutPanelOrCounter) {
         tree.ClearCalls();
         Panel.Render();
         draws[c.melee] = tree.Draws();
-        EXPECT_TRUE(PanelInside.m_WeaponIcon.IsCreated()) << c.melee;
-        EXPECT_EQ(PanelInside.m_iShownWeapon, 7);
+        EXPECT_TRUE(PanelTestAccess::WeaponIcon().IsCreated()) << c.melee;
+        EXPECT_EQ(PanelTestAccess::ShownWeapon(), 7);
         bool counter = false;
         for (const SeenText& t : CreatedTexts()) counter |= t.text == "5/9";
         EXPECT_EQ(counter, c.counter) << c.melee;
-        EXPECT_EQ(PanelInside.m_pAmmoText != nullptr, c.counter);
+        EXPECT_EQ(PanelTestAccess::AmmoText() != nullptr, c.counter);
     }
     // The gun draws the panel and its shadow, the counter's shadow and main
     // text twice and the crosshair, on top of all the melee weapon draws.
@@ -304,26 +304,26 @@ TEST(PanelWeapon, TheGridShowsOwnedWeaponsStackedAndTheCurrentGroupBright) {
     // Group 1's column; its weapons from the top without gaps, the top edge
     // stepping by 0.85 of a row and the bottom by a whole one.
     const float x = -24 + 122.88f, h = 51.2f;
-    const auto first = CornersOf(PanelInside.m_SlotIcons[8]), second = CornersOf(PanelInside.m_SlotIcons[9]);
+    const auto first = CornersOf(PanelTestAccess::SlotIcons()[8]), second = CornersOf(PanelTestAccess::SlotIcons()[9]);
     EXPECT_NEAR(first.Left(), x, 0.01f);
     EXPECT_NEAR(first.Top(), 8, 0.01f);
     EXPECT_NEAR(first.Bottom(), 8 + h, 0.01f);
     EXPECT_NEAR(second.Top(), 8 + h * 0.85f, 0.01f);
     EXPECT_NEAR(second.Bottom(), 8 + 2 * h, 0.01f);
-    EXPECT_FALSE(PanelInside.m_SlotIcons[5].IsCreated());
-    EXPECT_TRUE(PanelInside.m_SlotIcons[0].IsCreated());
-    EXPECT_FALSE(PanelInside.m_bSlotDim[8]);
-    EXPECT_TRUE(PanelInside.m_bSlotDim[0]);
+    EXPECT_FALSE(PanelTestAccess::SlotIcons()[5].IsCreated());
+    EXPECT_TRUE(PanelTestAccess::SlotIcons()[0].IsCreated());
+    EXPECT_FALSE(PanelTestAccess::SlotDim()[8]);
+    EXPECT_TRUE(PanelTestAccess::SlotDim()[0]);
     // Full strength for two seconds, then a second of fading.
-    PanelInside.m_fDeltaTime = 1.0f;
+    PanelTestAccess::DeltaTime() = 1.0f;
     Panel.Render();
-    EXPECT_EQ(PanelInside.m_SlotIcons[8].GetColor() >> 24, 255u);
-    EXPECT_EQ(PanelInside.m_SlotIcons[0].GetColor() >> 24, 96u);
-    PanelInside.m_fDeltaTime = 1.5f;
+    EXPECT_EQ(PanelTestAccess::SlotIcons()[8].GetColor() >> 24, 255u);
+    EXPECT_EQ(PanelTestAccess::SlotIcons()[0].GetColor() >> 24, 96u);
+    PanelTestAccess::DeltaTime() = 1.5f;
     Panel.Render();
-    EXPECT_EQ(PanelInside.m_SlotIcons[8].GetColor() >> 24, 127u);
+    EXPECT_EQ(PanelTestAccess::SlotIcons()[8].GetColor() >> 24, 127u);
     Panel.Render();
-    EXPECT_FLOAT_EQ(PanelInside.m_fSlotTimer[8], 0.0f);
+    EXPECT_FLOAT_EQ(PanelTestAccess::SlotTimer()[8], 0.0f);
     for (int i : {0, 8, 9}) Bronie.m_pSlots[i] = nullptr;
 }
 
@@ -342,10 +342,10 @@ TEST(PanelStatus, TheBatteryLevelTakesItsColourFromTheMeter) {
         HudTree tree;
         Panel.OnEnterWorld();
         PlayerStatus.m_fSpecial = c.meter;
-        PanelInside.m_BatteryLevel.SetColor(0);
+        PanelTestAccess::BatteryLevel().SetColor(0);
         Panel.Render();
-        EXPECT_EQ(PanelInside.m_BatteryLevel.GetColor(), c.color) << c.meter;
-        if (c.shown) EXPECT_NEAR(CornersOf(PanelInside.m_BatteryLevel).Top(), 757 - c.meter * 39, 0.01f) << c.meter;
+        EXPECT_EQ(PanelTestAccess::BatteryLevel().GetColor(), c.color) << c.meter;
+        if (c.shown) EXPECT_NEAR(CornersOf(PanelTestAccess::BatteryLevel()).Top(), 757 - c.meter * 39, 0.01f) << c.meter;
     }
 }
 
@@ -357,16 +357,16 @@ TEST(PanelStatus, APickupPromptHidesTheUsePrompt) {
     std::snprintf(CmdMgr.m_KeyNames[18], sizeof CmdMgr.m_KeyNames[18], "E");
     Panel.SetUseState(1);
     Panel.Render();
-    EXPECT_STREQ(PanelInside.m_szUseText, "Nacisnij 'E' aby uzyc.");
+    EXPECT_STREQ(PanelTestAccess::UseTextString(), "Nacisnij 'E' aby uzyc.");
     // The denied state shows its icon and no text; a pickup target hides the use prompt.
     for (int state : {2, 1}) {
         CreatedTexts().clear();
-        PanelInside.m_szUseText[0] = 0;
+        PanelTestAccess::UseTextString()[0] = 0;
         Panel.SetUseState(state);
-        if (state == 1) PanelInside.m_hPickupTarget = reinterpret_cast<HOBJECT>(&tree);
+        if (state == 1) PanelTestAccess::PickupTarget() = reinterpret_cast<HOBJECT>(&tree);
         Panel.Render();
-        EXPECT_STREQ(PanelInside.m_szUseText, "") << state;
-        PanelInside.m_hPickupTarget = nullptr;
+        EXPECT_STREQ(PanelTestAccess::UseTextString(), "") << state;
+        PanelTestAccess::PickupTarget() = nullptr;
     }
 }
 

@@ -44,7 +44,7 @@ protected:
                    " Frame Bip01_Neck {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,60,0,1;; }\n"
                    " }\n}\n");
         tree.Write("models/kloc/kloc.x", "xof 0303txt 0032\nFrame Bip01 {\n}\n");
-        PanelInside.m_FlagIcon.Create("hud_flag_target.tga", 0, 0, 64, 64, 0xFFFFFFFF);
+        PanelTestAccess::FlagIcon().Create("hud_flag_target.tga", 0, 0, 64, 64, 0xFFFFFFFF);
 
         Camera.m_vPosition = kEye;
         Camera.m_vForward = {0, 0, 1};
@@ -88,17 +88,17 @@ protected:
 
     size_t DrawTeamIcons() {
         device->Calls().Clear();
-        PanelInside.RenderTeamIcons();
+        PanelTestAccess::RenderTeamIcons();
         return Draws();
     }
     size_t DrawSpecialView() {
         device->Calls().Clear();
-        PanelInside.RenderSpecialView();
+        PanelTestAccess::RenderSpecialView();
         return Draws();
     }
     size_t DrawRadar() {
         device->Calls().Clear();
-        InStatusGroup([] { PanelInside.RenderRadar(); });
+        InStatusGroup([] { PanelTestAccess::RenderRadar(); });
         return Draws();
     }
 
@@ -169,7 +169,7 @@ TEST_F(PanelTeamIconsTest, MarksOnlyForShownOtherPlayersInFrontAndInReachWithANe
         strMultiPlayer& p = Join(c.slot, c.at, c.team, c.model);
         if (c.change) c.change(p);
         EXPECT_EQ(DrawTeamIcons(), c.teamMark ? 1u : 0u);
-        if (c.teamMark) EXPECT_EQ(PanelInside.m_TargetIcon.GetColor(), 0xFF00FF00u) << "opaque green at any distance";
+        if (c.teamMark) EXPECT_EQ(PanelTestAccess::TargetIcon().GetColor(), 0xFF00FF00u) << "opaque green at any distance";
         EXPECT_EQ(DrawSpecialView(), c.specialMark ? 1u : 0u);
     }
 }
@@ -177,7 +177,7 @@ TEST_F(PanelTeamIconsTest, MarksOnlyForShownOtherPlayersInFrontAndInReachWithANe
 TEST_F(PanelTeamIconsTest, TeamMateMarkSitsOverTheNeckOfEveryMate) {
     Join(5, {0, 0, 1000});
     ASSERT_EQ(DrawTeamIcons(), 1u);
-    ExpectIconAt(PanelInside.m_TargetIcon, kNeckX, kNeckY);
+    ExpectIconAt(PanelTestAccess::TargetIcon(), kNeckX, kNeckY);
 
     // Every mate gets one.
     for (uint32_t slot : {6u, 7u, 8u}) Join(slot, {float(slot) * 100.0f, 0, 2000});
@@ -201,11 +201,11 @@ TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
         SCOPED_TRACE(c.capture);
         Multi.m_fCapture[1] = c.capture;
         ASSERT_EQ(DrawTeamIcons(), 2u) << "the flag and its bar";
-        EXPECT_EQ(PanelInside.m_FlagIcon.GetColor(), c.color);
-        ExpectIconAt(PanelInside.m_FlagIcon, kNeckX, kNeckY);
+        EXPECT_EQ(PanelTestAccess::FlagIcon().GetColor(), c.color);
+        ExpectIconAt(PanelTestAccess::FlagIcon(), kNeckX, kNeckY);
         // The bar stands left of the icon on the icon's bottom, |capture| x 48 high.
-        EXPECT_EQ(QuadVertices(PanelInside.m_WhiteQuad)[0].color, c.color);
-        const Box bar = BoxOf(PanelInside.m_WhiteQuad);
+        EXPECT_EQ(QuadVertices(PanelTestAccess::WhiteQuad())[0].color, c.color);
+        const Box bar = BoxOf(PanelTestAccess::WhiteQuad());
         EXPECT_NEAR(bar.left, kNeckX - 36.0f, 0.05f);
         EXPECT_NEAR(bar.right, kNeckX - 28.0f, 0.05f);
         EXPECT_NEAR(bar.bottom, kNeckY + 24.0f, 0.05f);
@@ -221,7 +221,7 @@ TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
     EXPECT_EQ(DrawTeamIcons(), 2u);
     flagObjects[2].m_vPosition = {0, 150, 59000};
     EXPECT_EQ(DrawTeamIcons(), 4u);
-    EXPECT_EQ(PanelInside.m_FlagIcon.GetColor() >> 24, 255u) << "far flags are opaque";
+    EXPECT_EQ(PanelTestAccess::FlagIcon().GetColor() >> 24, 255u) << "far flags are opaque";
     Multi.m_iGameMode = kTeamPoints;
     EXPECT_EQ(DrawTeamIcons(), 0u);
 }
@@ -229,11 +229,11 @@ TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
 TEST_F(PanelTeamIconsTest, SpecialViewMarksOtherPlayersInGreenFadedByDistance) {
     Join(2, {0, 0, 1000});
     ASSERT_EQ(DrawSpecialView(), 1u);
-    EXPECT_EQ(PanelInside.m_TargetIcon.GetColor(), 0xB400B400u);
-    ExpectIconAt(PanelInside.m_TargetIcon, kNeckX, kNeckY);
+    EXPECT_EQ(PanelTestAccess::TargetIcon().GetColor(), 0xB400B400u);
+    ExpectIconAt(PanelTestAccess::TargetIcon(), kNeckX, kNeckY);
     Join(2, {0, 0, 3000});
     ASSERT_EQ(DrawSpecialView(), 1u);
-    EXPECT_EQ(PanelInside.m_TargetIcon.GetColor(), 0xFF00FF00u);
+    EXPECT_EQ(PanelTestAccess::TargetIcon().GetColor(), 0xFF00FF00u);
 
     // Outside a session nobody is marked from the table.
     MultiTestAccess::SetRole(NetRole::Single);
@@ -242,7 +242,7 @@ TEST_F(PanelTeamIconsTest, SpecialViewMarksOtherPlayersInGreenFadedByDistance) {
 
 // The centre of the radar dot drawn last.
 hud::Point2 LastDot() {
-    const std::vector<TLVertex> v = QuadVertices(PanelInside.m_LaserDot);
+    const std::vector<TLVertex> v = QuadVertices(PanelTestAccess::LaserDot());
     return {(v[0].x + v[1].x) / 2.0f, (v[0].y + v[1].y) / 2.0f};
 }
 
@@ -308,7 +308,7 @@ TEST_F(PanelTeamIconsTest, RadarShowsTheOwnTeamAndTheFlagsInTheirColours) {
         const size_t fixed = c.netMode == 0 ? 3 : 2;   // the disc twice, the pointer in single player
         ASSERT_EQ(DrawRadar(), fixed + c.dots);
         if (c.dots == 0) continue;
-        EXPECT_EQ(PanelInside.m_LaserDot.GetColor(), c.lastColor);
+        EXPECT_EQ(PanelTestAccess::LaserDot().GetColor(), c.lastColor);
         const hud::Point2 dot = LastDot();
         EXPECT_NEAR(dot.x, c.x, 0.01f);
         EXPECT_NEAR(dot.y, c.y, 0.01f);

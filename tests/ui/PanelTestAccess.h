@@ -1,8 +1,10 @@
 // The HUD's insides for its tests: the record, the constants and the drawing
 // steps its public face keeps to itself, for the tests that set a state up
 // directly or read back what a step left (the HUD's own tests, and those of
-// the game's parts that tell it what to show). `PanelInside.m_Messages` is
-// the global HUD's `m_Messages`.
+// the game's parts that tell it what to show). Each member of the record is
+// the global HUD's, by its name without the type prefix (`Messages()` is
+// `m_Messages`; a count beside its table is `...Count()`, a string beside its
+// text object `...String()`).
 #pragma once
 #include "ui/Panel.h"
 
@@ -13,117 +15,115 @@ struct PanelTestAccess {
     static constexpr uint32_t kTextShadowColor = Panel::kTextShadowColor;
     static constexpr uint32_t kLowHealthColor = Panel::kLowHealthColor;
 
-    // --- the record ---
-    decltype(Panel::m_bMissionLost)& m_bMissionLost = Panel.m_bMissionLost;
-    decltype(Panel::m_bFadeOut)& m_bFadeOut = Panel.m_bFadeOut;
-    decltype(Panel::m_iBlackFrames)& m_iBlackFrames = Panel.m_iBlackFrames;
-    decltype(Panel::m_bTargetFriend)& m_bTargetFriend = Panel.m_bTargetFriend;
-    decltype(Panel::m_bTargetEnemy)& m_bTargetEnemy = Panel.m_bTargetEnemy;
-    decltype(Panel::m_szTargetName)& m_szTargetName = Panel.m_szTargetName;
-    decltype(Panel::m_fTargetMeter)& m_fTargetMeter = Panel.m_fTargetMeter;
-    decltype(Panel::m_fTargetMeterMax)& m_fTargetMeterMax = Panel.m_fTargetMeterMax;
-    decltype(Panel::m_hPickupTarget)& m_hPickupTarget = Panel.m_hPickupTarget;
-    decltype(Panel::m_iRedPoints)& m_iRedPoints = Panel.m_iRedPoints;
-    decltype(Panel::m_iGreenPoints)& m_iGreenPoints = Panel.m_iGreenPoints;
-    decltype(Panel::m_vRedPoints)& m_vRedPoints = Panel.m_vRedPoints;
-    decltype(Panel::m_vGreenPoints)& m_vGreenPoints = Panel.m_vGreenPoints;
-    decltype(Panel::m_HudColor)& m_HudColor = Panel.m_HudColor;
-    decltype(Panel::m_LaserDot)& m_LaserDot = Panel.m_LaserDot;
-    decltype(Panel::m_FlagIcon)& m_FlagIcon = Panel.m_FlagIcon;
-    decltype(Panel::m_RadarDisc)& m_RadarDisc = Panel.m_RadarDisc;
-    decltype(Panel::m_RadarPointer)& m_RadarPointer = Panel.m_RadarPointer;
-    decltype(Panel::m_Battery)& m_Battery = Panel.m_Battery;
-    decltype(Panel::m_BatteryShadow)& m_BatteryShadow = Panel.m_BatteryShadow;
-    decltype(Panel::m_BatteryLevel)& m_BatteryLevel = Panel.m_BatteryLevel;
-    decltype(Panel::m_MedkitPip)& m_MedkitPip = Panel.m_MedkitPip;
-    decltype(Panel::m_MedkitPipOff)& m_MedkitPipOff = Panel.m_MedkitPipOff;
-    decltype(Panel::m_GrenadePip)& m_GrenadePip = Panel.m_GrenadePip;
-    decltype(Panel::m_BloodOverlay)& m_BloodOverlay = Panel.m_BloodOverlay;
-    decltype(Panel::m_fBloodOverlay)& m_fBloodOverlay = Panel.m_fBloodOverlay;
-    decltype(Panel::m_fDeltaTime)& m_fDeltaTime = Panel.m_fDeltaTime;
-    decltype(Panel::m_TextShadowColor)& m_TextShadowColor = Panel.m_TextShadowColor;
-    decltype(Panel::m_UseIcon)& m_UseIcon = Panel.m_UseIcon;
-    decltype(Panel::m_UseIconShadow)& m_UseIconShadow = Panel.m_UseIconShadow;
-    decltype(Panel::m_UseDeniedIcon)& m_UseDeniedIcon = Panel.m_UseDeniedIcon;
-    decltype(Panel::m_UseDeniedIconShadow)& m_UseDeniedIconShadow = Panel.m_UseDeniedIconShadow;
-    decltype(Panel::m_pUseText)& m_pUseText = Panel.m_pUseText;
-    decltype(Panel::m_pUseTextShadow)& m_pUseTextShadow = Panel.m_pUseTextShadow;
-    decltype(Panel::m_szUseText)& m_szUseText = Panel.m_szUseText;
-    decltype(Panel::m_Scope)& m_Scope = Panel.m_Scope;
-    decltype(Panel::m_ScopeMaskTop)& m_ScopeMaskTop = Panel.m_ScopeMaskTop;
-    decltype(Panel::m_ScopeMaskBottom)& m_ScopeMaskBottom = Panel.m_ScopeMaskBottom;
-    decltype(Panel::m_ScopeMaskLeft)& m_ScopeMaskLeft = Panel.m_ScopeMaskLeft;
-    decltype(Panel::m_ScopeMaskRight)& m_ScopeMaskRight = Panel.m_ScopeMaskRight;
-    decltype(Panel::m_ScopeTint)& m_ScopeTint = Panel.m_ScopeTint;
-    decltype(Panel::m_RangeArrow)& m_RangeArrow = Panel.m_RangeArrow;
-    decltype(Panel::m_fRangeShown)& m_fRangeShown = Panel.m_fRangeShown;
-    decltype(Panel::m_Messages)& m_Messages = Panel.m_Messages;
-    decltype(Panel::m_dwCrosshairFVF)& m_dwCrosshairFVF = Panel.m_dwCrosshairFVF;
-    decltype(Panel::m_pCrosshairVB)& m_pCrosshairVB = Panel.m_pCrosshairVB;
-    decltype(Panel::m_ZoomScope)& m_ZoomScope = Panel.m_ZoomScope;
-    decltype(Panel::m_ZoomDial)& m_ZoomDial = Panel.m_ZoomDial;
-    decltype(Panel::m_fCrosshairSpread)& m_fCrosshairSpread = Panel.m_fCrosshairSpread;
-    decltype(Panel::m_pScanlinesVB)& m_pScanlinesVB = Panel.m_pScanlinesVB;
-    decltype(Panel::m_TargetIcon)& m_TargetIcon = Panel.m_TargetIcon;
-    decltype(Panel::m_DeathOverlay)& m_DeathOverlay = Panel.m_DeathOverlay;
-    decltype(Panel::m_PickupIcon)& m_PickupIcon = Panel.m_PickupIcon;
-    decltype(Panel::m_PickupIconShadow)& m_PickupIconShadow = Panel.m_PickupIconShadow;
-    decltype(Panel::m_pPickupText)& m_pPickupText = Panel.m_pPickupText;
-    decltype(Panel::m_pPickupTextShadow)& m_pPickupTextShadow = Panel.m_pPickupTextShadow;
-    decltype(Panel::m_Pickups)& m_Pickups = Panel.m_Pickups;
-    decltype(Panel::m_HitDirection)& m_HitDirection = Panel.m_HitDirection;
-    decltype(Panel::m_fHitTime)& m_fHitTime = Panel.m_fHitTime;
-    decltype(Panel::m_bHitActive)& m_bHitActive = Panel.m_bHitActive;
-    decltype(Panel::m_pLensDrops)& m_pLensDrops = Panel.m_pLensDrops;
-    decltype(Panel::m_iLensDrops)& m_iLensDrops = Panel.m_iLensDrops;
-    decltype(Panel::m_fLensDropTimer)& m_fLensDropTimer = Panel.m_fLensDropTimer;
-    decltype(Panel::m_AmmoPanel)& m_AmmoPanel = Panel.m_AmmoPanel;
-    decltype(Panel::m_AmmoPanelShadow)& m_AmmoPanelShadow = Panel.m_AmmoPanelShadow;
-    decltype(Panel::m_WeaponIcon)& m_WeaponIcon = Panel.m_WeaponIcon;
-    decltype(Panel::m_WeaponIconShadow)& m_WeaponIconShadow = Panel.m_WeaponIconShadow;
-    decltype(Panel::m_pAmmoText)& m_pAmmoText = Panel.m_pAmmoText;
-    decltype(Panel::m_pAmmoTextShadow)& m_pAmmoTextShadow = Panel.m_pAmmoTextShadow;
-    decltype(Panel::m_iShownWeapon)& m_iShownWeapon = Panel.m_iShownWeapon;
-    decltype(Panel::m_SlotIcons)& m_SlotIcons = Panel.m_SlotIcons;
-    decltype(Panel::m_fSlotTimer)& m_fSlotTimer = Panel.m_fSlotTimer;
-    decltype(Panel::m_bSlotDim)& m_bSlotDim = Panel.m_bSlotDim;
-    decltype(Panel::m_HealthPanel)& m_HealthPanel = Panel.m_HealthPanel;
-    decltype(Panel::m_HealthPanelShadow)& m_HealthPanelShadow = Panel.m_HealthPanelShadow;
-    decltype(Panel::m_HealthHealthy)& m_HealthHealthy = Panel.m_HealthHealthy;
-    decltype(Panel::m_HealthWounded)& m_HealthWounded = Panel.m_HealthWounded;
-    decltype(Panel::m_pHealthText)& m_pHealthText = Panel.m_pHealthText;
-    decltype(Panel::m_pHealthTextShadow)& m_pHealthTextShadow = Panel.m_pHealthTextShadow;
-    decltype(Panel::m_pSubtitle)& m_pSubtitle = Panel.m_pSubtitle;
-    decltype(Panel::m_fSubtitleTime)& m_fSubtitleTime = Panel.m_fSubtitleTime;
-    decltype(Panel::m_fFlash)& m_fFlash = Panel.m_fFlash;
-    decltype(Panel::m_BlackQuad)& m_BlackQuad = Panel.m_BlackQuad;
-    decltype(Panel::m_WhiteQuad)& m_WhiteQuad = Panel.m_WhiteQuad;
-    decltype(Panel::m_iTargetColor)& m_iTargetColor = Panel.m_iTargetColor;
-    decltype(Panel::m_ConnectionList)& m_ConnectionList = Panel.m_ConnectionList;
-    decltype(Panel::m_ConnectionList2)& m_ConnectionList2 = Panel.m_ConnectionList2;
-    decltype(Panel::m_szSubtitle)& m_szSubtitle = Panel.m_szSubtitle;
+    // ---- State -----------------------------------------------------------------
+    static bool& MissionLost() { return Panel.m_bMissionLost; }
+    static bool& FadeOut() { return Panel.m_bFadeOut; }
+    static int32_t& BlackFrames() { return Panel.m_iBlackFrames; }
+    static bool& TargetFriend() { return Panel.m_bTargetFriend; }
+    static bool& TargetEnemy() { return Panel.m_bTargetEnemy; }
+    static char (&TargetName())[Panel::kTargetNameBytes] { return Panel.m_szTargetName; }
+    static float& TargetMeter() { return Panel.m_fTargetMeter; }
+    static float& TargetMeterMax() { return Panel.m_fTargetMeterMax; }
+    static HOBJECT& PickupTarget() { return Panel.m_hPickupTarget; }
+    static int32_t& RedPointCount() { return Panel.m_iRedPoints; }
+    static int32_t& GreenPointCount() { return Panel.m_iGreenPoints; }
+    static Vec3 (&RedPoints())[Panel::kPointSlots] { return Panel.m_vRedPoints; }
+    static Vec3 (&GreenPoints())[Panel::kPointSlots] { return Panel.m_vGreenPoints; }
+    static uint32_t& HudColor() { return Panel.m_HudColor; }
+    static ERect& LaserDot() { return Panel.m_LaserDot; }
+    static ERect& FlagIcon() { return Panel.m_FlagIcon; }
+    static ERect& RadarDisc() { return Panel.m_RadarDisc; }
+    static ERect& RadarPointer() { return Panel.m_RadarPointer; }
+    static ERect& Battery() { return Panel.m_Battery; }
+    static ERect& BatteryShadow() { return Panel.m_BatteryShadow; }
+    static ERect& BatteryLevel() { return Panel.m_BatteryLevel; }
+    static ERect& MedkitPip() { return Panel.m_MedkitPip; }
+    static ERect& MedkitPipOff() { return Panel.m_MedkitPipOff; }
+    static ERect& GrenadePip() { return Panel.m_GrenadePip; }
+    static ERect (&BloodOverlays())[Panel::kBloodOverlays] { return Panel.m_BloodOverlay; }
+    static float (&BloodOverlayLevels())[Panel::kBloodOverlays] { return Panel.m_fBloodOverlay; }
+    static float& DeltaTime() { return Panel.m_fDeltaTime; }
+    static uint32_t& TextShadowColor() { return Panel.m_TextShadowColor; }
+    static ERect& UseIcon() { return Panel.m_UseIcon; }
+    static ERect& UseIconShadow() { return Panel.m_UseIconShadow; }
+    static ERect& UseDeniedIcon() { return Panel.m_UseDeniedIcon; }
+    static ERect& UseDeniedIconShadow() { return Panel.m_UseDeniedIconShadow; }
+    static EText*& UseText() { return Panel.m_pUseText; }
+    static EText*& UseTextShadow() { return Panel.m_pUseTextShadow; }
+    static char (&UseTextString())[Panel::kPromptBytes] { return Panel.m_szUseText; }
+    static ERect& Scope() { return Panel.m_Scope; }
+    static ERect& ScopeMaskTop() { return Panel.m_ScopeMaskTop; }
+    static ERect& ScopeMaskBottom() { return Panel.m_ScopeMaskBottom; }
+    static ERect& ScopeMaskLeft() { return Panel.m_ScopeMaskLeft; }
+    static ERect& ScopeMaskRight() { return Panel.m_ScopeMaskRight; }
+    static ERect& ScopeTint() { return Panel.m_ScopeTint; }
+    static ERect& RangeArrow() { return Panel.m_RangeArrow; }
+    static float& RangeShown() { return Panel.m_fRangeShown; }
+    static strPanelMessage (&Messages())[Panel::kMessages] { return Panel.m_Messages; }
+    static uint32_t& CrosshairFVF() { return Panel.m_dwCrosshairFVF; }
+    static plat::gfx::Ref<plat::gfx::VertexBuffer>& CrosshairVB() { return Panel.m_pCrosshairVB; }
+    static ERect& ZoomScope() { return Panel.m_ZoomScope; }
+    static ERect& ZoomDial() { return Panel.m_ZoomDial; }
+    static float& CrosshairSpread() { return Panel.m_fCrosshairSpread; }
+    static plat::gfx::Ref<plat::gfx::VertexBuffer>& ScanlinesVB() { return Panel.m_pScanlinesVB; }
+    static ERect& TargetIcon() { return Panel.m_TargetIcon; }
+    static ERect& DeathOverlay() { return Panel.m_DeathOverlay; }
+    static ERect& PickupIcon() { return Panel.m_PickupIcon; }
+    static ERect& PickupIconShadow() { return Panel.m_PickupIconShadow; }
+    static EText*& PickupText() { return Panel.m_pPickupText; }
+    static EText*& PickupTextShadow() { return Panel.m_pPickupTextShadow; }
+    static strPanelPickup (&Pickups())[Panel::kPickups] { return Panel.m_Pickups; }
+    static ERect& HitDirection() { return Panel.m_HitDirection; }
+    static float& HitTime() { return Panel.m_fHitTime; }
+    static bool& HitActive() { return Panel.m_bHitActive; }
+    static strRainDrops*& LensDrops() { return Panel.m_pLensDrops; }
+    static int32_t& LensDropCount() { return Panel.m_iLensDrops; }
+    static float& LensDropTimer() { return Panel.m_fLensDropTimer; }
+    static ERect& AmmoPanel() { return Panel.m_AmmoPanel; }
+    static ERect& AmmoPanelShadow() { return Panel.m_AmmoPanelShadow; }
+    static ERect& WeaponIcon() { return Panel.m_WeaponIcon; }
+    static ERect& WeaponIconShadow() { return Panel.m_WeaponIconShadow; }
+    static EText*& AmmoText() { return Panel.m_pAmmoText; }
+    static EText*& AmmoTextShadow() { return Panel.m_pAmmoTextShadow; }
+    static int32_t& ShownWeapon() { return Panel.m_iShownWeapon; }
+    static ERect (&SlotIcons())[Panel::kSlots] { return Panel.m_SlotIcons; }
+    static float (&SlotTimer())[Panel::kSlots] { return Panel.m_fSlotTimer; }
+    static bool (&SlotDim())[Panel::kSlots] { return Panel.m_bSlotDim; }
+    static ERect& HealthPanel() { return Panel.m_HealthPanel; }
+    static ERect& HealthPanelShadow() { return Panel.m_HealthPanelShadow; }
+    static ERect& HealthHealthy() { return Panel.m_HealthHealthy; }
+    static ERect& HealthWounded() { return Panel.m_HealthWounded; }
+    static EText*& HealthText() { return Panel.m_pHealthText; }
+    static EText*& HealthTextShadow() { return Panel.m_pHealthTextShadow; }
+    static EText* (&Subtitles())[Panel::kSubtitleLines] { return Panel.m_pSubtitle; }
+    static float& SubtitleTime() { return Panel.m_fSubtitleTime; }
+    static float& Flash() { return Panel.m_fFlash; }
+    static ERect& BlackQuad() { return Panel.m_BlackQuad; }
+    static ERect& WhiteQuad() { return Panel.m_WhiteQuad; }
+    static int32_t& TargetColor() { return Panel.m_iTargetColor; }
+    static ERect& ConnectionList() { return Panel.m_ConnectionList; }
+    static ERect& ConnectionList2() { return Panel.m_ConnectionList2; }
+    static char (&SubtitleStrings())[Panel::kSubtitleLines][Panel::kSubtitleBytes] { return Panel.m_szSubtitle; }
 
-    // --- steps of the update and of the drawing ---
-    void AddLensDrop(float x, float y, int variant) { Panel.AddLensDrop(x, y, variant); }
-    void RemoveLensDrop(strRainDrops* drop) { Panel.RemoveLensDrop(drop); }
-    void ClearLensDrops() { Panel.ClearLensDrops(); }
-    void UpdateLensDrops() { Panel.UpdateLensDrops(); }
-    uint32_t GetTargetMeterColor(float r) const { return Panel.GetTargetMeterColor(r); }
-    void RenderBloodOverlays() { Panel.RenderBloodOverlays(); }
-    void RenderHitDirection() { Panel.RenderHitDirection(); }
-    void RenderLensDrops() { Panel.RenderLensDrops(); }
-    void RenderFade() { Panel.RenderFade(); }
-    void RenderFlash() { Panel.RenderFlash(); }
-    void RenderCrosshair() { Panel.RenderCrosshair(); }
-    void RenderSniperScope() { Panel.RenderSniperScope(); }
-    void RenderSpecialView() { Panel.RenderSpecialView(); }
-    void RenderTeamIcons() { Panel.RenderTeamIcons(); }
-    void RenderRadar() { Panel.RenderRadar(); }
-    void RenderTargetMeter() { Panel.RenderTargetMeter(); }
-    void RenderTargetName() { Panel.RenderTargetName(); }
-    void RenderDeathScreen() { Panel.RenderDeathScreen(); }
-    void RenderMissionLostTexts() { Panel.RenderMissionLostTexts(); }
-    void RenderSessionLost() { Panel.RenderSessionLost(); }
+    // ---- Steps -----------------------------------------------------------------
+    static void AddLensDrop(float x, float y, int variant) { Panel.AddLensDrop(x, y, variant); }
+    static void RemoveLensDrop(strRainDrops* drop) { Panel.RemoveLensDrop(drop); }
+    static void ClearLensDrops() { Panel.ClearLensDrops(); }
+    static void UpdateLensDrops() { Panel.UpdateLensDrops(); }
+    static uint32_t GetTargetMeterColor(float r) { return Panel.GetTargetMeterColor(r); }
+    static void RenderBloodOverlays() { Panel.RenderBloodOverlays(); }
+    static void RenderHitDirection() { Panel.RenderHitDirection(); }
+    static void RenderLensDrops() { Panel.RenderLensDrops(); }
+    static void RenderFade() { Panel.RenderFade(); }
+    static void RenderFlash() { Panel.RenderFlash(); }
+    static void RenderCrosshair() { Panel.RenderCrosshair(); }
+    static void RenderSniperScope() { Panel.RenderSniperScope(); }
+    static void RenderSpecialView() { Panel.RenderSpecialView(); }
+    static void RenderTeamIcons() { Panel.RenderTeamIcons(); }
+    static void RenderRadar() { Panel.RenderRadar(); }
+    static void RenderTargetMeter() { Panel.RenderTargetMeter(); }
+    static void RenderTargetName() { Panel.RenderTargetName(); }
+    static void RenderDeathScreen() { Panel.RenderDeathScreen(); }
+    static void RenderMissionLostTexts() { Panel.RenderMissionLostTexts(); }
+    static void RenderSessionLost() { Panel.RenderSessionLost(); }
 };
-
-inline PanelTestAccess PanelInside;
