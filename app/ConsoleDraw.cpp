@@ -33,6 +33,6 @@ void Console::Render() {
     if (!Multi.IsSinglePlayer()) {
         GameSettings.NoClip = false;
         GameSettings.m_bWireframe = false;
-        if (Multi.m_iGameMode > 1) GameSettings.God = false;
+        if (Multi.GameMode() > 1) GameSettings.God = false;
     }
 }

@@ -144,7 +144,7 @@ bool LoadingScreen::HeldBack() const {
     if (CutScene.IsPlaying() || !m_bActive) return true;
     // A session host of game mode 0 waits at world frame 150 behind its own
     // connecting screen until the match starts.
-    return !Multi.IsSinglePlayer() && Multi.m_iGameMode == 0 && !Multi.m_bGameStarted && MainGame.WorldFrame() == 150;
+    return !Multi.IsSinglePlayer() && Multi.GameMode() == 0 && Multi.IsMatchWaiting() && MainGame.WorldFrame() == 150;
 }
 
 void LoadingScreen::Render() {

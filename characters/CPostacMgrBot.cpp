@@ -71,7 +71,7 @@ strpostac* TakeBotMove(CPostacMgr& manager, uint8_t netId, const Vec3& position,
     c.vPos = c.vBotStart = position;
     Engine.SetObjectPosition(c.hObject, &position);
     // A slot beyond the session's players names nobody.
-    if (targetSlot == Multi.m_iMySlot)
+    if (targetSlot == Multi.OwnSlot())
         c.hTarget = Player.Body();
     else if (targetSlot < CMulti::kMaxPlayers)
         c.hTarget = Multi.GetRemotePlayerObject(targetSlot);

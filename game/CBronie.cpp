@@ -417,7 +417,7 @@ void CBronie::UpdateSwitch() {
         if (weapon->spare > 0) --weapon->spare;
     }
     // The next weapon-state message carries the new weapon.
-    Multi.m_iOwnWeapon = -1;
+    Multi.ResendOwnWeapon();
 }
 
 // --- firing --------------------------------------------------------------------
@@ -532,7 +532,7 @@ void CBronie::FireBullet(bool firstPellet) {
     ERotation shot;
     shot.SetDirection(aim - muzzle);
     if (!Multi.IsSinglePlayer() && firstPellet)
-        Multi.SetShotOrigin(muzzle, shot, uint8_t(desc->Unique_Id), uint8_t(Multi.m_iMySlot), 0);
+        Multi.SetShotOrigin(muzzle, shot, uint8_t(desc->Unique_Id), uint8_t(Multi.OwnSlot()), 0);
 
     IntersectQuery query;
     query.m_pStart = &muzzle;

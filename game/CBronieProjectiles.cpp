@@ -79,7 +79,7 @@ void CBronie::FireProjectile() {
             const Vec3 at = muzzle + (hit.m_vPoint - muzzle) * kNearImpactAt;
             const strFXDesc* impact = FX.ProjectileImpact(&desc, hit.m_iTexture);
             if (impact) FX.AddFXAt(impact, &at, nullptr);
-            if (!Multi.IsSinglePlayer()) Multi.SendEffect(uint8_t(Multi.m_iMySlot), -1, impact ? impact->name : "", at);
+            if (!Multi.IsSinglePlayer()) Multi.SendEffect(uint8_t(Multi.OwnSlot()), -1, impact ? impact->name : "", at);
             return;
         }
         aim = hit.m_vPoint;
@@ -126,12 +126,12 @@ void CBronie::LaunchRocket(const ItemInstance* weapon, const Vec3* start, const 
     fx->position = *start;
     fx->orientation = *orientation;
     fx->effectId = int32_t(launchId);
-    fx->ownerByte = uint8_t(Multi.m_iMySlot);
+    fx->ownerByte = uint8_t(Multi.OwnSlot());
     Engine.SetObjectRotation(fx->meshObject, orientation);
     fx->weapon = weapon->desc;
 
     if (!Multi.IsSinglePlayer()) {
-        Multi.SetShotOrigin(*start, *orientation, uint8_t(weapon->desc->Unique_Id), uint8_t(Multi.m_iMySlot), 0);
+        Multi.SetShotOrigin(*start, *orientation, uint8_t(weapon->desc->Unique_Id), uint8_t(Multi.OwnSlot()), 0);
         Multi.SendRocket(launchId, *start, orientation->forward);
     }
 }
@@ -281,6 +281,6 @@ void CBronie::ThrowGrenade() {
     if (!Multi.IsSinglePlayer()) {
         const uint32_t launchId = plat::Milliseconds();
         Multi.SendGrenade(launchId, position, impulse);
-        Engine.SetThrower(grenade, uint8_t(Multi.m_iMySlot), int32_t(launchId));
+        Engine.SetThrower(grenade, uint8_t(Multi.OwnSlot()), int32_t(launchId));
     }
 }

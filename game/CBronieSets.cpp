@@ -257,7 +257,7 @@ void CBronie::GimmeDefaultWeapons() {
             if (!(multi && item.singlePlayerOnly)) ItemMgr.GiveItem(item.name, item.spare);
     };
     // The team modes arm everyone alike, whichever hero they play.
-    if (multi && Multi.m_iGameMode > 1) {
+    if (multi && Multi.GameMode() > 1) {
         give(kTeamModeSet);
         SelectGroup(kTeamModeGroup);
         TraceTechs("exiting GimmeDefaultWeapons - multi");

@@ -82,7 +82,7 @@ bool TakeSoundName(char (&kept)[CMainGame::kNameBytes], const char* file, const 
 }
 
 bool IsMultiplayer() { return !Multi.IsSinglePlayer(); }
-bool IsHosting() { return Multi.m_bServerReady; }
+bool IsHosting() { return Multi.IsServerReady(); }
 
 }  // namespace
 
@@ -311,12 +311,12 @@ void CMainGame::SprawdzLicznik() {
     if (!Engine.m_bWorldLoaded) return;
     const bool multi = IsMultiplayer();
     const bool client = Multi.IsClient();
-    const bool waitingForStart = multi && !Multi.m_bGameStarted;
-    if (client && ((m_worldFrame == kFrameIntroduceMode0 && Multi.m_iGameMode == 0) ||
-                   (m_worldFrame == kFrameIntroduceOther && Multi.m_iGameMode != 0))) {
+    const bool waitingForStart = multi && Multi.IsMatchWaiting();
+    if (client && ((m_worldFrame == kFrameIntroduceMode0 && Multi.GameMode() == 0) ||
+                   (m_worldFrame == kFrameIntroduceOther && Multi.GameMode() != 0))) {
         Multi.SendIntroducing();
     }
-    if (m_worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0) {
+    if (m_worldFrame == kFrameHostHold && waitingForStart && Multi.Session().m_iGameMode == 0) {
         if (IsHosting()) {
             // The host shows its connecting screen until the other hero joins.
             Engine.m_bWorldReady = true;
@@ -326,7 +326,7 @@ void CMainGame::SprawdzLicznik() {
             return;
         }
         Multi.SendGameStarted();
-    } else if (m_worldFrame == kFrameStartHold && waitingForStart && Multi.m_Session.m_iGameMode != 0) {
+    } else if (m_worldFrame == kFrameStartHold && waitingForStart && Multi.Session().m_iGameMode != 0) {
         // Every player waits here until the host starts the game.
         if (IsHosting() && CmdMgr.IsActionDown(kActionFire, 0)) {
             Multi.SendGameStarted();

@@ -58,20 +58,21 @@ void CMainGame::Render() {
         return;
     }
     const bool multi = !Multi.IsSinglePlayer();
-    const bool waitingForStart = multi && !Multi.m_bGameStarted;
-    if (m_worldFrame == kFrameHostHold && waitingForStart && Multi.m_Session.m_iGameMode == 0 && Multi.m_bServerReady) {
+    const bool waitingForStart = multi && Multi.IsMatchWaiting();
+    if (m_worldFrame == kFrameHostHold && waitingForStart && Multi.Session().m_iGameMode == 0 &&
+        Multi.IsServerReady()) {
         RenderConnecting();
         return;
     }
     if (m_worldFrame > kFrameHostHold && m_worldFrame <= kFrameStartHold && waitingForStart &&
-        Multi.m_Session.m_iGameMode != 0) {
+        Multi.Session().m_iGameMode != 0) {
         RenderWaiting();
-        if (Multi.m_bSessionLost) {
+        if (Multi.IsSessionLost()) {
             Multi.Render();
         }
         return;
     }
-    if (multi && Multi.m_bGameOver) {
+    if (multi && Multi.IsGameOver()) {
         Multi.Render();
         return;
     }
@@ -115,7 +116,7 @@ void CMainGame::RenderWaiting() {
     const float sx = Sx(), sy = Sy();
     const float row = 32.0f * sy;
     const float x0 = 240.0f * sx, x1 = 784.0f * sx;
-    const bool heroMode = Multi.m_Session.m_iGameMode == 1;
+    const bool heroMode = Multi.Session().m_iGameMode == 1;
     const float y0 = (heroMode ? 120.0f : 80.0f) * sy;
     const int rows = heroMode ? 11 : 19;
 
@@ -129,12 +130,13 @@ void CMainGame::RenderWaiting() {
     float y = y0 + row - (heroMode ? 4.0f : 3.0f) * sy;
     // The network thread writes whole records of the table: it is read under
     // the session's lock, as the session's own drawing does.
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-    for (const strMultiPlayer& p : Multi.m_Players) {
+    const auto lock = Multi.LockTables();
+    for (uint32_t slot = 0; slot <= uint32_t(CMulti::kMaxPlayers); ++slot) {
+        const strMultiPlayer& p = Multi.PlayerRecord(slot);
         if (!p.m_bActive || !p.m_bIntroduced) continue;
         const uint32_t color = Multi.GetNameColor(p.m_iColor);
         DrawShadowed(p.m_szName, x0 + 16.0f * sx, y, color, false);
-        if (!heroMode) DrawShadowed(TextKeys.GetText(p.m_bTeam ? ">MP05" : ">MP06"), x1 - 16.0f * sx, y, color, true);
+        if (!heroMode) DrawShadowed(TextKeys.GetText(p.m_Team ? ">MP05" : ">MP06"), x1 - 16.0f * sx, y, color, true);
         y += row;
     }
     EFont.RestoreRenderStates();

@@ -255,7 +255,7 @@ void CPlayer::TeleportTo(const Vec3& position) {
 
 bool CPlayer::Gated() const {
     if (!Multi.IsSinglePlayer() && !Multi.IsOwnPlayerAlive()) return false;
-    if (Multi.IsClient() && Multi.m_iGameMode != 0 &&
+    if (Multi.IsClient() && Multi.GameMode() != 0 &&
         (MainGame.WorldFrame() < 300 || Multi.IsGameOver()))
         return false;
     return true;

@@ -39,7 +39,7 @@ float DifficultyFactor() {
 
 // Hero modes 0 and 1 scale the damage of other players by the difficulty too.
 float MultiDifficultyFactor() {
-    if (Multi.m_iGameMode != 0 && Multi.m_iGameMode != 1) return 1.0f;
+    if (Multi.GameMode() != 0 && Multi.GameMode() != 1) return 1.0f;
     return GameSettings.Difficulty == 1 ? 1.2f : GameSettings.Difficulty == 2 ? 1.5f : 1.0f;
 }
 
@@ -105,8 +105,8 @@ bool CPlayer::BulletHit(const ItemDescription* weapon, const IntersectResult* hi
         damage = weapon->Enemy_Hit * 1.5f;
     } else {
         damage = weapon->Hit;
-        if (Multi.m_iGameMode == 1) damage *= 0.75f;
-        else if (Multi.m_iGameMode == 2 || Multi.m_iGameMode == 3) damage *= 0.5f;
+        if (Multi.GameMode() == 1) damage *= 0.75f;
+        else if (Multi.GameMode() == 2 || Multi.GameMode() == 3) damage *= 0.5f;
         damage *= MultiDifficultyFactor();
     }
     TakeDamage(shooter->m_vPosition, damage, false);

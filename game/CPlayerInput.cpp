@@ -176,7 +176,7 @@ void CPlayer::HandleMedkitKey(bool gate) {
 void CPlayer::HandleSpecialKey(bool gate) {
     const bool single = Multi.IsSinglePlayer();
     if (!Latch(kActionSpecial, &m_bSpecialKey) || !gate ||
-        !(single || Multi.m_iGameMode == 0 || Multi.m_iGameMode == 1))
+        !(single || Multi.GameMode() == 0 || Multi.GameMode() == 1))
         return;
     struct PlayerStatus& s = PlayerStatus;
     const bool secondHero = single && !GameSettings.m_bFirstHero;

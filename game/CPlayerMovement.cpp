@@ -50,8 +50,7 @@ void CPlayer::UpdateMovement() {
         const float drop = m_fFallStartHeight - m_vPosition.y - kSafeDrop;
         if (drop > 0) {
             // A deadly fall counts as the player's own kill.
-            Multi.m_iLastAttacker = Multi.m_iMySlot;
-            Multi.m_vLastHitPosition = m_vPosition;
+            Multi.SetLastHit(int(Multi.OwnSlot()), m_vPosition);
             HandleHealth(-kFallDamage * drop, false);
             SoundMgr.PlaySound2D("sounds\\hero\\spad.wav", 1.0f, 0.0f);
             Multi.SendPlayerSound(1);

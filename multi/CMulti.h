@@ -68,14 +68,14 @@ struct strMultiPlayer {
     uint8_t m_bActive = 0;        // the slot is in use
     uint8_t m_bIntroduced = 0;    // the player's profile is known
     uint8_t m_bSpawned = 0;       // the player is in the world
-    uint8_t m_bTeam = 1;          // team 1 (else team 0) of the team modes
+    uint8_t m_Team = 1;           // team 1 (else team 0) of the team modes
     net::DPNID m_Dpnid = 0;       // the player's connection
     char m_szName[kNameBytes] = "Valdrin";
     int32_t m_iModel = 0;         // 0..3
     int32_t m_iUnused48 = 0;      // kept as it came
     HOBJECT m_hCharacter = nullptr;
     Vec3 m_vReceivedPos{};        // feet, as last received
-    uint8_t m_bYaw = 0;
+    uint8_t m_YawByte = 0;        // the facing's yaw, AngleToByte of it
     Vec3 m_vShownPos{};           // smoothed towards the received one
     ERotation m_Rotation;         // orientation shown
     int32_t m_iAnim = -1;         // lower-body animation index
@@ -94,7 +94,7 @@ struct strMultiPlayer {
     int32_t m_iDeaths = 0;
     int32_t m_iUnused336 = 0;
     Vec3 m_vWeaponPos{};
-    uint8_t m_bPitch = 0;
+    uint8_t m_PitchByte = 0;      // the aim's pitch, AngleToByte of it
     int32_t m_iLobbyChoice = 0;
     int32_t m_iColor = 0;         // 0..11, index into the name colours
 
@@ -146,20 +146,12 @@ public:
     static constexpr uint32_t kNoSlot = 16;      // also the overflow record of the table
     static constexpr int kMaxHosts = 64;
     static constexpr int kNameColors = 12;
-    // Only sessions of this game answer its search.
-    static const net::Guid kApplicationGuid;
+    static constexpr int kFlags = 3;   // the flags of map control
 
     CMulti();
     ~CMulti();
     CMulti(const CMulti&) = delete;
     CMulti& operator=(const CMulti&) = delete;
-
-    // The state of one session back to its start: flags, timers and the
-    // player table (also at construction and on every world exit).
-    void Reset();
-    // Everything back to its construction value, the interfaces released and
-    // the settings and profile to their defaults (tests and a fresh start).
-    void Shutdown();
 
     // --- life of the program and of a world ---
     // Program start makes the client interface, so that hosts can be searched
@@ -177,12 +169,7 @@ public:
     void Render();
 
     // --- the network layer's objects ---
-    // Makes the interface of the role, always letting the old ones go first.
-    void InitInterfaces(NetRole role);
     void DeinitInterfaces();
-    void StartServer();
-    void StartClient();
-    void StopClient();
 
     // --- finding and joining hosts ---
     // Searches for hosts for two seconds (null: the local network; else that
@@ -191,6 +178,97 @@ public:
     // Chooses a host of the list and starts the world of its session; the
     // connection is made at world entry.
     void JoinServer(int index);
+    // The hosts the search found, as many as HostCount says (read them under
+    // LockTables: the network thread adds answers).
+    int HostCount() const { return m_nHosts; }
+    const strMultiHost& Host(int index) const { return m_Hosts[index]; }
+    // A host chosen in the lobby is forgotten: world entry connects to none.
+    void ForgetSelectedHost();
+
+    // --- settings and profile ---
+    void SetSessionSettings(const strMultiSession* settings);
+    void GetSessionSettings(strMultiSession* out) const;
+    void SaveSessionSettings() const;
+    void LoadSessionSettings();
+    void SetPlayerProfile(const strMultiPlayer* profile);
+    void GetPlayerProfile(strMultiPlayer* out);
+    void SavePlayerProfile() const;
+    void LoadPlayerProfile();
+    // This machine's session settings as they stand.
+    const strMultiSession& Session() const { return m_Session; }
+    // A joiner takes the host's game mode as its own settings' mode.
+    void SetSessionGameMode(int32_t mode);
+
+    // The tables and flags the network thread's handlers share with the main
+    // thread, held for as long as the returned lock lives.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> LockTables() { return std::unique_lock(m_Lock); }
+
+    // This program's part in the session; the session alone changes it.
+    NetRole Role() const { return m_Role; }
+    bool IsServer() const { return m_Role == NetRole::Server; }
+    bool IsClient() const { return m_Role == NetRole::Client; }
+    bool IsSinglePlayer() const { return m_Role == NetRole::Single; }
+
+    // The colour of a player's name by its colour index (white outside the table).
+    uint32_t GetNameColor(int32_t index) const {
+        return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;
+    }
+    bool IsSessionLost() const { return m_bSessionLost; }   // the connection to the session is gone
+    bool IsGameOver() const { return m_bGameOver; }
+    bool IsServerReady() const { return m_bServerReady; }   // this program hosts a running session
+    // 0..3, the game mode of the running session.
+    int GameMode() const { return m_iGameMode; }
+    // The own slot, safe to index with.
+    uint32_t OwnSlot() const { return m_iMySlot >= 0 && m_iMySlot < kMaxPlayers ? uint32_t(m_iMySlot) : kNoSlot; }
+    // The own profile's team (1, else 0).
+    uint8_t OwnTeam() const { return m_Profile.m_Team; }
+    // The player record of a slot 0..15 (kNoSlot: the empty overflow record);
+    // read it under LockTables.
+    const strMultiPlayer& PlayerRecord(uint32_t slot) const {
+        return m_Players[slot < uint32_t(kMaxPlayers) ? slot : kNoSlot];
+    }
+    // The match has not started yet: object actions wait for it.
+    bool IsMatchWaiting() const { return !m_bGameStarted; }
+    // A game set up or joined in the lobby waits for its match to start.
+    void SetMatchWaiting() { m_bGameStarted = false; }
+
+    // The slot that last hurt the own player (16: none) and where: its death
+    // names them. A deadly fall is the own slot's.
+    int LastAttacker() const { return m_iLastAttacker; }
+    void SetLastAttacker(int slot) { m_iLastAttacker = slot; }
+    void SetLastHit(int slot, const Vec3& position) {
+        m_iLastAttacker = slot;
+        m_vLastHitPosition = position;
+    }
+    // The next own-state message carries the weapon in hand, whatever it is.
+    void ResendOwnWeapon() { m_iOwnWeapon = -1; }
+    // Seconds since the own player died.
+    float TimeSinceDeath() const { return m_fTimeSinceDeath; }
+
+    // The flags of map control: the world's flag, its model (null when the
+    // world has none) and how far it is captured, [-1, 1], negative: team 0.
+    HOBJECT Flag(int i) const { return m_hFlags[i]; }
+    HOBJECT FlagModel(int i) const { return m_hFlagModels[i]; }
+    float FlagCapture(int i) const { return m_fCapture[i]; }
+
+private:
+    friend struct MultiTestAccess;
+    friend struct MultiInternal;
+    // Only sessions of this game answer its search.
+    static const net::Guid kApplicationGuid;
+
+    // The state of one session back to its start: flags, timers and the
+    // player table (also at construction and on every world exit).
+    void Reset();
+    // Everything back to its construction value, the interfaces released and
+    // the settings and profile to their defaults (tests and a fresh start).
+    void Shutdown();
+
+    // Makes the interface of the role, always letting the old ones go first.
+    void InitInterfaces(NetRole role);
+    void StartServer();
+    void StartClient();
+    void StopClient();
 
     // --- the handlers the layer calls on its network thread ---
     void OnServerEvent(net::Event& event);
@@ -205,33 +283,6 @@ public:
     uint32_t FirstFreeSlot() const;
     uint32_t FindSlotByDpnid(net::DPNID id) const;
     void DisconnectPlayer(uint32_t slot);
-
-    // --- settings and profile ---
-    void SetSessionSettings(const strMultiSession* settings);
-    void GetSessionSettings(strMultiSession* out) const;
-    void SaveSessionSettings() const;
-    void LoadSessionSettings();
-    void SetPlayerProfile(const strMultiPlayer* profile);
-    void GetPlayerProfile(strMultiPlayer* out);
-    void SavePlayerProfile() const;
-    void LoadPlayerProfile();
-
-    // This program's part in the session; the session alone changes it.
-    NetRole Role() const { return m_Role; }
-    bool IsServer() const { return m_Role == NetRole::Server; }
-    bool IsClient() const { return m_Role == NetRole::Client; }
-    bool IsSinglePlayer() const { return m_Role == NetRole::Single; }
-
-    // The colour of a player's name by its colour index (white outside the table).
-    uint32_t GetNameColor(int32_t index) const {
-        return index >= 0 && index < kNameColors ? m_NameColors[index] : 0xFFFFFFFFu;
-    }
-    bool IsSessionLost() const { return m_bSessionLost; }   // the connection to the session is gone
-    bool IsGameOver() const { return m_bGameOver; }
-    // The own slot, safe to index with.
-    uint32_t OwnSlot() const { return m_iMySlot >= 0 && m_iMySlot < kMaxPlayers ? uint32_t(m_iMySlot) : kNoSlot; }
-    // The match has not started yet: object actions wait for it.
-    bool IsMatchWaiting() const { return !m_bGameStarted; }
 
     // --- state ---
     // One lock for the whole life of CMulti: the network thread's handlers and
@@ -273,8 +324,6 @@ public:
         0xFF00FFFF, 0xFF007FFF, 0xFF0000FF, 0xFF8000FF, 0xFFFF00FF, 0xFFFF0080,
     };
 
-private:
-    friend struct MultiTestAccess;
     static constexpr int kMaxChat = 256;
     static constexpr size_t kMaxReceived = 4097;  // bytes of one message taken from the layer
     static constexpr uint32_t kEnumTimeoutMs = 2000;
@@ -301,7 +350,6 @@ private:
     void DispatchReceived(const net::Event& event, net::DPNID sender);
     void CreateClientInterface();
 
-public:
     // ---- remote players (CMultiPlayers.cpp) ----
     // Per slot: the join of the slot's player was announced (once per stay,
     // even when its avatar could not be made).
@@ -314,7 +362,6 @@ public:
     // goggles model 1 wears.
     static const char* const kPlayerModels[strMultiPlayer::kModels];
 
-private:
     static constexpr int kAnimations = 17;        // lower-body animations, by index
     static constexpr int kSoundEvents = 256;
     static constexpr const char* kGogglesModel = "prefabs\\postacie\\rusko_gogle.x";
@@ -346,6 +393,8 @@ public:
     bool IsTeammate(HOBJECT object) const;
     // The own player without ground below gets its collision data refreshed.
     void CheckPlayerStuck();
+
+private:
     // Steps of the per-frame update, in the order Update calls them.
     void UpdateJoiningAndLeaving();
     void UpdateOwnState();
@@ -356,8 +405,6 @@ public:
     void UpdateStateBroadcast();
     void UpdateSoundEvents();
     void ReceivePlayerLeft(const uint8_t* message, size_t size);    // at once, client
-
-private:
     // Receivers (the dispatch has checked each message against its layout).
     void ReceiveIntroducing(uint8_t* message, size_t size, net::DPNID sender);    // queued, server
     void ReceiveIntroducing2(const uint8_t* message, size_t size, net::DPNID sender);   // queued, server
@@ -368,8 +415,6 @@ private:
     void ReceivePlayerAnim(const uint8_t* message, size_t size);    // at once, server
     void ReceivePlayerSound(const uint8_t* message, size_t size);   // queued, both
 
-public:
-
     // The lower-body animations by index (Reset fills them).
     const char* m_AnimNames[kAnimations] = {};
     float m_fOwnStateTimer = 0.0f;    // own state goes out at most every 0.15 s
@@ -377,8 +422,8 @@ public:
     float m_fStuckTimer = 0.0f;       // the stuck check, every 0.5 s
     // The own state as last sent.
     Vec3 m_vLastSentPos{};
-    uint8_t m_bLastSentYaw = 0;
-    uint8_t m_bLastSentPitch = 0;
+    uint8_t m_LastSentYawByte = 0;     // AngleToByte of the yaw
+    uint8_t m_LastSentPitchByte = 0;   // AngleToByte of the pitch
     // The own lower-body animation index and weapon number as last chosen
     // (-1: the next choice goes out whatever it is).
     int32_t m_iOwnAnim = -1;
@@ -401,12 +446,8 @@ public:
     };
     strSoundEvent m_SoundEvents[kSoundEvents];
 
+public:
     // ---- shots, deaths, respawns and corpses (CMultiCombat.cpp) ----
-    static constexpr int kRespawnEntries = 256;
-    static constexpr int kCorpses = 256;
-    static constexpr float kCorpseSeconds = 30.0f;
-    static constexpr float kRespawnDelay = 6.0f;
-
     // A local shot's hit on another player's avatar: the hit is recorded for
     // the shot and shown here. False when the object is nobody's avatar.
     bool BulletHit(const ItemDescription* weapon, const IntersectResult* hit, HOBJECT shooter, int hitCode);
@@ -414,6 +455,12 @@ public:
     // joined and spawned.
     bool IsOwnPlayerAlive() const { return IsSinglePlayer() || m_bOwnAlive; }
     bool IsOwnPlayerInPlay() const { return IsSinglePlayer() || (m_bOwnAlive && m_Players[OwnSlot()].m_bSpawned); }
+
+private:
+    static constexpr int kRespawnEntries = 256;
+    static constexpr int kCorpses = 256;
+    static constexpr float kCorpseSeconds = 30.0f;
+    static constexpr float kRespawnDelay = 6.0f;
     // The death camera while the own player is dead or the game is over.
     void ReadMultiCamera();
     void AddCorpse(uint32_t slot, const Vec3& position);
@@ -427,8 +474,6 @@ public:
     void UpdateZadaniaRespawnu();   // server
     void UpdateCorpses();           // also the frag limit
     void UpdateRespawnTasks();
-
-private:
     // Receivers.
     void ReceiveShot(const uint8_t* message, size_t size, net::DPNID sender);   // queued
     void ReceiveRocket(const uint8_t* message, size_t size);                    // queued
@@ -437,8 +482,6 @@ private:
     void ReceivePlayerKilled(const uint8_t* message, size_t size);              // queued; the server's own at once
     void ReceiveRespawnRequest(const uint8_t* message, size_t size);            // at once, server
     void ReceiveRespawned(const uint8_t* message, size_t size);                 // at once, both
-
-public:
 
     bool m_bOwnAlive = false;          // the own player is in the world and alive
     bool m_bRespawnRequested = false;
@@ -464,17 +507,20 @@ public:
     };
     strCorpse m_Corpses[kCorpses];
 
+public:
     // ---- pickups (CMultiPickups.cpp) ----
-    static constexpr int kPickups = 256;
-    static constexpr int kNoPickup = 256;
-    static constexpr int kItemSpawns = 256;
-    static constexpr float kPickupReturn = 20.0f;   // a world item comes back this long after it was taken
     // A pickup the server offers for this long; its slot, or 256 when none was made.
     int AddPickup(const char* name, const Vec3& position, const ERotation* orientation, float lifetime);
     // The local player took this item.
     void TakePickup(ItemInstance* item);
     // A world item the server offers as a respawning pickup.
     void AddItemSpawn(const ItemDescription* desc, const Vec3& position, const ERotation& orientation);
+
+private:
+    static constexpr int kPickups = 256;
+    static constexpr int kNoPickup = 256;
+    static constexpr int kItemSpawns = 256;
+    static constexpr float kPickupReturn = 20.0f;   // a world item comes back this long after it was taken
     // Every pickup in use to one slot (a late joiner), in as many lists as it takes.
     void SendPickupList(uint32_t slot);
     // At world exit: no pickup keeps its instance.
@@ -482,16 +528,12 @@ public:
     // Steps of the per-frame update.
     void UpdatePickups();
     void UpdateItemSpawns();   // server
-
-private:
     // Receivers.
     void ReceivePickupAdded(const uint8_t* message, size_t size);     // at once, client
     void ReceivePickupMoved(const uint8_t* message, size_t size);     // at once, client
     void ReceivePickupRemoved(const uint8_t* message, size_t size);   // at once, client
     void ReceivePickupList(const uint8_t* message, size_t size);      // at once, client
     void ReceivePickupTaken(const uint8_t* message, size_t size);     // queued, server
-
-public:
 
     struct strPickup {
         bool removed = false;
@@ -517,7 +559,6 @@ public:
     strItemSpawn m_ItemSpawns[kItemSpawns];
 
     // ---- game modes, scores and the overlay (CMultiModes.cpp, CMultiOverlay.cpp) ----
-    static constexpr int kFlags = 3;
     // At world entry: the time and team quads; the flags of map control; the
     // connection quad. At world exit all of them go.
     void CreateTeamIcons();
@@ -532,8 +573,6 @@ public:
     void UpdateMapControl();
     void UpdateChatLines();
     void UpdateTeamHeadCounts();   // server, modes 2 and 3
-
-private:
     // Receivers (at once unless said).
     void ReceiveTimeLimit(const uint8_t* message, size_t size);
     void ReceiveGameOver(const uint8_t* message, size_t size);
@@ -541,8 +580,6 @@ private:
     void ReceiveFlagStates(const uint8_t* message, size_t size);
     void ReceiveTeamScores(const uint8_t* message, size_t size);
     void ReceiveTeamPoints(const uint8_t* message, size_t size);   // queued, client
-
-public:
 
     bool m_bGameOverHandled = false;
     HOBJECT m_hFlags[kFlags] = {};        // "mc_flag0".."mc_flag2", when the world has them
@@ -573,6 +610,7 @@ public:
     static uint8_t AngleToByte(float angle);
     static float ByteToAngle(uint8_t value);
 
+public:
     // The senders other folders call; each does nothing outside a session,
     // and the ones only a server sends nothing on a client.
     void SendChat(const char* text);
@@ -594,7 +632,6 @@ public:
     void SendGrenadeExplosion(uint8_t owner, int32_t effectId, const char* name, const Vec3& position);
     void SendObjectAction(HOBJECT object, bool flag);
     void SendObjectDeath(HOBJECT object);
-    void SendImpulse(HOBJECT object, const Vec3& point, const Vec3& impulse);
     void SendPlayerTeleport(const Vec3& position);
     void SendCharacterKilled(uint8_t netId, const Vec3& killer, const Vec3& hit);
     void SendCharacterId(const char* name, uint8_t netId);
@@ -604,6 +641,9 @@ public:
     void SendBotMove(uint8_t netId, const Vec3& position, const Vec3& move, int targetSlot);
     void SendGameStarted();
     void SendIntroducing();
+
+private:
+    void SendImpulse(HOBJECT object, const Vec3& point, const Vec3& impulse);
 
     // The chat lines, the queue, the shot under construction and the sent
     // messages emptied (the session's Reset calls it).
@@ -665,7 +705,6 @@ public:
     int m_nSent = 0;   // every message sent since the last Reset (the newest is m_Sent[(m_nSent - 1) % kSentKept])
     const strSentMessage* LastSent(int back = 0) const;
 
-private:
     // One message out through the primitive of its route, kept in m_Sent.
     void Post(Route route, const uint8_t* message, size_t length, bool guaranteed, bool highPriority,
               uint32_t slot = 0, uint32_t exceptB = kNoSlot);
@@ -680,10 +719,7 @@ private:
     // kind (a message code, or one of the kinds below) for kRefusalFoldMs.
     void LogRefusal(net::DPNID sender, uint32_t kind, const char* line);
 
-public:
     static constexpr uint32_t kRefusalFoldMs = 2000;
-
-private:
     static constexpr uint32_t kRefusalFlood = 256;      // messages over the sender's rate
     static constexpr uint32_t kRefusalHit = 257;        // a hit beyond the weapon's bounds
     static constexpr uint32_t kRefusalDeath = 258;      // a death's killer not taken
@@ -700,7 +736,6 @@ private:
     };
     strRefusalNote m_RefusalNotes[64];
 
-public:
     // ---- what the server holds against a hostile client (CMultiGuard.cpp) ----
     // A connection that has not introduced itself this long after it got its
     // slot is dropped; so is an introduced player not heard from this long
@@ -729,7 +764,6 @@ public:
     static constexpr float kShotBurst = 4.0f;
     static constexpr float kFastestShotDelay = 0.05f;
 
-private:
     // A slot was given to a new connection: its clocks start.
     void NoteSlotTaken(uint32_t slot);
     // The sender's budget allows one more message (taken from it).
@@ -757,15 +791,12 @@ private:
     // when the still world has no ground within reach.
     static Vec3 RestingPlace(const Vec3& feet, const Vec3& otherwise);
 
-public:
     uint32_t m_LastHeardMs[kMaxPlayers] = {};
     struct strBudget {
         bool primed = false;   // a fresh budget starts full
         float left = 0.0f;
         uint32_t at = 0;
     };
-
-private:
     uint32_t m_JoinedAtMs[kMaxPlayers] = {};
     strBudget m_MessageBudget[kMaxPlayers];
     strBudget m_ShotBudget[kMaxPlayers];

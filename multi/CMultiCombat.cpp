@@ -96,7 +96,7 @@ const ItemDescription* FirstRocketLauncher() {
     return found;
 }
 
-int TeamOf(const strMultiPlayer& p) { return p.m_bTeam ? 1 : 0; }
+int TeamOf(const strMultiPlayer& p) { return p.m_Team ? 1 : 0; }
 
 // A rocket's or a grenade's message: who launched what, from where, along
 // which direction (rocket) or with which velocity (grenade).
@@ -425,7 +425,7 @@ void CMulti::StworzWlasciwegoTrupa(int corpse) {
         Engine.SetAnimation(body, "czujna_nuda", true, 0.0f);
         if (p.m_iAnim >= 0 && p.m_iAnim < kAnimations) Engine.SetAnimationLayer2(body, m_AnimNames[p.m_iAnim], true, 0.0f);
         Engine.SetAnimationLayer1(body, "gora_strzela_m4", true, 0.0f);
-        const ERotation turned(ByteToAngle(p.m_bYaw), 0.0f, 0.0f);
+        const ERotation turned(ByteToAngle(p.m_YawByte), 0.0f, 0.0f);
         Engine.SetObjectPositionAndRotation(body, &p.m_vReceivedPos, &turned);
         if (ESkinMesh* skin = SkinMeshOf(body)) skin->Update();
     }
@@ -578,7 +578,7 @@ void CMulti::UpdateZadaniaRespawnu() {
             Post(Route::Player, t.bytes, t.Size(), true, false, slot);
         }
         m_vLastSentPos = Vec3{999999.0f, 999999.0f, 999999.0f};
-        m_bLastSentPitch = 255;
+        m_LastSentPitchByte = 255;
         m_iOwnWeapon = 255;
         ReceiveRespawned(m.bytes, m.Size());
         entry = 256;
@@ -639,7 +639,7 @@ void CMulti::Zrespawnuj(int task) {
         Bronie.RestoreWeapons();
         m_iOwnAnim = -1;
         m_iOwnWeapon = -1;
-        m_bLastSentYaw = m_bLastSentPitch = 255;
+        m_LastSentYawByte = m_LastSentPitchByte = 255;
         m_vLastSentPos = kHidden;
         Engine.RestartObjectTimers();
         TraceTechs("moj respawn ok");
@@ -653,7 +653,7 @@ void CMulti::Zrespawnuj(int task) {
         Engine.SetObjectPosition(p.m_hCharacter, &t.position);
         p.m_vReceivedPos = t.position;
         p.m_vShownPos = t.position;
-        p.m_bPitch = 0;
+        p.m_PitchByte = 0;
         if (ESkinMesh* skin = SkinMeshOf(p.m_hCharacter)) skin->SetAimPitch(0.0f);
         TraceTechs("exiting respawn gracza");
     }

@@ -5,6 +5,7 @@
 // player the server never saw hit the victim. Every refusal is a line in
 // the log, folded per sender and kind (LogRefusal).
 #include "multi/CMulti.h"
+#include "multi/MultiInternal.h"
 #include "multi/MessageBytes.h"
 
 #include "base/Console.h"
@@ -44,9 +45,9 @@ uint32_t Since(uint32_t at) { return uint32_t(Now() - at); }
 
 // A budget that refills at rate per second up to its burst; false when it
 // has nothing left for one more.
-bool Take(CMulti::strBudget& budget, float rate, float burst) {
+bool Take(MultiInternal::Budget& budget, float rate, float burst) {
     const uint32_t now = Now();
-    if (!budget.primed) budget = CMulti::strBudget{true, burst, now};
+    if (!budget.primed) budget = MultiInternal::Budget{true, burst, now};
     const float refill = float(uint32_t(now - budget.at)) * 0.001f * rate;
     budget.left = std::min(burst, budget.left + refill);
     budget.at = now;

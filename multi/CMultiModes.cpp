@@ -77,7 +77,7 @@ void CMulti::UpdateMapControl() {
             for (int i = 0; i < kFlags; ++i) {
                 const HOBJECT flag = m_hFlags[i];
                 if (!flag || Length(p.m_vReceivedPos - flag->m_vPosition) > flag->m_fRange) continue;
-                const float toward = p.m_bTeam ? kCaptureRate : -kCaptureRate;
+                const float toward = p.m_Team ? kCaptureRate : -kCaptureRate;
                 m_fCapture[i] = std::clamp(m_fCapture[i] + toward * dt, -1.0f, 1.0f);
             }
         }
@@ -161,7 +161,7 @@ void CMulti::UpdateTeamHeadCounts() {
     std::lock_guard lock(m_Lock);
     int32_t count[2] = {0, 0};
     for (int s = 0; s < kMaxPlayers; ++s)
-        if (m_Players[s].m_bActive) ++count[m_Players[s].m_bTeam ? 1 : 0];
+        if (m_Players[s].m_bActive) ++count[m_Players[s].m_Team ? 1 : 0];
     if (count[0] == m_iLastTeamCount[0] && count[1] == m_iLastTeamCount[1]) return;
     m_iLastTeamCount[0] = count[0];
     m_iLastTeamCount[1] = count[1];

@@ -2,6 +2,7 @@
 // picture of a lost session, the time left, the team numbers, the spawn hint
 // and the scoreboard.
 #include "multi/CMulti.h"
+#include "multi/MultiInternal.h"
 #include "multi/MessageBytes.h"
 
 #include "base/Console.h"
@@ -54,7 +55,8 @@ void RenderTeamNumbers(const CMulti& m, MultiOverlay& o) {
     const float sx = Sx(), sy = Sy();
     for (int team = 0; team < 2; ++team) {
         char text[MultiOverlay::kTextBytes];
-        const int32_t value = m.m_iGameMode == kMapControl ? WholeScore(m.m_fTeamScore[team]) : m.m_iTeamPoints[team];
+        const int32_t value = m.GameMode() == kMapControl ? WholeScore(MultiInternal::TeamScore(m, team))
+                                                          : MultiInternal::TeamPoints(m, team);
         std::snprintf(text, sizeof text, "%i", int(value));
         if (!o.teamText[team] || std::strcmp(text, o.teamShown[team]) != 0) {
             const float w = EFont.GetTextWidth(text, kFont, 1.0f);
@@ -69,7 +71,7 @@ void RenderTeamNumbers(const CMulti& m, MultiOverlay& o) {
 
 void RenderTimeLeft(const CMulti& m, MultiOverlay& o) {
     char text[MultiOverlay::kTextBytes];
-    overlay::FormatTimeLeft(m.m_fSecondsLeft, text, sizeof text);
+    overlay::FormatTimeLeft(MultiInternal::SecondsLeft(m), text, sizeof text);
     if (!o.timeText || std::strcmp(text, o.timeShown) != 0) {
         const float w = EFont.GetTextWidth(text, kFont, 1.0f);
         o.timeText = MakeText(text, (ScreenW() - w) / 2, 720 * Sy(), Panel.TextColor(), 1.0f);
@@ -97,7 +99,7 @@ void BuildScoreboard(const CMulti& m, MultiOverlay& o, const uint32_t* order, in
         q.rows[i][1].Release();
         row = MultiOverlay::Row();
         if (i >= n) continue;
-        const strMultiPlayer& p = m.m_Players[order[i]];
+        const strMultiPlayer& p = m.PlayerRecord(order[i]);
         row.slot = order[i];
         row.frags = p.m_iFrags;
         row.deaths = p.m_iDeaths;
@@ -122,13 +124,13 @@ void BuildScoreboard(const CMulti& m, MultiOverlay& o, const uint32_t* order, in
 }
 
 void RenderScoreboard(const CMulti& m, MultiOverlay& o) {
-    if (m.m_iGameMode != kMapControl && m.m_iGameMode != kTeamPoints) return;
+    if (m.GameMode() != kMapControl && m.GameMode() != kTeamPoints) return;
     uint32_t order[MultiOverlay::kRows];
     const int n = overlay::ScoreboardOrder(m, order);
     bool changed = n != o.rowCount;
     for (int i = 0; i < n && !changed; ++i) {
         const MultiOverlay::Row& row = o.rows[i];
-        const strMultiPlayer& p = m.m_Players[order[i]];
+        const strMultiPlayer& p = m.PlayerRecord(order[i]);
         changed = row.slot != order[i] || row.frags != p.m_iFrags || row.deaths != p.m_iDeaths;
     }
     // A missing picture must not make the rows again every frame.
@@ -147,7 +149,7 @@ void RenderScoreboard(const CMulti& m, MultiOverlay& o) {
     q.headers[0].RestoreRenderStates();
 
     EFont.SetRenderStates();
-    if (m.m_bGameOver) {
+    if (m.IsGameOver()) {
         char line[160];
         uint32_t color = kWhite;
         if (overlay::WinnerLine(m, line, sizeof line, &color)) {
@@ -191,28 +193,29 @@ void FormatTimeLeft(float seconds, char* out, size_t capacity) {
 int ScoreboardOrder(const CMulti& m, uint32_t out[MultiOverlay::kRows]) {
     int n = 0;
     for (uint32_t s = 0; s < uint32_t(CMulti::kMaxPlayers); ++s)
-        if (m.m_Players[s].m_bActive && m.m_Players[s].m_bIntroduced) out[n++] = s;
+        if (m.PlayerRecord(s).m_bActive && m.PlayerRecord(s).m_bIntroduced) out[n++] = s;
     // Equal frags keep the order of their slots.
     std::stable_sort(out, out + n,
-                     [&](uint32_t a, uint32_t b) { return m.m_Players[a].m_iFrags > m.m_Players[b].m_iFrags; });
+                     [&](uint32_t a, uint32_t b) { return m.PlayerRecord(a).m_iFrags > m.PlayerRecord(b).m_iFrags; });
     return n;
 }
 
 bool WinnerLine(const CMulti& m, char* out, size_t capacity, uint32_t* color) {
     out[0] = 0;
     int32_t score[2];
-    if (m.m_iGameMode == kMapControl) {
-        score[0] = WholeScore(m.m_fTeamScore[0]);
-        score[1] = WholeScore(m.m_fTeamScore[1]);
-        if (m.m_fTeamScore[0] == m.m_fTeamScore[1]) return false;
-    } else if (m.m_iGameMode == kTeamPoints) {
-        score[0] = m.m_iTeamPoints[0];
-        score[1] = m.m_iTeamPoints[1];
+    if (m.GameMode() == kMapControl) {
+        score[0] = WholeScore(MultiInternal::TeamScore(m, 0));
+        score[1] = WholeScore(MultiInternal::TeamScore(m, 1));
+        if (MultiInternal::TeamScore(m, 0) == MultiInternal::TeamScore(m, 1)) return false;
+    } else if (m.GameMode() == kTeamPoints) {
+        score[0] = MultiInternal::TeamPoints(m, 0);
+        score[1] = MultiInternal::TeamPoints(m, 1);
         if (score[0] == score[1]) return false;
     } else {
         return false;
     }
-    const bool team1 = m.m_iGameMode == kMapControl ? m.m_fTeamScore[1] > m.m_fTeamScore[0] : score[1] > score[0];
+    const bool team1 = m.GameMode() == kMapControl ? MultiInternal::TeamScore(m, 1) > MultiInternal::TeamScore(m, 0)
+                                                   : score[1] > score[0];
     const int winner = team1 ? 1 : 0;
     // Each text key lookup may share a buffer: copy them out before formatting.
     char team[64], wins[64], label[64];

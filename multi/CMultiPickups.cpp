@@ -2,6 +2,7 @@
 // decides and every peer shows as ordinary item instances; world items come
 // back 20 s after they were taken, dropped ones go after their lifetime.
 #include "multi/CMulti.h"
+#include "multi/MultiInternal.h"
 #include "multi/MessageBytes.h"
 
 #include "base/Console.h"
@@ -25,28 +26,28 @@ constexpr float kSpawnLifetime = 60.0f;
 constexpr int kListRecords = 127;
 
 // Lets the item manager's instance of a pickup go, when it still has one.
-void RemoveInstance(CMulti::strPickup& pickup) {
+void RemoveInstance(MultiInternal::Pickup& pickup) {
     if (pickup.instance && pickup.instance->used) ItemMgr.RemoveItem(pickup.instance->index);
     pickup.instance = nullptr;
 }
 
-void FreePickup(CMulti::strPickup& pickup) {
+void FreePickup(MultiInternal::Pickup& pickup) {
     RemoveInstance(pickup);
-    pickup = CMulti::strPickup();
+    pickup = MultiInternal::Pickup();
 }
 
 // The spawns whose pickup lived in the slot wait for their next one.
 void UnlinkSpawns(CMulti& multi, int slot) {
-    for (CMulti::strItemSpawn& spawn : multi.m_ItemSpawns) {
+    for (MultiInternal::ItemSpawn& spawn : MultiInternal::ItemSpawns(multi)) {
         if (!spawn.used || !spawn.present || spawn.pickup != slot) continue;
-        spawn.pickup = CMulti::kNoPickup;
+        spawn.pickup = MultiInternal::kNoPickup;
         spawn.present = false;
         spawn.timer = 0.0f;
     }
 }
 
 // The 32 bytes of a pickup: item number, slot, two unused, position, quaternion.
-void WriteRecord(plat::ByteWriter& out, const CMulti::strPickup& pickup, int slot) {
+void WriteRecord(plat::ByteWriter& out, const MultiInternal::Pickup& pickup, int slot) {
     out.WriteU8(pickup.item);
     out.WriteU8(uint8_t(slot));
     out.WriteZeros(2);
@@ -91,7 +92,7 @@ void TakeAnnounced(CMulti& multi, const uint8_t* record) {
         Console.Print(line);
         return;
     }
-    CMulti::strPickup& p = multi.m_Pickups[r.slot];
+    MultiInternal::Pickup& p = MultiInternal::PickupInSlot(multi, r.slot);
     if (!p.used) {
         p.used = true;
         p.item = r.item;

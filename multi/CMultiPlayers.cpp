@@ -154,7 +154,7 @@ void CMulti::CreatePlayerCharacter(uint32_t slot) {
     Engine.SetObjectName(h, name);
     Engine.SetObjectPosition(h, &p.m_vReceivedPos);
     p.m_vShownPos = p.m_vReceivedPos;
-    p.m_bPitch = 0;
+    p.m_PitchByte = 0;
     TraceTechs("exiting CreatePlayerCharacter");
 }
 
@@ -185,9 +185,9 @@ void CMulti::GetPlayerNameByObject(HOBJECT object, char* name, size_t capacity, 
 bool CMulti::IsTeammate(HOBJECT object) const {
     NoteCall("CMulti::IsTeammate");
     if (!object || IsSinglePlayer()) return false;
-    const uint8_t ownTeam = m_Players[OwnSlot()].m_bTeam;
+    const uint8_t ownTeam = m_Players[OwnSlot()].m_Team;
     for (const strMultiPlayer& p : std::span(m_Players, kMaxPlayers))
-        if (p.m_hCharacter == object) return p.m_bActive && p.m_bTeam == ownTeam;
+        if (p.m_hCharacter == object) return p.m_bActive && p.m_Team == ownTeam;
     return false;
 }
 
@@ -376,7 +376,7 @@ void CMulti::UpdateOwnState() {
     m_fKeepAliveTimer += m_fFrameTime;
     if (IsClient() && m_fKeepAliveTimer >= kKeepAliveSeconds &&
         m_Players[OwnSlot()].m_bIntroduced) {
-        SendOwnState(m_vLastSentPos, m_bLastSentYaw, m_bLastSentPitch);
+        SendOwnState(m_vLastSentPos, m_LastSentYawByte, m_LastSentPitchByte);
     }
     if (PlayerStatus.m_bDead) return;
     m_fOwnStateTimer += m_fFrameTime;
@@ -394,14 +394,15 @@ void CMulti::UpdateOwnState() {
     view.GetAngles(&pitch, &yaw, &roll);
     const uint8_t yawByte = AngleToByte(yaw);
     const uint8_t pitchByte = AngleToByte(fromUp - kPi / 2.0f);
-    if (Length(feet - m_vLastSentPos) < 1.0f && yawByte == m_bLastSentYaw && pitchByte == m_bLastSentPitch) return;
+    if (Length(feet - m_vLastSentPos) < 1.0f && yawByte == m_LastSentYawByte && pitchByte == m_LastSentPitchByte)
+        return;
     m_vLastSentPos = feet;
-    m_bLastSentYaw = yawByte;
-    m_bLastSentPitch = pitchByte;
+    m_LastSentYawByte = yawByte;
+    m_LastSentPitchByte = pitchByte;
     strMultiPlayer& own = m_Players[OwnSlot()];
     own.m_vReceivedPos = feet;
-    own.m_bYaw = yawByte;
-    own.m_bPitch = pitchByte;
+    own.m_YawByte = yawByte;
+    own.m_PitchByte = pitchByte;
     if (IsClient()) {
         SendOwnState(feet, yawByte, pitchByte);
     } else if (own.m_hCharacter) {
@@ -432,8 +433,8 @@ void CMulti::ReceivePlayerState(const uint8_t* message, size_t size) {
     if (slot != 0 && !(p.m_bActive && p.m_bIntroduced)) return;
     plat::ByteReader in(message + 5, 14);
     p.m_vReceivedPos = plat::ReadVector<Vec3>(in);
-    p.m_bYaw = in.ReadU8();
-    p.m_bPitch = in.ReadU8();
+    p.m_YawByte = in.ReadU8();
+    p.m_PitchByte = in.ReadU8();
 }
 
 void CMulti::ReceivePlayerStates(const uint8_t* message, size_t size) {
@@ -446,8 +447,8 @@ void CMulti::ReceivePlayerStates(const uint8_t* message, size_t size) {
         strMultiPlayer& p = m_Players[slot];
         plat::ByteReader in(record + 4, 16);
         p.m_vReceivedPos = plat::ReadVector<Vec3>(in);
-        p.m_bYaw = in.ReadU8();
-        p.m_bPitch = in.ReadU8();
+        p.m_YawByte = in.ReadU8();
+        p.m_PitchByte = in.ReadU8();
         const int32_t anim = in.ReadU8();
         const int32_t weapon = in.ReadU8();
         if (weapon != p.m_iWeapon) p.m_bWeaponChanged = 1;
@@ -467,19 +468,19 @@ void CMulti::UpdateStateBroadcast() {
         const strMultiPlayer& p = m_Players[i];
         if (!p.m_bActive || !p.m_bIntroduced) continue;
         strBroadcastState& last = m_LastBroadcast[i];
-        const bool changed = Length(p.m_vReceivedPos - last.position) > kBroadcastMove || p.m_bYaw != last.yaw ||
-                             p.m_bPitch != last.pitch || p.m_iAnim != last.anim || p.m_iWeapon != last.weapon;
+        const bool changed = Length(p.m_vReceivedPos - last.position) > kBroadcastMove || p.m_YawByte != last.yaw ||
+                             p.m_PitchByte != last.pitch || p.m_iAnim != last.anim || p.m_iWeapon != last.weapon;
         if (!changed) continue;
         last.position = p.m_vReceivedPos;
-        last.yaw = p.m_bYaw;
-        last.pitch = p.m_bPitch;
+        last.yaw = p.m_YawByte;
+        last.pitch = p.m_PitchByte;
         last.anim = p.m_iAnim;
         last.weapon = p.m_iWeapon;
         m.out.WriteU8(uint8_t(i));
         m.out.WriteZeros(3);
         plat::WriteVector(m.out, p.m_vReceivedPos);
-        m.out.WriteU8(p.m_bYaw);
-        m.out.WriteU8(p.m_bPitch);
+        m.out.WriteU8(p.m_YawByte);
+        m.out.WriteU8(p.m_PitchByte);
         m.out.WriteU8(uint8_t(p.m_iAnim));
         m.out.WriteU8(uint8_t(p.m_iWeapon));
         ++count;
@@ -495,13 +496,13 @@ void CMulti::UpdatePlacingAvatars() {
         strMultiPlayer& p = m_Players[i];
         if (!p.m_bActive || !p.m_bIntroduced || !p.m_hCharacter) continue;
         if (int(i) == m_iMySlot) {
-            AimSpine(p.m_hCharacter, ByteToAngle(p.m_bPitch));
+            AimSpine(p.m_hCharacter, ByteToAngle(p.m_PitchByte));
             continue;
         }
-        const ERotation facing(ByteToAngle(p.m_bYaw), 0.0f, 0.0f);
+        const ERotation facing(ByteToAngle(p.m_YawByte), 0.0f, 0.0f);
         p.m_Rotation.SlerpTo(&facing, 0.5f);
         Engine.SetObjectRotation(p.m_hCharacter, &p.m_Rotation);
-        AimSpine(p.m_hCharacter, std::clamp(ByteToAngle(p.m_bPitch), -kPitchLimit, kPitchLimit));
+        AimSpine(p.m_hCharacter, std::clamp(ByteToAngle(p.m_PitchByte), -kPitchLimit, kPitchLimit));
         p.m_vShownPos = SmoothedPosition(p.m_vShownPos, p.m_vReceivedPos, IsStandingAnimation(p.m_iAnim), m_fFrameTime);
         Engine.SetObjectPosition(p.m_hCharacter, &p.m_vShownPos);
         if (ESkinMesh* skin = SkinMeshOf(p.m_hCharacter)) skin->UpdateNodeMatrices();

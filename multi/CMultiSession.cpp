@@ -78,7 +78,7 @@ void CMulti::Reset() {
     m_iOwnAnim = -1;
     m_iOwnWeapon = -1;
     m_vLastSentPos = {};
-    m_bLastSentYaw = m_bLastSentPitch = 0;
+    m_LastSentYawByte = m_LastSentPitchByte = 0;
     for (strBroadcastState& b : m_LastBroadcast) b = strBroadcastState();
     m_iLastAttacker = int(kNoSlot);
     m_vLastHitPosition = {};
@@ -483,6 +483,11 @@ void CMulti::EnumHosts(const char* hostName) {
     if (m_pDPClient)
         m_pDPClient->EnumHosts(kApplicationGuid, name, uint16_t(SessionPort() + 1), kEnumTimeoutMs);
     Console.Print("exiting EnumHosts");
+}
+
+void CMulti::ForgetSelectedHost() {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_bHostSelected = false;
 }
 
 void CMulti::JoinServer(int index) {

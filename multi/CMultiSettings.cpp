@@ -69,13 +69,13 @@ void strMultiPlayer::Reset() {
     m_bActive = 0;
     m_bIntroduced = 0;
     m_bSpawned = 0;
-    m_bTeam = 1;
+    m_Team = 1;
     m_Dpnid = 0;
     CopyText(m_szName, sizeof m_szName, "Valdrin");
     m_iModel = 0;
     m_iUnused48 = 0;
     m_hCharacter = nullptr;
-    m_bYaw = 0;
+    m_YawByte = 0;
     m_iAnim = -1;
     m_iWeapon = -1;
     m_hWeaponModel = nullptr;
@@ -90,7 +90,7 @@ void strMultiPlayer::Reset() {
     m_iFrags = 0;
     m_iDeaths = 0;
     m_iUnused336 = 0;
-    m_bPitch = 0;
+    m_PitchByte = 0;
     m_iLobbyChoice = 0;
     m_iColor = 0;
 }
@@ -100,7 +100,7 @@ void strMultiPlayer::Write(uint8_t out[kBytes]) const {
     w.WriteU8(m_bActive);
     w.WriteU8(m_bIntroduced);
     w.WriteU8(m_bSpawned);
-    w.WriteU8(m_bTeam);
+    w.WriteU8(m_Team);
     w.WriteU32(m_Dpnid);
     w.WriteZeros(4);
     w.WriteFixedText(m_szName, kNameBytes);
@@ -108,7 +108,7 @@ void strMultiPlayer::Write(uint8_t out[kBytes]) const {
     w.WriteI32(m_iUnused48);
     w.WriteZeros(4);   // the character object only means something in this process
     plat::WriteVector(w, m_vReceivedPos);
-    w.WriteU8(m_bYaw);
+    w.WriteU8(m_YawByte);
     w.WriteZeros(3);
     plat::WriteVector(w, m_vShownPos);
     uint8_t rotation[ERotation::kBytes];
@@ -131,7 +131,7 @@ void strMultiPlayer::Write(uint8_t out[kBytes]) const {
     w.WriteI32(m_iDeaths);
     w.WriteI32(m_iUnused336);
     plat::WriteVector(w, m_vWeaponPos);
-    w.WriteU8(m_bPitch);
+    w.WriteU8(m_PitchByte);
     w.WriteZeros(3);
     w.WriteI32(m_iLobbyChoice);
     w.WriteI32(m_iColor);
@@ -143,7 +143,7 @@ bool strMultiPlayer::Read(const uint8_t in[kBytes], const char** why) {
     p.m_bActive = r.ReadU8();
     p.m_bIntroduced = r.ReadU8();
     p.m_bSpawned = r.ReadU8();
-    p.m_bTeam = r.ReadU8();
+    p.m_Team = r.ReadU8();
     p.m_Dpnid = r.ReadU32();
     r.Skip(4);
     r.ReadFixedText(p.m_szName, kNameBytes);
@@ -151,7 +151,7 @@ bool strMultiPlayer::Read(const uint8_t in[kBytes], const char** why) {
     p.m_iUnused48 = r.ReadI32();
     r.Skip(4);   // a handle of another process: never taken
     p.m_vReceivedPos = plat::ReadVector<Vec3>(r);
-    p.m_bYaw = r.ReadU8();
+    p.m_YawByte = r.ReadU8();
     r.Skip(3);
     p.m_vShownPos = plat::ReadVector<Vec3>(r);
     const std::span<const uint8_t> rotation = r.Take(ERotation::kBytes);
@@ -173,7 +173,7 @@ bool strMultiPlayer::Read(const uint8_t in[kBytes], const char** why) {
     p.m_iDeaths = r.ReadI32();
     p.m_iUnused336 = r.ReadI32();
     p.m_vWeaponPos = plat::ReadVector<Vec3>(r);
-    p.m_bPitch = r.ReadU8();
+    p.m_PitchByte = r.ReadU8();
     r.Skip(3);
     p.m_iLobbyChoice = r.ReadI32();
     p.m_iColor = r.ReadI32();
@@ -189,7 +189,7 @@ bool strMultiPlayer::Read(const uint8_t in[kBytes], const char** why) {
     else if (!rotationRead) bad = "orientation is not a number";
     else if (p.m_iModel < 0 || p.m_iModel >= kModels) bad = "unknown model";
     else if (p.m_iColor < 0 || p.m_iColor >= CMulti::kNameColors) bad = "unknown colour";
-    else if (p.m_bTeam > 1) bad = "unknown team";
+    else if (p.m_Team > 1) bad = "unknown team";
     if (bad) {
         if (why) *why = bad;
         return false;
@@ -225,6 +225,11 @@ void SaveRecordFile(const char* file, const Record& record) {
 }
 
 }  // namespace
+
+void CMulti::SetSessionGameMode(int32_t mode) {
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_Session.m_iGameMode = mode;
+}
 
 void CMulti::SetSessionSettings(const strMultiSession* settings) {
     if (!settings) return;

@@ -215,10 +215,10 @@ void EEngineObject::ExpireKillCountdown(HOBJECT h, NetRole netMode) {
     }
     Multi.SendGrenadeExplosion(h->m_bThrower, h->m_nThrowerId, kGrenadeEffect, PositionOf(h));
     // The thrower is the attacker of record while its grenade's death is handled.
-    const int32_t attacker = Multi.m_iLastAttacker;
-    Multi.m_iLastAttacker = h->m_nThrowerId;
+    const int32_t attacker = Multi.LastAttacker();
+    Multi.SetLastAttacker(h->m_nThrowerId);
     HandleDeath(h, nullptr, nullptr);
-    Multi.m_iLastAttacker = attacker;
+    Multi.SetLastAttacker(attacker);
 }
 
 void EEngineObject::UpdateObject(HOBJECT h) {

@@ -77,8 +77,7 @@ bool SaveAllowed() { return Engine.m_bWorldLoaded && !PlayerStatus.m_bDead && !P
 // A single-player game must not find a host chosen in the lobby still
 // standing: entering its world would start a client that fails at once.
 void ForgetSelectedHost() {
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-    Multi.m_bHostSelected = false;
+    Multi.ForgetSelectedHost();
 }
 
 // The list draws a slot only with a description: a file that cannot be read

@@ -68,10 +68,10 @@ bool CanJoin(const strMultiSession& host) {
 // The host's session as the list holds it, copied under the list's lock;
 // false when the list has no such host.
 bool CopyHost(uint32_t index, strMultiSession& out) {
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-    if (Multi.m_nHosts <= 0 || index >= uint32_t(Multi.m_nHosts) || index >= uint32_t(CMulti::kMaxHosts))
+    const auto lock = Multi.LockTables();
+    if (Multi.HostCount() <= 0 || index >= uint32_t(Multi.HostCount()) || index >= uint32_t(CMulti::kMaxHosts))
         return false;
-    out = Multi.m_Hosts[index].session;
+    out = Multi.Host(int(index)).session;
     return true;
 }
 
@@ -87,8 +87,7 @@ void ClearWeaponsAndItems() {
 void TakeProfileAndMode(CMenu& menu, const strMultiSession& host) {
     Multi.LoadPlayerProfile();
     Multi.GetPlayerProfile(&menu.m_Profile);
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-    Multi.m_Session.m_iGameMode = host.m_iGameMode;
+    Multi.SetSessionGameMode(host.m_iGameMode);
 }
 
 // The joiner's profile chosen: the menu goes, the profile is kept and the
@@ -98,7 +97,7 @@ void JoinSelectedHost(CMenu& menu) {
     Multi.SetPlayerProfile(&menu.m_Profile);
     Multi.SavePlayerProfile();
     Multi.JoinServer(int(menu.m_iSelectedHost));
-    Multi.m_bGameStarted = false;
+    Multi.SetMatchWaiting();
     ClearWeaponsAndItems();
 }
 
@@ -246,11 +245,11 @@ void CMenu::HostGame(bool teams) {
 
     // The host's own player: a hero's model, or a team and its model.
     if (teams) {
-        m_Profile.m_bTeam = m_iTeamChoice != 0 ? 1 : 0;
+        m_Profile.m_Team = m_iTeamChoice != 0 ? 1 : 0;
         m_Profile.m_iModel = m_iTeamChoice == 1 ? 2 : 3;
     } else {
         m_Profile.m_iModel = GameSettings.m_bFirstHero ? 1 : 0;
-        m_Profile.m_bTeam = 1;
+        m_Profile.m_Team = 1;
     }
     Multi.SetPlayerProfile(&m_Profile);
     Multi.SavePlayerProfile();
@@ -272,7 +271,7 @@ void CMenu::HostGame(bool teams) {
         m_Session.m_bHero = GameSettings.m_bFirstHero ? 1 : 0;
         m_Session.m_iFragLimit = m_Session.m_iTimeLimit = m_Session.m_iScoreLimit = 0;
     }
-    Multi.m_bGameStarted = false;
+    Multi.SetMatchWaiting();
     Multi.SetSessionSettings(&m_Session);
     Multi.SaveSessionSettings();
 }
@@ -340,21 +339,21 @@ void CMenu::OnJoinRelease(int id) {
     TakeProfileAndMode(*this, host);
     if (host.m_iGameMode == 0) {
         // Two heroes: the joiner plays the one the host did not choose.
-        m_Profile.m_bTeam = 1;
+        m_Profile.m_Team = 1;
         GameSettings.m_bFirstHero = !host.m_bHero;
         m_Profile.m_iModel = host.m_bHero ? 0 : 1;
     } else {
         GameSettings.m_bFirstHero = false;
         m_Profile.m_iModel = 2;
-        m_Profile.m_bTeam = 1;
-        Multi.m_bGameStarted = false;
+        m_Profile.m_Team = 1;
+        Multi.SetMatchWaiting();
     }
     JoinSelectedHost(*this);
 }
 
 void CMenu::PressServerList() {
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-    const uint32_t count = Multi.m_nHosts > 0 ? uint32_t(Multi.m_nHosts) : 0;
+    const auto lock = Multi.LockTables();
+    const uint32_t count = Multi.HostCount() > 0 ? uint32_t(Multi.HostCount()) : 0;
     for (uint32_t i = 0; i < uint32_t(kClickableRows) && m_iFirstHost + i < count; ++i) {
         const float top = 200.0f + kRowPitch * float(i);
         if (PointerInside(220, top, 804, top + kRowPitch)) m_iSelectedHost = m_iFirstHost + i;
@@ -374,14 +373,14 @@ void CMenu::DrawServerList() {
     bool hasSelected = false;
     uint32_t count = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        count = Multi.m_nHosts > 0 ? uint32_t(Multi.m_nHosts) : 0;
+        const auto lock = Multi.LockTables();
+        count = Multi.HostCount() > 0 ? uint32_t(Multi.HostCount()) : 0;
         if (count > uint32_t(CMulti::kMaxHosts)) count = CMulti::kMaxHosts;
         for (; rows < kDrawnRows && m_iFirstHost + uint32_t(rows) < count; ++rows)
-            plat::Utf16ToCp1250(Multi.m_Hosts[m_iFirstHost + uint32_t(rows)].sessionName, names[rows],
+            plat::Utf16ToCp1250(Multi.Host(int(m_iFirstHost + uint32_t(rows))).sessionName, names[rows],
                                 sizeof names[rows]);
         if (m_iSelectedHost < count) {
-            selected = Multi.m_Hosts[m_iSelectedHost].session;
+            selected = Multi.Host(int(m_iSelectedHost)).session;
             hasSelected = true;
         }
     }
@@ -448,9 +447,9 @@ void CMenu::OnJoinTeamRelease(int id) {
     TakeProfileAndMode(*this, host);
     if (host.m_iGameMode != 2 && host.m_iGameMode != 3) return;
     GameSettings.m_bFirstHero = false;
-    m_Profile.m_bTeam = m_iTeamChoice != 0 ? 1 : 0;
+    m_Profile.m_Team = m_iTeamChoice != 0 ? 1 : 0;
     m_Profile.m_iModel = m_iTeamChoice == 1 ? 2 : 3;
-    Multi.m_bGameStarted = false;
+    Multi.SetMatchWaiting();
     JoinSelectedHost(*this);
 }
 

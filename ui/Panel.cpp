@@ -30,7 +30,7 @@ constexpr int kModeMapControl = 2;
 constexpr int kModeTeamPoints = 3;
 
 bool TeamGame() {
-    return !Multi.IsSinglePlayer() && (Multi.m_iGameMode == kModeMapControl || Multi.m_iGameMode == kModeTeamPoints);
+    return !Multi.IsSinglePlayer() && (Multi.GameMode() == kModeMapControl || Multi.GameMode() == kModeTeamPoints);
 }
 
 // The same picture one offset right and down, for drop shadows.

@@ -62,7 +62,7 @@ void Panel::RenderDeathScreen() {
         keys[count++] = ">G10";
         // The session's own count of the local player's death, which is what
         // lets a respawn be asked for.
-        if (Multi.m_fTimeSinceDeath >= kMultiRespawnHint) keys[count++] = ">G11";
+        if (Multi.TimeSinceDeath() >= kMultiRespawnHint) keys[count++] = ">G11";
     } else {
         keys[count++] = ">G08";
         keys[count++] = ">G09";

@@ -92,7 +92,7 @@ bool NeckOnScreen(HOBJECT body, float* x, float* y) {
 
 // The character of another player, shown and in front of the local player.
 HOBJECT OtherPlayerInFront(uint32_t slot) {
-    const strMultiPlayer& p = Multi.m_Players[slot];
+    const strMultiPlayer& p = Multi.PlayerRecord(slot);
     if (slot == Multi.OwnSlot() || !p.m_bActive || !p.m_bIntroduced) return nullptr;
     const HOBJECT body = p.m_hCharacter;
     if (!body || !body->m_bVisible) return nullptr;
@@ -168,7 +168,7 @@ void Panel::RenderSpecialView() {
     }
     // The other players of a session, all in green.
     if (!Multi.IsSinglePlayer()) {
-        std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
+        const auto lock = Multi.LockTables();   // the network thread writes the table
         for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
             const HOBJECT body = OtherPlayerInFront(slot);
             if (!body) continue;
@@ -186,28 +186,28 @@ void Panel::RenderSpecialView() {
 
 void Panel::RenderTeamIcons() {
     const float sx = GameSettings.m_fScaleX, sy = GameSettings.m_fScaleY;
-    std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
+    const auto lock = Multi.LockTables();   // the network thread writes the table
     m_TargetIcon.SetRenderStates(false);
-    const uint8_t team = Multi.m_Profile.m_bTeam;
+    const uint8_t team = Multi.OwnTeam();
     for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
         const HOBJECT body = OtherPlayerInFront(slot);
-        if (!body || Multi.m_Players[slot].m_bTeam != team) continue;
+        if (!body || Multi.PlayerRecord(slot).m_Team != team) continue;
         if (Length(body->m_vPosition - Camera.m_vPosition) > kTeamIconReach) continue;
         float x = 0, y = 0;
         if (NeckOnScreen(body, &x, &y)) PlaceIcon(m_TargetIcon, x, y, kTeamMateColor);
     }
 
     // The flags of map control, each with a bar of how far it is held.
-    if (Multi.m_iGameMode == kModeMapControl) {
+    if (Multi.GameMode() == kModeMapControl) {
         for (int i = 0; i < CMulti::kFlags; ++i) {
-            const HOBJECT model = Multi.m_hFlagModels[i];
+            const HOBJECT model = Multi.FlagModel(i);
             if (!model || !hud::InFront(Player.Position(), Camera.m_vForward, model->m_vPosition)) continue;
             const float distance = Length(model->m_vPosition - Camera.m_vPosition);
             if (distance > kTeamIconReach) continue;
             float x = 0, y = 0;
             if (!CPostacMgr::ProjectLabel(model->m_vPosition, Camera.m_mView, Camera.m_mProjection, sx, sy, &x, &y))
                 continue;
-            const float capture = Multi.m_fCapture[i];
+            const float capture = Multi.FlagCapture(i);
             const uint32_t color = hud::DistanceAlpha(distance) << 24 | FlagRGB(capture);
             PlaceIcon(m_FlagIcon, x, y, color);
             m_WhiteQuad.SetColor(color);
@@ -252,17 +252,17 @@ void Panel::RenderRadar() {
     for (int i = 0; i < reds; ++i) dot(m_vRedPoints[i], kRedPointColor);
     for (int i = 0; i < greens; ++i) dot(m_vGreenPoints[i], kGreenPointColor);
     if (!Multi.IsSinglePlayer()) {
-        std::lock_guard lock(Multi.m_Lock);   // the network thread writes the table
+        const auto lock = Multi.LockTables();   // the network thread writes the table
         // The own team, the local player included.
         for (uint32_t slot = 0; slot < uint32_t(CMulti::kMaxPlayers); ++slot) {
-            const strMultiPlayer& p = Multi.m_Players[slot];
-            if (p.m_bActive && p.m_bSpawned && p.m_bTeam == Multi.m_Profile.m_bTeam)
+            const strMultiPlayer& p = Multi.PlayerRecord(slot);
+            if (p.m_bActive && p.m_bSpawned && p.m_Team == Multi.OwnTeam())
                 dot(p.m_vReceivedPos, kTeamMateColor);
         }
-        if (Multi.m_iGameMode == kModeMapControl) {
+        if (Multi.GameMode() == kModeMapControl) {
             for (int i = 0; i < CMulti::kFlags; ++i) {
-                if (const HOBJECT flag = Multi.m_hFlags[i])
-                    dot(flag->m_vPosition, 0xFF000000u | FlagRGB(Multi.m_fCapture[i]));
+                if (const HOBJECT flag = Multi.Flag(i))
+                    dot(flag->m_vPosition, 0xFF000000u | FlagRGB(Multi.FlagCapture(i)));
             }
         }
     }
@@ -290,7 +290,7 @@ void Panel::RenderTargetName() {
     // The colour index comes from a peer: keep it inside the table.
     const int index = std::clamp(int(m_iTargetColor), 0, CMulti::kNameColors - 1);
     EFont.DrawText(m_szTargetName, 514.0f * sx, 400.0f * sy + 2.0f * sx, 0xFF000000, kNameFont, 1.0f, true, false);
-    EFont.DrawText(m_szTargetName, 512.0f * sx, 400.0f * sy, Multi.m_NameColors[index], kNameFont, 1.0f, true, false);
+    EFont.DrawText(m_szTargetName, 512.0f * sx, 400.0f * sy, Multi.GetNameColor(index), kNameFont, 1.0f, true, false);
 }
 
 void Panel::RenderThrowMeter() {

@@ -219,7 +219,7 @@ TEST(Console, MultiplayerSwitchesCheatsOff) {
     for (const Case& c : cases) {
         test::AppTree tree;
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_iGameMode = c.gameMode;
+        MultiTestAccess::GameMode() = c.gameMode;
         GameSettings.NoClip = GameSettings.m_bWireframe = GameSettings.God = true;
         Console.Render();
         EXPECT_EQ(GameSettings.NoClip, c.noClip);

@@ -366,14 +366,14 @@ TEST_F(LoadingScreenTest, WhenNothingIsDrawn) {
     for (const Case& c : cases) {
         Console.BeginLoadingBlock("worlds/a.w");
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_iGameMode = c.gameMode;
-        Multi.m_bGameStarted = c.started;
+        MultiTestAccess::GameMode() = c.gameMode;
+        MultiTestAccess::GameStarted() = c.started;
         MainGame.SetWorldFrame(c.frame);
         g_now += 1.0;
         const size_t before = Presents();
         Console.RenderLoadingScreen();
         EXPECT_EQ(Presents() - before, c.draws ? 1u : 0u) << c.netMode << " " << c.gameMode << " " << c.frame;
-        Multi.Reset();
+        MultiTestAccess::Reset();
     }
 
     // No block: neither progress nor a direct call draws.

@@ -168,7 +168,7 @@ TEST(BotMove, TheTargetComesFromTheSlot) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.slot);
         BotScene scene;
-        Multi.m_iMySlot = 3;
+        MultiTestAccess::MySlot() = 3;
         HOBJECT someone = scene.AddTarget({500, 0, 500});
         PlayerTestAccess::SetBody(scene.AddTarget({0, 0, 900}));
         scene.bot->hTarget = someone;
@@ -181,7 +181,7 @@ TEST(BotMove, TheTargetComesFromTheSlot) {
         scene.bot->hTarget = someone;
         PostacMgr.ApplyBotMove(&plain);
         EXPECT_EQ(scene.bot->hTarget, k.ownPlayer ? Player.Body() : nullptr);
-        Multi.m_iMySlot = 0;
+        MultiTestAccess::MySlot() = 0;
     }
 }
 

@@ -175,7 +175,7 @@ TEST(CharacterDeath, TheWeaponIsDroppedUnlessTheDescriptionKeepsIt) {
         EXPECT_EQ(c.pWeapon, nullptr);
         EXPECT_EQ(weapon->used, k.lies);
         int pickups = 0;
-        for (const CMulti::strPickup& p : Multi.m_Pickups) {
+        for (const MultiTestAccess::strPickup& p : MultiTestAccess::Pickups()) {
             if (!p.used) continue;
             ++pickups;
             EXPECT_EQ(p.item, uint8_t(ItemMgr.FindDescription("ak")->Unique_Id));

@@ -314,9 +314,9 @@ TEST(CharacterHits, MultiplayerRecordsTheHitAndOnlyTheServerTakesHealth) {
         const IntersectResult hit = HitOn(c);
         EXPECT_TRUE(PostacMgr.BulletHit(&gun, &hit, Player.Body(), 0));
         EXPECT_NEAR(1000 - c.fHealth, k.taken, 1e-3f);
-        EXPECT_EQ(Multi.m_Shot.hitCount, k.shotHits);
+        EXPECT_EQ(MultiTestAccess::Shot().hitCount, k.shotHits);
         if (k.shotHits == 0) continue;
-        const CMulti::strShotHit& added = Multi.m_Shot.hits[Multi.m_Shot.hitCount - 1];
+        const MultiTestAccess::strShotHit& added = MultiTestAccess::Shot().hits[MultiTestAccess::Shot().hitCount - 1];
         EXPECT_EQ(added.kind, 2);
         EXPECT_EQ(added.target, 42);
         EXPECT_EQ(added.damage, k.damageByte);

@@ -428,8 +428,8 @@ TEST(CharacterShoot, TheNetworkRoleDecidesWhoFiresTheBullet) {
         EXPECT_EQ(CountCalls("CMainGame::BulletHit"), k.routedHits) << k.netMode;
         EXPECT_EQ(test::CountSent(M_SHOT), k.shotsSent) << k.netMode;
         if (k.netMode == 1) {
-            EXPECT_EQ(Multi.m_Shot.weapon, 7);
-            EXPECT_NEAR(Length(Multi.m_Shot.origin - ShootScene::Muzzle(c)), 0, 1e-3);
+            EXPECT_EQ(MultiTestAccess::Shot().weapon, 7);
+            EXPECT_NEAR(Length(MultiTestAccess::Shot().origin - ShootScene::Muzzle(c)), 0, 1e-3);
         }
     }
 }

@@ -142,20 +142,20 @@ TEST(MoveInterrupt, AServerRequestsTheDoorsOpeningAndAClientLeavesIt) {
         HOBJECT door = Door(scene, 95, 105, false);
         door->pActionParams->playerCanStart = 1;   // the request goes as the player's
         MultiTestAccess::SetRole(NetRole(netMode));
-        Multi.m_bGameStarted = true;
+        MultiTestAccess::GameStarted() = true;
         const Vec3 from{0, 64, 0}, to{150, 64, 0};
         EXPECT_TRUE(PostacMgrTestAccess::OpenDoorAhead(&from, &to, true));
         EXPECT_EQ(door->m_Action.running, 0);
         EXPECT_EQ(movetest::CallCount("CMulti::SendObjectAction"), netMode == 1 ? 1 : 0);
         if (netMode == 1) {
             // The server's own request waits in its queue.
-            const CMulti::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
+            const MultiTestAccess::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
             ASSERT_NE(request, nullptr);
             EXPECT_EQ(test::TextAt(request->bytes, request->length, 2), door->m_szName);
             EXPECT_EQ(request->bytes[1], 1);   // as the player's
         }
         MultiTestAccess::SetRole(NetRole::Single);
-        Multi.ResetMessages();
+        MultiTestAccess::ResetMessages();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
-    Multi.m_nHosts = 0;
+    MultiTestAccess::HostCount() = 0;
     net::ApplicationDesc desc;
-    desc.application = CMulti::kApplicationGuid;
+    desc.application = MultiTestAccess::ApplicationGuid();
     plat::ByteReader r(data, size);
     desc.reservedSize = r.ReadU32();
     const size_t reserved = r.Remaining() < sizeof desc.reserved ? r.Remaining() : sizeof desc.reserved;
@@ -31,12 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     event.desc = &desc;
     event.sender = &sender;
     // The same answer again and again, as a host repeating itself.
-    for (int i = 0; i < 70; ++i) Multi.OnClientEvent(event);
+    for (int i = 0; i < 70; ++i) MultiTestAccess::OnClientEvent(event);
 
     const char* fault = nullptr;
-    if (Multi.m_nHosts < 0 || Multi.m_nHosts > CMulti::kMaxHosts - 1) fault = "the host list overflowed";
-    for (int i = 0; i < Multi.m_nHosts && !fault; ++i) {
-        const strMultiHost& h = Multi.m_Hosts[i];
+    if (MultiTestAccess::HostCount() < 0 || MultiTestAccess::HostCount() > CMulti::kMaxHosts - 1)
+        fault = "the host list overflowed";
+    for (int i = 0; i < MultiTestAccess::HostCount() && !fault; ++i) {
+        const strMultiHost& h = MultiTestAccess::Hosts()[i];
         if (!std::memchr(h.session.m_szName, '\0', sizeof h.session.m_szName) ||
             !std::memchr(h.session.m_szWorld, '\0', sizeof h.session.m_szWorld) ||
             !std::memchr(h.address.host, '\0', sizeof h.address.host) ||

@@ -3,6 +3,7 @@
 // has its texts ended within their fields and a game mode the game knows.
 #include "multi/CMulti.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +14,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
     input.Write("scripts/sp.bin", data, size);
-    Multi.m_Session = strMultiSession();
+    MultiTestAccess::Session() = strMultiSession();
     Multi.LoadSessionSettings();
-    const strMultiSession& s = Multi.m_Session;
+    const strMultiSession& s = MultiTestAccess::Session();
     const char* fault = nullptr;
     if (!std::memchr(s.m_szName, '\0', sizeof s.m_szName) || !std::memchr(s.m_szWorld, '\0', sizeof s.m_szWorld))
         fault = "a text is not ended within its field";

@@ -19,7 +19,7 @@ namespace {
 constexpr net::DPNID kClients[] = {0, 101, 102, 999};
 
 void Seat(int slot, net::DPNID id, const char* name) {
-    strMultiPlayer& p = Multi.m_Players[slot];
+    strMultiPlayer& p = MultiTestAccess::Players()[slot];
     p.m_bActive = true;
     p.m_bIntroduced = true;
     p.m_Dpnid = id;
@@ -31,10 +31,10 @@ void Seat(int slot, net::DPNID id, const char* name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
     if (size < 1) return 0;
-    Multi.Reset();
+    MultiTestAccess::Reset();
     const uint8_t mode = data[0];
     MultiTestAccess::SetRole((mode & 1) ? NetRole::Client : NetRole::Server);
-    Multi.m_iMySlot = (mode & 1) ? 1 : 0;
+    MultiTestAccess::MySlot() = (mode & 1) ? 1 : 0;
     Seat(0, 0, "Host");
     Seat(1, 101, "Ala");
     Seat(2, 102, "Bob");
@@ -46,15 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length == 0 || length > in.Remaining()) break;
         const std::span<const uint8_t> message = in.Take(length);
         const net::DPNID sender = Multi.IsServer() ? kClients[message[0] % 4] : 0;
-        Multi.DispatchMessage(message.data() + 1, message.size() - 1, sender);
-        if (drainEach) Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(message.data() + 1, message.size() - 1, sender);
+        if (drainEach) MultiTestAccess::UpdateKolejkeOgolna();
     }
-    for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
+    for (int i = 0; i < 3; ++i) MultiTestAccess::UpdateKolejkeOgolna();
     // The frame steps that use what the players' messages stored.
-    Multi.UpdateSoundEvents();
-    Multi.UpdatePlacingAvatars();
-    Multi.UpdateAvatarAnimations();
-    Multi.UpdateStateBroadcast();
-    Multi.Reset();
+    MultiTestAccess::UpdateSoundEvents();
+    MultiTestAccess::UpdatePlacingAvatars();
+    MultiTestAccess::UpdateAvatarAnimations();
+    MultiTestAccess::UpdateStateBroadcast();
+    MultiTestAccess::Reset();
     return 0;
 }

@@ -174,7 +174,7 @@ TEST(GrenadeThrow, AGrenadeTheEngineRefusesIsSpentAllTheSame) {
 TEST(GrenadeThrow, InASessionTheThrowIsSentAndTheGrenadeKnowsItsThrower) {
     GrenadeTree tree;
     MultiTestAccess::SetRole(NetRole::Client);
-    Multi.m_iMySlot = 5;
+    MultiTestAccess::MySlot() = 5;
     Engine.m_fFrameTime = kDt;
     GrenadeTree::Frame(true);
     GrenadeTree::FramesUntilIdle(false);

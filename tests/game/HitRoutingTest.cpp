@@ -176,7 +176,7 @@ TEST(HitRouting, OnlyASinglePlayerShotPushesALooseBody) {
         for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(body->m_State.P[axis], along[axis] * c.pushed, 1e-3) << axis;
         // Every surface hit of a multiplayer game is kept for the others; a
         // loose body keeps no hole.
-        EXPECT_EQ(Multi.m_Shot.hitCount, c.netMode != 0 ? 1 : 0);
+        EXPECT_EQ(MultiTestAccess::Shot().hitCount, c.netMode != 0 ? 1 : 0);
         EXPECT_TRUE(HitScene::Holes().empty());
         EXPECT_NE(HitScene::FindEffect("hit_concrete"), nullptr);
     }

@@ -190,8 +190,8 @@ TEST(ItemWorld, NoPickupInMultiplayerWhileThePlayerIsDead) {
     ItemMgr.PickUp(item->object);
     EXPECT_TRUE(item->used);
     // Respawned.
-    Multi.m_bOwnAlive = true;
-    Multi.m_Players[Multi.OwnSlot()].m_bSpawned = 1;
+    MultiTestAccess::OwnAlive() = true;
+    MultiTestAccess::Players()[Multi.OwnSlot()].m_bSpawned = 1;
     ItemMgr.PickUp(item->object);
     EXPECT_EQ(PlayerStatus.m_iMedkits, 3);
     EXPECT_FALSE(item->used);
@@ -357,7 +357,7 @@ TEST(ItemWorld, TheWorldsMeshesOfDropObjectsBecomeItems) {
         EXPECT_TRUE(ItemMgr.m_bWorldItemsRead);
         EXPECT_EQ(ItemMgr.CountUsed(), c.items) << c.netMode;
         int spawns = 0;
-        for (const CMulti::strItemSpawn& spawn : Multi.m_ItemSpawns) spawns += spawn.used ? 1 : 0;
+        for (const MultiTestAccess::strItemSpawn& spawn : MultiTestAccess::ItemSpawns()) spawns += spawn.used ? 1 : 0;
         EXPECT_EQ(spawns, c.spawns) << c.netMode;
         EXPECT_TRUE(crate->m_bUsed && own->m_bUsed) << c.netMode;
         EXPECT_EQ(std::string(own->m_szFileName), "prefabs\\pickup\\rifle.x") << c.netMode;

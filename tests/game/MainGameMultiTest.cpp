@@ -12,10 +12,10 @@ using test::GameTree;
 
 void Session(int netMode, int sessionMode, bool hosting) {
     MultiTestAccess::SetRole(NetRole(netMode));
-    Multi.m_iGameMode = sessionMode;
-    Multi.m_Session.m_iGameMode = sessionMode;
-    Multi.m_Session.m_bHost = hosting;
-    Multi.m_bServerReady = hosting;
+    MultiTestAccess::GameMode() = sessionMode;
+    MultiTestAccess::Session().m_iGameMode = sessionMode;
+    MultiTestAccess::Session().m_bHost = hosting;
+    MultiTestAccess::ServerReady() = hosting;
 }
 
 TEST(MainGameMulti, TheModeZeroHostWaitsAt150UntilTheGameStarts) {
@@ -35,7 +35,7 @@ TEST(MainGameMulti, TheModeZeroHostWaitsAt150UntilTheGameStarts) {
     GameTree::HoldAction(CMainGame::kActionMenu, false);
 
     // The joining hero's start reaches the host.
-    Multi.m_bGameStarted = true;
+    MultiTestAccess::GameStarted() = true;
     MainGame.Update();
     EXPECT_EQ(MainGame.WorldFrame(), 151u);
 }
@@ -47,7 +47,7 @@ TEST(MainGameMulti, AModeZeroClientStartsTheGameAt150AndIntroducesItselfAt99) {
     EXPECT_EQ(MainGame.WorldFrame(), 160u);
     EXPECT_EQ(GameTree::FirstFrame("CMulti::SendGameStarted"), 150);
     EXPECT_EQ(GameTree::Count("CMulti::SendGameStarted"), 1);
-    EXPECT_TRUE(Multi.m_bGameStarted);
+    EXPECT_TRUE(MultiTestAccess::GameStarted());
     EXPECT_EQ(GameTree::FirstFrame("CMulti::SendIntroducing"), 99);
     EXPECT_EQ(GameTree::Count("CMulti::SendIntroducing"), 1);
 }
@@ -73,7 +73,7 @@ TEST(MainGameMulti, InTheOtherModesEveryoneWaitsAt300ForTheHostsFire) {
         GameTree::HoldAction(CMainGame::kActionFire, true);
         MainGame.Update();
         EXPECT_EQ(MainGame.WorldFrame(), 300u) << c.what;
-        EXPECT_EQ(Multi.m_bGameStarted, c.hosting) << c.what;
+        EXPECT_EQ(MultiTestAccess::GameStarted(), c.hosting) << c.what;
         MainGame.Update();
         EXPECT_EQ(MainGame.WorldFrame(), c.hosting ? 301u : 300u) << c.what;
     }

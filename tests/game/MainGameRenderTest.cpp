@@ -31,7 +31,7 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
         {"mode-0 host waiting at 150",
          [] {
              MultiTestAccess::SetRole(NetRole::Server);
-             Multi.m_bServerReady = true;
+             MultiTestAccess::ServerReady() = true;
              MainGame.SetWorldFrame(150);
          },
          {"CMainGame::RenderConnecting"}},
@@ -44,16 +44,16 @@ TEST(MainGameRender, EachFrameShowsTheFirstMatchingScreen) {
         {"team mode waiting, session lost",
          [] {
              MultiTestAccess::SetRole(NetRole::Client);
-             Multi.m_Session.m_iGameMode = 2;
-             Multi.m_bSessionLost = true;
+             MultiTestAccess::Session().m_iGameMode = 2;
+             MultiTestAccess::SessionLost() = true;
              MainGame.SetWorldFrame(300);
          },
          {"CMainGame::RenderWaiting", "CMulti::Render"}},
         {"game over: the scoreboard alone",
          [] {
              MultiTestAccess::SetRole(NetRole::Server);
-             Multi.m_bGameStarted = true;
-             Multi.m_bGameOver = true;
+             MultiTestAccess::GameStarted() = true;
+             MultiTestAccess::GameOver() = true;
          },
          {"CMulti::Render"}},
         {"cutscene and end of demo over play",
@@ -107,7 +107,7 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
 TEST(MainGameRender, TheConnectingAnimationStepsEveryHalfSecondAndWraps) {
     GameTree tree;
     MultiTestAccess::SetRole(NetRole::Server);
-    Multi.m_bServerReady = true;
+    MultiTestAccess::ServerReady() = true;
     MainGame.SetWorldFrame(150);
     Engine.m_fFrameTime = 0.125f;   // the timer runs at twice the frame time
     int steps = 0;

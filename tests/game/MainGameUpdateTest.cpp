@@ -129,7 +129,7 @@ TEST(MainGameUpdate, TheMenuFreezesAllButAServer) {
     for (const Case& c : cases) {
         GameTree tree;
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_bGameStarted = true;
+        MultiTestAccess::GameStarted() = true;
         MainGame.SetWorldFrame(c.frame);
         MainGame.m_bLevelEndActive = c.endScreen;
         Menu.On();

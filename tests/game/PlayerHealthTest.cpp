@@ -184,8 +184,8 @@ TEST_F(PlayerHealth, BulletDamageBySessionAndGameMode) {
     for (const Case& c : cases) {
         SetHealth(100, 100);
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_bOwnAlive = true;   // spawned in the session
-        Multi.m_iGameMode = c.gameMode;
+        MultiTestAccess::OwnAlive() = true;   // spawned in the session
+        MultiTestAccess::GameMode() = c.gameMode;
         GameSettings.Difficulty = c.difficulty;
         PlayerTestAccess::TimeSinceSpawn() = 100;
         PlayerTestAccess::TimeSinceHit() = 3;

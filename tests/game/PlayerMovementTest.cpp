@@ -79,7 +79,7 @@ TEST_F(PlayerMovement, AFallFromALedgeCountsFromWhereTheGroundWasLeft) {
     EXPECT_EQ(Player.Position().y, landedAt);
     EXPECT_NEAR(100.0f - PlayerStatus.m_fHealth, 0.65f * (kStandY - landedAt - 256), 1e-3f);
     EXPECT_EQ(Count2D("sounds\\hero\\spad.wav"), 1);
-    EXPECT_EQ(Multi.m_iLastAttacker, Multi.m_iMySlot);   // a deadly fall is the player's own
+    EXPECT_EQ(MultiTestAccess::LastAttacker(), MultiTestAccess::MySlot());   // a deadly fall is the player's own
 }
 
 TEST_F(PlayerMovement, AFrameOverHalfASecondMovesNothingAndTheNextFramePlacesTheBody) {
@@ -158,8 +158,8 @@ TEST_F(PlayerMovement, AChangeAroundTheBodyEndsAPendingSlideContinuation) {
         MovePlayerSlide.m_bContinuing = true;
         MovePlayerSlide.m_vContinueDir = {1, 0, 0};
         MovePlayerSlide.m_fContinueRemaining = 500;
-        Multi.m_fStuckTimer = 0;
-        Multi.m_fFrameTime = kDt;
+        MultiTestAccess::StuckTimer() = 0;
+        MultiTestAccess::FrameTime() = kDt;
         if (c.change == Change::StuckCheck) Multi.CheckPlayerStuck();
         if (c.change == Change::Teleport) Player.TeleportTo(start);
 
@@ -214,7 +214,7 @@ TEST_F(PlayerMovement, FrictionAndSpeedCaps) {
     } cases[] = {{0, false, false, 310}, {1, false, false, 340}, {0, true, false, 100}, {0, false, true, 100}};
     for (const Case& c : cases) {
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_bOwnAlive = true;   // spawned in the session
+        MultiTestAccess::OwnAlive() = true;   // spawned in the session
         PlayerTestAccess::RunMode() = !c.walk;
         if (c.crouch) Hold(PlayerTestAccess::kActionCrouch);
         else Release(PlayerTestAccess::kActionCrouch);

@@ -67,18 +67,18 @@ TEST(RocketLaunch, AFarWallLetsTheRocketFlyFromTheClearanceOnwards) {
 TEST(RocketLaunch, InASessionTheRocketAndTheNearImpactAreSent) {
     LauncherTree tree;
     MultiTestAccess::SetRole(NetRole::Server);
-    Multi.m_iMySlot = 3;
+    MultiTestAccess::MySlot() = 3;
     tree.InHand(tree.m_pLauncher, 20, 1, 3);
     Bronie.FireProjectile();   // nothing ahead: the rocket flies
     EXPECT_EQ(test::CountSent(M_ROCKET), 1);
-    EXPECT_EQ(Multi.m_Shot.weapon, 12);
-    fxtest::ExpectNear(Multi.m_Shot.origin, {0, 0, 128});
+    EXPECT_EQ(MultiTestAccess::Shot().weapon, 12);
+    fxtest::ExpectNear(MultiTestAccess::Shot().origin, {0, 0, 128});
     EXPECT_EQ(FirstNamed("rakieta")->ownerByte, 3);
 
     tree.WallAt(60.0f);
     Bronie.FireProjectile();
     EXPECT_EQ(test::CountSent(M_ROCKET), 1);
-    const CMulti::strSentMessage* effect = test::LastSentOf(M_EFFECT);
+    const MultiTestAccess::strSentMessage* effect = test::LastSentOf(M_EFFECT);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(test::TextAt(effect->bytes, effect->length, 9), "wybuch");
     EXPECT_EQ(effect->bytes[1], 3);

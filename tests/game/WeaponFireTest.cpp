@@ -125,7 +125,7 @@ TEST_F(WeaponFire, NearHitsAreResolvedAtOnceAndFarOnesByAStreak) {
         }
         if (c.netMode != 0) {
             EXPECT_EQ(test::CountSent(M_SHOT), 1);
-            EXPECT_EQ(Multi.m_Shot.weapon, 7);
+            EXPECT_EQ(MultiTestAccess::Shot().weapon, 7);
         }
         Step(5);
         EXPECT_EQ(Count("CMainGame::BulletHit"), 1) << c.distance << " " << c.netMode;

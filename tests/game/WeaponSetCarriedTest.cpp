@@ -95,9 +95,9 @@ TEST(WeaponSet, TheDefaultSetsByHeroAndGameMode) {
         }
         GameSettings.m_bFirstHero = c.firstHero;
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_bOwnAlive = true;   // spawned in the session
-        Multi.m_Players[Multi.OwnSlot()].m_bSpawned = 1;
-        Multi.m_iGameMode = c.gameMode;
+        MultiTestAccess::OwnAlive() = true;   // spawned in the session
+        MultiTestAccess::Players()[Multi.OwnSlot()].m_bSpawned = 1;
+        MultiTestAccess::GameMode() = c.gameMode;
         PlayerStatus.m_iGrenades = 2;
         Bronie.GimmeDefaultWeapons();
         for (const Given& g : c.given) {

@@ -161,6 +161,7 @@
 #include "skin/ESkinMeshBase.h"
 #include "skin/ESkinMeshMgr.h"
 #include "tests/harness/HarnessOptions.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/ui/PanelTestAccess.h"
 #include "ui/CMenu.h"
@@ -943,8 +944,8 @@ void ReportScreen() {
 void ReportChat() {
     for (const auto& [name, text] : g_heardChat.lines)
         std::printf("chat %s %s\n", name.empty() ? "-" : name.c_str(), text.c_str());
-    std::lock_guard lock(Multi.m_Lock);
-    for (const CMulti::strChatLine& line : Multi.m_Chat)
+    const auto lock = Multi.LockTables();
+    for (const MultiTestAccess::strChatLine& line : MultiTestAccess::Chat())
         if (line.used) std::printf("chat %s %s\n", line.name[0] ? line.name : "-", line.text);
 }
 
@@ -980,13 +981,13 @@ bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std:
         s.m_iTimeLimit = o.hostLimits[1];
         s.m_iScoreLimit = o.hostLimits[2];
         CopyText(s.m_szWorld, sizeof s.m_szWorld, world.c_str());
-        Multi.m_bGameStarted = false;
+        MultiTestAccess::GameStarted() = false;
         Multi.SetSessionSettings(&s);
         Multi.SaveSessionSettings();
     }
     if (!o.joinAddress.empty()) {
         Multi.EnumHosts(o.joinAddress.c_str());
-        if (Multi.m_nHosts == 0) {
+        if (MultiTestAccess::HostCount() == 0) {
             error = "--join: no host answered at " + o.joinAddress;
             return false;
         }
@@ -994,16 +995,16 @@ bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std:
         // host's start, as the join pages do: a joiner that kept another mode
         // would stage its world by that mode's rules.
         {
-            std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-            Multi.m_Session.m_iGameMode = Multi.m_Hosts[0].session.m_iGameMode;
+            const auto lock = Multi.LockTables();
+            MultiTestAccess::Session().m_iGameMode = MultiTestAccess::Hosts()[0].session.m_iGameMode;
         }
         Multi.JoinServer(0);
-        Multi.m_bGameStarted = false;
-        if (!Multi.m_bHostSelected) {
+        MultiTestAccess::GameStarted() = false;
+        if (!MultiTestAccess::HostSelected()) {
             error = "--join: the host's session was not joined (see the console)";
             return false;
         }
-        world = Multi.m_JoinedSession.m_szWorld;
+        world = MultiTestAccess::JoinedSession().m_szWorld;
         worldStarted = true;
     }
     return true;
@@ -1012,14 +1013,14 @@ bool SetUpSession(const Options& o, std::string& world, bool& worldStarted, std:
 // The session's state, and a line per host the search found (the name with
 // its blanks as underscores, so the line stays one word a field).
 void ReportSession() {
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    const auto lock = Multi.LockTables();
     int active = 0;
-    for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) active += Multi.m_Players[slot].m_bActive ? 1 : 0;
+    for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) active += MultiTestAccess::Players()[slot].m_bActive ? 1 : 0;
     std::printf("session role %d mode %d slot %d active %d started %d lost %d\n", int(Multi.Role()),
-                Multi.m_iGameMode, Multi.m_iMySlot, active, Multi.m_bGameStarted ? 1 : 0,
-                Multi.m_bSessionLost ? 1 : 0);
-    for (int i = 0; i < Multi.m_nHosts; ++i) {
-        const strMultiSession& s = Multi.m_Hosts[i].session;
+                MultiTestAccess::GameMode(), MultiTestAccess::MySlot(), active, MultiTestAccess::GameStarted() ? 1 : 0,
+                MultiTestAccess::SessionLost() ? 1 : 0);
+    for (int i = 0; i < MultiTestAccess::HostCount(); ++i) {
+        const strMultiSession& s = MultiTestAccess::Hosts()[i].session;
         std::string name = s.m_szName;
         std::replace(name.begin(), name.end(), ' ', '_');
         std::printf("host %s %d %s %d/%d\n", name.c_str(), s.m_iGameMode, s.m_szWorld, s.m_iCurrentPlayers,
@@ -1034,27 +1035,28 @@ void ReportSession() {
 // map control the world has, both teams' score (its whole part) and points,
 // the pickups in use and whether the game is over.
 void ReportPlay() {
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    const auto lock = Multi.LockTables();
     if (Multi.IsSinglePlayer()) return;
     for (int slot = 0; slot < CMulti::kMaxPlayers; ++slot) {
-        const strMultiPlayer& p = Multi.m_Players[slot];
+        const strMultiPlayer& p = MultiTestAccess::Players()[slot];
         if (!p.m_bActive) continue;
         std::string name = p.m_szName[0] ? p.m_szName : "-";
         std::replace(name.begin(), name.end(), ' ', '_');
         std::printf("slot %d name %s team %d frags %d deaths %d spawned %d %ld %ld %ld\n", slot, name.c_str(),
-                    int(p.m_bTeam), int(p.m_iFrags), int(p.m_iDeaths), p.m_bSpawned ? 1 : 0,
+                    int(p.m_Team), int(p.m_iFrags), int(p.m_iDeaths), p.m_bSpawned ? 1 : 0,
                     std::lround(double(p.m_vReceivedPos.x)), std::lround(double(p.m_vReceivedPos.y)),
                     std::lround(double(p.m_vReceivedPos.z)));
     }
     for (int flag = 0; flag < CMulti::kFlags; ++flag)
-        if (Multi.m_hFlags[flag]) std::printf("flag %d %.2f\n", flag, double(Multi.m_fCapture[flag]));
+        if (MultiTestAccess::Flags()[flag])
+            std::printf("flag %d %.2f\n", flag, double(MultiTestAccess::Capture()[flag]));
     for (int team = 0; team < 2; ++team)
-        std::printf("team %d score %d points %d\n", team, int(Multi.m_fTeamScore[team]),
-                    int(Multi.m_iTeamPoints[team]));
+        std::printf("team %d score %d points %d\n", team, int(MultiTestAccess::TeamScore()[team]),
+                    int(MultiTestAccess::TeamPoints()[team]));
     int pickups = 0;
-    for (const CMulti::strPickup& pickup : Multi.m_Pickups) pickups += pickup.used ? 1 : 0;
+    for (const MultiTestAccess::strPickup& pickup : MultiTestAccess::Pickups()) pickups += pickup.used ? 1 : 0;
     std::printf("pickups %d\n", pickups);
-    std::printf("gameover %d\n", Multi.m_bGameOver ? 1 : 0);
+    std::printf("gameover %d\n", MultiTestAccess::GameOver() ? 1 : 0);
 }
 
 int RunWorld(Options& o) {

@@ -7,6 +7,7 @@
 #include "platform/net/Net.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HarnessRun.h"
+#include "tests/support/MultiTestAccess.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ TEST(SessionScene, AHostSurvivesAClientSendingMalformedMessages) {
         if (e.type == net::EventType::TerminateSession) terminated = true;
     }));
     net::ApplicationDesc desc;
-    desc.application = CMulti::kApplicationGuid;
+    desc.application = MultiTestAccess::ApplicationGuid();
     net::Address address;
     std::snprintf(address.host, sizeof address.host, "127.0.0.1");
     address.port = port;

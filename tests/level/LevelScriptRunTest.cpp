@@ -438,15 +438,15 @@ TEST(LevelScriptRun, ObjectActionDependsOnTheSessionRole) {
         HOBJECT lamp = AddNamedObject("lampa", {});
         Engine.SetActionParams(lamp, &a);
         MultiTestAccess::SetRole(NetRole(netMode));
-        Multi.m_bGameStarted = true;
+        MultiTestAccess::GameStarted() = true;
         ScriptTree::Frame();
         // A server's request runs here when it comes back from the session.
         EXPECT_EQ(GameAI.IsVariableSet("lampa_zgaszona"), netMode == 0);
-        const CMulti::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
+        const MultiTestAccess::strQueuedMessage* request = test::QueuedOf(M_OBJECT_ACTION_REQUEST);
         EXPECT_EQ(request != nullptr, netMode == 1);
         if (request) EXPECT_EQ(test::TextAt(request->bytes, request->length, 2), lamp->m_szName);
         MultiTestAccess::SetRole(NetRole::Single);
-        Multi.ResetMessages();
+        MultiTestAccess::ResetMessages();
     }
 }
 

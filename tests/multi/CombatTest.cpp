@@ -43,7 +43,7 @@ std::vector<PanelLine> PanelLines() {
 
 int CorpsesOf(int slot) {
     int n = 0;
-    for (const CMulti::strCorpse& c : Multi.m_Corpses) n += c.used && c.slot == slot;
+    for (const MultiTestAccess::strCorpse& c : MultiTestAccess::Corpses()) n += c.used && c.slot == slot;
     return n;
 }
 
@@ -85,53 +85,53 @@ TEST(KillAccounting, EachModeCountsFragsDeathsAndShowsTheRightLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Client);
-        Multi.m_iGameMode = c.mode;
-        Multi.m_Players[1].m_bTeam = c.killerTeam;
-        Multi.m_Players[2].m_bTeam = c.victimTeam;
+        MultiTestAccess::GameMode() = c.mode;
+        MultiTestAccess::Players()[1].m_Team = c.killerTeam;
+        MultiTestAccess::Players()[2].m_Team = c.victimTeam;
         const Bytes m = KilledMessage(c.killer, c.victim);
-        Multi.DispatchMessage(m.data(), m.size(), 0);
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+        MultiTestAccess::UpdateKolejkeOgolna();
         if (c.killer < 16 && c.killer != c.victim) {
-            EXPECT_EQ(Multi.m_Players[c.killer].m_iFrags, c.killerFrags);
-            EXPECT_EQ(Multi.m_Players[c.killer].m_iDeaths, c.killerDeaths);
+            EXPECT_EQ(MultiTestAccess::Players()[c.killer].m_iFrags, c.killerFrags);
+            EXPECT_EQ(MultiTestAccess::Players()[c.killer].m_iDeaths, c.killerDeaths);
         }
-        EXPECT_EQ(Multi.m_Players[c.victim].m_iFrags, c.victimFrags);
-        EXPECT_EQ(Multi.m_Players[c.victim].m_iDeaths, c.victimDeaths);
+        EXPECT_EQ(MultiTestAccess::Players()[c.victim].m_iFrags, c.victimFrags);
+        EXPECT_EQ(MultiTestAccess::Players()[c.victim].m_iDeaths, c.victimDeaths);
         EXPECT_EQ(PanelLines(), c.lines);
         // A client only shows what the server sends on.
-        EXPECT_EQ(Multi.m_nSent, 0);
+        EXPECT_EQ(MultiTestAccess::SentCount(), 0);
     }
 }
 
 TEST(KillAccounting, TheServerPassesADeathOnAndTakesItsOwnAtOnce) {
     Session session(NetRole::Server);
-    Multi.m_iGameMode = 2;
-    Multi.m_Players[0].m_bSpawned = 1;
-    Multi.m_bOwnAlive = true;
-    Multi.m_iLastAttacker = 1;
-    Multi.m_vLastHitPosition = {5, 6, 7};
+    MultiTestAccess::GameMode() = 2;
+    MultiTestAccess::Players()[0].m_bSpawned = 1;
+    MultiTestAccess::OwnAlive() = true;
+    MultiTestAccess::LastAttacker() = 1;
+    MultiTestAccess::LastHitPosition() = {5, 6, 7};
     Multi.SendPlayerKilled(false);
-    EXPECT_FALSE(Multi.m_bOwnAlive);
-    EXPECT_EQ(Multi.m_fTimeSinceDeath, 0.0f);
-    EXPECT_EQ(Multi.m_Players[1].m_iFrags, 1);
-    EXPECT_EQ(Multi.m_Players[0].m_iDeaths, 1);
+    EXPECT_FALSE(MultiTestAccess::OwnAlive());
+    EXPECT_EQ(MultiTestAccess::TimeSinceDeath(), 0.0f);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_iFrags, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[0].m_iDeaths, 1);
     EXPECT_EQ(CorpsesOf(0), 1);
     ASSERT_EQ(test::CountSent(M_PLAYER_KILLED), 1);
-    EXPECT_EQ(test::LastSentOf(M_PLAYER_KILLED)->route, CMulti::Route::All);
+    EXPECT_EQ(test::LastSentOf(M_PLAYER_KILLED)->route, MultiTestAccess::Route::All);
     EXPECT_EQ(test::VecAt(test::LastSentOf(M_PLAYER_KILLED)->bytes, 5), (Vec3{5, 6, 7}));
 }
 
 TEST(KillAccounting, ADeathOfNoPlayerIsRefusedWithALine) {
     Session session(NetRole::Client);
-    Multi.m_iGameMode = 3;
-    Multi.m_Players[2].m_bSpawned = 1;
+    MultiTestAccess::GameMode() = 3;
+    MultiTestAccess::Players()[2].m_bSpawned = 1;
     const Bytes m = KilledMessage(1, 16);
-    Multi.DispatchMessage(m.data(), m.size(), 0);
-    Multi.UpdateKolejkeOgolna();
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+    MultiTestAccess::UpdateKolejkeOgolna();
     EXPECT_TRUE(test::ConsoleHasLine("Death of player 16 refused: no such player"));
-    EXPECT_EQ(Multi.m_Players[1].m_iFrags, 0);
-    EXPECT_EQ(Multi.m_Players[16].m_iDeaths, 0);
-    for (const CMulti::strCorpse& c : Multi.m_Corpses) EXPECT_FALSE(c.used);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_iFrags, 0);
+    EXPECT_EQ(MultiTestAccess::Players()[16].m_iDeaths, 0);
+    for (const MultiTestAccess::strCorpse& c : MultiTestAccess::Corpses()) EXPECT_FALSE(c.used);
 }
 
 TEST(RespawnRequest, WaitsSixSecondsAKeyAndThePlayAndGoesOnce) {
@@ -153,17 +153,17 @@ TEST(RespawnRequest, WaitsSixSecondsAKeyAndThePlayAndGoesOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Client);
-        Multi.m_fTimeSinceDeath = c.sinceDeath;
+        MultiTestAccess::TimeSinceDeath() = c.sinceDeath;
         MainGame.SetWorldFrame(c.frame);
-        Multi.m_bGameStarted = c.started;
-        Multi.m_bGameOver = c.over;
+        MultiTestAccess::GameStarted() = c.started;
+        MultiTestAccess::GameOver() = c.over;
         if (c.held) HoldAction(CPlayer::kActionFire);
         // Asked on three frames: a request already out is not asked again.
-        for (int frame = 0; frame < 3; ++frame) Multi.UpdateRespawnInput();
+        for (int frame = 0; frame < 3; ++frame) MultiTestAccess::UpdateRespawnInput();
         EXPECT_EQ(test::CountSent(M_RESPAWN_REQUEST), c.sent);
         if (c.sent) {
             EXPECT_EQ(test::LastSentOf(M_RESPAWN_REQUEST)->bytes[1], 1);
-            EXPECT_EQ(test::LastSentOf(M_RESPAWN_REQUEST)->route, CMulti::Route::Server);
+            EXPECT_EQ(test::LastSentOf(M_RESPAWN_REQUEST)->route, MultiTestAccess::Route::Server);
         }
     }
 }
@@ -171,10 +171,10 @@ TEST(RespawnRequest, WaitsSixSecondsAKeyAndThePlayAndGoesOnce) {
 TEST(RespawnRequest, TheServerQueuesASlotOnce) {
     Session session(NetRole::Server);
     const Bytes m = Bytes().u8s({M_RESPAWN_REQUEST, 1});
-    Multi.DispatchMessage(m.data(), m.size(), kAla);
-    Multi.DispatchMessage(m.data(), m.size(), kAla);
-    Multi.m_fFrameTime = 0.0f;
-    Multi.UpdateZadaniaRespawnu();
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
+    MultiTestAccess::FrameTime() = 0.0f;
+    MultiTestAccess::UpdateZadaniaRespawnu();
     EXPECT_EQ(test::CountSent(M_RESPAWNED), 1);
 }
 
@@ -194,48 +194,48 @@ TEST(StartPoints, AFreePointElseTheFirstElseTheOrigin) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Server);
-        Multi.m_iGameMode = 2;
+        MultiTestAccess::GameMode() = 2;
         // Names are compared without case.
         for (size_t i = 0; i < c.points.size(); ++i)
             PlaceMesh(int(i), i % 2 ? "GAME_START_POINT" : "game_start_point", c.points[i]);
         PlaceMesh(int(c.points.size()), "not_a_start", {5000, 0, 0});
         PlayerTestAccess::Position() = c.own;
-        Multi.m_Players[2].m_vReceivedPos = c.other;
-        Multi.m_Players[1].m_vReceivedPos = {-9000, 0, -9000};   // the requester itself
-        Multi.QueueRespawnRequest(1);
-        Multi.UpdateZadaniaRespawnu();
-        const CMulti::strSentMessage* sent = test::LastSentOf(M_RESPAWNED);
+        MultiTestAccess::Players()[2].m_vReceivedPos = c.other;
+        MultiTestAccess::Players()[1].m_vReceivedPos = {-9000, 0, -9000};   // the requester itself
+        MultiTestAccess::QueueRespawnRequest(1);
+        MultiTestAccess::UpdateZadaniaRespawnu();
+        const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_RESPAWNED);
         ASSERT_NE(sent, nullptr);
         EXPECT_EQ(sent->bytes[1], 1);
-        EXPECT_EQ(sent->route, CMulti::Route::All);
+        EXPECT_EQ(sent->route, MultiTestAccess::Route::All);
         EXPECT_EQ(test::VecAt(sent->bytes, 2), c.expected);
         // The server takes its own message too: the slot waits for its respawn.
-        EXPECT_EQ(Multi.m_Players[1].m_iWeapon, 255);
-        EXPECT_EQ(Multi.m_RespawnRequests[0], 256u);
+        EXPECT_EQ(MultiTestAccess::Players()[1].m_iWeapon, 255);
+        EXPECT_EQ(MultiTestAccess::RespawnRequests()[0], 256u);
     }
 }
 
 TEST(Respawn, AHeroModePlayerComesBack48UpWhereItFellAndItsCorpseGoes) {
     Session session(NetRole::Server);
-    Multi.m_iGameMode = 0;
+    MultiTestAccess::GameMode() = 0;
     PlaceMesh(0, "game_start_point", {3000, 0, 0});
-    Multi.m_Players[0].m_bSpawned = 1;
-    Multi.m_bOwnAlive = true;
+    MultiTestAccess::Players()[0].m_bSpawned = 1;
+    MultiTestAccess::OwnAlive() = true;
     PlayerTestAccess::Position() = {100, 20, 300};
-    Multi.m_iLastAttacker = 16;
+    MultiTestAccess::LastAttacker() = 16;
     Multi.SendPlayerKilled(false);
     ASSERT_EQ(CorpsesOf(0), 1);
-    Multi.m_fFrameTime = 0.1f;
-    Multi.UpdateCorpses();
+    MultiTestAccess::FrameTime() = 0.1f;
+    MultiTestAccess::UpdateCorpses();
     ASSERT_EQ(CorpsesOf(0), 1);
 
-    Multi.QueueRespawnRequest(0);
-    Multi.UpdateZadaniaRespawnu();
-    Multi.UpdateRespawnTasks();
-    EXPECT_TRUE(Multi.m_bOwnAlive);
+    MultiTestAccess::QueueRespawnRequest(0);
+    MultiTestAccess::UpdateZadaniaRespawnu();
+    MultiTestAccess::UpdateRespawnTasks();
+    EXPECT_TRUE(MultiTestAccess::OwnAlive());
     EXPECT_EQ(Player.Position(), (Vec3{100, 68, 300}));
     EXPECT_EQ(CorpsesOf(0), 0);
-    EXPECT_TRUE(Multi.m_Players[0].m_bSpawned);
+    EXPECT_TRUE(MultiTestAccess::Players()[0].m_bSpawned);
     EXPECT_FALSE(PlayerStatus.m_bDead);
     EXPECT_EQ(PlayerStatus.m_fHealth, PlayerStatus.m_fMaxHealth);
 }
@@ -243,16 +243,16 @@ TEST(Respawn, AHeroModePlayerComesBack48UpWhereItFellAndItsCorpseGoes) {
 TEST(Respawn, AnotherPlayersRespawnWaitsForItsAvatar) {
     Session session(NetRole::Client);
     const Bytes m = Bytes().u8s({M_RESPAWNED, 2}).vec(7, 8, 9);
-    Multi.DispatchMessage(m.data(), m.size(), 0);
-    Multi.UpdateRespawnTasks();
-    EXPECT_FALSE(Multi.m_Players[2].m_bSpawned);
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+    MultiTestAccess::UpdateRespawnTasks();
+    EXPECT_FALSE(MultiTestAccess::Players()[2].m_bSpawned);
     ObjectSlot avatar;
     avatar.m_bUsed = 1;
-    Multi.m_Players[2].m_hCharacter = &avatar;
-    Multi.UpdateRespawnTasks();
-    Multi.m_Players[2].m_hCharacter = nullptr;
-    EXPECT_TRUE(Multi.m_Players[2].m_bSpawned);
-    EXPECT_EQ(Multi.m_Players[2].m_vReceivedPos, (Vec3{7, 8, 9}));
+    MultiTestAccess::Players()[2].m_hCharacter = &avatar;
+    MultiTestAccess::UpdateRespawnTasks();
+    MultiTestAccess::Players()[2].m_hCharacter = nullptr;
+    EXPECT_TRUE(MultiTestAccess::Players()[2].m_bSpawned);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_vReceivedPos, (Vec3{7, 8, 9}));
     EXPECT_EQ(avatar.m_nFlags, 21u);
 }
 
@@ -264,27 +264,27 @@ TEST(Corpses, LastThirtySecondsAndOnlyForThe16Players) {
     for (const Case c : {Case{29.5f, true}, Case{30.0f, false}, Case{45.0f, false}}) {
         SCOPED_TRACE(c.seconds);
         Session session(NetRole::Client);
-        Multi.m_Players[2].m_bSpawned = 1;
-        Multi.AddCorpse(2, {0, 0, 0});
+        MultiTestAccess::Players()[2].m_bSpawned = 1;
+        MultiTestAccess::AddCorpse(2, {0, 0, 0});
         ASSERT_EQ(CorpsesOf(2), 1);
-        EXPECT_FALSE(Multi.m_Players[2].m_bSpawned);
-        Multi.m_fFrameTime = 0.5f;
-        for (float t = 0.0f; t < c.seconds; t += 0.5f) Multi.UpdateCorpses();
+        EXPECT_FALSE(MultiTestAccess::Players()[2].m_bSpawned);
+        MultiTestAccess::FrameTime() = 0.5f;
+        for (float t = 0.0f; t < c.seconds; t += 0.5f) MultiTestAccess::UpdateCorpses();
         EXPECT_EQ(CorpsesOf(2), c.kept ? 1 : 0);
     }
     Session session(NetRole::Client);
-    Multi.m_Players[16].m_bSpawned = 1;
-    Multi.AddCorpse(16, {0, 0, 0});
-    Multi.AddCorpse(300, {0, 0, 0});
-    for (const CMulti::strCorpse& c : Multi.m_Corpses) EXPECT_FALSE(c.used);
+    MultiTestAccess::Players()[16].m_bSpawned = 1;
+    MultiTestAccess::AddCorpse(16, {0, 0, 0});
+    MultiTestAccess::AddCorpse(300, {0, 0, 0});
+    for (const MultiTestAccess::strCorpse& c : MultiTestAccess::Corpses()) EXPECT_FALSE(c.used);
 }
 
 TEST(Corpses, ADeathOfAPlayerNotInTheWorldLeavesNone) {
     Session session(NetRole::Client);
-    Multi.m_iGameMode = 2;
+    MultiTestAccess::GameMode() = 2;
     const Bytes m = KilledMessage(1, 2);
-    Multi.DispatchMessage(m.data(), m.size(), 0);
-    Multi.UpdateKolejkeOgolna();
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+    MultiTestAccess::UpdateKolejkeOgolna();
     EXPECT_EQ(CorpsesOf(2), 0);
 }
 
@@ -298,10 +298,10 @@ TEST(FragLimit, TheServerEndsTheGameWhenAPlayerReachesIt) {
                          Case{NetRole::Client, 3, 3, false}}) {
         SCOPED_TRACE(testing::Message() << int(c.role) << " " << c.limit << " " << c.frags);
         Session session(c.role);
-        Multi.m_Session.m_iFragLimit = c.limit;
-        Multi.m_Players[2].m_iFrags = c.frags;
-        Multi.UpdateCorpses();
-        EXPECT_EQ(Multi.m_bGameOver, c.over);
+        MultiTestAccess::Session().m_iFragLimit = c.limit;
+        MultiTestAccess::Players()[2].m_iFrags = c.frags;
+        MultiTestAccess::UpdateCorpses();
+        EXPECT_EQ(MultiTestAccess::GameOver(), c.over);
     }
 }
 
@@ -332,22 +332,22 @@ TEST(ReplicatedShot, TheServerTakesAClientsHitsOnlyWithItsWeaponAndWithinWhatItD
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Server);
-        Multi.m_iGameMode = 2;
+        MultiTestAccess::GameMode() = 2;
         ItemDescription* desc = ItemMgr.AddDescription();
         desc->Unique_Id = 7;
         desc->Hit = c.hit;
-        Multi.m_Players[1].m_iWeapon = 7;
-        Multi.m_Players[2].m_bSpawned = 1;
+        MultiTestAccess::Players()[1].m_iWeapon = 7;
+        MultiTestAccess::Players()[2].m_bSpawned = 1;
         Bytes shot;
         shot.u8(M_SHOT).vec(0, 0, 0).vec(0, 0, 1).u8s({c.weapon, 1, 0, 2});
         for (uint8_t d : {uint8_t(10), c.damage})
             shot.u8s({1, 2, d, d == 10 ? uint8_t(0) : c.head}).vec(1, 2, 3).vec(0, 1, 0).u32(0);
-        Multi.DispatchMessage(shot.data(), shot.size(), kAla);
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(shot.data(), shot.size(), kAla);
+        MultiTestAccess::UpdateKolejkeOgolna();
         EXPECT_EQ(test::CountSent(M_SHOT), c.relayed);
         if (c.relayed) {
-            const CMulti::strSentMessage* sent = test::LastSentOf(M_SHOT);
-            EXPECT_EQ(sent->route, CMulti::Route::All);
+            const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_SHOT);
+            EXPECT_EQ(sent->route, MultiTestAccess::Route::All);
             EXPECT_EQ(sent->bytes[wire::kShotHeaderBytes + 2], 10);
             EXPECT_EQ(sent->bytes[wire::kShotHeaderBytes + wire::kShotHitBytes + 2], c.relayedDamage);
         }
@@ -381,7 +381,7 @@ TEST(ReplicatedShot, TheServerBoundsAClientsHitOnACharacterByTheCharactersOwnRul
         ItemDescription* desc = ItemMgr.AddDescription();
         desc->Unique_Id = 7;
         desc->Hit = 10.0f;
-        Multi.m_Players[1].m_iWeapon = 7;
+        MultiTestAccess::Players()[1].m_iWeapon = 7;
         static strPostacDsc hardHead;
         hardHead = strPostacDsc{};
         hardHead.head_shot_multiplier = 20.0f;
@@ -395,8 +395,8 @@ TEST(ReplicatedShot, TheServerBoundsAClientsHitOnACharacterByTheCharactersOwnRul
         Bytes shot;
         shot.u8(M_SHOT).vec(0, 0, 0).vec(0, 0, 1).u8s({7, 1, 0, 1});
         shot.u8s({2, 9, c.damage, 1}).vec(1, 2, 3).vec(0, 1, 0).u32(0);
-        Multi.DispatchMessage(shot.data(), shot.size(), kAla);
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(shot.data(), shot.size(), kAla);
+        MultiTestAccess::UpdateKolejkeOgolna();
 
         EXPECT_EQ(test::CountSent(M_SHOT), 1);
         EXPECT_NEAR(1000.0f - enemy.fHealth, c.taken, 1e-3f);
@@ -415,16 +415,16 @@ TEST(ReplicatedShot, AHitOnTheOwnPlayerNamesItsShooterAsTheLastAttacker) {
     for (const Case c : {Case{1, 1, 2}, Case{0, 1, 16}, Case{1, 0, -7}}) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.target));
         Session session(NetRole::Client);
-        Multi.m_bGameStarted = true;
-        Multi.m_bOwnAlive = true;
+        MultiTestAccess::GameStarted() = true;
+        MultiTestAccess::OwnAlive() = true;
         MainGame.SetWorldFrame(400);
-        Multi.m_iLastAttacker = -7;
+        MultiTestAccess::LastAttacker() = -7;
         Bytes shot;
         shot.u8(M_SHOT).vec(0, 0, 0).vec(0, 0, 1).u8s({0, 2, 0, 1});
         shot.u8s({c.kind, c.target, 5, 0}).vec(1, 2, 3).vec(0, 1, 0).u32(0);
-        Multi.DispatchMessage(shot.data(), shot.size(), 0);
-        Multi.UpdateKolejkeOgolna();
-        EXPECT_EQ(Multi.m_iLastAttacker, c.attacker);
+        MultiTestAccess::DispatchMessage(shot.data(), shot.size(), 0);
+        MultiTestAccess::UpdateKolejkeOgolna();
+        EXPECT_EQ(MultiTestAccess::LastAttacker(), c.attacker);
     }
 }
 
@@ -440,24 +440,24 @@ TEST(BulletHit, TheShooterJudgesTheDamageByZoneAndMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " difficulty " << c.difficulty << " zone " << c.zone);
         Session session(NetRole::Client);
-        Multi.m_iGameMode = c.mode;
+        MultiTestAccess::GameMode() = c.mode;
         GameSettings.Difficulty = c.difficulty;
         ItemDescription weapon;
         weapon.Hit = 20.0f;
         ObjectSlot avatar;
-        Multi.m_Players[2].m_hCharacter = &avatar;
+        MultiTestAccess::Players()[2].m_hCharacter = &avatar;
         IntersectResult hit;
         hit.m_hObject = &avatar;
         hit.m_iZone = c.zone;
         hit.m_vPoint = {1, 2, 3};
         Multi.ClearShotHits();
         EXPECT_TRUE(Multi.BulletHit(&weapon, &hit, nullptr, 0));
-        Multi.m_Players[2].m_hCharacter = nullptr;
-        ASSERT_EQ(Multi.m_Shot.hitCount, 1);
-        EXPECT_EQ(Multi.m_Shot.hits[0].kind, 1);
-        EXPECT_EQ(Multi.m_Shot.hits[0].target, 2);
-        EXPECT_EQ(Multi.m_Shot.hits[0].damage, c.damage);
-        EXPECT_EQ(Multi.m_Shot.hits[0].headShot, c.headShot);
+        MultiTestAccess::Players()[2].m_hCharacter = nullptr;
+        ASSERT_EQ(MultiTestAccess::Shot().hitCount, 1);
+        EXPECT_EQ(MultiTestAccess::Shot().hits[0].kind, 1);
+        EXPECT_EQ(MultiTestAccess::Shot().hits[0].target, 2);
+        EXPECT_EQ(MultiTestAccess::Shot().hits[0].damage, c.damage);
+        EXPECT_EQ(MultiTestAccess::Shot().hits[0].headShot, c.headShot);
     }
 }
 
@@ -471,7 +471,7 @@ TEST(BulletHit, NobodysObjectIsNotAPlayerHit) {
     Multi.ClearShotHits();
     EXPECT_FALSE(Multi.BulletHit(&weapon, &hit, nullptr, 0));
     EXPECT_FALSE(Multi.BulletHit(nullptr, &hit, nullptr, 0));
-    EXPECT_EQ(Multi.m_Shot.hitCount, 0);
+    EXPECT_EQ(MultiTestAccess::Shot().hitCount, 0);
 }
 
 TEST(Grenade, TheThrowersAvatarThrowsAndAFailedGrenadeIsNamed) {
@@ -483,10 +483,10 @@ TEST(Grenade, TheThrowersAvatarThrowsAndAFailedGrenadeIsNamed) {
         SCOPED_TRACE(int(c.slot));
         Session session(NetRole::Client);
         const Bytes m = Bytes().u8(M_GRENADE).u32(77).u8s({c.slot, 0, 0, 0}).vec(1, 2, 3).vec(0, 100, 0);
-        Multi.DispatchMessage(m.data(), m.size(), 0);
-        Multi.UpdateKolejkeOgolna();
-        EXPECT_EQ(Multi.m_Players[c.slot].m_bThrowing, c.thrown ? 1 : 0);
-        EXPECT_FLOAT_EQ(Multi.m_Players[c.slot].m_fThrowTime, c.thrown ? 0.6f : 0.0f);
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+        MultiTestAccess::UpdateKolejkeOgolna();
+        EXPECT_EQ(MultiTestAccess::Players()[c.slot].m_bThrowing, c.thrown ? 1 : 0);
+        EXPECT_FLOAT_EQ(MultiTestAccess::Players()[c.slot].m_fThrowTime, c.thrown ? 0.6f : 0.0f);
         // Without the grenade's model nothing can be thrown here.
         EXPECT_EQ(test::ConsoleHasLine("Nie dodalem granatu!"), c.thrown);
     }

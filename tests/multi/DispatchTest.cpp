@@ -63,14 +63,14 @@ TEST(Dispatch, EachCodeIsHandledAtOnceQueuedOrIgnoredByRole) {
             Session session(role);
             // What the session's state allows: a connection introduces itself
             // once, and only a player in the world dies.
-            if (row.code == M_INTRODUCING) Multi.m_Players[1].m_bIntroduced = 0;
-            Multi.m_Players[1].m_bSpawned = 1;
+            if (row.code == M_INTRODUCING) MultiTestAccess::Players()[1].m_bIntroduced = 0;
+            MultiTestAccess::Players()[1].m_bSpawned = 1;
             const H expected = role == NetRole::Server ? row.server : row.client;
             const wire::Rule& rule = wire::RuleOf(row.code);
             EXPECT_EQ(role == NetRole::Server ? rule.onServer : rule.onClient, expected);
             const Bytes m = Minimal(row.code, 1);
             const Snapshot before;
-            Multi.DispatchMessage(m.data(), m.size(), role == NetRole::Server ? kAla : 0);
+            MultiTestAccess::DispatchMessage(m.data(), m.size(), role == NetRole::Server ? kAla : 0);
             EXPECT_EQ(QueuedCount(), expected == H::Queued ? 1 : 0);
             if (expected == H::Ignored) EXPECT_TRUE(Snapshot() == before);
             if (expected == H::Queued) EXPECT_EQ(test::QueuedOf(row.code)->sender, role == NetRole::Server ? kAla : 0u);
@@ -81,7 +81,7 @@ TEST(Dispatch, EachCodeIsHandledAtOnceQueuedOrIgnoredByRole) {
             Session session(role);
             const Bytes m = Bytes().u8(code).zeros(100);
             const Snapshot before;
-            Multi.DispatchMessage(m.data(), m.size(), role == NetRole::Server ? kAla : 0);
+            MultiTestAccess::DispatchMessage(m.data(), m.size(), role == NetRole::Server ? kAla : 0);
             EXPECT_TRUE(Snapshot() == before) << int(code);
         }
     }
@@ -93,7 +93,7 @@ TEST(Dispatch, NothingIsHandledOutsideASession) {
     const Snapshot before;
     for (const Row& row : kTable) {
         const Bytes m = Minimal(row.code, 0);
-        Multi.DispatchMessage(m.data(), m.size(), 0);
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
     }
     EXPECT_TRUE(Snapshot() == before);
 }
@@ -140,8 +140,8 @@ TEST(Dispatch, MalformedAndMisaddressedMessagesAreRefused) {
         SCOPED_TRACE(c.what);
         Session session(c.role);
         const Snapshot before;
-        Multi.DispatchMessage(c.message.data(), c.message.size(), c.sender);
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(c.message.data(), c.message.size(), c.sender);
+        MultiTestAccess::UpdateKolejkeOgolna();
         EXPECT_TRUE(Snapshot() == before);
         bool refused = false;
         for (const std::string& line : test::ConsoleLines()) refused |= line.find("refused") != std::string::npos;
@@ -154,14 +154,14 @@ TEST(Dispatch, MalformedAndMisaddressedMessagesAreRefused) {
 TEST(Queue, KeepsTheLengthThatArrivedUpToItsSlot) {
     Session session(NetRole::Client);
     const Bytes teleport = Bytes().u8(30).vec(1, 2, 3).zeros(5);
-    Multi.DispatchMessage(teleport.data(), teleport.size(), 0);
+    MultiTestAccess::DispatchMessage(teleport.data(), teleport.size(), 0);
     ASSERT_NE(test::QueuedOf(M_PLAYER_TELEPORT), nullptr);
     EXPECT_EQ(test::QueuedOf(M_PLAYER_TELEPORT)->length, 18);
     const Bytes shot = Bytes().u8(39).vec(0, 0, 0).vec(0, 0, 1).u8s({7, 1, 0, 8}).zeros(8 * 32).zeros(3000);
-    Multi.DispatchMessage(shot.data(), shot.size(), 0);
+    MultiTestAccess::DispatchMessage(shot.data(), shot.size(), 0);
     ASSERT_NE(test::QueuedOf(M_SHOT), nullptr);
     EXPECT_EQ(test::QueuedOf(M_SHOT)->length, 1024);
-    Multi.UpdateKolejkeOgolna();
+    MultiTestAccess::UpdateKolejkeOgolna();
     EXPECT_EQ(QueuedCount(), 0);
     EXPECT_EQ(Player.Position(), (Vec3{1, 2, 3}));   // the teleport ran
 }
@@ -173,12 +173,13 @@ TEST(Queue, TheTwoHundredFiftySeventhMessageIsDropped) {
     plat::SetMillisecondsSource([&now] { return now += 10; });
     for (int i = 0; i < 257; ++i) {
         Bytes m = Bytes().u8s({12, 1, uint8_t(i % 256)}).vec(float(i), 0, 0);
-        Multi.DispatchMessage(m.data(), m.size(), kAla);
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
     }
     plat::SetMillisecondsSource({});
     EXPECT_EQ(QueuedCount(), 256);
-    for (const CMulti::strQueuedMessage& slot : Multi.m_Queue) EXPECT_NE(test::VecAt(slot.bytes, 3).x, 256.0f);
-    Multi.UpdateKolejkeOgolna();
+    for (const MultiTestAccess::strQueuedMessage& slot : MultiTestAccess::Queue())
+        EXPECT_NE(test::VecAt(slot.bytes, 3).x, 256.0f);
+    MultiTestAccess::UpdateKolejkeOgolna();
     EXPECT_EQ(QueuedCount(), 0);
 }
 
@@ -189,42 +190,42 @@ TEST(Queue, AnObjectActionRequestIsSentToAllAsTheActionAndRunsOnTheServerAtTheNe
     test::CallLog calls;
     const Bytes request = Bytes().u8s({23, 1}).text("drzwi").zeros(4);
     const Bytes other = Bytes().u8s({12, 1, 0}).vec(0, 0, 0);
-    Multi.DispatchMessage(request.data(), request.size(), kAla);
-    Multi.DispatchMessage(other.data(), other.size(), kAla);
+    MultiTestAccess::DispatchMessage(request.data(), request.size(), kAla);
+    MultiTestAccess::DispatchMessage(other.data(), other.size(), kAla);
 
-    Multi.UpdateKolejkeOgolna();
-    const CMulti::strSentMessage* sent = test::LastSentOf(M_OBJECT_ACTION);
+    MultiTestAccess::UpdateKolejkeOgolna();
+    const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_OBJECT_ACTION);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(SentBytes(*sent), Bytes().u8s({24, 1}).text("drzwi").v);   // what followed the name stays here
-    EXPECT_EQ(sent->route, CMulti::Route::All);
+    EXPECT_EQ(sent->route, MultiTestAccess::Route::All);
     EXPECT_EQ(QueuedCount(), 2);   // the drain stopped at the request
     EXPECT_EQ(test::QueuedOf(M_OBJECT_ACTION)->bytes[0], M_OBJECT_ACTION);
     EXPECT_EQ(calls.Count("EEngineObject::RunAction"), 0);
 
-    Multi.UpdateKolejkeOgolna();
+    MultiTestAccess::UpdateKolejkeOgolna();
     EXPECT_EQ(QueuedCount(), 0);
     // The action went out once; the server passes the sound on to all.
     EXPECT_EQ(test::CountSent(M_OBJECT_ACTION), 1);
     EXPECT_EQ(test::CountSent(M_PLAYER_SOUND), 1);
-    EXPECT_EQ(Multi.m_nSent, 2);
+    EXPECT_EQ(MultiTestAccess::SentCount(), 2);
 }
 
 TEST(Queue, ACharacterIdWaitsUntilItsCharacterExists) {
     Session session(NetRole::Client);
     const Bytes id = Bytes().u8s({26, 9}).text("wrog");
-    Multi.DispatchMessage(id.data(), id.size(), 0);
+    MultiTestAccess::DispatchMessage(id.data(), id.size(), 0);
     strpostac& dead = PostacMgr.Characters()[3];
     dead.used = true;
     dead.bDead = true;
     CopyText(dead.name, sizeof dead.name, "wrog");
-    for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
+    for (int i = 0; i < 3; ++i) MultiTestAccess::UpdateKolejkeOgolna();
     EXPECT_EQ(QueuedCount(), 1);
     EXPECT_EQ(dead.netId, 0);
 
     strpostac& alive = PostacMgr.Characters()[5];
     alive.used = true;
     CopyText(alive.name, sizeof alive.name, "wrog");
-    Multi.UpdateKolejkeOgolna();
+    MultiTestAccess::UpdateKolejkeOgolna();
     EXPECT_EQ(QueuedCount(), 0);
     EXPECT_EQ(alive.netId, 9);
     EXPECT_EQ(dead.netId, 0);
@@ -235,50 +236,50 @@ TEST(Receivers, AnObjectDeathIsPassedOnByTheServerAndAGrenadeExplosionIsNot) {
     test::CallLog calls;
     const Bytes death = Bytes().u8(32).u32(1).u32(2).u32(3).zeros(7);
     const Bytes explosion = Bytes().u8s({43, 1, 0, 0, 0}).u32(5).text(std::string(63, 'g')).vec(0, 0, 0);
-    Multi.DispatchMessage(death.data(), death.size(), kAla);
-    Multi.DispatchMessage(explosion.data(), explosion.size(), kAla);
-    Multi.UpdateKolejkeOgolna();
-    ASSERT_EQ(Multi.m_nSent, 1);
-    EXPECT_EQ(SentBytes(*Multi.LastSent()), Bytes().u8(32).u32(1).u32(2).u32(3).v);
-    EXPECT_TRUE(Multi.LastSent()->highPriority);
+    MultiTestAccess::DispatchMessage(death.data(), death.size(), kAla);
+    MultiTestAccess::DispatchMessage(explosion.data(), explosion.size(), kAla);
+    MultiTestAccess::UpdateKolejkeOgolna();
+    ASSERT_EQ(MultiTestAccess::SentCount(), 1);
+    EXPECT_EQ(SentBytes(*MultiTestAccess::LastSent()), Bytes().u8(32).u32(1).u32(2).u32(3).v);
+    EXPECT_TRUE(MultiTestAccess::LastSent()->highPriority);
     EXPECT_EQ(QueuedCount(), 0);
 }
 
 TEST(Chat, TheServerRelaysAClientsLineAndKeepsItUnderTheSpeakersName) {
     Session session(NetRole::Server);
     const Bytes line = Bytes().u8s({0, 1}).text("czesc").zeros(3);
-    Multi.DispatchMessage(line.data(), line.size(), kAla);
+    MultiTestAccess::DispatchMessage(line.data(), line.size(), kAla);
     ASSERT_EQ(ChatCount(), 1);
-    EXPECT_STREQ(Multi.m_Chat[0].name, "Ala");
-    EXPECT_STREQ(Multi.m_Chat[0].text, "czesc");
-    ASSERT_EQ(Multi.m_nSent, 1);
-    EXPECT_EQ(Multi.LastSent()->route, CMulti::Route::All);
-    EXPECT_EQ(SentBytes(*Multi.LastSent()), Bytes().u8s({0, 1}).text("czesc").v);
+    EXPECT_STREQ(MultiTestAccess::Chat()[0].name, "Ala");
+    EXPECT_STREQ(MultiTestAccess::Chat()[0].text, "czesc");
+    ASSERT_EQ(MultiTestAccess::SentCount(), 1);
+    EXPECT_EQ(MultiTestAccess::LastSent()->route, MultiTestAccess::Route::All);
+    EXPECT_EQ(SentBytes(*MultiTestAccess::LastSent()), Bytes().u8s({0, 1}).text("czesc").v);
 
     // The server's own line: kept under its name and sent to all.
     Multi.SendChat("witam");
     ASSERT_EQ(ChatCount(), 2);
-    EXPECT_STREQ(Multi.m_Chat[1].name, "Host");
-    EXPECT_EQ(SentBytes(*Multi.LastSent()), Bytes().u8s({0, 0}).text("witam").v);
+    EXPECT_STREQ(MultiTestAccess::Chat()[1].name, "Host");
+    EXPECT_EQ(SentBytes(*MultiTestAccess::LastSent()), Bytes().u8s({0, 0}).text("witam").v);
 }
 
 TEST(Chat, AClientKeepsTheServersLinesCutToTheirFieldAndAFullTableDropsMore) {
     Session session(NetRole::Client);
     const Bytes longLine = Bytes().u8s({0, 2}).text(std::string(200, 'z'));
-    Multi.DispatchMessage(longLine.data(), longLine.size(), 0);
+    MultiTestAccess::DispatchMessage(longLine.data(), longLine.size(), 0);
     ASSERT_EQ(ChatCount(), 1);
-    EXPECT_STREQ(Multi.m_Chat[0].name, "Bob");
-    EXPECT_EQ(std::string(Multi.m_Chat[0].text), std::string(127, 'z'));
-    EXPECT_EQ(Multi.m_nSent, 0);   // a client passes nothing on
+    EXPECT_STREQ(MultiTestAccess::Chat()[0].name, "Bob");
+    EXPECT_EQ(std::string(MultiTestAccess::Chat()[0].text), std::string(127, 'z'));
+    EXPECT_EQ(MultiTestAccess::SentCount(), 0);   // a client passes nothing on
 
     for (int i = 0; i < 300; ++i) {
         const Bytes m = Bytes().u8s({0, 0}).text("x" + std::to_string(i));
-        Multi.DispatchMessage(m.data(), m.size(), 0);
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
     }
     EXPECT_EQ(ChatCount(), 256);
-    EXPECT_STREQ(Multi.m_Chat[255].text, "x254");
+    EXPECT_STREQ(MultiTestAccess::Chat()[255].text, "x254");
 
     const Bytes nobody = Bytes().u8s({0, 16}).text("kto");
-    Multi.DispatchMessage(nobody.data(), nobody.size(), 0);
+    MultiTestAccess::DispatchMessage(nobody.data(), nobody.size(), 0);
     EXPECT_EQ(ChatCount(), 256);
 }

@@ -21,7 +21,7 @@ public:
             CopyText(d->Name, sizeof d->Name, name);
             d->Unique_Id = name[0] == 'p' ? 20 : 5;
         }
-        WriteMesh(CMulti::kPlayerModels[0]);
+        WriteMesh(MultiTestAccess::PlayerModel(0));
     }
     // A solid box from lo to hi, as the still world.
     HOBJECT Solid(const char* file, const Vec3& lo, const Vec3& hi) {
@@ -48,20 +48,20 @@ TEST(DeadPlayersDrops, ComeToRestOnTheGroundBelowTheBody) {
         DropWorld world;
         world.Solid("floor.x", Vec3{-300, -60, -300}, Vec3{300, c.ground, 300});
         MultiTestAccess::SetRole(NetRole::Server);
-        Multi.m_iGameMode = 2;
-        strMultiPlayer& dead = Multi.m_Players[1];
+        MultiTestAccess::GameMode() = 2;
+        strMultiPlayer& dead = MultiTestAccess::Players()[1];
         dead.m_bActive = dead.m_bIntroduced = dead.m_bSpawned = 1;
         dead.m_Dpnid = 101;
         dead.m_iWeapon = 5;
         dead.m_vReceivedPos = c.feet;
         uint8_t death[21] = {M_PLAYER_KILLED, 16, 1};
         std::memcpy(death + 5, &c.feet, 12);
-        Multi.DispatchMessage(death, sizeof death, 101);
-        Multi.UpdateKolejkeOgolna();
-        Multi.UpdateCorpses();
+        MultiTestAccess::DispatchMessage(death, sizeof death, 101);
+        MultiTestAccess::UpdateKolejkeOgolna();
+        MultiTestAccess::UpdateCorpses();
 
         int drops = 0;
-        for (const CMulti::strPickup& p : Multi.m_Pickups) {
+        for (const MultiTestAccess::strPickup& p : MultiTestAccess::Pickups()) {
             if (!p.used) continue;
             ++drops;
             EXPECT_FLOAT_EQ(p.position.x, c.feet.x);
@@ -70,9 +70,9 @@ TEST(DeadPlayersDrops, ComeToRestOnTheGroundBelowTheBody) {
         }
         EXPECT_EQ(drops, 2);
         // The others are told the place on the ground.
-        const CMulti::strSentMessage* added = test::LastSentOf(M_PICKUP_ADDED);
+        const MultiTestAccess::strSentMessage* added = test::LastSentOf(M_PICKUP_ADDED);
         ASSERT_NE(added, nullptr);
         EXPECT_NEAR(test::VecAt(added->bytes, 5).y, c.ground + CItemMgr::kRestAbove, 1e-3f);
-        Multi.DeleteCorpses(-1);
+        MultiTestAccess::DeleteCorpses(-1);
     }
 }

@@ -109,9 +109,9 @@ TEST(MessageNumbers, ANumberNoWorldHoldsRefusesTheMessageBeforeAnyHandler) {
         {NetRole::Client, M_TEAM_SCORES, 1, "team score"},
     };
     auto prepare = [](const Case& c) {
-        Multi.m_iGameMode = 2;
-        Multi.m_Players[1].m_bSpawned = 1;
-        Multi.m_Players[1].m_iWeapon = 0;
+        MultiTestAccess::GameMode() = 2;
+        MultiTestAccess::Players()[1].m_bSpawned = 1;
+        MultiTestAccess::Players()[1].m_iWeapon = 0;
         Bytes m = Zeros(c.code, 1);
         if (c.code == M_SHOT) m.v[28] = 1;
         return m;
@@ -123,7 +123,7 @@ TEST(MessageNumbers, ANumberNoWorldHoldsRefusesTheMessageBeforeAnyHandler) {
             // Zeros are a place and a speed like any other.
             Session session(c.role);
             const Bytes m = prepare(c);
-            Multi.DispatchMessage(m.data(), m.size(), sender);
+            MultiTestAccess::DispatchMessage(m.data(), m.size(), sender);
             EXPECT_EQ(LinesWith("bytes) from player"), 0) << Log();
         }
         for (const float bad : {kNaN, std::numeric_limits<float>::infinity(), 3.0e9f}) {
@@ -132,8 +132,8 @@ TEST(MessageNumbers, ANumberNoWorldHoldsRefusesTheMessageBeforeAnyHandler) {
             Bytes m = prepare(c);
             PutFloat(m, c.at, bad);
             const Snapshot before;
-            Multi.DispatchMessage(m.data(), m.size(), sender);
-            Multi.UpdateKolejkeOgolna();
+            MultiTestAccess::DispatchMessage(m.data(), m.size(), sender);
+            MultiTestAccess::UpdateKolejkeOgolna();
             EXPECT_TRUE(Snapshot() == before);
             EXPECT_EQ(LinesWith(std::string("refused: ") + c.field), 1);
         }
@@ -144,18 +144,18 @@ TEST(MessageNumbers, ANumberNoWorldHoldsRefusesTheMessageBeforeAnyHandler) {
 // the server keeps it and hands it on to every other player.
 TEST(MessageNumbers, AnIntroductionWithANaNPlaceIsRefused) {
     Session session(NetRole::Server);
-    Multi.m_Players[3].m_bActive = 1;
-    Multi.m_Players[3].m_Dpnid = 103;
+    MultiTestAccess::Players()[3].m_bActive = 1;
+    MultiTestAccess::Players()[3].m_Dpnid = 103;
     strMultiPlayer profile;
     profile.m_vReceivedPos = Vec3{kNaN, 0.0f, 0.0f};
     Bytes m;
     m.u8(M_INTRODUCING).zeros(strMultiPlayer::kBytes);
     profile.Write(m.v.data() + 1);
-    const int players = Multi.m_Session.m_iCurrentPlayers;
-    Multi.DispatchMessage(m.data(), m.size(), 103);
-    Multi.UpdateKolejkeOgolna();
-    EXPECT_EQ(Multi.m_Players[3].m_bIntroduced, 0);
-    EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, players);
+    const int players = MultiTestAccess::Session().m_iCurrentPlayers;
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), 103);
+    MultiTestAccess::UpdateKolejkeOgolna();
+    EXPECT_EQ(MultiTestAccess::Players()[3].m_bIntroduced, 0);
+    EXPECT_EQ(MultiTestAccess::Session().m_iCurrentPlayers, players);
     EXPECT_EQ(LinesWith("Introduction refused: a position or a time is not a number"), 1);
 }
 
@@ -166,16 +166,16 @@ TEST(RefusalLines, AFloodOfBadMessagesAddsALineNotALineEach) {
     HandClock clock;
     Bytes m = Zeros(M_GRENADE, 1);
     PutFloat(m, 9, kNaN);
-    for (int i = 0; i < 150; ++i) Multi.DispatchMessage(m.data(), m.size(), kAla);
+    for (int i = 0; i < 150; ++i) MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
     EXPECT_EQ(LinesWith("refused"), 1);
-    clock.now += CMulti::kRefusalFoldMs + 1;
-    Multi.DispatchMessage(m.data(), m.size(), kAla);
+    clock.now += MultiTestAccess::kRefusalFoldMs + 1;
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
     EXPECT_EQ(LinesWith("refused"), 2);
     EXPECT_EQ(LinesWith("grenade start is not a finite number (and 149 more like it)"), 1);
     // Another sender's refusals are its own lines.
     PutFloat(m, 9, 0.0f);
     m.v[5] = 1;
-    Multi.DispatchMessage(m.data(), m.size(), kBob);
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), kBob);
     EXPECT_EQ(LinesWith("from player 102 refused: slot is not the sender's"), 1);
 }
 
@@ -183,12 +183,12 @@ TEST(RefusalLines, AFloodOfBadMessagesAddsALineNotALineEach) {
 // the log says so once in a while, not once a knock.
 TEST(RefusalLines, ConnectionsRefusedWhileEverySlotIsTakenAddALineNotALineEach) {
     Session session(NetRole::Server);
-    for (int slot = 3; slot < CMulti::kMaxPlayers; ++slot) Multi.m_Players[slot].m_bActive = 1;
+    for (int slot = 3; slot < CMulti::kMaxPlayers; ++slot) MultiTestAccess::Players()[slot].m_bActive = 1;
     int refused = 0;
     for (int i = 0; i < 50; ++i) {
         net::Event knock;
         knock.type = net::EventType::IndicateConnect;
-        Multi.OnServerEvent(knock);
+        MultiTestAccess::OnServerEvent(knock);
         refused += knock.refuse;
     }
     EXPECT_EQ(refused, 50);
@@ -201,40 +201,40 @@ TEST(MessageBudget, AFloodIsNotRelayedBeyondTheSendersBudget) {
     Session session(NetRole::Server);
     HandClock clock;
     const Bytes chat = Bytes().u8s({M_CHAT, 1}).text("spam");
-    const int sentBefore = Multi.m_nSent;
-    for (int i = 0; i < 1000; ++i) Multi.DispatchMessage(chat.data(), chat.size(), kAla);
-    EXPECT_EQ(Multi.m_nSent - sentBefore, int(CMulti::kMessageBurst));
+    const int sentBefore = MultiTestAccess::SentCount();
+    for (int i = 0; i < 1000; ++i) MultiTestAccess::DispatchMessage(chat.data(), chat.size(), kAla);
+    EXPECT_EQ(MultiTestAccess::SentCount() - sentBefore, int(MultiTestAccess::kMessageBurst));
     EXPECT_EQ(LinesWith("Player 1 sends more than 100 messages a second: the rest dropped"), 1);
     // The budget fills again with time; the other players' own is untouched.
     clock.now += 1000;
-    const int sentLater = Multi.m_nSent;
-    for (int i = 0; i < 1000; ++i) Multi.DispatchMessage(chat.data(), chat.size(), kAla);
-    EXPECT_EQ(Multi.m_nSent - sentLater, int(CMulti::kMessagesPerSecond));
+    const int sentLater = MultiTestAccess::SentCount();
+    for (int i = 0; i < 1000; ++i) MultiTestAccess::DispatchMessage(chat.data(), chat.size(), kAla);
+    EXPECT_EQ(MultiTestAccess::SentCount() - sentLater, int(MultiTestAccess::kMessagesPerSecond));
     const Bytes bob = Bytes().u8s({M_CHAT, 2}).text("hej");
-    Multi.DispatchMessage(bob.data(), bob.size(), kBob);
-    EXPECT_EQ(Multi.m_nSent - sentLater, int(CMulti::kMessagesPerSecond) + 1);
+    MultiTestAccess::DispatchMessage(bob.data(), bob.size(), kBob);
+    EXPECT_EQ(MultiTestAccess::SentCount() - sentLater, int(MultiTestAccess::kMessagesPerSecond) + 1);
 }
 
 // One introduction per connection: a second one, queued behind the first or
 // sent later, neither counts the player again nor replaces its record.
 TEST(Introductions, AConnectionIntroducesItselfOnce) {
     Session session(NetRole::Server);
-    Multi.m_Session.m_iMaxPlayers = 16;
-    Multi.m_iGameMode = 2;
-    Multi.m_Players[3].m_bActive = 1;
-    Multi.m_Players[3].m_Dpnid = 103;
+    MultiTestAccess::Session().m_iMaxPlayers = 16;
+    MultiTestAccess::GameMode() = 2;
+    MultiTestAccess::Players()[3].m_bActive = 1;
+    MultiTestAccess::Players()[3].m_Dpnid = 103;
     strMultiPlayer profile;
     CopyText(profile.m_szName, sizeof profile.m_szName, "Cezary");
     Bytes m;
     m.u8(M_INTRODUCING).zeros(strMultiPlayer::kBytes);
     profile.Write(m.v.data() + 1);
-    const int players = Multi.m_Session.m_iCurrentPlayers;
-    for (int i = 0; i < 5; ++i) Multi.DispatchMessage(m.data(), m.size(), 103);
-    for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
-    for (int i = 0; i < 5; ++i) Multi.DispatchMessage(m.data(), m.size(), 103);
-    Multi.UpdateKolejkeOgolna();
-    EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, players + 1);
-    EXPECT_EQ(Multi.m_Players[3].m_bIntroduced, 1);
+    const int players = MultiTestAccess::Session().m_iCurrentPlayers;
+    for (int i = 0; i < 5; ++i) MultiTestAccess::DispatchMessage(m.data(), m.size(), 103);
+    for (int i = 0; i < 3; ++i) MultiTestAccess::UpdateKolejkeOgolna();
+    for (int i = 0; i < 5; ++i) MultiTestAccess::DispatchMessage(m.data(), m.size(), 103);
+    MultiTestAccess::UpdateKolejkeOgolna();
+    EXPECT_EQ(MultiTestAccess::Session().m_iCurrentPlayers, players + 1);
+    EXPECT_EQ(MultiTestAccess::Players()[3].m_bIntroduced, 1);
     EXPECT_GE(LinesWith("refused: the player has introduced itself already"), 1);
     EXPECT_EQ(LinesWith("server welcomes player Cezary"), 1);
 }
@@ -257,12 +257,12 @@ TEST(GameStart, OnlyTheHostStartsAMatch) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Session session(NetRole::Server);
-        Multi.m_iGameMode = c.mode;
-        Multi.m_Players[1].m_bIntroduced = c.introduced;
+        MultiTestAccess::GameMode() = c.mode;
+        MultiTestAccess::Players()[1].m_bIntroduced = c.introduced;
         const uint8_t started[1] = {M_GAME_STARTED};
-        Multi.DispatchMessage(started, 1, kAla);
-        EXPECT_EQ(bool(Multi.m_bGameStarted), c.started);
-        EXPECT_EQ(Multi.m_Session.m_bGameStarted, c.started ? 1 : 0);
+        MultiTestAccess::DispatchMessage(started, 1, kAla);
+        EXPECT_EQ(bool(MultiTestAccess::GameStarted()), c.started);
+        EXPECT_EQ(MultiTestAccess::Session().m_bGameStarted, c.started ? 1 : 0);
         if (c.line) EXPECT_EQ(LinesWith(c.line), 1);
     }
 }
@@ -276,22 +276,22 @@ TEST(SilentConnections, AreDroppedByTheServersUpdate) {
     net::Event connect;
     connect.type = net::EventType::CreatePlayer;
     connect.player = 103;
-    Multi.OnServerEvent(connect);
-    ASSERT_EQ(Multi.m_Players[3].m_bActive, 1);
-    Multi.m_LastHeardMs[1] = Multi.m_LastHeardMs[2] = clock.now;
+    MultiTestAccess::OnServerEvent(connect);
+    ASSERT_EQ(MultiTestAccess::Players()[3].m_bActive, 1);
+    MultiTestAccess::LastHeardMs()[1] = MultiTestAccess::LastHeardMs()[2] = clock.now;
     const Bytes state = Bytes().u8s({M_PLAYER_STATE, 2, 0, 0, 0}).vec(1, 2, 3).u8s({0, 0, 0, 0});
 
     for (int second = 0; second < 62; ++second) {
         clock.now += 1000;
-        Multi.DispatchMessage(state.data(), state.size(), kBob);
+        MultiTestAccess::DispatchMessage(state.data(), state.size(), kBob);
         Multi.Update();
-        if (second == 18) EXPECT_EQ(Multi.m_Players[3].m_bActive, 1);
+        if (second == 18) EXPECT_EQ(MultiTestAccess::Players()[3].m_bActive, 1);
     }
-    EXPECT_EQ(Multi.m_Players[3].m_bActive, 0);
+    EXPECT_EQ(MultiTestAccess::Players()[3].m_bActive, 0);
     EXPECT_EQ(LinesWith("Player 3 dropped: not introduced within 20 s"), 1);
-    EXPECT_EQ(Multi.m_Players[1].m_bActive, 0);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_bActive, 0);
     EXPECT_EQ(LinesWith("Player Ala (slot 1) dropped: nothing heard for 60 s"), 1);
-    EXPECT_EQ(Multi.m_Players[2].m_bActive, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_bActive, 1);
     // Each one's leave goes to everyone.
     EXPECT_EQ(test::CountSent(M_PLAYER_LEFT), 2);
 }
@@ -306,7 +306,7 @@ TEST(SilentConnections, AClientStandingStillKeepsItsConnectionAlive) {
     EXPECT_EQ(test::CountSent(M_PLAYER_STATE), 0);
     for (int frame = 0; frame < 2; ++frame) Multi.Update();
     EXPECT_EQ(test::CountSent(M_PLAYER_STATE), 1);
-    EXPECT_EQ(test::LastSentOf(M_PLAYER_STATE)->route, CMulti::Route::Server);
+    EXPECT_EQ(test::LastSentOf(M_PLAYER_STATE)->route, MultiTestAccess::Route::Server);
 }
 
 // A victim names its killer; the server takes the name only when it passed
@@ -314,14 +314,14 @@ TEST(SilentConnections, AClientStandingStillKeepsItsConnectionAlive) {
 // die again: fifty reported deaths "by player 2" give player 2 no frag.
 TEST(ForgedDeaths, TheServerJudgesADeathByTheHitsItAccepted) {
     Session session(NetRole::Server);
-    Multi.m_iGameMode = 2;
-    Multi.m_Players[1].m_bSpawned = 1;
+    MultiTestAccess::GameMode() = 2;
+    MultiTestAccess::Players()[1].m_bSpawned = 1;
     const Bytes death = Bytes().u8s({M_PLAYER_KILLED, 2, 1, 0, 0}).vec(0, 0, 0).u8s({0, 0, 0, 0});
-    for (int i = 0; i < 50; ++i) Multi.DispatchMessage(death.data(), death.size(), kAla);
-    for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
-    EXPECT_EQ(Multi.m_Players[2].m_iFrags, 0);
-    EXPECT_EQ(Multi.m_Players[1].m_iDeaths, 1);
-    EXPECT_EQ(Multi.m_Players[1].m_iFrags, -1);
+    for (int i = 0; i < 50; ++i) MultiTestAccess::DispatchMessage(death.data(), death.size(), kAla);
+    for (int i = 0; i < 3; ++i) MultiTestAccess::UpdateKolejkeOgolna();
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_iFrags, 0);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_iDeaths, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_iFrags, -1);
     EXPECT_EQ(LinesWith("Death of player 1 by player 2 not taken: no hit of that player on it"), 1);
     EXPECT_EQ(LinesWith("refused: the player is not in the world to die (and 48 more like it)") +
                   LinesWith("refused: the player is not in the world to die"),
@@ -333,17 +333,17 @@ TEST(ForgedDeaths, TheServerJudgesADeathByTheHitsItAccepted) {
     ItemDescription* desc = ItemMgr.AddDescription();
     desc->Unique_Id = 7;
     desc->Hit = 30.0f;
-    Multi.m_Players[2].m_iWeapon = 7;
-    Multi.m_Players[2].m_vReceivedPos = Vec3{0, 0, 0};
-    Multi.m_Players[1].m_vReceivedPos = Vec3{0, 0, 200};
-    Multi.m_Players[1].m_bSpawned = 1;
+    MultiTestAccess::Players()[2].m_iWeapon = 7;
+    MultiTestAccess::Players()[2].m_vReceivedPos = Vec3{0, 0, 0};
+    MultiTestAccess::Players()[1].m_vReceivedPos = Vec3{0, 0, 200};
+    MultiTestAccess::Players()[1].m_bSpawned = 1;
     Bytes shot;
     shot.u8(M_SHOT).vec(0, 59, 0).vec(0, 0, 1).u8s({7, 2, 0, 1});
     shot.u8s({1, 1, 24, 0}).vec(0, 40, 200).vec(0, 0, -1).u32(0);
-    Multi.DispatchMessage(shot.data(), shot.size(), kBob);
-    Multi.DispatchMessage(death.data(), death.size(), kAla);
-    Multi.UpdateKolejkeOgolna();
-    EXPECT_EQ(Multi.m_Players[2].m_iFrags, 1);
+    MultiTestAccess::DispatchMessage(shot.data(), shot.size(), kBob);
+    MultiTestAccess::DispatchMessage(death.data(), death.size(), kAla);
+    MultiTestAccess::UpdateKolejkeOgolna();
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_iFrags, 1);
     ItemMgr.Reset();
 }
 
@@ -376,23 +376,23 @@ TEST(ForgedHits, EachHitIsBoundedByTheWeaponTheShooterCarries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Server);
-        Multi.m_iGameMode = 2;
+        MultiTestAccess::GameMode() = 2;
         ItemDescription* desc = ItemMgr.AddDescription();
         desc->Unique_Id = 7;
         desc->Hit = 30.0f;
-        Multi.m_Players[2].m_iWeapon = 7;
-        Multi.m_Players[1].m_bSpawned = 1;
-        Multi.m_Players[1].m_vReceivedPos = c.point.z < 0 ? Vec3{0, 0, -200} : Vec3{0, 0, c.point.z};
+        MultiTestAccess::Players()[2].m_iWeapon = 7;
+        MultiTestAccess::Players()[1].m_bSpawned = 1;
+        MultiTestAccess::Players()[1].m_vReceivedPos = c.point.z < 0 ? Vec3{0, 0, -200} : Vec3{0, 0, c.point.z};
         Bytes shot;
         shot.u8(M_SHOT).vec(c.origin.x, c.origin.y, c.origin.z).vec(0, 0, 1).u8s({7, 2, 0, 1});
         shot.u8s({1, 1, c.damage, c.head}).vec(c.point.x, c.point.y, c.point.z).vec(0, 0, -1).u32(0);
-        Multi.DispatchMessage(shot.data(), shot.size(), kBob);
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(shot.data(), shot.size(), kBob);
+        MultiTestAccess::UpdateKolejkeOgolna();
         if (c.relayedHits < 0) {
             EXPECT_EQ(test::CountSent(M_SHOT), 0);
         } else {
             ASSERT_EQ(test::CountSent(M_SHOT), 1);
-            const CMulti::strSentMessage* sent = test::LastSentOf(M_SHOT);
+            const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_SHOT);
             EXPECT_EQ(sent->bytes[28], c.relayedHits);
             EXPECT_EQ(sent->length, wire::kShotHeaderBytes + size_t(c.relayedHits) * wire::kShotHitBytes);
             if (c.relayedHits) EXPECT_EQ(sent->bytes[wire::kShotHeaderBytes + 2], c.relayedDamage);
@@ -408,12 +408,12 @@ TEST(ForgedHits, EachHitIsBoundedByTheWeaponTheShooterCarries) {
     desc->Unique_Id = 7;
     desc->Hit = 30.0f;
     desc->Shoot_Delay = 0.5f;
-    Multi.m_Players[2].m_iWeapon = 7;
+    MultiTestAccess::Players()[2].m_iWeapon = 7;
     Bytes shot;
     shot.u8(M_SHOT).vec(0, 59, 0).vec(0, 0, 1).u8s({7, 2, 0, 0});
-    for (int i = 0; i < 20; ++i) Multi.DispatchMessage(shot.data(), shot.size(), kBob);
-    for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
-    EXPECT_EQ(Multi.m_nSent, int(CMulti::kShotBurst));
+    for (int i = 0; i < 20; ++i) MultiTestAccess::DispatchMessage(shot.data(), shot.size(), kBob);
+    for (int i = 0; i < 3; ++i) MultiTestAccess::UpdateKolejkeOgolna();
+    EXPECT_EQ(MultiTestAccess::SentCount(), int(MultiTestAccess::kShotBurst));
     EXPECT_EQ(LinesWith("Shot of player 2 refused: faster than the weapon fires"), 1);
     ItemMgr.Reset();
 }

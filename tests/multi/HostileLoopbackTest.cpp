@@ -9,6 +9,7 @@
 #include "base/TextUtils.h"
 #include "game/CItemMgr.h"
 #include "multi/CMulti.h"
+#include "tests/support/MultiTestAccess.h"
 #include "platform/Bytes.h"
 #include "tests/support/ConsoleLines.h"
 #include "platform/Paths.h"
@@ -43,12 +44,12 @@ bool HostUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     for (auto end = std::chrono::steady_clock::now() + time; std::chrono::steady_clock::now() < end;) {
         Multi.Update();
         {
-            std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+            const auto lock = Multi.LockTables();
             if (condition()) return true;
         }
         std::this_thread::sleep_for(5ms);
     }
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    const auto lock = Multi.LockTables();
     return condition();
 }
 
@@ -56,7 +57,7 @@ bool HostUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // the session's lock, which the network thread's handlers hold.
 template <class F>
 auto Read(F read) {
-    std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+    const auto lock = Multi.LockTables();
     return read();
 }
 
@@ -112,7 +113,7 @@ struct Joiner {
     }
     bool Connect(uint16_t port) {
         net::ApplicationDesc desc;
-        desc.application = CMulti::kApplicationGuid;
+        desc.application = MultiTestAccess::ApplicationGuid();
         net::Address host;
         CopyText(host.host, sizeof host.host, "127.0.0.1");
         host.port = port;
@@ -151,13 +152,13 @@ struct HostileLoopback : testing::Test {
         test::ResetAllGlobals();
         Console.Create();
         Console.SetVariable("NetPort", float(port));
-        CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
-        CopyText(Multi.m_Profile.m_szName, sizeof Multi.m_Profile.m_szName, "Host");
-        Multi.m_Session.m_iGameMode = 2;
-        Multi.m_Session.m_iMaxPlayers = 16;
-        Multi.m_Session.m_bHost = 1;
-        Multi.StartServer();
-        Multi.m_iGameMode = 2;
+        CopyText(MultiTestAccess::Session().m_szWorld, sizeof MultiTestAccess::Session().m_szWorld, "worlds\\test.w");
+        CopyText(MultiTestAccess::Profile().m_szName, sizeof MultiTestAccess::Profile().m_szName, "Host");
+        MultiTestAccess::Session().m_iGameMode = 2;
+        MultiTestAccess::Session().m_iMaxPlayers = 16;
+        MultiTestAccess::Session().m_bHost = 1;
+        MultiTestAccess::StartServer();
+        MultiTestAccess::GameMode() = 2;
         ASSERT_EQ(Multi.Role(), NetRole::Server);
     }
     void TearDown() override {
@@ -172,7 +173,8 @@ struct HostileLoopback : testing::Test {
         EXPECT_TRUE(HostUntil([&] { return joiner->Slot() < CMulti::kNoSlot; })) << name;
         joiner->Introduce(name);
         const uint32_t slot = joiner->Slot();
-        EXPECT_TRUE(HostUntil([&] { return slot < CMulti::kNoSlot && Multi.m_Players[slot].m_bIntroduced; })) << name;
+        EXPECT_TRUE(HostUntil([&] { return slot < CMulti::kNoSlot && MultiTestAccess::Players()[slot].m_bIntroduced; }))
+            << name;
         return joiner;
     }
 };
@@ -228,34 +230,34 @@ TEST_F(HostileLoopback, IdleSlotsRepeatedIntroductionsAndAStartAreRefused) {
         idle.push_back(std::make_unique<Joiner>());
         ASSERT_TRUE(idle.back()->Connect(port));
     }
-    EXPECT_TRUE(HostUntil([] { return Multi.FirstFreeSlot() == CMulti::kNoSlot; }));
+    EXPECT_TRUE(HostUntil([] { return MultiTestAccess::FirstFreeSlot() == CMulti::kNoSlot; }));
     // Every slot is taken: a deadline of a second clears them all.
-    Multi.m_IntroduceDeadlineMs = 1000;
+    MultiTestAccess::IntroduceDeadlineMs() = 1000;
     EXPECT_TRUE(HostUntil([] {
         for (uint32_t slot = 1; slot < CMulti::kNoSlot; ++slot)
-            if (Multi.m_Players[slot].m_bActive) return false;
+            if (MultiTestAccess::Players()[slot].m_bActive) return false;
         return true;
     }));
     EXPECT_GE(LogLinesWith("dropped: not introduced within 1 s"), 1);
-    Multi.m_IntroduceDeadlineMs = CMulti::kIntroduceDeadlineMs;
+    MultiTestAccess::IntroduceDeadlineMs() = MultiTestAccess::kIntroduceDeadlineMs;
     auto ala = Join("Ala");
 
-    const int players = Read([] { return Multi.m_Session.m_iCurrentPlayers; });
+    const int players = Read([] { return MultiTestAccess::Session().m_iCurrentPlayers; });
     for (int i = 0; i < 10; ++i) ala->Introduce("Ala");
     EXPECT_TRUE(HostUntilLogged("refused: the player has introduced itself already"));
     HostFor(200ms);
-    EXPECT_EQ(Read([] { return Multi.m_Session.m_iCurrentPlayers; }), players);
+    EXPECT_EQ(Read([] { return MultiTestAccess::Session().m_iCurrentPlayers; }), players);
 
     ala->Send(Message{M_GAME_STARTED});
     EXPECT_TRUE(HostUntilLogged("refused: only the host starts the match"));
-    EXPECT_FALSE(Multi.m_bGameStarted);
-    EXPECT_EQ(Read([] { return Multi.m_Session.m_bGameStarted; }), 0);
+    EXPECT_FALSE(MultiTestAccess::GameStarted());
+    EXPECT_EQ(Read([] { return MultiTestAccess::Session().m_bGameStarted; }), 0);
     EXPECT_EQ(LogLinesWith("refused: only the host starts the match"), 1);
 
     // An introduced player that falls silent goes too.
-    Multi.m_IdleTimeoutMs = 1000;
+    MultiTestAccess::IdleTimeoutMs() = 1000;
     const uint32_t slot = ala->Slot();
-    EXPECT_TRUE(HostUntil([&] { return !Multi.m_Players[slot].m_bActive; }, 4000ms));
+    EXPECT_TRUE(HostUntil([&] { return !MultiTestAccess::Players()[slot].m_bActive; }, 4000ms));
     EXPECT_EQ(LogLinesWith("Player Ala (slot " + std::to_string(slot) + ") dropped: nothing heard for 1 s"), 1);
 }
 
@@ -275,7 +277,7 @@ TEST_F(HostileLoopback, NaNPositionsStopAtTheHost) {
     EXPECT_TRUE(HostUntil([&] { return bob->ReceivedOf(M_GRENADE) >= 1; }));
     HostFor(100ms);
     EXPECT_EQ(bob->ReceivedOf(M_GRENADE), 1);
-    EXPECT_TRUE(std::isfinite(Read([&] { return Multi.m_Players[slot].m_vReceivedPos.x; })));
+    EXPECT_TRUE(std::isfinite(Read([&] { return MultiTestAccess::Players()[slot].m_vReceivedPos.x; })));
     EXPECT_EQ(LogLinesWith("refused: grenade start is not a finite number"), 1);
     EXPECT_EQ(LogLinesWith("refused: player position is not a finite number"), 1);
 }
@@ -288,9 +290,9 @@ TEST_F(HostileLoopback, ForgedDeathsAndHitsTakeNoEffect) {
     const uint8_t a = uint8_t(ala->Slot());
     const uint8_t b = uint8_t(bob->Slot());
     {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        Multi.m_Players[a].m_bSpawned = 1;   // as a respawn leaves it
-        Multi.m_Players[0].m_bSpawned = 1;
+        const auto lock = Multi.LockTables();
+        MultiTestAccess::Players()[a].m_bSpawned = 1;   // as a respawn leaves it
+        MultiTestAccess::Players()[0].m_bSpawned = 1;
     }
     Message death(21, 0);
     death[0] = M_PLAYER_KILLED;
@@ -299,9 +301,9 @@ TEST_F(HostileLoopback, ForgedDeathsAndHitsTakeNoEffect) {
     for (int i = 0; i < 50; ++i) ala->Send(death);
     EXPECT_TRUE(HostUntilLogged("not taken: no hit of that player on it"));
     HostFor(300ms);
-    EXPECT_EQ(Read([&] { return Multi.m_Players[b].m_iFrags; }), 0);
-    EXPECT_LE(Read([&] { return Multi.m_Players[a].m_iDeaths; }), 1);
-    EXPECT_FALSE(Multi.m_bGameOver);
+    EXPECT_EQ(Read([&] { return MultiTestAccess::Players()[b].m_iFrags; }), 0);
+    EXPECT_LE(Read([&] { return MultiTestAccess::Players()[a].m_iDeaths; }), 1);
+    EXPECT_FALSE(MultiTestAccess::GameOver());
     EXPECT_EQ(LogLinesWith("by player " + std::to_string(b) + " not taken: no hit of that player on it"), 1);
     EXPECT_GE(LogLinesWith("refused: the player is not in the world to die"), 1);
 

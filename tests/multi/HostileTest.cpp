@@ -30,20 +30,21 @@ struct Guarded {
         };
         for (int slot = 0; slot <= CMulti::kMaxPlayers; ++slot) {
             if (slot == 1) continue;   // the sender's own
-            const strMultiPlayer& p = Multi.m_Players[slot];
+            const strMultiPlayer& p = MultiTestAccess::Players()[slot];
             add(&p.m_bActive, 1);
             add(&p.m_bIntroduced, 1);
             add(p.m_szName, sizeof p.m_szName);
             add(&p.m_Dpnid, sizeof p.m_Dpnid);
             add(&p.m_iColor, sizeof p.m_iColor);
         }
-        const uint8_t flags[] = {Multi.m_bGameStarted, Multi.m_bGameOver, Multi.m_bSessionLost, Multi.m_Session.m_bHost};
+        const uint8_t flags[] = {MultiTestAccess::GameStarted(), MultiTestAccess::GameOver(),
+                                 MultiTestAccess::SessionLost(), MultiTestAccess::Session().m_bHost};
         add(flags, sizeof flags);
-        add(&Multi.m_iGameMode, sizeof Multi.m_iGameMode);
-        add(&Multi.m_Session.m_iGameMode, sizeof Multi.m_Session.m_iGameMode);
+        add(&MultiTestAccess::GameMode(), sizeof MultiTestAccess::GameMode());
+        add(&MultiTestAccess::Session().m_iGameMode, sizeof MultiTestAccess::Session().m_iGameMode);
         const NetRole role = Multi.Role();
         add(&role, sizeof role);
-        add(&Multi.m_iMySlot, sizeof Multi.m_iMySlot);
+        add(&MultiTestAccess::MySlot(), sizeof MultiTestAccess::MySlot());
     }
     bool operator==(const Guarded&) const = default;
 };
@@ -103,8 +104,8 @@ long MessagesToSend() {
 
 TEST(HostileClient, NothingItSendsReachesBeyondItsOwnSlot) {
     Session session(NetRole::Server);
-    Multi.m_bGameStarted = true;
-    Multi.m_iGameMode = 2;
+    MultiTestAccess::GameStarted() = true;
+    MultiTestAccess::GameMode() = 2;
     // Time passes as fast as the sender's budget fills: every message is
     // judged on what it holds, none dropped as a flood.
     uint32_t now = 0;
@@ -113,8 +114,8 @@ TEST(HostileClient, NothingItSendsReachesBeyondItsOwnSlot) {
     long sent = 0;
     std::deque<Bytes> seen;
     auto send = [&](const Bytes& m) {
-        Multi.DispatchMessage(m.data(), m.size(), kAla);
-        if (++sent % 7 == 0) Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
+        if (++sent % 7 == 0) MultiTestAccess::UpdateKolejkeOgolna();
         if (seen.size() == 64) seen.pop_front();
         seen.push_back(m);
     };
@@ -139,10 +140,10 @@ TEST(HostileClient, NothingItSendsReachesBeyondItsOwnSlot) {
         if (rule.slotAt >= 0 && size_t(rule.slotAt) < m.size() && plat::Random() % 2) m.v[size_t(rule.slotAt)] = 1;
         send(m);
     }
-    for (int i = 0; i < 3; ++i) Multi.UpdateKolejkeOgolna();
+    for (int i = 0; i < 3; ++i) MultiTestAccess::UpdateKolejkeOgolna();
     plat::SetMillisecondsSource({});
     EXPECT_TRUE(Guarded() == before);
     // Every chat line it got stored is under its own name.
-    for (const CMulti::strChatLine& line : Multi.m_Chat)
+    for (const MultiTestAccess::strChatLine& line : MultiTestAccess::Chat())
         if (line.used) EXPECT_STREQ(line.name, "Ala");
 }

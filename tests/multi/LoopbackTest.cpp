@@ -81,26 +81,26 @@ struct LoopbackTest : testing::Test {
 };
 
 TEST_F(LoopbackTest, AHostIsFoundJoinedAndLeft) {
-    CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
-    Multi.m_Session.m_iGameMode = 1;
-    Multi.m_Session.m_iMaxPlayers = 8;
-    Multi.m_Session.m_bHost = 1;
-    Multi.StartServer();
+    CopyText(MultiTestAccess::Session().m_szWorld, sizeof MultiTestAccess::Session().m_szWorld, "worlds\\test.w");
+    MultiTestAccess::Session().m_iGameMode = 1;
+    MultiTestAccess::Session().m_iMaxPlayers = 8;
+    MultiTestAccess::Session().m_bHost = 1;
+    MultiTestAccess::StartServer();
     ASSERT_EQ(Multi.Role(), NetRole::Server);
-    EXPECT_EQ(Multi.m_Players[0].m_bActive, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[0].m_bActive, 1);
 
     Peer peer;
-    net::Guid other = CMulti::kApplicationGuid;
+    net::Guid other = MultiTestAccess::ApplicationGuid();
     other.bytes[15] ^= 0xFF;
     peer.client.EnumHosts(other, "127.0.0.1", uint16_t(port + 1), 500);
     EXPECT_TRUE(peer.answers.empty());   // another game's search finds nothing
-    peer.client.EnumHosts(CMulti::kApplicationGuid, "127.0.0.1", uint16_t(port + 1), 500);
+    peer.client.EnumHosts(MultiTestAccess::ApplicationGuid(), "127.0.0.1", uint16_t(port + 1), 500);
     ASSERT_FALSE(peer.answers.empty());
     EXPECT_STREQ(peer.answers[0].m_szWorld, "worlds\\test.w");
     EXPECT_EQ(peer.answers[0].m_iMaxPlayers, 8);
 
     net::ApplicationDesc desc;
-    desc.application = CMulti::kApplicationGuid;
+    desc.application = MultiTestAccess::ApplicationGuid();
     net::Address host;
     CopyText(host.host, sizeof host.host, "127.0.0.1");
     host.port = port;
@@ -112,23 +112,23 @@ TEST_F(LoopbackTest, AHostIsFoundJoinedAndLeft) {
     EXPECT_EQ(slotMessage[0], 1);
     EXPECT_EQ(plat::LoadU32(slotMessage.data() + 1), 1u);
     {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        EXPECT_EQ(Multi.m_Players[1].m_bActive, 1);
-        EXPECT_EQ(Multi.m_Players[1].m_Dpnid, plat::LoadU32(slotMessage.data() + 5));
+        const auto lock = Multi.LockTables();
+        EXPECT_EQ(MultiTestAccess::Players()[1].m_bActive, 1);
+        EXPECT_EQ(MultiTestAccess::Players()[1].m_Dpnid, plat::LoadU32(slotMessage.data() + 5));
     }
 
     // Only the server's senders speak on a server: a message the client
     // should not see, then one it must see, in order.
     const uint8_t wrong[2] = {40, 1};
-    Multi.SendToServer(wrong, 1, true);
+    MultiTestAccess::SendToServer(wrong, 1, true);
     MultiTestAccess::SetRole(NetRole::Client);
-    Multi.SendToAll(wrong, 1, true, false);
-    Multi.SendToPlayer(1, wrong, 1, true);
+    MultiTestAccess::SendToAll(wrong, 1, true, false);
+    MultiTestAccess::SendToPlayer(1, wrong, 1, true);
     MultiTestAccess::SetRole(NetRole::Server);
-    Multi.SendToPlayer(16, wrong, 1, true);
+    MultiTestAccess::SendToPlayer(16, wrong, 1, true);
     const uint8_t right[3] = {41, 2, 3};
-    Multi.SendToAll(right, 2, true, false);
-    Multi.SendToPlayer(1, right, 2, true);
+    MultiTestAccess::SendToAll(right, 2, true, false);
+    MultiTestAccess::SendToPlayer(1, right, 2, true);
     ASSERT_TRUE(WaitFor([&] { return peer.Received().size() >= 3; }));
     std::this_thread::sleep_for(100ms);
     const auto received = peer.Received();
@@ -137,20 +137,20 @@ TEST_F(LoopbackTest, AHostIsFoundJoinedAndLeft) {
 
     peer.client.Close();
     EXPECT_TRUE(WaitFor([] {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        return Multi.m_Players[1].m_bActive == 0;
+        const auto lock = Multi.LockTables();
+        return MultiTestAccess::Players()[1].m_bActive == 0;
     }));
-    EXPECT_EQ(Multi.m_Players[0].m_bActive, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[0].m_bActive, 1);
 }
 
 TEST_F(LoopbackTest, AClosingServerEndsTheClientsSession) {
-    CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
-    Multi.StartServer();
+    CopyText(MultiTestAccess::Session().m_szWorld, sizeof MultiTestAccess::Session().m_szWorld, "worlds\\test.w");
+    MultiTestAccess::StartServer();
     ASSERT_EQ(Multi.Role(), NetRole::Server);
     EXPECT_TRUE(GameView.IsServer()) << "the engine floor's copy of the role follows the session";
     Peer peer;
     net::ApplicationDesc desc;
-    desc.application = CMulti::kApplicationGuid;
+    desc.application = MultiTestAccess::ApplicationGuid();
     net::Address host;
     CopyText(host.host, sizeof host.host, "127.0.0.1");
     host.port = port;
@@ -160,7 +160,7 @@ TEST_F(LoopbackTest, AClosingServerEndsTheClientsSession) {
     EXPECT_TRUE(WaitFor([&] { return peer.Terminated(); }));
     EXPECT_EQ(Multi.Role(), NetRole::Single);
     EXPECT_TRUE(GameView.IsSinglePlayer());
-    EXPECT_NE(Multi.m_pDPClient, nullptr);
+    EXPECT_NE(MultiTestAccess::DPClient(), nullptr);
 }
 
 // The game as a client of a bare server of the layer.
@@ -175,7 +175,7 @@ struct BareHost {
         });
         net::ApplicationDesc desc;
         desc.flags = net::kClientServer;
-        desc.application = CMulti::kApplicationGuid;
+        desc.application = MultiTestAccess::ApplicationGuid();
         desc.maxPlayers = 16;
         session.Write(desc.reserved);
         desc.reservedSize = strMultiSession::kBytes;
@@ -196,14 +196,14 @@ TEST_F(LoopbackTest, AClientJoinsTakesItsSlotAndLosesTheSession) {
     BareHost host(port, session);
     Multi.OnEngineStart();
     Multi.EnumHosts("127.0.0.1");
-    ASSERT_GE(Multi.m_nHosts, 1);
-    EXPECT_EQ(Multi.m_Hosts[0].session.m_iGameMode, 2);
+    ASSERT_GE(MultiTestAccess::HostCount(), 1);
+    EXPECT_EQ(MultiTestAccess::Hosts()[0].session.m_iGameMode, 2);
     Multi.JoinServer(0);
-    ASSERT_TRUE(Multi.m_bHostSelected);
-    Multi.StartClient();
+    ASSERT_TRUE(MultiTestAccess::HostSelected());
+    MultiTestAccess::StartClient();
     ASSERT_EQ(Multi.Role(), NetRole::Client);
     EXPECT_TRUE(GameView.IsClient());
-    ASSERT_FALSE(Multi.m_bSessionLost);
+    ASSERT_FALSE(MultiTestAccess::SessionLost());
     ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
 
     uint8_t slotMessage[9] = {1};
@@ -211,25 +211,25 @@ TEST_F(LoopbackTest, AClientJoinsTakesItsSlotAndLosesTheSession) {
     plat::StoreU32(slotMessage + 5, host.Player());
     host.server.SendTo(host.Player(), slotMessage, sizeof slotMessage, 0, net::kGuaranteed);
     EXPECT_TRUE(WaitFor([] {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        return Multi.m_iMySlot == 5;
+        const auto lock = Multi.LockTables();
+        return MultiTestAccess::MySlot() == 5;
     }));
 
     host.server.Close();
     EXPECT_TRUE(WaitFor([] {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        return bool(Multi.m_bSessionLost);
+        const auto lock = Multi.LockTables();
+        return bool(MultiTestAccess::SessionLost());
     }));
     // A lost session sends nothing more.
     const uint8_t message[2] = {9, 5};
-    Multi.SendToServer(message, 1, true);
+    MultiTestAccess::SendToServer(message, 1, true);
 }
 
 // The messages of the threads' tests, as the other side sends them.
 std::vector<uint8_t> PlayerInfo(uint32_t slot, const std::string& name, int team) {
     strMultiPlayer record;
     CopyText(record.m_szName, sizeof record.m_szName, name.c_str());
-    record.m_bTeam = uint8_t(team);
+    record.m_Team = uint8_t(team);
     record.m_iColor = int32_t(slot);
     std::vector<uint8_t> m(2 + strMultiPlayer::kBytes);
     m[0] = M_PLAYER_INFO;
@@ -263,10 +263,10 @@ TEST_F(LoopbackTest, TheWaitingScreenIsDrawnWhileThePlayersRecordsArrive) {
     const CallObserver previous = SetCallObserver(CountWaitingScreens);
     Multi.OnEngineStart();
     Multi.EnumHosts("127.0.0.1");
-    ASSERT_GE(Multi.m_nHosts, 1);
+    ASSERT_GE(MultiTestAccess::HostCount(), 1);
     Multi.JoinServer(0);
-    Multi.m_Session.m_iGameMode = 2;
-    Multi.StartClient();
+    MultiTestAccess::Session().m_iGameMode = 2;
+    MultiTestAccess::StartClient();
     ASSERT_EQ(Multi.Role(), NetRole::Client);
     ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
     uint8_t slotMessage[9] = {1};
@@ -290,16 +290,17 @@ TEST_F(LoopbackTest, TheWaitingScreenIsDrawnWhileThePlayersRecordsArrive) {
     bool arrived = false;
     for (auto end = std::chrono::steady_clock::now() + 10s; !arrived && std::chrono::steady_clock::now() < end;) {
         MainGame.Render();
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        arrived = Multi.m_bGameStarted && last == Multi.m_Players[4].m_szName;
+        const auto lock = Multi.LockTables();
+        arrived = MultiTestAccess::GameStarted() && last == MultiTestAccess::Players()[4].m_szName;
     }
-    Multi.StopClient();
+    MultiTestAccess::StopClient();
     SetCallObserver(previous);
     ASSERT_TRUE(arrived);
     EXPECT_GT(g_waitingDrawn.load(), 0);
     for (uint32_t slot = 1; slot <= 4; ++slot) {
-        EXPECT_EQ(Multi.m_Players[slot].m_bIntroduced, 1) << slot;
-        EXPECT_EQ(Multi.m_Players[slot].m_szName, "Gracz" + std::to_string(slot * 100 + kRounds - 1)) << slot;
+        EXPECT_EQ(MultiTestAccess::Players()[slot].m_bIntroduced, 1) << slot;
+        EXPECT_EQ(MultiTestAccess::Players()[slot].m_szName, "Gracz" + std::to_string(slot * 100 + kRounds - 1))
+            << slot;
     }
 }
 
@@ -310,7 +311,7 @@ struct LockHolder {
     std::thread thread;
     explicit LockHolder(std::chrono::milliseconds time) {
         thread = std::thread([this, time] {
-            std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
+            const auto lock = Multi.LockTables();
             held = true;
             std::this_thread::sleep_for(time);
         });
@@ -352,13 +353,13 @@ TEST_F(LoopbackTest, TheServerStopsWhileItsNetworkThreadRelaysChat) {
         {"the world's exit", [] { Multi.OnExitWorld(); }},
         {"the program's end", [] { Multi.OnEngineShutdown(); }},
     };
-    CopyText(Multi.m_Session.m_szWorld, sizeof Multi.m_Session.m_szWorld, "worlds\\test.w");
+    CopyText(MultiTestAccess::Session().m_szWorld, sizeof MultiTestAccess::Session().m_szWorld, "worlds\\test.w");
     for (const Case& c : cases) {
-        Multi.StartServer();
+        MultiTestAccess::StartServer();
         ASSERT_EQ(Multi.Role(), NetRole::Server) << c.what;
         ChattingPeer peer;
         net::ApplicationDesc desc;
-        desc.application = CMulti::kApplicationGuid;
+        desc.application = MultiTestAccess::ApplicationGuid();
         net::Address host;
         CopyText(host.host, sizeof host.host, "127.0.0.1");
         host.port = port;
@@ -372,7 +373,7 @@ TEST_F(LoopbackTest, TheServerStopsWhileItsNetworkThreadRelaysChat) {
             std::this_thread::sleep_for(20ms);   // the next relay waits meanwhile
             c.stop();
         }
-        EXPECT_EQ(Multi.m_pDPServer, nullptr) << c.what;
+        EXPECT_EQ(MultiTestAccess::DPServer(), nullptr) << c.what;
         EXPECT_EQ(Multi.Role(), NetRole::Single) << c.what;
         EXPECT_TRUE(WaitFor([&] { return peer.Terminated(); })) << c.what;
     }
@@ -386,9 +387,9 @@ TEST_F(LoopbackTest, TheClientStopsWhileItsNetworkThreadTakesChat) {
     BareHost host(port, session);
     Multi.OnEngineStart();
     Multi.EnumHosts("127.0.0.1");
-    ASSERT_GE(Multi.m_nHosts, 1);
+    ASSERT_GE(MultiTestAccess::HostCount(), 1);
     Multi.JoinServer(0);
-    Multi.StartClient();
+    MultiTestAccess::StartClient();
     ASSERT_EQ(Multi.Role(), NetRole::Client);
     ASSERT_TRUE(WaitFor([&] { return host.Player() != 0; }));
     const net::DPNID player = host.Player();
@@ -399,16 +400,16 @@ TEST_F(LoopbackTest, TheClientStopsWhileItsNetworkThreadTakesChat) {
     const std::vector<uint8_t> line = Chat(0, "hej");
     for (int i = 0; i < 2000; ++i) host.server.SendTo(player, line.data(), line.size(), 0, net::kGuaranteed);
     ASSERT_TRUE(WaitFor([] {
-        std::lock_guard<std::recursive_mutex> lock(Multi.m_Lock);
-        return Multi.m_iMySlot == 3 && Multi.m_Chat[0].used;
+        const auto lock = Multi.LockTables();
+        return MultiTestAccess::MySlot() == 3 && MultiTestAccess::Chat()[0].used;
     }));
     {
         LockHolder holder(100ms);
         std::this_thread::sleep_for(20ms);   // the network thread's next handler waits meanwhile
         Multi.OnExitWorld();
     }
-    EXPECT_NE(Multi.m_pDPClient, nullptr);   // ready for the next search
-    EXPECT_FALSE(Multi.m_bClientReady);
+    EXPECT_NE(MultiTestAccess::DPClient(), nullptr);   // ready for the next search
+    EXPECT_FALSE(MultiTestAccess::ClientReady());
     EXPECT_EQ(Multi.Role(), NetRole::Single);
 }
 
@@ -428,21 +429,21 @@ TEST_F(LoopbackTest, ASearchOfTheLocalNetworkFindsAHostOnThisMachine) {
     BareHost host(port, session);
     Multi.OnEngineStart();
     Multi.EnumHosts(nullptr);
-    if (Multi.m_nHosts == 0 && SearchWasNotSent())
+    if (MultiTestAccess::HostCount() == 0 && SearchWasNotSent())
         GTEST_SKIP() << "this machine refuses to send a broadcast, so no search of the local network can go out";
     // Hosts of other runs on this machine listen on other ports; ours is the
     // one whose session is on the port searched.
     int found = -1;
-    for (int i = 0; i < Multi.m_nHosts; ++i)
-        if (Multi.m_Hosts[i].address.port == port) found = i;
-    ASSERT_GE(found, 0) << Multi.m_nHosts << " hosts answered, none on port " << port;
-    EXPECT_EQ(Multi.m_Hosts[found].session.m_iGameMode, 3);
-    EXPECT_STREQ(Multi.m_Hosts[found].session.m_szWorld, "worlds\\test.w");
+    for (int i = 0; i < MultiTestAccess::HostCount(); ++i)
+        if (MultiTestAccess::Hosts()[i].address.port == port) found = i;
+    ASSERT_GE(found, 0) << MultiTestAccess::HostCount() << " hosts answered, none on port " << port;
+    EXPECT_EQ(MultiTestAccess::Hosts()[found].session.m_iGameMode, 3);
+    EXPECT_STREQ(MultiTestAccess::Hosts()[found].session.m_szWorld, "worlds\\test.w");
     // The answer names where the host is, so that joining it connects there.
-    EXPECT_NE(Multi.m_Hosts[found].address.host[0], 0);
+    EXPECT_NE(MultiTestAccess::Hosts()[found].address.host[0], 0);
     Multi.JoinServer(found);
-    ASSERT_TRUE(Multi.m_bHostSelected);
-    Multi.StartClient();
+    ASSERT_TRUE(MultiTestAccess::HostSelected());
+    MultiTestAccess::StartClient();
     EXPECT_EQ(Multi.Role(), NetRole::Client);
     EXPECT_TRUE(WaitFor([&] { return host.Player() != 0; }));
 }
@@ -467,17 +468,17 @@ std::vector<uint8_t> SearchReply(const net::Guid& game, const char* name, uint16
 // A search is answered first by a host of another game, then by one of
 // ours: only ours is listed, so joining the first answer joins ours.
 TEST_F(LoopbackTest, ASearchListsNoHostOfAnotherGame) {
-    net::Guid other = CMulti::kApplicationGuid;
+    net::Guid other = MultiTestAccess::ApplicationGuid();
     other.bytes[0] ^= 0x5A;
     test::SearchAnswerer answerer(uint16_t(port + 1), {SearchReply(other, "Another game", port),
-                                                      SearchReply(CMulti::kApplicationGuid, "Ours", port)});
+                                                      SearchReply(MultiTestAccess::ApplicationGuid(), "Ours", port)});
     ASSERT_TRUE(answerer.Listening());
     Multi.OnEngineStart();
     Multi.EnumHosts("127.0.0.1");
     EXPECT_EQ(answerer.Heard(), 1);
-    ASSERT_EQ(Multi.m_nHosts, 1);
-    EXPECT_STREQ(Multi.m_Hosts[0].session.m_szName, "Ours");
-    EXPECT_EQ(Multi.m_Hosts[0].address.port, port);
+    ASSERT_EQ(MultiTestAccess::HostCount(), 1);
+    EXPECT_STREQ(MultiTestAccess::Hosts()[0].session.m_szName, "Ours");
+    EXPECT_EQ(MultiTestAccess::Hosts()[0].address.port, port);
 }
 
 }  // namespace

@@ -13,16 +13,16 @@
 using namespace multitest;
 
 TEST(AngleBytes, TheHalfTurnsMapToTheEndsAndAnglesWrap) {
-    EXPECT_EQ(CMulti::AngleToByte(-kPi), 0);
-    EXPECT_EQ(CMulti::AngleToByte(0.0f), 127);
-    EXPECT_EQ(CMulti::AngleToByte(kPi), 255);
-    EXPECT_NEAR(CMulti::ByteToAngle(127), -0.0123f, 1e-4f);
+    EXPECT_EQ(MultiTestAccess::AngleToByte(-kPi), 0);
+    EXPECT_EQ(MultiTestAccess::AngleToByte(0.0f), 127);
+    EXPECT_EQ(MultiTestAccess::AngleToByte(kPi), 255);
+    EXPECT_NEAR(MultiTestAccess::ByteToAngle(127), -0.0123f, 1e-4f);
     // Whole turns added or taken away change nothing.
     for (float a : {-2.5f, -1.0f, 0.3f, 2.0f, 3.0f}) {
-        EXPECT_EQ(CMulti::AngleToByte(a + 2 * kPi), CMulti::AngleToByte(a)) << a;
-        EXPECT_EQ(CMulti::AngleToByte(a - 6 * kPi), CMulti::AngleToByte(a)) << a;
+        EXPECT_EQ(MultiTestAccess::AngleToByte(a + 2 * kPi), MultiTestAccess::AngleToByte(a)) << a;
+        EXPECT_EQ(MultiTestAccess::AngleToByte(a - 6 * kPi), MultiTestAccess::AngleToByte(a)) << a;
         // A byte brings the angle back within one step.
-        EXPECT_NEAR(CMulti::ByteToAngle(CMulti::AngleToByte(a)), a, 2 * kPi / 255 + 1e-5f) << a;
+        EXPECT_NEAR(MultiTestAccess::ByteToAngle(MultiTestAccess::AngleToByte(a)), a, 2 * kPi / 255 + 1e-5f) << a;
     }
 }
 
@@ -33,7 +33,7 @@ struct Golden {
     NetRole role;
     void (*send)();
     Bytes expected;
-    CMulti::Route route;
+    MultiTestAccess::Route route;
     bool highPriority;
 };
 
@@ -50,15 +50,15 @@ std::string Padded(const std::string& s, size_t width) { return s + std::string(
 }  // namespace
 
 TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBytes) {
-    using R = CMulti::Route;
+    using R = MultiTestAccess::Route;
     const Golden cases[] = {
         {"chat", NetRole::Client, [] { Multi.SendChat("hej"); }, Bytes().u8s({0, 1}).text("hej"), R::Server, false},
         {"sound", NetRole::Server, [] { Multi.SendPlayerSound(4); }, Bytes().u8s({12, 0, 4}).vec(1, 2, 3), R::All, false},
         {"killed by a player",
          NetRole::Client,
          [] {
-             Multi.m_iLastAttacker = 2;
-             Multi.m_vLastHitPosition = {1, 2, 3};
+             MultiTestAccess::LastAttacker() = 2;
+             MultiTestAccess::LastHitPosition() = {1, 2, 3};
              Multi.SendPlayerKilled(true);
          },
          Bytes().u8s({11, 2, 1, 0, 0}).vec(1, 2, 3).u8s({1, 0, 0, 0}),
@@ -67,8 +67,8 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
         {"killed by nobody",
          NetRole::Server,
          [] {
-             Multi.m_iLastAttacker = -1;
-             Multi.m_vLastHitPosition = {1, 2, 3};
+             MultiTestAccess::LastAttacker() = -1;
+             MultiTestAccess::LastHitPosition() = {1, 2, 3};
              Multi.SendPlayerKilled(false);
          },
          Bytes().u8s({11, 16, 0, 0, 0}).vec(1, 2, 3).u8s({0, 0, 0, 0}),
@@ -123,7 +123,7 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
          true},
         {"impulse",
          NetRole::Server,
-         [] { Multi.SendImpulse(&NamedObject("skrzynia"), {4, 5, 6}, {7, 8, 9}); },
+         [] { MultiTestAccess::SendImpulse(&NamedObject("skrzynia"), {4, 5, 6}, {7, 8, 9}); },
          Bytes().u8(31).u32(1).u32(2).u32(3).vec(4, 5, 6).vec(7, 8, 9),
          R::All,
          false},
@@ -161,14 +161,14 @@ TEST(MessageLayouts, EverySenderWritesItsFieldsAtTheirOffsetsAndZerosTheUnusedBy
         Session session(c.role);
         PlayerTestAccess::Position() = {1, 2, 3};
         c.send();
-        ASSERT_EQ(Multi.m_nSent, 1);
-        const CMulti::strSentMessage& sent = *Multi.LastSent();
+        ASSERT_EQ(MultiTestAccess::SentCount(), 1);
+        const MultiTestAccess::strSentMessage& sent = *MultiTestAccess::LastSent();
         EXPECT_EQ(SentBytes(sent), c.expected.v);
         EXPECT_EQ(sent.route, c.route);
         EXPECT_TRUE(sent.guaranteed);
-        if (c.route == CMulti::Route::All) EXPECT_EQ(sent.highPriority, c.highPriority);
+        if (c.route == MultiTestAccess::Route::All) EXPECT_EQ(sent.highPriority, c.highPriority);
         // What one side sends, the other side's checks accept.
-        const bool toServer = c.route == CMulti::Route::Server;
+        const bool toServer = c.route == MultiTestAccess::Route::Server;
         EXPECT_EQ(wire::CheckMessage(sent.bytes, sent.length, toServer ? wire::Role::Server : wire::Role::Client,
                                      false, toServer ? 1 : CMulti::kNoSlot),
                   nullptr);
@@ -180,7 +180,7 @@ TEST(MessageLayouts, AShotCarriesAtMostEightHits) {
     Multi.ClearShotHits();
     for (uint8_t i = 0; i < 10; ++i) Multi.AddShotHit(Vec3{float(i), 0, 0}, Vec3{0, 1, 0}, i);
     Multi.SendShot();
-    const CMulti::strSentMessage* shot = test::LastSentOf(M_SHOT);
+    const MultiTestAccess::strSentMessage* shot = test::LastSentOf(M_SHOT);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->bytes[28], 8);
     EXPECT_EQ(shot->length, wire::kShotHeaderBytes + 8 * wire::kShotHitBytes);
@@ -190,12 +190,12 @@ TEST(MessageLayouts, AShotCarriesAtMostEightHits) {
 TEST(MessageLayouts, ALongChatLineIsCutTo127CharactersAndALongObjectNameTo63) {
     Session session(NetRole::Client);
     Multi.SendChat(std::string(300, 'x').c_str());
-    const CMulti::strSentMessage* chat = test::LastSentOf(M_CHAT);
+    const MultiTestAccess::strSentMessage* chat = test::LastSentOf(M_CHAT);
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(chat->length, 2 + 127 + 1);
     EXPECT_EQ(chat->bytes[chat->length - 1], 0);
     Multi.SendObjectAction(&NamedObject(std::string(70, 'd').c_str()), false);
-    const CMulti::strSentMessage* action = test::LastSentOf(M_OBJECT_ACTION_REQUEST);
+    const MultiTestAccess::strSentMessage* action = test::LastSentOf(M_OBJECT_ACTION_REQUEST);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(test::TextAt(action->bytes, action->length, 2), std::string(63, 'd'));
 }
@@ -222,7 +222,7 @@ TEST(MessageSenders, SendOnlyInTheirRoles) {
         {"object action", [] { Multi.SendObjectAction(&NamedObject("a"), false); }, true, true},
         {"object death", [] { Multi.SendObjectDeath(&NamedObject("a")); }, true, true},
         {"game started", [] { Multi.SendGameStarted(); }, true, true},
-        {"impulse", [] { Multi.SendImpulse(&NamedObject("a"), {}, {}); }, true, false},
+        {"impulse", [] { MultiTestAccess::SendImpulse(&NamedObject("a"), {}, {}); }, true, false},
         {"teleport", [] { Multi.SendPlayerTeleport({}); }, true, false},
         {"character killed", [] { Multi.SendCharacterKilled(1, {}, {}); }, true, false},
         {"character id", [] { Multi.SendCharacterId("a", 1); }, true, false},
@@ -237,7 +237,7 @@ TEST(MessageSenders, SendOnlyInTheirRoles) {
             MultiTestAccess::SetRole(role);
             c.send();
             const bool expected = role == NetRole::Server ? c.onServer : role == NetRole::Client ? c.onClient : false;
-            EXPECT_EQ(Multi.m_nSent + QueuedCount() > 0, expected);
+            EXPECT_EQ(MultiTestAccess::SentCount() + QueuedCount() > 0, expected);
         }
     }
 }

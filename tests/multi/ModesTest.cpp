@@ -33,15 +33,15 @@ HOBJECT PlaceFlag(int index, const Vec3& at, float range) {
 
 // A player of a team, spawned and standing at a place.
 void Stand(int slot, int team, const Vec3& at) {
-    strMultiPlayer& p = Multi.m_Players[slot];
+    strMultiPlayer& p = MultiTestAccess::Players()[slot];
     p.m_bActive = p.m_bIntroduced = p.m_bSpawned = 1;
-    p.m_bTeam = uint8_t(team);
+    p.m_Team = uint8_t(team);
     p.m_vReceivedPos = at;
 }
 
-void Advance(float seconds, void (CMulti::*step)()) {
-    Multi.m_fFrameTime = kStep;
-    for (int i = 0, n = int(std::lround(seconds / kStep)); i < n; ++i) (Multi.*step)();
+void Advance(float seconds, void (*step)()) {
+    MultiTestAccess::FrameTime() = kStep;
+    for (int i = 0, n = int(std::lround(seconds / kStep)); i < n; ++i) step();
 }
 
 float F32At(const uint8_t* bytes, size_t at) {
@@ -54,19 +54,19 @@ class MapControl : public ::testing::Test {
 protected:
     Session session{NetRole::Server};
     void SetUp() override {
-        Multi.m_iGameMode = 2;
-        for (int s = 0; s < 3; ++s) Multi.m_Players[s].m_bSpawned = 0;
+        MultiTestAccess::GameMode() = 2;
+        for (int s = 0; s < 3; ++s) MultiTestAccess::Players()[s].m_bSpawned = 0;
         PlaceFlag(0, {0, 0, 0}, 100.0f);
-        Multi.SetUpMapControl();
+        MultiTestAccess::SetUpMapControl();
     }
 };
 
 TEST_F(MapControl, TheWorldsFlagPointsAreFoundAndStartNeutral) {
-    EXPECT_EQ(Multi.m_hFlags[0], Engine.GetObject(10));
-    EXPECT_EQ(Multi.m_hFlags[1], nullptr) << "a world without the point has no flag there";
-    EXPECT_EQ(Multi.m_iOwnerSign[0], -2);
-    EXPECT_FLOAT_EQ(Multi.m_fLastSentCapture[0], 9999.0f);
-    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 0.0f);
+    EXPECT_EQ(MultiTestAccess::Flags()[0], Engine.GetObject(10));
+    EXPECT_EQ(MultiTestAccess::Flags()[1], nullptr) << "a world without the point has no flag there";
+    EXPECT_EQ(MultiTestAccess::OwnerSign()[0], -2);
+    EXPECT_FLOAT_EQ(MultiTestAccess::LastSentCapture()[0], 9999.0f);
+    EXPECT_FLOAT_EQ(MultiTestAccess::Capture()[0], 0.0f);
 }
 
 TEST_F(MapControl, PlayersInRangeMoveTheCaptureTowardTheirTeam) {
@@ -86,34 +86,34 @@ TEST_F(MapControl, PlayersInRangeMoveTheCaptureTowardTheirTeam) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Multi.SetUpMapControl();
-        for (int s = 0; s < 16; ++s) Multi.m_Players[s].m_bSpawned = 0;
+        MultiTestAccess::SetUpMapControl();
+        for (int s = 0; s < 16; ++s) MultiTestAccess::Players()[s].m_bSpawned = 0;
         int slot = 0;
         for (int i = 0; i < c.team1Near; ++i) Stand(slot++, 1, {50, 0, 0});
         for (int i = 0; i < c.team0Near; ++i) Stand(slot++, 0, {0, 0, -60});
         for (int i = 0; i < c.team1Far; ++i) Stand(slot++, 1, {0, 0, 101});
-        Advance(c.seconds, &CMulti::UpdateMapControl);
-        EXPECT_NEAR(Multi.m_fCapture[0], c.capture, 1e-3f);
+        Advance(c.seconds, &MultiTestAccess::UpdateMapControl);
+        EXPECT_NEAR(MultiTestAccess::Capture()[0], c.capture, 1e-3f);
     }
 }
 
 TEST_F(MapControl, FlagStatesGoOutAtMostFiveTimesASecondAndOnlyWhenChanged) {
     Stand(1, 1, {0, 0, 0});
-    Advance(0.1875f, &CMulti::UpdateMapControl);
+    Advance(0.1875f, &MultiTestAccess::UpdateMapControl);
     EXPECT_EQ(test::CountSent(M_FLAG_STATES), 0) << "not above 0.2 s yet";
-    Advance(kStep, &CMulti::UpdateMapControl);
-    const CMulti::strSentMessage* sent = test::LastSentOf(M_FLAG_STATES);
+    Advance(kStep, &MultiTestAccess::UpdateMapControl);
+    const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_FLAG_STATES);
     ASSERT_NE(sent, nullptr);
-    EXPECT_EQ(sent->route, CMulti::Route::All);
+    EXPECT_EQ(sent->route, MultiTestAccess::Route::All);
     EXPECT_TRUE(sent->guaranteed);
     EXPECT_EQ(sent->length, 13);
     EXPECT_NEAR(F32At(sent->bytes, 1), 0.025f, 1e-5f);
     EXPECT_FLOAT_EQ(F32At(sent->bytes, 5), 0.0f);
     // Nobody in range: the capture stands and nothing more is sent.
-    Multi.m_Players[1].m_bSpawned = 0;
-    const int before = Multi.m_nSent;
-    Advance(2.0f, &CMulti::UpdateMapControl);
-    EXPECT_EQ(Multi.m_nSent, before);
+    MultiTestAccess::Players()[1].m_bSpawned = 0;
+    const int before = MultiTestAccess::SentCount();
+    Advance(2.0f, &MultiTestAccess::UpdateMapControl);
+    EXPECT_EQ(MultiTestAccess::SentCount(), before);
 }
 
 TEST_F(MapControl, AHeldFlagScoresOneEveryFourSecondsForItsTeam) {
@@ -129,54 +129,54 @@ TEST_F(MapControl, AHeldFlagScoresOneEveryFourSecondsForItsTeam) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        Multi.SetUpMapControl();
-        Multi.m_fCapture[0] = c.capture;
-        const int before = Multi.m_nSent;
-        Advance(c.seconds, &CMulti::UpdateMapControl);
-        EXPECT_NEAR(Multi.m_fTeamScore[0], c.team0, 0.02f);
-        EXPECT_NEAR(Multi.m_fTeamScore[1], c.team1, 0.02f);
+        MultiTestAccess::SetUpMapControl();
+        MultiTestAccess::Capture()[0] = c.capture;
+        const int before = MultiTestAccess::SentCount();
+        Advance(c.seconds, &MultiTestAccess::UpdateMapControl);
+        EXPECT_NEAR(MultiTestAccess::TeamScore()[0], c.team0, 0.02f);
+        EXPECT_NEAR(MultiTestAccess::TeamScore()[1], c.team1, 0.02f);
         // One M_TEAM_SCORES for each whole point, the last with the scores
         // as they stand (and the flag's state once).
-        const CMulti::strSentMessage* sent = test::LastSentOf(M_TEAM_SCORES);
+        const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_TEAM_SCORES);
         ASSERT_NE(sent, nullptr);
         EXPECT_EQ(sent->length, 9);
-        EXPECT_FLOAT_EQ(F32At(sent->bytes, 1), Multi.m_fTeamScore[0]);
-        EXPECT_FLOAT_EQ(F32At(sent->bytes, 5), Multi.m_fTeamScore[1]);
-        EXPECT_EQ(Multi.m_nSent - before, int(c.team0 + c.team1) + 1);
-        EXPECT_FALSE(Multi.m_bGameOver);
+        EXPECT_FLOAT_EQ(F32At(sent->bytes, 1), MultiTestAccess::TeamScore()[0]);
+        EXPECT_FLOAT_EQ(F32At(sent->bytes, 5), MultiTestAccess::TeamScore()[1]);
+        EXPECT_EQ(MultiTestAccess::SentCount() - before, int(c.team0 + c.team1) + 1);
+        EXPECT_FALSE(MultiTestAccess::GameOver());
     }
 }
 
 TEST_F(MapControl, AScoreReachingTheLimitIsClampedAndEndsTheGame) {
-    Multi.m_Session.m_iScoreLimit = 2;
-    Multi.m_fCapture[0] = 1.0f;
-    Advance(7.9f, &CMulti::UpdateMapControl);
-    EXPECT_FALSE(Multi.m_bGameOver);
-    Advance(0.125f, &CMulti::UpdateMapControl);
-    EXPECT_TRUE(Multi.m_bGameOver);
-    EXPECT_FLOAT_EQ(Multi.m_fTeamScore[1], 2.0f);
-    const CMulti::strSentMessage* sent = test::LastSentOf(M_TEAM_SCORES);
+    MultiTestAccess::Session().m_iScoreLimit = 2;
+    MultiTestAccess::Capture()[0] = 1.0f;
+    Advance(7.9f, &MultiTestAccess::UpdateMapControl);
+    EXPECT_FALSE(MultiTestAccess::GameOver());
+    Advance(0.125f, &MultiTestAccess::UpdateMapControl);
+    EXPECT_TRUE(MultiTestAccess::GameOver());
+    EXPECT_FLOAT_EQ(MultiTestAccess::TeamScore()[1], 2.0f);
+    const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_TEAM_SCORES);
     ASSERT_NE(sent, nullptr);
     EXPECT_FLOAT_EQ(F32At(sent->bytes, 5), 2.0f);
     // The next update ends the game on the clients too.
-    Multi.UpdateGameOver();
-    EXPECT_TRUE(Multi.m_bGameOverHandled);
+    MultiTestAccess::UpdateGameOver();
+    EXPECT_TRUE(MultiTestAccess::GameOverHandled());
     EXPECT_NE(test::LastSentOf(M_GAME_OVER), nullptr);
 }
 
 TEST_F(MapControl, OtherModesAndClientsLeaveCaptureAndScoresAlone) {
     Stand(1, 1, {0, 0, 0});
-    Multi.m_fCapture[1] = 0.0f;
-    Multi.m_iGameMode = 3;
-    Advance(5.0f, &CMulti::UpdateMapControl);
-    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 0.0f);
-    Multi.m_iGameMode = 2;
+    MultiTestAccess::Capture()[1] = 0.0f;
+    MultiTestAccess::GameMode() = 3;
+    Advance(5.0f, &MultiTestAccess::UpdateMapControl);
+    EXPECT_FLOAT_EQ(MultiTestAccess::Capture()[0], 0.0f);
+    MultiTestAccess::GameMode() = 2;
     MultiTestAccess::SetRole(NetRole::Client);
-    Multi.m_fCapture[0] = 1.0f;
-    Advance(5.0f, &CMulti::UpdateMapControl);
-    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 1.0f) << "a client takes captures from the server";
-    EXPECT_FLOAT_EQ(Multi.m_fTeamScore[1], 0.0f);
-    EXPECT_EQ(Multi.m_nSent, 0);
+    MultiTestAccess::Capture()[0] = 1.0f;
+    Advance(5.0f, &MultiTestAccess::UpdateMapControl);
+    EXPECT_FLOAT_EQ(MultiTestAccess::Capture()[0], 1.0f) << "a client takes captures from the server";
+    EXPECT_FLOAT_EQ(MultiTestAccess::TeamScore()[1], 0.0f);
+    EXPECT_EQ(MultiTestAccess::SentCount(), 0);
 }
 
 TEST(TeamPoints, OnlyPointsAboveTheLimitEndTheGame) {
@@ -201,19 +201,19 @@ TEST(TeamPoints, OnlyPointsAboveTheLimitEndTheGame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(c.role);
-        Multi.m_iGameMode = c.mode;
-        Multi.m_Session.m_iScoreLimit = c.limit;
-        for (auto [team, change] : c.kills) Multi.AddTeamPoints(team, change);
-        EXPECT_EQ(Multi.m_iTeamPoints[0], c.team0);
-        EXPECT_EQ(Multi.m_iTeamPoints[1], c.team1);
-        EXPECT_EQ(Multi.m_bGameOver, c.over);
-        const CMulti::strSentMessage* sent = test::LastSentOf(M_TEAM_POINTS);
+        MultiTestAccess::GameMode() = c.mode;
+        MultiTestAccess::Session().m_iScoreLimit = c.limit;
+        for (auto [team, change] : c.kills) MultiTestAccess::AddTeamPoints(team, change);
+        EXPECT_EQ(MultiTestAccess::TeamPoints()[0], c.team0);
+        EXPECT_EQ(MultiTestAccess::TeamPoints()[1], c.team1);
+        EXPECT_EQ(MultiTestAccess::GameOver(), c.over);
+        const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_TEAM_POINTS);
         if (!c.sends) {
             EXPECT_EQ(sent, nullptr);
             continue;
         }
         ASSERT_NE(sent, nullptr);
-        EXPECT_EQ(sent->route, CMulti::Route::All);
+        EXPECT_EQ(sent->route, MultiTestAccess::Route::All);
         EXPECT_EQ(multitest::SentBytes(*sent), Bytes().u8(M_TEAM_POINTS).u32(uint32_t(c.team0)).u32(uint32_t(c.team1)).v);
         EXPECT_EQ(test::CountSent(M_TEAM_POINTS), int(c.kills.size()));
     }
@@ -222,28 +222,28 @@ TEST(TeamPoints, OnlyPointsAboveTheLimitEndTheGame) {
 TEST(TeamPoints, AClientStoresThePointsTheServerSends) {
     Session session(NetRole::Client);
     const Bytes m = Bytes().u8(M_TEAM_POINTS).u32(7).u32(uint32_t(-2));
-    Multi.DispatchMessage(m.data(), m.size(), 0);
-    Multi.UpdateKolejkeOgolna();
-    EXPECT_EQ(Multi.m_iTeamPoints[0], 7);
-    EXPECT_EQ(Multi.m_iTeamPoints[1], -2);
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+    MultiTestAccess::UpdateKolejkeOgolna();
+    EXPECT_EQ(MultiTestAccess::TeamPoints()[0], 7);
+    EXPECT_EQ(MultiTestAccess::TeamPoints()[1], -2);
 }
 
 TEST(TimeLimit, CountsDownWhileTheGameRunsAndEndsItAtZeroOnEveryPeer) {
     for (NetRole role : {NetRole::Server, NetRole::Client}) {
         SCOPED_TRACE(int(role));
         Session session(role);
-        Multi.m_bTimeLimitActive = true;
-        Multi.m_fSecondsLeft = 5.0f;
-        Advance(3.0f, &CMulti::UpdateTimeLimit);
-        EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 5.0f) << "the clock waits for the game to start";
-        Multi.m_bGameStarted = true;
-        Advance(3.0f, &CMulti::UpdateTimeLimit);
-        EXPECT_NEAR(Multi.m_fSecondsLeft, 2.0f, 1e-3f);
-        EXPECT_FALSE(Multi.m_bGameOver);
-        Advance(2.5f, &CMulti::UpdateTimeLimit);
-        EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 0.0f);
-        EXPECT_TRUE(Multi.m_bGameOver);
-        Multi.UpdateGameOver();
+        MultiTestAccess::TimeLimitActive() = true;
+        MultiTestAccess::SecondsLeft() = 5.0f;
+        Advance(3.0f, &MultiTestAccess::UpdateTimeLimit);
+        EXPECT_FLOAT_EQ(MultiTestAccess::SecondsLeft(), 5.0f) << "the clock waits for the game to start";
+        MultiTestAccess::GameStarted() = true;
+        Advance(3.0f, &MultiTestAccess::UpdateTimeLimit);
+        EXPECT_NEAR(MultiTestAccess::SecondsLeft(), 2.0f, 1e-3f);
+        EXPECT_FALSE(MultiTestAccess::GameOver());
+        Advance(2.5f, &MultiTestAccess::UpdateTimeLimit);
+        EXPECT_FLOAT_EQ(MultiTestAccess::SecondsLeft(), 0.0f);
+        EXPECT_TRUE(MultiTestAccess::GameOver());
+        MultiTestAccess::UpdateGameOver();
         EXPECT_EQ(test::LastSentOf(M_GAME_OVER) != nullptr, role == NetRole::Server) << "only the server announces it";
     }
 }
@@ -253,15 +253,15 @@ TEST(TimeLimit, CountsDownWhileTheGameRunsAndEndsItAtZeroOnEveryPeer) {
 // gives each respawning player the time left, keeps the match's length.
 TEST(TimeLimit, TheClockRunsWhileNothingDrawsTheTime) {
     Session session(NetRole::Server);
-    Multi.m_bTimeLimitActive = true;
-    Multi.m_bGameStarted = true;
-    Multi.m_fSecondsLeft = 5.0f;
+    MultiTestAccess::TimeLimitActive() = true;
+    MultiTestAccess::GameStarted() = true;
+    MultiTestAccess::SecondsLeft() = 5.0f;
     Engine.m_fFrameTime = 0.1f;
     for (int frame = 0; frame < 30; ++frame) Multi.Update();
-    EXPECT_NEAR(Multi.m_fSecondsLeft, 2.0f, 1e-3f);
+    EXPECT_NEAR(MultiTestAccess::SecondsLeft(), 2.0f, 1e-3f);
     for (int frame = 0; frame < 30; ++frame) Multi.Update();
-    EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 0.0f);
-    EXPECT_TRUE(Multi.m_bGameOver);
+    EXPECT_FLOAT_EQ(MultiTestAccess::SecondsLeft(), 0.0f);
+    EXPECT_TRUE(MultiTestAccess::GameOver());
 }
 
 TEST(TimeLimit, TheGameOverStepKillsTheOwnPlayerAndLooksThroughTheMultiCamera) {
@@ -270,14 +270,14 @@ TEST(TimeLimit, TheGameOverStepKillsTheOwnPlayerAndLooksThroughTheMultiCamera) {
     camera->m_bUsed = 1;
     camera->m_vPosition = {10, 20, 30};
     camera->m_Rotation = ERotation(Vec3{1, 0, 0});
-    Multi.m_hMultiCamera = camera;
-    Multi.m_bOwnAlive = true;
-    Multi.m_bGameOver = true;
-    Multi.UpdateGameOver();
-    EXPECT_FALSE(Multi.m_bOwnAlive);
-    EXPECT_EQ(Multi.m_vDeathCamPos.x, 10.0f);
-    EXPECT_EQ(Multi.m_vDeathCamPos.z, 30.0f);
-    EXPECT_NEAR(Multi.m_vDeathCamDir.x, 1.0f, 1e-4f);
+    MultiTestAccess::MultiCamera() = camera;
+    MultiTestAccess::OwnAlive() = true;
+    MultiTestAccess::GameOver() = true;
+    MultiTestAccess::UpdateGameOver();
+    EXPECT_FALSE(MultiTestAccess::OwnAlive());
+    EXPECT_EQ(MultiTestAccess::DeathCamPos().x, 10.0f);
+    EXPECT_EQ(MultiTestAccess::DeathCamPos().z, 30.0f);
+    EXPECT_NEAR(MultiTestAccess::DeathCamDir().x, 1.0f, 1e-4f);
 }
 
 // --- the receivers of the modes' messages ---
@@ -300,55 +300,55 @@ TEST(ModeMessages, AClientTakesTheServersValuesWithinTheirBounds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Client);
-        Multi.m_fCapture[0] = Multi.m_fCapture[1] = Multi.m_fCapture[2] = 0.25f;
-        Multi.DispatchMessage(c.message.data(), c.message.size(), 0);
+        MultiTestAccess::Capture()[0] = MultiTestAccess::Capture()[1] = MultiTestAccess::Capture()[2] = 0.25f;
+        MultiTestAccess::DispatchMessage(c.message.data(), c.message.size(), 0);
         const std::vector<std::string> lines = test::ConsoleLines();
         const bool refusedLine = !lines.empty() && lines.back().find("refused") != std::string::npos;
         EXPECT_EQ(refusedLine, c.refused);
         if (c.refused) {
-            EXPECT_FALSE(Multi.m_bTimeLimitActive);
-            EXPECT_FLOAT_EQ(Multi.m_fCapture[0], 0.25f);
-            EXPECT_FLOAT_EQ(Multi.m_fTeamScore[0], 0.0f);
+            EXPECT_FALSE(MultiTestAccess::TimeLimitActive());
+            EXPECT_FLOAT_EQ(MultiTestAccess::Capture()[0], 0.25f);
+            EXPECT_FLOAT_EQ(MultiTestAccess::TeamScore()[0], 0.0f);
         }
     }
     Session session(NetRole::Client);
     Bytes flags = Bytes().u8(M_FLAG_STATES).f32(-3.0f).f32(0.5f).f32(7.0f);
-    Multi.DispatchMessage(flags.data(), flags.size(), 0);
-    EXPECT_FLOAT_EQ(Multi.m_fCapture[0], -1.0f);
-    EXPECT_FLOAT_EQ(Multi.m_fCapture[1], 0.5f);
-    EXPECT_FLOAT_EQ(Multi.m_fCapture[2], 1.0f);
+    MultiTestAccess::DispatchMessage(flags.data(), flags.size(), 0);
+    EXPECT_FLOAT_EQ(MultiTestAccess::Capture()[0], -1.0f);
+    EXPECT_FLOAT_EQ(MultiTestAccess::Capture()[1], 0.5f);
+    EXPECT_FLOAT_EQ(MultiTestAccess::Capture()[2], 1.0f);
     Bytes time = Bytes().u8(M_TIME_LIMIT).f32(120.0f);
-    Multi.DispatchMessage(time.data(), time.size(), 0);
-    EXPECT_TRUE(Multi.m_bTimeLimitActive);
-    EXPECT_FLOAT_EQ(Multi.m_fSecondsLeft, 120.0f);
+    MultiTestAccess::DispatchMessage(time.data(), time.size(), 0);
+    EXPECT_TRUE(MultiTestAccess::TimeLimitActive());
+    EXPECT_FLOAT_EQ(MultiTestAccess::SecondsLeft(), 120.0f);
     Bytes over = Bytes().u8(M_GAME_OVER);
-    Multi.DispatchMessage(over.data(), over.size(), 0);
-    EXPECT_TRUE(Multi.m_bGameOver);
+    MultiTestAccess::DispatchMessage(over.data(), over.size(), 0);
+    EXPECT_TRUE(MultiTestAccess::GameOver());
 }
 
 TEST(ModeMessages, GameStartedSetsTheFlagAndOnAServerTheSessionByte) {
     for (NetRole role : {NetRole::Server, NetRole::Client}) {
         Session session(role);
         const Bytes m = Bytes().u8(M_GAME_STARTED);
-        Multi.DispatchMessage(m.data(), m.size(), role == NetRole::Server ? multitest::kAla : 0);
-        EXPECT_TRUE(Multi.m_bGameStarted);
-        EXPECT_EQ(Multi.m_Session.m_bGameStarted, role == NetRole::Server ? 1 : 0);
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), role == NetRole::Server ? multitest::kAla : 0);
+        EXPECT_TRUE(MultiTestAccess::GameStarted());
+        EXPECT_EQ(MultiTestAccess::Session().m_bGameStarted, role == NetRole::Server ? 1 : 0);
     }
 }
 
 TEST(TeamHeadCounts, TheSessionAnnouncesHowManyPlayEachTeam) {
     Session session(NetRole::Server);
-    Multi.m_iGameMode = 3;
-    Multi.m_iLastTeamCount[0] = Multi.m_iLastTeamCount[1] = 255;
-    Multi.m_Players[0].m_bTeam = 0;
-    Multi.m_Players[1].m_bTeam = 1;
-    Multi.m_Players[2].m_bTeam = 1;
-    Multi.UpdateTeamHeadCounts();
-    EXPECT_EQ(Multi.m_Session.m_iTeam1Players, 2);
-    EXPECT_EQ(Multi.m_Session.m_iTeam0Players, 1);
-    Multi.m_Players[2].m_bActive = 0;
-    Multi.UpdateTeamHeadCounts();
-    EXPECT_EQ(Multi.m_Session.m_iTeam1Players, 1);
+    MultiTestAccess::GameMode() = 3;
+    MultiTestAccess::LastTeamCount()[0] = MultiTestAccess::LastTeamCount()[1] = 255;
+    MultiTestAccess::Players()[0].m_Team = 0;
+    MultiTestAccess::Players()[1].m_Team = 1;
+    MultiTestAccess::Players()[2].m_Team = 1;
+    MultiTestAccess::UpdateTeamHeadCounts();
+    EXPECT_EQ(MultiTestAccess::Session().m_iTeam1Players, 2);
+    EXPECT_EQ(MultiTestAccess::Session().m_iTeam0Players, 1);
+    MultiTestAccess::Players()[2].m_bActive = 0;
+    MultiTestAccess::UpdateTeamHeadCounts();
+    EXPECT_EQ(MultiTestAccess::Session().m_iTeam1Players, 1);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ public:
         test::ResetAllGlobals();
         Console.Create();
         MultiTestAccess::SetRole(role);
-        Multi.m_iMySlot = role == NetRole::Server ? 0 : 1;
+        MultiTestAccess::MySlot() = role == NetRole::Server ? 0 : 1;
         Seat(0, 0, "Host");
         Seat(1, kAla, "Ala");
         Seat(2, kBob, "Bob");
@@ -41,7 +41,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     static void Seat(int slot, net::DPNID id, const char* name) {
-        strMultiPlayer& p = Multi.m_Players[slot];
+        strMultiPlayer& p = MultiTestAccess::Players()[slot];
         p.m_bActive = true;
         p.m_bIntroduced = true;
         p.m_Dpnid = id;
@@ -85,19 +85,19 @@ struct Bytes {
     size_t size() const { return v.size(); }
 };
 
-inline std::vector<uint8_t> SentBytes(const CMulti::strSentMessage& m) {
+inline std::vector<uint8_t> SentBytes(const MultiTestAccess::strSentMessage& m) {
     return std::vector<uint8_t>(m.bytes, m.bytes + m.length);
 }
 
 inline int QueuedCount() {
     int n = 0;
-    for (const CMulti::strQueuedMessage& slot : Multi.m_Queue) n += slot.used;
+    for (const MultiTestAccess::strQueuedMessage& slot : MultiTestAccess::Queue()) n += slot.used;
     return n;
 }
 
 inline int ChatCount() {
     int n = 0;
-    for (const CMulti::strChatLine& line : Multi.m_Chat) n += line.used;
+    for (const MultiTestAccess::strChatLine& line : MultiTestAccess::Chat()) n += line.used;
     return n;
 }
 
@@ -110,25 +110,26 @@ struct Snapshot {
             const uint8_t* b = static_cast<const uint8_t*>(p);
             bytes.insert(bytes.end(), b, b + n);
         };
-        for (const CMulti::strQueuedMessage& slot : Multi.m_Queue) {
+        for (const MultiTestAccess::strQueuedMessage& slot : MultiTestAccess::Queue()) {
             add(&slot.used, 1);
             if (slot.used) add(slot.bytes, slot.length);
         }
-        for (const CMulti::strChatLine& line : Multi.m_Chat) {
+        for (const MultiTestAccess::strChatLine& line : MultiTestAccess::Chat()) {
             add(&line.used, 1);
             add(line.name, sizeof line.name);
             add(line.text, sizeof line.text);
         }
-        for (const strMultiPlayer& p : Multi.m_Players) {
+        for (const strMultiPlayer& p : MultiTestAccess::Players()) {
             add(&p.m_bActive, 1);
             add(&p.m_bIntroduced, 1);
             add(p.m_szName, sizeof p.m_szName);
             add(&p.m_Dpnid, sizeof p.m_Dpnid);
         }
-        add(&Multi.m_nSent, sizeof Multi.m_nSent);
-        const uint8_t flags[] = {Multi.m_bGameStarted, Multi.m_bGameOver, Multi.m_bSessionLost};
+        add(&MultiTestAccess::SentCount(), sizeof MultiTestAccess::SentCount());
+        const uint8_t flags[] = {MultiTestAccess::GameStarted(), MultiTestAccess::GameOver(),
+                                 MultiTestAccess::SessionLost()};
         add(flags, sizeof flags);
-        add(&Multi.m_iGameMode, sizeof Multi.m_iGameMode);
+        add(&MultiTestAccess::GameMode(), sizeof MultiTestAccess::GameMode());
     }
     bool operator==(const Snapshot&) const = default;
 };

@@ -29,7 +29,7 @@ constexpr const char* kWinnerKeys = ">MP04 Score\n>MP05 Marines\n>MP06 Mercenari
 // program's globals up already.
 void SeatPlayers() {
     MultiTestAccess::SetRole(NetRole::Client);
-    Multi.m_iMySlot = 1;
+    MultiTestAccess::MySlot() = 1;
     Session::Seat(0, 0, "Host");
     Session::Seat(1, multitest::kAla, "Ala");
     Session::Seat(2, multitest::kBob, "Bob");
@@ -73,11 +73,12 @@ TEST(OverlayScoreboard, PlayersGoByFragsAndEqualFragsKeepTheirSlotOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session session(NetRole::Server);
-        for (int s = 0; s < 16; ++s) Multi.m_Players[s].m_bActive = Multi.m_Players[s].m_bIntroduced = 0;
+        for (int s = 0; s < 16; ++s)
+            MultiTestAccess::Players()[s].m_bActive = MultiTestAccess::Players()[s].m_bIntroduced = 0;
         for (size_t s = 0; s < c.frags.size(); ++s) {
             if (c.frags[s] < -100) continue;
-            Multi.m_Players[s].m_bActive = Multi.m_Players[s].m_bIntroduced = 1;
-            Multi.m_Players[s].m_iFrags = c.frags[s];
+            MultiTestAccess::Players()[s].m_bActive = MultiTestAccess::Players()[s].m_bIntroduced = 1;
+            MultiTestAccess::Players()[s].m_iFrags = c.frags[s];
         }
         uint32_t order[MultiOverlay::kRows];
         const int n = overlay::ScoreboardOrder(Multi, order);
@@ -85,7 +86,7 @@ TEST(OverlayScoreboard, PlayersGoByFragsAndEqualFragsKeepTheirSlotOrder) {
     }
     // A player still introducing has no row.
     Session session(NetRole::Server);
-    Multi.m_Players[2].m_bIntroduced = 0;
+    MultiTestAccess::Players()[2].m_bIntroduced = 0;
     uint32_t order[MultiOverlay::kRows];
     EXPECT_EQ(overlay::ScoreboardOrder(Multi, order), 2);
 }
@@ -111,11 +112,11 @@ TEST(OverlayScoreboard, TheWinnerLineNamesTheTeamAheadInItsColour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        Multi.m_iGameMode = c.mode;
-        Multi.m_fTeamScore[0] = c.score0;
-        Multi.m_fTeamScore[1] = c.score1;
-        Multi.m_iTeamPoints[0] = c.points0;
-        Multi.m_iTeamPoints[1] = c.points1;
+        MultiTestAccess::GameMode() = c.mode;
+        MultiTestAccess::TeamScore()[0] = c.score0;
+        MultiTestAccess::TeamScore()[1] = c.score1;
+        MultiTestAccess::TeamPoints()[0] = c.points0;
+        MultiTestAccess::TeamPoints()[1] = c.points1;
         char line[160] = "left over";
         uint32_t color = 0;
         EXPECT_EQ(overlay::WinnerLine(Multi, line, sizeof line, &color), c.line[0] != 0);
@@ -151,35 +152,35 @@ protected:
     void SetUp() override { SeatPlayers(); }
 
     void Enter(int mode) {
-        Multi.m_iGameMode = mode;
-        Multi.CreateTeamIcons();
-        Multi.CreateConnectionQuad();
+        MultiTestAccess::GameMode() = mode;
+        MultiTestAccess::CreateTeamIcons();
+        MultiTestAccess::CreateConnectionQuad();
     }
     size_t DrawsOfAFrame() {
         tree.ClearCalls();
         Multi.Render();
         return tree.Draws();
     }
-    void TearDown() override { Multi.ReleaseOverlay(); }
+    void TearDown() override { MultiTestAccess::ReleaseOverlay(); }
 };
 
 TEST_F(OverlayFrame, TheConnectionPictureShowsOnlyWhenTheSessionIsLost) {
     Enter(0);
     const size_t connected = DrawsOfAFrame();
-    Multi.m_bSessionLost = true;
+    MultiTestAccess::SessionLost() = true;
     EXPECT_EQ(DrawsOfAFrame(), connected + 1);
-    const hudtest::QuadCorners c = hudtest::CornersOf(Multi.m_Overlay.quads->connection);
+    const hudtest::QuadCorners c = hudtest::CornersOf(MultiTestAccess::Overlay().quads->connection);
     EXPECT_FLOAT_EQ(c.Left(), 448.0f);
     EXPECT_FLOAT_EQ(c.Right(), 576.0f);
     EXPECT_FLOAT_EQ(c.Top(), 416.0f);
-    Multi.m_bSessionLost = false;
+    MultiTestAccess::SessionLost() = false;
     EXPECT_EQ(DrawsOfAFrame(), connected);
 }
 
 TEST_F(OverlayFrame, TheTimeLeftIsCentredAndRemadeOnlyWhenItChanges) {
     Enter(1);
-    Multi.m_bTimeLimitActive = true;
-    Multi.m_fSecondsLeft = 300.0f;
+    MultiTestAccess::TimeLimitActive() = true;
+    MultiTestAccess::SecondsLeft() = 300.0f;
     Multi.Render();
     const SeenText* time = Created("05:00");
     ASSERT_NE(time, nullptr);
@@ -188,18 +189,18 @@ TEST_F(OverlayFrame, TheTimeLeftIsCentredAndRemadeOnlyWhenItChanges) {
     const float w = EFont.GetTextWidth("05:00", 2, 1.0f);
     EXPECT_NEAR(time->x, 512.0f - w / 2, 0.01f);
     const size_t made = CreatedTexts().size();
-    Multi.m_fSecondsLeft = 299.5f;
+    MultiTestAccess::SecondsLeft() = 299.5f;
     Multi.Render();
     EXPECT_EQ(CreatedTexts().size(), made) << "the same text is not made again";
-    Multi.m_fSecondsLeft = 3600.0f;
+    MultiTestAccess::SecondsLeft() = 3600.0f;
     Multi.Render();
     EXPECT_NE(Created("01:00:00"), nullptr);
 }
 
 TEST_F(OverlayFrame, TheTeamNumbersSitInTheCornersOfTheirQuads) {
     Enter(3);
-    Multi.m_iTeamPoints[0] = 12;
-    Multi.m_iTeamPoints[1] = 7;
+    MultiTestAccess::TeamPoints()[0] = 12;
+    MultiTestAccess::TeamPoints()[1] = 7;
     Multi.Render();
     const SeenText* mercs = Created("12");
     const SeenText* marines = Created("7");
@@ -214,11 +215,11 @@ TEST_F(OverlayFrame, TheTeamNumbersSitInTheCornersOfTheirQuads) {
 TEST_F(OverlayFrame, TheScoreboardShowsInTheTeamModesOnly) {
     for (int mode : {0, 1, 2, 3}) {
         SCOPED_TRACE(mode);
-        Multi.ReleaseOverlay();
+        MultiTestAccess::ReleaseOverlay();
         Enter(mode);
-        Multi.m_bGameOver = true;
-        Multi.m_Players[1].m_iFrags = 4;
-        Multi.m_Players[2].m_iDeaths = 3;
+        MultiTestAccess::GameOver() = true;
+        MultiTestAccess::Players()[1].m_iFrags = 4;
+        MultiTestAccess::Players()[2].m_iDeaths = 3;
         CreatedTexts().clear();
         Multi.Render();
         EXPECT_EQ(Created("Ala") != nullptr, mode >= 2);
@@ -231,7 +232,7 @@ TEST_F(OverlayFrame, TheScoreboardShowsInTheTeamModesOnly) {
         ASSERT_NE(ala, nullptr);
         ASSERT_NE(host, nullptr);
         const float top = (768.0f - 32.0f * 4) / 4;
-        EXPECT_FLOAT_EQ(Multi.m_Overlay.top, top);
+        EXPECT_FLOAT_EQ(MultiTestAccess::Overlay().top, top);
         EXPECT_FLOAT_EQ(ala->y, top + 32.0f);
         EXPECT_FLOAT_EQ(host->y, top + 64.0f) << "equal frags keep the slot order";
         EXPECT_NEAR(ala->x + EFont.GetTextWidth("Ala", 2, 1.1f), 500.0f, 0.01f);
@@ -240,22 +241,22 @@ TEST_F(OverlayFrame, TheScoreboardShowsInTheTeamModesOnly) {
     CreatedTexts().clear();
     Multi.Render();
     EXPECT_TRUE(CreatedTexts().empty());
-    Multi.m_Players[2].m_iFrags = 9;
+    MultiTestAccess::Players()[2].m_iFrags = 9;
     Multi.Render();
     const SeenText* bob = Created("Bob");
     ASSERT_NE(bob, nullptr);
-    EXPECT_FLOAT_EQ(bob->y, Multi.m_Overlay.top + 32.0f);
+    EXPECT_FLOAT_EQ(bob->y, MultiTestAccess::Overlay().top + 32.0f);
     EXPECT_NE(Created("9"), nullptr);
 }
 
 TEST_F(OverlayFrame, TheWinnerLineIsDrawnWhenTheGameIsOver) {
     tree.LoadTextKeys(kWinnerKeys);
     Enter(3);
-    Multi.m_iTeamPoints[1] = 5;
+    MultiTestAccess::TeamPoints()[1] = 5;
     DrawnTexts().clear();
     Multi.Render();
     EXPECT_FALSE(Drew("Marines wins! Score: 5")) << "not before the end";
-    Multi.m_bGameOver = true;
+    MultiTestAccess::GameOver() = true;
     Multi.Render();
     std::vector<SeenText> lines;
     for (const SeenText& t : DrawnTexts())
@@ -264,21 +265,21 @@ TEST_F(OverlayFrame, TheWinnerLineIsDrawnWhenTheGameIsOver) {
     EXPECT_EQ(lines[0].color, 0xFF000000u);
     EXPECT_EQ(lines[1].color, 0xFF0C7FBAu);
     EXPECT_FLOAT_EQ(lines[1].x, 120.0f);
-    EXPECT_FLOAT_EQ(lines[1].y, Multi.m_Overlay.top);
+    EXPECT_FLOAT_EQ(lines[1].y, MultiTestAccess::Overlay().top);
 }
 
 TEST_F(OverlayFrame, ChatLinesBecomeHudMessagesOnceEach) {
     Panel.OnEnterWorld();
     const multitest::Bytes chat = multitest::Bytes().u8(M_CHAT).u8(2).text("czesc wszystkim");
-    Multi.DispatchMessage(chat.data(), chat.size(), 0);
+    MultiTestAccess::DispatchMessage(chat.data(), chat.size(), 0);
     ASSERT_EQ(multitest::ChatCount(), 1);
-    Multi.UpdateChatLines();
+    MultiTestAccess::UpdateChatLines();
     EXPECT_STREQ(PanelTestAccess::Messages()[0].text1, "Bob") << "the speaker is the slot's player";
     EXPECT_STREQ(PanelTestAccess::Messages()[0].text2, "czesc wszystkim");
     EXPECT_FLOAT_EQ(PanelTestAccess::Messages()[0].fade, 1.0f);
     EXPECT_EQ(multitest::ChatCount(), 0);
     PanelTestAccess::Messages()[0].fade = 0.0f;
-    Multi.UpdateChatLines();
+    MultiTestAccess::UpdateChatLines();
     for (const strPanelMessage& m : PanelTestAccess::Messages()) EXPECT_FLOAT_EQ(m.fade, 0.0f) << "shown once";
 }
 

@@ -34,17 +34,17 @@ public:
     }
     // One frame of the pickup steps, as the session's update runs them.
     static void Step(float dt) {
-        Multi.m_fFrameTime = dt;
-        Multi.UpdatePickups();
-        if (Multi.IsServer()) Multi.UpdateItemSpawns();
+        MultiTestAccess::FrameTime() = dt;
+        MultiTestAccess::UpdatePickups();
+        if (Multi.IsServer()) MultiTestAccess::UpdateItemSpawns();
     }
     // Many frames of 0.1 s.
     static void Run(float seconds) {
         for (int i = 0; i < int(std::lround(seconds * 10)); ++i) Step(0.1f);
     }
     static void Receive(const Bytes& m, net::DPNID sender = 0) {
-        Multi.DispatchMessage(m.data(), m.size(), sender);
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), sender);
+        MultiTestAccess::UpdateKolejkeOgolna();
     }
 };
 
@@ -60,15 +60,15 @@ Bytes Added(uint8_t item, uint8_t slot, const Vec3& at) {
 
 int UsedPickups() {
     int n = 0;
-    for (const CMulti::strPickup& p : Multi.m_Pickups) n += p.used;
+    for (const MultiTestAccess::strPickup& p : MultiTestAccess::Pickups()) n += p.used;
     return n;
 }
 
 // The sent messages from the oldest kept to the newest, as code and first byte.
 std::vector<std::pair<uint8_t, uint8_t>> SentSince(int before) {
     std::vector<std::pair<uint8_t, uint8_t>> out;
-    for (int back = Multi.m_nSent - before - 1; back >= 0; --back)
-        if (const CMulti::strSentMessage* m = Multi.LastSent(back))
+    for (int back = MultiTestAccess::SentCount() - before - 1; back >= 0; --back)
+        if (const MultiTestAccess::strSentMessage* m = MultiTestAccess::LastSent(back))
             out.emplace_back(m->bytes[0], m->length > 1 ? m->bytes[1] : 0);
     return out;
 }
@@ -85,44 +85,44 @@ TEST(Pickups, AWorldItemTakenOnTheServerGoesAndComesBackAfter20Seconds) {
         PickupSession session(NetRole::Server);
         const Vec3 at{120, 8, -40};
         Multi.AddItemSpawn(ItemMgr.FindDescription("AK47"), at, ERotation());
-        const int slot = Multi.m_ItemSpawns[0].pickup;
+        const int slot = MultiTestAccess::ItemSpawns()[0].pickup;
         ASSERT_EQ(slot, 0);
-        EXPECT_TRUE(Multi.m_Pickups[slot].fromSpawn);
+        EXPECT_TRUE(MultiTestAccess::Pickups()[slot].fromSpawn);
         // The instance comes with the next frame.
         EXPECT_EQ(ItemMgr.CountUsed(), 0);
         PickupSession::Step(0.1f);
-        ItemInstance* shown = Multi.m_Pickups[slot].instance;
+        ItemInstance* shown = MultiTestAccess::Pickups()[slot].instance;
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->desc, ItemMgr.FindDescription("AK47"));
 
-        const int before = Multi.m_nSent;
+        const int before = MultiTestAccess::SentCount();
         if (taker == kHostTakes) {
             Multi.TakePickup(shown);
-            EXPECT_FALSE(Multi.m_Pickups[slot].used);
+            EXPECT_FALSE(MultiTestAccess::Pickups()[slot].used);
             // The item manager keeps what the player took.
             EXPECT_TRUE(shown->used);
         } else {
             PickupSession::Receive(Bytes().u8s({M_PICKUP_TAKEN, 1, uint8_t(slot)}), kAla);
-            EXPECT_TRUE(Multi.m_Pickups[slot].removed);
+            EXPECT_TRUE(MultiTestAccess::Pickups()[slot].removed);
             PickupSession::Step(0.1f);
             EXPECT_FALSE(shown->used);
-            EXPECT_FALSE(Multi.m_Pickups[slot].used);
+            EXPECT_FALSE(MultiTestAccess::Pickups()[slot].used);
         }
         EXPECT_EQ(SentSince(before), (Sent{{M_PICKUP_REMOVED, uint8_t(slot)}}));
-        const CMulti::strItemSpawn& spawn = Multi.m_ItemSpawns[0];
+        const MultiTestAccess::strItemSpawn& spawn = MultiTestAccess::ItemSpawns()[0];
         EXPECT_FALSE(spawn.present);
-        EXPECT_EQ(spawn.pickup, CMulti::kNoPickup);
+        EXPECT_EQ(spawn.pickup, MultiTestAccess::kNoPickup);
 
         PickupSession::Run(19.7f);
         EXPECT_EQ(UsedPickups(), 0);
         PickupSession::Run(0.5f);
         EXPECT_TRUE(spawn.present);
-        ASSERT_NE(spawn.pickup, CMulti::kNoPickup);
-        const CMulti::strPickup& back = Multi.m_Pickups[spawn.pickup];
+        ASSERT_NE(spawn.pickup, MultiTestAccess::kNoPickup);
+        const MultiTestAccess::strPickup& back = MultiTestAccess::Pickups()[spawn.pickup];
         EXPECT_TRUE(back.used && back.fromSpawn);
         EXPECT_EQ(back.item, kRifleId);
         EXPECT_EQ(back.position, at);
-        const CMulti::strSentMessage* added = test::LastSentOf(M_PICKUP_ADDED);
+        const MultiTestAccess::strSentMessage* added = test::LastSentOf(M_PICKUP_ADDED);
         ASSERT_NE(added, nullptr);
         EXPECT_EQ(added->bytes[1], kRifleId);
         EXPECT_EQ(added->bytes[2], uint8_t(spawn.pickup));
@@ -140,29 +140,29 @@ TEST(Pickups, AClientShowsAnnouncedPickupsAndTellsTheServerWhatItTakes) {
     PickupSession::Receive(Added(kRifleId, 200, at));
     EXPECT_EQ(ItemMgr.CountUsed(), 0);
     PickupSession::Step(0.1f);
-    ItemInstance* medkit = Multi.m_Pickups[4].instance;
-    ItemInstance* rifle = Multi.m_Pickups[200].instance;
+    ItemInstance* medkit = MultiTestAccess::Pickups()[4].instance;
+    ItemInstance* rifle = MultiTestAccess::Pickups()[200].instance;
     ASSERT_TRUE(medkit && rifle);
     EXPECT_EQ(medkit->desc, ItemMgr.FindDescription("painkiller"));
     EXPECT_EQ(ItemMgr.CountUsed(), 2);
 
     Multi.TakePickup(medkit);
-    const CMulti::strSentMessage* taken = test::LastSentOf(M_PICKUP_TAKEN);
+    const MultiTestAccess::strSentMessage* taken = test::LastSentOf(M_PICKUP_TAKEN);
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(multitest::SentBytes(*taken), (std::vector<uint8_t>{M_PICKUP_TAKEN, 1, 4}));
-    EXPECT_EQ(taken->route, CMulti::Route::Server);
-    EXPECT_FALSE(Multi.m_Pickups[4].used);
+    EXPECT_EQ(taken->route, MultiTestAccess::Route::Server);
+    EXPECT_FALSE(MultiTestAccess::Pickups()[4].used);
 
     PickupSession::Receive(Bytes().u8s({M_PICKUP_REMOVED, 200}));
-    EXPECT_TRUE(Multi.m_Pickups[200].removed);
+    EXPECT_TRUE(MultiTestAccess::Pickups()[200].removed);
     PickupSession::Step(0.1f);
     EXPECT_FALSE(rifle->used);
-    EXPECT_FALSE(Multi.m_Pickups[200].used);
+    EXPECT_FALSE(MultiTestAccess::Pickups()[200].used);
     // An item that is no pickup tells nobody anything.
-    const int sent = Multi.m_nSent;
+    const int sent = MultiTestAccess::SentCount();
     Multi.TakePickup(medkit);
     Multi.TakePickup(nullptr);
-    EXPECT_EQ(Multi.m_nSent, sent);
+    EXPECT_EQ(MultiTestAccess::SentCount(), sent);
 }
 
 // Drops run out on the server alone; a world item's pickup never does.
@@ -186,19 +186,19 @@ TEST(Pickups, DropsGoAfterTheirLifetimeWhileWorldItemsStay) {
         int slot = 3;
         if (c.role == NetRole::Server && c.fromSpawn) {
             Multi.AddItemSpawn(ItemMgr.FindDescription("AK47"), Vec3{}, ERotation());
-            slot = Multi.m_ItemSpawns[0].pickup;
+            slot = MultiTestAccess::ItemSpawns()[0].pickup;
         } else if (c.role == NetRole::Server) {
             slot = Multi.AddPickup("AK47", Vec3{}, nullptr, 60.0f);
         } else {
             PickupSession::Receive(Added(kRifleId, uint8_t(slot), Vec3{}));
         }
-        ASSERT_NE(slot, CMulti::kNoPickup);
+        ASSERT_NE(slot, MultiTestAccess::kNoPickup);
         PickupSession::Step(0.0f);
-        ItemInstance* shown = Multi.m_Pickups[slot].instance;
+        ItemInstance* shown = MultiTestAccess::Pickups()[slot].instance;
         ASSERT_NE(shown, nullptr);
-        const int before = Multi.m_nSent;
+        const int before = MultiTestAccess::SentCount();
         PickupSession::Run(c.seconds);
-        EXPECT_EQ(Multi.m_Pickups[slot].used, c.stays);
+        EXPECT_EQ(MultiTestAccess::Pickups()[slot].used, c.stays);
         EXPECT_EQ(shown->used, c.stays);
         EXPECT_EQ(SentSince(before), (c.stays ? Sent{} : Sent{{M_PICKUP_REMOVED, uint8_t(slot)}}));
     }
@@ -215,31 +215,31 @@ TEST(Pickups, TheNextPickupOfAFullTableTakesTheSlotWithTheLeastTimeLeft) {
     const Case cases[] = {
         {"AK47", 10.0f, 37},
         {"painkiller", 0.5f, 37},
-        {"Bazooka", 10.0f, CMulti::kNoPickup},   // no such item: nothing goes
-        {nullptr, 10.0f, CMulti::kNoPickup},
+        {"Bazooka", 10.0f, MultiTestAccess::kNoPickup},   // no such item: nothing goes
+        {nullptr, 10.0f, MultiTestAccess::kNoPickup},
         {"AK47", 9999995.0f, 0},                 // slot 0 has the least then
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name ? c.name : "null") + " " + std::to_string(c.shortest));
         PickupSession session(NetRole::Server);
-        for (int i = 0; i < CMulti::kPickups; ++i)
+        for (int i = 0; i < MultiTestAccess::kPickups; ++i)
             ASSERT_EQ(Multi.AddPickup("painkiller", Vec3{float(i), 0, 0}, nullptr, i == 37 ? c.shortest : 100.0f + i),
                       i);
         // A world item whose pickup is the one to go must come back on its own.
-        CMulti::strItemSpawn& spawn = Multi.m_ItemSpawns[5];
+        MultiTestAccess::strItemSpawn& spawn = MultiTestAccess::ItemSpawns()[5];
         spawn.used = spawn.present = true;
         CopyText(spawn.name, sizeof spawn.name, "painkiller");
-        spawn.pickup = c.slot == CMulti::kNoPickup ? 37 : c.slot;
+        spawn.pickup = c.slot == MultiTestAccess::kNoPickup ? 37 : c.slot;
         PickupSession::Step(0.0f);
-        ItemInstance* oldest = Multi.m_Pickups[c.slot == CMulti::kNoPickup ? 37 : c.slot].instance;
+        ItemInstance* oldest = MultiTestAccess::Pickups()[c.slot == MultiTestAccess::kNoPickup ? 37 : c.slot].instance;
         ASSERT_NE(oldest, nullptr);
 
-        const int before = Multi.m_nSent;
+        const int before = MultiTestAccess::SentCount();
         const Vec3 at{-1, -2, -3};
         EXPECT_EQ(Multi.AddPickup(c.name, at, nullptr, 60.0f), c.slot);
-        EXPECT_EQ(UsedPickups(), CMulti::kPickups);
-        if (c.slot == CMulti::kNoPickup) {
-            EXPECT_EQ(Multi.m_nSent, before);
+        EXPECT_EQ(UsedPickups(), MultiTestAccess::kPickups);
+        if (c.slot == MultiTestAccess::kNoPickup) {
+            EXPECT_EQ(MultiTestAccess::SentCount(), before);
             EXPECT_TRUE(oldest->used);
             EXPECT_TRUE(spawn.present);
             continue;
@@ -248,13 +248,13 @@ TEST(Pickups, TheNextPickupOfAFullTableTakesTheSlotWithTheLeastTimeLeft) {
         EXPECT_EQ(SentSince(before), (Sent{{M_PICKUP_REMOVED, uint8_t(c.slot)}, {M_PICKUP_ADDED, item}}));
         EXPECT_EQ(test::LastSentOf(M_PICKUP_ADDED)->bytes[2], uint8_t(c.slot));
         EXPECT_FALSE(oldest->used);
-        const CMulti::strPickup& made = Multi.m_Pickups[c.slot];
+        const MultiTestAccess::strPickup& made = MultiTestAccess::Pickups()[c.slot];
         EXPECT_EQ(made.position, at);
         EXPECT_EQ(made.timeLeft, 60.0f);
         EXPECT_EQ(made.instance, nullptr);
         EXPECT_FALSE(made.fromSpawn);
         EXPECT_FALSE(spawn.present);
-        EXPECT_EQ(spawn.pickup, CMulti::kNoPickup);
+        EXPECT_EQ(spawn.pickup, MultiTestAccess::kNoPickup);
     }
 }
 
@@ -272,14 +272,14 @@ TEST(Pickups, ALateJoinerGetsEveryPickupInListsOf127) {
         for (int i = 0; i < c.pickups; ++i)
             Multi.AddPickup(i % 2 ? "AK47" : "painkiller", Vec3{float(i), 1, 2}, nullptr, 60.0f);
         PickupSession::Step(0.0f);
-        const int before = Multi.m_nSent;
-        Multi.SendPickupList(2);
-        ASSERT_EQ(Multi.m_nSent - before, int(c.lists.size()));
+        const int before = MultiTestAccess::SentCount();
+        MultiTestAccess::SendPickupList(2);
+        ASSERT_EQ(MultiTestAccess::SentCount() - before, int(c.lists.size()));
         int first = 0;
         for (size_t k = 0; k < c.lists.size(); ++k) {
-            const CMulti::strSentMessage* list = Multi.LastSent(int(c.lists.size() - 1 - k));
+            const MultiTestAccess::strSentMessage* list = MultiTestAccess::LastSent(int(c.lists.size() - 1 - k));
             EXPECT_EQ(list->bytes[0], M_PICKUP_LIST);
-            EXPECT_EQ(list->route, CMulti::Route::Player);
+            EXPECT_EQ(list->route, MultiTestAccess::Route::Player);
             EXPECT_EQ(list->slot, 2u);
             EXPECT_EQ(list->bytes[1], c.lists[k]);
             if (c.lists[k] > 0) {
@@ -300,8 +300,8 @@ TEST(Pickups, APickupOnItsWayOutIsNotListed) {
     Multi.AddPickup("AK47", Vec3{}, nullptr, 60.0f);
     PickupSession::Step(0.0f);
     PickupSession::Receive(Bytes().u8s({M_PICKUP_TAKEN, 1, 0}), kAla);
-    Multi.SendPickupList(2);
-    const CMulti::strSentMessage* list = test::LastSentOf(M_PICKUP_LIST);
+    MultiTestAccess::SendPickupList(2);
+    const MultiTestAccess::strSentMessage* list = test::LastSentOf(M_PICKUP_LIST);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->bytes[1], 1);
     EXPECT_EQ(list->bytes[3], 1);
@@ -315,8 +315,8 @@ TEST(Pickups, AClientTakesAFullList) {
     for (int i = 0; i < 127; ++i) Record(list, kRifleId, uint8_t(128 + i), Vec3{float(i), 0, 0});
     PickupSession::Receive(list);
     EXPECT_EQ(UsedPickups(), 127);
-    EXPECT_EQ(Multi.m_Pickups[254].position, (Vec3{126, 0, 0}));
-    EXPECT_FALSE(Multi.m_Pickups[127].used);
+    EXPECT_EQ(MultiTestAccess::Pickups()[254].position, (Vec3{126, 0, 0}));
+    EXPECT_FALSE(MultiTestAccess::Pickups()[127].used);
     PickupSession::Step(0.1f);
     EXPECT_EQ(ItemMgr.CountUsed(), 127);
 }
@@ -353,16 +353,16 @@ TEST(Pickups, AClientsReceiversTakeOnlyKnownItemsWithinTheirSlots) {
         PickupSession::Receive(Added(kMedkitId, 3, Vec3{}));
         PickupSession::Receive(c.message);
         std::vector<int> used;
-        for (int i = 0; i < CMulti::kPickups; ++i)
-            if (Multi.m_Pickups[i].used) used.push_back(i);
+        for (int i = 0; i < MultiTestAccess::kPickups; ++i)
+            if (MultiTestAccess::Pickups()[i].used) used.push_back(i);
         EXPECT_EQ(used, c.used);
-        EXPECT_EQ(Multi.m_Pickups[3].item, c.item3);
+        EXPECT_EQ(MultiTestAccess::Pickups()[3].item, c.item3);
         if (c.line) EXPECT_TRUE(test::ConsoleHasLine(c.line)) << c.line;
         // What was taken moved to the message's place; what was refused did not.
         const bool moved = c.line == nullptr && c.used.size() > 1;
         if (moved) {
-            EXPECT_EQ(Multi.m_Pickups[c.used[1]].position, far);
-            EXPECT_EQ(Multi.m_Pickups[c.used[1]].spawnPosition, far);
+            EXPECT_EQ(MultiTestAccess::Pickups()[c.used[1]].position, far);
+            EXPECT_EQ(MultiTestAccess::Pickups()[c.used[1]].spawnPosition, far);
         }
         PickupSession::Step(0.1f);
         EXPECT_EQ(ItemMgr.CountUsed(), int(c.used.size()));
@@ -392,12 +392,12 @@ TEST(Pickups, TheServerTakesATakingOnlyForAPickupLyingInTheWorld) {
         PickupSession::Step(0.0f);
         PickupSession::Receive(Bytes().u8s({M_PICKUP_TAKEN, 1, 4}), kAla);
         PickupSession::Step(0.0f);
-        ASSERT_FALSE(Multi.m_Pickups[4].used);
-        const int before = Multi.m_nSent;
+        ASSERT_FALSE(MultiTestAccess::Pickups()[4].used);
+        const int before = MultiTestAccess::SentCount();
         Bytes m;
         m.v = c.message;
         PickupSession::Receive(m, kAla);
-        EXPECT_EQ(Multi.m_Pickups[5].removed, c.taken);
+        EXPECT_EQ(MultiTestAccess::Pickups()[5].removed, c.taken);
         EXPECT_EQ(SentSince(before), (c.taken ? Sent{{M_PICKUP_REMOVED, 5}} : Sent{}));
         if (c.line) EXPECT_TRUE(test::ConsoleHasLine(c.line)) << c.line;
     }

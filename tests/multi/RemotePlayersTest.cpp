@@ -33,9 +33,9 @@ using multitest::Session;
 // The join and avatar state this suite relies on back to none: a record's
 // positions and orientation outlive the table's reset.
 void ClearAvatarBookkeeping() {
-    std::fill(std::begin(Multi.m_bJoinShown), std::end(Multi.m_bJoinShown), false);
-    for (auto& retired : Multi.m_hRetired) retired[0] = retired[1] = retired[2] = nullptr;
-    for (strMultiPlayer& p : Multi.m_Players) {
+    std::fill(std::begin(MultiTestAccess::JoinShown()), std::end(MultiTestAccess::JoinShown()), false);
+    for (auto& retired : MultiTestAccess::Retired()) retired[0] = retired[1] = retired[2] = nullptr;
+    for (strMultiPlayer& p : MultiTestAccess::Players()) {
         p.m_vReceivedPos = p.m_vShownPos = {};
         p.m_Rotation = kIdentityRotation;
         p.m_fThrowTime = 0.0f;
@@ -62,10 +62,10 @@ std::vector<uint8_t> Introduction(const char* name, net::DPNID claimedId) {
 }
 
 // Everything sent since `from` messages were sent, oldest first.
-std::vector<CMulti::strSentMessage> SentSince(int from) {
-    std::vector<CMulti::strSentMessage> out;
-    for (int back = Multi.m_nSent - from - 1; back >= 0; --back)
-        if (const CMulti::strSentMessage* m = Multi.LastSent(back)) out.push_back(*m);
+std::vector<MultiTestAccess::strSentMessage> SentSince(int from) {
+    std::vector<MultiTestAccess::strSentMessage> out;
+    for (int back = MultiTestAccess::SentCount() - from - 1; back >= 0; --back)
+        if (const MultiTestAccess::strSentMessage* m = MultiTestAccess::LastSent(back)) out.push_back(*m);
     return out;
 }
 
@@ -116,26 +116,26 @@ TEST_F(RemotePlayers, AnIntroductionIsAcceptedOrRefusedByModeStartAndMaximum) {
     for (const Case& c : cases) {
         Session s(NetRole::Server);
         ClearAvatarBookkeeping();
-        Multi.m_iGameMode = c.mode;
-        Multi.m_bGameStarted = c.started;
-        Multi.m_Session.m_iCurrentPlayers = c.current;
-        Multi.m_Session.m_iMaxPlayers = c.maximum;
-        Multi.m_Players[1].m_bIntroduced = 0;   // Ala has a slot, not yet a profile
+        MultiTestAccess::GameMode() = c.mode;
+        MultiTestAccess::GameStarted() = c.started;
+        MultiTestAccess::Session().m_iCurrentPlayers = c.current;
+        MultiTestAccess::Session().m_iMaxPlayers = c.maximum;
+        MultiTestAccess::Players()[1].m_bIntroduced = 0;   // Ala has a slot, not yet a profile
         const std::vector<std::string> before = test::ConsoleLines();
-        const int sentBefore = Multi.m_nSent;
+        const int sentBefore = MultiTestAccess::SentCount();
         // The profile names another id: the connection it came by counts.
         const std::vector<uint8_t> m = Introduction("Ala", 999);
-        Multi.DispatchMessage(m.data(), m.size(), kAla);
-        Multi.UpdateKolejkeOgolna();
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
+        MultiTestAccess::UpdateKolejkeOgolna();
+        MultiTestAccess::UpdateKolejkeOgolna();
         const std::vector<std::string> lines = LinesAfter(before);
-        const strMultiPlayer& ala = Multi.m_Players[1];
+        const strMultiPlayer& ala = MultiTestAccess::Players()[1];
         if (c.refusal.empty()) {
             EXPECT_EQ(ala.m_bActive, 1) << c.what;
             EXPECT_EQ(ala.m_bIntroduced, 1) << c.what;
             EXPECT_EQ(ala.m_Dpnid, kAla) << c.what;
             EXPECT_EQ(ala.m_iModel, 2) << c.what;
-            EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, c.current + 1) << c.what;
+            EXPECT_EQ(MultiTestAccess::Session().m_iCurrentPlayers, c.current + 1) << c.what;
             EXPECT_EQ(lines, std::vector<std::string>{"server welcomes player Ala (idx == 1)"}) << c.what;
         } else {
             std::vector<std::string> expected = c.refusal;
@@ -143,11 +143,11 @@ TEST_F(RemotePlayers, AnIntroductionIsAcceptedOrRefusedByModeStartAndMaximum) {
             EXPECT_EQ(lines, expected) << c.what;
             EXPECT_EQ(ala.m_bActive, 0) << c.what;
             EXPECT_EQ(ala.m_bIntroduced, 0) << c.what;
-            EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, c.current) << c.what;
+            EXPECT_EQ(MultiTestAccess::Session().m_iCurrentPlayers, c.current) << c.what;
             // Nothing of the welcome went out: only the departure, to all.
             const auto sent = SentSince(sentBefore);
             ASSERT_EQ(sent.size(), 1u) << c.what;
-            EXPECT_EQ(sent[0].route, CMulti::Route::All) << c.what;
+            EXPECT_EQ(sent[0].route, MultiTestAccess::Route::All) << c.what;
             EXPECT_EQ(sent[0].length, 2u) << c.what;
             EXPECT_EQ(sent[0].bytes[0], M_PLAYER_LEFT) << c.what;
             EXPECT_EQ(sent[0].bytes[1], 1u) << c.what;
@@ -168,34 +168,34 @@ TEST_F(RemotePlayers, ALateJoinerGetsTheOthersAndTheOthersGetIt) {
     for (const Case& c : {Case{1, false, false, false}, Case{2, true, true, true}, Case{3, true, true, false}}) {
         Session s(NetRole::Server);
         ClearAvatarBookkeeping();
-        Multi.m_iGameMode = c.mode;
-        Multi.m_bGameStarted = c.started;
-        Multi.m_Session.m_iMaxPlayers = 16;
-        Multi.m_Session.m_iCurrentPlayers = 2;
-        Multi.m_fCapture[0] = -0.5f;
-        Multi.m_fCapture[2] = 1.0f;
-        Multi.m_Players[1].m_bIntroduced = 0;
-        Multi.m_Players[2].m_iFrags = 7;
+        MultiTestAccess::GameMode() = c.mode;
+        MultiTestAccess::GameStarted() = c.started;
+        MultiTestAccess::Session().m_iMaxPlayers = 16;
+        MultiTestAccess::Session().m_iCurrentPlayers = 2;
+        MultiTestAccess::Capture()[0] = -0.5f;
+        MultiTestAccess::Capture()[2] = 1.0f;
+        MultiTestAccess::Players()[1].m_bIntroduced = 0;
+        MultiTestAccess::Players()[2].m_iFrags = 7;
         Session::Seat(3, 103, "Cyd");   // connected, not yet introduced: told of Ala, not to Ala
-        Multi.m_Players[3].m_bIntroduced = 0;
-        const int sentBefore = Multi.m_nSent;
+        MultiTestAccess::Players()[3].m_bIntroduced = 0;
+        const int sentBefore = MultiTestAccess::SentCount();
         const std::vector<uint8_t> m = Introduction("Ala", kAla);
-        Multi.DispatchMessage(m.data(), m.size(), kAla);
-        Multi.UpdateKolejkeOgolna();
-        Multi.UpdateKolejkeOgolna();
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), kAla);
+        MultiTestAccess::UpdateKolejkeOgolna();
+        MultiTestAccess::UpdateKolejkeOgolna();
 
         std::vector<std::pair<uint32_t, uint32_t>> infos;   // (to slot, about slot)
         int started = 0, flags = 0;
-        for (const CMulti::strSentMessage& sent : SentSince(sentBefore)) {
-            ASSERT_EQ(sent.route, CMulti::Route::Player) << c.mode;
+        for (const MultiTestAccess::strSentMessage& sent : SentSince(sentBefore)) {
+            ASSERT_EQ(sent.route, MultiTestAccess::Route::Player) << c.mode;
             if (sent.bytes[0] == M_PLAYER_INFO) {
                 ASSERT_EQ(sent.length, 2 + strMultiPlayer::kBytes);
                 const uint32_t about = sent.bytes[1 + strMultiPlayer::kBytes];
                 infos.emplace_back(sent.slot, about);
                 strMultiPlayer record;
                 ASSERT_TRUE(record.Read(sent.bytes + 1));
-                EXPECT_STREQ(record.m_szName, Multi.m_Players[about].m_szName);
-                EXPECT_EQ(record.m_iFrags, Multi.m_Players[about].m_iFrags);
+                EXPECT_STREQ(record.m_szName, MultiTestAccess::Players()[about].m_szName);
+                EXPECT_EQ(record.m_iFrags, MultiTestAccess::Players()[about].m_iFrags);
             } else if (sent.bytes[0] == M_GAME_STARTED) {
                 EXPECT_EQ(sent.slot, 1u);
                 ++started;
@@ -223,9 +223,9 @@ TEST_F(RemotePlayers, AClientTakesAPlayerRecordWithoutTheOldHandles) {
     HOBJECT oldAvatar = StandInObject();
     HOBJECT oldGoggles = StandInObject();
     ASSERT_NE(oldAvatar, nullptr);
-    Multi.m_Players[2].m_hCharacter = oldAvatar;
-    Multi.m_Players[2].m_hGoggles = oldGoggles;
-    Multi.m_Players[1].m_bIntroduced = 0;
+    MultiTestAccess::Players()[2].m_hCharacter = oldAvatar;
+    MultiTestAccess::Players()[2].m_hGoggles = oldGoggles;
+    MultiTestAccess::Players()[1].m_bIntroduced = 0;
 
     strMultiPlayer record;
     CopyText(record.m_szName, sizeof record.m_szName, "Dora");
@@ -240,8 +240,8 @@ TEST_F(RemotePlayers, AClientTakesAPlayerRecordWithoutTheOldHandles) {
         return m;
     };
     std::vector<uint8_t> m = infoAbout(2);
-    Multi.DispatchMessage(m.data(), m.size(), 0);
-    const strMultiPlayer& p = Multi.m_Players[2];
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+    const strMultiPlayer& p = MultiTestAccess::Players()[2];
     EXPECT_STREQ(p.m_szName, "Dora");
     EXPECT_EQ(p.m_hCharacter, nullptr);
     EXPECT_EQ(p.m_hGoggles, nullptr);
@@ -250,22 +250,22 @@ TEST_F(RemotePlayers, AClientTakesAPlayerRecordWithoutTheOldHandles) {
     EXPECT_EQ(p.m_bIntroduced, 1);
     EXPECT_EQ(oldAvatar->m_bDeleteMe, 0);   // not from the network thread
     int tasks = 0;
-    for (const CMulti::strRespawnTask& t : Multi.m_RespawnTasks) {
+    for (const MultiTestAccess::strRespawnTask& t : MultiTestAccess::RespawnTasks()) {
         if (!t.used) continue;
         ++tasks;
         EXPECT_EQ(t.slot, 2u);
         EXPECT_EQ(t.position, (Vec3{10, 20, 30}));
     }
     EXPECT_EQ(tasks, 1);
-    Multi.UpdateJoiningAndLeaving();
+    MultiTestAccess::UpdateJoiningAndLeaving();
     EXPECT_EQ(oldAvatar->m_bDeleteMe, 1);
     EXPECT_EQ(oldGoggles->m_bDeleteMe, 1);
 
     // Its own slot keeps its own record.
     m = infoAbout(1);
-    Multi.DispatchMessage(m.data(), m.size(), 0);
-    EXPECT_EQ(Multi.m_Players[1].m_bIntroduced, 1);
-    EXPECT_STREQ(Multi.m_Players[1].m_szName, "Ala");
+    MultiTestAccess::DispatchMessage(m.data(), m.size(), 0);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_bIntroduced, 1);
+    EXPECT_STREQ(MultiTestAccess::Players()[1].m_szName, "Ala");
 }
 
 TEST_F(RemotePlayers, AnAvatarMovesSmoothlyTowardsItsReceivedPlace) {
@@ -292,13 +292,13 @@ TEST_F(RemotePlayers, AnAvatarMovesSmoothlyTowardsItsReceivedPlace) {
         ClearAvatarBookkeeping();
         HOBJECT avatar = StandInObject();
         ASSERT_NE(avatar, nullptr);
-        strMultiPlayer& p = Multi.m_Players[2];
+        strMultiPlayer& p = MultiTestAccess::Players()[2];
         p.m_hCharacter = avatar;
         p.m_vShownPos = {100, 0, 0};
         p.m_vReceivedPos = {100, 0, c.distance};
         p.m_iAnim = c.anim;
-        Multi.m_fFrameTime = c.frameTime;
-        Multi.UpdatePlacingAvatars();
+        MultiTestAccess::FrameTime() = c.frameTime;
+        MultiTestAccess::UpdatePlacingAvatars();
         EXPECT_NEAR(p.m_vShownPos.z, c.expectedStep, 1e-3f) << c.what;
         EXPECT_FLOAT_EQ(p.m_vShownPos.x, 100.0f) << c.what;
         EXPECT_EQ(avatar->m_vPosition, p.m_vShownPos) << c.what;
@@ -310,12 +310,12 @@ TEST_F(RemotePlayers, AnAvatarTurnsHalfwayEachFrame) {
     Session s(NetRole::Client);
     ClearAvatarBookkeeping();
     HOBJECT avatar = StandInObject();
-    strMultiPlayer& p = Multi.m_Players[2];
+    strMultiPlayer& p = MultiTestAccess::Players()[2];
     p.m_hCharacter = avatar;
-    p.m_bYaw = CMulti::AngleToByte(1.0f);
-    const float goal = CMulti::ByteToAngle(p.m_bYaw);
+    p.m_YawByte = MultiTestAccess::AngleToByte(1.0f);
+    const float goal = MultiTestAccess::ByteToAngle(p.m_YawByte);
     for (float expected : {goal / 2, goal * 3 / 4, goal * 7 / 8}) {
-        Multi.UpdatePlacingAvatars();
+        MultiTestAccess::UpdatePlacingAvatars();
         const ERotation shouldBe(expected, 0.0f, 0.0f);
         EXPECT_NEAR(Length(avatar->m_Rotation.forward - shouldBe.forward), 0.0f, 1e-3f) << expected;
     }
@@ -341,31 +341,31 @@ TEST_F(RemotePlayers, TheOwnStateGoesOutAtMostEveryFifteenHundredthsWhenChanged)
     };
     Session s(NetRole::Client);
     ClearAvatarBookkeeping();
-    int sent = Multi.m_nSent;
+    int sent = MultiTestAccess::SentCount();
     for (const Step& step : steps) {
-        Multi.m_fFrameTime = step.frameTime;
+        MultiTestAccess::FrameTime() = step.frameTime;
         PlayerTestAccess::Position() = step.position;
         PlayerTestAccess::Crouching() = step.crouching;
-        Multi.UpdateOwnState();
-        EXPECT_EQ(Multi.m_nSent - sent, step.sent ? 1 : 0) << step.what;
-        sent = Multi.m_nSent;
+        MultiTestAccess::UpdateOwnState();
+        EXPECT_EQ(MultiTestAccess::SentCount() - sent, step.sent ? 1 : 0) << step.what;
+        sent = MultiTestAccess::SentCount();
         if (!step.sent) continue;
-        const CMulti::strSentMessage* m = Multi.LastSent();
+        const MultiTestAccess::strSentMessage* m = MultiTestAccess::LastSent();
         ASSERT_NE(m, nullptr);
-        EXPECT_EQ(m->route, CMulti::Route::Server);
+        EXPECT_EQ(m->route, MultiTestAccess::Route::Server);
         EXPECT_FALSE(m->guaranteed);
         ASSERT_EQ(m->length, 21);
         EXPECT_EQ(m->bytes[0], M_PLAYER_STATE);
         EXPECT_EQ(m->bytes[1], 1);
         EXPECT_EQ(test::VecAt(m->bytes, 5), (Vec3{step.position.x, step.feetY, step.position.z})) << step.what;
-        EXPECT_EQ(Multi.m_Players[1].m_vReceivedPos.y, step.feetY) << step.what;
+        EXPECT_EQ(MultiTestAccess::Players()[1].m_vReceivedPos.y, step.feetY) << step.what;
     }
     // Nothing while dead.
     PlayerStatus.m_bDead = true;
     PlayerTestAccess::Position() = {900, 0, 0};
-    Multi.m_fFrameTime = 1.0f;
-    Multi.UpdateOwnState();
-    EXPECT_EQ(Multi.m_nSent, sent);
+    MultiTestAccess::FrameTime() = 1.0f;
+    MultiTestAccess::UpdateOwnState();
+    EXPECT_EQ(MultiTestAccess::SentCount(), sent);
 }
 
 TEST_F(RemotePlayers, TheServerBroadcastsOnlyChangedSlotsEveryFifteenHundredths) {
@@ -389,24 +389,24 @@ TEST_F(RemotePlayers, TheServerBroadcastsOnlyChangedSlotsEveryFifteenHundredths)
     Session s(NetRole::Server);
     ClearAvatarBookkeeping();
     for (const Step& step : steps) {
-        Multi.m_Players[1].m_vReceivedPos += step.alaMove;
-        Multi.m_Players[1].m_bYaw = uint8_t(Multi.m_Players[1].m_bYaw + step.alaTurn);
-        Multi.m_Players[2].m_vReceivedPos += step.bobMove;
-        const int before = Multi.m_nSent;
-        Multi.m_fFrameTime = step.frameTime;
-        Multi.UpdateStateBroadcast();
+        MultiTestAccess::Players()[1].m_vReceivedPos += step.alaMove;
+        MultiTestAccess::Players()[1].m_YawByte = uint8_t(MultiTestAccess::Players()[1].m_YawByte + step.alaTurn);
+        MultiTestAccess::Players()[2].m_vReceivedPos += step.bobMove;
+        const int before = MultiTestAccess::SentCount();
+        MultiTestAccess::FrameTime() = step.frameTime;
+        MultiTestAccess::UpdateStateBroadcast();
         std::vector<uint8_t> slots;
-        if (Multi.m_nSent != before) {
-            const CMulti::strSentMessage* m = Multi.LastSent();
+        if (MultiTestAccess::SentCount() != before) {
+            const MultiTestAccess::strSentMessage* m = MultiTestAccess::LastSent();
             ASSERT_EQ(m->bytes[0], M_PLAYER_STATES);
             EXPECT_TRUE(m->guaranteed);
-            EXPECT_EQ(m->route, CMulti::Route::All);
+            EXPECT_EQ(m->route, MultiTestAccess::Route::All);
             ASSERT_EQ(m->length, 2 + m->bytes[1] * wire::kStateRecordBytes);
             for (int k = 0; k < m->bytes[1]; ++k) {
                 const uint8_t* record = m->bytes + 2 + k * wire::kStateRecordBytes;
                 slots.push_back(record[0]);
-                EXPECT_EQ(test::VecAt(record, 4), Multi.m_Players[record[0]].m_vReceivedPos);
-                EXPECT_EQ(record[16], Multi.m_Players[record[0]].m_bYaw);
+                EXPECT_EQ(test::VecAt(record, 4), MultiTestAccess::Players()[record[0]].m_vReceivedPos);
+                EXPECT_EQ(record[16], MultiTestAccess::Players()[record[0]].m_YawByte);
             }
         }
         EXPECT_EQ(slots, step.sentSlots) << step.what;
@@ -434,7 +434,7 @@ TEST_F(RemotePlayers, AJumpSoundMakesTheAvatarPlayTheJumpOnce) {
     for (const Case& c : cases) {
         Session s(NetRole::Client);
         ClearAvatarBookkeeping();
-        strMultiPlayer& bob = Multi.m_Players[2];
+        strMultiPlayer& bob = MultiTestAccess::Players()[2];
         bob.m_bSpawned = 1;
         bob.m_iAnim = 0;
         bob.m_iWeapon = 0;
@@ -445,13 +445,13 @@ TEST_F(RemotePlayers, AJumpSoundMakesTheAvatarPlayTheJumpOnce) {
         const Vec3 at = camera + Vec3{c.distance, 0, 0};
         multitest::Bytes m;
         m.u8(M_PLAYER_SOUND).u8(c.slot).u8(c.kind).vec(at.x, at.y, at.z);
-        Multi.QueueMessage(m.data(), m.size(), 0);
+        MultiTestAccess::QueueMessage(m.data(), m.size(), 0);
         test::CallLog log;
         for (int frame = 0; frame < 4; ++frame) {
-            Multi.m_fFrameTime = 0.02f;
-            Multi.UpdateKolejkeOgolna();
-            Multi.UpdateSoundEvents();
-            Multi.UpdateAvatarAnimations();
+            MultiTestAccess::FrameTime() = 0.02f;
+            MultiTestAccess::UpdateKolejkeOgolna();
+            MultiTestAccess::UpdateSoundEvents();
+            MultiTestAccess::UpdateAvatarAnimations();
         }
         EXPECT_EQ(log.Count("EEngine::SetAnimationLayer2"), c.jumps) << c.what;
         EXPECT_EQ(log.Count("CSoundMgr::PlaySound3D"), c.sounds) << c.what;
@@ -471,17 +471,17 @@ TEST_F(RemotePlayers, AGameOverDropsSoundsAndTheServerPassesThemOn) {
                           Case{NetRole::Client, true, 0, 0}}) {
         Session s(c.role);
         ClearAvatarBookkeeping();
-        Multi.m_bGameOver = c.gameOver;
+        MultiTestAccess::GameOver() = c.gameOver;
         multitest::Bytes m;
         m.u8(M_PLAYER_SOUND).u8(2).u8(1).vec(1, 2, 3);
-        const int before = Multi.m_nSent;
-        Multi.DispatchMessage(m.data(), m.size(), c.role == NetRole::Server ? kBob : 0);
-        Multi.UpdateKolejkeOgolna();
+        const int before = MultiTestAccess::SentCount();
+        MultiTestAccess::DispatchMessage(m.data(), m.size(), c.role == NetRole::Server ? kBob : 0);
+        MultiTestAccess::UpdateKolejkeOgolna();
         int stored = 0;
-        for (const CMulti::strSoundEvent& e : Multi.m_SoundEvents) stored += e.used;
+        for (const MultiTestAccess::strSoundEvent& e : MultiTestAccess::SoundEvents()) stored += e.used;
         EXPECT_EQ(stored, c.stored) << int(c.role) << c.gameOver;
-        EXPECT_EQ(Multi.m_nSent - before, c.relayed) << int(c.role) << c.gameOver;
-        if (c.relayed) EXPECT_EQ(multitest::SentBytes(*Multi.LastSent()), m.v);
+        EXPECT_EQ(MultiTestAccess::SentCount() - before, c.relayed) << int(c.role) << c.gameOver;
+        if (c.relayed) EXPECT_EQ(multitest::SentBytes(*MultiTestAccess::LastSent()), m.v);
     }
 }
 
@@ -493,25 +493,25 @@ TEST_F(RemotePlayers, APlayerThatLeavesLosesItsAvatarOnTheNextUpdate) {
     for (const Case& c : {Case{2, false}, Case{1, true}}) {
         Session s(NetRole::Client);   // own slot 1
         ClearAvatarBookkeeping();
-        Multi.m_nHosts = 3;
+        MultiTestAccess::HostCount() = 3;
         HOBJECT avatar = StandInObject();
         HOBJECT weapon = StandInObject();
-        strMultiPlayer& p = Multi.m_Players[c.slot];
+        strMultiPlayer& p = MultiTestAccess::Players()[c.slot];
         p.m_bSpawned = 1;
         if (c.slot != 1) {
             p.m_hCharacter = avatar;
             p.m_hWeaponModel = weapon;
         }
         const uint8_t m[] = {M_PLAYER_LEFT, c.slot};
-        Multi.DispatchMessage(m, sizeof m, 0);
+        MultiTestAccess::DispatchMessage(m, sizeof m, 0);
         const std::string name = p.m_szName;
         EXPECT_TRUE(test::ConsoleHasLine("Player " + name + " has left the game"));
         EXPECT_EQ(p.m_bActive, 0);
         EXPECT_EQ(p.m_bIntroduced, 0);
         EXPECT_EQ(p.m_bSpawned, 0);
-        EXPECT_EQ(Multi.m_bSessionLost, c.sessionLost);
-        EXPECT_EQ(Multi.m_nHosts, c.sessionLost ? 0 : 3);
-        Multi.UpdateJoiningAndLeaving();
+        EXPECT_EQ(MultiTestAccess::SessionLost(), c.sessionLost);
+        EXPECT_EQ(MultiTestAccess::HostCount(), c.sessionLost ? 0 : 3);
+        MultiTestAccess::UpdateJoiningAndLeaving();
         EXPECT_EQ(p.m_hCharacter, nullptr);
         EXPECT_EQ(p.m_hWeaponModel, nullptr);
         if (c.slot != 1) {
@@ -525,9 +525,9 @@ TEST_F(RemotePlayers, APlayerThatLeavesLosesItsAvatarOnTheNextUpdate) {
     ClearAvatarBookkeeping();
     const std::vector<std::string> before = test::ConsoleLines();
     const uint8_t m[] = {M_PLAYER_LEFT, 16};
-    Multi.ReceivePlayerLeft(m, sizeof m);
+    MultiTestAccess::ReceivePlayerLeft(m, sizeof m);
     EXPECT_EQ(test::ConsoleLines(), before);
-    EXPECT_FALSE(Multi.m_bSessionLost);
+    EXPECT_FALSE(MultiTestAccess::SessionLost());
 }
 
 // With no model file the avatar is tried again every frame, but its join is
@@ -537,21 +537,21 @@ TEST_F(RemotePlayers, AJoinIsToldOncePerSlotEvenWhenTheModelFails) {
     ClearAvatarBookkeeping();
     Panel.Reset();
     MainGame.SetWorldFrame(100);
-    Multi.UpdateJoiningAndLeaving();
+    MultiTestAccess::UpdateJoiningAndLeaving();
     EXPECT_EQ(PanelMessagesNaming("Bob"), 0);
     MainGame.SetWorldFrame(101);
     test::CallLog log;
-    for (int frame = 0; frame < 3; ++frame) Multi.UpdateJoiningAndLeaving();
+    for (int frame = 0; frame < 3; ++frame) MultiTestAccess::UpdateJoiningAndLeaving();
     EXPECT_EQ(log.Count("Panel::AddMessage"), 2);   // Host and Bob, once each
     EXPECT_EQ(PanelMessagesNaming("Bob"), 1);
     EXPECT_EQ(PanelMessagesNaming("Host"), 1);
     EXPECT_EQ(PanelMessagesNaming("Ala"), 0);
-    EXPECT_EQ(Multi.m_Players[2].m_hCharacter, nullptr);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_hCharacter, nullptr);
     // After leaving, a new player in the slot is told again.
-    Multi.m_Players[2].m_bIntroduced = 0;
-    Multi.UpdateJoiningAndLeaving();
-    Multi.m_Players[2].m_bIntroduced = 1;
-    Multi.UpdateJoiningAndLeaving();
+    MultiTestAccess::Players()[2].m_bIntroduced = 0;
+    MultiTestAccess::UpdateJoiningAndLeaving();
+    MultiTestAccess::Players()[2].m_bIntroduced = 1;
+    MultiTestAccess::UpdateJoiningAndLeaving();
     EXPECT_EQ(log.Count("Panel::AddMessage"), 3);
 }
 
@@ -574,18 +574,18 @@ TEST_F(RemotePlayers, AnAnimationIndexBeyondTheTableIsNeverPlayed) {
     for (const Case& c : cases) {
         Session s(NetRole::Server);
         ClearAvatarBookkeeping();
-        strMultiPlayer& ala = Multi.m_Players[1];
+        strMultiPlayer& ala = MultiTestAccess::Players()[1];
         ala.m_bSpawned = 1;
         ala.m_iWeapon = 5;
         ala.m_hCharacter = StandInObject();
         const uint8_t m[] = {M_PLAYER_ANIM, 1, c.anim, c.weapon};
-        Multi.DispatchMessage(m, sizeof m, kAla);
+        MultiTestAccess::DispatchMessage(m, sizeof m, kAla);
         EXPECT_EQ(ala.m_iAnim, c.anim);
         EXPECT_EQ(ala.m_iWeapon, c.weapon);
         EXPECT_EQ(ala.m_bAnimChanged, 1);
         EXPECT_EQ(ala.m_bWeaponChanged, c.weaponChanged ? 1 : 0);
         test::CallLog log;
-        Multi.UpdateAvatarAnimations();
+        MultiTestAccess::UpdateAvatarAnimations();
         EXPECT_EQ(log.Count("EEngine::SetAnimationLayer2"), c.played ? 1 : 0) << int(c.anim);
         EXPECT_STREQ(ala.m_szAnimName, c.played ? c.played : "") << int(c.anim);
     }
@@ -625,22 +625,22 @@ TEST_F(RemotePlayers, TheOwnAnimationFollowsTheKeysAndGoesOutOncePerChange) {
             PlayerTestAccess::StrafeLeft() = c.left;
             PlayerTestAccess::StrafeRight() = c.right;
             PlayerTestAccess::MovingBack() = c.back;
-            const int before = Multi.m_nSent;
-            Multi.UpdateOwnAnimation();
-            Multi.UpdateOwnAnimation();   // unchanged: nothing more
-            const strMultiPlayer& own = Multi.m_Players[Multi.OwnSlot()];
+            const int before = MultiTestAccess::SentCount();
+            MultiTestAccess::UpdateOwnAnimation();
+            MultiTestAccess::UpdateOwnAnimation();   // unchanged: nothing more
+            const strMultiPlayer& own = MultiTestAccess::Players()[Multi.OwnSlot()];
             EXPECT_EQ(own.m_iAnim, c.anim) << c.what;
             EXPECT_EQ(own.m_iWeapon, 0) << c.what;
-            EXPECT_STREQ(own.m_szAnimName, Multi.m_AnimNames[c.anim]) << c.what;
+            EXPECT_STREQ(own.m_szAnimName, MultiTestAccess::AnimNames()[c.anim]) << c.what;
             if (role == NetRole::Server) {
-                EXPECT_EQ(Multi.m_nSent, before) << c.what;
+                EXPECT_EQ(MultiTestAccess::SentCount(), before) << c.what;
                 continue;
             }
-            ASSERT_EQ(Multi.m_nSent - before, 1) << c.what;
-            const CMulti::strSentMessage* m = Multi.LastSent();
+            ASSERT_EQ(MultiTestAccess::SentCount() - before, 1) << c.what;
+            const MultiTestAccess::strSentMessage* m = MultiTestAccess::LastSent();
             EXPECT_EQ(multitest::SentBytes(*m), (std::vector<uint8_t>{M_PLAYER_ANIM, 1, uint8_t(c.anim), 0})) << c.what;
             EXPECT_TRUE(m->guaranteed);
-            EXPECT_EQ(m->route, CMulti::Route::Server);
+            EXPECT_EQ(m->route, MultiTestAccess::Route::Server);
         }
     }
     CmdMgr.Reset();
@@ -668,15 +668,15 @@ TEST_F(RemotePlayers, AGrenadeThrowEndsWithTheWeaponAnimation) {
     for (const Case& c : cases) {
         Session s(NetRole::Client);
         ClearAvatarBookkeeping();
-        strMultiPlayer& bob = Multi.m_Players[2];
+        strMultiPlayer& bob = MultiTestAccess::Players()[2];
         bob.m_bSpawned = c.spawned;
         bob.m_iWeapon = c.weapon;
         bob.m_hCharacter = StandInObject();
         bob.m_bThrowing = 1;
         bob.m_fThrowTime = 0.6f;
         test::CallLog log;
-        Multi.m_fFrameTime = 0.25f;
-        for (int frame = 0; frame < c.frames; ++frame) Multi.UpdateGrenadeThrows();
+        MultiTestAccess::FrameTime() = 0.25f;
+        for (int frame = 0; frame < c.frames; ++frame) MultiTestAccess::UpdateGrenadeThrows();
         EXPECT_EQ(bob.m_bThrowing, c.throwing ? 1 : 0) << c.what;
         EXPECT_EQ(log.Count("EEngine::SetAnimationLayer1"), c.weaponAnimations) << c.what;
     }
@@ -691,7 +691,7 @@ TEST_F(RemotePlayers, TheStuckCheckRunsEveryHalfSecond) {
     d.type = OT_LIGHT;
     PlayerTestAccess::SetBody(Engine.AddObject(&d));   // standing on nothing
     ASSERT_NE(Player.Body(), nullptr);
-    Multi.m_fFrameTime = 0.2f;
+    MultiTestAccess::FrameTime() = 0.2f;
     const bool expected[] = {true, false, false, true, false, false};
     for (bool refreshed : expected) {
         PlayerTestAccess::ForceCollisionRefresh() = false;
@@ -706,12 +706,12 @@ TEST_F(RemotePlayers, AnObjectIsFoundAsAPlayerByItsAvatar) {
     HOBJECT ala = StandInObject();
     HOBJECT bob = StandInObject();
     HOBJECT crate = StandInObject();
-    Multi.m_Players[1].m_hCharacter = ala;
-    Multi.m_Players[1].m_iColor = 7;
-    Multi.m_Players[2].m_hCharacter = bob;
-    Multi.m_Players[0].m_bTeam = 1;
-    Multi.m_Players[1].m_bTeam = 1;
-    Multi.m_Players[2].m_bTeam = 0;
+    MultiTestAccess::Players()[1].m_hCharacter = ala;
+    MultiTestAccess::Players()[1].m_iColor = 7;
+    MultiTestAccess::Players()[2].m_hCharacter = bob;
+    MultiTestAccess::Players()[0].m_Team = 1;
+    MultiTestAccess::Players()[1].m_Team = 1;
+    MultiTestAccess::Players()[2].m_Team = 0;
     struct Case {
         HOBJECT object;
         const char* name;
@@ -769,9 +769,9 @@ TEST_F(SkinnedAvatar, AJoiningPlayerGetsANamedAvatarWhereItStands) {
     Session s(NetRole::Client);   // own slot 1
     ClearAvatarBookkeeping();
     MainGame.SetWorldFrame(101);
-    for (int slot : {0, 2}) Multi.m_Players[slot].m_iModel = 2;
-    Multi.m_Players[2].m_vReceivedPos = {64, 8, -32};
-    Multi.UpdateJoiningAndLeaving();
+    for (int slot : {0, 2}) MultiTestAccess::Players()[slot].m_iModel = 2;
+    MultiTestAccess::Players()[2].m_vReceivedPos = {64, 8, -32};
+    MultiTestAccess::UpdateJoiningAndLeaving();
     HOBJECT bob = Multi.GetRemotePlayerObject(2);
     ASSERT_NE(bob, nullptr);
     EXPECT_STREQ(bob->m_szName, "multi2");
@@ -784,16 +784,16 @@ TEST_F(SkinnedAvatar, AJoiningPlayerGetsANamedAvatarWhereItStands) {
     EXPECT_STREQ(Multi.GetRemotePlayerObject(0)->m_szName, "multi0");
 
     // Its jump plays once, without looping.
-    strMultiPlayer& p = Multi.m_Players[2];
+    strMultiPlayer& p = MultiTestAccess::Players()[2];
     p.m_bSpawned = 1;
     p.m_iAnim = 0;
     p.m_iWeapon = 0;
     multitest::Bytes m;
     m.u8(M_PLAYER_SOUND).u8(2).u8(0).vec(64, 8, -32);
-    Multi.QueueMessage(m.data(), m.size(), 0);
-    Multi.UpdateKolejkeOgolna();
-    Multi.UpdateSoundEvents();
-    Multi.UpdateAvatarAnimations();
+    MultiTestAccess::QueueMessage(m.data(), m.size(), 0);
+    MultiTestAccess::UpdateKolejkeOgolna();
+    MultiTestAccess::UpdateSoundEvents();
+    MultiTestAccess::UpdateAvatarAnimations();
     EXPECT_STREQ(bob->m_szAnimation, "dol_skacze");
     EXPECT_EQ(bob->m_bAnimationLoops, 0);
 }

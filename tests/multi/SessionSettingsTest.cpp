@@ -72,7 +72,7 @@ TEST_F(SettingsTest, PlayerRecordHasItsFieldsAtTheirOffsetsAndNoHandles) {
     p.m_bActive = 1;
     p.m_bIntroduced = 1;
     p.m_bSpawned = 1;
-    p.m_bTeam = 0;
+    p.m_Team = 0;
     p.m_Dpnid = 0x01020304;
     CopyText(p.m_szName, sizeof p.m_szName, "Borsuk");
     p.m_iModel = 3;
@@ -80,7 +80,7 @@ TEST_F(SettingsTest, PlayerRecordHasItsFieldsAtTheirOffsetsAndNoHandles) {
     p.m_hWeaponModel = p.m_hCharacter;
     p.m_hGoggles = p.m_hCharacter;
     p.m_vReceivedPos = {1, 2, 3};
-    p.m_bYaw = 200;
+    p.m_YawByte = 200;
     p.m_vShownPos = {4, 5, 6};
     p.m_Rotation = ERotation(0.5f, 0.0f, 0.0f);
     p.m_iAnim = 7;
@@ -95,7 +95,7 @@ TEST_F(SettingsTest, PlayerRecordHasItsFieldsAtTheirOffsetsAndNoHandles) {
     p.m_iFrags = 9;
     p.m_iDeaths = 4;
     p.m_vWeaponPos = {7, 8, 9};
-    p.m_bPitch = 99;
+    p.m_PitchByte = 99;
     p.m_iLobbyChoice = 2;
     p.m_iColor = 11;
 
@@ -205,7 +205,7 @@ TEST_F(SettingsTest, WithoutFilesTheDefaultsHold) {
     strMultiPlayer p;
     Multi.GetPlayerProfile(&p);
     EXPECT_STREQ(p.m_szName, "Valdrin");
-    EXPECT_EQ(p.m_bTeam, 1);
+    EXPECT_EQ(p.m_Team, 1);
     EXPECT_EQ(p.m_iModel, 0);
     EXPECT_EQ(p.m_iColor, 0);
 }
@@ -215,14 +215,14 @@ TEST_F(SettingsTest, SavedSettingsAndProfileComeBack) {
     tree.Write("scripts/keep.txt", "");
     const strMultiSession sample = SampleSession();
     Multi.SetSessionSettings(&sample);
-    EXPECT_EQ(Multi.m_iGameMode, 3);
+    EXPECT_EQ(MultiTestAccess::GameMode(), 3);
     strMultiPlayer profile;
     CopyText(profile.m_szName, sizeof profile.m_szName, "Borsuk");
     profile.m_iColor = 5;
     profile.m_iModel = 2;
     Multi.SetPlayerProfile(&profile);
-    EXPECT_STREQ(Multi.m_Players[0].m_szName, "Borsuk");   // the own slot takes the name and colour
-    EXPECT_EQ(Multi.m_Players[0].m_iColor, 5);
+    EXPECT_STREQ(MultiTestAccess::Players()[0].m_szName, "Borsuk");   // the own slot takes the name and colour
+    EXPECT_EQ(MultiTestAccess::Players()[0].m_iColor, 5);
     Multi.SaveSessionSettings();
     Multi.SavePlayerProfile();
     EXPECT_EQ(tree.Read("scripts/sp.bin").size(), strMultiSession::kBytes);
@@ -271,8 +271,8 @@ TEST_F(SettingsTest, ShortOrDamagedFilesAreRefusedWithALine) {
         tree.Write("scripts/pp.bin", c.pp);
         Multi.LoadSessionSettings();
         Multi.LoadPlayerProfile();
-        EXPECT_STREQ(Multi.m_Session.m_szName, "Orvenna Games") << c.what;
-        EXPECT_STREQ(Multi.m_Profile.m_szName, "Valdrin") << c.what;
+        EXPECT_STREQ(MultiTestAccess::Session().m_szName, "Orvenna Games") << c.what;
+        EXPECT_STREQ(MultiTestAccess::Profile().m_szName, "Valdrin") << c.what;
         EXPECT_TRUE(ConsoleHasLine(c.spLine)) << c.what;
         EXPECT_TRUE(ConsoleHasLine(c.ppLine)) << c.what;
     }
@@ -311,8 +311,8 @@ TEST_F(SettingsTest, TheHostsStartOfTheMatchIsKeptInItsSettings) {
         tree.Write("scripts/keep.txt", "");
         MultiTestAccess::SetRole(NetRole(netMode));
         Multi.SendGameStarted();
-        EXPECT_TRUE(Multi.m_bGameStarted);
-        EXPECT_EQ(Multi.m_Session.m_bGameStarted, netMode == 1 ? 1 : 0);
+        EXPECT_TRUE(MultiTestAccess::GameStarted());
+        EXPECT_EQ(MultiTestAccess::Session().m_bGameStarted, netMode == 1 ? 1 : 0);
         EXPECT_EQ(tree.Exists("scripts/sp.bin"), netMode == 1);
         if (netMode != 1) continue;
         const std::string stored = tree.Read("scripts/sp.bin");

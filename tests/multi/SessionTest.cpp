@@ -41,11 +41,11 @@ TEST_F(SessionTest, AConnectionIsRefusedWhenTheTableIsFullOrTheGameIsOver) {
     for (const Case& c : cases) {
         test::ResetAllGlobals();
         MultiTestAccess::SetRole(NetRole::Server);
-        for (int i = 0; i < c.activeSlots; ++i) Multi.m_Players[i].m_bActive = 1;
-        Multi.m_bGameOver = c.gameOver;
+        for (int i = 0; i < c.activeSlots; ++i) MultiTestAccess::Players()[i].m_bActive = 1;
+        MultiTestAccess::GameOver() = c.gameOver;
         const std::vector<std::string> before = test::ConsoleLines();
         net::Event e = ServerEvent(net::EventType::IndicateConnect, 0);
-        Multi.OnServerEvent(e);
+        MultiTestAccess::OnServerEvent(e);
         EXPECT_EQ(e.refuse, c.refused) << c.what;
         std::vector<std::string> expected = before;
         if (c.line) expected.push_back(c.line);
@@ -55,108 +55,108 @@ TEST_F(SessionTest, AConnectionIsRefusedWhenTheTableIsFullOrTheGameIsOver) {
 
 TEST_F(SessionTest, ANewConnectionTakesTheFirstFreeSlotAndLeavesIt) {
     MultiTestAccess::SetRole(NetRole::Server);
-    Multi.m_Players[0].m_bActive = 1;   // the server's own player
-    Multi.m_Players[1].m_bActive = 1;
-    Multi.m_Players[1].m_Dpnid = 5;
-    Multi.m_Players[2].m_iFrags = 7;    // left over from an earlier player
+    MultiTestAccess::Players()[0].m_bActive = 1;   // the server's own player
+    MultiTestAccess::Players()[1].m_bActive = 1;
+    MultiTestAccess::Players()[1].m_Dpnid = 5;
+    MultiTestAccess::Players()[2].m_iFrags = 7;    // left over from an earlier player
     net::Event create = ServerEvent(net::EventType::CreatePlayer, 9);
-    Multi.OnServerEvent(create);
-    EXPECT_EQ(Multi.m_Players[2].m_bActive, 1);
-    EXPECT_EQ(Multi.m_Players[2].m_Dpnid, 9u);
-    EXPECT_EQ(Multi.m_Players[2].m_iFrags, 0);
-    EXPECT_EQ(Multi.FindSlotByDpnid(9), 2u);
-    EXPECT_EQ(Multi.FindSlotByDpnid(0), 0u);   // the server itself
-    EXPECT_EQ(Multi.FindSlotByDpnid(77), CMulti::kNoSlot);
-    EXPECT_EQ(Multi.FirstFreeSlot(), 3u);
+    MultiTestAccess::OnServerEvent(create);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_bActive, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_Dpnid, 9u);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_iFrags, 0);
+    EXPECT_EQ(MultiTestAccess::FindSlotByDpnid(9), 2u);
+    EXPECT_EQ(MultiTestAccess::FindSlotByDpnid(0), 0u);   // the server itself
+    EXPECT_EQ(MultiTestAccess::FindSlotByDpnid(77), CMulti::kNoSlot);
+    EXPECT_EQ(MultiTestAccess::FirstFreeSlot(), 3u);
 
     net::Event destroy = ServerEvent(net::EventType::DestroyPlayer, 9);
-    Multi.OnServerEvent(destroy);
-    EXPECT_EQ(Multi.m_Players[2].m_bActive, 0);
-    EXPECT_EQ(Multi.FirstFreeSlot(), 2u);
-    EXPECT_EQ(Multi.m_Players[1].m_bActive, 1);
+    MultiTestAccess::OnServerEvent(destroy);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_bActive, 0);
+    EXPECT_EQ(MultiTestAccess::FirstFreeSlot(), 2u);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_bActive, 1);
     // A leaving id nobody has, or the server's own, frees nothing.
     for (net::DPNID id : {net::DPNID(0), net::DPNID(77)}) {
         net::Event other = ServerEvent(net::EventType::DestroyPlayer, id);
-        Multi.OnServerEvent(other);
-        EXPECT_EQ(Multi.m_Players[0].m_bActive, 1);
-        EXPECT_EQ(Multi.m_Players[1].m_bActive, 1);
+        MultiTestAccess::OnServerEvent(other);
+        EXPECT_EQ(MultiTestAccess::Players()[0].m_bActive, 1);
+        EXPECT_EQ(MultiTestAccess::Players()[1].m_bActive, 1);
     }
 }
 
 TEST_F(SessionTest, OnlyIntroducedPlayersLowerTheCountWhenTheyLeave) {
     MultiTestAccess::SetRole(NetRole::Server);
-    Multi.m_Session.m_iCurrentPlayers = 2;
-    CopyText(Multi.m_Players[1].m_szName, sizeof Multi.m_Players[1].m_szName, "Borsuk");
-    Multi.m_Players[1].m_bActive = 1;
-    Multi.m_Players[1].m_bIntroduced = 1;
-    Multi.m_Players[2].m_bActive = 1;   // connected, never introduced (or turned away)
-    Multi.DisconnectPlayer(2);
-    EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, 2);
-    Multi.DisconnectPlayer(1);
-    EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, 1);
-    EXPECT_EQ(Multi.m_Players[1].m_bActive, 0);
-    EXPECT_EQ(Multi.m_Players[1].m_bIntroduced, 0);
+    MultiTestAccess::Session().m_iCurrentPlayers = 2;
+    CopyText(MultiTestAccess::Players()[1].m_szName, sizeof MultiTestAccess::Players()[1].m_szName, "Borsuk");
+    MultiTestAccess::Players()[1].m_bActive = 1;
+    MultiTestAccess::Players()[1].m_bIntroduced = 1;
+    MultiTestAccess::Players()[2].m_bActive = 1;   // connected, never introduced (or turned away)
+    MultiTestAccess::DisconnectPlayer(2);
+    EXPECT_EQ(MultiTestAccess::Session().m_iCurrentPlayers, 2);
+    MultiTestAccess::DisconnectPlayer(1);
+    EXPECT_EQ(MultiTestAccess::Session().m_iCurrentPlayers, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_bActive, 0);
+    EXPECT_EQ(MultiTestAccess::Players()[1].m_bIntroduced, 0);
     EXPECT_TRUE(ConsoleHasLine("Borsuk has been disconnected"));
-    Multi.DisconnectPlayer(16);   // the overflow record is no player
-    Multi.DisconnectPlayer(1);    // leaving twice counts once
-    EXPECT_EQ(Multi.m_Session.m_iCurrentPlayers, 1);
+    MultiTestAccess::DisconnectPlayer(16);   // the overflow record is no player
+    MultiTestAccess::DisconnectPlayer(1);    // leaving twice counts once
+    EXPECT_EQ(MultiTestAccess::Session().m_iCurrentPlayers, 1);
 }
 
 TEST_F(SessionTest, AClientTakesTheSlotTheServerGivesIt) {
     MultiTestAccess::SetRole(NetRole::Client);
-    CopyText(Multi.m_Profile.m_szName, sizeof Multi.m_Profile.m_szName, "Borsuk");
+    CopyText(MultiTestAccess::Profile().m_szName, sizeof MultiTestAccess::Profile().m_szName, "Borsuk");
     uint8_t message[9] = {1};
     plat::StoreU32(message + 1, 3);
     plat::StoreU32(message + 5, 0x44);
-    Multi.HandlePlayerSlotMessage(message, sizeof message);
-    EXPECT_EQ(Multi.m_iMySlot, 3);
-    EXPECT_EQ(Multi.m_Profile.m_Dpnid, 0x44u);
-    EXPECT_EQ(Multi.m_Profile.m_bActive, 1);
-    EXPECT_STREQ(Multi.m_Players[3].m_szName, "Borsuk");
-    EXPECT_EQ(Multi.m_Players[3].m_Dpnid, 0x44u);
+    MultiTestAccess::HandlePlayerSlotMessage(message, sizeof message);
+    EXPECT_EQ(MultiTestAccess::MySlot(), 3);
+    EXPECT_EQ(MultiTestAccess::Profile().m_Dpnid, 0x44u);
+    EXPECT_EQ(MultiTestAccess::Profile().m_bActive, 1);
+    EXPECT_STREQ(MultiTestAccess::Players()[3].m_szName, "Borsuk");
+    EXPECT_EQ(MultiTestAccess::Players()[3].m_Dpnid, 0x44u);
 
     // A slot outside the table, or a message cut short, is not taken.
     plat::StoreU32(message + 1, 16);
-    Multi.HandlePlayerSlotMessage(message, sizeof message);
+    MultiTestAccess::HandlePlayerSlotMessage(message, sizeof message);
     EXPECT_TRUE(ConsoleHasLine("*** Player introducing with too big index!"));
     plat::StoreU32(message + 1, 5);
-    Multi.HandlePlayerSlotMessage(message, 8);
-    EXPECT_EQ(Multi.m_iMySlot, 3);
+    MultiTestAccess::HandlePlayerSlotMessage(message, 8);
+    EXPECT_EQ(MultiTestAccess::MySlot(), 3);
 }
 
 TEST_F(SessionTest, TheEndOfASessionIsOnlyRecordedUntilTheNextUpdate) {
     ObjectSlot character{}, weapon{};
     MultiTestAccess::SetRole(NetRole::Client);
-    Multi.m_Players[4].m_bActive = 1;
-    Multi.m_Players[4].m_bIntroduced = 1;
-    Multi.m_Players[4].m_hCharacter = &character;
-    Multi.m_Players[4].m_hWeaponModel = &weapon;
+    MultiTestAccess::Players()[4].m_bActive = 1;
+    MultiTestAccess::Players()[4].m_bIntroduced = 1;
+    MultiTestAccess::Players()[4].m_hCharacter = &character;
+    MultiTestAccess::Players()[4].m_hWeaponModel = &weapon;
     net::Event end;
     end.type = net::EventType::TerminateSession;
-    Multi.OnClientEvent(end);
-    EXPECT_TRUE(Multi.m_bSessionLost);
+    MultiTestAccess::OnClientEvent(end);
+    EXPECT_TRUE(MultiTestAccess::SessionLost());
     EXPECT_TRUE(ConsoleHasLine("Session terminated"));
     // The network thread leaves the engine's objects alone.
     EXPECT_EQ(character.m_bDeleteMe, 0);
-    EXPECT_EQ(Multi.m_Players[4].m_bActive, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[4].m_bActive, 1);
 
     Multi.Update();
     EXPECT_EQ(character.m_bDeleteMe, 1);
     EXPECT_EQ(weapon.m_bDeleteMe, 1);
-    EXPECT_EQ(Multi.m_Players[4].m_hCharacter, nullptr);
-    EXPECT_EQ(Multi.m_Players[4].m_bActive, 0);
-    EXPECT_EQ(Multi.m_Players[4].m_bIntroduced, 0);
+    EXPECT_EQ(MultiTestAccess::Players()[4].m_hCharacter, nullptr);
+    EXPECT_EQ(MultiTestAccess::Players()[4].m_bActive, 0);
+    EXPECT_EQ(MultiTestAccess::Players()[4].m_bIntroduced, 0);
 }
 
 TEST_F(SessionTest, UpdateDoesNothingInSinglePlayer) {
     ObjectSlot character{};
-    Multi.m_Players[4].m_bActive = 1;
-    Multi.m_Players[4].m_bIntroduced = 1;
-    Multi.m_Players[4].m_hCharacter = &character;
-    Multi.m_bTerminated = true;
+    MultiTestAccess::Players()[4].m_bActive = 1;
+    MultiTestAccess::Players()[4].m_bIntroduced = 1;
+    MultiTestAccess::Players()[4].m_hCharacter = &character;
+    MultiTestAccess::Terminated() = true;
     Multi.Update();
     EXPECT_EQ(character.m_bDeleteMe, 0);
-    EXPECT_EQ(Multi.m_Players[4].m_bActive, 1);
+    EXPECT_EQ(MultiTestAccess::Players()[4].m_bActive, 1);
 }
 
 // A host's answer as the layer hands it over.
@@ -164,7 +164,7 @@ struct Answer {
     net::ApplicationDesc desc;
     net::Address address;
     Answer(const char* host, const strMultiSession& session) {
-        desc.application = CMulti::kApplicationGuid;
+        desc.application = MultiTestAccess::ApplicationGuid();
         session.Write(desc.reserved);
         desc.reservedSize = strMultiSession::kBytes;
         desc.sessionName[0] = u'G';
@@ -176,7 +176,7 @@ struct Answer {
         e.type = net::EventType::EnumHostsResponse;
         e.desc = &desc;
         e.sender = &address;
-        Multi.OnClientEvent(e);
+        MultiTestAccess::OnClientEvent(e);
     }
 };
 
@@ -192,12 +192,12 @@ strMultiSession HostedSession(const char* world, int32_t mode) {
 TEST_F(SessionTest, TheHostListKeepsAnswersOfThisGameOnly) {
     Answer ours("10.0.0.2", HostedSession("worlds\\test.w", 1));
     ours.Send();
-    ASSERT_EQ(Multi.m_nHosts, 1);
-    EXPECT_STREQ(Multi.m_Hosts[0].address.host, "10.0.0.2");
-    EXPECT_EQ(Multi.m_Hosts[0].address.port, 4000);
-    EXPECT_STREQ(Multi.m_Hosts[0].session.m_szWorld, "worlds\\test.w");
-    EXPECT_EQ(Multi.m_Hosts[0].session.m_iGameMode, 1);
-    EXPECT_EQ(Multi.m_Hosts[0].sessionName[0], u'G');
+    ASSERT_EQ(MultiTestAccess::HostCount(), 1);
+    EXPECT_STREQ(MultiTestAccess::Hosts()[0].address.host, "10.0.0.2");
+    EXPECT_EQ(MultiTestAccess::Hosts()[0].address.port, 4000);
+    EXPECT_STREQ(MultiTestAccess::Hosts()[0].session.m_szWorld, "worlds\\test.w");
+    EXPECT_EQ(MultiTestAccess::Hosts()[0].session.m_iGameMode, 1);
+    EXPECT_EQ(MultiTestAccess::Hosts()[0].sessionName[0], u'G');
 
     Answer foreign("10.0.0.3", HostedSession("worlds\\test.w", 1));
     foreign.desc.application.bytes[0] ^= 1;
@@ -205,24 +205,24 @@ TEST_F(SessionTest, TheHostListKeepsAnswersOfThisGameOnly) {
     Answer damaged("10.0.0.4", HostedSession("worlds\\test.w", 1));
     plat::StoreU32(damaged.desc.reserved + 212, 9);
     damaged.Send();
-    EXPECT_EQ(Multi.m_nHosts, 1);
+    EXPECT_EQ(MultiTestAccess::HostCount(), 1);
 
     // Fewer reserved bytes than a session: the rest reads as zeros; more than
     // the field holds are never taken.
     Answer shortOne("10.0.0.5", HostedSession("worlds\\test.w", 2));
     shortOne.desc.reservedSize = 80;
     shortOne.Send();
-    ASSERT_EQ(Multi.m_nHosts, 2);
-    EXPECT_STREQ(Multi.m_Hosts[1].session.m_szWorld, "worl");
-    EXPECT_EQ(Multi.m_Hosts[1].session.m_iGameMode, 0);
+    ASSERT_EQ(MultiTestAccess::HostCount(), 2);
+    EXPECT_STREQ(MultiTestAccess::Hosts()[1].session.m_szWorld, "worl");
+    EXPECT_EQ(MultiTestAccess::Hosts()[1].session.m_iGameMode, 0);
     Answer longOne("10.0.0.6", HostedSession("worlds\\test.w", 2));
     longOne.desc.reservedSize = 100000;
     longOne.Send();
-    EXPECT_EQ(Multi.m_Hosts[2].session.m_iGameMode, 2);
+    EXPECT_EQ(MultiTestAccess::Hosts()[2].session.m_iGameMode, 2);
 
     // Repeated answers are kept again, up to 63 entries.
     for (int i = 0; i < 100; ++i) ours.Send();
-    EXPECT_EQ(Multi.m_nHosts, CMulti::kMaxHosts - 1);
+    EXPECT_EQ(MultiTestAccess::HostCount(), CMulti::kMaxHosts - 1);
 }
 
 TEST_F(SessionTest, JoiningTakesAListedHostWithAWorldOfOurs) {
@@ -238,18 +238,18 @@ TEST_F(SessionTest, JoiningTakesAListedHostWithAWorldOfOurs) {
     };
     for (const Case& c : cases) {
         test::ResetAllGlobals();
-        Multi.m_Session.m_bHost = 1;
+        MultiTestAccess::Session().m_bHost = 1;
         if (c.host[0]) {
             Answer(c.host, HostedSession(c.world, 1)).Send();
         }
         Multi.JoinServer(c.index);
-        EXPECT_EQ(Multi.m_bHostSelected, c.joined) << c.what;
-        EXPECT_EQ(Multi.m_Session.m_bHost, c.joined ? 0 : 1) << c.what;
+        EXPECT_EQ(MultiTestAccess::HostSelected(), c.joined) << c.what;
+        EXPECT_EQ(MultiTestAccess::Session().m_bHost, c.joined ? 0 : 1) << c.what;
         if (c.joined) {
             EXPECT_STREQ(Engine.m_WorldToStart, c.world);
-            EXPECT_STREQ(Multi.m_SelectedHost.host, c.host);
-            EXPECT_STREQ(Multi.m_JoinedSession.m_szWorld, c.world);
-            EXPECT_EQ(Multi.m_iGameMode, 1);
+            EXPECT_STREQ(MultiTestAccess::SelectedHost().host, c.host);
+            EXPECT_STREQ(MultiTestAccess::JoinedSession().m_szWorld, c.world);
+            EXPECT_EQ(MultiTestAccess::GameMode(), 1);
             EXPECT_TRUE(ConsoleHasLine("Joining to server \"Nocna gra\" on worlds\\test.w"));
         } else {
             EXPECT_STREQ(Engine.m_WorldToStart, "") << c.what;
@@ -259,30 +259,30 @@ TEST_F(SessionTest, JoiningTakesAListedHostWithAWorldOfOurs) {
 
 TEST_F(SessionTest, LeavingAWorldLeavesAFreshClientInterfaceAndNoSession) {
     Multi.OnEngineStart();
-    Multi.InitInterfaces(NetRole::Server);
-    ASSERT_EQ(Multi.m_pDPClient, nullptr);   // hosting closes the client interface
-    ASSERT_NE(Multi.m_pDPServer, nullptr);
+    MultiTestAccess::InitInterfaces(NetRole::Server);
+    ASSERT_EQ(MultiTestAccess::DPClient(), nullptr);   // hosting closes the client interface
+    ASSERT_NE(MultiTestAccess::DPServer(), nullptr);
     MultiTestAccess::SetRole(NetRole::Server);
-    Multi.m_bGameStarted = true;
-    Multi.m_Players[3].m_bActive = 1;
+    MultiTestAccess::GameStarted() = true;
+    MultiTestAccess::Players()[3].m_bActive = 1;
     Multi.OnExitWorld();
     EXPECT_EQ(Multi.Role(), NetRole::Single);
-    EXPECT_NE(Multi.m_pDPClient, nullptr);
-    EXPECT_EQ(Multi.m_pDPServer, nullptr);
-    EXPECT_FALSE(Multi.m_bGameStarted);
-    EXPECT_EQ(Multi.m_Players[3].m_bActive, 0);
+    EXPECT_NE(MultiTestAccess::DPClient(), nullptr);
+    EXPECT_EQ(MultiTestAccess::DPServer(), nullptr);
+    EXPECT_FALSE(MultiTestAccess::GameStarted());
+    EXPECT_EQ(MultiTestAccess::Players()[3].m_bActive, 0);
 }
 
 TEST_F(SessionTest, SearchingWithoutAClientInterfaceMakesOneAndDropsThePlayers) {
-    Multi.m_Players[2].m_bActive = 1;
-    Multi.m_Players[2].m_bIntroduced = 1;
+    MultiTestAccess::Players()[2].m_bActive = 1;
+    MultiTestAccess::Players()[2].m_bIntroduced = 1;
     Answer("10.0.0.2", HostedSession("worlds\\test.w", 1)).Send();
-    ASSERT_EQ(Multi.m_pDPClient, nullptr);
+    ASSERT_EQ(MultiTestAccess::DPClient(), nullptr);
     Multi.EnumHosts("127.0.0.1");
     EXPECT_TRUE(ConsoleHasLine("!Client"));
-    EXPECT_NE(Multi.m_pDPClient, nullptr);
-    EXPECT_EQ(Multi.m_Players[2].m_bActive, 0);
-    EXPECT_EQ(Multi.m_nHosts, 0);   // a new search starts a new list
+    EXPECT_NE(MultiTestAccess::DPClient(), nullptr);
+    EXPECT_EQ(MultiTestAccess::Players()[2].m_bActive, 0);
+    EXPECT_EQ(MultiTestAccess::HostCount(), 0);   // a new search starts a new list
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST(BulletHit, AKillingHitReturnsTrueAndAMultiplayerGameHearsOfItFirst) {
         EXPECT_TRUE(h->m_bKilled);
         EXPECT_EQ(CallCount("CMulti::SendObjectDeath"), netMode ? 1 : 0);
         if (netMode) {
-            const CMulti::strSentMessage* death = test::LastSentOf(M_OBJECT_DEATH);
+            const MultiTestAccess::strSentMessage* death = test::LastSentOf(M_OBJECT_DEATH);
             ASSERT_NE(death, nullptr);
             EXPECT_EQ(test::PeselAt(death->bytes, 1), h->m_Pesel);
             EXPECT_FALSE(killedWhenSent);

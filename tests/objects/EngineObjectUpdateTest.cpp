@@ -165,7 +165,7 @@ TEST(ObjectPass, RemoteKillsByRole) {
         EXPECT_EQ(bool(h->m_bKilled), c.dies) << what;
         EXPECT_EQ(CallCount("CMulti::SendObjectDeath"), c.deathSent ? 1 : 0) << what;
         if (c.deathSent) {
-            const CMulti::strSentMessage* sent = test::LastSentOf(M_OBJECT_DEATH);
+            const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_OBJECT_DEATH);
             ASSERT_NE(sent, nullptr) << what;
             EXPECT_EQ(test::PeselAt(sent->bytes, 1), h->m_Pesel) << what;
             EXPECT_LT(CallIndex("CMulti::SendObjectDeath"), CallIndex("EEngineObject::HandleDeath"));
@@ -178,9 +178,9 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
     static int32_t attackerDuringDeath = 0;
     SetCallObserver([](const char* call) {
         test::Calls().push_back(call);
-        if (std::strcmp(call, "EEngineObject::HandleDeath") == 0) attackerDuringDeath = Multi.m_iLastAttacker;
+        if (std::strcmp(call, "EEngineObject::HandleDeath") == 0) attackerDuringDeath = MultiTestAccess::LastAttacker();
     });
-    Multi.m_iLastAttacker = -5;
+    MultiTestAccess::LastAttacker() = -5;
     MultiTestAccess::SetRole(NetRole::Server);   // the explosion goes out only in a session
     const DeathParams death = EnabledDeath();
     HOBJECT grenade = ObjectTree::AddAt(OT_MESH, {5, 6, 7});
@@ -192,7 +192,7 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
     EngineObject.m_fFrameTime = 0.2f;
     EngineObject.UpdateObjects();
     ASSERT_EQ(CallCount("CMulti::SendGrenadeExplosion"), 1);
-    const CMulti::strSentMessage* sent = test::LastSentOf(M_GRENADE_EXPLOSION);
+    const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_GRENADE_EXPLOSION);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(sent->bytes[1], 1);                          // the thrower's slot
     EXPECT_EQ(int32_t(test::U32At(sent->bytes, 5)), 42);   // its throw's id
@@ -200,7 +200,7 @@ TEST(ObjectPass, AGrenadeAnnouncesItsExplosionAndItsThrowerIsTheAttackerWhileItD
     EXPECT_EQ(test::VecAt(sent->bytes, 73), (Vec3{5, 6, 7}));
     EXPECT_LT(CallIndex("CMulti::SendGrenadeExplosion"), CallIndex("EEngineObject::HandleDeath"));
     EXPECT_EQ(attackerDuringDeath, 42);
-    EXPECT_EQ(Multi.m_iLastAttacker, -5);   // the attacker of record before it
+    EXPECT_EQ(MultiTestAccess::LastAttacker(), -5);   // the attacker of record before it
     MultiTestAccess::SetRole(NetRole::Single);
 }
 

@@ -190,7 +190,7 @@ TEST(ActionTriggers, MultiplayerSendsTheRequestOnlyForAnActionThatMayRun) {
         SCOPED_TRACE(c.what);
         ObjectTree tree;
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_bGameStarted = c.started;
+        MultiTestAccess::GameStarted() = c.started;
         MainGame.SetWorldFrame(c.frame);
         ActionParams a = PlayerAction();
         SET(a.defaultSet, "ran");
@@ -202,18 +202,18 @@ TEST(ActionTriggers, MultiplayerSendsTheRequestOnlyForAnActionThatMayRun) {
             // A server's own request waits in its queue; a client's goes to the server.
             const uint8_t* request = nullptr;
             size_t length = 0;
-            if (const CMulti::strQueuedMessage* queued = test::QueuedOf(M_OBJECT_ACTION_REQUEST)) {
+            if (const MultiTestAccess::strQueuedMessage* queued = test::QueuedOf(M_OBJECT_ACTION_REQUEST)) {
                 request = queued->bytes;
                 length = queued->length;
             }
-            if (const CMulti::strSentMessage* sent = test::LastSentOf(M_OBJECT_ACTION_REQUEST)) {
+            if (const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_OBJECT_ACTION_REQUEST)) {
                 request = sent->bytes;
                 length = sent->length;
             }
             ASSERT_NE(request, nullptr);
             EXPECT_EQ(test::TextAt(request, length, 2), h->m_szName);
             EXPECT_EQ(request[1], 1);   // as the player's
-            Multi.ResetMessages();
+            MultiTestAccess::ResetMessages();
         }
         EXPECT_FALSE(GameAI.IsVariableSet("ran"));   // every peer runs it when the message comes back
     }
@@ -345,7 +345,7 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_EQ(scene.red->m_bRedPoint, 0);
     EXPECT_FLOAT_EQ(PlayerStatus.m_fHealth, 95.0f);   // 50 per second for one 0.1 s frame
     EXPECT_TRUE(PanelTestAccess::FadeOut());
-    const CMulti::strSentMessage* teleport = test::LastSentOf(M_PLAYER_TELEPORT);
+    const MultiTestAccess::strSentMessage* teleport = test::LastSentOf(M_PLAYER_TELEPORT);
     ASSERT_NE(teleport, nullptr);
     EXPECT_EQ(test::VecAt(teleport->bytes, 1), (Vec3{100, 0, 200}));
     EXPECT_EQ(scene.crate->m_vPosition, (Vec3{100, 0, 200}));

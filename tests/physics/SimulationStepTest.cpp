@@ -234,7 +234,7 @@ TEST(SimulationStep, AWakingBodyTriggersItsActionThroughThePeersInMultiplayer) {
         HOBJECT crate = SimScene::AddBodyObject("crate", {-16, -16, -16}, {16, 16, 16}, {0, 100, 0}, params);
         ASSERT_NE(SimScene::GiveBody(crate), nullptr);
         MultiTestAccess::SetRole(NetRole(netMode));
-        Multi.m_bGameStarted = true;
+        MultiTestAccess::GameStarted() = true;
 
         const double point[3] = {0, 100, 0};
         const double impulse[3] = {0, 80, 0};
@@ -243,8 +243,9 @@ TEST(SimulationStep, AWakingBodyTriggersItsActionThroughThePeersInMultiplayer) {
         EXPECT_EQ(physicstest::CallWatch::Count("EEngineObject::RunAction"), netMode == 0 ? 1 : 0);
         EXPECT_EQ(physicstest::CallWatch::Count("CMulti::SendObjectAction"), netMode == 0 ? 0 : 1);
         MultiTestAccess::SetRole(NetRole::Single);
-        Multi.m_bGameStarted = false;
-        for (CMulti::strQueuedMessage& queued : Multi.m_Queue) queued = CMulti::strQueuedMessage{};
+        MultiTestAccess::GameStarted() = false;
+        for (MultiTestAccess::strQueuedMessage& queued : MultiTestAccess::Queue())
+            queued = MultiTestAccess::strQueuedMessage{};
     }
 }
 

@@ -357,9 +357,9 @@ TEST(FXRocket, ARocketFliesItsWayAndItsImpactStartsTheWeaponsEffectAndIsSent) {
     const strFX* boom = FirstNamed("wybuch");
     ASSERT_NE(boom, nullptr);
     EXPECT_NEAR(boom->position.z, 200.0f, 1e-2f);   // where it was before the last step
-    const CMulti::strSentMessage* sent = test::LastSentOf(M_EFFECT);
+    const MultiTestAccess::strSentMessage* sent = test::LastSentOf(M_EFFECT);
     ASSERT_NE(sent, nullptr);
-    EXPECT_EQ(sent->route, CMulti::Route::Server);
+    EXPECT_EQ(sent->route, MultiTestAccess::Route::Server);
     EXPECT_EQ(sent->bytes[1], 2);
     EXPECT_EQ(int32_t(test::U32At(sent->bytes, 5)), 77);
     EXPECT_EQ(test::TextAt(sent->bytes, sent->length, 9), "wybuch");

@@ -15,7 +15,7 @@ namespace test {
 inline bool WriteMultiProfile(const SampleDataCopy& copy, const char* name, int team, int model) {
     strMultiPlayer profile;
     CopyText(profile.m_szName, sizeof profile.m_szName, name);
-    profile.m_bTeam = uint8_t(team);
+    profile.m_Team = uint8_t(team);
     profile.m_iModel = model;
     uint8_t bytes[strMultiPlayer::kBytes];
     profile.Write(bytes);

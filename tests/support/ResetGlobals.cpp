@@ -61,6 +61,7 @@
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshAnimation.h"
 #include "skin/ESkinMeshMgr.h"
+#include "tests/support/MultiTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 #include "world/BezierMgr.h"
@@ -92,7 +93,7 @@ void ResetAllGlobals() {
     BezierMgr.Reset();
     GameAI.Reset();
     CutScene.Reset();
-    Multi.Shutdown();   // GameView's network role with it
+    MultiTestAccess::Shutdown();   // GameView's network role with it
     Menu.Reset();
     Panel.Reset();
 

@@ -5,6 +5,7 @@
 #include "engine/ObjectSlot.h"
 #include "multi/CMulti.h"
 #include "platform/Bytes.h"
+#include "tests/support/MultiTestAccess.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,18 +15,19 @@ namespace test {
 
 inline int CountSent(uint8_t code) {
     int n = 0;
-    for (int back = 0; const CMulti::strSentMessage* m = Multi.LastSent(back); ++back) n += m->bytes[0] == code;
+    for (int back = 0; const MultiTestAccess::strSentMessage* m = MultiTestAccess::LastSent(back); ++back)
+        n += m->bytes[0] == code;
     return n;
 }
 
-inline const CMulti::strSentMessage* LastSentOf(uint8_t code) {
-    for (int back = 0; const CMulti::strSentMessage* m = Multi.LastSent(back); ++back)
+inline const MultiTestAccess::strSentMessage* LastSentOf(uint8_t code) {
+    for (int back = 0; const MultiTestAccess::strSentMessage* m = MultiTestAccess::LastSent(back); ++back)
         if (m->bytes[0] == code) return m;
     return nullptr;
 }
 
-inline const CMulti::strQueuedMessage* QueuedOf(uint8_t code) {
-    for (const CMulti::strQueuedMessage& slot : Multi.m_Queue)
+inline const MultiTestAccess::strQueuedMessage* QueuedOf(uint8_t code) {
+    for (const MultiTestAccess::strQueuedMessage& slot : MultiTestAccess::Queue())
         if (slot.used && slot.bytes[0] == code) return &slot;
     return nullptr;
 }

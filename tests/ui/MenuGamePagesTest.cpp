@@ -247,7 +247,7 @@ TEST_F(MenuPages, ANewGameClosesTheMenuAsksForItsWorldThenClearsTheOldGame) {
     hosting.Write(stored);
     WriteBytes("scripts/sp.bin", Bytes(stored, stored + sizeof stored));
     MultiTestAccess::SetRole(NetRole::Client);
-    Multi.m_bHostSelected = true;
+    MultiTestAccess::HostSelected() = true;
 
     // What stands when the world is asked for.
     struct AtWorldRequest {
@@ -288,7 +288,7 @@ TEST_F(MenuPages, ANewGameClosesTheMenuAsksForItsWorldThenClearsTheOldGame) {
     EXPECT_EQ(written.m_bHost, 0);
     EXPECT_STREQ(written.m_szWorld, "worlds\\arena.w") << "the rest of the stored session stays";
     EXPECT_EQ(Multi.Role(), NetRole::Single) << "the network interfaces are down";
-    EXPECT_FALSE(Multi.m_bHostSelected);
+    EXPECT_FALSE(MultiTestAccess::HostSelected());
 }
 
 // The new-game page's pictures: the difficulty is chosen by its picture; the
@@ -701,7 +701,7 @@ TEST_F(MenuPages, ADoubleClickLoadsTheSaveAndForgetsTheChosenHost) {
     PlayerStatus.m_fSpecial = 0.5f;
     SaveMgr.Save("3", false, "Kept");
     PlayerStatus.m_fSpecial = 0.25f;
-    Multi.m_bHostSelected = true;
+    MultiTestAccess::HostSelected() = true;
 
     Enter(CMenu::kPageLoad);
     Menu.DrawSlotPage();
@@ -710,7 +710,7 @@ TEST_F(MenuPages, ADoubleClickLoadsTheSaveAndForgetsTheChosenHost) {
     ClickRow(0, 0.2f);
     EXPECT_FALSE(Menu.IsOn());
     EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
-    EXPECT_FALSE(Multi.m_bHostSelected);
+    EXPECT_FALSE(MultiTestAccess::HostSelected());
 }
 
 // The thumbnail of the new-save row is the screen the menu opened on, passed

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "render/EFont.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/MultiTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
 
@@ -78,7 +79,7 @@ struct LobbyTest : testing::Test {
 // A host in the list as an answer leaves it.
 strMultiHost& AddHost(const char16_t* name, int32_t mode, const char* world, int32_t current = 1,
                       int32_t max = 8, bool started = false, bool hero = false) {
-    strMultiHost& h = Multi.m_Hosts[Multi.m_nHosts++];
+    strMultiHost& h = MultiTestAccess::Hosts()[MultiTestAccess::HostCount()++];
     h = {};
     CopyText(h.address.host, sizeof h.address.host, "10.0.0.7");
     for (int i = 0; name[i] && i + 1 < net::kSessionNameChars; ++i) h.sessionName[i] = name[i];
@@ -334,13 +335,13 @@ TEST_F(LobbyTest, HostingWritesTheProfileAndTheSession) {
         strMultiPlayer stored;
         CopyText(stored.m_szName, sizeof stored.m_szName, "Borsuk");
         stored.m_iColor = 5;
-        stored.m_bTeam = c.teamChoice ? 0 : 1;
+        stored.m_Team = c.teamChoice ? 0 : 1;
         WriteProfile(stored);
         Engine.m_WorldToStart[0] = 0;
         PlayerStatus.m_bDead = true;
         PlayerStatus.m_fHealth = 3;
         Panel.SetMissionLost(true);
-        Multi.m_bGameStarted = true;
+        MultiTestAccess::GameStarted() = true;
         GameSettings.m_bFirstHero = c.firstHero;
         Menu.m_iGameMode = c.mode;
         Menu.m_iSelectedWorld = 1;
@@ -355,13 +356,13 @@ TEST_F(LobbyTest, HostingWritesTheProfileAndTheSession) {
         EXPECT_FALSE(PlayerStatus.m_bDead);
         EXPECT_FALSE(Panel.IsMissionLost());
         EXPECT_EQ(PlayerStatus.m_fHealth, PlayerStatus.m_fMaxHealth);
-        EXPECT_FALSE(Multi.m_bGameStarted);
+        EXPECT_FALSE(MultiTestAccess::GameStarted());
 
         const strMultiPlayer profile = ReadProfile();
         EXPECT_STREQ(profile.m_szName, "Borsuk");   // read from its file first
         EXPECT_EQ(profile.m_iColor, 5);
         EXPECT_EQ(profile.m_iModel, c.model);
-        EXPECT_EQ(profile.m_bTeam, c.team);
+        EXPECT_EQ(profile.m_Team, c.team);
 
         const strMultiSession session = ReadSession();
         EXPECT_EQ(session.m_bHost, 1);
@@ -374,7 +375,7 @@ TEST_F(LobbyTest, HostingWritesTheProfileAndTheSession) {
         EXPECT_EQ(session.m_iTimeLimit, c.timeValue);
         EXPECT_EQ(session.m_iFragLimit, c.fragValue);
         EXPECT_EQ(session.m_iScoreLimit, c.scoreValue);
-        EXPECT_EQ(Multi.m_Session.m_iGameMode, c.mode);
+        EXPECT_EQ(MultiTestAccess::Session().m_iGameMode, c.mode);
     }
 }
 
@@ -419,10 +420,10 @@ TEST_F(LobbyTest, JoiningFollowsTheHostsModeAndState) {
     };
     for (const JoinCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Multi.Reset();
-        Multi.m_nHosts = 0;
-        Multi.m_bHostSelected = false;
-        Multi.m_Session.m_iGameMode = 0;
+        MultiTestAccess::Reset();
+        MultiTestAccess::HostCount() = 0;
+        MultiTestAccess::HostSelected() = false;
+        MultiTestAccess::Session().m_iGameMode = 0;
         plat::DeleteFile("scripts\\pp.bin");
         Engine.m_WorldToStart[0] = 0;
         GameSettings.m_bFirstHero = !c.firstHero;
@@ -435,16 +436,16 @@ TEST_F(LobbyTest, JoiningFollowsTheHostsModeAndState) {
         Menu.OnJoinRelease(1);
         if (c.mode > 1 && c.joins) Menu.OnJoinTeamRelease(1);
 
-        EXPECT_EQ(Multi.m_bHostSelected, c.joins);
+        EXPECT_EQ(MultiTestAccess::HostSelected(), c.joins);
         EXPECT_STREQ(Engine.m_WorldToStart, c.joins ? "worlds\\yard.w" : "");
         EXPECT_EQ(tree.Exists("scripts/pp.bin"), c.joins);
         if (!c.joins) continue;
-        EXPECT_EQ(Multi.m_Session.m_iGameMode, c.mode);
+        EXPECT_EQ(MultiTestAccess::Session().m_iGameMode, c.mode);
         EXPECT_EQ(GameSettings.m_bFirstHero, c.firstHero);
-        EXPECT_FALSE(Multi.m_bGameStarted);
+        EXPECT_FALSE(MultiTestAccess::GameStarted());
         const strMultiPlayer profile = ReadProfile();
         EXPECT_EQ(profile.m_iModel, c.model);
-        EXPECT_EQ(profile.m_bTeam, c.team);
+        EXPECT_EQ(profile.m_Team, c.team);
     }
 }
 
@@ -452,7 +453,7 @@ TEST_F(LobbyTest, NoHostNoJoin) {
     Menu.m_iSelectedHost = 0;
     Menu.OnJoinRelease(1);
     Menu.OnJoinTeamRelease(1);
-    EXPECT_FALSE(Multi.m_bHostSelected);
+    EXPECT_FALSE(MultiTestAccess::HostSelected());
     EXPECT_STREQ(Engine.m_WorldToStart, "");
 }
 
@@ -485,7 +486,7 @@ TEST_F(LobbyTest, DetailsNameTheGameItsPlayersMapAndState) {
     };
     for (const DetailsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Multi.m_nHosts = 0;
+        MultiTestAccess::HostCount() = 0;
         strMultiHost& host = AddHost(u"Nocna gra", c.mode, c.world, c.current, c.max, c.started, c.hero);
         host.session.m_iTeam1Players = 2;
         host.session.m_iTeam0Players = 1;
@@ -679,7 +680,7 @@ TEST_F(LobbyEntriesTest, SixServerRowsAnswerAClick) {
         EXPECT_EQ(Menu.m_iFirstHost, 0u);
     }
     // Rows past the hosts answer nothing.
-    Multi.m_nHosts = 3;
+    MultiTestAccess::HostCount() = 3;
     Menu.m_iSelectedHost = 99;
     PointAt(300, 326);
     Menu.PressServerList();

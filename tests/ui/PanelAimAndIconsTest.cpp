@@ -275,7 +275,7 @@ TEST_F(PanelEffectsTest, TargetNameColourIndexIsKeptInsideTheTable) {
         PanelTestAccess::RenderTargetName();
         ASSERT_EQ(texts.lines.size(), 2u);
         EXPECT_EQ(texts.lines[0].color, 0xFF000000u) << "the shadow first";
-        EXPECT_EQ(texts.lines[1].color, Multi.m_NameColors[c.entry]) << "index " << c.index;
+        EXPECT_EQ(texts.lines[1].color, MultiTestAccess::NameColors()[c.entry]) << "index " << c.index;
         EXPECT_EQ(texts.lines[1].text, "Kowal");
     }
 }
@@ -322,7 +322,7 @@ TEST_F(PanelEndScreenTest, DeathTextsShowAfterTwoSecondsWithTheLastLineLaterInMu
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "net mode " << c.netMode << ", dead " << c.dead << " s");
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_fTimeSinceDeath = c.sessionDead;
+        MultiTestAccess::TimeSinceDeath() = c.sessionDead;
         PlayerTestAccess::DeathTime() = c.dead;
         TextRecorder texts;
         PanelTestAccess::RenderDeathScreen();

@@ -40,7 +40,7 @@ TEST(PanelFrame, DrawsOnlyInTheFramesOfPlay) {
         SaveMgr.m_bLoadedFromSave = c.loadedFromSave;
         if (c.sessionLost) {
             MultiTestAccess::SetRole(NetRole::Client);
-            Multi.m_bSessionLost = true;
+            MultiTestAccess::SessionLost() = true;
         }
         tree.ClearCalls();
         Panel.Render();

@@ -55,16 +55,16 @@ protected:
         Mouse.m_Current.yaw = 0.0;
 
         MultiTestAccess::SetRole(NetRole::Server);
-        Multi.m_iGameMode = kTeamPoints;
-        Multi.m_iMySlot = 0;
-        Multi.m_Profile.m_bTeam = 1;
+        MultiTestAccess::GameMode() = kTeamPoints;
+        MultiTestAccess::MySlot() = 0;
+        MultiTestAccess::Profile().m_Team = 1;
     }
 
     // A player in the slot, joined, in the world and shown at its feet `at`.
     static strMultiPlayer& Join(uint32_t slot, const Vec3& at, uint8_t team = 1, const char* model = kPlayerModel) {
-        strMultiPlayer& p = Multi.m_Players[slot];
+        strMultiPlayer& p = MultiTestAccess::Players()[slot];
         p.m_bActive = p.m_bIntroduced = p.m_bSpawned = 1;
-        p.m_bTeam = team;
+        p.m_Team = team;
         p.m_vReceivedPos = at;
         ObjectDesc desc{};
         desc.type = OT_SKINMESH;
@@ -80,7 +80,7 @@ protected:
         return p;
     }
     static void EmptyTable() {
-        for (strMultiPlayer& p : Multi.m_Players) {
+        for (strMultiPlayer& p : MultiTestAccess::Players()) {
             p.m_bActive = p.m_bIntroduced = p.m_bSpawned = 0;
             p.m_hCharacter = nullptr;
         }
@@ -186,11 +186,11 @@ TEST_F(PanelTeamIconsTest, TeamMateMarkSitsOverTheNeckOfEveryMate) {
 }
 
 TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
-    Multi.m_iGameMode = kMapControl;
+    MultiTestAccess::GameMode() = kMapControl;
     // A flag 1000 ahead at the neck's height: alpha 180, on the screen at the
     // neck's point.
     flagObjects[1].m_vPosition = {0, 150, 1000};
-    Multi.m_hFlagModels[1] = &flagObjects[1];
+    MultiTestAccess::FlagModels()[1] = &flagObjects[1];
     const struct {
         float capture;
         uint32_t color;
@@ -199,7 +199,7 @@ TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.capture);
-        Multi.m_fCapture[1] = c.capture;
+        MultiTestAccess::Capture()[1] = c.capture;
         ASSERT_EQ(DrawTeamIcons(), 2u) << "the flag and its bar";
         EXPECT_EQ(PanelTestAccess::FlagIcon().GetColor(), c.color);
         ExpectIconAt(PanelTestAccess::FlagIcon(), kNeckX, kNeckY);
@@ -216,13 +216,13 @@ TEST_F(PanelTeamIconsTest, FlagMarksColouredByWhoHoldsThemWithACaptureBar) {
     // points game has no flags at all.
     flagObjects[0].m_vPosition = {0, 150, -1000};
     flagObjects[2].m_vPosition = {0, 150, 61000};
-    Multi.m_hFlagModels[0] = &flagObjects[0];
-    Multi.m_hFlagModels[2] = &flagObjects[2];
+    MultiTestAccess::FlagModels()[0] = &flagObjects[0];
+    MultiTestAccess::FlagModels()[2] = &flagObjects[2];
     EXPECT_EQ(DrawTeamIcons(), 2u);
     flagObjects[2].m_vPosition = {0, 150, 59000};
     EXPECT_EQ(DrawTeamIcons(), 4u);
     EXPECT_EQ(PanelTestAccess::FlagIcon().GetColor() >> 24, 255u) << "far flags are opaque";
-    Multi.m_iGameMode = kTeamPoints;
+    MultiTestAccess::GameMode() = kTeamPoints;
     EXPECT_EQ(DrawTeamIcons(), 0u);
 }
 
@@ -274,23 +274,23 @@ TEST_F(PanelTeamIconsTest, RadarShowsTheOwnTeamAndTheFlagsInTheirColours) {
              Join(0, right);
              flagObjects[0].m_vPosition = right;
              flagObjects[2].m_vPosition = ahead;
-             Multi.m_hFlags[0] = &flagObjects[0];
-             Multi.m_hFlags[2] = &flagObjects[2];
-             Multi.m_fCapture[2] = -0.1f;
+             MultiTestAccess::Flags()[0] = &flagObjects[0];
+             MultiTestAccess::Flags()[2] = &flagObjects[2];
+             MultiTestAccess::Capture()[2] = -0.1f;
          },
          3, 0xFF8E0808, 936, 28},
         {"a flag held by team 1", 2, kMapControl,
          [&] {
-             Multi.m_hFlags[1] = &flagObjects[1];
-             Multi.m_fCapture[1] = 0.7f;
+             MultiTestAccess::Flags()[1] = &flagObjects[1];
+             MultiTestAccess::Capture()[1] = 0.7f;
          },
          1, 0xFF0C7FBA, 936, 88},
-        {"a flag nobody holds", 2, kMapControl, [&] { Multi.m_hFlags[1] = &flagObjects[1]; }, 1,
+        {"a flag nobody holds", 2, kMapControl, [&] { MultiTestAccess::Flags()[1] = &flagObjects[1]; }, 1,
          0xFF808080, 936, 88},
         {"no flags in team points", 2, kTeamPoints,
          [&] {
-             Multi.m_hFlags[1] = &flagObjects[1];
-             Multi.m_fCapture[1] = 0.7f;
+             MultiTestAccess::Flags()[1] = &flagObjects[1];
+             MultiTestAccess::Capture()[1] = 0.7f;
          },
          0, 0, 0, 0},
     };
@@ -298,12 +298,12 @@ TEST_F(PanelTeamIconsTest, RadarShowsTheOwnTeamAndTheFlagsInTheirColours) {
         SCOPED_TRACE(c.name);
         EmptyTable();
         for (int i = 0; i < CMulti::kFlags; ++i) {
-            Multi.m_hFlags[i] = nullptr;
-            Multi.m_fCapture[i] = 0.0f;
+            MultiTestAccess::Flags()[i] = nullptr;
+            MultiTestAccess::Capture()[i] = 0.0f;
             flagObjects[i].m_vPosition = kEye;
         }
         MultiTestAccess::SetRole(NetRole(c.netMode));
-        Multi.m_iGameMode = c.gameMode;
+        MultiTestAccess::GameMode() = c.gameMode;
         c.set();
         const size_t fixed = c.netMode == 0 ? 3 : 2;   // the disc twice, the pointer in single player
         ASSERT_EQ(DrawRadar(), fixed + c.dots);
