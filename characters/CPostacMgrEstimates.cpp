@@ -280,16 +280,14 @@ bool CPostacMgr::IsLineBlocked(const Vec3* point, HOBJECT object) {
     Vec3 end;
     Engine.GetObjectPosition(object, &end);
     if (object != Player.Body()) end.y += kEyeHeight;
-    IntersectQuery query;
-    query.m_pStart = point;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterStaticWorld;
-    query.m_hUser = object;
-    query.m_bCanSeeThru = 1;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult result;
-    return IntersectSegment.Intersect(&query, &result) && result.m_bHit;
+    return IntersectSegment
+        .FirstHit(*point, end,
+                  {.m_pFilter = FilterStaticWorld,
+                   .m_hUser = object,
+                   .m_bCanSeeThru = 1,
+                   .m_bCoarseFar = 1,
+                   .m_fCoarseDistance = 1.0f})
+        .m_bHit;
 }
 
 bool CPostacMgr::IsSideFree(strpostac* character, int side) {

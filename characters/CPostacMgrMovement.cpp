@@ -269,12 +269,8 @@ void CPostacMgr::EnterSegment(strpostac* character, float carried) {
 bool CPostacMgr::OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner) {
     NoteCall("CPostacMgr::OpenDoorAhead");
     if (!from || !to) return false;
-    IntersectQuery query;
-    query.m_pStart = from;
-    query.m_pEnd = to;
-    query.m_pFilter = FilterClosedDoors;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit || !hit.m_hObject) return false;
+    const SegmentHit hit = IntersectSegment.FirstHit(*from, *to, {.m_pFilter = FilterClosedDoors});
+    if (!hit.m_bHit || !hit.m_hObject) return false;
     HOBJECT door = hit.m_hObject;
     const ActionParams* params = door->pActionParams;
     if (!params || !params->door) return false;
@@ -500,14 +496,9 @@ void CPostacMgr::UpdateJazde(strpostac* character) {
 int CPostacMgr::ProbeGround(Vec3* point) {
     NoteCall("CPostacMgr::ProbeGround");
     if (!point) return 0;
-    const Vec3 from = Raised(*point, kProbeAbove);
-    const Vec3 to = Raised(*point, -kProbeBelow);
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterStaticMeshes;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return 0;
+    const SegmentHit hit =
+        IntersectSegment.GroundBelow(*point, kProbeAbove, kProbeBelow, {.m_pFilter = FilterStaticMeshes});
+    if (!hit.m_bHit) return 0;
     *point = hit.m_vPoint;
     if (hit.m_iTexture >= unsigned(MAX_TEXTURES)) return 0;
     const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture);

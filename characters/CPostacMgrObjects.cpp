@@ -187,16 +187,12 @@ bool CPostacMgr::CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
     Camera.GetFarZ(&farZ);
     if (dist > farZ) return false;
 
-    IntersectQuery q;
-    q.m_pStart = eye;
-    q.m_pEnd = &aim;
-    q.m_pFilter = FilterNoActorsNoItems;
-    q.m_hUser = character->hObject;
-    q.m_bCanSeeThru = 1;
-    q.m_bCoarseFar = 1;
-    q.m_fCoarseDistance = 1.0f;
-    IntersectResult r;
-    if (!IntersectSegment.Intersect(&q, &r)) return true;
+    const SegmentHit r = IntersectSegment.FirstHit(*eye, aim,
+                                                   {.m_pFilter = FilterNoActorsNoItems,
+                                                    .m_hUser = character->hObject,
+                                                    .m_bCanSeeThru = 1,
+                                                    .m_bCoarseFar = 1,
+                                                    .m_fCoarseDistance = 1.0f});
     return !r.m_bHit || r.m_hObject == target;
 }
 

@@ -378,3 +378,24 @@ bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query,
     m_bQueryRunning = false;
     return hit.m_bHit && TakeSkinHitAsResult(result);
 }
+
+SegmentHit EIntersectSegment::FirstHit(const Vec3& from, const Vec3& to, const SegmentFilter& filter) {
+    IntersectQuery query;
+    static_cast<SegmentFilter&>(query) = filter;
+    query.m_pStart = &from;
+    query.m_pEnd = &to;
+    IntersectResult result;
+    SegmentHit hit;
+    hit.m_bHit = Intersect(&query, &result);
+    hit.m_vPoint = result.m_vPoint;
+    hit.m_vNormal = result.m_vNormal;
+    hit.m_hObject = result.m_hObject;
+    hit.m_iTexture = result.m_iTexture;
+    return hit;
+}
+
+SegmentHit EIntersectSegment::GroundBelow(const Vec3& point, float above, float below, const SegmentFilter& filter) {
+    const Vec3 from{point.x, point.y + above, point.z};
+    const Vec3 to{point.x, point.y - below, point.z};
+    return FirstHit(from, to, filter);
+}
