@@ -75,13 +75,6 @@ constexpr float kHazardNear = 1024.0f;
 constexpr float kHazardRadii = 3.0f;
 constexpr float kFleeDistance = 1536.0f;
 
-
-bool Verbose() { return GameSettings.Debug > 3; }
-
-bool IsPlayerBody(HOBJECT h) {
-    return h && (h == Player.Body() || h == Player.StandingBody() || h == Player.CrouchingBody());
-}
-
 // The segment from points[pointIndex] to points[pointIndex + 1] is the route's last.
 bool OnLastSegment(const strpostac* c) { return c->pointIndex + 2 >= c->pointCount; }
 
@@ -92,7 +85,7 @@ const char* RandomName(const FazaList& list) {
 
 // Prints the interruption's line when the debug level asks for it.
 bool Interrupts(bool condition, const char* line) {
-    if (condition && Verbose()) Console.Print(line);
+    if (condition && GameSettings.Debug > kTraceAboveDebug) Console.Print(line);
     return condition;
 }
 

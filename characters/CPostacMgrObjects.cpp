@@ -7,6 +7,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
+#include "characters/CPostacMgrInternal.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
@@ -45,7 +46,6 @@ constexpr float kSightRangeSinglePlayer = 12000.0f;
 // The sight test repeats after the target's distance over this many units a second.
 constexpr float kPartnerSightSpacing = 2000.0f;
 constexpr float kEnemySightSpacing = 640.0f;
-constexpr float kEyeHeight = 96.0f;
 constexpr float kAimHeight = 64.0f;
 constexpr float kPlayerAimStanding = 46.0f, kPlayerAimCrouching = 20.0f;
 constexpr float kFarthestTarget = 1e10f;
@@ -56,8 +56,6 @@ constexpr float kPlayerPitchRange = 256.0f;
 constexpr float kTinyDivisor = 0.00001f;
 
 Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
-
-bool IsPlayerBody(HOBJECT h) { return Player.IsPlayerObject(h); }
 
 bool GatesClosed() { return GameSettings.Invisible || MainGame.WorldFrame() < kFirstSightFrame || Engine.m_bCameraForced; }
 
