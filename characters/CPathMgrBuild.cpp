@@ -49,7 +49,7 @@ bool ProbeFilter(HOBJECT candidate, HOBJECT passedWater) {
 constexpr int kGraphTraceLevel = 2;
 bool BuildTraced(const CPathMgr& mgr) { return mgr.m_bVerbose || GameSettings.Debug > kGraphTraceLevel; }
 
-bool IsWater(const IntersectResult& hit) {
+bool IsWater(const SegmentHit& hit) {
     const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture);
     return texture && texture->m_iMaterial == MATERIAL_WATER;
 }
@@ -100,19 +100,14 @@ void RefreshMeshOcclusionSoon() {
 // The height of the floor under a generator, by a segment through the static
 // world; without one, a fixed depth below it.
 float FloorUnder(const Vec3& start, bool verbose) {
-    const Vec3 from = start + Vec3{0, kGroundProbeUp, 0};
-    const Vec3 to = start - Vec3{0, kGroundProbeDown, 0};
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterStaticWorld;
-    IntersectResult hit;
-    if (IntersectSegment.Intersect(&query, &hit) && hit.m_bHit) {
+    const SegmentHit hit =
+        IntersectSegment.GroundBelow(start, kGroundProbeUp, kGroundProbeDown, {.m_pFilter = FilterStaticWorld});
+    if (hit.m_bHit) {
         if (verbose) Console.PrintVector("Walnalem w podloge w ", &hit.m_vPoint);
         return hit.m_vPoint.y;
     }
     if (verbose) Console.Print("Nie ma podlogi!");
-    return to.y;
+    return start.y - kGroundProbeDown;
 }
 
 }  // namespace
@@ -310,20 +305,14 @@ bool CPathMgr::ProbeCollides(const Vec3* point) {
 bool CPathMgr::ProbeSegment(Vec3* from, const Vec3* to, bool* water, Vec3* waterPoint, bool* blocker) {
     if (!from || !to) return false;
     const Vec3 start = *from, end = *to;
-    IntersectQuery query;
-    query.m_pStart = &start;
-    query.m_pEnd = &end;
-    query.m_pFilter = ProbeFilter;
-    IntersectResult hit;
-    bool found = IntersectSegment.Intersect(&query, &hit) && hit.m_bHit;
-    if (found && IsWater(hit)) {
+    SegmentHit hit = IntersectSegment.FirstHit(start, end, {.m_pFilter = ProbeFilter});
+    if (hit.m_bHit && IsWater(hit)) {
         // Characters walk on the bottom, not on the surface.
         if (water) *water = true;
         if (waterPoint) *waterPoint = hit.m_vPoint;
-        query.m_hUser = hit.m_hObject;
-        found = IntersectSegment.Intersect(&query, &hit) && hit.m_bHit;
+        hit = IntersectSegment.FirstHit(start, end, {.m_pFilter = ProbeFilter, .m_hUser = hit.m_hObject});
     }
-    if (!found) return false;
+    if (!hit.m_bHit) return false;
     if (blocker && hit.m_hObject && (hit.m_hObject->m_nFlags2 & OF2_ENEMY_BLOCKER)) *blocker = true;
     *from = hit.m_vPoint;
     return true;

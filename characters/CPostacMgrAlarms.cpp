@@ -4,6 +4,7 @@
 #include "characters/CPostacMgr.h"
 
 #include "base/GameSettings.h"
+#include "characters/CPostacMgrInternal.h"
 #include "game/CMainGame.h"
 #include "render/CFX.h"
 
@@ -11,9 +12,9 @@ namespace {
 
 // Nobody notices anything while the world is still settling in.
 constexpr uint32_t kFirstAlarmFrame = 150;
-// The ear and the eye above a character's feet.
-constexpr float kEarHeight = 96.0f;
-constexpr float kEyeHeight = 128.0f;
+// The facing test looks from this far above a character's feet (the ears
+// stand at kEyeHeight).
+constexpr float kFacingEyeHeight = 128.0f;
 // A radius or range of 1 or less means the alarm has no such reach.
 constexpr float kNoReach = 1.0f;
 
@@ -28,7 +29,7 @@ bool NothingBetween(const strpostac& c, const Vec3& from, const Vec3& to, bool e
 // The alarm lies in front of the character: its direction from the eye makes
 // an angle below 90 degrees with the wanted facing.
 bool InFront(const strpostac& c, const Vec3& position) {
-    const Vec3 eye = c.vPos + Vec3{0, kEyeHeight, 0};
+    const Vec3 eye = c.vPos + Vec3{0, kFacingEyeHeight, 0};
     return Dot(Normalize(position - eye), Normalize(c.rotTarget.forward)) > 0;
 }
 
@@ -68,7 +69,7 @@ bool CPostacMgr::HearsAlarm(strpostac* character) {
         return false;
     const strpostac& c = *character;
     const bool deaf = c.pDsc && c.pDsc->deaf;
-    const Vec3 ear = c.vPos + Vec3{0, kEarHeight, 0};
+    const Vec3 ear = c.vPos + Vec3{0, kEyeHeight, 0};
     for (const strAlarm& a : alarms) {
         if (!a.used) continue;
         const float d = Length(a.position - ear);

@@ -72,10 +72,9 @@ constexpr int kMedkitOdds[] = {2, 3, 6};
 constexpr float kCorpseKeptNear = 640.0f;
 constexpr float kCorpseCentre = 64.0f;
 
-bool Debugging() { return GameSettings.Debug > 0; }
 
 void Trace(const char* text) {
-    if (Debugging()) Console.Print(text);
+    if (GameSettings.Debug > 0) Console.Print(text);
 }
 
 bool NamedGrenade(HOBJECT h) {
@@ -158,7 +157,7 @@ void CPostacMgr::Zabij(strpostac* character, const Vec3* shooter, void* hitPoint
     const strPostacDsc& d = *c.pDsc;
     const Vec3* hit = static_cast<const Vec3*>(hitPoint);
     const SkinMeshHit* zone = static_cast<const SkinMeshHit*>(zoneHit);
-    if (Debugging()) Console.PrintConcat2(c.name, " umiera!");
+    if (GameSettings.Debug > 0) Console.PrintConcat2(c.name, " umiera!");
 
     c.suspendCount = 0;
     c.bSuspended = false;

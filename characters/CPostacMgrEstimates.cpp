@@ -19,8 +19,6 @@
 
 namespace {
 
-// Sight lines are drawn from and to this height above the feet.
-constexpr float kEyeHeight = 96.0f;
 // EstimateDoGracza gives up on targets farther than this, and stops this far short of them.
 constexpr float kChaseRange = 18048.0f;
 constexpr float kChaseShortOf = 128.0f;
@@ -109,7 +107,6 @@ int StraightRun(strpostac* character, strPlace* from, int octant, int maxPlaces)
     return count;
 }
 
-bool Verbose(int above) { return GameSettings.Debug > above; }
 
 }  // namespace
 
@@ -175,7 +172,7 @@ void CPostacMgr::LaunchEstimated(strpostac* character) {
     else if (phase->estimate_left)
         EstimateLeft(character);
 
-    if (Verbose(1)) {
+    if (GameSettings.Debug > 1) {
         char line[64];
         std::snprintf(line, sizeof line, "Wrocilo %i wezlow - %i punktow", int(character->placeCount),
                       int(character->pointCount));
@@ -189,7 +186,7 @@ void CPostacMgr::LaunchEstimated(strpostac* character) {
         return !character->pActPlace || character->placeCount < 2 || !character->places[1];
     };
     if (phase->bot && phase->estimate_do_strzalu && failed()) {
-        if (Verbose(1)) Console.Print("Odpalam awaryjny EstimateDoGracza");
+        if (GameSettings.Debug > 1) Console.Print("Odpalam awaryjny EstimateDoGracza");
         EstimateDoGracza(character);
     }
 
@@ -202,7 +199,7 @@ void CPostacMgr::LaunchEstimated(strpostac* character) {
             }
         } else if (character->placeCount == 0 || failed()) {
             ++character->suspendCount;
-            if (Verbose(1) && MainGame.WorldFrame() > 150) {
+            if (GameSettings.Debug > 1 && MainGame.WorldFrame() > 150) {
                 char line[160];
                 std::snprintf(line, sizeof line, "Odpalam awaryjny estimate postaci %s, ilosc sciezek wyszla %i",
                               character->name, int(character->placeCount));
@@ -280,16 +277,14 @@ bool CPostacMgr::IsLineBlocked(const Vec3* point, HOBJECT object) {
     Vec3 end;
     Engine.GetObjectPosition(object, &end);
     if (object != Player.Body()) end.y += kEyeHeight;
-    IntersectQuery query;
-    query.m_pStart = point;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterStaticWorld;
-    query.m_hUser = object;
-    query.m_bCanSeeThru = 1;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult result;
-    return IntersectSegment.Intersect(&query, &result) && result.m_bHit;
+    return IntersectSegment
+        .FirstHit(*point, end,
+                  {.m_pFilter = FilterStaticWorld,
+                   .m_hUser = object,
+                   .m_bCanSeeThru = 1,
+                   .m_bCoarseFar = 1,
+                   .m_fCoarseDistance = 1.0f})
+        .m_bHit;
 }
 
 bool CPostacMgr::IsSideFree(strpostac* character, int side) {
@@ -354,7 +349,7 @@ void CPostacMgr::LaunchPatrol(strpostac* character) {
 
 void CPostacMgr::EstimatePrzod(strpostac* character) {
     if (!character || !character->pActFaza) return;
-    if (Verbose(1)) Console.Print("EstimatePrzod");
+    if (GameSettings.Debug > 1) Console.Print("EstimatePrzod");
     const Vec3 goal = character->vPos + Normalize(character->vFaceDir) * character->pActFaza->estimate_przod;
     PathMgr.FillPathTo(character->pActPlace, &goal, character, kSearchDepth);
 }
@@ -362,7 +357,7 @@ void CPostacMgr::EstimatePrzod(strpostac* character) {
 void CPostacMgr::EstimateDoMesha(strpostac* character) {
     if (!character || !character->pActFaza) return;
     const char* name = character->pActFaza->estimate_do_mesha;
-    if (Verbose(1)) {
+    if (GameSettings.Debug > 1) {
         Console.Print("EstimateDoMesha");
         Console.PrintConcat2("Estimate do mesha ", name);
     }
@@ -373,12 +368,12 @@ void CPostacMgr::EstimateDoMesha(strpostac* character) {
     }
     Vec3 goal;
     Engine.GetObjectPosition(object, &goal);
-    if (Verbose(1)) Console.PrintFloat("Jest, odleglosc wynosi ", Length(goal - character->vPos));
+    if (GameSettings.Debug > 1) Console.PrintFloat("Jest, odleglosc wynosi ", Length(goal - character->vPos));
     if (!character->pActPlace) {
-        if (Verbose(1)) Console.Print("Nie mial sciezki, szukam");
+        if (GameSettings.Debug > 1) Console.Print("Nie mial sciezki, szukam");
         FindPlaceFor(character);
         if (!character->pActPlace) {
-            if (Verbose(1)) Console.Print("dalej nie ma sciezki!!!");
+            if (GameSettings.Debug > 1) Console.Print("dalej nie ma sciezki!!!");
             character->suspendCount = 3;
             return;
         }
@@ -391,7 +386,7 @@ void CPostacMgr::EstimateDoMesha(strpostac* character) {
 void CPostacMgr::EstimateDoPostaci(strpostac* character) {
     if (!character || !character->pActFaza) return;
     const char* name = character->pActFaza->estimate_do_postaci;
-    if (Verbose(1)) {
+    if (GameSettings.Debug > 1) {
         Console.Print("EstimateDoPostaci");
         Console.PrintConcat2("Estimate do postaci ", name);
     }
@@ -414,7 +409,7 @@ Vec3 CPostacMgr::ChaseGoal(const strpostac* character, const Vec3& target) {
 
 void CPostacMgr::EstimateDoGracza(strpostac* character) {
     if (!character) return;
-    if (Verbose(1)) Console.Print("EstimateDoGracza");
+    if (GameSettings.Debug > 1) Console.Print("EstimateDoGracza");
     Vec3 target;
     if (!TargetPosition(character, &target)) return;
     if (character->fTargetDist > kChaseRange) {
@@ -429,7 +424,7 @@ void CPostacMgr::EstimateDoGracza(strpostac* character) {
 // player's distance then.
 void CPostacMgr::EstimateDoGraczaPos(strpostac* character) {
     if (!character) return;
-    if (Verbose(1)) Console.Print("EstimateDoGraczaPos");
+    if (GameSettings.Debug > 1) Console.Print("EstimateDoGraczaPos");
     const Vec3 player = Player.Position();
     if (Length(player - character->vPos) > kChaseRange) {
         character->placeCount = 0;
@@ -443,7 +438,7 @@ void CPostacMgr::EstimateDoGraczaPos(strpostac* character) {
 // cannot be seen.
 void CPostacMgr::EstimateKryjowka(strpostac* character) {
     if (!character) return;
-    if (Verbose(1)) Console.Print("EstimateKryjowka");
+    if (GameSettings.Debug > 1) Console.Print("EstimateKryjowka");
     strPlace* here = character->pActPlace;
     if (!here) {
         Console.PrintConcat2("EstimateKryjowka - nie ma pActPlace postaci ", character->name);
@@ -469,7 +464,7 @@ void CPostacMgr::EstimateKryjowka(strpostac* character) {
 // places, else the last one tried.
 void CPostacMgr::EstimateBok(strpostac* character, int maxPlaces) {
     if (!character) return;
-    if (Verbose(1)) Console.Print("EstimateBok");
+    if (GameSettings.Debug > 1) Console.Print("EstimateBok");
     Vec3 target;
     strPlace* here = character->pActPlace;
     if (!here || !TargetPosition(character, &target)) return;
@@ -491,7 +486,7 @@ void CPostacMgr::EstimateBok(strpostac* character, int maxPlaces) {
 
 void CPostacMgr::EstimateOdGracza(strpostac* character) {
     if (!character) return;
-    if (Verbose(1)) Console.Print("EstimateOdGracza");
+    if (GameSettings.Debug > 1) Console.Print("EstimateOdGracza");
     Vec3 target;
     if (!TargetPosition(character, &target)) return;
     const Vec3 away = character->vPos - target;
@@ -504,7 +499,7 @@ void CPostacMgr::EstimateOdGracza(strpostac* character) {
 // the direction to the target and coming round to it last.
 void CPostacMgr::EstimateDoStrzalu(strpostac* character) {
     if (!character) return;
-    if (Verbose(1)) Console.Print("EstimateDoStrzalu");
+    if (GameSettings.Debug > 1) Console.Print("EstimateDoStrzalu");
     Vec3 target;
     strPlace* here = character->pActPlace;
     if (!here || !TargetPosition(character, &target)) return;
@@ -535,7 +530,7 @@ void CPostacMgr::EstimateDoStrzalu(strpostac* character) {
 // current one or the target, with a free line to the target.
 void CPostacMgr::EstimateDoStrzaluSciezkami(strpostac* character) {
     if (!character) return;
-    if (Verbose(1)) Console.Print("EstimateDoStrzaluSciezkami");
+    if (GameSettings.Debug > 1) Console.Print("EstimateDoStrzaluSciezkami");
     Vec3 target;
     strPlace* here = character->pActPlace;
     if (!here || !TargetPosition(character, &target)) return;
@@ -549,11 +544,11 @@ void CPostacMgr::EstimateDoStrzaluSciezkami(strpostac* character) {
     while (strPlace* candidate = TakeBestCandidate(head)) {
         const Vec3 eye = Raised(candidate->realpos, kEyeHeight);
         if (IsLineBlocked(&eye, character->hTarget)) continue;
-        if (Verbose(1)) Console.Print("EstimateDoStrzaluSciezkami ma punkt, fill path to!");
+        if (GameSettings.Debug > 1) Console.Print("EstimateDoStrzaluSciezkami ma punkt, fill path to!");
         PathMgr.FillPathTo(here, &candidate->realpos, character, kSearchDepth);
         return;
     }
-    if (Verbose(1)) Console.Print("EstimateDoStrzaluSciezkami nie ma kandydata");
+    if (GameSettings.Debug > 1) Console.Print("EstimateDoStrzaluSciezkami nie ma kandydata");
     ++character->suspendCount;
     EstimateKluczy(character);
 }
@@ -561,7 +556,7 @@ void CPostacMgr::EstimateDoStrzaluSciezkami(strpostac* character) {
 // A dodge at right angles to the target, two places deep, walked at once.
 bool CPostacMgr::EstimateKluczy(strpostac* character) {
     if (!character) return false;
-    if (Verbose(1)) Console.Print("EstimateKluczy");
+    if (GameSettings.Debug > 1) Console.Print("EstimateKluczy");
     character->placeCount = 0;
     Vec3 target;
     strPlace* here = character->pActPlace;
@@ -590,7 +585,7 @@ bool CPostacMgr::EstimateKluczy(strpostac* character) {
 // One place aside (side -1 left, +1 right).
 void CPostacMgr::EstimateKroczek(strpostac* character, int side) {
     if (!character) return;
-    if (Verbose(1)) Console.Print(side < 0 ? "EstimateLeft" : "EstimateRight");
+    if (GameSettings.Debug > 1) Console.Print(side < 0 ? "EstimateLeft" : "EstimateRight");
     Vec3 target;
     strPlace* here = character->pActPlace;
     if (!here || !TargetPosition(character, &target)) return;
@@ -608,7 +603,7 @@ void CPostacMgr::EstimateKroczek(strpostac* character, int side) {
 // one whose line to the target is blocked.
 bool CPostacMgr::EstimateUcieczkaWBok(strpostac* character, int side) {
     if (!character) return false;
-    if (Verbose(1)) Console.Print("EstimateUcieczkaWBok");
+    if (GameSettings.Debug > 1) Console.Print("EstimateUcieczkaWBok");
     Vec3 target;
     strPlace* here = character->pActPlace;
     if (!here || !TargetPosition(character, &target)) return false;

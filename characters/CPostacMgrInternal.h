@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/EEngine.h"
 #include "engine/ObjectSlot.h"
+#include "game/CPlayer.h"
 #include "platform/math/Math.h"
 #include "skin/ESkinMesh.h"
 
@@ -19,11 +20,21 @@ inline Vec3 ObjectPosition(HOBJECT h) {
     return position;
 }
 
+// Any of the player's three bodies (the active, the standing, the crouching one).
+inline bool IsPlayerBody(HOBJECT h) { return Player.IsPlayerObject(h); }
+
 // A skinned body's own radius, else the object's range.
 inline float BoundingRadius(HOBJECT h) {
     if (const ESkinMesh* skin = SkinMeshOf(h)) return skin->m_fRadius;
     return h->m_fRange;
 }
+
+// The character manager's step traces reach the console above this debug level.
+inline constexpr int32_t kTraceAboveDebug = 3;
+
+// A character's head stands this far above its feet: its eyes for sight
+// lines, its ears for alarms.
+inline constexpr float kEyeHeight = 96.0f;
 
 // A walk looks this many waypoints ahead for a closed door, this far above the route.
 inline constexpr int kDoorLookAhead = 3;

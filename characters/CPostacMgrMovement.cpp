@@ -75,13 +75,6 @@ constexpr float kHazardNear = 1024.0f;
 constexpr float kHazardRadii = 3.0f;
 constexpr float kFleeDistance = 1536.0f;
 
-
-bool Verbose() { return GameSettings.Debug > 3; }
-
-bool IsPlayerBody(HOBJECT h) {
-    return h && (h == Player.Body() || h == Player.StandingBody() || h == Player.CrouchingBody());
-}
-
 // The segment from points[pointIndex] to points[pointIndex + 1] is the route's last.
 bool OnLastSegment(const strpostac* c) { return c->pointIndex + 2 >= c->pointCount; }
 
@@ -92,7 +85,7 @@ const char* RandomName(const FazaList& list) {
 
 // Prints the interruption's line when the debug level asks for it.
 bool Interrupts(bool condition, const char* line) {
-    if (condition && Verbose()) Console.Print(line);
+    if (condition && GameSettings.Debug > kTraceAboveDebug) Console.Print(line);
     return condition;
 }
 
@@ -269,12 +262,8 @@ void CPostacMgr::EnterSegment(strpostac* character, float carried) {
 bool CPostacMgr::OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner) {
     NoteCall("CPostacMgr::OpenDoorAhead");
     if (!from || !to) return false;
-    IntersectQuery query;
-    query.m_pStart = from;
-    query.m_pEnd = to;
-    query.m_pFilter = FilterClosedDoors;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit || !hit.m_hObject) return false;
+    const SegmentHit hit = IntersectSegment.FirstHit(*from, *to, {.m_pFilter = FilterClosedDoors});
+    if (!hit.m_bHit || !hit.m_hObject) return false;
     HOBJECT door = hit.m_hObject;
     const ActionParams* params = door->pActionParams;
     if (!params || !params->door) return false;
@@ -500,14 +489,9 @@ void CPostacMgr::UpdateJazde(strpostac* character) {
 int CPostacMgr::ProbeGround(Vec3* point) {
     NoteCall("CPostacMgr::ProbeGround");
     if (!point) return 0;
-    const Vec3 from = Raised(*point, kProbeAbove);
-    const Vec3 to = Raised(*point, -kProbeBelow);
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterStaticMeshes;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return 0;
+    const SegmentHit hit =
+        IntersectSegment.GroundBelow(*point, kProbeAbove, kProbeBelow, {.m_pFilter = FilterStaticMeshes});
+    if (!hit.m_bHit) return 0;
     *point = hit.m_vPoint;
     if (hit.m_iTexture >= unsigned(MAX_TEXTURES)) return 0;
     const strtexture* texture = Renderer.GetTextureByID(hit.m_iTexture);

@@ -7,6 +7,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
+#include "characters/CPostacMgrInternal.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
@@ -45,7 +46,6 @@ constexpr float kSightRangeSinglePlayer = 12000.0f;
 // The sight test repeats after the target's distance over this many units a second.
 constexpr float kPartnerSightSpacing = 2000.0f;
 constexpr float kEnemySightSpacing = 640.0f;
-constexpr float kEyeHeight = 96.0f;
 constexpr float kAimHeight = 64.0f;
 constexpr float kPlayerAimStanding = 46.0f, kPlayerAimCrouching = 20.0f;
 constexpr float kFarthestTarget = 1e10f;
@@ -56,8 +56,6 @@ constexpr float kPlayerPitchRange = 256.0f;
 constexpr float kTinyDivisor = 0.00001f;
 
 Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
-
-bool IsPlayerBody(HOBJECT h) { return Player.IsPlayerObject(h); }
 
 bool GatesClosed() { return GameSettings.Invisible || MainGame.WorldFrame() < kFirstSightFrame || Engine.m_bCameraForced; }
 
@@ -187,16 +185,12 @@ bool CPostacMgr::CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
     Camera.GetFarZ(&farZ);
     if (dist > farZ) return false;
 
-    IntersectQuery q;
-    q.m_pStart = eye;
-    q.m_pEnd = &aim;
-    q.m_pFilter = FilterNoActorsNoItems;
-    q.m_hUser = character->hObject;
-    q.m_bCanSeeThru = 1;
-    q.m_bCoarseFar = 1;
-    q.m_fCoarseDistance = 1.0f;
-    IntersectResult r;
-    if (!IntersectSegment.Intersect(&q, &r)) return true;
+    const SegmentHit r = IntersectSegment.FirstHit(*eye, aim,
+                                                   {.m_pFilter = FilterNoActorsNoItems,
+                                                    .m_hUser = character->hObject,
+                                                    .m_bCanSeeThru = 1,
+                                                    .m_bCoarseFar = 1,
+                                                    .m_fCoarseDistance = 1.0f});
     return !r.m_bHit || r.m_hObject == target;
 }
 

@@ -33,7 +33,6 @@ constexpr float kBezierLookAhead = 64.0f;
 // The foot state's step length when a walk starts.
 constexpr float kStartStep = 4.0f;
 
-bool Verbose() { return GameSettings.Debug > 3; }
 
 // Whether a distance went past a multiple of `every` (by its whole units).
 bool Crossed(float before, float after, float every) {
@@ -98,7 +97,8 @@ void FillRunToPath(strpostac& c, const Vec3& goal, bool goalTwice) {
 void CPostacMgr::DoorAhead(const Vec3& from, const Vec3& to) {
     const Vec3 a = Raised(from, kDoorTestHeight);
     const Vec3 b = Raised(to, kDoorTestHeight);
-    if (OpenDoorAhead(&a, &b, true) && Verbose()) Console.Print("Przed drzwiami - przerywam!");
+    if (OpenDoorAhead(&a, &b, true) && GameSettings.Debug > kTraceAboveDebug)
+        Console.Print("Przed drzwiami - przerywam!");
 }
 
 // The shooting phase a running partner is in looks at once and checks whether it may shoot.

@@ -10,6 +10,7 @@
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPathMgr.h"
+#include "characters/CPostacMgrInternal.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "game/CMainGame.h"
@@ -17,6 +18,7 @@
 #include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "objects/EEngineObject.h"
+#include "platform/Text.h"
 #include "render/CFX.h"
 #include "ui/Panel.h"
 
@@ -24,6 +26,8 @@
 #include <cstring>
 
 namespace {
+
+using plat::Named;
 
 constexpr float kBlendTime = 0.2f;            // seconds of cross-fade into a phase's animation
 constexpr float kWaitRecheck = 0.2f;          // a waiting character looks at its phase end this often
@@ -52,17 +56,15 @@ constexpr uint32_t kWeaponShown = OF_VISIBLE | OF_SHADOW | NOINTERSECT | OF_SKY_
 static_assert(kWeaponShown == 0x6091u);
 constexpr uint32_t kWholeWord = 0xFFFFFFFFu;
 
-bool Verbose(int above) { return GameSettings.Debug > above; }
 // Why a phase change stopped early is a trace, at the level of SetFaza's
 // other early ways out.
 constexpr int kExitTraceLevel = 2;
 
 // A step trace: the text and the character's name as one console line.
 void Trace(int above, const char* text, const char* name) {
-    if (Verbose(above)) Console.PrintConcat2(text, name);
+    if (GameSettings.Debug > above) Console.PrintConcat2(text, name);
 }
 
-bool Named(const char* text) { return text && text[0]; }
 bool SameName(const char* a, const char* b) { return CompareNoCase(a, b) == 0; }
 
 // The character stands at a new spot: its route and place are forgotten.
@@ -71,10 +73,6 @@ void ForgetRoute(strpostac* character) {
     character->pointIndex = 0;
     character->placeCount = 0;
     character->pointCount = 0;
-}
-
-bool IsPlayerBody(HOBJECT h) {
-    return h && (h == Player.Body() || h == Player.StandingBody() || h == Player.CrouchingBody());
 }
 
 float DistanceTo(const strpostac* character, HOBJECT target) {
@@ -165,14 +163,14 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     // A shooting phase left for another keeps the fire going (the interval is
     // the one this character fired at in the old phase).
     if (old && !old->bot) character->bKeepFiring = old->strzal_raz || character->fShotInterval != 0;
-    if (Verbose(1) && MainGame.WorldFrame() > 150) {
+    if (GameSettings.Debug > 1 && MainGame.WorldFrame() > 150) {
         char line[200];
         std::snprintf(line, sizeof line, "SetFaza: %s %s", character->name, phaseName);
         Console.Print(line);
     }
     if (character->bSuspended) {
         // It keeps its old phase until it wakes.
-        if (Verbose(2)) Console.Print("wychodze z SetFaza, bo Suspended");
+        if (GameSettings.Debug > 2) Console.Print("wychodze z SetFaza, bo Suspended");
         return;
     }
     if (old && old->on_kontakt.count > 0) character->suspendCount = 0;
@@ -234,9 +232,9 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
             character->vPos = at;
             Engine.SetObjectPosition(character->hObject, &at);
             ForgetRoute(character);
-            if (Verbose(2)) Console.Print("Jest socket OK");
+            if (GameSettings.Debug > 2) Console.Print("Jest socket OK");
             FindPlaceFor(character);
-        } else if (Verbose(1)) {
+        } else if (GameSettings.Debug > 1) {
             Console.Print("Socketa nie znaleziono!");
         }
     }
@@ -247,7 +245,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     }
     if (phase->ghost) {
         // Final: the character is not updated any more.
-        if (Verbose(2)) Console.Print("wychodze z SetFaza, bo bGhost");
+        if (GameSettings.Debug > 2) Console.Print("wychodze z SetFaza, bo bGhost");
         character->bGhost = true;
         Engine.SetObjectFlags(character->hObject, NOINTERSECT, kWholeWord);
         Engine.SetObjectFlags2(character->hObject, kGhostFlags2, kWholeWord);
@@ -406,11 +404,13 @@ void CPostacMgr::StartPhase(strpostac* character, strFaza* phase) {
     if (HasEstimate(phase)) {
         LaunchEstimated(character);
         if (character->bSuspended && !phase->bot) {
-            if (Verbose(kExitTraceLevel)) Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo Suspended.");
+            if (GameSettings.Debug > kExitTraceLevel)
+                Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo Suspended.");
             return;
         }
     }
-    if (phase->bot && character->bMoving && BotUpdateWWezleBiegu(character, true, false) && Verbose(kExitTraceLevel))
+    if (phase->bot && character->bMoving && BotUpdateWWezleBiegu(character, true, false) &&
+        GameSettings.Debug > kExitTraceLevel)
         Console.PrintConcat3("Wychodze z SetFaza: ", character->name, " bo BotUpdateWWezleBiegu.");
 }
 
@@ -485,7 +485,8 @@ void CPostacMgr::CheckPhaseEnd(strpostac* character) {
         ended = IsAnimationDone(character);
     }
     if (!ended) return;
-    if (Verbose(2) && MainGame.WorldFrame() > 150) Console.PrintConcat2("Koniec animacji postaci ", character->name);
+    if (GameSettings.Debug > 2 && MainGame.WorldFrame() > 150)
+        Console.PrintConcat2("Koniec animacji postaci ", character->name);
 
     // Each side gets a draw of its own.
     const float a = RandomFloat(1.0f);

@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "characters/CPostacMgrInternal.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"
 #include "engine/ObjectFlags.h"
@@ -17,6 +18,7 @@
 #include "game/SaveMgr.h"
 #include "level/CutScene.h"
 #include "multi/CMulti.h"
+#include "platform/Text.h"
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
 #include "skin/ESkinMesh.h"
@@ -25,6 +27,8 @@
 #include <cmath>
 
 namespace {
+
+using plat::Named;
 
 // The pace of fire: a shotgun's holder fires again after this (bots are held
 // back by the recoil instead); others after a share of the weapon's delay.
@@ -77,19 +81,13 @@ constexpr float kLaserLength = 4000.0f;
 constexpr const char* kRocketEffect = "rakieta";
 constexpr const char* kRocketWeapon = "rlauncher";
 
-constexpr int32_t kTraceAboveDebug = 3;
-
-bool Tracing() { return GameSettings.Debug > kTraceAboveDebug; }
-
 void Trace(const char* text) {
-    if (Tracing()) Console.Print(text);
+    if (GameSettings.Debug > kTraceAboveDebug) Console.Print(text);
 }
 
 void TraceNamed(const strpostac& c, const char* text) {
-    if (Tracing()) Console.PrintConcat2(c.name, text);
+    if (GameSettings.Debug > kTraceAboveDebug) Console.PrintConcat2(c.name, text);
 }
-
-bool Named(const char* text) { return text && text[0]; }
 
 bool SinglePlayer() { return Multi.IsSinglePlayer(); }
 bool Server() { return Multi.IsServer(); }

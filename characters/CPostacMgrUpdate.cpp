@@ -6,6 +6,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
+#include "characters/CPostacMgrInternal.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"
 #include "engine/ObjectFlags.h"
@@ -30,13 +31,9 @@ constexpr float kPartnerRegeneration = 5.0f;
 constexpr float kPartnerRegenerationHard = 1.0f;
 constexpr int32_t kHardDifficulty = 2;
 constexpr float kPartnerHealthCeiling = 1000.0f;
-// The step's console trace shows from this debug level up.
-constexpr int32_t kTraceAboveDebug = 3;
-
-bool Tracing() { return GameSettings.Debug > kTraceAboveDebug; }
 
 void Trace(const char* text) {
-    if (Tracing()) Console.Print(text);
+    if (GameSettings.Debug > kTraceAboveDebug) Console.Print(text);
 }
 
 bool IsClient() { return Multi.IsClient(); }
@@ -134,7 +131,7 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
         return;
     }
 
-    if (Tracing()) {
+    if (GameSettings.Debug > kTraceAboveDebug) {
         Console.PrintConcat2("UpdatePostac ", c.name);
         if (c.bPartnerRunning) Console.Print("Partner running");
     }
@@ -278,7 +275,7 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
         Trace("wychodze, bo StartSuspended");
     } else {
         UpdateVoice(&c);
-        if (Tracing()) Console.PrintConcat2("wychodze, z UpdatePostac ", c.name);
+        if (GameSettings.Debug > kTraceAboveDebug) Console.PrintConcat2("wychodze, z UpdatePostac ", c.name);
     }
 }
 

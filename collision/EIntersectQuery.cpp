@@ -15,6 +15,7 @@
 #include "engine/EMesh.h"
 #include "engine/EMeshMgr.h"
 #include "engine/GameView.h"
+#include "platform/CheckedNumbers.h"
 #include "skin/ESkinMesh.h"
 
 #include <algorithm>
@@ -41,8 +42,6 @@ inline bool BoxTriangleHit(const Vec3& p0, const Vec3& p1, const Vec3& a, const 
     return crossing::CrossPrepared(
         p0, p1, a, e1, e2, n, [&] { return crossing::EdgeDots(e1, e2); }, crossing::kParallel, &point, t);
 }
-
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool Filtered(const IntersectQuery& q, HOBJECT h) {
     return q.m_pFilter && q.m_pFilter != DefaultIntersectFilter && !q.m_pFilter(h, q.m_hUser);
@@ -218,7 +217,7 @@ void EIntersectSegment::IntersectSkinMeshes(const IntersectQuery& q, SkinMeshHit
 
 bool EIntersectSegment::BeginQuery(const IntersectQuery& q, IntersectResult* result) {
     result->Clear();
-    if (!Finite(*q.m_pStart) || !Finite(*q.m_pEnd)) return false;
+    if (!plat::Finite(*q.m_pStart) || !plat::Finite(*q.m_pEnd)) return false;
     m_bQueryRunning = true;
     m_vStart = *q.m_pStart;
     m_vEnd = *q.m_pEnd;
@@ -377,4 +376,25 @@ bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query,
     }
     m_bQueryRunning = false;
     return hit.m_bHit && TakeSkinHitAsResult(result);
+}
+
+SegmentHit EIntersectSegment::FirstHit(const Vec3& from, const Vec3& to, const SegmentFilter& filter) {
+    IntersectQuery query;
+    static_cast<SegmentFilter&>(query) = filter;
+    query.m_pStart = &from;
+    query.m_pEnd = &to;
+    IntersectResult result;
+    SegmentHit hit;
+    hit.m_bHit = Intersect(&query, &result);
+    hit.m_vPoint = result.m_vPoint;
+    hit.m_vNormal = result.m_vNormal;
+    hit.m_hObject = result.m_hObject;
+    hit.m_iTexture = result.m_iTexture;
+    return hit;
+}
+
+SegmentHit EIntersectSegment::GroundBelow(const Vec3& point, float above, float below, const SegmentFilter& filter) {
+    const Vec3 from{point.x, point.y + above, point.z};
+    const Vec3 to{point.x, point.y - below, point.z};
+    return FirstHit(from, to, filter);
 }

@@ -31,16 +31,33 @@ int32_t ZoneCodeOfName(const char* zone);
 // enters.
 bool SegmentEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 corners[8], float* entry);
 
-// A segment query, filled by the caller; unset fields keep these defaults.
-struct IntersectQuery {
-    const Vec3* m_pStart = nullptr;
-    const Vec3* m_pEnd = nullptr;
+// What a segment query takes besides its two ends; unset fields keep these
+// defaults. Callers name the fields they set:
+//   {.m_pFilter = FilterStaticWorld, .m_hUser = self, .m_bCoarseFar = 1, .m_fCoarseDistance = 1.0f}
+struct SegmentFilter {
     IntersectFilter m_pFilter = DefaultIntersectFilter;   // the default means "no filter"
     HOBJECT m_hUser = nullptr;                            // the filter's second argument
     uint8_t m_bCanSeeThru = 0;      // line of sight: meshes flagged CAN_SEE_THRU do not block
     uint8_t m_bCoarseFar = 0;       // skinned meshes farther than m_fCoarseDistance: hit on their sphere
     float m_fCoarseDistance = 5000.0f;
     uint8_t m_bTestHidden = 0;      // single player: also meshes the visibility blockers hide
+};
+
+// A segment query, filled by the caller: the two ends and the filter.
+struct IntersectQuery : SegmentFilter {
+    const Vec3* m_pStart = nullptr;
+    const Vec3* m_pEnd = nullptr;
+};
+
+// What FirstHit and GroundBelow answer: whether the segment hit a surface the
+// query could name (what Intersect() answers), and where and what. The other
+// fields mean nothing without a hit.
+struct SegmentHit {
+    bool m_bHit = false;
+    Vec3 m_vPoint;
+    Vec3 m_vNormal;           // unit, against the segment's direction
+    HOBJECT m_hObject = nullptr;
+    uint32_t m_iTexture = 0;  // the renderer's texture id of the hit subset; 0 for skinned meshes
 };
 
 // The skinned-mesh pass's own result.
@@ -128,6 +145,11 @@ public:
     bool Intersect(const IntersectQuery* query, IntersectResult* result);
     // The skinned-mesh pass over the engine's slots that stops at the first hit.
     bool IntersectSkinMeshesFirstHit(const IntersectQuery* query, IntersectResult* result);
+    // The query over the segment from `from` to `to`.
+    SegmentHit FirstHit(const Vec3& from, const Vec3& to, const SegmentFilter& filter = {});
+    // The query down the vertical through `point`, from `above` over it to
+    // `below` under it: {x, y + above, z} to {x, y - below, z}.
+    SegmentHit GroundBelow(const Vec3& point, float above, float below, const SegmentFilter& filter = {});
 
     // The tables, read by diagnostics and tests.
     unsigned m_Max_Intersect = 0;

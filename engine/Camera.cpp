@@ -12,6 +12,7 @@
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "objects/EEngineObject.h"
+#include "platform/CheckedNumbers.h"
 
 #include <cmath>
 
@@ -189,18 +190,16 @@ void Camera::UpdateListener() {
 
 namespace {
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The block's floats, vectors and orientations, in no particular order: a
 // block holding a NaN or an infinity is neither written nor taken.
 bool AllFinite(const class Camera& c, const ERotation& savedViewAgain) {
-    for (float v : {c.m_fAuxLength1, c.m_fAux1, c.m_fAux2, c.m_fFarZ, c.m_fAuxLength2, c.m_fOrthoHeight})
-        if (!std::isfinite(v)) return false;
+    if (!plat::AllFinite({c.m_fAuxLength1, c.m_fAux1, c.m_fAux2, c.m_fFarZ, c.m_fAuxLength2, c.m_fOrthoHeight}))
+        return false;
     for (const ERotation* r : {&c.m_ViewRotation, &c.m_SavedViewRotation, &savedViewAgain, &c.m_Rotation,
                                &c.m_SavedRotation})
         if (!r->AllFinite()) return false;
     for (const Vec3* v : {&c.m_vForward, &c.m_vLookAt, &c.m_vAuxDirection, &c.m_vPosition, &c.m_vRight, &c.m_vUp})
-        if (!Finite(*v)) return false;
+        if (!plat::Finite(*v)) return false;
     return true;
 }
 

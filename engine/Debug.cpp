@@ -187,15 +187,9 @@ Debug::LightsReport Debug::DebugLightsReport() {
     Camera.GetPosition(&from);
     Camera.GetDirection(&forward);
     const Vec3 to = from + forward * kViewRayLength;
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterExcludePlayer;
-    query.m_bCanSeeThru = 1;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return r;
+    const SegmentHit hit = IntersectSegment.FirstHit(
+        from, to, {.m_pFilter = FilterExcludePlayer, .m_bCanSeeThru = 1, .m_bCoarseFar = 1, .m_fCoarseDistance = 1.0f});
+    if (!hit.m_bHit) return r;
     HOBJECT o = hit.m_hObject;
     if (!o || (o->m_nType != OT_MESH && o->m_nType != OT_SKINMESH) || !o->pObject) return r;
     r.object = o;

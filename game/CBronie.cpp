@@ -20,6 +20,7 @@
 #include "input/EInput.h"
 #include "level/CutScene.h"
 #include "multi/CMulti.h"
+#include "platform/Text.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
 #include "ui/Panel.h"
@@ -28,6 +29,8 @@
 #include <cmath>
 
 namespace {
+
+using plat::Named;
 
 constexpr float kWheelStep = kPi / 8;        // wheel travel that changes the weapon
 constexpr float kLowerRate = 8.0f;           // switch progress per second while lowering
@@ -45,10 +48,8 @@ constexpr uint32_t kVisible = 1;
 constexpr int kLoadedGroupOrder[CBronie::kGroups] = {3, 2, 1, 0, 4};
 constexpr const char* kDrawAnimation = "wyjmuje";
 
-bool HasText(const char* text) { return text && text[0]; }
-
 void PlayFlat(const char* sound) {
-    if (HasText(sound)) SoundMgr.PlaySound2D(sound, 1.0f, 0.0f);
+    if (Named(sound)) SoundMgr.PlaySound2D(sound, 1.0f, 0.0f);
 }
 
 HOBJECT PlayerObject() { return Player.Body(); }
@@ -441,7 +442,7 @@ void CBronie::Fire() {
         if (desc->Single_Shot && !AnimationEnded()) return;
         if (weapon->timeSinceShot < desc->Shoot_Delay) return;
     }
-    if (!HasText(desc->Shoot_Socket)) return;
+    if (!Named(desc->Shoot_Socket)) return;
     if (weapon->magazine <= 0) {
         m_iAction = kActionNone;
         Reload();
@@ -449,7 +450,7 @@ void CBronie::Fire() {
     }
     Multi.ClearShotHits();
     if (m_fAimBlend <= 0.2f) {
-        const bool last = weapon->magazine == 1 && HasText(desc->Anim_Last_Bullet_Shoot);
+        const bool last = weapon->magazine == 1 && Named(desc->Anim_Last_Bullet_Shoot);
         PlayAnimation(last ? desc->Anim_Last_Bullet_Shoot : desc->Anim_Shoot,
                       !(desc->Single_Shot || desc->Rocket_Launcher));
     }
@@ -617,7 +618,7 @@ void CBronie::UpdateAction() {
     const bool firstBlow = CompareNoCase(m_szAnim, desc->Anim_Hit) == 0;
     const bool wanted = (m_bFireHeld && weapon->melee) ||
                         (!weapon->melee && CmdMgr.IsActionDown(PlayerInternal::kActionMelee, 0)) || m_bSecondBlowQueued;
-    if (firstBlow && HasText(desc->Anim_Hit2) && wanted) {
+    if (firstBlow && Named(desc->Anim_Hit2) && wanted) {
         m_bMeleeLanded = false;
         m_bSecondBlowQueued = false;
         PlayAnimation(desc->Anim_Hit2, false);
@@ -651,7 +652,7 @@ void CBronie::Reload() {
 
 void CBronie::StartMelee() {
     ItemInstance* weapon = m_pCurrentWeapon;
-    if (!weapon || m_iAction != kActionNone || !HasText(weapon->desc->Anim_Hit)) return;
+    if (!weapon || m_iAction != kActionNone || !Named(weapon->desc->Anim_Hit)) return;
     m_bSecondBlowQueued = false;
     m_bAiming = false;
     m_bMeleeLanded = false;
@@ -662,7 +663,7 @@ void CBronie::StartMelee() {
 void CBronie::QuickMelee() {
     NoteCall("CBronie::QuickMelee");
     ItemInstance* weapon = m_pCurrentWeapon;
-    if (!weapon || m_iAction != kActionNone || !HasText(weapon->desc->Anim_Hit)) return;
+    if (!weapon || m_iAction != kActionNone || !Named(weapon->desc->Anim_Hit)) return;
     m_bAiming = false;
     m_bMeleeLanded = false;
     m_iAction = kActionMelee;
@@ -736,8 +737,8 @@ void CBronie::ReleaseCurrentWeapon() {
 void CBronie::PlayAnimation(const char* name, bool loop) {
     if (!m_pCurrentWeapon) return;
     HOBJECT model = m_pCurrentWeapon->model;
-    m_bAnimUnplayable = !HasText(name) || (model && !Engine.HasAnimation(model, name));
-    if (!HasText(name)) return;
+    m_bAnimUnplayable = !Named(name) || (model && !Engine.HasAnimation(model, name));
+    if (!Named(name)) return;
     if (name != m_szAnim) CopyText(m_szAnim, sizeof m_szAnim, name);
     m_bAnimLoop = loop;
     if (m_pCurrentWeapon->model) Engine.SetAnimation(m_pCurrentWeapon->model, m_szAnim, loop, 0.0f);

@@ -131,13 +131,9 @@ void CBronie::UpdateLaser(const Vec3& socket, const Vec3& forward) {
     float farZ = 0.0f;
     Camera.GetFarZ(&farZ);
     Vec3 end = socket + forward * (farZ + kBeamBeyondFar);
-    IntersectQuery query;
-    query.m_pStart = &socket;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterExcludePlayer;
-    query.m_bCanSeeThru = 1;
-    IntersectResult hit;
-    if (IntersectSegment.Intersect(&query, &hit) && hit.m_bHit) end = hit.m_vPoint;
+    const SegmentHit hit =
+        IntersectSegment.FirstHit(socket, end, {.m_pFilter = FilterExcludePlayer, .m_bCanSeeThru = 1});
+    if (hit.m_bHit) end = hit.m_vPoint;
     const float length = Length(end - socket);
 
     // Dust in the air in front of the surface, each speck somewhere in its step.

@@ -68,12 +68,8 @@ void CBronie::FireProjectile() {
     Renderer.AddStrobo(&muzzle);
     Vec3 aim = Camera.m_vPosition + Camera.m_vForward * kShotLength;
 
-    IntersectQuery query;
-    query.m_pStart = &muzzle;
-    query.m_pEnd = &aim;
-    query.m_pFilter = FilterExcludePlayer;
-    IntersectResult hit;
-    if (IntersectSegment.Intersect(&query, &hit) && hit.m_bHit) {
+    const SegmentHit hit = IntersectSegment.FirstHit(muzzle, aim, {.m_pFilter = FilterExcludePlayer});
+    if (hit.m_bHit) {
         if (Length(hit.m_vPoint - muzzle) < kProjectileClearance) {
             // Too close for the projectile to fly: it goes off in front of the muzzle.
             const Vec3 at = muzzle + (hit.m_vPoint - muzzle) * kNearImpactAt;
@@ -102,15 +98,10 @@ void CBronie::LaunchRocket(const ItemInstance* weapon, const Vec3* start, const 
 
     // A scripted object that reacts to rockets takes the shot instead.
     const Vec3 end = *start + orientation->forward * kRocketProbe;
-    IntersectQuery query;
-    query.m_pStart = start;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterNoActorsNoItems;
-    query.m_hUser = owner;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult hit;
-    if (IntersectSegment.Intersect(&query, &hit) && hit.m_bHit && hit.m_hObject) {
+    const SegmentHit hit = IntersectSegment.FirstHit(
+        *start, end,
+        {.m_pFilter = FilterNoActorsNoItems, .m_hUser = owner, .m_bCoarseFar = 1, .m_fCoarseDistance = 1.0f});
+    if (hit.m_bHit && hit.m_hObject) {
         const ActionParams* action = hit.m_hObject->pActionParams;
         if (action && action->enabled && action->actionIfAimedAndShotWithRocket) {
             EngineObject.TriggerAction(hit.m_hObject, true);

@@ -49,15 +49,9 @@ constexpr int32_t kThrownBodyKind = 1;
 
 // Whether the segment reaches its end without hitting the still world; the
 // item's own object never stops it.
-bool FirstStaticHit(const Vec3& from, const Vec3& to, HOBJECT user, IntersectResult* result) {
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterStaticWorld;
-    query.m_hUser = user;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    return IntersectSegment.Intersect(&query, result) && result->m_bHit;
+SegmentHit FirstStaticHit(const Vec3& from, const Vec3& to, HOBJECT user) {
+    return IntersectSegment.FirstHit(
+        from, to, {.m_pFilter = FilterStaticWorld, .m_hUser = user, .m_bCoarseFar = 1, .m_fCoarseDistance = 1.0f});
 }
 
 // Strict overlap on one axis of two intervals given by centre and half size.
@@ -222,8 +216,8 @@ void CItemMgr::UpdateFalling(ItemInstance* item) {
     Vec3 from;
     Engine.GetObjectPosition(item->object, &from);
     const Vec3 to = from + item->velocity;
-    IntersectResult hit;
-    if (FirstStaticHit(from, to, item->object, &hit)) {
+    const SegmentHit hit = FirstStaticHit(from, to, item->object);
+    if (hit.m_bHit) {
         const Vec3 rest{hit.m_vPoint.x, hit.m_vPoint.y + kRestAbove, hit.m_vPoint.z};
         Engine.SetObjectPosition(item->object, &rest);
         item->falling = false;
@@ -239,8 +233,7 @@ bool CItemMgr::CanPickUp(ItemInstance* item) {
     Vec3 eye, at;
     Camera.GetPosition(&eye);
     Engine.GetObjectPosition(item->object, &at);
-    IntersectResult hit;
-    if (FirstStaticHit(eye, at, item->object, &hit)) return false;
+    if (FirstStaticHit(eye, at, item->object).m_bHit) return false;
     if (item->weapon) return Bronie.CanTakeWeapon(item);
     if (item->medkit) return PlayerStatus.m_iMedkits < kMaxCarried;
     if (item->desc->Grenade) return PlayerStatus.m_iGrenades < kMaxCarried;

@@ -60,15 +60,10 @@ void CPlayer::UpdateActionDetection() {
     float farZ = 0;
     Camera.GetFarZ(&farZ);
     const Vec3 end = eye + Camera.m_vForward * farZ;
-    IntersectQuery query;
-    query.m_pStart = &eye;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterExcludeSelf;
-    query.m_hUser = m_hBody;
-    IntersectResult hit;
     Panel.SetUseState(0);
     m_hUseTarget = nullptr;
-    if (!IntersectSegment.Intersect(&query, &hit)) {
+    const SegmentHit hit = IntersectSegment.FirstHit(eye, end, {.m_pFilter = FilterExcludeSelf, .m_hUser = m_hBody});
+    if (!hit.m_bHit) {
         m_fAimDistance = farZ;
         m_vAimPoint = end;
         return;

@@ -53,15 +53,9 @@ void CPlayer::DrabinaStart(HOBJECT ladder) {
     const float half = std::fabs(mesh->m_vMax.y - mesh->m_vMin.y) * 0.5f * sy;
 
     // A floor under the foot sets the bottom a body's height above it.
-    const Vec3 below = m_vLadderBase - Vec3{0, half + kLadderFloorLift, 0};
-    IntersectQuery query;
-    query.m_pStart = &m_vLadderBase;
-    query.m_pEnd = &below;
-    query.m_pFilter = FilterStaticWorld;
-    query.m_hUser = ladder;
-    IntersectResult hit;
-    m_fLadderBottom = IntersectSegment.Intersect(&query, &hit) ? hit.m_vPoint.y + kLadderFloorLift
-                                                                : m_vLadderBase.y - half;
+    const SegmentHit hit = IntersectSegment.GroundBelow(m_vLadderBase, 0.0f, half + kLadderFloorLift,
+                                                        {.m_pFilter = FilterStaticWorld, .m_hUser = ladder});
+    m_fLadderBottom = hit.m_bHit ? hit.m_vPoint.y + kLadderFloorLift : m_vLadderBase.y - half;
     m_fLadderTop = m_vLadderBase.y + half;
 
     m_bOnLadder = true;

@@ -173,15 +173,9 @@ void CPlayer::ProbeGround() {
         m_hPlatform = nullptr;
         return;
     }
-    const Vec3 from = m_vPosition;
-    const Vec3 to = m_vPosition - Vec3{0, kGroundProbe, 0};
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterExcludeSelfAndLadders;
-    query.m_hUser = m_hBody;
-    IntersectResult hit;
-    if (IntersectSegment.Intersect(&query, &hit) && hit.m_bHit) {
+    const SegmentHit hit = IntersectSegment.GroundBelow(
+        m_vPosition, 0.0f, kGroundProbe, {.m_pFilter = FilterExcludeSelfAndLadders, .m_hUser = m_hBody});
+    if (hit.m_bHit) {
         m_vGroundPoint = hit.m_vPoint;
         if (hit.m_hObject && hit.m_hObject->m_nType == OT_MESH) {
             // The texture script's material picks the steps: cement, metal,

@@ -558,14 +558,9 @@ void CMulti::UpdateZadaniaRespawnu() {
         if ((m_iGameMode == 0 || m_iGameMode == 1) && m_Players[slot].m_iDeaths > 0)
             point = standing(int(slot)) + Vec3{0.0f, kRespawnLift, 0.0f};
 
-        const Vec3 below = point - Vec3{0.0f, kGroundProbe, 0.0f};
-        IntersectQuery query;
-        query.m_pStart = &point;
-        query.m_pEnd = &below;
-        query.m_pFilter = FilterStaticMeshes;
-        IntersectResult ground;
-        if (IntersectSegment.Intersect(&query, &ground) && ground.m_bHit)
-            point = ground.m_vPoint + Vec3{0.0f, kAboveGround, 0.0f};
+        const SegmentHit ground =
+            IntersectSegment.GroundBelow(point, 0.0f, kGroundProbe, {.m_pFilter = FilterStaticMeshes});
+        if (ground.m_bHit) point = ground.m_vPoint + Vec3{0.0f, kAboveGround, 0.0f};
 
         TraceTechs("Sending M_RESPAWNED");
         Built m(M_RESPAWNED);

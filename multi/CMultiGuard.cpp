@@ -63,12 +63,7 @@ Vec3 ReadVec(const uint8_t* at) {
 
 // Whether the still world lies between the two points.
 bool Blocked(const Vec3& from, const Vec3& to) {
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterStaticMeshes;
-    IntersectResult hit;
-    return IntersectSegment.Intersect(&query, &hit) && hit.m_bHit;
+    return IntersectSegment.FirstHit(from, to, {.m_pFilter = FilterStaticMeshes}).m_bHit;
 }
 
 }  // namespace
@@ -266,17 +261,11 @@ bool CMulti::JudgeShot(uint8_t* shot, size_t& size, uint32_t senderSlot) {
 // --- dropped items ---
 
 Vec3 CMulti::RestingPlace(const Vec3& feet, const Vec3& otherwise) {
-    const Vec3 from = feet + Vec3{0.0f, kEyeAboveFeet, 0.0f};
-    const Vec3 to = feet - Vec3{0.0f, kGroundProbeDown, 0.0f};
     // The probe a falling item makes (CItemMgr): the still world, skinned
     // meshes far off taken by their spheres.
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &to;
-    query.m_pFilter = FilterStaticWorld;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return otherwise;
+    const SegmentHit hit =
+        IntersectSegment.GroundBelow(feet, kEyeAboveFeet, kGroundProbeDown,
+                                     {.m_pFilter = FilterStaticWorld, .m_bCoarseFar = 1, .m_fCoarseDistance = 1.0f});
+    if (!hit.m_bHit) return otherwise;
     return Vec3{hit.m_vPoint.x, hit.m_vPoint.y + CItemMgr::kRestAbove, hit.m_vPoint.z};
 }

@@ -8,6 +8,7 @@
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "game/CPlayer.h"
+#include "platform/CheckedNumbers.h"
 #include "ui/Panel.h"
 
 #include <algorithm>
@@ -39,10 +40,6 @@ constexpr const char* kFlagMercs = "models\\!obiekty!\\multi_flaga_merc\\multi_f
 constexpr const char* kFlagMarines = "models\\!obiekty!\\multi_flaga_marine\\multi_flaga_marine.x";
 
 int SignOf(float v) { return v < 0.0f ? -1 : v > 0.0f ? 1 : 0; }
-
-bool AllFinite(std::initializer_list<float> values) {
-    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
-}
 
 }  // namespace
 
@@ -235,7 +232,7 @@ void CMulti::ReceiveFlagStates(const uint8_t* message, size_t size) {
     in.Skip(1);
     float values[kFlags];
     for (float& v : values) v = in.ReadF32();
-    if (!AllFinite({values[0], values[1], values[2]})) {
+    if (!plat::AllFinite({values[0], values[1], values[2]})) {
         RefuseMessage(message, size, 0, "a flag's capture is not a number");
         return;
     }
@@ -247,7 +244,7 @@ void CMulti::ReceiveTeamScores(const uint8_t* message, size_t size) {
     in.Skip(1);
     const float team0 = in.ReadF32();
     const float team1 = in.ReadF32();
-    if (!AllFinite({team0, team1})) {
+    if (!plat::AllFinite({team0, team1})) {
         RefuseMessage(message, size, 0, "a team's score is not a number");
         return;
     }

@@ -12,19 +12,20 @@
 #include "multi/CMulti.h"
 #include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
+#include "platform/Text.h"
 #include "render/CFX.h"
 
 #include <cstdio>
 
 namespace {
 
+using plat::Named;
+
 constexpr float kExplosionReach = 640.0f;    // objects this far or farther are untouched
 constexpr float kExplosionPushReach = 256.0f;
 constexpr float kExplosionPush = 2000.0f;    // impulse per unit of power
 constexpr float kExplosionDamage = 600.0f;   // hit points per unit of power at the centre
 constexpr float kKillDelay = 0.1f;           // the nearest victims die this long after the blast
-
-bool Named(const char* text) { return text && *text; }
 
 // An object whose hit points fell below the threshold of its death parameters
 // takes the object they name with it.

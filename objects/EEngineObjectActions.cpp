@@ -19,6 +19,7 @@
 #include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "physics/ERigidBodySimulation.h"
+#include "platform/Text.h"
 #include "render/CFX.h"
 #include "ui/Panel.h"
 
@@ -28,14 +29,14 @@
 
 namespace {
 
+using plat::Named;
+
 constexpr float kBezierSpeedChange = 2.0f;   // seconds over which an action starts or stops a path
 constexpr float kBezierLookAhead = 64.0f;
 constexpr float kKickLift = 0.1f;            // a kick always lifts a little
 constexpr float kPartnerReach = 64.0f;       // how far ahead a character touches an object
 constexpr uint32_t kMatchStartFrame = 300;   // a waiting match refuses actions up to this frame
 
-bool Named(const char* text) { return text && *text; }
-bool Debugging() { return GameSettings.Debug > 0; }
 
 // What the conditions make of a trigger.
 enum class Verdict {
@@ -53,12 +54,12 @@ Verdict CheckConditions(HOBJECT h, bool byPlayer, bool report) {
     if (a->singleUse && h->m_Action.used) return Verdict::None;
     if (h->m_Action.running) return Verdict::Refused;
     if (Named(a->ifSet) && !GameAI.IsVariableSet(a->ifSet)) {
-        if (report && Debugging())
+        if (report && GameSettings.Debug > 0)
             Console.PrintConcat3("Jest ActionIf ", a->ifSet, " a zmienna nie ustawiona, wychodze!");
         return Verdict::Refused;
     }
     if (Named(a->actionIfNotSet) && GameAI.IsVariableSet(a->actionIfNotSet)) {
-        if (report && Debugging())
+        if (report && GameSettings.Debug > 0)
             Console.PrintConcat3("Jest ActionIfNot ", a->actionIfNotSet, " a zmienna ustawiona, wychodze!");
         return Verdict::Refused;
     }
@@ -90,12 +91,12 @@ void SwitchHudPoint(const char* name, uint8_t ObjectSlot::*point, const char* co
     if (!Named(name)) return;
     HOBJECT other = Engine.FindObject(name);
     if (!other) {
-        if (alwaysReport || Debugging())
+        if (alwaysReport || GameSettings.Debug > 0)
             Console.PrintConcat4("Przelaczanie ", colour, name, " FAILED - nie ma obiektu!");
         return;
     }
     uint8_t& on = other->*point;
-    if (Debugging()) {
+    if (GameSettings.Debug > 0) {
         const std::string switching = std::string("Przelaczam ") + colour;
         Console.PrintConcat4(switching.c_str(), name, " w pozycje ", on ? "OFF." : "ON.");
     }
@@ -123,17 +124,17 @@ void SelfAndPlayerEffects(EEngineObject& self, HOBJECT h, const ActionParams& a)
 // Another object and a character brought here, the screen shaken, joints let go.
 void BringOthersHere(HOBJECT h, const ActionParams& a) {
     if (Named(a.teleportObjectHere)) {
-        if (Debugging()) Console.PrintConcat2("Chce teleportowac tu obiekt ", a.teleportObjectHere);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Chce teleportowac tu obiekt ", a.teleportObjectHere);
         if (HOBJECT other = Engine.FindObject(a.teleportObjectHere)) {
-            if (Debugging()) Console.Print("Obiekt znaleziony");
+            if (GameSettings.Debug > 0) Console.Print("Obiekt znaleziony");
             // A path would pull it straight back.
-            if (other->m_Bezier.enabled) other->m_Bezier.stateFlags[1] = 0;
+            if (other->m_Bezier.enabled) other->m_Bezier.stateFlags[BezierMovingState::kMoving] = 0;
             if (a.teleportWithMyRotation)
                 Engine.SetObjectPositionAndRotation(other, &h->m_vPosition, &h->m_Rotation);
             else
                 Engine.SetObjectPosition(other, &h->m_vPosition);
             other->m_fOcclusionTimer = 0;   // tested for view again at once
-        } else if (Debugging()) {
+        } else if (GameSettings.Debug > 0) {
             Console.Print("Nie ma obiektu do teleportacji!");
         }
     }
@@ -206,7 +207,7 @@ void Kick(HOBJECT h, const ActionParams& a) {
         return;
     }
     if (other->m_nType != OT_MESH) return;
-    if (Debugging()) Console.PrintConcat2("Kopie obiekt ", a.pushObject);
+    if (GameSettings.Debug > 0) Console.PrintConcat2("Kopie obiekt ", a.pushObject);
     Vec3 force = Normalize(h->m_Rotation.forward);
     force.y += kKickLift;
     force *= a.pushForce;
@@ -218,10 +219,10 @@ void Kill(EEngineObject& self, const ActionParams& a) {
     HOBJECT other = Engine.FindObject(a.killObject);
     if (!other) return;
     if (a.killDelay <= 0) {
-        if (Debugging()) Console.PrintConcat2("Zabijam obiekt ", a.killObject);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Zabijam obiekt ", a.killObject);
         self.HandleDeath(other, nullptr, nullptr);
     } else {
-        if (Debugging()) Console.PrintConcat2("Wlaczam oczekiwanie na smierc dla ", a.killObject);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Wlaczam oczekiwanie na smierc dla ", a.killObject);
         other->m_fKillCountdown = a.killDelay;
     }
 }
@@ -235,7 +236,7 @@ void WorldAndScriptEffects(HOBJECT h, const ActionParams& a, bool fromDestinatio
     if (Named(sound)) SoundMgr.PlaySound3D(sound, &h->m_vPosition, 2.0f * a.soundsRange);
     if (Named(a.playMusic)) MainGame.PlayMusic(a.playMusic);
     if (Named(a.startWorld)) {
-        if (Debugging()) Console.PrintConcat2("Dodaje Engine.m_WorldToStart ", a.startWorld);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Dodaje Engine.m_WorldToStart ", a.startWorld);
         MainGame.LevelEnd(a.startWorld);
     }
     GameAI.SetVariable(fromDestination ? a.destSet : a.defaultSet, h);
@@ -248,7 +249,7 @@ void SetPassingBlockers(const char* name, bool pass) {
     if (!Named(name)) return;
     if (HOBJECT other = Engine.FindObject(name)) {
         const char* done = pass ? "Wlaczam PassingThroughBlockers dla " : "Wylaczam PassingThroughBlockers dla ";
-        if (Debugging()) Console.PrintConcat2(done, name);
+        if (GameSettings.Debug > 0) Console.PrintConcat2(done, name);
         Engine.SetBezierOption3(other, pass);
     } else {
         const char* wanted =
@@ -261,15 +262,15 @@ void SetPassingBlockers(const char* name, bool pass) {
 // down, and objects let through blockers or stopped by them.
 void CharactersAndPaths(EEngineObject& self, HOBJECT h, const ActionParams& a, bool byPlayer) {
     if (Named(a.respawnCharacterName)) {
-        if (Debugging()) Console.PrintConcat2("Respawnuje postac ", a.respawnCharacterName);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Respawnuje postac ", a.respawnCharacterName);
         self.RespawnCharacter(h);
     }
     if (Named(a.killCharacter)) {
-        if (Debugging()) Console.PrintConcat2("Zabijam postac ", a.killCharacter);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Zabijam postac ", a.killCharacter);
         if (strpostac* character = PostacMgr.FindCharacterByName(a.killCharacter)) {
-            if (Debugging()) Console.Print("Znaleziona");
+            if (GameSettings.Debug > 0) Console.Print("Znaleziona");
             PostacMgr.Zabij(character, &h->m_vPosition, nullptr, nullptr, nullptr, 0);
-        } else if (Debugging()) {
+        } else if (GameSettings.Debug > 0) {
             Console.Print("NIE znaleziona");
         }
     }
@@ -282,7 +283,8 @@ void CharactersAndPaths(EEngineObject& self, HOBJECT h, const ActionParams& a, b
     SetPassingBlockers(a.allowPassingBlockers, true);
     SetPassingBlockers(a.forbidPassingBlockers, false);
     if (Named(a.setPhaseFor)) {
-        if (Debugging()) Console.PrintConcat4("Wymuszam postaci ", a.setPhaseFor, " faze o nazwie ", a.phaseName);
+        if (GameSettings.Debug > 0)
+            Console.PrintConcat4("Wymuszam postaci ", a.setPhaseFor, " faze o nazwie ", a.phaseName);
         PostacMgr.SetFazaByName(a.setPhaseFor, a.phaseName, 0);
     }
 }
@@ -305,7 +307,7 @@ void PassOnAndCamera(EEngineObject& self, HOBJECT h, const ActionParams& a) {
             s.giveActionPending = 1;
             s.giveActionTimer = 0;
         } else {
-            if (Debugging()) Console.PrintConcat2("Mesh wola przekazanie akcji na ", a.giveActionToMesh);
+            if (GameSettings.Debug > 0) Console.PrintConcat2("Mesh wola przekazanie akcji na ", a.giveActionToMesh);
             Engine.RunObjectActionByName(a.giveActionToMesh, false);
         }
     }
@@ -366,7 +368,7 @@ void EEngineObject::RunAction(HOBJECT h, bool byPlayer) {
     // Which way the action goes is fixed by where the object stood when it began.
     const bool fromDestination = s.atDestination != 0;
 
-    if (Debugging()) Console.PrintConcat2(h->m_szName, " w srodku, uruchamiam akcje");
+    if (GameSettings.Debug > 0) Console.PrintConcat2(h->m_szName, " w srodku, uruchamiam akcje");
     s.timeSinceStart = 0;
     SwitchHudPoint(a.switchGreenPointFor, &ObjectSlot::m_bGreenPoint, "green point dla ", true);
     SwitchHudPoint(a.switchRedPointFor, &ObjectSlot::m_bRedPoint, "red point dla ", false);

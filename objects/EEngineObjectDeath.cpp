@@ -14,6 +14,7 @@
 #include "game/CPlayer.h"
 #include "level/GameAI.h"
 #include "physics/ERigidBodySimulation.h"
+#include "platform/Text.h"
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
 
@@ -21,20 +22,14 @@
 
 namespace {
 
+using plat::Named;
+
 constexpr float kDeathSoundRange = 2000.0f;
 // The replacement mesh starts with a small push downwards so it settles on what
 // lies below.
 constexpr Vec3 kReplacementForce{0, -0.5f, 0};
 constexpr const char* kLaserSocket = "laser";
 
-bool Debugging() { return GameSettings.Debug > 0; }
-
-// A fixed text field of a record that may come from a file: named when it
-// holds a character before its end, whether or not it is terminated.
-template <size_t N>
-bool Named(const char (&field)[N]) {
-    return field[0] != 0;
-}
 
 // The length of a fixed field's text, N when it has no terminator.
 template <size_t N>
@@ -91,7 +86,7 @@ void ShowDeath(HOBJECT h, const DeathParams& d, bool hadLaser) {
 // A path or a straight run would carry the dead object on.
 void StopMoving(HOBJECT h) {
     h->m_Bezier.enabled = 0;
-    h->m_Bezier.stateFlags[1] = 0;
+    h->m_Bezier.stateFlags[BezierMovingState::kMoving] = 0;
     h->m_bLinearMotion = 0;
 }
 
@@ -100,7 +95,7 @@ void HandOn(const DeathParams& d) {
     if (d.passActionOn && Named(d.activateObjectName)) {
         char name[sizeof d.activateObjectName + 1];
         CopyField(name, d.activateObjectName, sizeof d.activateObjectName);
-        if (Debugging()) Console.PrintConcat2("Przekazuje akcje na ", name);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Przekazuje akcje na ", name);
         Engine.RunObjectActionByName(name, false);
     }
     if (Named(d.setWhenDead)) {
@@ -121,7 +116,7 @@ void LeaveReplacement(HOBJECT h, const DeathParams& d) {
         return;
     }
     CopyField(desc.fileName, d.createMeshOnDeath, sizeof d.createMeshOnDeath);
-    if (Debugging()) Console.PrintConcat2("Podmieniam na mesha ", desc.fileName);
+    if (GameSettings.Debug > 0) Console.PrintConcat2("Podmieniam na mesha ", desc.fileName);
     desc.type = OT_MESH;
     desc.flags = 0;
     desc.flags2 = 0;
@@ -140,7 +135,7 @@ void LeaveReplacement(HOBJECT h, const DeathParams& d) {
             Console.Print("!!! 6");
         } else {
             Engine.SetObjectName(mesh, d.createdMeshName);
-            if (Debugging()) Console.PrintConcat2("Podmieniony mesh ma name ", mesh->m_szName);
+            if (GameSettings.Debug > 0) Console.PrintConcat2("Podmieniony mesh ma name ", mesh->m_szName);
         }
     }
     mesh->m_bSocketLinked = h->m_bSocketLinked;
@@ -177,7 +172,7 @@ void TeleportHere(HOBJECT h, const DeathParams& d) {
 void EEngineObject::HandleDeath(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2) {
     if (!h || !h->m_bUsed || h->m_bKilled || !h->pDeathParams) return;
     NoteCall("EEngineObject::HandleDeath");
-    if (Debugging()) Console.PrintConcat2("EEngineObject::HandleDeath ", h->m_szName);
+    if (GameSettings.Debug > 0) Console.PrintConcat2("EEngineObject::HandleDeath ", h->m_szName);
     // The record may be replaced by what the death runs (an action naming this
     // object); the death goes on with the values it started with.
     const DeathParams d = *h->pDeathParams;
@@ -185,7 +180,7 @@ void EEngineObject::HandleDeath(HOBJECT h, const IntersectResult* hit, const Int
         char variable[sizeof d.handleDeathIf + 1];
         CopyField(variable, d.handleDeathIf, sizeof d.handleDeathIf);
         if (!GameAI.IsVariableSet(variable)) {
-            if (Debugging()) Console.PrintConcat3("Wymagana zmienna ", variable, " ale nie ustawiona!");
+            if (GameSettings.Debug > 0) Console.PrintConcat3("Wymagana zmienna ", variable, " ale nie ustawiona!");
             return;
         }
     }
@@ -226,10 +221,10 @@ void EEngineObject::HandleDeath(HOBJECT h, const IntersectResult* hit, const Int
     // may since hold a new object (the replacement mesh itself).
     if (!other || !other->m_bUsed || other == h || !(other->m_Pesel == otherPesel)) return;
     if (d.destroyOtherPause != 0) {
-        if (Debugging()) Console.PrintConcat2("Wlaczam oczekiwanie na smierc dla ", other->m_szName);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Wlaczam oczekiwanie na smierc dla ", other->m_szName);
         other->m_fKillCountdown = d.destroyOtherPause;
     } else {
-        if (Debugging()) Console.PrintConcat2("Zabijam obiekt ", other->m_szName);
+        if (GameSettings.Debug > 0) Console.PrintConcat2("Zabijam obiekt ", other->m_szName);
         HandleDeath(other, hit, hit2);
     }
 }

@@ -381,17 +381,10 @@ void EEngineObject::UpdateGroundLight(HOBJECT object) {
     const Vec3 p = object->m_vPosition;
     if (!object->m_bGroundTestDone && Length(p - object->m_vLastLightingTestPosition) >= kGroundTestMove) {
         object->m_vLastLightingTestPosition = p;
-        const Vec3 start{p.x, p.y + kGroundAbove, p.z};
-        const Vec3 stop{p.x, p.y - kGroundBelow, p.z};
-        IntersectQuery q;
-        q.m_pStart = &start;
-        q.m_pEnd = &stop;
-        q.m_pFilter = FilterWorldObjects;
-        q.m_hUser = object;
-        q.m_bCoarseFar = 1;
-        q.m_fCoarseDistance = 1.0f;
-        IntersectResult r;
-        if (IntersectSegment.Intersect(&q, &r) && r.m_hObject) {
+        const SegmentHit r = IntersectSegment.GroundBelow(
+            p, kGroundAbove, kGroundBelow,
+            {.m_pFilter = FilterWorldObjects, .m_hUser = object, .m_bCoarseFar = 1, .m_fCoarseDistance = 1.0f});
+        if (r.m_bHit && r.m_hObject) {
             object->m_bGroundTestDone = 1;
             HOBJECT ground = r.m_hObject;
             object->m_nAmbientIndex = ground->m_nAmbientIndex;

@@ -63,14 +63,9 @@ void MakeBeam(HOBJECT h) {
     Vec3 start = h->m_vPosition;
     Engine.GetSocketPosition(h, kLaserSocket, &start, nullptr);
     Vec3 end = start + h->m_Rotation.forward * kBeamLength;
-    IntersectQuery query;
-    query.m_pStart = &start;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterStaticMeshes;
-    query.m_hUser = h;
-    query.m_bTestHidden = 1;
-    IntersectResult wall;
-    if (IntersectSegment.Intersect(&query, &wall) && wall.m_bHit) end = wall.m_vPoint;
+    const SegmentHit wall =
+        IntersectSegment.FirstHit(start, end, {.m_pFilter = FilterStaticMeshes, .m_hUser = h, .m_bTestHidden = 1});
+    if (wall.m_bHit) end = wall.m_vPoint;
     h->m_vLaser[0] = start;
     h->m_vLaser[1] = end;
     h->m_nLaserIndex = LaserMgr.AddLaser(start, end, kBeamColour);
@@ -114,14 +109,9 @@ void EEngineObject::UpdateLaser(HOBJECT h) {
     if (netMode == NetRole::Client) return;   // the server decides who crossed
     if (netMode == NetRole::Single && (h->m_bOccluded || h->m_fPlayerDistance > kCrossingTestRange)) return;
 
-    IntersectQuery query;
-    query.m_pStart = &h->m_vLaser[0];
-    query.m_pEnd = &h->m_vLaser[1];
-    query.m_pFilter = FilterActorsItemsAndBodies;
-    query.m_hUser = h;
-    query.m_bTestHidden = 1;
-    IntersectResult crossing;
-    if (!IntersectSegment.Intersect(&query, &crossing) || !crossing.m_bHit) return;
+    const SegmentHit crossing = IntersectSegment.FirstHit(
+        h->m_vLaser[0], h->m_vLaser[1], {.m_pFilter = FilterActorsItemsAndBodies, .m_hUser = h, .m_bTestHidden = 1});
+    if (!crossing.m_bHit) return;
 
     h->m_bRemoteKill = 1;
     // The tripwire dies on the frames after its countdown starts; the player

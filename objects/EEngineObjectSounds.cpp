@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kObjectSoundFrame = 200;   // object sounds start this many frames into a world
 
-bool Debugging() { return GameSettings.Debug > 0; }
 
 void StopObjectSound(ObjectSound& sound) {
     SoundMgr.StopSound(sound.handle);
@@ -37,13 +36,13 @@ void EEngineObject::UpdateObjectSound(HOBJECT h) {
     if (h->m_fCameraDistance > hearing) {
         if (!sound->handle) return;
         StopObjectSound(*sound);
-        if (Debugging()) Console.PrintConcat2(h->m_szName, " jestem poza zasiegiem - wylaczam dzwiek");
+        if (GameSettings.Debug > 0) Console.PrintConcat2(h->m_szName, " jestem poza zasiegiem - wylaczam dzwiek");
         return;
     }
     const bool gated = sound->variable[0] != 0;
     if (!sound->handle) {
         if (gated && !GameAI.IsVariableSet(sound->variable)) {
-            if (Debugging())
+            if (GameSettings.Debug > 0)
                 Console.PrintConcat3(h->m_szName, " ma miec dzwiek, ale zmienna nie ustawiona: ", sound->variable);
             return;
         }
@@ -53,12 +52,12 @@ void EEngineObject::UpdateObjectSound(HOBJECT h) {
         SoundMgr.SetRange(sound->handle, hearing);
         SoundMgr.SetMinRange(sound->handle, sound->range / 2.0f);
         SoundMgr.SetSoundPosition(sound->handle, &h->m_vPosition);
-        if (Debugging()) Console.PrintConcat3(h->m_szName, " wlacza dzwiek ", sound->file);
+        if (GameSettings.Debug > 0) Console.PrintConcat3(h->m_szName, " wlacza dzwiek ", sound->file);
         return;
     }
     if (gated && !GameAI.IsVariableSet(sound->variable) && SoundMgr.IsPlaying(sound->handle)) {
         StopObjectSound(*sound);
-        if (Debugging()) Console.PrintConcat3(h->m_szName, " wylacza dzwiek ", sound->file);
+        if (GameSettings.Debug > 0) Console.PrintConcat3(h->m_szName, " wylacza dzwiek ", sound->file);
     }
 }
 

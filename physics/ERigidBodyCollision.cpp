@@ -26,8 +26,6 @@ bool IsPlayerObject(HOBJECT h) {
     return h && (h == GameView.playerBody || h == GameView.playerStandingBody || h == GameView.playerCrouchingBody);
 }
 
-bool IsBezierMoving(HOBJECT h) { return h && h->m_Bezier.stateFlags[1] != 0; }
-
 // The local box placed at a position, as floats.
 void PlaceBox(const double x[3], const double localMin[3], const double localMax[3], Vec3* min, Vec3* max) {
     *min = Vec3{float(x[0] + localMin[0]), float(x[1] + localMin[1]), float(x[2] + localMin[2])};

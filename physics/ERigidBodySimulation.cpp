@@ -45,8 +45,6 @@ constexpr double kBisectionGap = 0.1;
 constexpr double kBisectionMinStep = 0.0001;
 constexpr int kBisectionMinHalvings = 7;
 
-bool IsBezierMoving(HOBJECT h) { return h && h->m_Bezier.stateFlags[1] != 0; }
-
 // The body of a used slot goes with its joints and what its construction made.
 // Handles still naming the slot are cleared, so that none can reach the body
 // that takes the slot next.

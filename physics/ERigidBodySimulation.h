@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <cstdio>
 
+// Whether the object is carried along its Bezier path now: a body on its path
+// is moved by the path, not by the simulation.
+inline bool IsBezierMoving(HOBJECT h) { return h && h->m_Bezier.stateFlags[BezierMovingState::kMoving] != 0; }
+
 // A body's slot; its address is the physics handle of the body's engine object.
 struct ERigidBodySlot {
     uint8_t bUsed = 0;

@@ -11,9 +11,32 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace plat {
+
+// Whether every value is finite (neither a NaN nor an infinity).
+inline bool AllFinite(std::initializer_list<float> values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+// Whether each coordinate of a vector (anything with x, y and z) is finite.
+template <class Vector>
+    requires requires(const Vector& v) { v.x + v.y + v.z; }
+bool Finite(const Vector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+// Whether each element of a matrix (anything with a float m[rows][columns]) is finite.
+template <class Matrix>
+    requires requires(const Matrix& m) { m.m[0][0]; }
+bool Finite(const Matrix& m) {
+    for (const auto& row : m.m)
+        for (float v : row)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
 
 // The ranges the stored and sent formats share.
 namespace meaning {

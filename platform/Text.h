@@ -8,6 +8,11 @@
 
 namespace plat {
 
+// A name given: a text that is there and not empty. A fixed field of a record
+// read from a file counts as named when its first byte is not the end, whether
+// or not the field is terminated.
+constexpr bool Named(const char* text) { return text && text[0]; }
+
 // A-Z to a-z; every other byte as it is.
 constexpr char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 

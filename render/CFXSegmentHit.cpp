@@ -14,14 +14,9 @@ bool CFX::FindSegmentHit(Vec3* a, Vec3* b, HOBJECT ignore1, bool skipEffects, HO
     g_FXSegmentHit = FXSegmentHitParams{ignore1 ? ignore1 : GameView.playerBody, ignore2, skipEffects, skipCharacters,
                                         skipDead};
     const Vec3 start = *a, end = *b;
-    IntersectQuery query;
-    query.m_pStart = &start;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterFXSegmentHit;
-    IntersectResult result;
-    const bool hit = IntersectSegment.Intersect(&query, &result) && result.m_bHit;
+    const SegmentHit result = IntersectSegment.FirstHit(start, end, {.m_pFilter = FilterFXSegmentHit});
     g_FXSegmentHit = FXSegmentHitParams{};
-    if (!hit) return false;
+    if (!result.m_bHit) return false;
     *a = result.m_vPoint;
     *b = result.m_vNormal;
     return true;

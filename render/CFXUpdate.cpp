@@ -284,12 +284,8 @@ bool CFX::BloodDropStep(strFX& fx) {
     fx.velocity.y -= fx.gravity * dt;
     const Vec3 from = fx.position;
     fx.position += fx.velocity * dt;
-    IntersectQuery query;
-    query.m_pStart = &from;
-    query.m_pEnd = &fx.position;
-    query.m_pFilter = FilterStaticWorld;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return false;
+    const SegmentHit hit = IntersectSegment.FirstHit(from, fx.position, {.m_pFilter = FilterStaticWorld});
+    if (!hit.m_bHit) return false;
     // The drop ends before its stain starts, which may take its record.
     RemoveFX(fx.slot);
     if (Normalize(hit.m_vNormal).y < kStainFloorMinY || m_nBloodStains <= 0) return true;
@@ -333,16 +329,14 @@ void CFX::LightVisibilityStep(strFX& fx) {
     // Far lights are looked at less often.
     const Vec3 eye = CameraPosition();
     fx.lightCheckTimer = Length(fx.position - eye) / kLightCheckUnitsPerSecond;
-    IntersectQuery query;
-    query.m_pStart = &eye;
-    query.m_pEnd = &fx.position;
-    query.m_pFilter = FilterMeshesExcludePlayer;
-    query.m_hUser = GameView.playerBody;
-    query.m_bCanSeeThru = 1;
-    query.m_bCoarseFar = 0;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult hit;
-    fx.lightVisible = !(IntersectSegment.Intersect(&query, &hit) && hit.m_bHit);
+    fx.lightVisible = !IntersectSegment
+                           .FirstHit(eye, fx.position,
+                                     {.m_pFilter = FilterMeshesExcludePlayer,
+                                      .m_hUser = GameView.playerBody,
+                                      .m_bCanSeeThru = 1,
+                                      .m_bCoarseFar = 0,
+                                      .m_fCoarseDistance = 1.0f})
+                           .m_bHit;
 }
 
 void CFX::Fade(strFX& fx) {

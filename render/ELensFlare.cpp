@@ -188,12 +188,7 @@ void ELensFlare::Update() {
     if (m_fOcclusionTimer <= 0) {
         m_fOcclusionTimer = kOcclusionPeriod;
         const Vec3 towardsSun = p - s * kSunDistance;
-        IntersectQuery query;
-        query.m_pStart = &p;
-        query.m_pEnd = &towardsSun;
-        query.m_pFilter = FilterExcludePlayer;
-        IntersectResult result;
-        m_bOccluded = IntersectSegment.Intersect(&query, &result);
+        m_bOccluded = IntersectSegment.FirstHit(p, towardsSun, {.m_pFilter = FilterExcludePlayer}).m_bHit;
     }
     if (m_bOccluded) {
         if (m_bShown) Hide();

@@ -332,17 +332,13 @@ void EPostProcess::UpdateFocus() {
     const Vec3 end = start + forward * farZ;
     m_fFocalRange = kFocalRange;
 
-    IntersectQuery query;
-    query.m_pStart = &start;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterMeshesExcludePlayer;
-    query.m_hUser = GameView.playerBody;
-    query.m_bCanSeeThru = 0;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult hit;
-    m_fTargetFocalDist =
-        IntersectSegment.Intersect(&query, &hit) && hit.m_bHit ? Length(hit.m_vPoint - start) : kFocusOnNothing;
+    const SegmentHit hit = IntersectSegment.FirstHit(start, end,
+                                                     {.m_pFilter = FilterMeshesExcludePlayer,
+                                                      .m_hUser = GameView.playerBody,
+                                                      .m_bCanSeeThru = 0,
+                                                      .m_bCoarseFar = 1,
+                                                      .m_fCoarseDistance = 1.0f});
+    m_fTargetFocalDist = hit.m_bHit ? Length(hit.m_vPoint - start) : kFocusOnNothing;
 
     // Eased towards the target, never beyond it.
     const float step = farZ * Engine.GetFrameTime();

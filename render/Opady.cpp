@@ -126,16 +126,13 @@ void Opady::Respawn(int i, bool first) {
 float Opady::GroundBelow(const Element& e) const {
     const Vec3 start = e.position;
     const Vec3 end = start + Normalize(m_vFall) * kGroundProbe;
-    IntersectQuery query;
-    query.m_pStart = &start;
-    query.m_pEnd = &end;
-    query.m_pFilter = FilterStaticMeshes;
-    query.m_hUser = nullptr;
-    query.m_bCanSeeThru = 1;
-    query.m_bCoarseFar = 1;
-    query.m_fCoarseDistance = 1.0f;
-    IntersectResult hit;
-    if (!IntersectSegment.Intersect(&query, &hit) || !hit.m_bHit) return m_vCamera.y - kNoGroundDrop;
+    const SegmentHit hit = IntersectSegment.FirstHit(start, end,
+                                                     {.m_pFilter = FilterStaticMeshes,
+                                                      .m_hUser = nullptr,
+                                                      .m_bCanSeeThru = 1,
+                                                      .m_bCoarseFar = 1,
+                                                      .m_fCoarseDistance = 1.0f});
+    if (!hit.m_bHit) return m_vCamera.y - kNoGroundDrop;
     return e.sheet ? hit.m_vPoint.y - kSheetSink : hit.m_vPoint.y;
 }
 

@@ -13,14 +13,13 @@
 
 #include "base/CallNotes.h"
 #include "base/Geometry.h"
+#include "skin/ECharacterRagDollGeometry.h"
 #include "skin/ESkinMesh.h"
 
 #include <array>
 #include <vector>
 
 namespace {
-
-Vec3 Mid(const Vec3& a, const Vec3& b) { return (a + b) * 0.5f; }
 
 // Four named particles whose mean is a group's centre.
 using Group = std::array<const char*, 4>;
@@ -91,12 +90,6 @@ bool GatherParticles(const ECharacterRagDoll& r, Particles* out) {
 // The listed positions added in order, times a quarter.
 Vec3 Centre(const Particles& p, int g) {
     return (*p.group[g][0] + *p.group[g][1] + *p.group[g][2] + *p.group[g][3]) * 0.25f;
-}
-
-Mat4 Rot(const Vec3& from, const Vec3& to) {
-    Mat4 m;
-    RotationBetweenVectors(from, to, &m, nullptr, nullptr);
-    return m;
 }
 
 // The rag-doll target of a bone slot, or false when the model lacks the bone.

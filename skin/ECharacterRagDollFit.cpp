@@ -15,6 +15,7 @@
 #include "skin/ECharacterRagDoll.h"
 
 #include "base/Geometry.h"
+#include "skin/ECharacterRagDollGeometry.h"
 #include "skin/ESkinMesh.h"
 
 #include <cmath>
@@ -36,14 +37,7 @@ constexpr float kUpperThighRing = 0.1f, kUpperCalfRing = 0.15f, kWristRing = 0.1
 // ring a joint cap bulges out.
 constexpr float kCapBulge = 0.7f;
 
-Vec3 Mid(const Vec3& a, const Vec3& b) { return (a + b) * 0.5f; }
 Vec3 Mean(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d) { return (a + b + c + d) * 0.25f; }
-
-Mat4 Rot(const Vec3& from, const Vec3& to) {
-    Mat4 m;
-    RotationBetweenVectors(from, to, &m, nullptr, nullptr);
-    return m;
-}
 
 // The world positions of the bones the fit measures.
 struct Skeleton {
@@ -61,7 +55,7 @@ bool MeasureSkeleton(const ESkinMesh* mesh, Skeleton* out) {
             all = false;
             return Vec3{};
         }
-        return node->mCombined.Row3(3);
+        return WorldPosition(node);
     };
     out->spine = at(BONE_SPINE);
     out->neck = at(BONE_NECK);

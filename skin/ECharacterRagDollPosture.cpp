@@ -10,6 +10,7 @@
 
 #include "base/Console.h"
 #include "engine/EEngine.h"
+#include "skin/ECharacterRagDollGeometry.h"
 #include "skin/ESkinMesh.h"
 
 #include <algorithm>
@@ -38,14 +39,6 @@ constexpr double kMaxRun = 8.0;
 constexpr double kEarlyFrom = 2.0, kEarlyUntil = 5.0, kEarlyFactor = 4.0;
 // Still in any posture from 4 seconds on: less than 7.4 h.
 constexpr double kLateFrom = 4.0, kLateFactor = 7.4;
-
-// Divides by the length, or by 1 when the length is 0.
-Vec3 Norm(const Vec3& v) {
-    const float len = Length(v);
-    return len != 0 ? v / len : v;
-}
-
-Vec3 Mid(const Vec3& a, const Vec3& b) { return (a + b) * 0.5f; }
 
 double DistanceDouble(const Vec3& a, const Vec3& b) {
     const double dx = double(a.x) - double(b.x);

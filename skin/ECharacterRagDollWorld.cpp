@@ -11,6 +11,7 @@
 #include "engine/EEngine.h"
 #include "engine/GameView.h"
 #include "engine/ObjectFlags.h"
+#include "skin/ECharacterRagDollGeometry.h"
 #include "skin/ESkinMesh.h"
 
 #include <algorithm>
@@ -107,8 +108,7 @@ void ComputeCollisionTriangleBounds(CollisionTriangle* t) {
     t->vAABBmin = Minimize(Minimize(t->vA, t->vB), t->vC);
     t->vAABBmax = Maximize(Maximize(t->vA, t->vB), t->vC);
     const Vec3 n = Cross(t->vB - t->vC, t->vA - t->vC);
-    const float length = Length(n);
-    t->vNormal = length != 0 ? n / length : n;
+    t->vNormal = Norm(n);
 }
 
 bool PushSegmentOutOfTriangles(Vec3* a, Vec3* b, int tag, unsigned count, CollisionTriangle* triangles) {

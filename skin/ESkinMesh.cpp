@@ -9,6 +9,7 @@
 #include "physics/ERigidBodyRagDoll.h"
 #include "render/ERenderer.h"
 #include "skin/ECharacterRagDoll.h"
+#include "skin/ECharacterRagDollGeometry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -42,8 +43,6 @@ uint32_t CountFrames(const plat::Frame* frame) {
     for (; frame; frame = frame->pFrameSibling) n += 1 + CountFrames(frame->pFrameFirstChild);
     return n;
 }
-
-Vec3 WorldPosition(const strSkinMeshNode* node) { return node->mCombined.Row3(3); }
 
 float Distance(const strSkinMeshNode* a, const strSkinMeshNode* b) {
     return Length(WorldPosition(a) - WorldPosition(b));

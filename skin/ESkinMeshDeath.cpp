@@ -11,6 +11,7 @@
 #include "engine/EEngine.h"
 #include "physics/ERigidBodyRagDoll.h"
 #include "skin/ECharacterRagDoll.h"
+#include "skin/ECharacterRagDollGeometry.h"
 
 #include <string>
 
@@ -33,8 +34,6 @@ constexpr double kSpareAmplitude = 0.56547;
 constexpr double kRandomMax = 32767.0;
 constexpr double kHeadTiltMin = 0.5, kHeadTiltRange = 0.86;   // the hands take the same
 constexpr double kFootTurnRange = 0.78;
-
-Vec3 WorldPosition(const strSkinMeshNode* node) { return node->mCombined.Row3(3); }
 
 // One draw: negates the value when it is even.
 double RandomSign(double value) { return RandomInt() % 2 == 0 ? -value : value; }

@@ -2,6 +2,7 @@
 // and the feed of streamed buffers.
 #include "platform/sound/SoundDevice.h"
 
+#include "platform/CheckedNumbers.h"
 #include "platform/Log.h"
 #include "platform/PinLibraries.h"
 #include "platform/sound/SoundBuffer.h"
@@ -43,7 +44,6 @@ constexpr float kSpeedOfSound = 343.3f;   // metres per second
 // (OpenAL Soft's default is 256 sources in all).
 constexpr ALCint kSourcesOfEachKind = 1024;
 
-bool Finite(const SoundVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool NonZero(const SoundVector& v) { return v.x != 0.0f || v.y != 0.0f || v.z != 0.0f; }
 
 float Distance(const SoundVector& a, const SoundVector& b) {

@@ -1,5 +1,6 @@
 // Turning a route into points to walk: thirds of every segment, corners
 // pulled toward their chord, the exact end point, and straight copies.
+#include "platform/CheckedNumbers.h"
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/collision/CollisionTestSupport.h"
 
@@ -22,8 +23,7 @@ strpostac& RouteOver(const Vec3& feet, const std::vector<strPlace*>& route) {
 
 bool AllFinite(const strpostac& c) {
     for (int i = 0; i < c.pointCount; ++i)
-        if (!std::isfinite(c.points[i].x) || !std::isfinite(c.points[i].y) || !std::isfinite(c.points[i].z))
-            return false;
+        if (!plat::Finite(c.points[i])) return false;
     return true;
 }
 

@@ -167,6 +167,56 @@ TEST(IntersectSegment, FilterDecidesWhichCandidatesAreTested) {
     EXPECT_TRUE(plain.Run());
 }
 
+// Takes every candidate but the filter's second argument.
+bool AllButUser(HOBJECT candidate, HOBJECT user) { return candidate != user; }
+
+TEST(IntersectSegment, FirstHitAndGroundBelowAnswerAsTheQueryTheyFill) {
+    CollisionScene scene;
+    MakeCube();
+    HOBJECT near = scene.AddMesh("cube", {0, 0, 60});    // front face at z 50
+    HOBJECT far = scene.AddMesh("cube", {0, 0, 110});    // front face at z 100
+    HOBJECT floor = scene.AddMesh("cube", {0, -30, 0});  // top face at y -20
+    HOBJECT lower = scene.AddMesh("cube", {0, -60, 0});  // top face at y -50
+    struct Row {
+        const char* what;
+        bool ground;           // GroundBelow({2, 0, 3}, above, below) or FirstHit(from, to)
+        Vec3 from, to;         // FirstHit's ends
+        float above, below;    // GroundBelow's reach
+        HOBJECT excluded;      // the filter's user, refused; none: no filter
+        HOBJECT object;        // the hit; none: a miss
+        Vec3 point, normal;
+    } rows[] = {
+        {"ahead", false, {2, 3, 0}, {2, 3, 300}, 0, 0, nullptr, near, {2, 3, 50}, {0, 0, -1}},
+        {"short of it", false, {2, 3, 0}, {2, 3, 40}, 0, 0, nullptr, nullptr, {}, {}},
+        {"past the excluded", false, {2, 3, 0}, {2, 3, 300}, 0, 0, near, far, {2, 3, 100}, {0, 0, -1}},
+        {"the floor", true, {}, {}, 5, 100, nullptr, floor, {2, -20, 3}, {0, 1, 0}},
+        {"above the floor", true, {}, {}, 5, 15, nullptr, nullptr, {}, {}},
+        {"through the excluded floor", true, {}, {}, 5, 100, floor, lower, {2, -50, 3}, {0, 1, 0}},
+        {"from above the point", true, {}, {}, 0.5f, 100, nullptr, floor, {2, -20, 3}, {0, 1, 0}},
+    };
+    for (const Row& r : rows) {
+        SegmentFilter filter;
+        if (r.excluded) filter = {.m_pFilter = AllButUser, .m_hUser = r.excluded};
+        const SegmentHit hit = r.ground ? IntersectSegment.GroundBelow({2, 0, 3}, r.above, r.below, filter)
+                                        : IntersectSegment.FirstHit(r.from, r.to, filter);
+        // The same question asked field by field.
+        const Vec3 from = r.ground ? Vec3{2, r.above, 3} : r.from;
+        const Vec3 to = r.ground ? Vec3{2, -r.below, 3} : r.to;
+        Query q(from, to);
+        static_cast<SegmentFilter&>(q.q) = filter;
+        const bool answer = IntersectSegment.Intersect(&q.q, &q.r);
+
+        EXPECT_EQ(hit.m_bHit, r.object != nullptr) << r.what;
+        EXPECT_EQ(hit.m_bHit, answer) << r.what;
+        if (!r.object) continue;
+        EXPECT_EQ(hit.m_hObject, r.object) << r.what;
+        EXPECT_TRUE(Near(hit.m_vPoint, r.point)) << r.what;
+        EXPECT_TRUE(Near(hit.m_vNormal, r.normal, 1e-5f)) << r.what;
+        EXPECT_EQ(hit.m_iTexture, q.r.m_iTexture) << r.what;
+        EXPECT_EQ(hit.m_vPoint, q.r.m_vPoint) << r.what;
+    }
+}
+
 bool g_InnerAnswer = true;
 bool FilterThatQueries(HOBJECT, HOBJECT) {
     Query inner({0, 0, 0}, {0, 0, 1});

@@ -3,6 +3,7 @@
 // demand, let go after 5 s without use, on device loss and on a new size, and
 // what happens when they cannot be made.
 #include "engine/EProjector.h"
+#include "platform/CheckedNumbers.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -45,13 +46,6 @@ protected:
     rendertest::RecordingDevice device;
 };
 
-bool Finite(const Mat4& m) {
-    for (const auto& row : m.m)
-        for (float v : row)
-            if (!std::isfinite(v)) return false;
-    return true;
-}
-
 TEST_F(Projector, CreationTakesTheSlotsConeRangeAndTexture) {
     HOBJECT h = Add();
     EProjector& p = PayloadOf(h);
@@ -88,7 +82,7 @@ TEST_F(Projector, ViewLooksAlongTheForwardAxisWhicheverWayItPoints) {
         SCOPED_TRACE(c.name);
         HOBJECT h = Add("okno.tga", position, c.direction);
         const Mat4& view = PayloadOf(h).m_mView;
-        ASSERT_TRUE(Finite(view));
+        ASSERT_TRUE(plat::Finite(view));
         // The projector sits at the origin of its view and looks along +z.
         const Vec3 origin = TransformCoord(position, view);
         EXPECT_NEAR(Length(origin), 0.0f, 1e-3f);

@@ -5,6 +5,7 @@
 #include "base/ERotation.h"
 #include "base/GameSettings.h"
 #include "engine/Camera.h"
+#include "platform/CheckedNumbers.h"
 #include "platform/Random.h"
 #include "render/ELaserMgr.h"
 #include "tests/platform/gfx/GfxFixture.h"
@@ -42,7 +43,6 @@ std::vector<Vertex> Vertices(const VertexBuffer* buffer, int count) {
 }
 
 Vec3 Pos(const Vertex& v) { return {v.x, v.y, v.z}; }
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 uint32_t Alpha(uint32_t colour) { return colour >> 24; }
 
 TEST(Laser, WorldEntryMakesTheBuffersAndTexturesAndExitFreesEverySlot) {
@@ -130,7 +130,7 @@ TEST(Laser, EveryBeamHasAUnitSideAcrossItsDirectionEvenStraightUpOrOfNoLength) {
         RenderTree tree;
         const int slot = LaserMgr.AddLaser(c.start, c.end, 0xFFFFFF);
         const Vec3 side = LaserMgr.GetBeam(slot).side;
-        ASSERT_TRUE(Finite(side)) << side;
+        ASSERT_TRUE(plat::Finite(side)) << side;
         EXPECT_NEAR(Length(side), 1.0f, 1e-4f);
         const Vec3 along = c.end - c.start;
         if (Length(along) > 0) EXPECT_NEAR(Dot(side, Normalize(along)), 0.0f, 1e-3f);
@@ -251,7 +251,7 @@ TEST(Laser, AVerticalBeamStillHasAQuadOfWidthAcrossIt) {
     LaserMgr.Update();
     const std::vector<Vertex> v = Vertices(LaserMgr.m_pBeamVB.Get(), 12);
     ASSERT_EQ(v.size(), 12u);
-    for (const Vertex& x : v) ASSERT_TRUE(Finite(Pos(x)));
+    for (const Vertex& x : v) ASSERT_TRUE(plat::Finite(Pos(x)));
     // The lying quad: its two start corners 0.8 apart, square to the beam.
     const Vec3 across = Pos(v[6]) - Pos(v[8]);
     EXPECT_NEAR(Length(across), 0.8f, 1e-5f);

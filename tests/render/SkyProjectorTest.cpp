@@ -8,6 +8,7 @@
 #include "engine/EEngine.h"
 #include "engine/Env.h"
 #include "level/CutScene.h"
+#include "platform/CheckedNumbers.h"
 #include "render/ESkyProjector.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
@@ -46,12 +47,6 @@ protected:
         for (int i = 0; i < Console.kLines; ++i)
             if (Console.GetLine(i).find(text) != std::string::npos) ++n;
         return n;
-    }
-    static bool Finite(const Mat4& m) {
-        for (const auto& row : m.m)
-            for (float v : row)
-                if (!std::isfinite(v)) return false;
-        return true;
     }
 
     RenderTree tree;   // every global back to its start around the test
@@ -120,7 +115,7 @@ TEST_F(SkyProjectorTest, EyeIsCutTowardsZeroAndTheViewLooksAtTheCameraItself) {
     EXPECT_EQ(SkyProjector.m_vEye, (Vec3{150, -17, 40}));
     // The sun overhead takes another up axis: a view that still sees the
     // camera, not a degenerate one.
-    ASSERT_TRUE(Finite(SkyProjector.m_mView));
+    ASSERT_TRUE(plat::Finite(SkyProjector.m_mView));
     const Vec4 camera = Transform(Camera.m_vPosition, SkyProjector.m_mView);
     EXPECT_NEAR(camera.x, 0.0f, 1e-3f);   // the view aims at the untruncated camera
     EXPECT_NEAR(camera.y, 0.0f, 1e-3f);
@@ -131,7 +126,7 @@ TEST_F(SkyProjectorTest, EyeIsCutTowardsZeroAndTheViewLooksAtTheCameraItself) {
     Engine.m_bCameraForced = true;
     SkyProjector.Update();
     Engine.m_bCameraForced = false;
-    EXPECT_TRUE(Finite(SkyProjector.m_mView));
+    EXPECT_TRUE(plat::Finite(SkyProjector.m_mView));
     EXPECT_NEAR(Transform(Camera.m_vPosition, SkyProjector.m_mView).z, 4000.0f, 2.0f);
 }
 
