@@ -97,7 +97,7 @@ void CMenu::Reset() {
 void CMenu::On() {
     NoteCall("CMenu::On");
     // A script's camera drive and the end-of-demo screen keep the menu shut.
-    if (m_bOn || Engine.m_bCameraForced || GameSettings.m_bDemoEnded) return;
+    if (m_bOn || Engine.CameraForced() || GameSettings.m_bDemoEnded) return;
     TraceTechs("CMenu::On()");
     m_bOverwriteConfirm = false;
     m_bDeleteConfirm = false;
@@ -106,7 +106,7 @@ void CMenu::On() {
     SaveMgr.CaptureThumbnail();
     SaveMgr.m_MouseStats = Mouse.m_Current;
 
-    if (Engine.m_bWorldLoaded) SoundMgr.Music_Pause();
+    if (Engine.WorldLoaded()) SoundMgr.Music_Pause();
     if (!EFont.IsLoaded()) EFont.Init();
     if (!m_bResourcesLoaded) LoadResources();
 
@@ -149,7 +149,7 @@ void CMenu::Off() {
     SaveMgr.ReleaseThumbnail();
 
     CmdMgr.SaveCfg();
-    if (!Engine.m_bWorldLoaded) EFont.Release();
+    if (!Engine.WorldLoaded()) EFont.Release();
 
     Mouse.RestoreStats();
     Engine.CreateKeyboard();
@@ -161,7 +161,7 @@ void CMenu::Off() {
     Camera.RestoreOrientation();
     ClearEntries();
 
-    if (Engine.m_bWorldLoaded) SoundMgr.Music_Resume();
+    if (Engine.WorldLoaded()) SoundMgr.Music_Resume();
     TraceTechs("exiting CMenu::Off()");
 }
 
@@ -452,7 +452,7 @@ void CMenu::OnKeyDown(int virtualKey) {
     if (m_pEdited) EditKey(virtualKey);
     switch (virtualKey) {
     case plat::VK_ESCAPE:
-        if (Engine.m_bWorldLoaded) Off();
+        if (Engine.WorldLoaded()) Off();
         else GoToPage(m_iPage == kPageMain ? kPageQuit : kPageMain, true);
         break;
     case plat::VK_F1 + 7: Engine.SaveScreenshot(); break;   // F8

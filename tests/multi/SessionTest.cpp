@@ -246,13 +246,13 @@ TEST_F(SessionTest, JoiningTakesAListedHostWithAWorldOfOurs) {
         EXPECT_EQ(Multi.m_bHostSelected, c.joined) << c.what;
         EXPECT_EQ(Multi.m_Session.m_bHost, c.joined ? 0 : 1) << c.what;
         if (c.joined) {
-            EXPECT_STREQ(Engine.m_WorldToStart, c.world);
+            EXPECT_STREQ(Engine.WorldToStart(), c.world);
             EXPECT_STREQ(Multi.m_SelectedHost.host, c.host);
             EXPECT_STREQ(Multi.m_JoinedSession.m_szWorld, c.world);
             EXPECT_EQ(Multi.m_iGameMode, 1);
             EXPECT_TRUE(ConsoleHasLine("Joining to server \"Nocna gra\" on worlds\\test.w"));
         } else {
-            EXPECT_STREQ(Engine.m_WorldToStart, "") << c.what;
+            EXPECT_STREQ(Engine.WorldToStart(), "") << c.what;
         }
     }
 }
