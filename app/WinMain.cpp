@@ -231,10 +231,10 @@ bool RunFramePart() {
     MainGame.Update();
     LensFlare.Update();
     // Until the world is ready the console's loading step draws by itself.
-    if (Engine.m_bWorldReady || Menu.IsOn()) g_D3DMain.Render();
-    if (Engine.m_WorldToStart[0]) {
+    if (Engine.WorldReady() || Menu.IsOn()) g_D3DMain.Render();
+    if (Engine.WorldToStart()[0]) {
         char world[EEngine::kMaxWorldName + 1];
-        CopyText(world, sizeof world, Engine.m_WorldToStart);
+        CopyText(world, sizeof world, Engine.WorldToStart());
         if (GameSettings.Debug != 0) Console.PrintConcat2("Starting world ", world);
         Engine.ProcessStartWorld(world);
     }
@@ -256,7 +256,7 @@ int RunMainLoop(const plat::Event* pending, const FrameHook& afterFrame) {
             RunFramePart();
             if (afterFrame && !afterFrame()) break;
         }
-        if (Engine.m_bQuit) break;
+        if (Engine.QuitRequested()) break;
     }
     return kExitOk;
 }

@@ -48,7 +48,7 @@ bool CSoundCache::LoadToCache(const char* name) {
     entry.used = true;
     CopyText(entry.name, sizeof entry.name, name);
     // The level clock: the oldest wave of the level is the one to go first.
-    entry.loadTime = Engine.m_fTotalTime;
+    entry.loadTime = Engine.TotalTime();
     entry.wave = std::move(wave);
     return true;
 }

@@ -129,7 +129,7 @@ void CSoundMgr::Destroy() {
 // ---- handles ------------------------------------------------------------------
 
 // While a cutscene is being skipped no new sound is made or started.
-bool CSoundMgr::SoundAllowed() { return GameSettings.sound && !Engine.m_bSkipping; }
+bool CSoundMgr::SoundAllowed() { return GameSettings.sound && !Engine.Skipping(); }
 
 bool CSoundMgr::IsLive(const strSound* sound) const { return sound && m_Live.count(sound) != 0; }
 

@@ -1,6 +1,7 @@
 // Bezier paths: reading a world's path file, whose every segment is measured
 // and tabled with 40000 samples, and a frame of objects travelling the paths.
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "world/BezierMgr.h"
 
 #include <benchmark/benchmark.h>
@@ -56,8 +57,8 @@ void BezierMovingFrame(benchmark::State& state) {
         std::snprintf(start, sizeof start, "ring%d", i % 32);
         Engine.SetBezierMoving(h, true, start, 0, 0, false, 0, true, false, true, 64);
     }
-    Engine.m_bBezierWorldLoaded = 1;
-    Engine.m_fFrameTime = 1.0f / 60.0f;
+    Engine.SetBezierWorldLoaded(true);
+    EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     for (auto _ : state) BezierMgr.UpdateMovingObjects();
     state.SetItemsProcessed(state.iterations() * movers);
 }

@@ -15,6 +15,7 @@
 #include "platform/gfx/Device.h"
 #include "render/CFX.h"
 #include "render/ERenderer.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -84,7 +85,7 @@ public:
         Camera.SetPosition(&eye);
         const ERotation look(Normalize(Vec3{0, 100, 600} - eye));
         Camera.SetOrientation(&look);
-        Engine.m_fFrameTime = kFrameTime;
+        EngineTestAccess::FrameTime() = kFrameTime;
     }
     ~Stage() {
         FX.ReleaseStreakBuffer();

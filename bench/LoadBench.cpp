@@ -94,11 +94,11 @@ bool RunToPlay(int action) {
     bool left = false;
     const bool ok = RunUntil(
         [&] {
-            if (!left && !Engine.m_bWorldReady) {
+            if (!left && !Engine.WorldReady()) {
                 left = true;
                 if (action >= 0) Press(action, false);
             }
-            return left && Engine.m_bWorldReady && MainGame.WorldFrame() >= CMainGame::kFirstDrawnFrame;
+            return left && Engine.WorldReady() && MainGame.WorldFrame() >= CMainGame::kFirstDrawnFrame;
         },
         120);
     std::vector<uint32_t> pixels;

@@ -13,6 +13,7 @@
 #include "game/CPlayer.h"
 #include "platform/mesh/Mesh.h"
 #include "tests/collision/ModelMeshes.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/TempTree.h"
 
@@ -89,7 +90,7 @@ public:
         CollisionMgr.Reset();
         IntersectSegment.Reset();
         MeshMgr.DeleteAll();
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
         std::vector<Vec3> v;
         std::vector<uint32_t> i;
         AppendBox({-2000, -40, -2000}, {2000, 0, 2000}, &v, &i);

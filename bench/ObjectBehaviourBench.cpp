@@ -5,6 +5,7 @@
 // and lit lists keep changing.
 #include "platform/Random.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ void ObjectBehaviourFrames(benchmark::State& state) {
         Engine.SetLightRange(light, 640.0f);
     }
     EngineObject.OnEnterWorld();
-    Engine.m_fFrameTime = 1.0f / 60.0f;
+    EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     float angle = 0;
     auto frame = [&angle] {
         angle += 0.02f;

@@ -23,6 +23,7 @@
 #include "skin/ECharacterRagDoll.h"
 #include "skin/ESkinMesh.h"
 #include "tests/skin/RagDollSoldierSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -121,7 +122,7 @@ Outcome RunOurs(std::vector<Body>& bodies) {
             bodies.push_back(std::move(b));
         }
 
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         const std::clock_t start = std::clock();
         for (int frame = 0; frame < kFrames; ++frame)
             for (int i = 0; i < kDolls; ++i) {

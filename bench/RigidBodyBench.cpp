@@ -32,6 +32,7 @@
 #include "engine/EMeshMgr.h"
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Random.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
 
@@ -154,7 +155,7 @@ Outcome RunOurs(const std::vector<Placement>& placements) {
         RigidBodySimulation.ApplyImpulse(h, centre, none);
     }
     if (crates.size() == placements.size()) {
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         const std::clock_t start = std::clock();
         for (int frame = 0; frame < kFrames; ++frame) {
             RigidBodySimulation.Update();

@@ -35,8 +35,8 @@ public:
         m_started = true;
         Engine.StartWorld(world);
         const double start = plat::PerfSeconds();
-        RunProgramLoop([start] { return !Engine.m_bWorldReady && plat::PerfSeconds() - start < 60; });
-        m_ready = Engine.m_bWorldReady && g_pD3DInterface &&
+        RunProgramLoop([start] { return !Engine.WorldReady() && plat::PerfSeconds() - start < 60; });
+        m_ready = Engine.WorldReady() && g_pD3DInterface &&
                   (width <= 0 || g_pD3DInterface->GetPresentParams().backBufferWidth == uint32_t(width));
     }
     ~SampleWorld() {

@@ -6,6 +6,7 @@
 #include "engine/EEngine.h"
 #include "platform/Paths.h"
 #include "skin/ESkinMesh.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 
 #include <benchmark/benchmark.h>
@@ -35,10 +36,10 @@ void BM_UpdateSoldiers(benchmark::State& state) {
     }
     // Spread the soldiers over their animation with frames of different lengths.
     for (int i = 0; i < kSoldiers; ++i) {
-        Engine.m_fFrameTime = 0.01f * float(i % 7 + 1);
+        EngineTestAccess::FrameTime() = 0.01f * float(i % 7 + 1);
         soldiers[size_t(i)]->Update();
     }
-    Engine.m_fFrameTime = 1.0f / 60.0f;
+    EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     for (auto _ : state) {
         for (auto& soldier : soldiers) soldier->Update();
         benchmark::ClobberMemory();

@@ -106,7 +106,7 @@ constexpr double kReach = plat::meaning::kWorldReach;
 // The cache's and the world's real paths; false (with the resolver's line) for
 // a world name that leaves the data tree.
 bool CachePath(const CPathMgr& mgr, std::string& path) {
-    return Engine.m_szCurrentWorld[0] && plat::ResolveDataPath(mgr.PathFileName(), path);
+    return Engine.CurrentWorld()[0] && plat::ResolveDataPath(mgr.PathFileName(), path);
 }
 
 void Refuse(const char* what, const char* text) {
@@ -203,7 +203,7 @@ void CacheReader::Line(const char* line, int number) {
 
 }  // namespace
 
-std::string CPathMgr::PathFileName() const { return std::string(Engine.m_szCurrentWorld) + ".pth"; }
+std::string CPathMgr::PathFileName() const { return std::string(Engine.CurrentWorld()) + ".pth"; }
 
 bool CPathMgr::FileByteSum(const std::string& path, uint32_t* sum) {
     if (!sum) return false;

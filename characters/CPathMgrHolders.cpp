@@ -34,8 +34,7 @@ void ForEachHeldPointer(Visit visit) {
         auto* place = static_cast<strPlace*>(slot.pRespawnPlace);
         visit(path);
         visit(place);
-        slot.pRespawnPath = path;
-        slot.pRespawnPlace = place;
+        Engine.SetRespawnPath(&slot, path, place);
     }
 }
 

@@ -99,7 +99,7 @@ bool CPostacMgr::WalkInterrupted(strpostac& c) {
     bool interrupted = false;
 
     // Seeing the target on the way stops some runs, but not under the scripted camera.
-    if (!Engine.m_bCameraForced) {
+    if (!Engine.CameraForced()) {
         if (c.fTargetDist < kSightInterruptRange) {
             interrupted |= Interrupts(
                 phase->estimate_do_strzalu && !phase->bot && c.pointIndex > kFiringRunWaypoints && seen,
@@ -200,7 +200,7 @@ void CPostacMgr::UpdatePathMove(strpostac* character) {
     // A fixed speed, or what the planted foot moved.
     float step;
     if (phase->force_speed > kForceSpeedMin)
-        step = (Engine.m_bSkipping || fFrameTime > kLongFrame) ? 0.0f : phase->force_speed * fFrameTime;
+        step = (Engine.Skipping() || fFrameTime > kLongFrame) ? 0.0f : phase->force_speed * fFrameTime;
     else
         step = UpdateFootsteps(&c);
     c.fSegPos += step;

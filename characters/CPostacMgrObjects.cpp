@@ -57,7 +57,7 @@ constexpr float kTinyDivisor = 0.00001f;
 
 Vec3 Horizontal(const Vec3& v) { return {v.x, 0, v.z}; }
 
-bool GatesClosed() { return GameSettings.Invisible || MainGame.WorldFrame() < kFirstSightFrame || Engine.m_bCameraForced; }
+bool GatesClosed() { return GameSettings.Invisible || MainGame.WorldFrame() < kFirstSightFrame || Engine.CameraForced(); }
 
 strpostac* FindLivingByName(CPostacMgr& mgr, const char* name) {
     for (strpostac& c : mgr.Characters())
@@ -196,13 +196,13 @@ bool CPostacMgr::CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
 
 bool CPostacMgr::UpdateVisibility(strpostac* character) {
     NoteCall("CPostacMgr::UpdateVisibility");
-    if (GameSettings.Invisible || Engine.m_bCameraForced || !character || !character->hObject) return false;
+    if (GameSettings.Invisible || Engine.CameraForced() || !character || !character->hObject) return false;
     strpostac& c = *character;
     if (c.pDsc && c.pDsc->nie_patrz_na_gracza) return false;
     if (Multi.IsSinglePlayer() && PlayerStatus.m_bDead) return false;
     if (Panel.IsLetterbox() || MainGame.WorldFrame() < kFirstSightFrame || c.bPartnerRunning) return false;
 
-    c.fVisTimer -= Engine.m_fFrameTime;
+    c.fVisTimer -= Engine.GetFrameTime();
     if (c.fVisTimer > 0 && !(c.pActFaza && c.pActFaza->instant_vis_check)) return c.bSeesTarget;
 
     ChooseTarget(&c);

@@ -148,7 +148,7 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         StartSuspended(character);
         return;
     }
-    if (character->hObject) character->hObject->m_bIgnoredByEnemies = phase->enemies_ignore_me ? 1 : 0;
+    Engine.SetIgnoredByEnemies(character->hObject, phase->enemies_ignore_me);
     if (Multi.IsServer()) Multi.SendCharacterPhase(character->netId, phase->id, character->vPos);
     if (phase->self_delete) {
         character->bDelete = true;   // the update deletes it at the end of the frame

@@ -189,7 +189,7 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
     strpostac& c = *character;
     TraceNamed(c, " - StrzalWlasciwy");
     const strFaza* phase = c.pActFaza;
-    const bool cameraForced = Engine.m_bCameraForced;
+    const bool cameraForced = Engine.CameraForced();
     const bool atMesh = phase && Named(phase->strzal_mesh);
 
     // Gates: a body, something to shoot at, a weapon, a settled world, no flinch.

@@ -65,7 +65,7 @@ bool PhaseShoots(const strpostac& c) {
 // scripted camera, or a phase that names what it shoots at.
 bool ShotWanted(const strpostac& c) {
     const strFaza* phase = c.pActFaza;
-    return (c.bCanShoot && c.bSeesTarget) || Panel.IsLetterbox() || Engine.m_bCameraForced ||
+    return (c.bCanShoot && c.bSeesTarget) || Panel.IsLetterbox() || Engine.CameraForced() ||
            (phase && (phase->strzal_target[0] || phase->strzal_mesh[0]));
 }
 
@@ -92,7 +92,7 @@ void CPostacMgr::Update() {
     std::fill(hazards + listed, hazards + kMaxHazards, nullptr);
 
     UpdateVoiceChannels();
-    fFrameTime = Engine.m_fFrameTime;
+    fFrameTime = Engine.GetFrameTime();
 
     for (strpostac& c : m_Characters) {
         if (!c.used || c.bGhost) continue;
@@ -265,7 +265,7 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
     // while a script holds the camera.
     if (c.fTargetDist > float(suspendDistance) && suspendable) ++c.suspendCount;
     if (HasContactPhases(&c)) suspendable = false;
-    if (Engine.m_bCameraForced) {
+    if (Engine.CameraForced()) {
         suspendable = false;
         c.suspendCount = 0;
     }

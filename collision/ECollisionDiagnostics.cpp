@@ -20,7 +20,7 @@ const char* TrueFalse(bool b) { return b ? "TRUE" : "false"; }
 
 void PrintRule(char c, int n) { Console.Print(std::string(size_t(n), c).c_str()); }
 
-double LevelTime() { return double(Engine.m_fTotalTime); }
+double LevelTime() { return double(Engine.TotalTime()); }
 
 }  // namespace
 

@@ -417,7 +417,7 @@ bool ECollisionMgr::AddBoxTriangles(HOBJECT h, const Vec3 p[8], const CollisionF
         --*count;
         t = add(d[0], d[2], d[1]);
         if (t && t->vNormal.y < 0)
-            CollisionPrintf("%f, #2, normal w dol..., iSkos=%d", double(Engine.m_fTotalTime), i);
+            CollisionPrintf("%f, #2, normal w dol..., iSkos=%d", double(Engine.TotalTime()), i);
     }
     return *count > before;
 }

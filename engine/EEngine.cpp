@@ -1204,3 +1204,43 @@ void EEngine::ClearLightCounted(HOBJECT h) {
 void EEngine::SetProjectorDrawn(HOBJECT h) {
     if (h) h->m_bProjectorDrawn = 1;
 }
+
+void EEngine::SetIgnoredByEnemies(HOBJECT h, bool ignored) {
+    if (h) h->m_bIgnoredByEnemies = ignored ? 1 : 0;
+}
+
+void EEngine::SetPhysicsBody(HOBJECT h, void* body) {
+    if (h) h->pPhysicsBody = body;
+}
+
+void EEngine::SetConstructionBody(HOBJECT h, void* body) {
+    if (h) h->pPhysicsBody2 = body;
+}
+
+void EEngine::SetSpriteRecord(HOBJECT h, void* record) {
+    if (!h) return;
+    h->pSpriteRecord = record;
+    h->pObject = record;
+}
+
+void EEngine::SetRespawnPath(HOBJECT h, void* path, void* place) {
+    if (!h) return;
+    h->pRespawnPath = path;
+    h->pRespawnPlace = place;
+}
+
+void EEngine::PauseBezierAtNode(HOBJECT h, float seconds) {
+    if (!h) return;
+    h->m_Bezier.flag3 = 1;
+    h->m_Bezier.value5 = seconds;
+}
+
+void EEngine::SetBezierAtBlocker(HOBJECT h) {
+    if (h) h->m_Bezier.stateFlags[BezierMovingState::kAtBlocker] = 1;
+}
+
+void EEngine::SetBezierStarted(HOBJECT h) {
+    if (h) h->m_Bezier.stateFlags[BezierMovingState::kStarted] = 1;
+}
+
+void EEngine::SetWorldTitle(const char* title) { CopyText(m_szWorldTitle, sizeof m_szWorldTitle, title); }

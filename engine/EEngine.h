@@ -57,6 +57,8 @@ public:
     void Precache(const char* name, int kind);   // kind 1 texture, 2 sprite, 4 mesh, 8 sound, 16 skinned mesh
     HOBJECT GetObject(int index) { return index >= 0 && index < kMaxObjects ? &m_Objects[index] : nullptr; }
     int GetObjectCount() const { return m_nObjects; }
+    // The whole table in slot order, for the loops over every slot or a range.
+    ObjectSlot (&Objects())[kMaxObjects] { return m_Objects; }
 
     // --- per-object accessors (a null handle does nothing) ---
     void SetObjectPosition(HOBJECT h, const Vec3* position, bool keepStart = false);
@@ -176,6 +178,21 @@ public:
     void CountLightPass(HOBJECT h);   // once until ClearLightCounted
     void ClearLightCounted(HOBJECT h);
     void SetProjectorDrawn(HOBJECT h);
+    // Whether characters leave the object out of their targets.
+    void SetIgnoredByEnemies(HOBJECT h, bool ignored);
+    // The rigid body that moves the object, and the body the object is the
+    // construction of (the rigid-body simulation's slots).
+    void SetPhysicsBody(HOBJECT h, void* body);
+    void SetConstructionBody(HOBJECT h, void* body);
+    // A sprite object's record of the sprite manager, which is also its typed object.
+    void SetSpriteRecord(HOBJECT h, void* record);
+    // The path and place a respawner sends its characters to.
+    void SetRespawnPath(HOBJECT h, void* path, void* place);
+    // The path motion's events on an object: a wait of that many seconds at a
+    // pause node, a stop at a blocker node, and the first frame's start done.
+    void PauseBezierAtNode(HOBJECT h, float seconds);
+    void SetBezierAtBlocker(HOBJECT h);
+    void SetBezierStarted(HOBJECT h);
 
     // --- what the world reader and writer use (engine/EEngineWorldAccessors.cpp) ---
     // Ambient colour and fog setting of an object: index 0..3, larger values
@@ -212,7 +229,8 @@ public:
     float GetProjectorConeDegrees(HOBJECT h);
     // Set by the world reader when a world has been read: the Bezier motion
     // starts the objects that have a start node on the next frame and clears it.
-    uint8_t m_bBezierWorldLoaded = 0;
+    bool BezierWorldLoaded() const { return m_bBezierWorldLoaded != 0; }
+    void SetBezierWorldLoaded(bool loaded) { m_bBezierWorldLoaded = loaded ? 1 : 0; }
 
     // --- lifecycle ---
     void Init(plat::WindowHandle hWnd);
@@ -226,10 +244,37 @@ public:
     // Two vertices a line: the projector's position, then the lit object's.
     std::vector<DebugLineVertex> ProjectorDebugLines() const;
     float GetFrameTime() const { return m_fFrameTime; }
+    // A loaded game starts with a frame that advances nothing.
+    void ClearFrameTime() { m_fFrameTime = 0; }
     void RequestQuit() {
         NoteCall("EEngine::RequestQuit");
         m_bQuit = true;
     }
+
+    // --- the engine's state as the other components see it ---
+    bool Initialized() const { return m_bInitialized; }
+    bool KeyboardCreated() const { return m_bKeyboardCreated; }
+    bool WorldLoaded() const { return m_bWorldLoaded; }
+    bool QuitRequested() const { return m_bQuit; }
+    bool SwitchingWorld() const { return m_bSwitchingWorld; }
+    const char* WorldToStart() const { return m_WorldToStart; }   // empty: no request
+    const char* CurrentWorld() const { return m_szCurrentWorld; }
+    // A failed load with no game before it leaves no world named.
+    void ForgetCurrentWorld() { m_szCurrentWorld[0] = '\0'; }
+    const char* WorldTitle() const { return m_szWorldTitle; }
+    void SetWorldTitle(const char* title);
+    // The world is drawn: the main game and the saved-game loader say when.
+    bool WorldReady() const { return m_bWorldReady; }
+    void SetWorldReady(bool ready) { m_bWorldReady = ready; }
+    bool CameraForced() const { return m_bCameraForced; }
+    HOBJECT CameraFrom() const { return m_hCameraFrom; }
+    HOBJECT CameraAt() const { return m_hCameraAt; }
+    int32_t FrameNumber() const { return m_nFrame; }
+    float FPS() const { return m_fFPS; }
+    float TotalTime() const { return m_fTotalTime; }
+    // A cutscene is skipped: the frame time runs faster until it ends.
+    bool Skipping() const { return m_bSkipping; }
+    void StartSkipping() { m_bSkipping = true; }
     bool CountTimes();
 
     // Records a world switch; the main loop performs it after the frame.
@@ -264,6 +309,10 @@ public:
     // tree (engine/EEngineScreenshot.cpp).
     void SaveScreenshot();
 
+private:
+    friend struct EngineInternal;   // engine/EngineInternal.h
+    friend struct EngineTestAccess;   // tests/support/EngineTestAccess.h
+
     // --- table ---
     ObjectSlot m_Objects[kMaxObjects];
     int32_t m_nObjects = 0;
@@ -289,9 +338,8 @@ public:
     bool m_bSkipping = false;
     int32_t m_nScreenshots = 0;                     // screenshot requests so far
     int32_t m_nProjectorDebugLines = 0;             // lines of the last projector debug drawing
-
-private:
-    friend struct EngineInternal;   // engine/EngineInternal.h
+    // Set by the world reader, cleared by the Bezier motion (BezierWorldLoaded()).
+    uint8_t m_bBezierWorldLoaded = 0;
 
     static constexpr float kMaxFrameTime = 0.5f;    // a longer frame advances the world by this much
     static constexpr float kSkipFactor = 100.0f;    // frame-time factor while a cutscene is skipped

@@ -651,15 +651,15 @@ void ApplyObject(EEngine& engine, const SavedObject& o, ScratchStream& scratch) 
 }
 
 void ApplyBlock(EEngine& engine, const SavedBlock& block) {
-    for (ObjectSlot& slot : engine.m_Objects) slot.m_bLoaded = 0;
+    for (ObjectSlot& slot : engine.Objects()) slot.m_bLoaded = 0;
     ScratchStream scratch;
     for (const auto& object : block.objects) ApplyObject(engine, *object, scratch);
     // World objects the saved game does not hold are gone in it; objects the
     // game made while running are not the world's and stay.
-    for (ObjectSlot& slot : engine.m_Objects)
+    for (ObjectSlot& slot : engine.Objects())
         if (slot.m_bUsed && slot.m_bWorldObject && !slot.m_bLoaded) engine.DeleteObject(&slot);
     // The byte marks the match only while it runs.
-    for (ObjectSlot& slot : engine.m_Objects) slot.m_bLoaded = 0;
+    for (ObjectSlot& slot : engine.Objects()) slot.m_bLoaded = 0;
     EngineObject.m_nDirectionPointer = block.directionPointer;
     EngineObject.m_vDirectionPointer = block.directionPointerPosition;
     // Joints whose partner got its body later in the load.

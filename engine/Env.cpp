@@ -135,7 +135,7 @@ const char* Env::GetSkyMeshName() const { return m_hSky ? m_hSky->m_szFileName :
 
 void Env::Render() {
     NoteCall("Env::Render");
-    if (!Engine.m_bWorldReady || !m_hSky || !m_hSky->pObject || m_hSky->m_nType != OT_MESH) return;
+    if (!Engine.WorldReady() || !m_hSky || !m_hSky->pObject || m_hSky->m_nType != OT_MESH) return;
     NoteCall("Env::Render sky");
     const auto* sky = static_cast<const EMesh*>(m_hSky->pObject);
     const plat::Mesh* video = sky->GetVideoMesh();

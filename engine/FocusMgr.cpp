@@ -93,7 +93,7 @@ void FocusMgr::GainFocus() {
     // load: the lists and the lit tables made from them are built afresh for
     // the reset device.
     for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
-        ObjectSlot& light = Engine.m_Objects[i];
+        ObjectSlot& light = Engine.Objects()[i];
         if (light.m_bUsed && light.m_bHasLitList) EngineObject.RebuildLitList(&light);
     }
     Env.SetFogColor(m_SavedFogColor, 0);

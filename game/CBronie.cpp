@@ -58,7 +58,7 @@ HOBJECT PlayerObject() { return Player.Body(); }
 // is drawn.
 void NormalFieldOfView() {
     GameSettings.m_fCurrentFOV = GameSettings.FOV;
-    if (Engine.m_bWorldReady) Camera.SetupCamera();
+    if (Engine.WorldReady()) Camera.SetupCamera();
 }
 
 // A random value in 0..scale/2 from the program's one generator, with a random sign.
@@ -123,7 +123,7 @@ void CBronie::Update() {
         RemoveLaser();
     }
     // A scene or a script holds the camera: the weapon only waits.
-    if (CutScene.IsPlaying() || Engine.m_bCameraForced) {
+    if (CutScene.IsPlaying() || Engine.CameraForced()) {
         // Only the weapon's own zoom is undone, once: a scripted view zooms the
         // field of view itself, frame by frame, and must not be put back.
         if (m_bAiming || m_fAimBlend > 0.0f) NormalFieldOfView();

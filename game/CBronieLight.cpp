@@ -178,7 +178,7 @@ void CBronie::FillBeam(const Vec3& socket, const Vec3& end, float length) {
 }
 
 void CBronie::RenderLaser() {
-    if (CutScene.IsPlaying() || Engine.m_bCameraForced) return;
+    if (CutScene.IsPlaying() || Engine.CameraForced()) return;
     Device* d = g_pD3DInterface;
     if (!d || !m_pBeamVB) return;
 

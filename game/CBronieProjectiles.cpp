@@ -239,7 +239,7 @@ HOBJECT CBronie::MakeGrenade(const Vec3& position, const Vec3& impulse) {
     body.bAsSphere = 1;
     CopyText(body.szConstructionPrefab, sizeof body.szConstructionPrefab, kGrenadePhysics);
     Engine.SetRigidBodyParams(grenade, &body);
-    grenade->pPhysicsBody = RigidBodySimulation.AddObject(grenade);
+    Engine.SetPhysicsBody(grenade, RigidBodySimulation.AddObject(grenade));
     const Vec3 at = position + Vec3{1.0f, 1.0f, 1.0f};
     RigidBodySimulation.ApplyImpulseFloat(grenade, &at, &impulse);
 

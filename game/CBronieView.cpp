@@ -69,7 +69,7 @@ constexpr float kFloorNormalY = 0.95f;        // steeper normals lie flat
 // is drawn.
 void SetFieldOfView(float fov) {
     GameSettings.m_fCurrentFOV = fov;
-    if (Engine.m_bWorldReady) Camera.SetupCamera();
+    if (Engine.WorldReady()) Camera.SetupCamera();
 }
 
 void ShowObject(HOBJECT h, bool shown) {
@@ -134,7 +134,7 @@ void CBronie::UpdateDepthOfField() {
     if (GameSettings.screenwidth >= kWideScreen) size *= kWideCoC;
     else if (GameSettings.screenwidth >= kMediumScreen) size *= kMediumCoC;
     if (IsScoped()) size = kScopeCoC;
-    if (!Engine.m_bCameraForced) PostProcess.SetCoCSize(size);
+    if (!Engine.CameraForced()) PostProcess.SetCoCSize(size);
 }
 
 void CBronie::UpdateScope() {

@@ -185,7 +185,7 @@ void CItemMgr::ThrowItem(ItemInstance* item) {
     const Vec3 impulse{RandomSpread(kThrowImpulse), RandomSpread(kThrowImpulse), RandomSpread(kThrowImpulse)};
     if (object->pPhysicsBody) {
         RigidBodySimulation.RemoveObject(object->pPhysicsBody);
-        object->pPhysicsBody = nullptr;
+        Engine.SetPhysicsBody(object, nullptr);
     }
     RigidBodyPhysicsParams params;
     params.bodyKind = kThrownBodyKind;
@@ -195,7 +195,7 @@ void CItemMgr::ThrowItem(ItemInstance* item) {
     // thrown items.
     params.bAsBox = 1;
     Engine.SetRigidBodyParams(object, &params);
-    object->pPhysicsBody = RigidBodySimulation.AddObject(object);
+    Engine.SetPhysicsBody(object, RigidBodySimulation.AddObject(object));
     Vec3 point;
     Engine.GetObjectPosition(object, &point);
     point.y += kThrowLift;

@@ -100,7 +100,7 @@ void CMainGame::Init() {
     // Far below any world, so nothing is heard until a world places the listener.
     const Vec3 farBelow{0.0f, -100000000.0f, 0.0f};
     SoundMgr.SetListenerPosition(&farBelow);
-    Engine.m_bWorldReady = false;
+    Engine.SetWorldReady(false);
     CutScene.Init();
     if (GameSettings.StartMenu) {
         PlayMusic("music\\ZorvMainTheme.ogg");
@@ -116,7 +116,7 @@ void CMainGame::Shutdown() {
     m_bInitialized = false;
     CutScene.Release();
     PostacMgr.FreeDescriptions();
-    Engine.m_bWorldReady = false;
+    Engine.SetWorldReady(false);
 }
 
 void CMainGame::OnKeyDown(int key) { CmdMgr.OnKeyDown(key); }
@@ -271,7 +271,7 @@ void CMainGame::UpdateCharactersAndItems() {
 
 void CMainGame::GameplayStep() {
     AutoSaveStep();
-    if (!Engine.m_bCameraForced) PostProcess.SetCoCSize(kCoCSize);
+    if (!Engine.CameraForced()) PostProcess.SetCoCSize(kCoCSize);
     if (CutScene.IsPlaying()) {
         CutScene.Update();
     }
@@ -298,7 +298,7 @@ void CMainGame::GameplayStep() {
 // could not be written is tried again a while later, until one is made.
 void CMainGame::AutoSaveStep() {
     if (m_worldFrame < kFrameAutoSave || m_worldFrame < m_iAutoSaveRetryFrame || CutScene.IsPlaying() ||
-        Engine.m_bCameraForced || m_bAutosaveDone || SaveMgr.m_bLoadedFromSave)
+        Engine.CameraForced() || m_bAutosaveDone || SaveMgr.m_bLoadedFromSave)
         return;
     if (SaveMgr.AutoSave()) m_bAutosaveDone = true;
     else m_iAutoSaveRetryFrame = m_worldFrame + kAutoSaveRetryFrames;
@@ -308,7 +308,7 @@ void CMainGame::SprawdzLicznik() {
     Console.RenderLoadingScreen();
     // Without a world there is nothing to stage; above all the world must not
     // be declared ready to draw.
-    if (!Engine.m_bWorldLoaded) return;
+    if (!Engine.WorldLoaded()) return;
     const bool multi = IsMultiplayer();
     const bool client = Multi.IsClient();
     const bool waitingForStart = multi && Multi.IsMatchWaiting();
@@ -319,7 +319,7 @@ void CMainGame::SprawdzLicznik() {
     if (m_worldFrame == kFrameHostHold && waitingForStart && Multi.Session().m_iGameMode == 0) {
         if (IsHosting()) {
             // The host shows its connecting screen until the other hero joins.
-            Engine.m_bWorldReady = true;
+            Engine.SetWorldReady(true);
             if (!Menu.IsOn() && PlayerInternal::MenuKeyPressed()) {
                 Menu.On();
             }
@@ -355,7 +355,7 @@ void CMainGame::SprawdzLicznik() {
     }
     case kFirstDrawnFrame:
         TraceTechs("SprawdzLicznik 200");
-        Engine.m_bWorldReady = true;
+        Engine.SetWorldReady(true);
         EngineObject.InvalidateLastCameraPosition();
         Console.EndLoadingBlock();
         Opady.Init();

@@ -202,7 +202,7 @@ void CMainGame::RenderLevelEnd() {
 int CMainGame::GetChapterIndex() const {
     for (int i = 0; i < kChapterCount; ++i)
         for (const char* world : kChapters[i].from)
-            if (CompareNoCase(world, Engine.m_szCurrentWorld) == 0) return i + 1;
+            if (CompareNoCase(world, Engine.CurrentWorld()) == 0) return i + 1;
     return 0;
 }
 
@@ -269,7 +269,7 @@ void CMainGame::UpdateCursor() {
 }
 
 bool CMainGame::OpenMenuOnAction() {
-    if (Menu.IsOn() || Engine.m_bSwitchingWorld || !PlayerInternal::MenuKeyPressed()) return false;
+    if (Menu.IsOn() || Engine.SwitchingWorld() || !PlayerInternal::MenuKeyPressed()) return false;
     Menu.On();
     return true;
 }

@@ -159,7 +159,7 @@ void CMainGame::RenderPlay() {
     EFont.SetRenderStates();
     char line[512];
     if (GameSettings.DrawFPS) {
-        std::snprintf(line, sizeof line, "FPS: %i", int(Engine.m_fFPS));
+        std::snprintf(line, sizeof line, "FPS: %i", int(Engine.FPS()));
         EFont.DrawText(line, float(GameSettings.screenwidth) - 164.0f * sx, 2.0f, kYellow, kSystemFont, 2.0f, false,
                        false);
     }
@@ -167,7 +167,7 @@ void CMainGame::RenderPlay() {
     if (GameSettings.DrawWorld) {
         const float x = 512.0f * sx;
         EFont.DrawText(" v 0.304 Demo, 25 IX 2006.", x, 672.0f * sy, kYellow, kSystemFont, 1.0f, true, false);
-        std::snprintf(line, sizeof line, "%s: %s", GameSettings.m_szLevelText, Engine.m_szCurrentWorld);
+        std::snprintf(line, sizeof line, "%s: %s", GameSettings.m_szLevelText, Engine.CurrentWorld());
         EFont.DrawText(line, x, 704.0f * sy, kYellow, kSystemFont, 1.0f, true, false);
         std::snprintf(line, sizeof line, "(%.02f, %.02f, %.02f)", double(Camera.m_vPosition.x),
                       double(Camera.m_vPosition.y), double(Camera.m_vPosition.z));

@@ -119,9 +119,9 @@ void CPlayer::FirstUpdate() {
 void CPlayer::Update() {
     NoteCall("CPlayer::Update");
     // The frame's time and the timers it advances.
-    m_dEngineFrameTime = Engine.m_fFrameTime;
+    m_dEngineFrameTime = Engine.GetFrameTime();
     m_dTotalTime += m_dEngineFrameTime;
-    m_fFrameTime = Engine.m_fFrameTime;
+    m_fFrameTime = Engine.GetFrameTime();
     m_fTimeSinceExplosion += m_fFrameTime;
     m_fTimeSinceHit += m_fFrameTime;
     m_fTimeSinceSpawn += m_fFrameTime;
@@ -135,8 +135,8 @@ void CPlayer::Update() {
     }
 
     // The menu key, a lost session and the world's first frames.
-    if (!Engine.m_bCameraForced) {
-        const bool switchPending = Engine.m_WorldToStart[0] != '\0' || Engine.m_bSwitchingWorld;
+    if (!Engine.CameraForced()) {
+        const bool switchPending = Engine.WorldToStart()[0] != '\0' || Engine.SwitchingWorld();
         if (!Menu.IsOn() && !switchPending && MenuKeyPressed()) {
             Menu.On();
             return;
@@ -148,7 +148,7 @@ void CPlayer::Update() {
             return;
         }
     }
-    if (CutScene.IsPlaying() || Engine.m_bCameraForced) {
+    if (CutScene.IsPlaying() || Engine.CameraForced()) {
         HandleInput();
         return;
     }

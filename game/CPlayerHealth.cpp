@@ -53,7 +53,7 @@ void PlayBodyHitSound(const Vec3& at) {
 
 void CPlayer::HandleHealth(float change, bool headShot) {
     struct PlayerStatus& s = PlayerStatus;
-    if (s.m_bDead || MainGame.WorldFrame() < kFrameHealth || Engine.m_bCameraForced || Panel.IsLetterbox()) return;
+    if (s.m_bDead || MainGame.WorldFrame() < kFrameHealth || Engine.CameraForced() || Panel.IsLetterbox()) return;
     // Spawn protection keeps damage off, not healing.
     if (!Multi.IsSinglePlayer() && change < 0 && m_fTimeSinceSpawn < kSpawnProtection) change = 0;
 
@@ -85,7 +85,7 @@ void CPlayer::HandleHealth(float change, bool headShot) {
 
 void CPlayer::TakeDamage(const Vec3& source, float damage, bool headShot) {
     NoteCall("CPlayer::TakeDamage");
-    if (PlayerStatus.m_bDead || Panel.IsLetterbox() || Engine.m_bCameraForced) return;
+    if (PlayerStatus.m_bDead || Panel.IsLetterbox() || Engine.CameraForced()) return;
     if (!Multi.IsSinglePlayer() && !Multi.IsOwnPlayerAlive()) return;
     damage *= DifficultyFactor();
     const strai* level = GameAI.GetCurrentLevel();
@@ -130,7 +130,7 @@ void CPlayer::OnExplosion(const Vec3& centre, float power) {
     if (d > radius) return;
     Vec3 a = centre + Vec3{0, 16, 0};
     Vec3 b = m_vPosition + Vec3{0, 64, 0};
-    if (FX.FindSegmentHit(&a, &b, m_hBody, false, nullptr, false, false) || Panel.IsLetterbox() || Engine.m_bCameraForced) return;
+    if (FX.FindSegmentHit(&a, &b, m_hBody, false, nullptr, false, false) || Panel.IsLetterbox() || Engine.CameraForced()) return;
     float damage = (1.0f - d / radius) * 20.0f;
     if (GameSettings.Difficulty == 1) damage *= 2.0f;
     else if (GameSettings.Difficulty == 2) damage *= 4.0f;

@@ -32,7 +32,7 @@ void CPlayer::PreUpdate() {
 }
 
 void CPlayer::UpdateMouseLook() {
-    if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.WorldFrame() < kFrameInput ||
+    if (Engine.CameraForced() || !GameSettings.m_bGameActive || MainGame.WorldFrame() < kFrameInput ||
         CutScene.IsPlaying() || PlayerStatus.m_bDead || Panel.IsMissionLost())
         return;
     ApplyMouseLook();
@@ -62,15 +62,15 @@ void CPlayer::HandleInput() {
     // With the menu up the keys are the menu's.
     if (!GameSettings.m_bGameActive) return;
     // While the game takes no input a quick key is refused out loud, not lost.
-    const char* closed = Engine.m_bCameraForced          ? "while a scene or a script holds the camera"
+    const char* closed = Engine.CameraForced()          ? "while a scene or a script holds the camera"
                          : MainGame.WorldFrame() < kFrameInput ? "while the world is being set up"
                          : CutScene.IsPlaying()              ? "during a scene"
                                                              : nullptr;
     if (closed) {
         RefuseQuickKeys(closed);
-        if (CutScene.IsPlaying() && !Engine.m_bCameraForced && MainGame.WorldFrame() >= kFrameInput &&
+        if (CutScene.IsPlaying() && !Engine.CameraForced() && MainGame.WorldFrame() >= kFrameInput &&
             CmdMgr.IsActionDown(kActionJump, 0))
-            Engine.m_bSkipping = true;
+            Engine.StartSkipping();
         return;
     }
     if (HandleQuickKeys()) return;
@@ -279,7 +279,7 @@ bool CPlayer::CanStandUp() {
 }
 
 void CPlayer::UpdateIconSpecial() {
-    if (CutScene.IsPlaying() || Engine.m_bCameraForced || !m_bSpecialActive) return;
+    if (CutScene.IsPlaying() || Engine.CameraForced() || !m_bSpecialActive) return;
     PlayerStatus.m_fSpecial -= m_fFrameTime / 20.0f;
     if (PlayerStatus.m_fSpecial < 0.02f) {
         PlayerStatus.m_fSpecial = 0.02f;
@@ -299,7 +299,7 @@ void CPlayer::UpdateSlowMotionSpecial() {
 }
 
 void CPlayer::UpdateFreeFly() {
-    if (Engine.m_bCameraForced || !GameSettings.m_bGameActive || MainGame.WorldFrame() < kFrameInput) return;
+    if (Engine.CameraForced() || !GameSettings.m_bGameActive || MainGame.WorldFrame() < kFrameInput) return;
     m_ViewRotation = ERotation(float(Mouse.m_Current.yaw), float(Mouse.m_Current.pitch), 0.0f);
     m_vViewForward = m_ViewRotation.forward;
     m_vViewRight = m_ViewRotation.right;

@@ -93,7 +93,7 @@ void CPlayer::UpdateFootsteps() {
     m_fStepTimer = kStepInterval;
     if (m_bRunning) {
         const int number = m_bStepAlternate ? plat::Random() % 5 + 6 : plat::Random() % 5 + 1;
-        if (!Engine.m_bCameraForced && !Panel.IsLetterbox()) {
+        if (!Engine.CameraForced() && !Panel.IsLetterbox()) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%i.wav", StepStem(m_iGroundKind), number);
             SoundMgr.PlaySound3D(name, &m_vPosition, kStepRange);
@@ -117,7 +117,7 @@ void CPlayer::PhysicsUpdate() {
         m_vVelocity = {};
     }
     // A world still loading moves nothing either.
-    if (!Engine.m_bWorldReady) {
+    if (!Engine.WorldReady()) {
         m_bResync = true;
         return;
     }

@@ -126,11 +126,11 @@ void HeroChatter::CountKill(bool byPlayer) { ++(byPlayer ? m_iPlayerKills : m_iO
 
 void HeroChatter::Update() {
     NoteCall("HeroChatter::Update");
-    m_fFrameTime = Engine.m_fFrameTime;
+    m_fFrameTime = Engine.GetFrameTime();
     m_fSnapshotTimer += m_fFrameTime;
     m_fPartnerTimer += m_fFrameTime;
     m_fOwnTimer += m_fFrameTime;
-    if (Engine.m_bCameraForced || Panel.IsLetterbox() || MainGame.WorldFrame() < kFirstFrame) return;
+    if (Engine.CameraForced() || Panel.IsLetterbox() || MainGame.WorldFrame() < kFirstFrame) return;
 
     // A line that has ended frees its speaker, and the quiet counts from its end.
     if (m_pOwnSound && !SoundMgr.IsPlaying(m_pOwnSound)) {

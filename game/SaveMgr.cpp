@@ -107,7 +107,7 @@ const char* SaveMgr::SaveRefusal(bool* silent, const char** why) const {
     *silent = false;
     if (!Multi.IsSinglePlayer()) reason = "in a multiplayer game";
     else if (MainGame.m_bEndGameActive) reason = "while the game ends";
-    else if (Engine.m_bCameraForced) reason = "while a scene or a script holds the camera";
+    else if (Engine.CameraForced()) reason = "while a scene or a script holds the camera";
     if (reason) {
         *silent = true;
         key = "";
@@ -143,7 +143,7 @@ bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char*
         time.WriteU16(uint16_t(field));
 
     bool ok = WriteInt(f, kVersion) && WriteBool(f, GameSettings.m_bFirstHero) && WriteInt(f, GameSettings.Difficulty) &&
-              WriteString(f, Engine.m_szCurrentWorld) && WriteString(f, text) &&
+              WriteString(f, Engine.CurrentWorld()) && WriteString(f, text) &&
               WriteBytes(f, stamp.data(), int(stamp.size()));
     ok = ok && Engine.Save(f);
     ok = ok && MainGame.SaveGame(f) && ItemMgr.SaveGame(f) && Bronie.Save(f) && PlayerInternal::SaveGame(f) &&

@@ -104,8 +104,8 @@ bool ReadBlock(bool read, const char* block) {
 // left and what its blocks laid over the game is cleared, so the title menu
 // stands with no world running, as before the load.
 void LeaveHalfLoadedGame(bool hero, int32_t difficulty) {
-    if (Engine.m_bWorldLoaded) Engine.ProcessStartWorld(nullptr);
-    Engine.m_szCurrentWorld[0] = '\0';
+    if (Engine.WorldLoaded()) Engine.ProcessStartWorld(nullptr);
+    Engine.ForgetCurrentWorld();
     ClearRunningGame();
     MainGame.SetWorldFrame(0);
     SaveMgr.m_bLoadedFromSave = false;
@@ -127,7 +127,7 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
     SaveMgr.m_bBlocksLoading = true;
     GameSettings.m_bFirstHero = header.hero;
     GameSettings.Difficulty = header.difficulty;
-    if (!Engine.m_bWorldLoaded || CompareNoCase(header.world, Engine.m_szCurrentWorld) != 0) {
+    if (!Engine.WorldLoaded() || CompareNoCase(header.world, Engine.CurrentWorld()) != 0) {
         // Another world: it is entered now, before its objects' records are read.
         if (!Engine.ProcessStartWorld(header.world)) {
             Console.PrintConcat2("Saved game's world cannot be entered: ", header.world);
@@ -138,7 +138,7 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
         // The world's level set-up picks a hero of its own; the save's stays.
         GameSettings.m_bFirstHero = header.hero;
         MainGame.SetWorldFrame(0);
-        Engine.m_bWorldReady = false;
+        Engine.SetWorldReady(false);
         SaveMgr.m_bLoadedFromSave = true;
         PlayerInternal::RepeatFirstUpdate();
     } else {
@@ -147,8 +147,8 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
         // drawn (each such frame would cost a whole drawing under the black
         // the HUD keeps over it); the loading screen stands in for it, as
         // when a world is entered.
-        Engine.m_bWorldReady = false;
-        Console.BeginLoadingBlock(Engine.m_szCurrentWorld);
+        Engine.SetWorldReady(false);
+        Console.BeginLoadingBlock(Engine.CurrentWorld());
     }
 
     bool ok = ReadBlock(Engine.Load(f), "the engine") && ReadBlock(MainGame.LoadGame(f), "the game") &&
@@ -233,7 +233,7 @@ bool SaveMgr::Load(const char* name) {
 
     // The game as it runs now, kept to go back to if a block turns out damaged.
     RunningGame before;
-    const bool running = Engine.m_bWorldLoaded && Engine.m_szCurrentWorld[0];
+    const bool running = Engine.WorldLoaded() && Engine.CurrentWorld()[0];
     if (running) {
         before.stream = std::tmpfile();
         before.worldFrame = MainGame.WorldFrame();
@@ -283,7 +283,7 @@ bool SaveMgr::Load(const char* name) {
         // that was past them would never reach the frame that shows the
         // world, so it is shown at once.
         if (before.worldFrame >= CMainGame::kFirstDrawnFrame) {
-            Engine.m_bWorldReady = true;
+            Engine.SetWorldReady(true);
             Console.EndLoadingBlock();
         }
         // After the way back, which may have entered the world again and
@@ -291,7 +291,7 @@ bool SaveMgr::Load(const char* name) {
         savefile::ShowMessage(">S14");
     }
 
-    Engine.m_fFrameTime = 0;
+    Engine.ClearFrameTime();
     Mouse.RestoreStats();
     Camera.RestoreOrientation();
     PostacMgr.ClearAlarms();

@@ -181,8 +181,7 @@ void BezierMgr::FireNodeEvents(HOBJECT h, BezierNode* node) {
     if (node->gameai_unset[0]) GameAI.UnsetVariable(node->gameai_unset, nullptr);
     if (node->give_action_to_mesh[0]) Engine.RunObjectActionByName(node->give_action_to_mesh, false);
     if (node->pause_in_node) {
-        h->m_Bezier.flag3 = 1;
-        h->m_Bezier.value5 = node->pause_pause_time;
+        Engine.PauseBezierAtNode(h, node->pause_pause_time);
         Engine.SetObjectPosition(h, &node->pos, false);
     }
 }
@@ -195,7 +194,7 @@ void BezierMgr::StopAtBlocker(HOBJECT h, BezierNode* blocker) {
         const ERotation facing(blocker->nextInPath->pos - blocker->pos);
         Engine.SetObjectRotation(h, &facing);
     }
-    h->m_Bezier.stateFlags[State::kAtBlocker] = 1;
+    Engine.SetBezierAtBlocker(h);
 }
 
 // The object stops at the first blocker from `from` on (`skip` excepted),
@@ -329,33 +328,33 @@ void BezierMgr::MoveObject(HOBJECT h, float dt) {
 
 void BezierMgr::UpdateMovingObjects() {
     NoteCall("BezierMgr::UpdateMovingObjects");
-    const bool firstFrame = Engine.m_bBezierWorldLoaded != 0;
+    const bool firstFrame = Engine.BezierWorldLoaded();
     if (firstFrame) {
-        for (ObjectSlot& slot : Engine.m_Objects) {
-            State& b = slot.m_Bezier;
+        for (ObjectSlot& slot : Engine.Objects()) {
+            const State& b = slot.m_Bezier;
             if (!slot.m_bUsed || !b.enabled || b.stateFlags[State::kStarted] || b.stateFlags[State::kMoving]) continue;
             Engine.StartBezierMoving(&slot);
-            b.stateFlags[State::kStarted] = 1;
+            Engine.SetBezierStarted(&slot);
         }
     }
 
     m_nNodes = 0;
     for (const BezierNode* n = m_pNodes; n; n = n->next) ++m_nNodes;
     const float dt = Engine.GetFrameTime();
-    for (ObjectSlot& slot : Engine.m_Objects)
+    for (ObjectSlot& slot : Engine.Objects())
         if (slot.m_bUsed) MoveObject(&slot, dt);
 
     if (firstFrame) {
         // Objects that do not start with the world wait at their start for a speed-up.
-        for (ObjectSlot& slot : Engine.m_Objects)
+        for (ObjectSlot& slot : Engine.Objects())
             if (slot.m_bUsed && !slot.m_Bezier.option1) Engine.SlowDownBezierMoving(&slot, 0);
-        Engine.m_bBezierWorldLoaded = 0;
+        Engine.SetBezierWorldLoaded(false);
     }
 }
 
 void BezierMgr::PlaceMovingObjects() {
     NoteCall("BezierMgr::PlaceMovingObjects");
-    for (ObjectSlot& slot : Engine.m_Objects) {
+    for (ObjectSlot& slot : Engine.Objects()) {
         const State& b = slot.m_Bezier;
         BezierNode* start = StartNodeOf(b);
         if (!slot.m_bUsed || !b.enabled || !b.stateFlags[State::kMoving] || !start) continue;

@@ -395,7 +395,7 @@ void CutScene::EndSceneWith(SceneEnd how) {
     GameSettings.GlobalTimeSpeed = 1.0f;
     Panel.SetFade(1.0f);
 
-    if (Engine.m_bQuit || how == SceneEnd::WithoutEndActions) return;
+    if (Engine.QuitRequested() || how == SceneEnd::WithoutEndActions) return;
     if (world[0]) {
         Engine.StartWorld(world);
     } else if (next[0]) {

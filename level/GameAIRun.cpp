@@ -100,14 +100,14 @@ void GameAI::SetupLevel() {
         GameSettings.m_bFirstHero = false;
     }
     strai* level = m_pLevels;
-    while (level && CompareNoCase(level->world, Engine.m_szCurrentWorld) != 0) level = level->next;
+    while (level && CompareNoCase(level->world, Engine.CurrentWorld()) != 0) level = level->next;
     if (!level) return;
     if (level->mainHero) {
         Console.Print("GameAI ustawia Rusko");
         GameSettings.m_bFirstHero = true;
     }
     CopyText(GameSettings.runworld, sizeof GameSettings.runworld, level->world);
-    CopyText(Engine.m_szWorldTitle, sizeof Engine.m_szWorldTitle, level->title);
+    Engine.SetWorldTitle(level->title);
     GameSettings.LightPowerMultiplier = level->lightPowerMultiplier;
     Renderer.SetNoWaterSpecular(level->noWaterSpecular);
     m_pCurrentLevel = level;
@@ -128,7 +128,7 @@ void GameAI::Update() {
     if (!m_bEnabled || !m_pCurrentLevel || MainGame.WorldFrame() < kFirstUpdateFrame) return;
     m_fFrameTime = Engine.GetFrameTime();
     // Counters count seconds of play, but not while a cutscene is skipped.
-    if (!Engine.m_bSkipping)
+    if (!Engine.Skipping())
         for (strzmienne* v = m_pZmienne; v; v = v->next)
             if (v->isCounter) v->value += m_fFrameTime;
     // Newest first: an action later in a file, and the files read last, run

@@ -224,7 +224,7 @@ void EEngineObject::ExpireKillCountdown(HOBJECT h, NetRole netMode) {
 void EEngineObject::UpdateObject(HOBJECT h) {
     if (!h || !h->m_bUsed) return;
     const uint32_t frame = MainGame.WorldFrame();
-    if (h->pFXName && !h->pLiveFX && Engine.m_bWorldReady) {
+    if (h->pFXName && !h->pLiveFX && Engine.WorldReady()) {
         // The engine replaces the name it is given; hand it a copy.
         char name[ObjectSlot::kFXNameBytes];
         CopyText(name, sizeof name, h->pFXName);
@@ -234,7 +234,7 @@ void EEngineObject::UpdateObject(HOBJECT h) {
     if (h->pLightBlinking) UpdateBlinking(h);
     if (h->m_bLaserOn) UpdateLaser(h);
     if (h->m_Action.shooterOn) UpdateShooter(h);
-    if ((h->m_nFlags2 & OF2_GROUND_LIT) && Engine.m_bWorldReady) UpdateGroundLight(h);
+    if ((h->m_nFlags2 & OF2_GROUND_LIT) && Engine.WorldReady()) UpdateGroundLight(h);
     if (h->m_nType == OT_SKINMESH && h->pObject) static_cast<ESkinMesh*>(h->pObject)->Update();
     if (IsLightSlot(h)) UpdateLightObject(h);
     if (KillIfPlayerClose(h)) return;

@@ -111,7 +111,7 @@ void EEngineObject::UpdateActionMovement(HOBJECT h) {
     if (!moving) {
         s.running = 0;
         s.atDestination = s.atDestination ? 0 : 1;
-        if (s.cameraPositioningUsed && Engine.m_hCameraAt == h) Engine.ForceCameraToLook(nullptr, nullptr);
+        if (s.cameraPositioningUsed && Engine.CameraAt() == h) Engine.ForceCameraToLook(nullptr, nullptr);
     } else if (Length(h->m_vPosition - Player.Position()) < kPlayerRefreshRange) {
         Player.ForceCollisionRefresh();
     }
@@ -255,7 +255,7 @@ void EEngineObject::UpdateCameraPositioning() {
     if (CutScene.IsPlaying() || !m_bCameraPositioning) return;
     // The engine's forced view is the pair of objects it was given; its
     // drawing flag follows only when the frame is drawn, a frame late.
-    if (!Engine.m_hCameraFrom || !Engine.m_hCameraAt) {
+    if (!Engine.CameraFrom() || !Engine.CameraAt()) {
         GameSettings.m_fCurrentFOV = GameSettings.FOV;
         Camera.SetupCamera();   // the player's view is drawn unzoomed from this frame on
         GameSettings.GlobalTimeSpeed = kNormalTimeScale;

@@ -175,13 +175,13 @@ void FillLitTable(Table& table, Node* strtexture::*users, EntryOf entryOf) {
 // ---- The per-frame light pass ----------------------------------------------------------
 
 void EEngineObject::UpdateLights() {
-    const bool forced = Engine.m_bCameraForced || CutScene.IsPlaying();
+    const bool forced = Engine.CameraForced() || CutScene.IsPlaying();
     if (forced) m_bRefresh = 1;
     const float frameTime = Engine.GetFrameTime();
     const int end = std::min<int>(std::max(g_nLightSlotsEnd, g_nSkinSlotsEnd), kSpriteSlotsFirst);
     bool prepared = false;
     for (int i = 0; i < end; ++i) {
-        HOBJECT h = &Engine.m_Objects[i];
+        HOBJECT h = &Engine.Objects()[i];
         if (!h->m_bUsed || (h->m_nFlags & OF_FROZEN)) continue;
         h->m_nLightPasses = 0;
         const bool wasVisible = h->m_bVisible != 0;
@@ -231,7 +231,7 @@ void EEngineObject::UpdateLitList(HOBJECT light) {
     const int end = std::min<int>(g_nSkinSlotsEnd, kLightSlotsFirst);
     int count = 0;
     for (int i = 0; i < end; ++i) {
-        HOBJECT o = &Engine.m_Objects[i];
+        HOBJECT o = &Engine.Objects()[i];
         if (!o->m_bUsed || !o->pObject || (o->m_nFlags & OF_NOT_LIT)) continue;
         if (o->m_nFlags2 & OF2_GROUND_LIT) continue;   // they join their light themselves
         if (!InSphereOf(light, o)) continue;
@@ -264,10 +264,10 @@ void EEngineObject::UpdateLitTables(HOBJECT light) {
     const int count = LitCount(light);
     for (int i = 0; i < count; ++i) {
         HOBJECT o = light->m_LitObjects[i];
-        if (o && o >= Engine.m_Objects && o < Engine.m_Objects + kMaxObjects) lit.set(size_t(o - Engine.m_Objects));
+        if (o && o >= Engine.Objects() && o < Engine.Objects() + kMaxObjects) lit.set(size_t(o - Engine.Objects()));
     }
     auto listed = [&](HOBJECT o) {
-        return o && o >= Engine.m_Objects && o < Engine.m_Objects + kMaxObjects && lit.test(size_t(o - Engine.m_Objects));
+        return o && o >= Engine.Objects() && o < Engine.Objects() + kMaxObjects && lit.test(size_t(o - Engine.Objects()));
     };
 
     if (LightOptTable* table = LitTableOf(light))
@@ -308,7 +308,7 @@ void EEngineObject::RelightObject(HOBJECT object) {
     if (!object || !object->m_bUsed) return;
     const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
     for (int i = kLightSlotsFirst; i < end; ++i) {
-        HOBJECT light = &Engine.m_Objects[i];
+        HOBJECT light = &Engine.Objects()[i];
         if (IsLightSlot(light) && light != object && InSphereOf(light, object)) RebuildLitList(light);
     }
 }
@@ -332,7 +332,7 @@ void EEngineObject::OnObjectMoved(HOBJECT object) {
     const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
     auto forListingProjectors = [&](auto f) {
         for (int i = kLightSlotsFirst; i < end; ++i) {
-            HOBJECT p = &Engine.m_Objects[i];
+            HOBJECT p = &Engine.Objects()[i];
             if (p->m_bUsed && p->m_nType == OT_PROJECTOR && OnLitList(p, object)) f(p);
         }
     };
@@ -342,7 +342,7 @@ void EEngineObject::OnObjectMoved(HOBJECT object) {
     if (Length(object->m_vPosition - object->m_vLastLitPositionOfObject) < kLitListMove) return;
     object->m_vLastLitPositionOfObject = object->m_vPosition;
     for (int i = kLightSlotsFirst; i < end; ++i) {
-        HOBJECT light = &Engine.m_Objects[i];
+        HOBJECT light = &Engine.Objects()[i];
         if (IsLightSlot(light) && OnLitList(light, object) && !InSphereOf(light, object)) {
             RebuildLitList(light);
             return;
@@ -395,7 +395,7 @@ void EEngineObject::UpdateGroundLight(HOBJECT object) {
             float bestScore = 0.0f;
             const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
             for (int i = kLightSlotsFirst; i < end; ++i) {
-                HOBJECT l = &Engine.m_Objects[i];
+                HOBJECT l = &Engine.Objects()[i];
                 if (!l->m_bUsed || l->m_nType != OT_LIGHT || !l->m_bLightOn || !l->m_bVisible) continue;
                 if (l->m_fRange < 1.0f || l->m_fPower <= 0.0f || !OnLitList(l, ground)) continue;
                 const float score = Length(p - l->m_vPosition) / (l->m_fRange * l->m_fPower);
@@ -406,7 +406,7 @@ void EEngineObject::UpdateGroundLight(HOBJECT object) {
             const int oldIndex = object->m_nLightIndex;
             if (newIndex != oldIndex) {
                 if (oldIndex >= kLightSlotsFirst && oldIndex < kSpriteSlotsFirst) {
-                    HOBJECT old = &Engine.m_Objects[oldIndex];
+                    HOBJECT old = &Engine.Objects()[oldIndex];
                     RemoveFromLitList(old, object);
                     UpdateLitTables(old);
                 }
@@ -418,7 +418,7 @@ void EEngineObject::UpdateGroundLight(HOBJECT object) {
     // Every frame the object stays on its light's list; without a light (or
     // with an index that names no light, 4096 among them) it looks again.
     const int index = object->m_nLightIndex;
-    HOBJECT light = index >= 0 && index < kMaxObjects ? &Engine.m_Objects[index] : nullptr;
+    HOBJECT light = index >= 0 && index < kMaxObjects ? &Engine.Objects()[index] : nullptr;
     if (!light || !light->m_bUsed || light->m_nType != OT_LIGHT) {
         object->m_vLastLightingTestPosition.y = kNoLightingTest;
         object->m_nLightIndex = kNoLight;

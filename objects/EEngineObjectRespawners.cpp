@@ -48,7 +48,7 @@ void ForEachRespawner(Visit visit) {
 // name may come from a session's host, so a name leaving the data tree is
 // refused (the path resolver says so on the console).
 bool CachePath(std::string& path) {
-    return plat::ResolveDataPath(std::string(Engine.m_szCurrentWorld) + ".gen", path);
+    return plat::ResolveDataPath(std::string(Engine.CurrentWorld()) + ".gen", path);
 }
 
 // A character this respawner made is still walking about.
@@ -261,7 +261,7 @@ void EEngineObject::ReadRespawnerData() {
         lines.emplace_back(line);
     }
     std::fclose(f);
-    const std::string file = std::string(Engine.m_szCurrentWorld) + ".gen";
+    const std::string file = std::string(Engine.CurrentWorld()) + ".gen";
     std::vector<CacheRecord> records(lines.size() / kRecordLines);
     bool good = true;
     if (tooLong || lines.size() % kRecordLines) {

@@ -135,7 +135,7 @@ void EEngineObject::TestObjectVisibility(HOBJECT h) {
     if (h->m_bWorldObject) h->m_nFlags2 &= ~OF2_SHADOW_W;
     if (!GameSettings.RecalculateCamera) return;
 
-    if ((CutScene.IsPlaying() || Engine.m_bCameraForced) && (h->m_nKind & kHiddenDuringForcedView)) {
+    if ((CutScene.IsPlaying() || Engine.CameraForced()) && (h->m_nKind & kHiddenDuringForcedView)) {
         h->m_bVisible = 0;
         return;
     }

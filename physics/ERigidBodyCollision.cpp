@@ -54,7 +54,7 @@ void ReportCollision(HOBJECT owner, bool faceHit) {
                                  int(i));
         return;
     }
-    CollisionPrintf("%f, IsCollision(): kolizja z obiektem BEZ fizyki", double(Engine.m_fTotalTime));
+    CollisionPrintf("%f, IsCollision(): kolizja z obiektem BEZ fizyki", double(Engine.TotalTime()));
     if (owner && owner->m_nType == OT_MESH) CollisionPrintf("   obiekt: %s", owner->m_szFileName);
 }
 

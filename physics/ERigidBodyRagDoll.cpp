@@ -378,7 +378,7 @@ void* ERigidBodyRagDoll::CreatePartBody(HOBJECT part, float mass) {
     Engine.SetRigidBodyParams(part, &params);
     void* slot = RigidBodySimulation.AddObject(part);
     // The joints and the simulation find the body through the part.
-    part->pPhysicsBody = slot;
+    Engine.SetPhysicsBody(part, slot);
     if (ERigidBodySlot* s = static_cast<ERigidBodySlot*>(slot); s && s->pBody) {
         s->pBody->m_bRagDollPart = 1;
         s->pBody->m_pRagDoll = this;

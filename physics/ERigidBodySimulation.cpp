@@ -50,8 +50,8 @@ constexpr int kBisectionMinHalvings = 7;
 // that takes the slot next.
 void FreeBody(ERigidBodySlot& slot) {
     if (ERigidBodyPhysics* body = slot.pBody) {
-        if (HOBJECT moved = body->m_hObject; moved && moved->pPhysicsBody == &slot) moved->pPhysicsBody = nullptr;
-        if (HOBJECT c = body->m_hConstructionObj; c && c->pPhysicsBody2 == &slot) c->pPhysicsBody2 = nullptr;
+        if (HOBJECT moved = body->m_hObject; moved && moved->pPhysicsBody == &slot) Engine.SetPhysicsBody(moved, nullptr);
+        if (HOBJECT c = body->m_hConstructionObj; c && c->pPhysicsBody2 == &slot) Engine.SetConstructionBody(c, nullptr);
         if (body->m_hObject) RigidBodyJointsMgr.RemoveJoints(body->m_hObject);
         body->Release();
         delete body;
@@ -153,10 +153,10 @@ void* ERigidBodySimulation::AddObject(HOBJECT object) {
     // The construction object finds the body through its own handle; the
     // moved object's handle is stored by the caller.
     if (HOBJECT construction = body->m_hConstructionObj) {
-        construction->pPhysicsBody2 = slot;
-        construction->pPhysicsBody = nullptr;
+        Engine.SetConstructionBody(construction, slot);
+        Engine.SetPhysicsBody(construction, nullptr);
     }
-    object->pPhysicsBody2 = nullptr;
+    Engine.SetConstructionBody(object, nullptr);
 
     // A partner still waiting for its body would be taken for a fixed point:
     // the joint waits for the partner's AddObject, or, for a partner that gets
@@ -363,7 +363,7 @@ void ERigidBodySimulation::StepFrame() {
     // Numbered from 1: a body's 0 means it gave no place in any step.
     if (++m_uStepNumber == 0) m_uStepNumber = 1;
     m_bStepping = true;
-    double dt = double(Engine.m_fFrameTime);
+    double dt = double(Engine.GetFrameTime());
     if (dt > kMaxStepTime) dt = kMaxStepTime;
     const double tEnd = dt;
 

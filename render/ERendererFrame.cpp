@@ -137,7 +137,7 @@ void ERenderer::PreRenderScene() {
 
 void ERenderer::RenderProjectorShadowMaps() {
     for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
-        ObjectSlot& s = Engine.m_Objects[i];
+        ObjectSlot& s = Engine.Objects()[i];
         if (!s.m_bUsed || s.m_nType != OT_PROJECTOR) continue;
         m_pCurrentTechnique = nullptr;
         if (s.m_bVisible && s.pObject && s.m_bLightOn && !s.m_bProjectorDrawn) RenderProjectorShadowMap(&s);
@@ -245,7 +245,7 @@ void ERenderer::RenderLightPasses(gfx::Device& d) {
         d.MarkPass("projectors");
         TraceTechs("Projektory");
         for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd && i < kSpriteSlotsFirst; ++i) {
-            ObjectSlot& s = Engine.m_Objects[i];
+            ObjectSlot& s = Engine.Objects()[i];
             if (!s.m_bUsed || s.m_nType != OT_PROJECTOR) continue;
             m_pCurrentTechnique = nullptr;
             if (s.m_bVisible && s.pObject && s.m_bLightOn) {

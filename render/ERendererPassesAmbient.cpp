@@ -93,7 +93,7 @@ static void BindAmbientTexture(ERenderer& r, const efekt& fx, const strtexture* 
     if (t->m_pAddWaterMap && envOption) {
         if (t->m_pEnvironmentMap) e.SetTexture(fx.g_Environmental, t->m_pEnvironmentMap->m_pCubeTexture.Get());
         e.SetTexture(fx.g_AddWaterNormal, t->m_pAddWaterMap->m_pTexture.Get());
-        const float time = Engine.m_fTotalTime, p = t->m_fAddWaterParam, d = t->m_fAddWaterDensity;
+        const float time = Engine.TotalTime(), p = t->m_fAddWaterParam, d = t->m_fAddWaterDensity;
         e.SetFloat("g_SinF", std::sin(1.125f * time) * 0.0018f * p * d);
         e.SetFloat("g_LevelTime", std::sin(0.65f * time) * 0.003f * d * std::sqrt(std::max(p, 0.0f)));
         e.SetFloat("g_AddWaterParam", p);
@@ -231,7 +231,7 @@ void ERenderer::RenderSceneAmbientWater() {
     uint32_t sky = 0;
     Env.GetSkyLightColor(&sky);
     e.SetVector(fx->g_SkyLightDiffuse, m_bNoWaterSpecular ? Vec4{0, 0, 0, 1} : ColourOf(sky));
-    const float time = Engine.m_fTotalTime;
+    const float time = Engine.TotalTime();
     for (int i = 0; m_FrameMeshTextures[i]; ++i) {
         strtexture* t = m_FrameMeshTextures[i];
         if (!t->m_bWater || t->m_bAnimated) continue;

@@ -70,7 +70,7 @@ bool ERenderer::RenderSceneBase() {
     SetTechnique(&e, fx->RenderSceneBase);
     bool skipped = false;
     for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd && i < kSkinSlotsFirst; ++i) {
-        HOBJECT h = &Engine.m_Objects[i];
+        HOBJECT h = &Engine.Objects()[i];
         EMesh* mesh = DrawableMeshSlot(h);
         if (!mesh || !Shown(h)) continue;
         UseMeshVertexDeclaration();
@@ -142,7 +142,7 @@ void ERenderer::RenderSceneDepth() {
     PostProcess.SetFocusParams(&e);
     SetTechnique(&e, "SceneDepth");
     for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd && i < kSkinSlotsFirst; ++i) {
-        HOBJECT h = &Engine.m_Objects[i];
+        HOBJECT h = &Engine.Objects()[i];
         EMesh* mesh = DrawableMeshSlot(h);
         if (!mesh) continue;
         Mat4 world;

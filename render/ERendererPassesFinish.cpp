@@ -81,7 +81,7 @@ void ERenderer::RenderSceneFog() {
     SetTechnique(&e, fx->RenderFog);
     FogCache fog;
     for (int i = kMeshSlotsFirst; i < g_nMeshSlotsEnd && i < kSkinSlotsFirst; ++i) {
-        HOBJECT h = &Engine.m_Objects[i];
+        HOBJECT h = &Engine.Objects()[i];
         EMesh* mesh = DrawableMeshSlot(h);
         if (!mesh || !Fogged(h)) continue;
         SetObjectMatrices(*fx, *mesh, false);

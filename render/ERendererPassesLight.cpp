@@ -172,7 +172,7 @@ void ERenderer::RenderSceneLights() {
         gfx::Rect marked{};
         const int end = std::min<int>(g_nLightSlotsEnd, kSpriteSlotsFirst);
         for (int i = kLightSlotsFirst; i < end; ++i) {
-            ObjectSlot& light = Engine.m_Objects[i];
+            ObjectSlot& light = Engine.Objects()[i];
             if (!light.m_bUsed || light.m_nType != OT_LIGHT || !light.m_bVisible || !light.m_bApprovedLight ||
                 !light.m_bLightOn)
                 continue;

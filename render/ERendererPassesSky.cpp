@@ -192,7 +192,7 @@ bool ERenderer::RenderSkyProjectorSceneShadow(const Mat4& skyView) {
     bool skipped = false;
     const int end = std::min<int>(g_nMeshSlotsEnd, kSkinSlotsFirst);
     for (int i = kMeshSlotsFirst; i < end; ++i) {
-        ObjectSlot& s = Engine.m_Objects[i];
+        ObjectSlot& s = Engine.Objects()[i];
         if (!s.m_bUsed || !NearForMap(s) || (s.m_nFlags2 & OF2_NO_SKY_SHADOW)) continue;
         if ((s.m_nFlags & OF_SKY_STENCIL) && GameSettings.bUseStencilShadows) {
             // Its shadow is a stencil volume, drawn every frame.
@@ -258,7 +258,7 @@ void ERenderer::RenderSceneShadowsForSkyLight() {
     const bool skinShadows = GameSettings.m_bSkinMeshShadows;
     const int meshEnd = std::min<int>(g_nMeshSlotsEnd, kSkinSlotsFirst);
     for (int i = kMeshSlotsFirst; i < meshEnd; ++i) {
-        ObjectSlot& s = Engine.m_Objects[i];
+        ObjectSlot& s = Engine.Objects()[i];
         if (!s.m_bUsed || !s.m_bVisible || !(s.m_nFlags & OF_SKY_STENCIL)) continue;
         if (s.m_nFlags2 & (OF2_NO_SKY_SHADOW | OF2_NO_SKY_LIGHT)) continue;
         if ((s.m_nFlags & OF_SKIN_SHADOWS_ONLY) && !skinShadows) continue;
@@ -276,7 +276,7 @@ void ERenderer::RenderSceneShadowsForSkyLight() {
     if (skinShadows) {
         const int skinEnd = std::min<int>(g_nSkinSlotsEnd, kLightSlotsFirst);
         for (int i = kSkinSlotsFirst; i < skinEnd; ++i) {
-            ObjectSlot& s = Engine.m_Objects[i];
+            ObjectSlot& s = Engine.Objects()[i];
             if (!s.m_bUsed || !s.m_bVisible || !(s.m_nFlags & OF_SKY_STENCIL)) continue;
             if (s.m_nFlags2 & (OF2_NO_SKY_SHADOW | OF2_NO_SKY_LIGHT | OF2_SHADOW_W)) continue;
             auto* skin = s.m_nType == OT_SKINMESH ? static_cast<ESkinMesh*>(s.pObject) : nullptr;
@@ -299,7 +299,7 @@ void ERenderer::RenderSkinMeshesShadowsForSkyLight() {
     SetCameraParameters(*fx);
     const int end = std::min<int>(g_nSkinSlotsEnd, kLightSlotsFirst);
     for (int i = kSkinSlotsFirst; i < end; ++i) {
-        ObjectSlot& s = Engine.m_Objects[i];
+        ObjectSlot& s = Engine.Objects()[i];
         if (!s.m_bUsed || !(s.m_bVisible || s.m_fCameraDistance <= kSkinSkyVolumeReach)) continue;
         if ((s.m_nFlags & (OF_SHADOW | OF_SKY_STENCIL)) != (OF_SHADOW | OF_SKY_STENCIL)) continue;
         if (s.m_nFlags2 & (OF2_NO_SKY_SHADOW | OF2_NO_SKY_LIGHT)) continue;

@@ -105,7 +105,7 @@ void ESkyProjector::Recalculate() {
     Vec3 camera;
     Camera.GetPosition(&camera);
     const Vec3 eye = camera + direction * (-float(m_nDistance) * 0.5f);
-    const bool force = CutScene.IsPlaying() || Engine.m_bCameraForced;
+    const bool force = CutScene.IsPlaying() || Engine.CameraForced();
     if (Length(eye - m_vEye) < kMoveDistance && !force) {
         TraceTechs("ESkyProjector::Recalculate exit");
         return;

@@ -110,7 +110,7 @@ void SpriteMgr::Release() {
         // so deleting it later does not reach into the freed group.
         for (strSingleSprite& r : g->records) {
             HOBJECT h = r.used ? r.object : nullptr;
-            if (h && h->pSpriteRecord == &r) h->pSpriteRecord = h->pObject = nullptr;
+            if (h && h->pSpriteRecord == &r) Engine.SetSpriteRecord(h, nullptr);
         }
         delete g;   // its buffers go with it
         g = next;
@@ -147,8 +147,7 @@ void SpriteMgr::AddSprite(HOBJECT h, const ObjectDesc* desc) {
             break;
         }
     if (!record) {
-        h->pSpriteRecord = nullptr;
-        h->pObject = nullptr;
+        Engine.SetSpriteRecord(h, nullptr);
         TraceTechs(desc->fileName);
         TraceTechs("Przekroczono MAX_SINGLE_SPRITES");
         return;
@@ -166,8 +165,7 @@ void SpriteMgr::AddSprite(HOBJECT h, const ObjectDesc* desc) {
     record->color = 0xFFFFFFFF;
     record->object = h;
     record->group = group;
-    h->pSpriteRecord = record;
-    h->pObject = record;
+    Engine.SetSpriteRecord(h, record);
     group->hidden = (desc->flags2 & SPRITE_HIDDEN_GROUP) != 0;
 }
 

@@ -184,7 +184,7 @@ bool ECharacterRagDoll::IsSpineStuck() {
         if (!SegmentHitsWorld(&points[i], &points[i + 1])) continue;
         char line[64];
         // The engine's world clock.
-        std::snprintf(line, sizeof line, "%f, kregoslup wbity", double(Engine.m_fTotalTime));
+        std::snprintf(line, sizeof line, "%f, kregoslup wbity", double(Engine.TotalTime()));
         Console.Print(line);
         return true;
     }

@@ -94,7 +94,7 @@ void CMenu::Reset() {
 void CMenu::On() {
     NoteCall("CMenu::On");
     // A script's camera drive and the end-of-demo screen keep the menu shut.
-    if (m_bOn || Engine.m_bCameraForced || GameSettings.m_bDemoEnded) return;
+    if (m_bOn || Engine.CameraForced() || GameSettings.m_bDemoEnded) return;
     TraceTechs("CMenu::On()");
     m_bOverwriteConfirm = false;
     m_bDeleteConfirm = false;
@@ -103,7 +103,7 @@ void CMenu::On() {
     SaveMgr.CaptureThumbnail();
     SaveMgr.m_MouseStats = Mouse.m_Current;
 
-    if (Engine.m_bWorldLoaded) SoundMgr.Music_Pause();
+    if (Engine.WorldLoaded()) SoundMgr.Music_Pause();
     if (!EFont.IsLoaded()) EFont.Init();
     if (!m_bResourcesLoaded) LoadResources();
 
@@ -146,7 +146,7 @@ void CMenu::Off() {
     SaveMgr.ReleaseThumbnail();
 
     CmdMgr.SaveCfg();
-    if (!Engine.m_bWorldLoaded) EFont.Release();
+    if (!Engine.WorldLoaded()) EFont.Release();
 
     Mouse.RestoreStats();
     Engine.CreateKeyboard();
@@ -158,7 +158,7 @@ void CMenu::Off() {
     Camera.RestoreOrientation();
     ClearEntries();
 
-    if (Engine.m_bWorldLoaded) SoundMgr.Music_Resume();
+    if (Engine.WorldLoaded()) SoundMgr.Music_Resume();
     TraceTechs("exiting CMenu::Off()");
 }
 
@@ -449,7 +449,7 @@ void CMenu::OnKeyDown(int virtualKey) {
     if (m_pEdited) EditKey(virtualKey);
     switch (virtualKey) {
     case plat::VK_ESCAPE:
-        if (Engine.m_bWorldLoaded) Off();
+        if (Engine.WorldLoaded()) Off();
         else GoToPage(m_iPage == kPageMain ? kPageQuit : kPageMain, true);
         break;
     case plat::VK_F1 + 7: Engine.SaveScreenshot(); break;   // F8

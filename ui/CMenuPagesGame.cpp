@@ -72,7 +72,7 @@ constexpr float kDifficultyTop = 540.0f, kDifficultyBottom = 600.0f;
 constexpr float kDifficultyLeft[3] = {384.0f, 480.0f, 578.0f};
 constexpr float kDifficultyRight[3] = {446.0f, 542.0f, 640.0f};
 
-bool SaveAllowed() { return Engine.m_bWorldLoaded && !PlayerStatus.m_bDead && !Panel.IsMissionLost(); }
+bool SaveAllowed() { return Engine.WorldLoaded() && !PlayerStatus.m_bDead && !Panel.IsMissionLost(); }
 
 // A single-player game must not find a host chosen in the lobby still
 // standing: entering its world would start a client that fails at once.
@@ -152,7 +152,7 @@ void CMenu::ReturnToTitle(const char* notice) {
 
 void CMenu::OnMainPageRelease(int id) {
     switch (id) {
-    case 0: GoToPage(Engine.m_bWorldLoaded ? kPageNewGameConfirm : kPageNewGame, true); break;
+    case 0: GoToPage(Engine.WorldLoaded() ? kPageNewGameConfirm : kPageNewGame, true); break;
     case 1: GoToPage(kPageMultiplayer, true); break;
     case 2: GoToPage(kPageLoad, true); break;
     case 3: GoToPage(kPageSave, true); break;
@@ -407,7 +407,7 @@ void LoadSelectedSlot(CMenu& menu) {
     if (!SaveMgr.CheckSaveFile(name)) return;
     ForgetSelectedHost();
     menu.Off();
-    if (SaveMgr.Load(name) || Engine.m_bWorldLoaded) return;
+    if (SaveMgr.Load(name) || Engine.WorldLoaded()) return;
     menu.ReturnToTitle(Text(">S14"));
 }
 
@@ -512,7 +512,7 @@ void CMenu::BuildQuitPage() {
     AddEntry(kButton, Text(">MBack"), 512, 300, kTextSize, true, -1, false, false, false);
     AddEntry(kButton, Text(">MQQuit"), 512, 340, kTextSize, true, -1, false, false, false);
     // Back to the game, which needs one.
-    AddEntry(kButton, Text(">MQBack"), 512, 380, kTextSize, true, -1, !Engine.m_bWorldLoaded, false, false);
+    AddEntry(kButton, Text(">MQBack"), 512, 380, kTextSize, true, -1, !Engine.WorldLoaded(), false, false);
 }
 
 void CMenu::OnQuitRelease(int id) {

@@ -256,7 +256,7 @@ void CMenu::HostGame(bool teams) {
 
     // The session it announces.
     m_Session.m_bHost = 1;
-    CopyText(m_Session.m_szWorld, sizeof m_Session.m_szWorld, Engine.m_WorldToStart);
+    CopyText(m_Session.m_szWorld, sizeof m_Session.m_szWorld, Engine.WorldToStart());
     m_Session.m_iGameMode = m_iGameMode;
     m_Session.m_iCurrentPlayers = 1;
     m_Session.m_bGameStarted = 0;

@@ -60,7 +60,7 @@ void Panel::Reset() {
     SetLetterbox(false);
 }
 
-bool Panel::IsPlayingView() const { return !m_bLetterbox && !Engine.m_bCameraForced; }
+bool Panel::IsPlayingView() const { return !m_bLetterbox && !Engine.CameraForced(); }
 
 void Panel::SetLetterbox(bool on) {
     m_bLetterbox = on;
@@ -200,7 +200,7 @@ void Panel::ReleaseAll() {
 
 void Panel::Update() {
     NoteCall("Panel::Update");
-    m_fDeltaTime = Engine.m_fFrameTime;
+    m_fDeltaTime = Engine.GetFrameTime();
     UpdateBloodDrops();
     UpdateLensDrops();
 }
@@ -211,7 +211,7 @@ void Panel::Render() {
     // A world entered from a saved game stays black until it is drawn; so does
     // a cutscene being fast-forwarded.
     const bool loading = MainGame.WorldFrame() < CMainGame::kFirstDrawnFrame;
-    if ((loading && SaveMgr.m_bLoadedFromSave) || Engine.m_bSkipping) {
+    if ((loading && SaveMgr.m_bLoadedFromSave) || Engine.Skipping()) {
         m_fFade = 1.5f;
         RenderFade();
         return;

@@ -223,7 +223,7 @@ void Panel::SetSubtitleLines(const char* line1, const char* line2, const char* l
     if (!GameSettings.m_bSubtitles) return;
     const float sx = Sx(), sy = Sy();
     // Low on the screen between the cutscene bars, higher during play.
-    const bool cinema = m_bLetterbox || CutScene.IsPlaying() || Engine.m_bCameraForced;
+    const bool cinema = m_bLetterbox || CutScene.IsPlaying() || Engine.CameraForced();
     float y = (cinema ? 670 : 600) * sy;
     const bool allThree = line1 && *line1 && line2 && *line2 && line3 && *line3;
     if (allThree) y -= 20 * sy;

@@ -73,7 +73,7 @@ void DrawQuad(ERect& quad, bool additive) {
 
 void Panel::RenderCrosshair() {
     const ItemInstance* weapon = Bronie.m_pCurrentWeapon;
-    if (!weapon || weapon->melee || Engine.m_bCameraForced) return;
+    if (!weapon || weapon->melee || Engine.CameraForced()) return;
     if (Bronie.m_bAiming && Bronie.m_fAimBlend >= 1.0f) return;
     if (weapon->desc && weapon->desc->Laser && Bronie.m_bLightOn) return;
 

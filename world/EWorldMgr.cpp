@@ -286,7 +286,7 @@ void EWorldMgr::FinishWorld(const char* path) {
     // The paths are optional: a world without its path file has none.
     const std::string paths = PathFileName(path);
     BezierMgr.LoadNodes(paths.c_str());
-    Engine.m_bBezierWorldLoaded = 1;
+    Engine.SetBezierWorldLoaded(true);
 }
 
 void EWorldMgr::Reset() { *this = EWorldMgr(); }

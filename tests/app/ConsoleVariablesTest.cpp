@@ -86,7 +86,7 @@ TEST(ConsoleVariables, ConfigFileFixture) {
 
     // "zq.cfg" only names the start world.
     EXPECT_STREQ(GameSettings.runworld, "worlds\\a.w");
-    EXPECT_STREQ(Engine.m_WorldToStart, "");
+    EXPECT_STREQ(Engine.WorldToStart(), "");
 
     // Into the components.
     EXPECT_EQ(Env.m_FogColor[0], 0x0A141Eu);
@@ -185,8 +185,8 @@ TEST(ConsoleVariables, RunWorldFromAScriptStartsTheWorld) {
     tree.Write("scripts/console/go.txt", "runworld worlds\\b.w\nDebug 3\n");
     Console.Exec("scripts\\console\\go.txt");
     EXPECT_STREQ(GameSettings.runworld, "worlds\\b.w");
-    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\b.w");
-    EXPECT_TRUE(Engine.m_bSwitchingWorld);
+    EXPECT_STREQ(Engine.WorldToStart(), "worlds\\b.w");
+    EXPECT_TRUE(Engine.SwitchingWorld());
     EXPECT_EQ(GameSettings.Debug, 3);
 
     // A long world name is cut to the settings' 79 characters.

@@ -161,7 +161,7 @@ TEST_F(DeviceSetUp, TwoFailedStencilResetsEndTheSetUpAndLetTheDeviceGo) {
     test::ShellTree::InitRecordingDevice(script);
     EXPECT_FALSE(g_D3DMain.m_bInitialized);
     EXPECT_EQ(g_pD3DInterface, nullptr);
-    EXPECT_FALSE(Engine.m_bInitialized);
+    EXPECT_FALSE(Engine.Initialized());
 }
 
 TEST_F(DeviceSetUp, NoGraphicsSystemShowsTheMessageAndStops) {

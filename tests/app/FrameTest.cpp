@@ -11,6 +11,7 @@
 #include "platform/Window.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,14 @@ TEST(FrameTime, Table) {
     for (const FrameCase& c : cases) {
         EngineTree tree;
         Engine.Init(nullptr);
-        Engine.m_bFirstUpdateDone = true;
-        Engine.m_bSkipping = c.skipping;
+        EngineTestAccess::FirstUpdateDone() = true;
+        EngineTestAccess::Skipping() = c.skipping;
         GameSettings.GlobalTimeSpeed = c.timeSpeed;
-        const float totalBefore = Engine.m_fTotalTime;
+        const float totalBefore = Engine.TotalTime();
         ClockNow() += c.step;
         EXPECT_EQ(Engine.CountTimes(), c.runs) << c.what;
-        EXPECT_NEAR(Engine.m_fFrameTime, c.frameTime, 1e-4) << c.what;
-        EXPECT_NEAR(Engine.m_fTotalTime - totalBefore, c.totalGained, 1e-4) << c.what;
+        EXPECT_NEAR(Engine.GetFrameTime(), c.frameTime, 1e-4) << c.what;
+        EXPECT_NEAR(Engine.TotalTime() - totalBefore, c.totalGained, 1e-4) << c.what;
     }
 }
 
@@ -64,7 +65,7 @@ TEST(FrameTime, LongRunsKeepMillisecondFrames) {
     for (int i = 0; i < 3; ++i) {
         ClockNow() += 0.001;
         ASSERT_TRUE(Engine.CountTimes());
-        EXPECT_NEAR(Engine.m_fFrameTime, 0.001f, 1e-5);
+        EXPECT_NEAR(Engine.GetFrameTime(), 0.001f, 1e-5);
     }
 }
 
@@ -75,7 +76,7 @@ TEST(FrameTime, FramesPerSecondOverTheWindow) {
         ClockNow() += 0.01;
         Engine.CountTimes();
     }
-    EXPECT_NEAR(Engine.m_fFPS, 100.0f, 1.0f);
+    EXPECT_NEAR(Engine.FPS(), 100.0f, 1.0f);
 }
 
 TEST(FrameUpdate, NothingRunsWithoutFocusOrAnAdvancedClock) {
@@ -89,7 +90,7 @@ TEST(FrameUpdate, NothingRunsWithoutFocusOrAnAdvancedClock) {
     ClockNow() += 0.02;
     EXPECT_TRUE(Engine.Update());
     EXPECT_FALSE(Engine.Update());   // the clock stood still
-    EXPECT_EQ(Engine.m_nFrame, 1);
+    EXPECT_EQ(Engine.FrameNumber(), 1);
 }
 
 TEST(FrameUpdate, MenuStopsBehaviourButNotDeletionsOrTheListener) {
@@ -170,14 +171,14 @@ TEST(FrameUpdate, HeldScreenshotKeySavesOnceAndGammaKeysStep) {
         ClockNow() += 0.02;
         Engine.Update();
     }
-    EXPECT_EQ(Engine.m_nScreenshots, 1);
+    EXPECT_EQ(EngineTestAccess::Screenshots(), 1);
     KeyboardOnEvents::Press(EEngine::kActionScreenshot, false);
     ClockNow() += 0.02;
     Engine.Update();
     KeyboardOnEvents::Press(EEngine::kActionScreenshot, true);
     ClockNow() += 0.02;
     Engine.Update();
-    EXPECT_EQ(Engine.m_nScreenshots, 2);
+    EXPECT_EQ(EngineTestAccess::Screenshots(), 2);
     KeyboardOnEvents::Press(EEngine::kActionScreenshot, false);
 
     EXPECT_EQ(test::CallCount("CmdMgr::SaveCfg"), 0);
@@ -194,10 +195,10 @@ TEST(FrameUpdate, HeldScreenshotKeySavesOnceAndGammaKeysStep) {
 TEST(FrameUpdate, SkippingEndsWithTheCutscene) {
     EngineTree tree;
     Engine.Init(nullptr);
-    Engine.m_bSkipping = true;
+    EngineTestAccess::Skipping() = true;
     ClockNow() += 0.02;
     Engine.Update();
-    EXPECT_FALSE(Engine.m_bSkipping);
+    EXPECT_FALSE(Engine.Skipping());
     EXPECT_NE(test::CallIndex("CSoundMgr::StopNonLoopingSounds"), -1);
 }
 
@@ -210,9 +211,9 @@ TEST(EngineStart, InitAndShutdownRunInOrder) {
                            "ERigidBodySimulation::Init", "CMulti::OnEngineInitialized"};
     for (size_t i = 1; i < std::size(order); ++i)
         EXPECT_LT(test::CallIndex(order[i - 1]), test::CallIndex(order[i])) << order[i];
-    EXPECT_TRUE(Engine.m_bInitialized);
+    EXPECT_TRUE(Engine.Initialized());
     EXPECT_FLOAT_EQ(Camera.m_fFarZ, 10240.0f);
-    EXPECT_FLOAT_EQ(Engine.m_fFrameTime, 0.0f);
+    EXPECT_FLOAT_EQ(Engine.GetFrameTime(), 0.0f);
 
     EngineTree::Add(OT_MESH);
     EngineTree::Add(OT_LIGHT);
@@ -223,8 +224,8 @@ TEST(EngineStart, InitAndShutdownRunInOrder) {
                           "EMeshMgr::Shutdown",    "ERenderer::Shutdown",  "CSoundMgr::Destroy"};
     for (size_t i = 1; i < std::size(down); ++i)
         EXPECT_LT(test::CallIndex(down[i - 1]), test::CallIndex(down[i])) << down[i];
-    EXPECT_EQ(Engine.m_nObjects, 0);
-    EXPECT_FALSE(Engine.m_bInitialized);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
+    EXPECT_FALSE(Engine.Initialized());
 }
 
 TEST(EngineRender, DrawsInOrderAndNotOnTheLevelEndScreens) {
@@ -246,7 +247,7 @@ TEST(EngineRender, DrawsInOrderAndNotOnTheLevelEndScreens) {
     const Vec3 eye{0, 64, 0};
     Camera.SetPosition(&eye);
     Camera.SetAngles(0, 0);
-    Engine.m_bWorldReady = true;
+    Engine.SetWorldReady(true);
 
     test::Calls().clear();
     Engine.PreRender();
@@ -350,14 +351,14 @@ TEST(EngineRender, ProjectorDebugLinesOnlyAtDebugThirteen) {
     GameSettings.Debug = 12;
     device->Calls().Clear();
     Engine.Render();
-    EXPECT_EQ(Engine.m_nProjectorDebugLines, 0);
+    EXPECT_EQ(EngineTestAccess::ProjectorDebugLines(), 0);
     EXPECT_EQ(lineDraws(), 0);
 
     GameSettings.Debug = 13;
     device->SetRenderState(RenderState::Lighting, 1);
     device->Calls().Clear();
     Engine.Render();
-    EXPECT_EQ(Engine.m_nProjectorDebugLines, 2);
+    EXPECT_EQ(EngineTestAccess::ProjectorDebugLines(), 2);
     const std::vector<std::string> calls = device->Calls().Texts();
     const auto draw = std::find(calls.begin(), calls.end(), "DrawPrimitive LINELIST 0 2");
     ASSERT_NE(draw, calls.end());

@@ -33,6 +33,7 @@
 #include "render/SpriteMgr.h"
 #include "render/VisBlockers.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/ResetGlobals.h"
@@ -62,8 +63,8 @@ TEST(ResetAllGlobals, BringsEveryGlobalBackToItsStart) {
     const int firstRandom = plat::Random();
 
     const Case cases[] = {
-        {"Engine", [] { Engine.m_bQuit = true; Engine.m_nFrame = 9; },
-         [] { return !Engine.m_bQuit && Engine.m_nFrame == 0; }},
+        {"Engine", [] { EngineTestAccess::Quit() = true; EngineTestAccess::FrameNumber() = 9; },
+         [] { return !Engine.QuitRequested() && Engine.FrameNumber() == 0; }},
         {"EngineObject", [] { EngineObject.m_fRoll = 1.5f; EngineObject.m_nDirectionPointer = 3; },
          [] { return EngineObject.m_fRoll == 0 && EngineObject.m_nDirectionPointer == 0; }},
         {"MainGame", [] { MainGame.SetWorldFrame(250); MainGame.m_bInitialized = true; MainGame.m_szMusicName[0] = 'x'; },

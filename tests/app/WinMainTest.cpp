@@ -3,6 +3,7 @@
 // events against frames, and the quit routine reached from a close with or
 // without focus.
 #include "tests/app/ShellTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,12 @@ protected:
     void SetUp() override {
         test::ShellTree::InitRecordingDevice();
         ASSERT_TRUE(g_D3DMain.m_bInitialized);
-        Engine.m_bInitialized = true;
+        EngineTestAccess::Initialized() = true;
         FocusMgr.m_bOnFocus = true;
     }
     // Runs the loop for exactly one pass.
     Calls OnePass(const plat::Event* pending = nullptr) {
-        Engine.m_bQuit = true;
+        EngineTestAccess::Quit() = true;
         StartRecordingStandInCalls();
         RunMainLoop(pending);
         return StopRecordingStandInCalls();
@@ -36,13 +37,13 @@ protected:
 TEST_F(MainLoop, AFrameRunsItsStepsInOrderAndSwitchesWorldsAfterDrawing) {
     GameSettings.Debug = 1;
     Engine.StartWorld("worlds\\next.w");
-    Engine.m_bWorldReady = true;
+    Engine.SetWorldReady(true);
     Calls calls = OnePass();
     EXPECT_EQ(calls, (Calls{"EEngine::Update", "CMainGame::Update", "ELensFlare::Update", "EEngine::PreRender",
                             "ERenderer::PreRenderScene", "SpriteMgr::Update", "CFX::UpdateSprites", "EEngine::Render",
                             "CMainGame::Render", "EEngine::ProcessStartWorld"}));
     EXPECT_EQ(g_pD3DInterface->Calls().Count(plat::gfx::CallKind::Present), 1u);
-    EXPECT_STREQ(Engine.m_WorldToStart, "");
+    EXPECT_STREQ(Engine.WorldToStart(), "");
     bool announced = false;   // the engine prints its own lines after the loop's
     for (int i = 0; i < Console::kLines; ++i) announced |= Console.GetLine(i) == "Starting world worlds\\next.w";
     EXPECT_TRUE(announced);
@@ -72,8 +73,8 @@ TEST_F(MainLoop, PassesThatStopEarlyOrDrawNothing) {
     };
     for (const Case& c : cases) {
         g_pD3DInterface->ForceLoss(c.lost);
-        Engine.m_bInitialized = c.engineRuns;
-        Engine.m_bWorldReady = c.worldReady;
+        EngineTestAccess::Initialized() = c.engineRuns;
+        Engine.SetWorldReady(c.worldReady);
         Menu.m_bOn = c.menu;
         Console.Print("");
         g_pD3DInterface->Calls().Clear();
@@ -112,7 +113,7 @@ TEST_F(MainLoop, EscapeInTheMenuClosesItOverAWorldOrWalksItsPages) {
     };
     for (const Case& c : cases) {
         Menu.Off();
-        Engine.m_bWorldLoaded = c.worldLoaded;
+        EngineTestAccess::WorldLoaded() = c.worldLoaded;
         Menu.On();
         ASSERT_TRUE(Menu.IsOn()) << c.what;
         // The opening seen and the main page built, then the case's page shown.
@@ -130,7 +131,7 @@ TEST_F(MainLoop, EscapeInTheMenuClosesItOverAWorldOrWalksItsPages) {
         EXPECT_EQ(Menu.IsOn(), c.stillOn) << c.what << ": the release changes nothing";
         EXPECT_EQ(Menu.m_iPendingPage, c.pendingPage) << c.what;
     }
-    Engine.m_bWorldLoaded = false;
+    EngineTestAccess::WorldLoaded() = false;
     Menu.Off();
 }
 

@@ -30,12 +30,12 @@ void ExpectInOrder(const std::vector<const char*>& names) {
 
 TEST(WorldSwitch, StartWorldOnlyRecordsAndTheSecondRequestWins) {
     EngineTree tree;
-    Engine.m_bWorldReady = true;
+    Engine.SetWorldReady(true);
     Engine.StartWorld("worlds\\a.w");
     Engine.StartWorld("worlds\\b.w");
-    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\b.w");
-    EXPECT_TRUE(Engine.m_bSwitchingWorld);
-    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_STREQ(Engine.WorldToStart(), "worlds\\b.w");
+    EXPECT_TRUE(Engine.SwitchingWorld());
+    EXPECT_FALSE(Engine.WorldReady());
     // Nothing but the two requests themselves runs.
     EXPECT_EQ(test::Calls(), (std::vector<std::string>{"EEngine::StartWorld", "EEngine::StartWorld"}));
 }
@@ -45,7 +45,7 @@ TEST(WorldSwitch, OverLongNameIsRefused) {
     Engine.StartWorld("worlds\\a.w");
     const std::string tooLong = "worlds\\" + std::string(200, 'x') + ".w";
     Engine.StartWorld(tooLong.c_str());
-    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\a.w");
+    EXPECT_STREQ(Engine.WorldToStart(), "worlds\\a.w");
     // The console wraps the long line; its start is a few lines back.
     bool said = false;
     for (int back = 0; back < 5; ++back) said |= EngineTree::Line(back).rfind("StartWorld: world name too long", 0) == 0;
@@ -53,7 +53,7 @@ TEST(WorldSwitch, OverLongNameIsRefused) {
     // Exactly 128 characters still fit.
     const std::string longest(128, 'w');
     Engine.StartWorld(longest.c_str());
-    EXPECT_EQ(std::string(Engine.m_WorldToStart), longest);
+    EXPECT_EQ(std::string(Engine.WorldToStart()), longest);
 }
 
 TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
@@ -62,17 +62,17 @@ TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
     tree.Write("worlds/b.w", "mesh\n");
     Engine.Init(nullptr);
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\a.w"));
-    EXPECT_TRUE(Engine.m_bWorldLoaded);
-    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_TRUE(Engine.WorldLoaded());
+    EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\a.w");
     HOBJECT worldMesh = EngineTree::Add(OT_MESH);
     worldMesh->m_bWorldObject = 1;
     HOBJECT light = EngineTree::Add(OT_LIGHT);
-    Engine.m_bWorldReady = true;
+    Engine.SetWorldReady(true);
     RendererTestAccess::TextureCounter() = 12;
 
     test::Calls().clear();
     Engine.StartWorld("worlds\\b.w");
-    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
+    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.WorldToStart()));
     ExpectInOrder({
         "Console::ExecuteLine",
         // the old world is left
@@ -95,13 +95,13 @@ TEST(WorldSwitch, LeavesTheOldWorldReadsTheNewOneAndEnters) {
     EXPECT_FALSE(worldMesh->m_bUsed);
     EXPECT_FALSE(light->m_bUsed);
     EXPECT_EQ(RendererTestAccess::TextureCounter(), 0);
-    EXPECT_STREQ(Engine.m_WorldToStart, "");
-    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\b.w");
-    EXPECT_TRUE(Engine.m_bWorldLoaded);
-    EXPECT_FALSE(Engine.m_bWorldReady);   // the game sets it when its set-up is done
-    EXPECT_FALSE(Engine.m_bSwitchingWorld);
+    EXPECT_STREQ(Engine.WorldToStart(), "");
+    EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\b.w");
+    EXPECT_TRUE(Engine.WorldLoaded());
+    EXPECT_FALSE(Engine.WorldReady());   // the game sets it when its set-up is done
+    EXPECT_FALSE(Engine.SwitchingWorld());
     EXPECT_TRUE(GameSettings.m_bGameActive);
-    EXPECT_EQ(Engine.m_nFrame, 0);
+    EXPECT_EQ(Engine.FrameNumber(), 0);
     float antialiasing = 1;
     ASSERT_TRUE(Console.GetVariable("EnableAntialiasing", &antialiasing));
     EXPECT_FLOAT_EQ(antialiasing, 0.0f);
@@ -129,8 +129,8 @@ TEST(WorldSwitch, EmptyNameLeavesNoWorld) {
     EXPECT_FALSE(Engine.ProcessStartWorld(""));
     EXPECT_NE(CallIndex("EEngine::DeleteWorldObjects"), -1);   // the old world is gone
     EXPECT_EQ(CallIndex("EWorldMgr::LoadWorld"), -1);
-    EXPECT_FALSE(Engine.m_bWorldLoaded);
-    EXPECT_FALSE(Engine.m_bSwitchingWorld);
+    EXPECT_FALSE(Engine.WorldLoaded());
+    EXPECT_FALSE(Engine.SwitchingWorld());
 }
 
 TEST(WorldSwitch, FailedLoadLeavesNoWorld) {
@@ -139,8 +139,8 @@ TEST(WorldSwitch, FailedLoadLeavesNoWorld) {
     EXPECT_FALSE(Engine.ProcessStartWorld("worlds\\nowhere.w"));
     EXPECT_NE(CallIndex("EWorldMgr::LoadWorld"), -1);
     EXPECT_EQ(CallIndex("EEngine::ResolveSocketLinks"), -1);
-    EXPECT_FALSE(Engine.m_bWorldLoaded);
-    EXPECT_FALSE(Engine.m_bSwitchingWorld);
+    EXPECT_FALSE(Engine.WorldLoaded());
+    EXPECT_FALSE(Engine.SwitchingWorld());
     // The next switch does not leave a world that was never entered.
     test::Calls().clear();
     EXPECT_FALSE(Engine.ProcessStartWorld("worlds\\nowhere.w"));

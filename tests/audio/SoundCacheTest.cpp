@@ -1,6 +1,7 @@
 // The wave cache: case-insensitive hits, first-free placement, eviction of the
 // earliest-loaded wave, and what a failed load leaves.
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
         for (unsigned i = 0; i < CSoundCache::kEntries; ++i) {
             const std::string file = "sounds/c" + std::to_string(i) + ".wav";
             tree.Write(file, tree.Read("sounds/tiny.wav"));
-            Engine.m_fTotalTime = float(times(i));
+            EngineTestAccess::TotalTime() = float(times(i));
             ASSERT_TRUE(SoundCache.LoadToCache(Name(i).c_str()));
         }
         ASSERT_EQ(SoundCache.Count(), CSoundCache::kEntries);
@@ -47,7 +48,7 @@ TEST_F(SoundCacheTest, AHitIgnoresLetterCaseAndReadsNothing) {
 TEST_F(SoundCacheTest, AFullTableEvictsTheEarliestLoadedLowestIndexFirst) {
     // Times 5, 4, 3, 2, 1 repeating: every fifth entry ties for the earliest.
     Fill([](unsigned i) { return 5.0 - i % 5; });
-    Engine.m_fTotalTime = 100.0f;
+    EngineTestAccess::TotalTime() = 100.0f;
     tree.Write("sounds/new0.wav", tree.Read("sounds/tiny.wav"));
     tree.Write("sounds/new1.wav", tree.Read("sounds/tiny.wav"));
     ASSERT_TRUE(SoundCache.LoadToCache("sounds\\new0.wav"));

@@ -3,6 +3,7 @@
 // the live list, lost buffers, effects and the failure messages.
 #include "base/TextUtils.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <functional>
 
@@ -131,7 +132,7 @@ TEST_F(SoundMgrTest, TheGateStopsNewSoundsButNotPlayingOnes) {
         std::function<void(bool)> close;
     } gates[] = {
         {"sound 0", [](bool closed) { GameSettings.sound = !closed; }},
-        {"a pending cutscene stop", [](bool closed) { Engine.m_bSkipping = closed; }},
+        {"a pending cutscene stop", [](bool closed) { EngineTestAccess::Skipping() = closed; }},
     };
     for (const Gate& g : gates) {
         SCOPED_TRACE(g.what);

@@ -8,6 +8,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,9 @@ TEST(SoundWithEngine, NoNewSoundWhileACutsceneIsSkipped) {
     // The player skips the running cutscene: the engine holds the request
     // for as long as the cutscene plays.
     test::SetCutScenePlaying(true);
-    Engine.m_bSkipping = true;
+    EngineTestAccess::Skipping() = true;
     RunningEngine::Frame();
-    ASSERT_TRUE(Engine.m_bSkipping);
+    ASSERT_TRUE(Engine.Skipping());
     EXPECT_EQ(SoundMgr.CreateSound2D("sounds\\a.wav", false), nullptr);
     SoundMgr.PlaySound2D("sounds\\a.wav", 1.0f, 0.0f);
     EXPECT_EQ(SoundMgr.GetSoundCount(), 1);
@@ -63,7 +64,7 @@ TEST(SoundWithEngine, NoNewSoundWhileACutsceneIsSkipped) {
     // The cutscene is over: the engine drops the request and sounds start again.
     test::SetCutScenePlaying(false);
     RunningEngine::Frame();
-    ASSERT_FALSE(Engine.m_bSkipping);
+    ASSERT_FALSE(Engine.Skipping());
     SoundMgr.PlaySound(waiting, false);
     EXPECT_TRUE(SoundMgr.IsPlaying(waiting));
     EXPECT_NE(SoundMgr.CreateSound2D("sounds\\a.wav", false), nullptr);
@@ -77,7 +78,7 @@ TEST(SoundWithEngine, AFullCacheGivesUpTheWaveLoadedEarliestOnTheLevelClock) {
     for (unsigned i = 0; i < CSoundCache::kEntries; ++i) ASSERT_TRUE(SoundMgr.PreloadSound(name(i).c_str()));
     const double filled = SoundCache.Entry(1).loadTime;
     EXPECT_GT(filled, 0.0);
-    EXPECT_EQ(filled, Engine.m_fTotalTime);
+    EXPECT_EQ(filled, Engine.TotalTime());
 
     // The first slot's wave is loaded again later, so the earliest wave now
     // sits in the second slot.

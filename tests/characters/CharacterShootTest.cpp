@@ -11,6 +11,7 @@
 #include "multi/CMulti.h"
 #include "render/CFX.h"
 #include "render/ELaserMgr.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
@@ -291,7 +292,7 @@ TEST(CharacterShoot, NoShotWhileFlinchingOrJustAfterALoadOrWithoutWhatAShotNeeds
         {"no target in the scripted camera view",
          [](strpostac& c) {
              c.hTarget = nullptr;
-             Engine.m_bCameraForced = true;
+             EngineTestAccess::CameraForced() = true;
          },
          true},
         {"no weapon", [](strpostac& c) { c.pWeapon = nullptr; }, false},

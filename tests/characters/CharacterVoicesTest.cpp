@@ -11,6 +11,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ public:
         plat::SoundDevice::UseLoopbackAsDefault(kRate, 2);
         SoundMgr.Init();
         plat::SeedRandom(7);
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         PostacMgrTestAccess::FrameTime() = kFrame;
         m_pEnemy = Description("wrog");
     }

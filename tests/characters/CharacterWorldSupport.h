@@ -31,6 +31,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
@@ -76,7 +77,7 @@ public:
         PlacePlayer(kPlayerAt);
         MainGame.SetWorldFrame(1000);   // past the first frames in which nobody sees
         Camera.m_fFarZ = 30000;
-        Engine.m_fFrameTime = 1.0f / 30;
+        EngineTestAccess::FrameTime() = 1.0f / 30;
     }
 
     // The descriptions of this script text, as "scripts\postacie.txt" (every

@@ -5,6 +5,7 @@
 // bot phase runs on. The sight is the real timed test against the player.
 #include "tests/characters/CharacterWorldSupport.h"
 #include "tests/characters/GridGraphSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/GameSettings.h"
@@ -66,8 +67,8 @@ TEST(MoveSight, SeeingTheTargetStopsSomeRunsAfterEnoughWaypoints) {
         run.estimate_kryjowka = k.coverRun;
         if (k.meshRun) CopyText(run.estimate_do_mesha, sizeof run.estimate_do_mesha, "cel");
         run.bot = k.bot;
-        PostacMgrTestAccess::FrameTime() = Engine.m_fFrameTime = 0.1f;
-        Engine.m_bCameraForced = k.scriptedCamera;
+        PostacMgrTestAccess::FrameTime() = EngineTestAccess::FrameTime() = 0.1f;
+        EngineTestAccess::CameraForced() = k.scriptedCamera;
 
         // The body not in use stands where the player does and would hide it.
         const Vec3 aside{0, -5000, 0};

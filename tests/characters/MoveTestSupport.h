@@ -5,6 +5,7 @@
 #pragma once
 #include "tests/characters/EstimateSupport.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "base/CallNotes.h"
@@ -28,7 +29,7 @@ public:
 
     // The engine's and the manager's frame time, as the update sets them.
     static void FrameTime(float seconds) {
-        Engine.m_fFrameTime = seconds;
+        EngineTestAccess::FrameTime() = seconds;
         PostacMgrTestAccess::FrameTime() = seconds;
     }
 

@@ -8,6 +8,7 @@
 #include "engine/EEngine.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/characters/PathWorldSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ class PathCache : public ::testing::Test {
 protected:
     PathCache() {
         // The world started as the level's (the start world of the settings).
-        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\t.w");
+        CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "worlds\\t.w");
         CopyText(GameSettings.runworld, sizeof GameSettings.runworld, "worlds\\t.w");
         tree.Write("worlds/t.w", "abc");   // byte sum 294
     }
@@ -209,9 +210,9 @@ TEST_F(PathCache, TheFirstLineIsNotComparedAndOnlyADamagedOneRemovesTheCache) {
     }
     // No cache, or no world, is simply no cache.
     tree.Write("worlds/u.w", "abc");
-    CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\u.w");
+    CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "worlds\\u.w");
     EXPECT_FALSE(PathMgr.PathFileExists());
-    Engine.m_szCurrentWorld[0] = 0;
+    EngineTestAccess::CurrentWorld()[0] = 0;
     EXPECT_FALSE(PathMgr.PathFileExists());
 }
 

@@ -5,6 +5,7 @@
 // is there, not the one freed. Respawners keep a path and place too, and a
 // path freed alone lets go only of what pointed into it.
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "characters/CPathMgr.h"
@@ -44,13 +45,13 @@ bool PathInGraph(const strPath* path) {
 class PathHolders : public ::testing::Test {
 protected:
     PathHolders() {
-        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\holders.w");
+        CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "worlds\\holders.w");
         world.Write("worlds/holders.w", "a world");
         world.paths.Box({-1000, -32, -1000}, {1000, 0, 1000});
         world.paths.Grow({300, 100, 300});
         PathMgr.SavePaths();
         world.ReadScript(kPartner);
-        Engine.m_bWorldLoaded = true;
+        EngineTestAccess::WorldLoaded() = true;
     }
 
     // The world-entry counter steps onto its frame 60, where it reads the graph.

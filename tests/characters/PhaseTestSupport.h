@@ -16,6 +16,7 @@
 #include "tests/support/CallLog.h"
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
@@ -140,7 +141,7 @@ public:
 
     // One frame of the body's own animation step.
     static void StepBody(HOBJECT body, float seconds) {
-        Engine.m_fFrameTime = seconds;
+        EngineTestAccess::FrameTime() = seconds;
         static_cast<ESkinMesh*>(body->pObject)->Update();
     }
 

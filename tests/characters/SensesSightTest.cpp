@@ -5,6 +5,7 @@
 #include "game/PlayerStatus.h"
 #include "multi/CMulti.h"
 #include "tests/characters/CharacterWorldSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "ui/Panel.h"
@@ -43,7 +44,7 @@ TEST(SensesSight, GatesThatBlindTheTimedTest) {
         {"invisible", [](Lookout&) { GameSettings.Invisible = true; }, false},
         {"first_frames", [](Lookout&) { MainGame.SetWorldFrame(149); }, false},
         {"frame_150", [](Lookout&) { MainGame.SetWorldFrame(150); }, true},
-        {"scripted_camera", [](Lookout&) { Engine.m_bCameraForced = true; }, false},
+        {"scripted_camera", [](Lookout&) { EngineTestAccess::CameraForced() = true; }, false},
         {"no_body", [](Lookout& l) { l.enemy->hObject = nullptr; }, false},
         {"occluded_single_player", [](Lookout& l) { l.enemy->hObject->m_bOccluded = 1; }, false},
         {"occluded_on_server", [](Lookout& l) { l.enemy->hObject->m_bOccluded = 1; MultiTestAccess::SetRole(NetRole::Server); }, true},
@@ -171,10 +172,10 @@ TEST(SensesSight, TimedTestKeepsItsAnswerUntilTheTimerRunsOut) {
     // A wall goes up: the last answer stands until the timer runs out.
     ASSERT_NE(l.world.paths.Box({-200, 0, 480}, {200, 300, 520}), nullptr);
     l.enemy->vMoveDir = {0, 0, -1};
-    Engine.m_fFrameTime = 0.5f;
+    EngineTestAccess::FrameTime() = 0.5f;
     EXPECT_TRUE(PostacMgrTestAccess::UpdateVisibility(l.enemy));
     EXPECT_TRUE(l.enemy->bApproaching);   // unchanged: no test ran
-    Engine.m_fFrameTime = 1.1f;
+    EngineTestAccess::FrameTime() = 1.1f;
     EXPECT_FALSE(PostacMgrTestAccess::UpdateVisibility(l.enemy));
     EXPECT_FALSE(l.enemy->bApproaching);
 
@@ -205,7 +206,7 @@ TEST(SensesSight, TargetAt1280IsTestedEveryTwoSecondsByAnEnemyAndEvery064ByThePa
             CharacterWorld::PlacePlayer({0, 0, 1280});
         }
         ASSERT_NE(watcher, nullptr);
-        Engine.m_fFrameTime = 0.01f;
+        EngineTestAccess::FrameTime() = 0.01f;
         CallLog log;
         int seen = 0;
         for (int frame = 0; frame < 1000; ++frame) {
@@ -247,7 +248,7 @@ TEST(SensesSight, SeesTargetIsTheStoredAnswerBehindTheGates) {
         {"stored", [](strpostac*) {}, true},
         {"invisible", [](strpostac*) { GameSettings.Invisible = true; }, false},
         {"first_frames", [](strpostac*) { MainGame.SetWorldFrame(100); }, false},
-        {"scripted_camera", [](strpostac*) { Engine.m_bCameraForced = true; }, false},
+        {"scripted_camera", [](strpostac*) { EngineTestAccess::CameraForced() = true; }, false},
         {"no_target", [](strpostac* c) { c->hTarget = nullptr; }, false},
         {"not_seen", [](strpostac* c) { c->bSeesTarget = false; }, false},
     };

@@ -7,6 +7,7 @@
 #include "game/SaveMgr.h"
 #include "multi/CMulti.h"
 #include "tests/characters/UpdateTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
@@ -187,7 +188,7 @@ TEST(UpdateFrame, FarFromItsTargetACharacterFallsAsleepOnTheFourthFrame) {
         {"riding it stays awake",
          40000, [](strpostac& c) { c.pActFaza = &UpdateWorld::RidingPhase(*c.pDsc); }, 0},
         {"a running partner stays awake", 40000, [](strpostac& c) { c.bPartnerRunning = true; }, 0},
-        {"a scripted camera keeps it awake", 40000, [](strpostac&) { Engine.m_bCameraForced = true; }, 0},
+        {"a scripted camera keeps it awake", 40000, [](strpostac&) { EngineTestAccess::CameraForced() = true; }, 0},
     };
     for (const Case& k : cases) {
         UpdateWorld world;
@@ -208,12 +209,12 @@ TEST(UpdateFrame, TheScriptedCameraClearsTheCountTowardsSleep) {
     strpostac& c = world.Guard1("czuwa", 40000);
     UpdateWorld::Frames(3);
     EXPECT_EQ(c.suspendCount, 3u);
-    Engine.m_bCameraForced = true;
+    EngineTestAccess::CameraForced() = true;
     UpdateWorld::Frames(2);
     EXPECT_EQ(c.suspendCount, 0u);
     EXPECT_FALSE(c.bSuspended);
     // The camera back with the player, the count starts again from nothing.
-    Engine.m_bCameraForced = false;
+    EngineTestAccess::CameraForced() = false;
     UpdateWorld::Frames(3);
     EXPECT_FALSE(c.bSuspended);
     UpdateWorld::Frames(1);

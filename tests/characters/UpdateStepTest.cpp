@@ -4,6 +4,7 @@
 #include "engine/Camera.h"
 #include "multi/CMulti.h"
 #include "tests/characters/UpdateTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "ui/Panel.h"
@@ -283,7 +284,7 @@ TEST(UpdateStep, ShootsWhenThePhaseShootsAndSomethingWantsTheShot) {
         CopyText(phase.strzal_target, sizeof phase.strzal_target, k.target);
         CopyText(phase.strzal_mesh, sizeof phase.strzal_mesh, k.mesh);
         Panel.SetLetterbox(k.letterbox);
-        Engine.m_bCameraForced = k.cameraForced;
+        EngineTestAccess::CameraForced() = k.cameraForced;
         strpostac& c = world.Guard1();
         // The bot's upper-body animation is on already: nothing restarts it.
         CopyText(c.animBotUp, sizeof c.animBotUp, "gora_bron_n");

@@ -13,6 +13,7 @@
 #include "tests/characters/CharacterTableSupport.h"
 #include "tests/characters/GridGraphSupport.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ inline constexpr float kFrame = 0.25f;
 class UpdateWorld : public test::EngineTree {
 public:
     explicit UpdateWorld(bool withGraph = true) {
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         PostacMgrTestAccess::FrameTime() = kFrame;
         if (withGraph) {
             m_path = gridtest::NewPath();

@@ -1,6 +1,7 @@
 // Walking a route of points: the pace of the planted foot, a phase's fixed
 // speed, never running past the route's end, and the dust and sound of steps.
 #include "tests/characters/MoveTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include "engine/EEngine.h"
@@ -100,7 +101,7 @@ TEST(Walk, ForceSpeedIsAFixedSpeed) {
                                           << (k.skipping ? " skipping" : ""));
         MoveScene scene;
         MoveScene::FrameTime(k.frameTime);
-        Engine.m_bSkipping = k.skipping;
+        EngineTestAccess::Skipping() = k.skipping;
         strpostac& c = scene.Walker(MoveScene::Along({1000, 1000}));
         scene.Walk().force_speed = k.forceSpeed;
         PostacMgrTestAccess::UpdatePathMove(&c);

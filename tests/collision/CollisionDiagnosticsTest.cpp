@@ -1,6 +1,7 @@
 // The collision manager's developer reports: their console text, the line
 // drawings of a projector finder on a recording device, and the charts.
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include "engine/DeviceGlobals.h"
 #include "platform/Clock.h"
@@ -80,7 +81,7 @@ TEST(CollisionDiagnostics, RenderFinderPrintsItsCounts) {
     const Vec3 lo{-5, -5, -5}, hi{5, 5, 5};
     CollisionFinder* f = CollisionMgr.AddBoxFinder(&lo, &hi);
     CollisionMgr.AddBoxFinder(&lo, &hi);
-    Engine.m_fTotalTime = 1.5f;
+    EngineTestAccess::TotalTime() = 1.5f;
     EXPECT_EQ(Printed(scene, [&] { CollisionMgr.RenderFinder(f); }),
               "1.500000, RenderFinder, num_touching=1\n1.500000, total touch table filled=2\n");
     EXPECT_EQ(Printed(scene, [] { CollisionMgr.RenderFinder(nullptr); }), "");

@@ -9,6 +9,7 @@
 #include "game/PlayerStatus.h"
 #include "physics/ERigidBodySimulation.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ public:
     // The scene brings every global back to its start, before and after.
     SlideWorld() {
         MainGame.SetWorldFrame(300);   // past the frames that hold health changes back
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
     }
 
     // A solid box from min to max in world space, named, with these second flags.

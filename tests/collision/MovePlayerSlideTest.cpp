@@ -2,6 +2,7 @@
 // falling, ledges, low ceilings, being stuck, continuations, pushing loose
 // bodies, hurting and killing, and what the move leaves behind for the caller.
 #include "tests/collision/MovePlayerSlideSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cmath>
 
@@ -194,7 +195,7 @@ TEST_F(MoveTest, AStepUpBeyondTheWantedDistanceBecomesAContinuation) {
 
     // The rest is consumed at no less than 145 units per second, with no
     // collision test and the standing flag set, even for a zero wanted move.
-    Engine.m_fFrameTime = 0.01f;
+    EngineTestAccess::FrameTime() = 0.01f;
     start = body->m_vPosition;
     target = start;
     standing = false;
@@ -210,7 +211,7 @@ TEST_F(MoveTest, AStepUpBeyondTheWantedDistanceBecomesAContinuation) {
 
     // A step longer than what is left ends it: the body is placed at its end and
     // the same call makes a normal move from there.
-    Engine.m_fFrameTime = 1.0f;
+    EngineTestAccess::FrameTime() = 1.0f;
     target = body->m_vPosition;
     ASSERT_TRUE(slide.MovePlayerSlide(body, &target, &standing, true));
     EXPECT_FALSE(slide.m_bContinuing);

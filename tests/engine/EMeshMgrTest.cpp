@@ -3,6 +3,7 @@
 #include "engine/EEngine.h"
 #include "tests/engine/MeshEngineSupport.h"
 
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MeshShapes.h"
 
 #include <algorithm>
@@ -247,7 +248,7 @@ TEST(EMeshMgr, PrefabsAreRecentredUnlessTheNameSaysNoCenter) {
 // asked for, which would end the game and lose what was not saved.
 TEST(EMeshMgr, PathsOutsideTheAllowedCharactersAreRefusedAndTheGameGoesOn) {
     MeshTree tree;
-    Engine.m_bQuit = false;
+    EngineTestAccess::Quit() = false;
     tree.CopyFixture("cube.x", "models/bad name.x");
     tree.CopyFixture("cube.x", "outside.x");
     const char* refused[] = {"models\\bad name.x", "models\\..\\..\\outside.x", "models\\caf\xe9.x"};
@@ -263,7 +264,7 @@ TEST(EMeshMgr, PathsOutsideTheAllowedCharactersAreRefusedAndTheGameGoesOn) {
     float quit = 0;
     EXPECT_TRUE(Console.GetVariable("quit", &quit));
     EXPECT_EQ(quit, 0.0f);
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 }
 
 TEST(EMeshMgr, ABadSourceFileIsRefusedWithItsReason) {

@@ -9,6 +9,7 @@
 #include "platform/Bytes.h"
 #include "skin/ESkinMesh.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/world/WorldTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ public:
     SaveTree() {
         Write("prefabs/special/rigidbody_box.x", meshtest::BoxX({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}));
         RigidBodySimulation.Init();
-        Engine.m_fFrameTime = 1.0f / 60.0f;
+        EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     }
 
     // An object the world file made.
@@ -653,7 +654,7 @@ TEST_F(SampleWorldSave, SaveLoadSaveGivesTheSameBytesWithItsBodiesAndSoldiers) {
     }
     ASSERT_GT(bodies, 0);
     ASSERT_EQ(soldiers, 2);
-    Engine.m_fFrameTime = 0.02f;
+    EngineTestAccess::FrameTime() = 0.02f;
     for (int frame = 0; frame < 10; ++frame) RigidBodySimulation.Update();
     // Loading rebuilds the bodies and their helper objects, and places each
     // body's object again, which refreshes the lighting's caches: the world is

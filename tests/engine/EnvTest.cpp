@@ -110,11 +110,11 @@ TEST(Env, OneSkyAtATime) {
     EXPECT_EQ(first->m_vPosition, (Vec3{1e11f, 1e11f, 1e11f}));
     HOBJECT second = Env.CreateSky("sky2.x");
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(Engine.m_nObjects, 1);
+    EXPECT_EQ(Engine.GetObjectCount(), 1);
     EXPECT_STREQ(Env.GetSkyMeshName(), "sky2.x");
     Env.OnExitWorld();
     EXPECT_EQ(Env.GetSkyMeshName(), nullptr);
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
 
     // A sky deleted through the table leaves no handle behind.
     Env.CreateSky("sky1.x");
@@ -130,7 +130,7 @@ TEST(Env, SkyIsDrawnOnlyWhenTheWorldIsReady) {
     Env.Render();
     EXPECT_EQ(test::CallIndex("Env::Render sky"), -1);
     EXPECT_NE(EngineTree::Line(0), "Nie ma mesha nieba");
-    Engine.m_bWorldReady = true;
+    Engine.SetWorldReady(true);
     Env.Render();
     EXPECT_NE(test::CallIndex("Env::Render sky"), -1);
     EXPECT_NE(EngineTree::Line(0), "Nie ma mesha nieba");

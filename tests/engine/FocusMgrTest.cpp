@@ -8,6 +8,7 @@
 #include "input/EInput.h"
 #include "objects/EEngineObject.h"
 #include "tests/app/ShellTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +106,13 @@ TEST_F(Focus, AFailedResetAsksToQuitAndStaysUnfocused) {
                  {Result::OutOfVideoMemory, "Out of video memory!"},
                  {Result::OutOfMemory, "Out of memory!"}};
     for (const Case& c : cases) {
-        Engine.m_bQuit = false;
+        EngineTestAccess::Quit() = false;
         FocusMgr.m_bOnFocus = true;
         Test(Result::DeviceLost);
         script->resetResults.push_back(c.reset);
         Calls calls = Test(Result::DeviceNotReset);
         EXPECT_EQ(calls, (Calls{"EEngine::LoseFocus"})) << c.line << ": nothing is rebuilt";
-        EXPECT_TRUE(Engine.m_bQuit) << c.line;
+        EXPECT_TRUE(Engine.QuitRequested()) << c.line;
         EXPECT_FALSE(FocusMgr.m_bOnFocus) << c.line;
         EXPECT_EQ(Console.GetLine(Console::kLines - 2), "Reset failed!");
         EXPECT_EQ(Console.GetLine(Console::kLines - 1), c.line);
@@ -129,7 +130,7 @@ TEST_F(Focus, TheKeyboardIsMadeAgainOnlyOutsideTheMenu) {
         Test(Result::DeviceNotReset);
         EXPECT_TRUE(FocusMgr.m_bOnFocus);
         EXPECT_EQ(CmdMgr.m_bAcquired, !menu) << (menu ? "menu open" : "menu closed");
-        EXPECT_EQ(Engine.m_bKeyboardCreated, !menu);
+        EXPECT_EQ(Engine.KeyboardCreated(), !menu);
     }
 }
 
@@ -140,7 +141,7 @@ TEST_F(Focus, AKeyHeldWhenTheDeviceIsLostIsUpAfterwards) {
     EInput.Create();
     CmdMgr.SetDefaultConfig();
     Engine.CreateKeyboard();
-    ASSERT_TRUE(Engine.m_bKeyboardCreated);
+    ASSERT_TRUE(Engine.KeyboardCreated());
     test::InjectKey(plat::DIK_W, true);
     test::ShellTree::Pump();
     CmdMgr.PollKeyboard();

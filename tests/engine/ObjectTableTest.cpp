@@ -7,6 +7,7 @@
 #include "render/CFX.h"
 #include "render/SpriteMgr.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +37,17 @@ TEST(ObjectTable, EachTypeLivesInItsRange) {
         ASSERT_NE(h, nullptr) << c.type;
         EXPECT_GE(h->m_nIndex, c.first) << c.type;
         EXPECT_LT(h->m_nIndex, c.end) << c.type;
-        EXPECT_EQ(h, &Engine.m_Objects[h->m_nIndex]);
+        EXPECT_EQ(h, &Engine.Objects()[h->m_nIndex]);
         EXPECT_EQ(h->m_nIndexCopy, h->m_nIndex);
         EXPECT_EQ(h->m_Pesel.index, uint32_t(h->m_nIndex));
         EXPECT_EQ(*c.counter, h->m_nIndex + 1) << c.type;
         EXPECT_EQ(h->m_nLightIndex, kNoLight);
         EXPECT_EQ(h->m_nLaserIndex, kNoLaser);
     }
-    EXPECT_EQ(Engine.m_nObjects, 5);
+    EXPECT_EQ(Engine.GetObjectCount(), 5);
     // The light and the projector share their range.
-    EXPECT_EQ(Engine.m_Objects[2560].m_nType, OT_LIGHT);
-    EXPECT_EQ(Engine.m_Objects[2561].m_nType, OT_PROJECTOR);
+    EXPECT_EQ(Engine.Objects()[2560].m_nType, OT_LIGHT);
+    EXPECT_EQ(Engine.Objects()[2561].m_nType, OT_PROJECTOR);
 }
 
 TEST(ObjectTable, NewObjectDefaults) {
@@ -78,7 +79,7 @@ TEST(ObjectTable, FullMeshRangeRefusesWhileOthersStillAccept) {
     for (int i = 0; i < 2048; ++i) ASSERT_NE(EngineTree::Add(OT_MESH), nullptr) << i;
     EXPECT_EQ(EngineTree::Add(OT_MESH), nullptr);
     EXPECT_EQ(EngineTree::Line(0), "*** Over Objects Limit!");
-    EXPECT_EQ(Engine.m_nObjects, 2048);
+    EXPECT_EQ(Engine.GetObjectCount(), 2048);
     EXPECT_NE(EngineTree::Add(OT_SKINMESH), nullptr);
     EXPECT_NE(EngineTree::Add(OT_LIGHT), nullptr);
     EXPECT_NE(EngineTree::Add(OT_SPRITE), nullptr);
@@ -107,16 +108,16 @@ TEST(ObjectTable, EndCounterDropsPastFreeSlotsOnlyFromTheTop) {
     EXPECT_EQ(g_nSkinSlotsEnd, 2049);   // past both free slots below the top
     Engine.DeleteObject(s[0]);
     EXPECT_EQ(g_nSkinSlotsEnd, 2048);   // never below the range's first slot
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
 }
 
 TEST(ObjectTable, FailedPayloadLeavesTheSlotFree) {
     EngineTree tree;
     EXPECT_EQ(EngineTree::Add(OT_MESH, "missing.x"), nullptr);
     EXPECT_EQ(EngineTree::Line(0), "Mesh Nie Created! missing.x");
-    EXPECT_FALSE(Engine.m_Objects[0].m_bUsed);
+    EXPECT_FALSE(Engine.Objects()[0].m_bUsed);
     EXPECT_EQ(g_nMeshSlotsEnd, 0);
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
     EXPECT_EQ(EngineTree::Add(OT_MESH)->m_nIndex, 0);
     EXPECT_EQ(Engine.AddObject(nullptr), nullptr);
 }
@@ -306,7 +307,7 @@ TEST(ObjectTable, DeleteUnlinksSocketChildrenAndLeavesLitLists) {
     Engine.DeleteObject(projector);
     EXPECT_EQ(child->m_nLightIndex, kNoLight);
     Engine.DeleteObject(light);
-    EXPECT_EQ(Engine.m_nObjects, 1);
+    EXPECT_EQ(Engine.GetObjectCount(), 1);
 }
 
 TEST(ObjectTable, DeleteFreesEveryAttachedRecord) {
@@ -328,7 +329,7 @@ TEST(ObjectTable, DeleteFreesEveryAttachedRecord) {
     const int index = mesh->m_nIndex;
     Engine.DeleteObject(mesh);
     // Leaks would show under the leak checker; the slot is cleared whole.
-    const ObjectSlot& s = Engine.m_Objects[index];
+    const ObjectSlot& s = Engine.Objects()[index];
     EXPECT_FALSE(s.m_bUsed);
     EXPECT_EQ(s.pObjectSound, nullptr);
     EXPECT_EQ(s.pFXName, nullptr);
@@ -336,7 +337,7 @@ TEST(ObjectTable, DeleteFreesEveryAttachedRecord) {
     EXPECT_STREQ(s.m_szName, "");
     Engine.DeleteObject(mesh);   // a free slot does nothing
     Engine.DeleteObject(nullptr);
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
 }
 
 TEST(ObjectTable, DeleteClearsTheForcedCameraHandles) {
@@ -347,8 +348,8 @@ TEST(ObjectTable, DeleteClearsTheForcedCameraHandles) {
     EXPECT_EQ(from->m_nFlags, NOINTERSECT);
     Engine.DeleteObject(from);
     Engine.DeleteObject(at);
-    EXPECT_EQ(Engine.m_hCameraFrom, nullptr);
-    EXPECT_EQ(Engine.m_hCameraAt, nullptr);
+    EXPECT_EQ(Engine.CameraFrom(), nullptr);
+    EXPECT_EQ(Engine.CameraAt(), nullptr);
 
     // The next object in that slot keeps its own flags when the camera is
     // forced again: nothing writes the deleted object's saved flags into it.
@@ -357,7 +358,7 @@ TEST(ObjectTable, DeleteClearsTheForcedCameraHandles) {
     Engine.ForceCameraToLook(nullptr, nullptr);
     EXPECT_EQ(reuse->m_nFlags, 0x31u);
     Engine.PreRender();   // and the camera is not placed from a freed slot
-    EXPECT_FALSE(Engine.m_bCameraForced);
+    EXPECT_FALSE(Engine.CameraForced());
 }
 
 TEST(ObjectTable, ForcedCameraGivesTheFlagsBack) {
@@ -371,7 +372,7 @@ TEST(ObjectTable, ForcedCameraGivesTheFlagsBack) {
     EXPECT_FALSE(from->m_bVisible);
     EXPECT_EQ(PanelTestAccess::BlackFrames(), 3);
     Engine.PreRender();
-    EXPECT_TRUE(Engine.m_bCameraForced);
+    EXPECT_TRUE(Engine.CameraForced());
     EXPECT_NEAR(Camera.m_vForward.z, 1.0f, 1e-5);
     Engine.ForceCameraToLook(nullptr, nullptr);
     EXPECT_EQ(from->m_nFlags, 0x0Du);
@@ -392,7 +393,7 @@ TEST(ObjectTable, DeleteWorldObjectsKeepsNonWorldMeshesAndSprites) {
     EXPECT_FALSE(light->m_bUsed);
     EXPECT_TRUE(sprite->m_bUsed);
     Engine.DeleteWorldObjects(true);
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
 }
 
 TEST(ObjectTable, SocketLinksWaitForTheWorld) {
@@ -403,7 +404,7 @@ TEST(ObjectTable, SocketLinksWaitForTheWorld) {
     ASSERT_NE(child->pPendingLinkObject, nullptr);
     HOBJECT parent = EngineTree::Add(OT_MESH);
     Engine.SetObjectName(parent, "rodzic");
-    Engine.m_bWorldLoaded = true;
+    EngineTestAccess::WorldLoaded() = true;
     // The stand-in meshes have no sockets: the link is refused with its line.
     Engine.ResolveSocketLinks();
     EXPECT_EQ(EngineTree::Line(0), "Tie: rodzic nie ma socketa uchwyt");
@@ -417,7 +418,7 @@ TEST(ObjectTable, SocketLinksWaitForTheWorld) {
     EXPECT_TRUE(linked);
     EXPECT_STREQ(object, "nikt");
     EXPECT_EQ(child->m_hSocketParent, nullptr);
-    Engine.m_bWorldLoaded = false;
+    EngineTestAccess::WorldLoaded() = false;
 }
 
 // By handle the link holds at once, before and after a world is loaded, to
@@ -432,7 +433,7 @@ TEST(ObjectTable, SocketLinkByHandleTakesThatParent) {
     HOBJECT child = EngineTree::Add(OT_MESH);
     for (bool worldLoaded : {false, true}) {
         SCOPED_TRACE(worldLoaded ? "world loaded" : "no world");
-        Engine.m_bWorldLoaded = worldLoaded;
+        EngineTestAccess::WorldLoaded() = worldLoaded;
         Engine.LinkObjectBySocket(child, false, nullptr, nullptr);
         Engine.LinkObjectBySocket(child, parent, "krzeslo");
         bool linked = false;
@@ -450,7 +451,7 @@ TEST(ObjectTable, SocketLinkByHandleTakesThatParent) {
     EXPECT_EQ(child->m_hSocketParent, nullptr);
     EXPECT_STREQ(child->m_szParentObject, "wozny");
     EXPECT_STREQ(child->m_szParentSocket, "oparcie");
-    Engine.m_bWorldLoaded = false;
+    EngineTestAccess::WorldLoaded() = false;
 }
 
 TEST(ObjectTable, PrecacheLeavesNoObject) {
@@ -458,7 +459,7 @@ TEST(ObjectTable, PrecacheLeavesNoObject) {
     Engine.Precache("box.x", 4);
     Engine.Precache("iskra.tga", 2);
     Engine.Precache(nullptr, 4);
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
     EXPECT_EQ(g_nMeshSlotsEnd, 0);
     EXPECT_EQ(g_nSpriteSlotsEnd, kSpriteSlotsFirst);
 }

@@ -6,6 +6,7 @@
 #include "platform/CheckedNumbers.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ TEST_F(Projector, IdleFiveSecondsLetsTheTargetsGoAndTheNextDrawMakesThemAgain) {
     p.RestoreRenderTarget();
     h->m_bProjectorDrawn = 1;
 
-    Engine.m_fFrameTime = 1.0f;
+    EngineTestAccess::FrameTime() = 1.0f;
     for (int second = 1; second < 5; ++second) p.UpdateIdle();
     EXPECT_TRUE(p.HasRenderTargets());
     ASSERT_TRUE(p.SetRenderTarget());   // in use again: the count starts over

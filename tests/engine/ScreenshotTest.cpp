@@ -5,6 +5,7 @@
 #include "engine/EEngine.h"
 #include "tests/app/ShellTestSupport.h"
 #include "tests/platform/gfx/GfxFixture.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/RequireGl.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(Screenshot, WithoutADeviceNothingIsWritten) {
     ASSERT_EQ(g_pD3DInterface, nullptr);
     Engine.SaveScreenshot();
     EXPECT_FALSE(tree.Exists(ShotName(0)));
-    EXPECT_EQ(Engine.m_nScreenshots, 1);   // the request is still counted
+    EXPECT_EQ(EngineTestAccess::Screenshots(), 1);   // the request is still counted
 }
 
 // ---- OpenGL ---------------------------------------------------------------------

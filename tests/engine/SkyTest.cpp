@@ -61,7 +61,7 @@ protected:
         scene.tree.Write("models/sky.x", SubsetsX({"above.tga", "below.tga"}));
         scene.Start();
         Env.m_hSky = scene.Place(40, "models\\sky.x", {1e11f, 1e11f, 1e11f});
-        Engine.m_bWorldReady = true;
+        Engine.SetWorldReady(true);
         Scene::Look({100, 200, -300}, {0, 0, 0});
         cameraView = DeviceMatrix(Camera.m_mView);
         device->SetTransform(gfx::TransformState::View, cameraView);
@@ -69,7 +69,7 @@ protected:
     }
     ~SkyTest() override {
         Env.m_hSky = nullptr;
-        Engine.m_bWorldReady = false;
+        Engine.SetWorldReady(false);
         GameSettings.m_bWireframe = false;
     }
 
@@ -119,12 +119,12 @@ TEST_F(SkyTest, DrawnAroundTheCameraOneMaterialAfterAnother) {
 }
 
 TEST_F(SkyTest, NothingBeforeTheWorldIsReadyOrWithoutASky) {
-    Engine.m_bWorldReady = false;
+    Engine.SetWorldReady(false);
     device->Calls().Clear();
     Env.Render();
     EXPECT_TRUE(device->Calls().All().empty());
 
-    Engine.m_bWorldReady = true;
+    Engine.SetWorldReady(true);
     Env.m_hSky = nullptr;
     Env.Render();
     EXPECT_TRUE(device->Calls().All().empty());

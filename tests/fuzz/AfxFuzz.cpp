@@ -9,6 +9,7 @@
 #include "render/CFX.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FX.Reset();
     Renderer.DeleteAllTextures();
     Camera.m_fFarZ = 10000.0f;
-    Engine.m_fFrameTime = 0.05f;
+    EngineTestAccess::FrameTime() = 0.05f;
 
     FX.ReadAllDescriptions();
     const strFXDesc* desc = FX.FindDescription("fuzz");

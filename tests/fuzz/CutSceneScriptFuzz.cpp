@@ -14,6 +14,7 @@
 #include "platform/CheckedNumbers.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "ui/Panel.h"
 
 #include <cstddef>
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> names;
     for (const strscene* s = CutScene.FirstScene(); s && int(names.size()) < kMaxScenesPlayed; s = s->next)
         names.emplace_back(s->name);
-    Engine.m_fFrameTime = kFrameTime;
+    EngineTestAccess::FrameTime() = kFrameTime;
     for (const std::string& name : names) {
         CutScene.StartScene(name.c_str());
         for (int frame = 0; frame < kFramesPerScene && CutScene.IsPlaying(); ++frame) {

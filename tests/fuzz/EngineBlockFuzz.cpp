@@ -12,6 +12,7 @@
 #include "platform/Files.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -81,13 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (FILE* f = plat::OpenFile("save\\fuzz.sav", "rb")) {
         if (Engine.Load(f)) {
-            for (const ObjectSlot& slot : Engine.m_Objects)
+            for (const ObjectSlot& slot : Engine.Objects())
                 if (slot.m_bUsed) Plausible(slot);
             CheckVector(EngineObject.m_vDirectionPointer, 1.0e6, "direction pointer");
         }
         std::fclose(f);
     }
-    Engine.m_fFrameTime = 1.0f / 60.0f;
+    EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     for (int frame = 0; frame < 3; ++frame) RigidBodySimulation.Update();
     if (FILE* out = plat::OpenFile("save\\again.sav", "wb")) {
         Engine.Save(out);

@@ -13,6 +13,7 @@
 #include "render/SpriteMgr.h"
 #include "tests/fuzz/FuzzGraphics.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Camera.SetPosition(&eye);
     Camera.m_fFarZ = 10000;
     Env.SetLensFlareDirection(&sunlight);
-    Engine.m_fFrameTime = 0.05f;
+    EngineTestAccess::FrameTime() = 0.05f;
     for (const Vec3& look : {Vec3{0, 0.5f, 1}, Vec3{0.3f, 0.4f, 1}, Vec3{0, 1, 0}}) {
         const ERotation view(look);
         Camera.SetOrientation(&view);

@@ -12,6 +12,7 @@
 #include "level/GameAI.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/LevelScriptFuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,12 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int entered = 0;
     for (const strai* level = GameAI.FirstLevel(); level && entered < 4; level = level->next, ++entered) {
         CheckLevel(*level);
-        std::snprintf(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "%s", level->world);
+        std::snprintf(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "%s", level->world);
         GameAI.SetupLevel();
         GameAI.PrecacheSounds();
         GameAI.m_bEnabled = true;
         MainGame.SetWorldFrame(300);
-        Engine.m_fFrameTime = 0.5f;
+        EngineTestAccess::FrameTime() = 0.5f;
         for (int frame = 0; frame < 3; ++frame) GameAI.Update();
         for (const strakcje* a = level->actions; a; a = a->next)
             if (a->name[0]) GameAI.ActivateAction(a->name);
@@ -102,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CutScene.Reset();
     MainGame.Reset();
     GameSettings.SetDefaults();
-    Engine.m_WorldToStart[0] = Engine.m_szCurrentWorld[0] = Engine.m_szWorldTitle[0] = 0;
+    EngineTestAccess::WorldToStart()[0] = EngineTestAccess::CurrentWorld()[0] = EngineTestAccess::WorldTitle()[0] = 0;
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "engine/EEngine.h"
 #include "platform/CheckedNumbers.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
     input.Write("worlds/fuzz.w", "abc");   // byte sum 294, the seeds' first line
     input.Write("worlds/fuzz.w.pth", data, size);
-    CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\fuzz.w");
+    CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "worlds\\fuzz.w");
 
     if (PathMgr.PathFileExists()) {
         PathMgr.LoadPaths();

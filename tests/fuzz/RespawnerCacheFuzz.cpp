@@ -10,6 +10,7 @@
 #include "engine/EEngine.h"
 #include "objects/EEngineObject.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Input input;
     input.Write("worlds/fuzz.w", "");
     input.Write("worlds/fuzz.w.gen", data, size);
-    CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\fuzz.w");
+    CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "worlds\\fuzz.w");
     AddPath(1, 2, 3, 7, 2);
     AddPath(4, 5, 6, 9, 3);
     HOBJECT respawners[] = {PlaceRespawner("spawner_a", {0, 0, 0}), PlaceRespawner("spawner_b", {100, 0, 0}),

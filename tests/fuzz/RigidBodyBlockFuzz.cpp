@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (plain) RigidBodySimulation.LoadGame(plain, f);
         std::fclose(f);
     }
-    Engine.m_fFrameTime = 1.0f / 60.0f;
+    EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     for (int frame = 0; frame < 3; ++frame) RigidBodySimulation.Update();
     if (FILE* out = plat::OpenFile("save\\again.sav", "wb")) {
         for (HOBJECT h : {crate, plain})

@@ -21,6 +21,7 @@
 #include "platform/Files.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "ui/Panel.h"
 
 #include <cstddef>
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SaveMgr.Load("fuzz");
     if (SaveMgr.m_bBlocksLoading) Finding("the blocks are still marked as loading");
-    if (!std::memchr(Engine.m_szCurrentWorld, '\0', sizeof Engine.m_szCurrentWorld) ||
+    if (!std::memchr(Engine.CurrentWorld(), '\0', sizeof EngineTestAccess::CurrentWorld()) ||
         !std::memchr(MainGame.m_szNextWorld, '\0', sizeof MainGame.m_szNextWorld))
         Finding("a world name does not end within its field");
     if (!SaveMgr.m_bLoadedFromSave) {

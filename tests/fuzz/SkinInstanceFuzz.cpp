@@ -12,6 +12,7 @@
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstdio>
 #include <string>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (mesh.m_pBase) PlausibleFrames(mesh.m_pBase->m_pFrameRoot);
             const Vec3 at{10, 0, 20};
             mesh.SetPosition(&at);
-            Engine.m_fFrameTime = 0.25f;
+            EngineTestAccess::FrameTime() = 0.25f;
             for (int frame = 0; frame < 3; ++frame) mesh.Update();
             Vec3 p;
             mesh.GetNodePosition("Bip01_Head", &p);

@@ -2,6 +2,7 @@
 // goes, the band that takes a click, what a choice changes, the texts by
 // chapter, and the cursor that both screens move.
 #include "tests/game/ScreensTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ namespace {
 using test::GameTree;
 using test::ScreensTree;
 
-void InWorld(const char* world) { CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, world); }
+void InWorld(const char* world) { CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), world); }
 
 TEST(ChapterChoice, TheChapterOfEachWorld) {
     const struct {
@@ -66,7 +67,7 @@ TEST(ChapterChoice, WhereAClickLeads) {
         MainGame.StartChapterChoice();
         ScreensTree::MouseTo(c.x * GameSettings.m_fScaleX, c.y * GameSettings.m_fScaleY, c.leftDown);
         MainGame.UpdateChapterChoice();
-        EXPECT_STREQ(Engine.m_WorldToStart, c.started ? c.started : "") << c.what;
+        EXPECT_STREQ(Engine.WorldToStart(), c.started ? c.started : "") << c.what;
         EXPECT_EQ(GameTree::Count("EEngine::StartWorld"), c.started ? 1 : 0) << c.what;
         EXPECT_EQ(MainGame.IsChapterChoiceActive(), c.started == nullptr) << c.what;
     }
@@ -86,7 +87,7 @@ TEST(ChapterChoice, AChoiceSetsTheHeroAndStartsAfresh) {
         ScreensTree::MouseTo(right ? 700.0f : 300.0f, 300.0f, true);
         MainGame.UpdateChapterChoice();
 
-        EXPECT_STREQ(Engine.m_WorldToStart,
+        EXPECT_STREQ(Engine.WorldToStart(),
                      right ? "worlds\\22_lotniskowiec_01_Rusko.w" : "worlds\\23_lotniskowiec_02_Tobiah.w");
         EXPECT_EQ(GameSettings.m_bFirstHero, right);
         EXPECT_FALSE(Bronie.m_Remembered[3].used);
@@ -106,7 +107,7 @@ TEST(ChapterChoice, TheMenuActionTakesTheFrame) {
     MainGame.UpdateChapterChoice();
     EXPECT_TRUE(Menu.IsOn());
     EXPECT_TRUE(MainGame.IsChapterChoiceActive());
-    EXPECT_STREQ(Engine.m_WorldToStart, "");
+    EXPECT_STREQ(Engine.WorldToStart(), "");
 }
 
 TEST(ChapterChoice, TheScreenKeepsTheCursorAndShowsItsPicture) {

@@ -1,6 +1,7 @@
 // The end of the campaign: what opening the end-game screen does, the menu as
 // its only exit, the credits table's limits, and the rising list as drawn.
 #include "tests/game/ScreensTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,11 @@ TEST(Credits, OnlyTheMenuLeadsAway) {
     EXPECT_EQ(GameTree::Count("EEngine::StartWorld"), 0);
     EXPECT_FALSE(Menu.IsOn());
 
-    Engine.m_bSwitchingWorld = true;
+    EngineTestAccess::SwitchingWorld() = true;
     GameTree::HoldAction(CMainGame::kActionMenu, true);
     MainGame.UpdateEndGame();
     EXPECT_FALSE(Menu.IsOn()) << "not while a world switch is pending";
-    Engine.m_bSwitchingWorld = false;
+    EngineTestAccess::SwitchingWorld() = false;
     MainGame.UpdateEndGame();
     EXPECT_TRUE(Menu.IsOn());
 }
@@ -83,7 +84,7 @@ TEST(Credits, TheListDrawsTheLinesOnTheScreenAndRises) {
     GameSettings.m_fScaleY = 1.0f;
     for (int i = 0; i < 30; ++i) MainGame.AddCreditsLine(("L" + std::to_string(i)).c_str());
     MainGame.m_fCreditsOffset = -96.0f;   // line 0 at -96, 1 at -64 ... 27 at 768, 28 at 800
-    Engine.m_fFrameTime = 0.25f;
+    EngineTestAccess::FrameTime() = 0.25f;
     MainGame.RenderEndGame();
 
     const std::vector<test::Drawn>& drawn = test::DrawnTexts();

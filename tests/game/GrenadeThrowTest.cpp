@@ -8,6 +8,7 @@
 #include "tests/game/GrenadeRocketLaserSupport.h"
 
 #include <cmath>
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
@@ -47,7 +48,7 @@ public:
 
 std::vector<HOBJECT> ThrownGrenades() {
     std::vector<HOBJECT> found;
-    for (ObjectSlot& s : Engine.m_Objects)
+    for (ObjectSlot& s : Engine.Objects())
         if (s.m_bUsed && (s.m_nKind & KIND_GRENADE)) found.push_back(&s);
     return found;
 }
@@ -71,7 +72,7 @@ TEST(GrenadeThrow, TheImpulseGrowsWithTheTimeTheKeyIsHeldAfterThePin) {
     const Case cases[] = {{0, 4000.0f}, {4, 13000.0f}, {8, 22000.0f}};
     for (const Case& c : cases) {
         GrenadeTree tree;
-        Engine.m_fFrameTime = kDt;
+        EngineTestAccess::FrameTime() = kDt;
         GrenadeTree::Frame(true);    // raise: no weapon to put away, the hand comes at once
         EXPECT_EQ(Bronie.m_iAction, kActionGrenadeHold);
         EXPECT_TRUE(Bronie.m_bHandShown);
@@ -90,7 +91,7 @@ TEST(GrenadeThrow, TheImpulseGrowsWithTheTimeTheKeyIsHeldAfterThePin) {
 
 TEST(GrenadeThrow, TheGrenadeLeavesBesideTheViewAsASphereBuiltBodyOnAFuse) {
     GrenadeTree tree;
-    Engine.m_fFrameTime = kDt;
+    EngineTestAccess::FrameTime() = kDt;
     GrenadeTree::Frame(true);
     GrenadeTree::FramesUntilIdle(false);
     const std::vector<HOBJECT> thrown = ThrownGrenades();
@@ -123,7 +124,7 @@ TEST(GrenadeThrow, TheGrenadeLeavesBesideTheViewAsASphereBuiltBodyOnAFuse) {
 
 TEST(GrenadeThrow, AWeaponInHandGoesDownFirstAndComesBackAfterTheThrow) {
     GrenadeTree tree;
-    Engine.m_fFrameTime = kDt / 2;   // the weapon takes two frames each way
+    EngineTestAccess::FrameTime() = kDt / 2;   // the weapon takes two frames each way
     tree.InHand(tree.Describe("ColtM4", 7), 15, 5, 20);
     GrenadeTree::Frame(true);
     EXPECT_EQ(Bronie.m_iAction, kActionGrenadeRaise);
@@ -162,7 +163,7 @@ TEST(GrenadeThrow, NoGrenadesOrBusyHandsThrowNothing) {
 
 TEST(GrenadeThrow, AGrenadeTheEngineRefusesIsSpentAllTheSame) {
     GrenadeTree tree(false);
-    Engine.m_fFrameTime = kDt;
+    EngineTestAccess::FrameTime() = kDt;
     GrenadeTree::Frame(true);
     GrenadeTree::FramesUntilIdle(false);
     EXPECT_TRUE(fxtest::ConsoleHas("Nie dodalem granatu!"));
@@ -175,7 +176,7 @@ TEST(GrenadeThrow, InASessionTheThrowIsSentAndTheGrenadeKnowsItsThrower) {
     GrenadeTree tree;
     MultiTestAccess::SetRole(NetRole::Client);
     MultiTestAccess::MySlot() = 5;
-    Engine.m_fFrameTime = kDt;
+    EngineTestAccess::FrameTime() = kDt;
     GrenadeTree::Frame(true);
     GrenadeTree::FramesUntilIdle(false);
     const std::vector<HOBJECT> thrown = ThrownGrenades();

@@ -3,6 +3,7 @@
 // heard from the kill to the end of the line, repeats and dropped lines, and
 // how each hero's voice is played.
 #include "tests/game/HeroChatterTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include "ui/Panel.h"
@@ -62,7 +63,7 @@ TEST_F(ChatterSpeech, NothingBeforeFrame200OrInLetterboxOrForcedCamera) {
         SCOPED_TRACE(k.name);
         MainGame.SetWorldFrame(k.frame);
         Panel.SetLetterbox(k.letterbox);
-        Engine.m_bCameraForced = k.forced;
+        EngineTestAccess::CameraForced() = k.forced;
         // Four seconds ago five enemies stood; two do now.
         Quiet(100, 100);
         QuietHistory(5);

@@ -19,6 +19,7 @@
 #include "platform/sound/SoundBuffer.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/support/CallLog.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 #include "tests/support/ResetGlobals.h"
 #include "tests/support/TempTree.h"
@@ -57,7 +58,7 @@ public:
         WriteVoices();
         plat::SoundDevice::UseLoopbackAsDefault(kRate, 2);
         SoundMgr.Init();
-        Engine.m_fFrameTime = kDt;
+        EngineTestAccess::FrameTime() = kDt;
         MainGame.SetWorldFrame(300);
         m_pEnemy = Description("wrog", false, false);
         m_pPartnerDsc = Description("partner", true, false);

@@ -14,6 +14,7 @@
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
@@ -51,7 +52,7 @@ public:
         knife->Max_Ammo_Carried = 90;
         PlayerTestAccess::Position() = Vec3{0, 59, 0};
         Camera.m_vPosition = Vec3{0, 110, 0};
-        Engine.m_fFrameTime = kDt;
+        EngineTestAccess::FrameTime() = kDt;
         ItemMgr.m_bWorldItemsRead = true;
     }
 
@@ -272,7 +273,7 @@ TEST(ItemWorld, GivingACarriedWeaponAddsSpareUpToItsCap) {
 
 TEST(ItemWorld, ADroppedItemVanishesAfterItsLifetime) {
     ItemWorld world;
-    Engine.m_fFrameTime = 0.5f;
+    EngineTestAccess::FrameTime() = 0.5f;
     ItemInstance* item = ItemWorld::Lay("Rifle", Vec3{5000, 0, 0});
     item->lifetime = 150.0f;
     HOBJECT object = item->object;

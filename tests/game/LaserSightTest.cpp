@@ -7,6 +7,7 @@
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/RequireGl.h"
 
 #include <cmath>
@@ -180,7 +181,7 @@ TEST(LaserSight, TheBeamIsTwoSeeThroughTrianglesFromTheSocketToTheDot) {
 
     // Nothing is drawn while the engine forces the camera.
     device->Calls().Clear();
-    Engine.m_bCameraForced = true;
+    EngineTestAccess::CameraForced() = true;
     Bronie.RenderLaser();
     EXPECT_EQ(device->Calls().Count(plat::gfx::CallKind::Draw), 0u);
 }

@@ -4,6 +4,7 @@
 // the menu as the way out, and the statistics and play time as drawn.
 #include "tests/game/ScreensTestSupport.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST(LevelEnd, WhatEndingALevelDoes) {
         EXPECT_STREQ(MainGame.GetMusicName(), c.screen ? "music\\MineExit.ogg" : "") << c.what;
         EXPECT_STREQ(MainGame.m_szNextWorld, c.screen ? c.name : "worlds\\before.w") << c.what;
         EXPECT_EQ(GameTree::Count("EEngine::StartWorld"), c.started ? 1 : 0) << c.what;
-        EXPECT_STREQ(Engine.m_WorldToStart, c.started ? c.started : "") << c.what;
+        EXPECT_STREQ(Engine.WorldToStart(), c.started ? c.started : "") << c.what;
         EXPECT_EQ(WeaponsRemembered(), c.remembered) << c.what;
         const std::vector<std::string> lines = test::ConsoleLines();
         const bool told = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -124,7 +125,7 @@ TEST(LevelEnd, OkTakesAClickStrictlyInsideItInSinglePlayerOnly) {
     for (const Case& c : cases) {
         ScreensTree tree;
         ScreensTree::SetScreen(c.width, c.height);
-        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, c.world);
+        CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), c.world);
         MainGame.LevelEnd("worlds\\next.w");
         MultiTestAccess::SetRole(NetRole(c.netMode));
         MarkStaleRememberedWeapon();
@@ -134,7 +135,7 @@ TEST(LevelEnd, OkTakesAClickStrictlyInsideItInSinglePlayerOnly) {
         const std::string expected = c.expected;
         EXPECT_EQ(MainGame.IsLevelEndActive(), expected == "stay") << c.what;
         EXPECT_EQ(MainGame.IsChapterChoiceActive(), expected == "chapter") << c.what;
-        EXPECT_STREQ(Engine.m_WorldToStart, expected == "next" ? "worlds\\next.w" : "") << c.what;
+        EXPECT_STREQ(Engine.WorldToStart(), expected == "next" ? "worlds\\next.w" : "") << c.what;
         EXPECT_EQ(WeaponsRemembered(), expected == "next") << c.what;
     }
 }
@@ -143,7 +144,7 @@ TEST(LevelEnd, TheMenuActionOpensTheMenuUnlessAWorldSwitchIsPending) {
     for (bool switching : {false, true}) {
         ScreensTree tree;
         MainGame.LevelEnd("worlds\\next.w");
-        Engine.m_bSwitchingWorld = switching;
+        EngineTestAccess::SwitchingWorld() = switching;
         GameTree::HoldAction(CMainGame::kActionMenu, true);
         // A click on OK in the same frame: the menu takes the frame.
         ScreensTree::MouseTo(500, 720, true);

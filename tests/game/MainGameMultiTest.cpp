@@ -23,7 +23,7 @@ TEST(MainGameMulti, TheModeZeroHostWaitsAt150UntilTheGameStarts) {
     Session(1, 0, true);
     GameTree::RunFrames(400);
     EXPECT_EQ(MainGame.WorldFrame(), 150u);
-    EXPECT_TRUE(Engine.m_bWorldReady) << "the connecting screen is drawn";
+    EXPECT_TRUE(Engine.WorldReady()) << "the connecting screen is drawn";
     EXPECT_EQ(GameTree::Count("CMulti::SendGameStarted"), 0);
     EXPECT_EQ(GameTree::Count("CPlayer::Update"), 0);
 

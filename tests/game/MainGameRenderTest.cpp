@@ -2,6 +2,7 @@
 // animation, and the loading progress counted until the world is drawn.
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "ui/Panel.h"
 
@@ -95,7 +96,7 @@ TEST(MainGameRender, TheBlackFadeOfALoadRunsDownInTwoSecondsUnlessHeld) {
         Panel.SetFade(1.0f);
         Panel.SetFadeOut(c.blackout);
         Panel.SetMissionLost(c.missionLost);
-        Engine.m_fFrameTime = 0.5f;
+        EngineTestAccess::FrameTime() = 0.5f;
         Panel.Update();   // the HUD's frame time, as the game's update gives it
         MainGame.Render();
         if (!c.blackout && !c.missionLost) EXPECT_FLOAT_EQ(Panel.Fade(), 0.75f) << c.what;
@@ -109,7 +110,7 @@ TEST(MainGameRender, TheConnectingAnimationStepsEveryHalfSecondAndWraps) {
     MultiTestAccess::SetRole(NetRole::Server);
     MultiTestAccess::ServerReady() = true;
     MainGame.SetWorldFrame(150);
-    Engine.m_fFrameTime = 0.125f;   // the timer runs at twice the frame time
+    EngineTestAccess::FrameTime() = 0.125f;   // the timer runs at twice the frame time
     int steps = 0;
     int last = MainGame.m_iConnectFrame;
     std::vector<int> seen;

@@ -4,6 +4,7 @@
 #include "render/EPostProcess.h"
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +47,18 @@ TEST(MainGameStaging, EachStepRunsAtItsFrame) {
 TEST(MainGameStaging, TheWorldIsDrawnFromFrame200) {
     GameTree tree;
     GameTree::RunTo(199);
-    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_FALSE(Engine.WorldReady());
     MainGame.Update();
     EXPECT_EQ(MainGame.WorldFrame(), 200u);
-    EXPECT_TRUE(Engine.m_bWorldReady);
+    EXPECT_TRUE(Engine.WorldReady());
 }
 
 TEST(MainGameStaging, AWorldThatDidNotLoadIsNeverReady) {
     GameTree tree;
-    Engine.m_bWorldLoaded = false;
+    EngineTestAccess::WorldLoaded() = false;
     GameTree::RunFrames(300);
     EXPECT_EQ(MainGame.WorldFrame(), 0u);
-    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_FALSE(Engine.WorldReady());
 }
 
 TEST(MainGameStaging, BothSelfDeleteObjectsGoAtFrame100AndAgainAfterALoad) {
@@ -83,12 +84,12 @@ TEST(MainGameStaging, BothSelfDeleteObjectsGoAtFrame100AndAgainAfterALoad) {
     GameTree::RunTo(300);
     HOBJECT again = addSelfDelete();
     MainGame.SetWorldFrame(99);
-    Engine.m_bWorldReady = false;
+    Engine.SetWorldReady(false);
     test::GameCalls().clear();
     GameTree::RunTo(200);
     EXPECT_FALSE(again->m_bUsed);
     EXPECT_EQ(GameTree::Count("EEngine::RestartObjectTimers"), 1);
-    EXPECT_TRUE(Engine.m_bWorldReady);
+    EXPECT_TRUE(Engine.WorldReady());
 }
 
 TEST(MainGameStaging, TheLevelsMusicStartsAtFrame151) {
@@ -120,10 +121,10 @@ TEST(MainGameStaging, TheAutoSaveIsMadeOnceWhenNothingHoldsItBack) {
         GameTree tree;
         SaveMgr.m_bLoadedFromSave = c.loaded;
         test::SetCutScenePlaying(c.cutscene);
-        Engine.m_bCameraForced = c.forcedCamera;
+        EngineTestAccess::CameraForced() = c.forcedCamera;
         GameTree::RunTo(259);
         test::SetCutScenePlaying(false);
-        Engine.m_bCameraForced = false;
+        EngineTestAccess::CameraForced() = false;
         GameTree::RunTo(500);
         EXPECT_EQ(GameTree::FirstFrame("SaveMgr::AutoSave"), c.expectedFrame) << c.what;
         EXPECT_EQ(SaveMgr.m_nAutoSavesRequested, c.expectedFrame < 0 ? 0 : 1) << c.what;
@@ -144,10 +145,10 @@ TEST(MainGameStaging, AWorldEntryAllowsANewAutoSave) {
 TEST(MainGameStaging, TheDepthOfFieldIsSetUnlessTheCameraIsForced) {
     GameTree tree;
     PostProcess.m_fCoCSize = 0;
-    Engine.m_bCameraForced = true;
+    EngineTestAccess::CameraForced() = true;
     MainGame.Update();
     EXPECT_FLOAT_EQ(PostProcess.m_fCoCSize, 0.0f);
-    Engine.m_bCameraForced = false;
+    EngineTestAccess::CameraForced() = false;
     MainGame.Update();
     EXPECT_FLOAT_EQ(PostProcess.m_fCoCSize, 6.0f);
 }

@@ -14,6 +14,7 @@
 #include "level/GameAI.h"
 #include "multi/CMulti.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,10 +39,10 @@ public:
     static constexpr float kFrameTime = 0.02f;
 
     GameTree() {
-        Engine.m_bInitialized = true;
-        Engine.m_bWorldLoaded = true;
-        Engine.m_fFrameTime = kFrameTime;
-        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\test.w");
+        EngineTestAccess::Initialized() = true;
+        EngineTestAccess::WorldLoaded() = true;
+        EngineTestAccess::FrameTime() = kFrameTime;
+        CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "worlds\\test.w");
         GameSettings.m_bGameActive = true;
         MainGame.m_bInitialized = true;
         GameCalls().clear();

@@ -6,6 +6,7 @@
 #include "characters/CPostacMgr.h"
 #include "tests/game/MainGameTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
@@ -55,7 +56,7 @@ TEST(MainGameUpdate, NothingRunsWithoutFocusOrBeforeInit) {
         GameAI.SetVariable("quit");
         MainGame.Update();
         EXPECT_EQ(MainGame.WorldFrame(), 0u);
-        EXPECT_FALSE(Engine.m_bQuit);
+        EXPECT_FALSE(Engine.QuitRequested());
         EXPECT_EQ(GameTree::Count("CMainGame::Update"), 1) << "the frame is still named";
     }
 }
@@ -80,7 +81,7 @@ TEST(MainGameUpdate, EndConditionsTakeTheFrameInTheirOrder) {
         for (const char* v : c.set) GameAI.SetVariable(v);
         MainGame.m_bLevelEndActive = c.levelEndUp;
         MainGame.Update();
-        EXPECT_EQ(Engine.m_bQuit, c.quit) << c.what;
+        EXPECT_EQ(Engine.QuitRequested(), c.quit) << c.what;
         EXPECT_EQ(MainGame.m_bLevelEndActive, c.levelEnd) << c.what;
         EXPECT_EQ(GameSettings.m_bGameEnded, c.endDemo) << c.what;
         EXPECT_EQ(GameSettings.m_bDemoEnded, c.endDemo) << c.what << ": the menu's own end-of-demo flag";
@@ -96,13 +97,13 @@ TEST(MainGameUpdate, EndConditionsTakeTheFrameInTheirOrder) {
 
 TEST(MainGameUpdate, TheEndOfDemoQuitsAfterMoreThanFifteenSeconds) {
     GameTree tree;
-    Engine.m_fFrameTime = 0.5f;
+    EngineTestAccess::FrameTime() = 0.5f;
     GameAI.SetVariable("end_demo");
     GameTree::RunFrames(30);
     EXPECT_FLOAT_EQ(GameSettings.m_fGameEndTimer, 15.0f);
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
     MainGame.Update();
-    EXPECT_TRUE(Engine.m_bQuit);
+    EXPECT_TRUE(Engine.QuitRequested());
 }
 
 // With the menu up single player and clients stand still; a server keeps its
@@ -228,13 +229,13 @@ TEST(MainGameUpdate, InitStartsTheWorldOrTheMenu) {
     for (bool startMenu : {false, true}) {
         GameTree tree;
         MainGame.Reset();
-        Engine.m_bWorldReady = true;
+        Engine.SetWorldReady(true);
         GameSettings.StartMenu = startMenu;
         MainGame.Init();
         EXPECT_TRUE(MainGame.m_bInitialized);
-        EXPECT_FALSE(Engine.m_bWorldReady);
+        EXPECT_FALSE(Engine.WorldReady());
         EXPECT_EQ(Menu.IsOn(), startMenu);
-        EXPECT_STREQ(Engine.m_WorldToStart, startMenu ? "" : "worlds\\test.w");
+        EXPECT_STREQ(Engine.WorldToStart(), startMenu ? "" : "worlds\\test.w");
         EXPECT_STREQ(MainGame.GetMusicName(), startMenu ? "music\\ZorvMainTheme.ogg" : "");
         EXPECT_NE(CmdMgr.m_Bindings[CMainGame::kActionMenu][0], 0) << "the key bindings are loaded";
         MainGame.Shutdown();

@@ -2,6 +2,7 @@
 // states that hold changes back, spawn protection, damage by difficulty, mode and
 // level, bullets, explosions, and what fire and the quick-load key do after death.
 #include "tests/game/PlayerTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 
 #include "collision/EIntersectSegment.h"
@@ -99,14 +100,14 @@ TEST_F(PlayerHealth, NothingChangesBeforeFrameSixtyWhileDeadUnderAForcedCameraOr
     const std::function<void()> holds[] = {
         [] { MainGame.SetWorldFrame(59); },
         [] { PlayerStatus.m_bDead = true; },
-        [] { Engine.m_bCameraForced = true; },
+        [] { EngineTestAccess::CameraForced() = true; },
         [] { Panel.SetLetterbox(true); },
     };
     for (const auto& hold : holds) {
         SetHealth(40, 40);
         PlayerStatus.m_bDead = false;
         MainGame.SetWorldFrame(300);
-        Engine.m_bCameraForced = false;
+        EngineTestAccess::CameraForced() = false;
         Panel.SetLetterbox(false);
         hold();
         Player.HandleHealth(-30, false);
@@ -253,7 +254,7 @@ TEST_F(PlayerHealth, ExplosionBands) {
 class PlayerDeath : public PlayerHealth {
 protected:
     PlayerDeath() {
-        std::snprintf(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, "worlds\\level2.w");
+        std::snprintf(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), "worlds\\level2.w");
         Player.HandleHealth(-200, false);
         Requests().clear();
     }

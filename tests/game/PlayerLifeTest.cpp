@@ -3,6 +3,7 @@
 // eye height, head bob, recoil and shake.
 #include "tests/game/PlayerTestSupport.h"
 #include "platform/Keys.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "ui/CMenu.h"
 
@@ -234,7 +235,7 @@ namespace {
 // menu over a world while the key is still held: that same press must not
 // open it again at the next frame.
 TEST_F(PlayerLife, TheMenuKeyOpensTheMenuOncePerPress) {
-    Engine.m_bWorldLoaded = true;
+    EngineTestAccess::WorldLoaded() = true;
     Hold(PlayerTestAccess::kActionMenu);
     Frames(1);
     ASSERT_TRUE(Menu.IsOn());

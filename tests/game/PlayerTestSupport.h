@@ -32,6 +32,7 @@
 #include "platform/sound/SampleMedia.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
@@ -96,8 +97,8 @@ public:
         plat::SoundDevice::UseLoopbackAsDefault(44100, 2);
         SoundMgr.Init();
 
-        Engine.m_fFrameTime = kDt;
-        Engine.m_bWorldReady = true;
+        EngineTestAccess::FrameTime() = kDt;
+        Engine.SetWorldReady(true);
         MainGame.SetWorldFrame(300);
         coltest::MakeBox(PlayerTestAccess::kStandingMesh, -PlayerTestAccess::kStandingHalf,
                          PlayerTestAccess::kStandingHalf);
@@ -134,7 +135,7 @@ public:
 
     // n frames of the game's order: mouse look early, then the update.
     static void Frames(int n, float dt = kDt) {
-        Engine.m_fFrameTime = dt;
+        EngineTestAccess::FrameTime() = dt;
         for (int i = 0; i < n; ++i) {
             PlayerTestAccess::PreUpdate();
             PlayerTestAccess::Update();

@@ -3,6 +3,7 @@
 // console line says why, once per press.
 #include "base/Console.h"
 #include "tests/game/PlayerTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
         const char* said;
     };
     const Case cases[] = {
-        {"a script holds the camera", [] { Engine.m_bCameraForced = true; }, PlayerTestAccess::kActionQuickSave,
+        {"a script holds the camera", [] { EngineTestAccess::CameraForced() = true; }, PlayerTestAccess::kActionQuickSave,
          "Quick save refused: while a scene or a script holds the camera"},
-        {"a script holds the camera, load", [] { Engine.m_bCameraForced = true; }, PlayerTestAccess::kActionQuickLoad,
+        {"a script holds the camera, load", [] { EngineTestAccess::CameraForced() = true; }, PlayerTestAccess::kActionQuickLoad,
          "Quick load refused: while a scene or a script holds the camera"},
         {"the world is being set up", [] { MainGame.SetWorldFrame(120); }, PlayerTestAccess::kActionQuickSave,
          "Quick save refused: while the world is being set up"},
@@ -60,7 +61,7 @@ TEST_F(QuickKeys, EveryPressThatCannotActSaysWhyOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Engine.m_bCameraForced = false;
+        EngineTestAccess::CameraForced() = false;
         MainGame.SetWorldFrame(300);
         Panel.SetMissionLost(false);
         Panel.SetLetterbox(false);

@@ -9,6 +9,7 @@
 #include "game/CPlayer.h"
 #include "game/SaveMgr.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "ui/CMenu.h"
 
@@ -59,7 +60,7 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Enter("worlds\\b.w");
-        Engine.m_bWorldReady = true;
+        Engine.SetWorldReady(true);
         Console.EndLoadingBlock();
         PlayerStatus.m_fSpecial = 0.25f;
         Bytes damaged = good;
@@ -69,7 +70,7 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
         Mark();
 
         EXPECT_FALSE(SaveMgr.Load("bad"));
-        EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\b.w");
+        EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\b.w");
         EXPECT_EQ(MainGame.WorldFrame(), 300u);
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f);
         EXPECT_EQ(Subtitle(), Text(">S14"));
@@ -88,7 +89,7 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
     // The same bytes without what followed load.
     WriteBytes("save/bad.sav", good);
     EXPECT_TRUE(SaveMgr.Load("bad"));
-    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\a.w");
     EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
 }
 
@@ -99,10 +100,10 @@ TEST_F(SaveFileEnd, FromTheTitleMenuBytesAfterTheEndLeaveNoWorld) {
     damaged.insert(damaged.end(), 70 * 1024, 0x5A);
     WriteBytes("save/bad.sav", damaged);
     Engine.ProcessStartWorld(nullptr);
-    Engine.m_szCurrentWorld[0] = '\0';
+    EngineTestAccess::CurrentWorld()[0] = '\0';
     Mark();
     EXPECT_FALSE(SaveMgr.Load("bad"));
-    EXPECT_FALSE(Engine.m_bWorldLoaded);
+    EXPECT_FALSE(Engine.WorldLoaded());
     EXPECT_EQ(Engine.FindObject("box1", false), nullptr);
     EXPECT_NE(SinceMark().find("bytes follow its last block; saved game refused"), std::string::npos) << SinceMark();
 }

@@ -20,6 +20,7 @@
 #include "render/CFX.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
@@ -179,7 +180,7 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
     } cases[] = {
         {"multiplayer", [] { MultiTestAccess::SetRole(NetRole::Server); }, nullptr},
         {"end-game screen", [] { MainGame.m_bEndGameActive = true; }, nullptr},
-        {"forced camera", [] { Engine.m_bCameraForced = true; }, nullptr},
+        {"forced camera", [] { EngineTestAccess::CameraForced() = true; }, nullptr},
         {"dead", [] { PlayerStatus.m_bDead = true; }, ">S16"},
         {"mission lost", [] { Panel.SetMissionLost(true); }, ">S16"},
         {"letterbox", [] { Panel.SetLetterbox(true); }, ">S19"},
@@ -194,7 +195,7 @@ TEST_F(SaveGame, RefusalsAreSilentOrSaySoAndWriteNothing) {
         EXPECT_EQ(Subtitle(), c.key ? Text(c.key) : std::string()) << c.what;
         MultiTestAccess::SetRole(NetRole::Single);
         MainGame.m_bEndGameActive = false;
-        Engine.m_bCameraForced = false;
+        EngineTestAccess::CameraForced() = false;
         PlayerStatus.m_bDead = false;
         Panel.SetMissionLost(false);
         Panel.SetLetterbox(false);
@@ -430,16 +431,16 @@ TEST_F(SaveGame, LoadingIntoTheSameWorldKeepsItAndRestartsAtFrame99) {
     Panel.SetLetterbox(true);
     test::GameCalls().clear();
 
-    Engine.m_bWorldReady = true;
+    Engine.SetWorldReady(true);
     SaveMgr.Load("same");
     EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 0);
     EXPECT_EQ(MainGame.WorldFrame(), 99u);
     EXPECT_EQ(GameView.worldFrame, 99u);
     // Until the set-up steps from frame 100 on have run again the world is
     // not drawn; the loading screen stands in for it.
-    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_FALSE(Engine.WorldReady());
     EXPECT_TRUE(Console.GetLoadingScreen().IsActive());
-    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\a.w");
     EXPECT_TRUE(SaveMgr.m_bLoadedFromSave);
     EXPECT_FALSE(SaveMgr.m_bBlocksLoading);
     EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
@@ -466,9 +467,9 @@ TEST_F(SaveGame, LoadingAnotherWorldEntersItFirstAndStartsAtFrame0) {
     test::GameCalls().clear();
     SaveMgr.Load("other");
     EXPECT_EQ(Count("EEngine::ProcessStartWorld"), 1);
-    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\a.w");
     EXPECT_EQ(MainGame.WorldFrame(), 0u);
-    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_FALSE(Engine.WorldReady());
     EXPECT_TRUE(SaveMgr.m_bLoadedFromSave);
     box = Engine.FindObject("box1", false);
     ASSERT_NE(box, nullptr);
@@ -554,7 +555,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         Enter("worlds\\b.w");
         MainGame.SetWorldFrame(777);
         // Long past its set-up steps: drawn, its loading block over.
-        Engine.m_bWorldReady = true;
+        Engine.SetWorldReady(true);
         Console.EndLoadingBlock();
         PlayerStatus.m_fSpecial = 0.25f;
         GameSettings.Difficulty = 1;
@@ -570,7 +571,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         Console.Print("-- before the load --");
 
         SaveMgr.Load("bad");
-        EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\b.w") << c.what;
+        EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\b.w") << c.what;
         EXPECT_NE(Engine.FindObject("box2", false), nullptr) << c.what;
         EXPECT_EQ(MainGame.WorldFrame(), 777u) << c.what;
         EXPECT_EQ(PlayerStatus.m_fSpecial, 0.25f) << c.what;
@@ -581,7 +582,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         EXPECT_FALSE(SaveMgr.m_bBlocksLoading) << c.what;
         EXPECT_TRUE(Panel.IsLetterbox()) << c.what;
         // Put back past its set-up steps, the world is drawn at once.
-        EXPECT_TRUE(Engine.m_bWorldReady) << c.what;
+        EXPECT_TRUE(Engine.WorldReady()) << c.what;
         EXPECT_FALSE(Console.GetLoadingScreen().IsActive()) << c.what;
         EXPECT_EQ(Subtitle(), Text(">S14")) << c.what;
         EXPECT_NE(Line(0), "-- before the load --") << c.what << ": a console line says why";
@@ -652,8 +653,8 @@ TEST_F(SaveGame, ADamagedSaveLoadedFromTheTitleMenuLeavesNoWorldAndSaysSo) {
 
     // The title menu of a program that has entered no world yet.
     Engine.ProcessStartWorld(nullptr);
-    Engine.m_szCurrentWorld[0] = '\0';
-    ASSERT_FALSE(Engine.m_bWorldLoaded);
+    EngineTestAccess::CurrentWorld()[0] = '\0';
+    ASSERT_FALSE(Engine.WorldLoaded());
     Menu.On();
     ASSERT_TRUE(Menu.IsOn());
     Menu.BuildPage();
@@ -665,8 +666,8 @@ TEST_F(SaveGame, ADamagedSaveLoadedFromTheTitleMenuLeavesNoWorldAndSaysSo) {
     test::GameCalls().clear();
     Menu.OnLoadPageRelease(1);   // ">LGMLoad"
     EXPECT_EQ(test::GameTree::Count("EEngine::ProcessStartWorld"), 2) << "the save's world entered, then left";
-    EXPECT_FALSE(Engine.m_bWorldLoaded);
-    EXPECT_STREQ(Engine.m_szCurrentWorld, "");
+    EXPECT_FALSE(Engine.WorldLoaded());
+    EXPECT_STREQ(Engine.CurrentWorld(), "");
     EXPECT_EQ(Engine.FindObject("box1", false), nullptr);
     EXPECT_FALSE(SaveMgr.m_bLoadedFromSave);
     EXPECT_FALSE(SaveMgr.m_bBlocksLoading);
@@ -688,8 +689,8 @@ TEST_F(SaveGame, ADamagedSaveLoadedFromTheTitleMenuLeavesNoWorldAndSaysSo) {
     ASSERT_STREQ(Menu.m_pSelectedSlot->name, "2");
     Menu.OnLoadPageRelease(1);
     EXPECT_FALSE(Menu.IsOn());
-    EXPECT_TRUE(Engine.m_bWorldLoaded);
-    EXPECT_STREQ(Engine.m_szCurrentWorld, "worlds\\a.w");
+    EXPECT_TRUE(Engine.WorldLoaded());
+    EXPECT_STREQ(Engine.CurrentWorld(), "worlds\\a.w");
     EXPECT_NE(Engine.FindObject("box1", false), nullptr);
     EXPECT_EQ(PlayerStatus.m_fSpecial, 0.5f);
 }
@@ -779,7 +780,7 @@ TEST_F(SaveGame, AQuickSavesPictureIsTheScreenAndAQuickLoadEndsOnTheLoadingScree
         for (uint32_t x = 0; x < 1024; ++x) green += (shown[y * 1024 + x] & 0xFFFFFF) == 0x20A040;
     EXPECT_EQ(green, 0u) << "the last frame presented is the loading screen's";
     EXPECT_TRUE(Console.GetLoadingScreen().IsActive());
-    EXPECT_FALSE(Engine.m_bWorldReady);
+    EXPECT_FALSE(Engine.WorldReady());
     EXPECT_FALSE(Exists("tmp.bmp"));
     EXPECT_EQ(Subtitle(), Text(">S15"));
 

@@ -5,6 +5,7 @@
 #include "base/SaveStream.h"
 #include "platform/Bytes.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cmath>
 #include <cstring>
@@ -168,11 +169,11 @@ TEST(WeaponBlock, AGameSavedMidThrowLowersTheHandWithoutAThrow) {
     EXPECT_FLOAT_EQ(Bronie.m_fHandHidden, 0.0f);
     EXPECT_EQ(Bronie.m_hGrenadeHand->m_nFlags & OF_VISIBLE, 0u);
 
-    Engine.m_fFrameTime = 0.05f;
+    EngineTestAccess::FrameTime() = 0.05f;
     for (int i = 0; i < 40 && Bronie.m_iAction != kActionNone; ++i) Bronie.UpdateGrenade();
     EXPECT_EQ(Bronie.m_iAction, kActionNone);
     EXPECT_EQ(PlayerStatus.m_iGrenades, 3);
-    for (const ObjectSlot& s : Engine.m_Objects) EXPECT_FALSE(s.m_bUsed && (s.m_nKind & KIND_GRENADE));
+    for (const ObjectSlot& s : Engine.Objects()) EXPECT_FALSE(s.m_bUsed && (s.m_nKind & KIND_GRENADE));
 }
 
 TEST(WeaponBlock, SavedActionsAreTakenOrMended) {

@@ -13,6 +13,7 @@
 #include "skin/ESkinMeshAnimation.h"
 #include "tests/game/PlayerTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <algorithm>
 #include <string>
@@ -115,7 +116,7 @@ public:
     // eye along the view and its animation stepped as the engine's object
     // update does, then the effects (streaks fly).
     static void Step(int n, float dt = kDt) {
-        Engine.m_fFrameTime = dt;
+        EngineTestAccess::FrameTime() = dt;
         for (int i = 0; i < n; ++i) {
             Bronie.Update();
             if (Bronie.m_pCurrentWeapon && Bronie.m_pCurrentWeapon->model) {

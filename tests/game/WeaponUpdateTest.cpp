@@ -2,6 +2,7 @@
 // the model not hit in free flight, the animation a loaded game asks for, and
 // the time since the last shot.
 #include "tests/game/WeaponTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ TEST_F(WeaponUpdate, WhileTheCameraIsHeldTheWeaponOnlyStopsAiming) {
     Bronie.m_fAimBlend = 0.6f;
     GameSettings.FOV = 1.0f;
     GameSettings.m_fCurrentFOV = 0.7f;
-    Engine.m_bCameraForced = true;
+    EngineTestAccess::CameraForced() = true;
     const float since = rifle->timeSinceShot;
 
     Step(100);   // longer than the reload plays
@@ -33,7 +34,7 @@ TEST_F(WeaponUpdate, WhileTheCameraIsHeldTheWeaponOnlyStopsAiming) {
     Step(3);
     EXPECT_EQ(GameSettings.m_fCurrentFOV, 0.8f);
 
-    Engine.m_bCameraForced = false;
+    EngineTestAccess::CameraForced() = false;
     Step(60);
     EXPECT_EQ(Bronie.m_iAction, kActionNone);
 }

@@ -10,6 +10,7 @@
 #include "input/EInput.h"
 #include "render/EPostProcess.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "ui/Panel.h"
 
@@ -28,7 +29,7 @@ constexpr float kDt = 0.01f;
 class WeaponView : public objtest::ObjectTree {
 public:
     WeaponView() {
-        Engine.m_bWorldReady = true;
+        Engine.SetWorldReady(true);
         GameSettings.FOV = GameSettings.m_fCurrentFOV = 1.0f;
         m_pDesc = ItemMgr.AddDescription();
         CopyText(m_pDesc->Name, sizeof m_pDesc->Name, "Rifle");
@@ -90,7 +91,7 @@ TEST(WeaponViewAim, AimFovNarrowsTheViewInAQuarterSecondAndBackInAThird) {
 
 TEST(WeaponViewAim, TheProjectionWaitsForTheWorldToBeDrawn) {
     WeaponView scene;
-    Engine.m_bWorldReady = false;
+    Engine.SetWorldReady(false);
     const Mat4 before = Camera.m_mProjection;
     Bronie.ToggleAim();
     WeaponView::Frames(10);
@@ -194,7 +195,7 @@ TEST(WeaponViewScope, DepthOfFieldFollowsTheAimAndTheScreenWidth) {
         WeaponView scene;
         GameSettings.screenwidth = c.width;
         scene.m_pDesc->Snajper_Celownik = c.scope;
-        Engine.m_bCameraForced = c.forced;
+        EngineTestAccess::CameraForced() = c.forced;
         PostProcess.m_fCoCSize = 4.5f;
         Bronie.m_fAimBlend = c.blend;
         Bronie.UpdateDepthOfField();

@@ -355,8 +355,8 @@ public:
         if (!m_ready) return WaitForReady();
         // Only frames that ran count; a frame part that stopped early (the
         // clock did not move, the device was lost) left the engine as it was.
-        if (Engine.m_nFrame == m_lastFrame) return true;
-        m_lastFrame = Engine.m_nFrame;
+        if (Engine.FrameNumber() == m_lastFrame) return true;
+        m_lastFrame = Engine.FrameNumber();
         m_gameTime += Engine.GetFrameTime();
         ++m_framesAfterReady;
         DrawTheLastFramesForTheShot();
@@ -400,15 +400,15 @@ private:
         if (left > kShotFramesDrawn) return;
         plat::gfx::SetDrawingDiscarded(false);
         m_drawingAgain = true;
-        for (ObjectSlot& slot : Engine.m_Objects)
+        for (ObjectSlot& slot : Engine.Objects())
             if (slot.m_bUsed && slot.m_nType == OT_PROJECTOR) slot.m_bProjectorDrawn = 0;
     }
     static constexpr double kShotFramesDrawn = 3;
 
     bool WaitForReady() {
-        if (Engine.m_bWorldReady) {
+        if (Engine.WorldReady()) {
             m_ready = true;
-            m_lastFrame = Engine.m_nFrame;
+            m_lastFrame = Engine.FrameNumber();
             DrawTheLastFramesForTheShot();
             WatchExplosions(false);
             if (m_o.seeded) plat::SeedRandom(m_o.seed);
@@ -421,12 +421,12 @@ private:
             if (!LookWhenDue()) return false;
             return !Finished();
         }
-        if (!Engine.m_WorldToStart[0] && !Engine.m_bSwitchingWorld && !Engine.m_bWorldLoaded) {
+        if (!Engine.WorldToStart()[0] && !Engine.SwitchingWorld() && !Engine.WorldLoaded()) {
             m_error = "the world could not be loaded";
             return false;
         }
-        if (Engine.m_nFrame != m_lastFrame) {
-            m_lastFrame = Engine.m_nFrame;
+        if (Engine.FrameNumber() != m_lastFrame) {
+            m_lastFrame = Engine.FrameNumber();
             ++m_framesWaited;
         }
         if (m_framesWaited >= m_o.readyFrames) {
@@ -818,7 +818,7 @@ void ReportJoints() {
 // far it has turned (a door's opening angle, else the largest of its three
 // turning angles, signed) and its knob's angle, in degrees.
 void ReportActions() {
-    for (const ObjectSlot& slot : Engine.m_Objects) {
+    for (const ObjectSlot& slot : Engine.Objects()) {
         if (!slot.m_bUsed || !slot.pActionParams) continue;
         const ActionState& a = slot.m_Action;
         float angle = a.doorAngle;
@@ -837,14 +837,14 @@ void ReportActions() {
 // makes for itself (the player's body, the bodies' construction objects) are
 // left out.
 void ReportObjects() {
-    for (const ObjectSlot& slot : Engine.m_Objects)
+    for (const ObjectSlot& slot : Engine.Objects())
         if (slot.m_bUsed && slot.m_bWorldObject && slot.m_szName[0])
             std::printf("object %s killed %d hp %g\n", slot.m_szName, int(slot.m_bKilled), double(slot.m_fHP));
 }
 
 // Each object whose action names a character to respawn, and its count.
 void ReportRespawners() {
-    for (const ObjectSlot& slot : Engine.m_Objects)
+    for (const ObjectSlot& slot : Engine.Objects())
         if (slot.m_bUsed && slot.pActionParams && slot.pActionParams->respawnCharacterName[0])
             std::printf("respawner %s count %d\n", slot.m_szName[0] ? slot.m_szName : "-",
                         int(slot.m_Action.respawnCount));
@@ -909,7 +909,7 @@ void ReportHoles() {
 
 // Each object moving along a Bezier path and where it stands.
 void ReportMovers() {
-    for (const ObjectSlot& slot : Engine.m_Objects)
+    for (const ObjectSlot& slot : Engine.Objects())
         if (slot.m_bUsed && slot.m_Bezier.enabled)
             std::printf("mover %s %g %g %g\n", slot.m_szName[0] ? slot.m_szName : "-", double(slot.m_vPosition.x),
                         double(slot.m_vPosition.y), double(slot.m_vPosition.z));
@@ -1116,11 +1116,11 @@ int RunWorld(Options& o) {
         std::printf("player %g %g %g health %g dead %d\n", double(Player.Position().x),
                     double(Player.Position().y), double(Player.Position().z), double(PlayerStatus.m_fHealth),
                     PlayerStatus.m_bDead ? 1 : 0);
-        std::printf("objects %d\n", Engine.m_nObjects);
-        std::printf("fps %.1f\n", double(Engine.m_fFPS));
+        std::printf("objects %d\n", Engine.GetObjectCount());
+        std::printf("fps %.1f\n", double(Engine.FPS()));
         for (const ESkinMeshBase* base : SkinMeshMgr.m_tSkinMeshes)
             if (base) ReportSkinModel(*base);
-        for (const ObjectSlot& slot : Engine.m_Objects)
+        for (const ObjectSlot& slot : Engine.Objects())
             if (slot.m_bUsed && slot.m_nType == OT_SKINMESH && slot.pObject) {
                 const auto& mesh = *static_cast<const ESkinMesh*>(slot.pObject);
                 ReportSkinMesh(slot, mesh);
@@ -1159,12 +1159,12 @@ int RunWorld(Options& o) {
         // --- input events ---
         // Whether the menu is on and its page, and the world file loaded last.
         std::printf("menu %d page %d\n", Menu.IsOn() ? 1 : 0, int(Menu.m_iPage));
-        std::printf("world %s\n", Engine.m_szCurrentWorld[0] ? Engine.m_szCurrentWorld : "-");
+        std::printf("world %s\n", Engine.CurrentWorld()[0] ? Engine.CurrentWorld() : "-");
         // The console's loading screen: whether a loading block runs, whether the
         // world is drawn, and the meshes made in the block against the world's.
         const LoadingScreen& loading = Console.GetLoadingScreen();
         std::printf("loading active %d ready %d meshes %u of %u\n", loading.IsActive() ? 1 : 0,
-                    Engine.m_bWorldReady ? 1 : 0, loading.GetLoadedMeshes(), loading.GetExpectedMeshes());
+                    Engine.WorldReady() ? 1 : 0, loading.GetLoadedMeshes(), loading.GetExpectedMeshes());
     }
     return 0;
 }

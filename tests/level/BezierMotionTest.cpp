@@ -4,6 +4,7 @@
 // path, the first frame's start and hold, and the place after a saved game.
 #include "level/GameAI.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "world/BezierMgr.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ public:
     explicit MotionTree(const std::string& paths) {
         Write("worlds/trasa.bzr", paths);
         loaded = BezierMgr.LoadNodes("worlds\\trasa.bzr");
-        Engine.m_bBezierWorldLoaded = 1;   // as after a world load
+        Engine.SetBezierWorldLoaded(true);   // as after a world load
     }
 
     static HOBJECT AddMover(const char* start, const Settings& s = {}, const char* name = "winda") {
@@ -77,7 +78,7 @@ public:
     }
 
     static void Frames(int n, float dt = 0.1f) {
-        Engine.m_fFrameTime = dt;
+        EngineTestAccess::FrameTime() = dt;
         for (int i = 0; i < n; ++i) BezierMgr.UpdateMovingObjects();
     }
 
@@ -323,7 +324,7 @@ TEST(BezierMotion, FirstFrameStartsTheObjectsAndHoldsThoseThatWait) {
     HOBJECT waits = MotionTree::AddMover("A", Settings{.startsMoving = false}, "czeka");
     HOBJECT lost = MotionTree::AddMover("brak", Settings{}, "zgubiony");
     MotionTree::Frames(1);
-    EXPECT_EQ(Engine.m_bBezierWorldLoaded, 0);
+    EXPECT_FALSE(Engine.BezierWorldLoaded());
     EXPECT_EQ(waits->m_Bezier.stateFlags[Flags::kStarted], 1);
     EXPECT_EQ(lost->m_Bezier.stateFlags[Flags::kStarted], 1);
     EXPECT_EQ(lost->m_Bezier.stateFlags[Flags::kMoving], 0);

@@ -12,6 +12,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/RendererTestAccess.h"
 #include "tests/ui/PanelTestAccess.h"
 #include "tests/world/WorldTestSupport.h"
@@ -54,7 +55,7 @@ public:
         return h;
     }
     static void Step(float seconds) {
-        Engine.m_fFrameTime = seconds;
+        EngineTestAccess::FrameTime() = seconds;
         CutScene.Update();
     }
     static int Lines(const std::string& text) { return WorldTree::ConsoleCount(text); }
@@ -264,7 +265,7 @@ phase p
         tree.Scenes(scenes);
         CutScene.StartScene("w");
         CutScene.EndScene();
-        EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\next.w");
+        EXPECT_STREQ(Engine.WorldToStart(), "worlds\\next.w");
         EXPECT_FALSE(CutScene.IsPlaying()) << "the world at end comes before the scene at end";
     }
     {
@@ -278,7 +279,7 @@ phase p
             ASSERT_TRUE(CutScene.IsPlaying()) << name;
             CutScene.OnExitWorld();
             EXPECT_FALSE(CutScene.IsPlaying()) << name;
-            EXPECT_STREQ(Engine.m_WorldToStart, "") << name;
+            EXPECT_STREQ(Engine.WorldToStart(), "") << name;
             EXPECT_EQ(test::CallCount("EEngineObject::RunAction"), 0) << name;
             EXPECT_EQ(Engine.FindObject("prowadnica"), nullptr) << name;
         }
@@ -289,12 +290,12 @@ phase p
         CutScene.StartScene("q");
         test::Calls().clear();
         CutScene.EndScene();
-        EXPECT_TRUE(Engine.m_bQuit);
+        EXPECT_TRUE(Engine.QuitRequested());
         EXPECT_EQ(test::CallCount("CBronie::ClearAction"), 1);
         // Quitting, no end action is taken.
         CutScene.StartScene("w");
         CutScene.EndScene();
-        EXPECT_STREQ(Engine.m_WorldToStart, "");
+        EXPECT_STREQ(Engine.WorldToStart(), "");
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
 
@@ -157,10 +158,10 @@ TEST(LevelScriptRun, CountersCountFrameTimeRestartWhenSetAndStandStillWhileACuts
     ScriptTree::Frame(0.125f);
     EXPECT_FLOAT_EQ(counter->value, 0.125f);
 
-    Engine.m_bSkipping = true;
+    EngineTestAccess::Skipping() = true;
     ScriptTree::Frame(12.5f);
     EXPECT_FLOAT_EQ(counter->value, 0.125f);
-    Engine.m_bSkipping = false;
+    EngineTestAccess::Skipping() = false;
 
     // Nothing counts before world frame 150, while switched off, or without a level.
     MainGame.SetWorldFrame(149);
@@ -313,9 +314,9 @@ TEST(LevelScriptRun, AWorldStartPicksItsLevelMakesDallanThePlayerAndRuskoWhenThe
         MultiTestAccess::SetRole(NetRole(c.netMode));
         GameSettings.m_bFirstHero = true;
         GameSettings.LightPowerMultiplier = 0.5f;
-        CopyText(Engine.m_szWorldTitle, sizeof Engine.m_szWorldTitle, "stary");
+        CopyText(EngineTestAccess::WorldTitle(), sizeof EngineTestAccess::WorldTitle(), "stary");
         CopyText(GameSettings.runworld, sizeof GameSettings.runworld, "worlds\\start.w");
-        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, c.world);
+        CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), c.world);
         const int dallan = ScriptTree::ConsoleCount("GameAI ustawia Dallan");
         const int rusko = ScriptTree::ConsoleCount("GameAI ustawia Rusko");
         GameAI.SetupLevel();
@@ -323,7 +324,7 @@ TEST(LevelScriptRun, AWorldStartPicksItsLevelMakesDallanThePlayerAndRuskoWhenThe
         EXPECT_EQ(GameSettings.m_bFirstHero, c.firstHero);
         EXPECT_EQ(ScriptTree::ConsoleCount("GameAI ustawia Dallan") - dallan, c.netMode == 0 ? 1 : 0);
         EXPECT_EQ(ScriptTree::ConsoleCount("GameAI ustawia Rusko") - rusko, c.level && c.firstHero ? 1 : 0);
-        EXPECT_STREQ(Engine.m_szWorldTitle, c.title);
+        EXPECT_STREQ(Engine.WorldTitle(), c.title);
         EXPECT_FLOAT_EQ(GameSettings.LightPowerMultiplier, c.lightPower);
         EXPECT_STREQ(GameSettings.runworld, c.level ? GameAI.GetCurrentLevel()->world : "worlds\\start.w");
     }
@@ -358,7 +359,7 @@ TEST(LevelScriptRun, StartLevelEndsItsChain) {
     ScriptTree tree;
     tree.Run(std::string(kLevel) + "action x\nset przed\nstart_level worlds\\dalej.w\nset po\n");
     ScriptTree::Frame();
-    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\dalej.w");
+    EXPECT_STREQ(Engine.WorldToStart(), "worlds\\dalej.w");
     EXPECT_TRUE(GameAI.IsVariableSet("przed"));
     EXPECT_FALSE(GameAI.IsVariableSet("po"));
 }

@@ -8,6 +8,7 @@
 #include "game/CMainGame.h"
 #include "level/GameAI.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ public:
     // The world starts (its level chosen) and has run long enough for the
     // actions to be switched on.
     static void Enter(const char* world) {
-        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, world);
+        CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), world);
         GameAI.SetupLevel();
         GameAI.m_bEnabled = true;
         MainGame.SetWorldFrame(300);
@@ -40,7 +41,7 @@ public:
 
     // One frame of the scripts with this frame time.
     static void Frame(float seconds = 0.02f) {
-        Engine.m_fFrameTime = seconds;
+        EngineTestAccess::FrameTime() = seconds;
         GameAI.Update();
     }
 

@@ -51,7 +51,7 @@ int CorpsesOf(int slot) {
 void PlaceMesh(int nth, const char* name, const Vec3& at) {
     int first = 0, end = 0;
     ASSERT_TRUE(SlotRangeOfType(OT_MESH, &first, &end));
-    ObjectSlot& o = Engine.m_Objects[first + nth];
+    ObjectSlot& o = Engine.Objects()[first + nth];
     o.m_bUsed = 1;
     o.m_nType = OT_MESH;
     CopyText(o.m_szName, sizeof o.m_szName, name);

@@ -4,6 +4,7 @@
 #include "game/CItemMgr.h"
 #include "multi/CMulti.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MeshShapes.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/SentMessages.h"
@@ -15,7 +16,7 @@ namespace {
 class DropWorld : public test::EngineTree {
 public:
     DropWorld() {
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
         for (const char* name : {"painkiller", "HKMP7"}) {
             ItemDescription* d = ItemMgr.AddDescription();
             CopyText(d->Name, sizeof d->Name, name);

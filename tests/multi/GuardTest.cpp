@@ -5,6 +5,7 @@
 // the carried weapon does. Each refusal is a line in the log, and a flood of
 // them only a few.
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
@@ -301,7 +302,7 @@ TEST(SilentConnections, AreDroppedByTheServersUpdate) {
 TEST(SilentConnections, AClientStandingStillKeepsItsConnectionAlive) {
     Session session(NetRole::Client);
     PlayerStatus.m_bDead = true;
-    Engine.m_fFrameTime = 0.5f;
+    EngineTestAccess::FrameTime() = 0.5f;
     for (int frame = 0; frame < 9; ++frame) Multi.Update();
     EXPECT_EQ(test::CountSent(M_PLAYER_STATE), 0);
     for (int frame = 0; frame < 2; ++frame) Multi.Update();

@@ -1,6 +1,7 @@
 // Game modes: map control's flags and scores, team points, the time limit, the
 // end of the game on every peer, and the receivers of the modes' messages.
 #include "tests/multi/MultiTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 
 #include "engine/EEngine.h"
@@ -256,7 +257,7 @@ TEST(TimeLimit, TheClockRunsWhileNothingDrawsTheTime) {
     MultiTestAccess::TimeLimitActive() = true;
     MultiTestAccess::GameStarted() = true;
     MultiTestAccess::SecondsLeft() = 5.0f;
-    Engine.m_fFrameTime = 0.1f;
+    EngineTestAccess::FrameTime() = 0.1f;
     for (int frame = 0; frame < 30; ++frame) Multi.Update();
     EXPECT_NEAR(MultiTestAccess::SecondsLeft(), 2.0f, 1e-3f);
     for (int frame = 0; frame < 30; ++frame) Multi.Update();

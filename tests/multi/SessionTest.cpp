@@ -246,13 +246,13 @@ TEST_F(SessionTest, JoiningTakesAListedHostWithAWorldOfOurs) {
         EXPECT_EQ(MultiTestAccess::HostSelected(), c.joined) << c.what;
         EXPECT_EQ(MultiTestAccess::Session().m_bHost, c.joined ? 0 : 1) << c.what;
         if (c.joined) {
-            EXPECT_STREQ(Engine.m_WorldToStart, c.world);
+            EXPECT_STREQ(Engine.WorldToStart(), c.world);
             EXPECT_STREQ(MultiTestAccess::SelectedHost().host, c.host);
             EXPECT_STREQ(MultiTestAccess::JoinedSession().m_szWorld, c.world);
             EXPECT_EQ(MultiTestAccess::GameMode(), 1);
             EXPECT_TRUE(ConsoleHasLine("Joining to server \"Nocna gra\" on worlds\\test.w"));
         } else {
-            EXPECT_STREQ(Engine.m_WorldToStart, "") << c.what;
+            EXPECT_STREQ(Engine.WorldToStart(), "") << c.what;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "render/EPostProcess.h"
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -232,7 +233,7 @@ TEST(ActionMovement, TheEndReleasesTheForcedViewOnlyWhenThisActionForcedItOnThis
         h->m_Action.cameraPositioningUsed = c.forcedByAction;
         Engine.ForceCameraToLook(camera, c.looksAtThis ? h : other);
         StepsToEnd(h);
-        EXPECT_EQ(Engine.m_hCameraAt == nullptr, c.released) << c.what;
+        EXPECT_EQ(Engine.CameraAt() == nullptr, c.released) << c.what;
     }
 }
 
@@ -495,7 +496,7 @@ TEST(CameraPositioning, EverythingIsResetInTheFrameTheForcedViewEnds) {
     ObjectTree tree;
     SetBaseView();
     GameSettings.m_bGameActive = true;
-    Engine.m_fFrameTime = kFrame;
+    EngineTestAccess::FrameTime() = kFrame;
     CameraPositioningParams zoom = Zoom(0.6f, 0);
     zoom.rollRate = 0;
     ActionParams action = EnabledAction();
@@ -509,7 +510,7 @@ TEST(CameraPositioning, EverythingIsResetInTheFrameTheForcedViewEnds) {
 
     EngineObject.Update();
     Engine.PreRender();
-    ASSERT_TRUE(Engine.m_bCameraForced);
+    ASSERT_TRUE(Engine.CameraForced());
     EXPECT_EQ(h->m_Action.running, 1);
     EXPECT_EQ(GameSettings.GlobalTimeSpeed, 0.5f);
     EXPECT_EQ(EngineObject.GetCameraRoll(), 0.5f);
@@ -518,7 +519,7 @@ TEST(CameraPositioning, EverythingIsResetInTheFrameTheForcedViewEnds) {
 
     EngineObject.Update();   // the movement ends and lets the view go
     EXPECT_EQ(h->m_Action.running, 0);
-    EXPECT_EQ(Engine.m_hCameraAt, nullptr);
+    EXPECT_EQ(Engine.CameraAt(), nullptr);
     EXPECT_EQ(GameSettings.GlobalTimeSpeed, 1.0f);
     EXPECT_EQ(EngineObject.GetCameraRoll(), 0.0f);
     EXPECT_EQ(GameSettings.m_fCurrentFOV, 1.1f);

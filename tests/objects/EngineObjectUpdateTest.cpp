@@ -5,6 +5,7 @@
 #include "engine/EMeshSocketsMgr.h"
 #include "objects/EEngineObject.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/ui/PanelTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -400,7 +401,7 @@ TEST(ObjectStep, ALightSwitchedOffDropsItsListAndOneSwitchedOnRebuildsIt) {
 TEST(EngineObjectFrame, UpdateOrderAndTheRespawnerCacheAtFrame100) {
     ObjectTree tree;
     MainGame.SetWorldFrame(100);
-    Engine.m_fFrameTime = 0.04f;
+    EngineTestAccess::FrameTime() = 0.04f;
     EngineObject.Update();
     EXPECT_FLOAT_EQ(EngineObject.m_fFrameTime, 0.04f);
     EXPECT_LT(CallIndex("EEngineObject::BuildRespawnerData"), CallIndex("EEngineObject::WriteRespawnerData"));

@@ -4,6 +4,7 @@
 #include "objects/EEngineObject.h"
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -332,7 +333,7 @@ TEST(EngineObjectFrame, TheFrameGivesVerdictsThroughTheLightPass) {
     light->m_bVisible = 0;   // not yet judged when the first lights are chosen
     HOBJECT frozen = tree.AddDrawableMesh({0, 0, 50}, OF_DEFAULT | OF_FROZEN);
     frozen->m_bVisible = 0;
-    Engine.m_fFrameTime = 0.01f;
+    EngineTestAccess::FrameTime() = 0.01f;
     EngineObject.Update();
     EXPECT_EQ(mesh->m_bVisible, 1);
     EXPECT_EQ(light->m_bVisible, 1);

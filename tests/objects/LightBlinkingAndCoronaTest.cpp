@@ -3,6 +3,7 @@
 #include "platform/Random.h"
 #include "render/SpriteMgr.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(LightBlinking, AlternatesHighAndLowEverySecondStartingHigh) {
     LightBlinking b;
     b.SetOn(true);
     Engine.SetLightBlinking(light, &b);
-    Engine.m_fFrameTime = 0.25f;
+    EngineTestAccess::FrameTime() = 0.25f;
     std::vector<float> powers;
     for (int frame = 0; frame < 12; ++frame) {
         EngineObject.UpdateBlinking(light);
@@ -63,7 +64,7 @@ TEST(LightBlinking, RandomAdditionsStayInTheirRanges) {
     b.Set(LightBlinking::kPeriod, 0.1f);
     b.Set(LightBlinking::kPeriodRandom, 0.1f);
     Engine.SetLightBlinking(light, &b);
-    Engine.m_fFrameTime = 0.05f;
+    EngineTestAccess::FrameTime() = 0.05f;
     int changes = 0;
     float last = -1;
     for (int frame = 0; frame < 400; ++frame) {
@@ -94,11 +95,11 @@ TEST(LightCorona, SpriteObjectsFollowTheirSettings) {
     auto& light = *static_cast<ELight*>(h->pObject);
     EXPECT_TRUE(light.m_bOn);
     EXPECT_TRUE(h->m_bVisible);
-    const int objects = Engine.m_nObjects;
+    const int objects = Engine.GetObjectCount();
 
     // On with an empty name: the settings are kept, no sprite is made.
     light.SetSpriteProps(true, "", 32, 16, false, 900, 0);
-    EXPECT_EQ(Engine.m_nObjects, objects);
+    EXPECT_EQ(Engine.GetObjectCount(), objects);
     EXPECT_EQ(Corona(light, 0), nullptr);
     float width = 0;
     light.GetSpriteProps(nullptr, nullptr, 0, &width, nullptr, nullptr, nullptr, 0);
@@ -126,7 +127,7 @@ TEST(LightCorona, SpriteObjectsFollowTheirSettings) {
     EXPECT_EQ(sprite->position, moved);
     light.SetSpriteProps(false, "corona.tga", 32, 16, false, 900, 0);
     EXPECT_EQ(Corona(light, 0), nullptr);
-    EXPECT_EQ(Engine.m_nObjects, objects + 1);
+    EXPECT_EQ(Engine.GetObjectCount(), objects + 1);
 
     // A sprite deleted on its own is not deleted again through a reused slot.
     Engine.DeleteObject(s1);
@@ -137,7 +138,7 @@ TEST(LightCorona, SpriteObjectsFollowTheirSettings) {
     Engine.DeleteObject(h);
     EXPECT_TRUE(other->m_bUsed);
     EXPECT_TRUE(reused->m_bUsed);
-    EXPECT_EQ(Engine.m_nObjects, objects + 1);
+    EXPECT_EQ(Engine.GetObjectCount(), objects + 1);
 }
 
 TEST(LightCorona, DestroyDeletesBothAndACoronaThatCannotBeMadeIsOff) {
@@ -146,16 +147,16 @@ TEST(LightCorona, DestroyDeletesBothAndACoronaThatCannotBeMadeIsOff) {
     auto& light = *static_cast<ELight*>(h->pObject);
     light.SetSpriteProps(true, "a.tga", 64, 64, false, 3000, 0);
     light.SetSpriteProps(true, "b.tga", 64, 64, false, 3000, 1);
-    const int objects = Engine.m_nObjects;
+    const int objects = Engine.GetObjectCount();
     Engine.DeleteObject(h);
-    EXPECT_EQ(Engine.m_nObjects, objects - 3);
+    EXPECT_EQ(Engine.GetObjectCount(), objects - 3);
     EXPECT_EQ(EngineTree::Line(0), "No fakin interface!");   // there is no device in these tests
 
     h = EngineTree::Add(OT_LIGHT, "");
     auto& again = *static_cast<ELight*>(h->pObject);
-    for (int i = kSpriteSlotsFirst; i < kMaxObjects; ++i) Engine.m_Objects[i].m_bUsed = 1;   // no sprite slot free
+    for (int i = kSpriteSlotsFirst; i < kMaxObjects; ++i) Engine.Objects()[i].m_bUsed = 1;   // no sprite slot free
     again.SetSpriteProps(true, "a.tga", 64, 64, false, 3000, 0);
-    for (int i = kSpriteSlotsFirst; i < kMaxObjects; ++i) Engine.m_Objects[i].m_bUsed = 0;
+    for (int i = kSpriteSlotsFirst; i < kMaxObjects; ++i) Engine.Objects()[i].m_bUsed = 0;
     bool on = true;
     again.GetSpriteProps(&on, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0);
     EXPECT_FALSE(on);

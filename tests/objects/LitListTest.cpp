@@ -4,6 +4,7 @@
 #include "engine/LightTables.h"
 #include "game/CPlayer.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -202,7 +203,7 @@ TEST(LightPass, PreparesObjectsOnceAndRestartsTheTimer) {
     // that is no longer the marker shows which objects the pass tested.
     constexpr float kUntested = -1.0f;
     box->m_fCameraDistance = light->m_fCameraDistance = kUntested;
-    Engine.m_fFrameTime = 0.25f;
+    EngineTestAccess::FrameTime() = 0.25f;
     EngineObject.UpdateLights();
     EXPECT_FLOAT_EQ(light->m_fCameraDistance, 50.0f);
     EXPECT_FLOAT_EQ(box->m_fCameraDistance, 50.0f);

@@ -367,8 +367,8 @@ TEST(ActionEffects, ARunFromRestPerformsItsEffectsInOrder) {
     EXPECT_NEAR(Mouse.m_Saved.yaw, -kPi / 2, 1e-6);
     EXPECT_NEAR(Camera.m_Rotation.forward.x, -1.0f, 1e-5f);
     EXPECT_TRUE(GameAI.IsVariableSet("next_ran"));
-    EXPECT_EQ(Engine.m_hCameraFrom, scene.kamera);
-    EXPECT_EQ(Engine.m_hCameraAt, scene.lever);
+    EXPECT_EQ(Engine.CameraFrom(), scene.kamera);
+    EXPECT_EQ(Engine.CameraAt(), scene.lever);
     const ActionState& s = scene.lever->m_Action;
     EXPECT_EQ(s.cameraPositioningUsed, 1);
     EXPECT_EQ(s.angles[1], 0.0f);   // from rest the movement starts at 0
@@ -499,7 +499,7 @@ TEST(ActionEffects, MissingObjectsAreReportedAndTheRestOfTheActionRuns) {
             EXPECT_EQ(ConsoleLines().size(), before);
         if (a.shoot) EXPECT_EQ(h->m_Action.shooterOn, 0);
         EXPECT_EQ(h->m_Action.cameraPositioningUsed, 0);
-        EXPECT_EQ(Engine.m_hCameraFrom, nullptr);
+        EXPECT_EQ(Engine.CameraFrom(), nullptr);
         EXPECT_TRUE(GameAI.IsVariableSet("ran"));
         EXPECT_EQ(h->m_Action.running, 1);
     }

@@ -3,6 +3,7 @@
 // forgotten once it has ended by itself and ended with the object.
 #include "render/CFX.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ public:
         Write("afx/dym.afx", afx);
         Write("afx/iskry.afx", "Type Spark\nLife_Time -1\n");
         FX.ReadAllDescriptions();
-        Engine.m_fFrameTime = 0.125f;
+        EngineTestAccess::FrameTime() = 0.125f;
     }
 };
 

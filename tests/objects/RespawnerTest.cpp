@@ -8,6 +8,7 @@
 #include "platform/Random.h"
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PostacMgrTestAccess.h"
 
 #include <gmock/gmock.h>
@@ -75,7 +76,7 @@ strPlace* PlaceAt(strPath* path, int index) {
 struct CacheWorld : ObjectTree {
     CacheWorld() {
         Write("worlds/test.w", "");
-        SET(Engine.m_szCurrentWorld, "worlds\\test.w");
+        SET(EngineTestAccess::CurrentWorld(), "worlds\\test.w");
     }
 };
 
@@ -219,7 +220,7 @@ TEST(RespawnerCache, AWorldNameLeavingTheDataTreeIsRefused) {
     AddPath(1, 2, 3, {{7, {}}});
     AddRespawner("spawner", {});
     EngineObject.BuildRespawnerData();
-    SET(Engine.m_szCurrentWorld, "..\\outside.w");
+    SET(EngineTestAccess::CurrentWorld(), "..\\outside.w");
     EXPECT_FALSE(EngineObject.HasRespawnerData());
     EXPECT_TRUE(ConsoleHasLine("Refused file name outside the data tree: ..\\outside.w.gen"));
     EngineObject.WriteRespawnerData();

@@ -3,6 +3,7 @@
 // guard against damaged faces, shots through the body and the shared edges.
 #include "tests/app/AppTestSupport.h"
 #include "tests/physics/CollisionSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include "engine/EEngine.h"
 #include "physics/ERigidBodySimulation.h"
@@ -150,7 +151,7 @@ TEST_F(CollisionDetection, CollisionReportNamesAMeshWithoutABody) {
     ObjectSlot mesh;
     mesh.m_nType = OT_MESH;
     std::snprintf(mesh.m_szFileName, sizeof mesh.m_szFileName, "%s", "meshes\\testroom\\floor.x");
-    Engine.m_fTotalTime = 2.5f;
+    EngineTestAccess::TotalTime() = 2.5f;
     struct Row {
         const char* what;
         ERigidBodyTriangle candidate;

@@ -33,7 +33,7 @@ TEST(RigidBodyRagDollBuild, TenPartsSizedByTheMeasuresStandAlongTheBones) {
     HOBJECT h = scene.AddCharacter({100, 0, 50}, true);
     ASSERT_NE(h, nullptr) << scene.ConsoleText();
     ESkinMesh& skin = *RagDollScene::SkinOf(h);
-    const int objectsBefore = Engine.m_nObjects;
+    const int objectsBefore = Engine.GetObjectCount();
 
     skin.StartRigidBodyRagDoll(nullptr);
     ASSERT_NE(skin.m_pRigidBodyRagDoll, nullptr) << scene.ConsoleText();
@@ -43,7 +43,7 @@ TEST(RigidBodyRagDollBuild, TenPartsSizedByTheMeasuresStandAlongTheBones) {
     EXPECT_EQ(r.m_pOwner, &skin);
     for (int32_t mode : skin.m_iLayerMode) EXPECT_EQ(mode, LAYER_RIGID_RAGDOLL);
     // Ten parts, each with its construction object.
-    EXPECT_EQ(Engine.m_nObjects, objectsBefore + 20);
+    EXPECT_EQ(Engine.GetObjectCount(), objectsBefore + 20);
     EXPECT_EQ(RagDollScene::BodiesOf(&r), 10);
 
     const struct {
@@ -266,7 +266,7 @@ TEST(RigidBodyRagDollBuild, AFailedBuildRemovesEverythingItMade) {
     // Room in the simulation for four bodies only: the fifth part finds no slot.
     while (RigidBodySimulation.m_iNumSlots < ERigidBodySimulation::kMaxSlots - 4)
         ASSERT_NE(simtest::BareSlot(), nullptr);
-    const int objects = Engine.m_nObjects;
+    const int objects = Engine.GetObjectCount();
     const CollisionFinder* finder = NextFinder();
     const uint32_t slots = RigidBodySimulation.m_iNumSlots;
 
@@ -276,7 +276,7 @@ TEST(RigidBodyRagDollBuild, AFailedBuildRemovesEverythingItMade) {
     EXPECT_TRUE(scene.ConsoleSaid("ERROR in RagDoll: no body for the part lewe_przedramie")) << scene.ConsoleText();
     // No part, body, construction object or finder is left, and so no body
     // points at the rag doll that is gone.
-    EXPECT_EQ(Engine.m_nObjects, objects);
+    EXPECT_EQ(Engine.GetObjectCount(), objects);
     EXPECT_EQ(NextFinder(), finder);
     EXPECT_EQ(RigidBodySimulation.m_iNumSlots, slots);
     for (uint32_t i = 0; i < RigidBodySimulation.m_iNumSlots; ++i) {
@@ -292,12 +292,12 @@ TEST(RigidBodyRagDollBuild, ASkeletonWithoutTheLimbBonesIsRefusedWithItsName) {
     HOBJECT h = scene.AddCharacter({0, 0, 0});
     ASSERT_NE(h, nullptr);
     ESkinMesh& skin = *RagDollScene::SkinOf(h);
-    const int objects = Engine.m_nObjects;
+    const int objects = Engine.GetObjectCount();
     skin.m_pBones[BONE_R_FOOT] = nullptr;
     skin.StartRigidBodyRagDoll(nullptr);
     EXPECT_EQ(skin.m_pRigidBodyRagDoll, nullptr);
     EXPECT_TRUE(scene.ConsoleSaid("ERROR in RagDoll: the skeleton lacks the bone Bip01_R_Foot"));
-    EXPECT_EQ(Engine.m_nObjects, objects);
+    EXPECT_EQ(Engine.GetObjectCount(), objects);
 }
 
 TEST(RigidBodyRagDollBuild, DestroyTakesAwayABuiltRagDollAndLeavesAnUnbuiltOneAlone) {
@@ -305,7 +305,7 @@ TEST(RigidBodyRagDollBuild, DestroyTakesAwayABuiltRagDollAndLeavesAnUnbuiltOneAl
     HOBJECT h = scene.AddCharacter({0, 0, 0});
     ASSERT_NE(h, nullptr);
     ESkinMesh& skin = *RagDollScene::SkinOf(h);
-    const int objects = Engine.m_nObjects;
+    const int objects = Engine.GetObjectCount();
     const CollisionFinder* finder = NextFinder();
 
     RD never;
@@ -317,16 +317,16 @@ TEST(RigidBodyRagDollBuild, DestroyTakesAwayABuiltRagDollAndLeavesAnUnbuiltOneAl
     r.m_pOwner = &skin;
     const Vec3 start = RagDollScene::Bone(skin, BONE_ROOT);
     ASSERT_TRUE(r.Create(&start, nullptr)) << scene.ConsoleText();
-    EXPECT_EQ(Engine.m_nObjects, objects + 20);
+    EXPECT_EQ(Engine.GetObjectCount(), objects + 20);
     EXPECT_NE(NextFinder(), finder);
     r.Destroy();
     EXPECT_FALSE(r.m_bBuilt);
     EXPECT_EQ(r.m_pOwner, nullptr);
-    EXPECT_EQ(Engine.m_nObjects, objects);
+    EXPECT_EQ(Engine.GetObjectCount(), objects);
     EXPECT_EQ(NextFinder(), finder);
     EXPECT_EQ(RagDollScene::BodiesOf(&r), 0);
     r.Destroy();   // a second time: nothing
-    EXPECT_EQ(Engine.m_nObjects, objects);
+    EXPECT_EQ(Engine.GetObjectCount(), objects);
 
     // Parts the engine deleted already (a world left) are not deleted twice,
     // nor are objects that took their slots since.
@@ -336,9 +336,9 @@ TEST(RigidBodyRagDollBuild, DestroyTakesAwayABuiltRagDollAndLeavesAnUnbuiltOneAl
     HOBJECT stranger = RagDollScene::AddMesh(ERigidBodyRagDoll::kPartPrefab, {0, 0, 0});
     ASSERT_NE(stranger, nullptr);
     Engine.SetObjectName(stranger, "crate");
-    const int left = Engine.m_nObjects;
+    const int left = Engine.GetObjectCount();
     r.Destroy();
-    EXPECT_EQ(Engine.m_nObjects, left);
+    EXPECT_EQ(Engine.GetObjectCount(), left);
     EXPECT_TRUE(stranger->m_bUsed);
 }
 

@@ -3,6 +3,7 @@
 // the bodies without resuming the pose, the killing shot applied once, and
 // parts that fall onto a floor and stay on it.
 #include "tests/physics/RigidBodyRagDollSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST_F(RunningRagDoll, ThePoseFollowsThePartsForFiveSecondsThenTheBodiesSleepOnT
 
 TEST_F(RunningRagDoll, WithOneSecondFramesTheSeventhUpdateStopsAndAWakeDoesNotResume) {
     Start();
-    Engine.m_fFrameTime = 1.0f;
+    EngineTestAccess::FrameTime() = 1.0f;
     for (int call = 1; call <= 7; ++call) {
         SCOPED_TRACE(call);
         EXPECT_TRUE(UpdateWrites());

@@ -62,12 +62,12 @@ TEST(SimulationSlots, WhenAllSlotsAreTakenANewBodyIsRefusedSilently) {
     ERigidBodyPhysics extra;
     EXPECT_EQ(RigidBodySimulation.TakeSlot(&extra), nullptr);
     const std::string newest = SimScene::Line(0);
-    const int objects = Engine.m_nObjects;
+    const int objects = Engine.GetObjectCount();
 
     EXPECT_EQ(RigidBodySimulation.AddObject(crate), nullptr);
     EXPECT_EQ(SimScene::Line(0), newest);
     // The object is left as it was: no construction object, its collision kept.
-    EXPECT_EQ(Engine.m_nObjects, objects);
+    EXPECT_EQ(Engine.GetObjectCount(), objects);
     EXPECT_EQ(crate->pPhysicsBody2, nullptr);
     EXPECT_EQ(crate->m_nFlags & OF_COLLIDE, uint32_t(OF_COLLIDE));
     EXPECT_EQ(RigidBodySimulation.m_iNumSlots, ERigidBodySimulation::kMaxSlots);

@@ -1,6 +1,7 @@
 // The frame step, the sleep rules and impulses: what the world does with its
 // bodies from frame to frame.
 #include "tests/physics/SimulationSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 
 #include "base/GameSettings.h"
@@ -47,7 +48,7 @@ TEST(SimulationStep, AFreeBodyReachesTheFrameEndInOneStepAndLongFramesAreCut) {
         ASSERT_NE(slot, nullptr);
         Wake(crate);
         ASSERT_TRUE(slot->pBody->IsAwake());
-        Engine.m_fFrameTime = c.frame;
+        EngineTestAccess::FrameTime() = c.frame;
         RigidBodySimulation.StepFrame();
 
         const ERigidBodyState& s = slot->pBody->m_State;
@@ -70,7 +71,7 @@ TEST(SimulationStep, AsleepBodiesAndTheEditorAreLeftAlone) {
     HOBJECT crate = scene.AddCrate("crate", {0, 1000, 0});
     ERigidBodySlot* slot = SimScene::GiveBody(crate);
     ASSERT_NE(slot, nullptr);
-    Engine.m_fFrameTime = 0.02f;
+    EngineTestAccess::FrameTime() = 0.02f;
     RigidBodySimulation.Update();   // asleep since it was added
     EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kNoStepYet);
     EXPECT_EQ(slot->pBody->m_State.x[1], 1000.0);
@@ -312,7 +313,7 @@ TEST(SimulationStep, AStuckThrownItemStaysForTheFrameAndIsFlaggedForDeletion) {
     ERigidBodySlot* slot = SimScene::GiveBody(item);
     ASSERT_NE(slot, nullptr);
     Wake(item);
-    Engine.m_fFrameTime = 0.02f;
+    EngineTestAccess::FrameTime() = 0.02f;
     RigidBodySimulation.StepFrame();
     EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kStuck);
     EXPECT_TRUE(slot->bDone);
@@ -332,7 +333,7 @@ TEST(SimulationStep, ABoxDroppedOnAFloorBouncesRestsAndSleeps) {
     ERigidBodySlot* slot = SimScene::GiveBody(crate);
     ASSERT_NE(slot, nullptr);
     Wake(crate);
-    Engine.m_fFrameTime = 0.02f;
+    EngineTestAccess::FrameTime() = 0.02f;
     std::vector<int> codes;
     double lowest = 100, highestAfterBounce = 0;
     int frames = 0;
@@ -424,7 +425,7 @@ PileOutcome DropPile(Ways ways) {
                     Wake(h);
                     slots.push_back(slot);
                 }
-        Engine.m_fFrameTime = 1.0f / 60.0f;
+        EngineTestAccess::FrameTime() = 1.0f / 60.0f;
         for (int frame = 0; frame < 150; ++frame) RigidBodySimulation.StepFrame();
         for (ERigidBodySlot* slot : slots) {
             out.states.push_back(slot->pBody->m_State);

@@ -7,6 +7,7 @@
 #include "physics/ERigidBodySimulation.h"
 #include "platform/Random.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ public:
         MakeBoxPrefab();
         RigidBodySimulation.Init();
         plat::SeedRandom(1);
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
     }
 
     // A crate centred on its origin at `position`, asking for a box body of the

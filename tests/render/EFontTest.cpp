@@ -287,7 +287,7 @@ TEST(EFontInit, SampleFontsLoad) {
         EXPECT_LE(f.u[0xB9], 1.0f) << "the Polish letters are there";
         EXPECT_GT(EFont.GetTextWidth("Zorv", slot, 1.0f), 0.0f);
     }
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 }
 
 } // namespace

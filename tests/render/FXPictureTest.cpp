@@ -7,6 +7,7 @@
 #include "render/ELaserMgr.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -110,7 +111,7 @@ protected:
 
     std::vector<uint32_t> DrawFrame() {
         FX.UpdateSprites();
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
         Renderer.Update();
         Device& d = *gl.device;
         d.Clear(kClearTarget | kClearZBuffer | kClearStencil, 0xFF000000, 1.0f, 0);

@@ -5,6 +5,7 @@
 #include "platform/Random.h"
 #include "render/CFX.h"
 #include "tests/objects/EngineObjectTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ class FXTree : public objtest::ObjectTree {
 public:
     FXTree() {
         plat::SeedRandom(7);
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         // The player stands far from every effect unless a test moves them.
         PlayerTestAccess::Position() = Vec3{-50000, 0, 0};
     }

@@ -405,12 +405,12 @@ TEST_F(FrameTest, TextureAnimationAdvancesOnceForEachUserDrawn) {
 TEST_F(FrameTest, AMeshNamingATextureTheTreeLacksEndsTheProgramAfterTheFrame) {
     scene.tree.Write("models/odd.x", QuadX(50, "missing.tga"));
     PlaceAll();
-    EXPECT_FALSE(Engine.m_bQuit) << "every texture of the others is there";
+    EXPECT_FALSE(Engine.QuitRequested()) << "every texture of the others is there";
     HOBJECT odd = scene.Place(3, "models\\odd.x", {0, 0, 0});
     ASSERT_TRUE(Scene::MeshOf(odd)->m_bCreated);
     EXPECT_TRUE(ConsoleHas("Texture missing.tga does not exist!"));
     EXPECT_EQ(scene.tree.LogLines("!error.txt"), (std::vector<std::string>{"missing.tga", "Texture does not exist!"}));
-    EXPECT_TRUE(Engine.m_bQuit);
+    EXPECT_TRUE(Engine.QuitRequested());
     strtexture* missing = RendererTestAccess::FindTexture("missing.tga");
     ASSERT_NE(missing, nullptr) << "registered without a texture";
     EXPECT_EQ(missing->m_pTexture.Get(), nullptr);
@@ -518,10 +518,10 @@ TEST_F(FrameTest, LightLoopClearsTheStencilOnlyWhenNeeded) {
         SCOPED_TRACE(c.name);
         if (c.floorCasts) floor->m_nFlags |= OF_SHADOW;
         else floor->m_nFlags &= ~OF_SHADOW;
-        for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) Engine.m_Objects[i] = ObjectSlot{};
+        for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) Engine.Objects()[i] = ObjectSlot{};
         int slot = kLightSlotsFirst;
         for (const Light& l : c.lights) {
-            ObjectSlot& s = Engine.m_Objects[slot++];
+            ObjectSlot& s = Engine.Objects()[slot++];
             s.m_bUsed = 1;
             s.m_nType = OT_LIGHT;
             s.m_bVisible = s.m_bApprovedLight = s.m_bLightOn = 1;
@@ -538,7 +538,7 @@ TEST_F(FrameTest, LightLoopClearsTheStencilOnlyWhenNeeded) {
         EXPECT_EQ(clears, c.stencilClears);
         EXPECT_EQ(GameSettings.m_nLightsRendered, c.rendered);
     }
-    for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) Engine.m_Objects[i] = ObjectSlot{};
+    for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) Engine.Objects()[i] = ObjectSlot{};
     g_nLightSlotsEnd = kLightSlotsFirst;
 }
 
@@ -556,7 +556,7 @@ TEST_F(FrameTest, PassMarksSplitTheSceneIntoItsNamedPasses) {
     floor->m_fCameraDistance = 100;
     floor->m_nFlags |= OF_SHADOW;
     for (int i = 0; i < 2; ++i) {
-        ObjectSlot& s = Engine.m_Objects[kLightSlotsFirst + i];
+        ObjectSlot& s = Engine.Objects()[kLightSlotsFirst + i];
         s = ObjectSlot{};
         s.m_bUsed = 1;
         s.m_nType = OT_LIGHT;
@@ -565,7 +565,7 @@ TEST_F(FrameTest, PassMarksSplitTheSceneIntoItsNamedPasses) {
         s.m_nLitCount = 1;
         s.m_LitObjects[0] = floor;
     }
-    CopyText(Engine.m_Objects[kLightSlotsFirst].m_szName, ObjectSlot::kNameBytes, "lamp");
+    CopyText(Engine.Objects()[kLightSlotsFirst].m_szName, ObjectSlot::kNameBytes, "lamp");
     g_nLightSlotsEnd = kLightSlotsFirst + 2;
 
     gfx::CapturingBackend& capture = gfx::CapturingBackend::InstallOn(*device);
@@ -583,7 +583,7 @@ TEST_F(FrameTest, PassMarksSplitTheSceneIntoItsNamedPasses) {
     for (const auto& p : frame.Passes()) draws += p.draws;
     EXPECT_EQ(draws, device->Calls().Count(gfx::CallKind::Draw) + device->Calls().Count(gfx::CallKind::DrawIndexed));
 
-    for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 2; ++i) Engine.m_Objects[i] = ObjectSlot{};
+    for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 2; ++i) Engine.Objects()[i] = ObjectSlot{};
     g_nLightSlotsEnd = kLightSlotsFirst;
 }
 

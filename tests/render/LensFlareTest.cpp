@@ -6,6 +6,7 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/platform/math/Near.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cmath>
 #include <cstdio>
@@ -58,7 +59,7 @@ protected:
         Look(Vec3{0, 0, 1});
         Camera.m_fFarZ = 10000;
         SunTowards(Vec3{0, 0, 1});
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
     }
     static void Look(const Vec3& direction) {
         const ERotation look(direction);
@@ -117,7 +118,7 @@ TEST_F(LensFlareTest, TheScriptMakesElevenHiddenSprites) {
     LensFlare.Release();
     EXPECT_FALSE(LensFlare.m_bLoaded || LensFlare.m_bReady || LensFlare.m_bShown);
     EXPECT_EQ(LensFlare.m_vSun, (Vec3{}));
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
     for (HOBJECT h : LensFlare.m_hSprites) EXPECT_EQ(h, nullptr);
 }
 
@@ -133,7 +134,7 @@ TEST_F(LensFlareTest, NoNameOrNoFileMeansNoFlare) {
     CopyText(LensFlare.m_szScriptName, sizeof LensFlare.m_szScriptName, "..\\..\\flare.txt");
     LensFlare.LoadScript();
     EXPECT_FALSE(LensFlare.m_bLoaded);
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
 }
 
 // The missing entries of a short script read as empty: no texture, size and
@@ -153,13 +154,13 @@ TEST_F(LensFlareTest, AShortScriptMakesEmptySpritesForTheMissingEntries) {
     Engine.GetObjectScale(LensFlare.m_hSprites[ELensFlare::kHalo], &x, &y, &z);
     EXPECT_EQ(x, 0.0f);
     EXPECT_EQ(y, 0.0f);
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 
     LensFlare.Update();
     EXPECT_TRUE(LensFlare.m_bShown);
     EXPECT_EQ(ColorOf(0), 0x7F7F7F7Fu);
     LensFlare.Release();
-    EXPECT_EQ(Engine.m_nObjects, 0);
+    EXPECT_EQ(Engine.GetObjectCount(), 0);
 }
 
 TEST_F(LensFlareTest, ANumberNoFlareCanMeanRefusesTheScriptWithALineNamingIt) {
@@ -198,7 +199,7 @@ TEST_F(LensFlareTest, ANumberNoFlareCanMeanRefusesTheScriptWithALineNamingIt) {
             LensFlare.Update();
             EXPECT_EQ(ColorOf(0) & 0xFF, uint32_t(std::sqrt(std::sqrt(c.brightness)) * 255));
         } else {
-            EXPECT_EQ(Engine.m_nObjects, 0) << "no sprite of a refused script";
+            EXPECT_EQ(Engine.GetObjectCount(), 0) << "no sprite of a refused script";
             const std::string start = std::string("ERROR in ELensFlare::LoadScript: Scripts\\Flare.txt, ") + c.refusal;
             // The console's screen lines, oldest first, joined again where a
             // long line was split.

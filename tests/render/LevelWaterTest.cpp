@@ -4,6 +4,7 @@
 #include "base/TextUtils.h"
 #include "level/GameAI.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     // The world entered (its level chosen as the game chooses it), one frame
     // drawn: the sky-light colour the water was drawn with.
     Vec4 WaterSkyLight(const char* world) {
-        CopyText(Engine.m_szCurrentWorld, sizeof Engine.m_szCurrentWorld, world);
+        CopyText(EngineTestAccess::CurrentWorld(), sizeof EngineTestAccess::CurrentWorld(), world);
         GameAI.SetupLevel();
         scene.StartNotes();
         scene.Frame();

@@ -40,8 +40,8 @@ protected:
     }
     ~LightPasses() override {
         for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) {
-            FreeLitTables(&Engine.m_Objects[i]);
-            Engine.m_Objects[i] = ObjectSlot{};
+            FreeLitTables(&Engine.Objects()[i]);
+            Engine.Objects()[i] = ObjectSlot{};
         }
         for (HOBJECT h : skins) *h = ObjectSlot{};
         g_nLightSlotsEnd = kLightSlotsFirst;

@@ -14,6 +14,7 @@
 #include "render/EPostProcess.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 
@@ -483,7 +484,7 @@ TEST_F(PostProcessTest, FocusFollowsTheViewSnapsWhileReloadingAndEasesBack) {
     Start();
     Camera.m_fFarZ = 10000.0f;
     Scene::Look({0, 0, -1000}, {0, 0, 0});
-    Engine.m_fFrameTime = 0.01f;   // far x frame time: 100 units a frame
+    EngineTestAccess::FrameTime() = 0.01f;   // far x frame time: 100 units a frame
 
     // Nothing in view: the focus heads for 2500, not for the far distance.
     PostProcess.UpdateFocus();
@@ -518,7 +519,7 @@ TEST_F(PostProcessTest, FocusFollowsTheViewSnapsWhileReloadingAndEasesBack) {
     Bronie.m_iAction = kActionNone;
     PostProcess.UpdateFocus();
     EXPECT_FLOAT_EQ(PostProcess.m_fFocalDist, 216.0f);
-    Engine.m_fFrameTime = 1.0f;
+    EngineTestAccess::FrameTime() = 1.0f;
     PostProcess.UpdateFocus();
     EXPECT_NEAR(PostProcess.m_fFocalDist, 900.0f, 0.5f);
     EXPECT_EQ(PostProcess.m_fFocalDist, PostProcess.m_fTargetFocalDist);

@@ -9,6 +9,7 @@
 #include "tests/render/CallLogState.h"
 #include "tests/render/ProjectorTestSupport.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,7 +44,7 @@ protected:
         GameSettings.m_iDepthStencilFormat = int32_t(device->GetPresentParams().autoDepthStencilFormat);
     }
     ~ProjectorPasses() override {
-        for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) projectortest::RemoveProjector(Engine.m_Objects[i]);
+        for (int i = kLightSlotsFirst; i < kLightSlotsFirst + 4; ++i) projectortest::RemoveProjector(Engine.Objects()[i]);
         for (HOBJECT h : skins) *h = ObjectSlot{};
         g_nLightSlotsEnd = kLightSlotsFirst;
         g_nSkinSlotsEnd = kSkinSlotsFirst;
@@ -62,7 +63,7 @@ protected:
     void Frame() {
         device->Calls().Clear();
         scene.StartNotes();
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
         Renderer.Update();
         Renderer.PreRenderScene();
         scene.Frame();
@@ -128,7 +129,7 @@ TEST_F(ProjectorPasses, MapIsDrawnOnceAndAgainAfterAMoveOrAfterItsTargetsWent) {
 
     // Out of view for 5 s its targets go; back in view it makes them and draws the map again.
     p.m_bVisible = 0;
-    Engine.m_fFrameTime = 1.0f;
+    EngineTestAccess::FrameTime() = 1.0f;
     for (int second = 0; second < 5; ++second) Payload(0).UpdateIdle();
     EXPECT_FALSE(Payload(0).HasRenderTargets());
     p.m_bVisible = 1;

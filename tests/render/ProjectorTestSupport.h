@@ -27,7 +27,7 @@ struct Placement {
 // the objects listed.
 inline ObjectSlot& PlaceProjector(int n, EProjector& payload, const char* texture, const std::vector<HOBJECT>& lit,
                                   const Placement& at = {}) {
-    ObjectSlot& s = Engine.m_Objects[kLightSlotsFirst + n];
+    ObjectSlot& s = Engine.Objects()[kLightSlotsFirst + n];
     FreeLitTables(&s);
     s = ObjectSlot{};
     s.m_bUsed = 1;

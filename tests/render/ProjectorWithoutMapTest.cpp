@@ -7,6 +7,7 @@
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/ProjectorTestSupport.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -75,7 +76,7 @@ TEST(ProjectorWithoutMap, SaysSoOnceAndLightsWithoutShadowsUntilTheMapCanBeMade)
 
     auto frame = [&] {
         scene.StartNotes();
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
         Renderer.Update();
         Renderer.PreRenderScene();
         scene.Frame();

@@ -13,6 +13,7 @@
 #include "tests/platform/math/Near.h"
 #include "tests/render/CallLogState.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +110,7 @@ TEST(Rain, StartingPlaces119SheetsAnd521DropsRoundTheCameraCopiedLast) {
     }
     EXPECT_LT(lowest, 600.0f);
     EXPECT_GT(highest, 1200.0f);
-    Engine.m_fFrameTime = 0.02f;
+    EngineTestAccess::FrameTime() = 0.02f;
     Opady.Update();
     for (const Opady::Element& e : Opady.m_Elements) EXPECT_TRUE(InBox(e.position, 450, 900));
     EXPECT_EQ(CountSheets(), 119);
@@ -188,7 +189,7 @@ TEST(Rain, AnElementOutOfTheBoxOrBelowItsGroundStartsAgainAboveTheCamera) {
             SCOPED_TRACE(testing::Message() << c.what << (sheet ? " sheet" : " drop"));
             RainWorld world;
             Opady.Init();
-            Engine.m_fFrameTime = 0.1f;
+            EngineTestAccess::FrameTime() = 0.1f;
             const int i = FirstElement(sheet);
             ASSERT_GE(i, 0);
             const Vec3 placed = kCamera + c.offset;
@@ -219,7 +220,7 @@ TEST(Rain, DropsFallAt932AndSheetsAtSixTenthsOnlyWhileTheGameRuns) {
         RainWorld world;
         Opady.Init();
         GameSettings.m_bGameActive = running;
-        Engine.m_fFrameTime = 0.25f;
+        EngineTestAccess::FrameTime() = 0.25f;
         Opady.Update();
         std::vector<Opady::Element> before(std::begin(Opady.m_Elements), std::end(Opady.m_Elements));
         std::vector<Vertex> dropsBefore(Opady.m_DropVertices, Opady.m_DropVertices + Opady.m_nDropQuads * 6);

@@ -18,6 +18,7 @@
 #include "tests/engine/MeshEngineSupport.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -90,7 +91,7 @@ inline std::string SubsetsX(const std::vector<std::string>& names) {
 // Light slot n as a point light in view, approved and on, with its lit
 // objects and their lit tables; white, above the origin unless moved.
 inline ObjectSlot& PointLight(int n, ELight& payload, const std::vector<HOBJECT>& lit, bool castsShadows = true) {
-    ObjectSlot& s = Engine.m_Objects[kLightSlotsFirst + n];
+    ObjectSlot& s = Engine.Objects()[kLightSlotsFirst + n];
     FreeLitTables(&s);
     s = ObjectSlot{};
     s.m_bUsed = 1;
@@ -114,7 +115,7 @@ inline ObjectSlot& PointLight(int n, ELight& payload, const std::vector<HOBJECT>
 // from the camera, whose material 0 uses the texture; the instance is the
 // caller's, and so is emptying the slot again.
 inline HOBJECT PlaceSkin(ESkinMesh& mesh, int n, uint32_t flags, float cameraDistance, const char* texture) {
-    HOBJECT h = &Engine.m_Objects[kSkinSlotsFirst + n];
+    HOBJECT h = &Engine.Objects()[kSkinSlotsFirst + n];
     *h = ObjectSlot{};
     h->m_bUsed = 1;
     h->m_nIndex = kSkinSlotsFirst + n;
@@ -162,7 +163,7 @@ public:
 
     // A mesh file placed in an engine slot, shown and in view.
     HOBJECT Place(int slot, const char* file, Vec3 position, int ambientIndex = 0, int fogIndex = 0) {
-        HOBJECT h = &Engine.m_Objects[slot];
+        HOBJECT h = &Engine.Objects()[slot];
         *h = ObjectSlot{};
         h->m_bUsed = 1;
         h->m_nIndex = slot;
@@ -202,7 +203,7 @@ public:
 
     // One frame: the update, then the scene between clear and end.
     void Frame(float frameTime = 0.02f) {
-        Engine.m_fFrameTime = frameTime;
+        EngineTestAccess::FrameTime() = frameTime;
         Renderer.Update();
         m_device->Clear(plat::gfx::kClearTarget | plat::gfx::kClearZBuffer | plat::gfx::kClearStencil, 0xFF0000FF,
                         1.0f, 0);

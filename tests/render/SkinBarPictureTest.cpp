@@ -11,6 +11,7 @@
 #include "skin/ESkinMeshMgr.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/SceneTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/RendererTestAccess.h"
 
 #include <cmath>
@@ -206,7 +207,7 @@ TEST(SkinBarPicture, BentBarIsLitWhereItsBonePutItAndShadowsTheFloor) {
     };
 
     auto frame = [&](bool withBar) {
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
         Renderer.Update();
         d.Clear(gfx::kClearTarget | gfx::kClearZBuffer | gfx::kClearStencil, 0xFF0000FF, 1.0f, 0);
         d.BeginScene();

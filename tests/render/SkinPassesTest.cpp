@@ -87,7 +87,7 @@ protected:
 
     // Skinned model n in view, with the ambient index.
     HOBJECT Model(int n, int ambientIndex = 0) {
-        HOBJECT h = &Engine.m_Objects[kSkinSlotsFirst + n];
+        HOBJECT h = &Engine.Objects()[kSkinSlotsFirst + n];
         *h = ObjectSlot{};
         h->m_bUsed = 1;
         h->m_nIndex = kSkinSlotsFirst + n;

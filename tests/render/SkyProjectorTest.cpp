@@ -12,6 +12,7 @@
 #include "render/ESkyProjector.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cmath>
 
@@ -96,12 +97,12 @@ TEST_F(SkyProjectorTest, PlacedAnewOnlyAfterTheCameraTravelled) {
         const Vec3 eye = SkyProjector.m_vEye;
         Camera.m_vPosition.x += c.travel;
         test::SetCutScenePlaying(c.cutscene);
-        Engine.m_bCameraForced = c.forced;
+        EngineTestAccess::CameraForced() = c.forced;
         SkyProjector.Update();
         EXPECT_EQ(SkyProjector.m_vEye != eye, c.moves);
         EXPECT_EQ(SkyProjector.m_bMapValid, !c.moves);
         test::SetCutScenePlaying(false);
-        Engine.m_bCameraForced = false;
+        EngineTestAccess::CameraForced() = false;
     }
 }
 
@@ -123,9 +124,9 @@ TEST_F(SkyProjectorTest, EyeIsCutTowardsZeroAndTheViewLooksAtTheCameraItself) {
     // Straight up as well.
     const Vec3 up{0, 1, 0};
     Env.SetSkyLightDirection(&up);
-    Engine.m_bCameraForced = true;
+    EngineTestAccess::CameraForced() = true;
     SkyProjector.Update();
-    Engine.m_bCameraForced = false;
+    EngineTestAccess::CameraForced() = false;
     EXPECT_TRUE(plat::Finite(SkyProjector.m_mView));
     EXPECT_NEAR(Transform(Camera.m_vPosition, SkyProjector.m_mView).z, 4000.0f, 2.0f);
 }
@@ -137,7 +138,7 @@ TEST_F(SkyProjectorTest, ZeroSunDirectionKeepsTheLastPlacementAndMap) {
     const Vec3 none{0, 0, 0};
     Env.SetSkyLightDirection(&none);
     Camera.m_vPosition.x += 5000;
-    Engine.m_bCameraForced = true;
+    EngineTestAccess::CameraForced() = true;
     SkyProjector.Update();
     EXPECT_EQ(SkyProjector.m_vEye, eye);
     EXPECT_EQ(SkyProjector.m_mView, view);
@@ -183,7 +184,7 @@ TEST_F(SkyProjectorTest, SettingsWithoutAWorldAreOnlyStored) {
 
 TEST_F(SkyProjectorTest, IdleTargetsAreGivenBackAndMadeAgainInvalidatingTheMap) {
     Ready();
-    Engine.m_fFrameTime = 1.0f;
+    EngineTestAccess::FrameTime() = 1.0f;
     for (int second = 1; second <= 4; ++second) SkyProjector.Update();
     EXPECT_TRUE(SkyProjector.GetShadowTexture());
     SkyProjector.Update();   // five seconds since it was last the target

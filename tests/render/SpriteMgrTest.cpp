@@ -7,6 +7,7 @@
 #include "engine/ObjectFlags.h"
 #include "render/SpriteMgr.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ protected:
         Camera.SetPosition(&eye);
         LookAlong(Vec3{0, 0, 1});
         Camera.m_fFarZ = kFar;
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
     }
     static void LookAlong(const Vec3& direction) {
         const ERotation look(direction);
@@ -235,7 +236,7 @@ TEST_F(SpriteMgrTest, FarSpritesAreRetestedLessOften) {
     HOBJECT lazy = Add("glow.tga", {0, 0, 5120});
     HOBJECT eager = Add("smoke.tga", {0, 0, 5120}, 0, OF_VISIBLE | OF_ALWAYS_TEST);
     ASSERT_TRUE(lazy && eager);
-    Engine.m_fFrameTime = 0.25f;
+    EngineTestAccess::FrameTime() = 0.25f;
     SpriteMgr.Update();
     EXPECT_TRUE(SpriteMgr::RecordOf(lazy)->visible);
     EXPECT_TRUE(SpriteMgr::RecordOf(eager)->visible);

@@ -30,7 +30,7 @@ TEST(TextureRegistry, NameWithoutDirectoryAndFirstLetterCase) {
     EXPECT_NE(Renderer.GetTextureByID(unsigned(id))->m_pTexture.Get(), nullptr);
     EXPECT_EQ(Renderer.GetTextureByID(0), nullptr);
     EXPECT_EQ(Renderer.GetTextureByID(1024), nullptr);
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 }
 
 TEST(TextureRegistry, LowestFreeIdAndTheTableLimit) {
@@ -66,9 +66,9 @@ TEST(TextureRegistry, EmptyNameIsNoTextureAndDoesNotQuit) {
     EXPECT_EQ(Renderer.GetTextureID(nullptr), 0);
     EXPECT_EQ(Renderer.GetTextureID("dir\\"), 0);
     EXPECT_EQ(Renderer.Textures(), nullptr);
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
     EXPECT_EQ(Renderer.GetTextureID(std::string(600, 'n').c_str()), 0) << "longer than a record's name";
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 }
 
 // A missing file and a file that is neither .tga nor .dds are logged, load
@@ -91,13 +91,13 @@ TEST(TextureRegistry, MissingOrBadFileQuitsAndKeepsTheRecord) {
         tree.WriteTga("here.tga");
         Renderer.Init();
         EXPECT_EQ(Renderer.GetTextureID("here.tga"), 1);
-        EXPECT_FALSE(Engine.m_bQuit);
+        EXPECT_FALSE(Engine.QuitRequested());
 
         EXPECT_EQ(Renderer.GetTextureID(c.name), 2) << "the record stays registered without a texture";
         EXPECT_EQ(Renderer.GetTextureByID(2)->m_pTexture.Get(), nullptr);
         EXPECT_EQ(ConsoleHas(std::string("Texture ") + c.name + " does not exist!"), c.console);
         EXPECT_EQ(tree.LogLines("!error.txt"), c.log);
-        EXPECT_TRUE(Engine.m_bQuit);
+        EXPECT_TRUE(Engine.QuitRequested());
         EXPECT_EQ(Renderer.GetTextureID(c.name), 2) << "asked again: the same record";
     }
 }
@@ -176,7 +176,7 @@ TEST(TextureRegistry, ExtraMapsForTheFirstUserOnly) {
     Renderer.CreateTextureForMesh("loose.tga", &a, 1);
     EXPECT_TRUE(ConsoleHas("loose.tga Nie p"));
     EXPECT_TRUE(ConsoleHas("sname: loose.tga"));
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 
     Renderer.UnlinkMesh(&a);
     ASSERT_NE(rock->m_pMeshUsers, nullptr);

@@ -55,7 +55,7 @@ TEST(TextureScan, ABadlyNamedFileIsLoggedAndEndsTheProgram) {
     tree.Write("save/my shot.tga", "");
     tree.Write("good.tga", "");
     Renderer.Init();
-    EXPECT_TRUE(Engine.m_bQuit);
+    EXPECT_TRUE(Engine.QuitRequested());
     EXPECT_NE(RendererTestAccess::FindTextureDescription("good.tga"), nullptr) << "the scan goes on";
     EXPECT_EQ(RendererTestAccess::FindTextureDescription("my shot.tga"), nullptr);
     EXPECT_EQ(tree.LogLines("!error.txt"), std::vector<std::string>{".\\save\\my shot.tga"});
@@ -68,7 +68,7 @@ TEST(TextureScan, AWellNamedTreeLetsTheProgramRun) {
     tree.Write("good.dds", "");
     tree.Write("notes/odd name.txt", "");   // not a texture: not looked at
     Renderer.Init();
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
     EXPECT_NE(RendererTestAccess::FindTextureDescription("Sciana-2_b.tga"), nullptr);
     EXPECT_TRUE(tree.LogLines("!error.txt").empty());
 }
@@ -289,7 +289,7 @@ TEST(SampleData, WallTextureWithItsNormalMapAndSubstitute) {
     EXPECT_STREQ(s->m_szSubstitutes[0], "sciana_b.tga");
     EXPECT_NE(Renderer.GetTextureID("celownik.tga"), 0);
     EXPECT_NE(Renderer.GetTextureID("hud_progress_bar.tga"), 0);
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/skin/RagDollFilesSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tools/chargen/Soldier.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +154,7 @@ protected:
         const float h = kHalfRoom;
         coltest::MakeModel("floor", {{-h, 0, -h}, {h, 0, -h}, {-h, 0, h}, {h, 0, h}}, {{0, 2, 3}, {0, 3, 1}});
         ASSERT_NE(scene.AddMesh("floor", {0, 0, 0}), nullptr);
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         GameSettings.SkinMeshSpeed = 1.0f;
     }
 
@@ -227,7 +228,7 @@ TEST(RagDollStep, ABodyThatWouldLeaveTheWorldStopsWhereItWas) {
     ECharacterRagDoll r;
     ASSERT_TRUE(r.Init(kFolder, &skeleton.mesh));
     r.Start(0.9f, false);
-    Engine.m_fFrameTime = kFrame;
+    EngineTestAccess::FrameTime() = kFrame;
     r.Update();
     ASSERT_EQ(r.m_bActive, 1);
     // One particle given a speed that carries it past the world's reach.

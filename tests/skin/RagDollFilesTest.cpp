@@ -7,6 +7,7 @@
 #include "tests/skin/RagDollFilesSupport.h"
 #include "tests/skin/RagDollTestSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -483,15 +484,15 @@ TEST(RagDollSmallOperations, ABlendRunsFromWhereTheParticlesStoodToThePoseAndWri
     static int boneWrites;
     boneWrites = 0;
     SetCallObserver([](const char* call) { boneWrites += std::string(call) == "ECharacterRagDoll::UpdateBones"; });
-    Engine.m_fFrameTime = 0.125f;
+    EngineTestAccess::FrameTime() = 0.125f;
     r->UpdateBlend();
     SetCallObserver(nullptr);
     EXPECT_FLOAT_EQ(p.m_vPos.x, 12.5f);
     EXPECT_EQ(boneWrites, 1);
-    Engine.m_fFrameTime = 0.5f;
+    EngineTestAccess::FrameTime() = 0.5f;
     r->UpdateBlend();
     EXPECT_EQ(p.m_vPos, (Vec3{20, 0, 0}));
-    Engine.m_fFrameTime = 0;
+    EngineTestAccess::FrameTime() = 0;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/skin/RagDollStepSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -362,11 +363,11 @@ TEST(RagDollPosture, ASpineThroughTheWorldIsReportedOnce) {
     wall.vAABBmin = {-100, -100, 30};
     wall.vAABBmax = {100, 100, 30};
     r->m_iNumCollisionTrojkaty = 1;
-    const float clock = Engine.m_fTotalTime;
-    Engine.m_fTotalTime = 12.5f;
+    const float clock = Engine.TotalTime();
+    EngineTestAccess::TotalTime() = 12.5f;
     EXPECT_TRUE(r->IsSpineStuck());
     EXPECT_EQ(Console.GetLine(Console::kLines - 1), "12.500000, kregoslup wbity");
-    Engine.m_fTotalTime = clock;
+    EngineTestAccess::TotalTime() = clock;
 
     // Moved off the spine's line: nothing is reported.
     wall.vA.x = wall.vB.x = wall.vC.x = 500;

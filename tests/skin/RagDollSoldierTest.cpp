@@ -6,6 +6,7 @@
 #include "skin/ESkinMesh.h"
 #include "tests/collision/CollisionTestSupport.h"
 #include "tests/skin/RagDollTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tools/chargen/Soldier.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
         soldier.SetPosition(&lifted);
         soldier.UpdateNodeMatrices();
         soldier.UpdateBoundingBox();
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
     }
 
     ECharacterRagDoll& RagDoll() { return *soldier.m_pRagDoll; }

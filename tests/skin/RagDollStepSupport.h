@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/EEngine.h"
 #include "tests/skin/RagDollTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <memory>
 
@@ -11,11 +12,11 @@ namespace ragdolltest {
 // Sets the engine's frame time while it lives; the old one comes back after.
 class FrameTime {
 public:
-    explicit FrameTime(float seconds) : m_fOld(Engine.m_fFrameTime) { Engine.m_fFrameTime = seconds; }
-    ~FrameTime() { Engine.m_fFrameTime = m_fOld; }
+    explicit FrameTime(float seconds) : m_fOld(Engine.GetFrameTime()) { EngineTestAccess::FrameTime() = seconds; }
+    ~FrameTime() { EngineTestAccess::FrameTime() = m_fOld; }
     FrameTime(const FrameTime&) = delete;
     FrameTime& operator=(const FrameTime&) = delete;
-    void Set(float seconds) { Engine.m_fFrameTime = seconds; }
+    void Set(float seconds) { EngineTestAccess::FrameTime() = seconds; }
 
 private:
     float m_fOld;

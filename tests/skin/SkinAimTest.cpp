@@ -7,6 +7,7 @@
 #include "engine/EEngine.h"
 #include "skin/ESkinMesh.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ public:
             nodes[i].mLocal = kRest;
             mesh.m_pBones[bones[i].slot] = &nodes[i];
         }
-        Engine.m_fFrameTime = 0.01f;
+        EngineTestAccess::FrameTime() = 0.01f;
         GameSettings.SkinMeshSpeed = 1.0f;
     }
     Body(const Body&) = delete;
@@ -55,7 +56,7 @@ public:
     }
     // Frames until `seconds` of frame time have passed.
     void Run(double seconds) {
-        const int frames = int(std::lround(seconds / double(Engine.m_fFrameTime)));
+        const int frames = int(std::lround(seconds / double(Engine.GetFrameTime())));
         for (int i = 0; i < frames; ++i) Frame();
     }
 
@@ -254,7 +255,7 @@ TEST(SkinFlinch, AModelWithoutSpineBonesComesOutOfItsFlinchInItsUpdates) {
     ASSERT_NE(mesh.m_pBones[BONE_R_UPPERARM], nullptr);
     ASSERT_EQ(mesh.m_pBones[BONE_SPINE], nullptr);
     ASSERT_EQ(mesh.m_pBones[BONE_SPINE1], nullptr);
-    Engine.m_fFrameTime = 0.01f;
+    EngineTestAccess::FrameTime() = 0.01f;
     GameSettings.SkinMeshSpeed = 1.0f;
     mesh.Update();
     IntersectResult hit;

@@ -31,7 +31,7 @@ TEST(SkinAnimationFolder, EachModelIsReportedAndFailsWithoutItsController) {
     EXPECT_EQ(console.find("c.x"), std::string::npos);
     EXPECT_EQ(console.find("notes"), std::string::npos);
     EXPECT_FALSE(plat::FileExists("anims\\a.bin"));
-    EXPECT_EQ(Engine.m_nObjects, 0);   // each model's object was only lent for its export
+    EXPECT_EQ(Engine.GetObjectCount(), 0);   // each model's object was only lent for its export
 
     EXPECT_TRUE(SkinMeshAnimation.ExportFolder("models\\nothing", ""));   // nothing to fail
 }

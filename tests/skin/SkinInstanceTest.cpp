@@ -16,6 +16,7 @@
 #include "skin/ESkinMeshMgr.h"
 #include "tests/skin/SkinInstanceSupport.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/TempTree.h"
 #include "tools/chargen/Soldier.h"
 #include "ui/Panel.h"
@@ -409,7 +410,7 @@ TEST_F(SkinInstanceDraw, CutscenesHideRemotePlayersTheirWeaponsAndItemsButNotThe
 }
 
 TEST_F(SkinInstanceDraw, WithModelUpdatesOffTheInstanceFreezesButIsStillDrawn) {
-    Engine.m_fFrameTime = 0.25f;
+    EngineTestAccess::FrameTime() = 0.25f;
     Camera.m_vPosition = {0, 0, 30};
     const Vec3 position{0, 0, -10};
     mesh.SetPosition(&position);
@@ -428,7 +429,7 @@ TEST_F(SkinInstanceDraw, WithModelUpdatesOffTheInstanceFreezesButIsStillDrawn) {
 }
 
 TEST_F(SkinInstanceDraw, ADeadBodyWithoutARagDollCountsItsDeathTimeAtTheAnimationSpeed) {
-    Engine.m_fFrameTime = 0.25f;
+    EngineTestAccess::FrameTime() = 0.25f;
     GameSettings.SkinMeshSpeed = 2.0f;
     for (int32_t mode : {LAYER_PARTICLE_RAGDOLL, LAYER_RIGID_RAGDOLL}) {
         mesh.m_dDeathTime = 0;

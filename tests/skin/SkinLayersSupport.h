@@ -5,6 +5,7 @@
 #include "engine/EEngine.h"
 #include "skin/ESkinMesh.h"
 #include "skin/ESkinMeshAnimation.h"
+#include "tests/support/EngineTestAccess.h"
 
 #include <memory>
 #include <string>
@@ -135,7 +136,7 @@ public:
     // One frame as the instance's update runs it: the whole body, then the
     // lower body, the upper body and the face, then the matrices.
     void Frame(float seconds) {
-        Engine.m_fFrameTime = seconds;
+        EngineTestAccess::FrameTime() = seconds;
         for (int layer : {0, 2, 1, 3}) {
             mesh.BlendLayer(layer);
             mesh.SampleLayer(layer);

@@ -10,6 +10,7 @@
 #include "skin/ECharacterRagDoll.h"
 #include "skin/ESkinMesh.h"
 #include "tests/collision/CollisionTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tools/chargen/Soldier.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ protected:
             coltest::MakeBox(model, w.lo - centre, w.hi - centre);
             ASSERT_NE(scene.AddMesh(model.c_str(), centre), nullptr);
         }
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         GameSettings.SkinMeshSpeed = 1.0f;
     }
 

@@ -10,6 +10,7 @@
 #include "engine/EEngine.h"
 #include "skin/ESkinMesh.h"
 #include "tests/skin/SkinTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "platform/mesh/Mesh.h"
 #include "tools/chargen/Soldier.h"
 
@@ -47,7 +48,7 @@ class SoldierPoses : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(chargen::WriteSoldier(tree.Root()));
-        Engine.m_fFrameTime = kFrame;
+        EngineTestAccess::FrameTime() = kFrame;
         GameSettings.SkinMeshSpeed = 1.0f;
     }
 

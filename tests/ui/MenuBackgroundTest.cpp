@@ -9,6 +9,7 @@
 #include "platform/math/Math.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "ui/MenuBackground.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ struct Frame {
     bool updateReady, renderReady;
 };
 Frame RunFrame(MenuBackground& b, float dt) {
-    Engine.m_fFrameTime = dt;
+    EngineTestAccess::FrameTime() = dt;
     const bool updated = b.Update();
     return {updated, b.Render()};
 }
@@ -437,7 +438,7 @@ TEST(MenuBackgroundPicture, TheStripsRepeatAndTheFrameShowsMirroredWhileClosed) 
     auto draw = [&]() {
         gl.device->Clear(plat::gfx::kClearTarget, 0xFF000000u, 1.0f, 0);
         gl.device->BeginScene();
-        Engine.m_fFrameTime = 0.0f;
+        EngineTestAccess::FrameTime() = 0.0f;
         b.Update();
         b.Render();
         gl.device->EndScene();

@@ -9,6 +9,7 @@
 #include "input/CmdMgr.h"
 #include "input/EInput.h"
 #include "platform/Keys.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/ui/PanelTestSupport.h"
 #include "ui/CMenu.h"
 
@@ -65,7 +66,7 @@ public:
         Menu.m_bOn = true;
         OpeningSeen();
         Menu.m_iPage = kHandBuiltPage;
-        Engine.m_fFrameTime = 0.02f;
+        EngineTestAccess::FrameTime() = 0.02f;
     }
     ~MenuTree() {
         SetCallObserver(m_previousObserver);
@@ -82,7 +83,7 @@ public:
         Mouse.m_Current.yaw = double(x) / 1024.0 * std::numbers::pi;
         Mouse.m_Current.pitch = double(y) / 768.0 * std::numbers::pi;
         Mouse.m_Current.buttons[0] = button ? 1 : 0;
-        Engine.m_fFrameTime = dt;
+        EngineTestAccess::FrameTime() = dt;
         Menu.Update();
     }
     // Press and release at one place.
@@ -284,7 +285,7 @@ TEST(MenuKeys, EscapeSkipsTheOpeningEndsEditingLeavesForTheWorldOrWalksThePages)
     };
     for (const Case& c : cases) {
         MenuTree tree;
-        Engine.m_bWorldLoaded = c.worldLoaded;
+        EngineTestAccess::WorldLoaded() = c.worldLoaded;
         Menu.m_iPage = c.page;
         const int field = MenuTree::Entry(CMenu::kField, "Name", 100, 100);
         if (c.editing) Menu.m_pEdited = Menu.FindEntry(field);
@@ -297,7 +298,7 @@ TEST(MenuKeys, EscapeSkipsTheOpeningEndsEditingLeavesForTheWorldOrWalksThePages)
             EXPECT_EQ(Menu.m_pEdited != nullptr, c.editing && c.opening) << c.what;
             EXPECT_STREQ(Menu.GetEntryText(field), "Name") << c.what << ": Escape types nothing";
         }
-        Engine.m_bWorldLoaded = false;
+        EngineTestAccess::WorldLoaded() = false;
     }
 }
 
@@ -660,7 +661,7 @@ TEST(MenuOnOff, OnIsRefusedUnderAForcedCameraAndAfterTheEndOfTheDemo) {
         MenuTree tree;
         Menu.m_bOn = false;
         GameSettings.m_bGameActive = true;
-        Engine.m_bCameraForced = c.cameraForced;
+        EngineTestAccess::CameraForced() = c.cameraForced;
         GameSettings.m_bDemoEnded = c.demoEnded;
         Mouse.m_Current.yaw = 1.25;
         Mouse.m_Current.pitch = 0.5;

@@ -15,6 +15,7 @@
 #include "render/EFont.h"
 #include "tests/platform/gfx/GfxFixture.h"
 #include "tests/support/ConsoleLines.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
@@ -165,7 +166,7 @@ TEST_F(MenuPages, GreyedButtonsFollowTheWorldTheDeadAndTheMultiplayerSwitch) {
         GameSettings.EnableMultiplayer = false;
         Write("zq.cfg", c.config);
         Console.ReadConfigFile("zq.cfg");
-        Engine.m_bWorldLoaded = c.world;
+        EngineTestAccess::WorldLoaded() = c.world;
         PlayerStatus.m_bDead = c.dead;
         Panel.SetMissionLost(c.partnerDead);
 
@@ -192,7 +193,7 @@ TEST_F(MenuPages, MainPageButtonsLeadToTheirPagesAndNewGameAsksFirstOverAWorld) 
         {5, true, CMenu::kPageInformation},    {6, false, CMenu::kPageQuit},
     };
     for (const Case& c : cases) {
-        Engine.m_bWorldLoaded = c.world;
+        EngineTestAccess::WorldLoaded() = c.world;
         Menu.m_iPendingPage = -1;
         Menu.OnMainPageRelease(c.id);
         EXPECT_EQ(Menu.m_iPendingPage, c.page) << "entry " << c.id;
@@ -212,13 +213,13 @@ TEST_F(MenuPages, QuitLeavesTheProgramAndBackToTheGameOnlyClosesTheMenu) {
     Enter(CMenu::kPageQuit);
     Menu.OnQuitRelease(2);
     EXPECT_FALSE(Menu.IsOn());
-    EXPECT_FALSE(Engine.m_bQuit);
+    EXPECT_FALSE(Engine.QuitRequested());
 
     Menu.m_bOn = true;
     Enter(CMenu::kPageQuit);
     Menu.OnQuitRelease(1);
     EXPECT_FALSE(Menu.IsOn());
-    EXPECT_TRUE(Engine.m_bQuit);
+    EXPECT_TRUE(Engine.QuitRequested());
 }
 
 // A new game: the menu goes, the new-game world is asked for, and only then
@@ -266,7 +267,7 @@ TEST_F(MenuPages, ANewGameClosesTheMenuAsksForItsWorldThenClearsTheOldGame) {
     ASSERT_TRUE(atRequest.seen);
     EXPECT_FALSE(atRequest.menuOn) << "the menu is off before the world is asked for";
     EXPECT_TRUE(atRequest.weaponHeld && atRequest.itemsLeft && atRequest.dead) << "nothing cleared before";
-    EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\05_siberia_02_tobiah.w");
+    EXPECT_STREQ(Engine.WorldToStart(), "worlds\\05_siberia_02_tobiah.w");
 
     EXPECT_EQ(Bronie.m_pCurrentWeapon, nullptr);
     EXPECT_EQ(ItemMgr.CountUsed(), 0);

@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "render/EFont.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "ui/CMenu.h"
 #include "ui/Panel.h"
@@ -337,7 +338,7 @@ TEST_F(LobbyTest, HostingWritesTheProfileAndTheSession) {
         stored.m_iColor = 5;
         stored.m_Team = c.teamChoice ? 0 : 1;
         WriteProfile(stored);
-        Engine.m_WorldToStart[0] = 0;
+        EngineTestAccess::WorldToStart()[0] = 0;
         PlayerStatus.m_bDead = true;
         PlayerStatus.m_fHealth = 3;
         Panel.SetMissionLost(true);
@@ -352,7 +353,7 @@ TEST_F(LobbyTest, HostingWritesTheProfileAndTheSession) {
 
         Menu.HostGame(c.teams);
 
-        EXPECT_STREQ(Engine.m_WorldToStart, "worlds\\b.w");
+        EXPECT_STREQ(Engine.WorldToStart(), "worlds\\b.w");
         EXPECT_FALSE(PlayerStatus.m_bDead);
         EXPECT_FALSE(Panel.IsMissionLost());
         EXPECT_EQ(PlayerStatus.m_fHealth, PlayerStatus.m_fMaxHealth);
@@ -386,7 +387,7 @@ TEST_F(LobbyTest, NothingIsHostedFromAnEmptyWorldList) {
         Menu.m_iGameMode = mode;
         Menu.m_iSelectedWorld = 0;
         Menu.HostGame(mode > 1);
-        EXPECT_STREQ(Engine.m_WorldToStart, "");
+        EXPECT_STREQ(Engine.WorldToStart(), "");
         EXPECT_FALSE(tree.Exists("scripts/sp.bin"));
         EXPECT_FALSE(tree.Exists("scripts/pp.bin"));
     }
@@ -425,7 +426,7 @@ TEST_F(LobbyTest, JoiningFollowsTheHostsModeAndState) {
         MultiTestAccess::HostSelected() = false;
         MultiTestAccess::Session().m_iGameMode = 0;
         plat::DeleteFile("scripts\\pp.bin");
-        Engine.m_WorldToStart[0] = 0;
+        EngineTestAccess::WorldToStart()[0] = 0;
         GameSettings.m_bFirstHero = !c.firstHero;
         AddHost(u"first", 1, "worlds\\test.w");
         AddHost(u"second", c.mode, "worlds\\yard.w", c.current, c.max, c.started, c.hostHero);
@@ -437,7 +438,7 @@ TEST_F(LobbyTest, JoiningFollowsTheHostsModeAndState) {
         if (c.mode > 1 && c.joins) Menu.OnJoinTeamRelease(1);
 
         EXPECT_EQ(MultiTestAccess::HostSelected(), c.joins);
-        EXPECT_STREQ(Engine.m_WorldToStart, c.joins ? "worlds\\yard.w" : "");
+        EXPECT_STREQ(Engine.WorldToStart(), c.joins ? "worlds\\yard.w" : "");
         EXPECT_EQ(tree.Exists("scripts/pp.bin"), c.joins);
         if (!c.joins) continue;
         EXPECT_EQ(MultiTestAccess::Session().m_iGameMode, c.mode);
@@ -454,7 +455,7 @@ TEST_F(LobbyTest, NoHostNoJoin) {
     Menu.OnJoinRelease(1);
     Menu.OnJoinTeamRelease(1);
     EXPECT_FALSE(MultiTestAccess::HostSelected());
-    EXPECT_STREQ(Engine.m_WorldToStart, "");
+    EXPECT_STREQ(Engine.WorldToStart(), "");
 }
 
 // ---- page 13: the server list ----

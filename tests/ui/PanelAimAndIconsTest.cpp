@@ -12,6 +12,7 @@
 #include "game/PlayerStatus.h"
 #include "input/EInput.h"
 #include "multi/CMulti.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/support/MultiTestAccess.h"
 #include "tests/support/PlayerTestAccess.h"
 #include "tests/ui/PanelEffectsSupport.h"
@@ -84,7 +85,7 @@ TEST_F(PanelAimTest, CrosshairHidesForMeleeForcedCameraFullAimAndALitLaser) {
     } cases[] = {
         {"empty hands", [] { Bronie.m_pCurrentWeapon = nullptr; }, [this] { Bronie.m_pCurrentWeapon = &gun; }},
         {"melee", [this] { gun.melee = true; }, [this] { gun.melee = false; }},
-        {"forced camera", [] { Engine.m_bCameraForced = true; }, [] { Engine.m_bCameraForced = false; }},
+        {"forced camera", [] { EngineTestAccess::CameraForced() = true; }, [] { EngineTestAccess::CameraForced() = false; }},
         {"full aim", [] { Bronie.m_bAiming = true, Bronie.m_fAimBlend = 1.0f; },
          [] { Bronie.m_bAiming = false, Bronie.m_fAimBlend = 0.0f; }},
         {"laser on", [this] { description.Laser = true, Bronie.m_bLightOn = true; },

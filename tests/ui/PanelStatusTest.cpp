@@ -3,6 +3,7 @@
 #include "game/CPlayer.h"
 #include "input/CmdMgr.h"
 #include "tests/support/CutScenePlaying.h"
+#include "tests/support/EngineTestAccess.h"
 #include "tests/ui/PanelTestAccess.h"
 #include "tests/ui/PanelTestSupport.h"
 
@@ -131,7 +132,7 @@ TEST(PanelSubtitles, BetweenTheBarsTheyStandLower) {
     } cases[] = {
         {"letterbox", [] { Panel.SetLetterbox(true); }},
         {"cutscene", [] { test::SetCutScenePlaying(true); }},
-        {"forced camera", [] { Engine.m_bCameraForced = true; }},
+        {"forced camera", [] { EngineTestAccess::CameraForced() = true; }},
     };
     for (const Case& c : cases) {
         HudTree tree;

@@ -51,7 +51,7 @@ protected:
 
     static void Enter(const char* world) {
         Engine.StartWorld(world);
-        ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart)) << world;
+        ASSERT_TRUE(Engine.ProcessStartWorld(Engine.WorldToStart())) << world;
         ASSERT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
     }
 

@@ -81,8 +81,8 @@ protected:
 
 TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     Engine.StartWorld(GameSettings.runworld);
-    ASSERT_STREQ(Engine.m_WorldToStart, "worlds\\test.w");
-    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
+    ASSERT_STREQ(Engine.WorldToStart(), "worlds\\test.w");
+    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.WorldToStart()));
     EXPECT_FALSE(WorldMgr.m_bLoadError) << WorldMgr.m_LoadErrors[0] << " " << WorldMgr.m_LoadErrors[1];
     // The room, its three crates, the stack of three beside the start, a
     // barrel, a ball and a bracket, the lamp and the chained crates on their
@@ -253,7 +253,7 @@ TEST_F(SampleWorld, OpensThroughTheWorldSwitchWithEveryObject) {
     Env.GetAmbientColor(&ambient1, 1);
     EXPECT_NE(ambient0, 0u);
     EXPECT_NE(ambient0, ambient1);
-    EXPECT_EQ(Engine.m_bBezierWorldLoaded, 1);   // no path file is needed
+    EXPECT_TRUE(Engine.BezierWorldLoaded());   // no path file is needed
 
     // Two soldiers: one ahead of the start under the warm lamp, facing the
     // player, one off to the side.
@@ -574,7 +574,7 @@ TEST_F(SampleWorld, SwitchingToItAgainGivesTheSameWorld) {
     ASSERT_TRUE(Engine.ProcessStartWorld("worlds\\test.w"));
     const int first = Engine.GetObjectCount();
     Engine.StartWorld("WORLDS\\TEST.W");
-    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.m_WorldToStart));
+    ASSERT_TRUE(Engine.ProcessStartWorld(Engine.WorldToStart()));
     EXPECT_EQ(Engine.GetObjectCount(), first);
     EXPECT_FALSE(WorldMgr.m_bLoadError);
 }

@@ -78,7 +78,7 @@ TEST(WorldReader, MissingFileFailsAndChangesNothing) {
     EXPECT_FALSE(WorldMgr.LoadWorld("worlds\\none.w"));
     EXPECT_TRUE(WorldMgr.m_bLoadError);
     EXPECT_EQ(Engine.GetObjectCount(), 0);
-    EXPECT_EQ(Engine.m_bBezierWorldLoaded, 0);
+    EXPECT_FALSE(Engine.BezierWorldLoaded());
 }
 
 TEST(WorldReader, EmptyFileLoadsNothingAndStillFinishes) {
@@ -86,7 +86,7 @@ TEST(WorldReader, EmptyFileLoadsNothingAndStillFinishes) {
     EXPECT_TRUE(tree.Load("empty.w", ""));
     EXPECT_FALSE(WorldMgr.m_bLoadError);
     EXPECT_EQ(Engine.GetObjectCount(), 0);
-    EXPECT_EQ(Engine.m_bBezierWorldLoaded, 1);
+    EXPECT_TRUE(Engine.BezierWorldLoaded());
 }
 
 TEST(WorldReader, KeywordCaseAndIndentation) {
