@@ -9,15 +9,12 @@
 // exactly what its writer wrote. Each function returns false on a null argument
 // or a short read or write; a failed read leaves the destination unchanged.
 #pragma once
+#include "base/SavedBlock.h"   // the sizes of a rotation and of the longest string
+
 #include <cstdint>
 #include <cstdio>
 
 class ERotation;   // 116 bytes of floats; the helpers copy it through bytes
-
-constexpr int kSavedRotationBytes = 116;
-constexpr int kSavedRotationFloats = kSavedRotationBytes / 4;
-// Strings longer than this are taken as a damaged stream.
-constexpr int32_t kMaxSavedStringLength = 1 << 20;
 
 bool WriteBytes(FILE* stream, const void* data, int n);
 bool WriteInt(FILE* stream, int32_t value);

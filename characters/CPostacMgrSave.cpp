@@ -8,11 +8,11 @@
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "platform/Bytes.h"
 #include "skin/ESkinMesh.h"
-#include "skin/SavedBlockFields.h"
 
 #include <algorithm>
 #include <cmath>

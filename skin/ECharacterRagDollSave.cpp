@@ -7,9 +7,9 @@
 
 #include "base/Console.h"
 #include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "collision/ECollisionMgr.h"
 #include "platform/Text.h"
-#include "skin/SavedBlockFields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,7 +63,7 @@ bool Append(FILE* stream, std::vector<uint8_t>& bytes, int64_t n) {
     return true;
 }
 
-// The block's fields in stored order (see SavedBlockFields.h).
+// The block's fields in stored order (see base/SavedBlock.h).
 template <class Doll, class Visitor>
 void VisitFixedPart(Doll& r, Visitor& v) {
     v.F32(r.m_fTimeStep);

@@ -6,8 +6,8 @@
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "skin/ECharacterRagDoll.h"
-#include "skin/SavedBlockFields.h"
 
 #include <bit>
 #include <cmath>
@@ -131,7 +131,7 @@ struct BlockWriter : SavedBlockWriter {
     }
 };
 
-// Reads the block's bytes field by field (see SavedBlockFields.h).
+// Reads the block's bytes field by field (see base/SavedBlock.h).
 struct BlockReader : SavedBlockReader {
     bool modesKnown = true;    // every layer mode is one the layers know
     bool created = false;      // the created flag of the instance the block is for
