@@ -49,9 +49,10 @@ bool WriteString(plat::ByteWriter& out, const char* text);
 // ERotation::ToBytes; a null rotation is written as the identity.
 bool WriteRotation(plat::ByteWriter& out, const ERotation* rotation);
 // A null vector is written as zeros. Vectors are any record with float
-// members x, y, z.
+// members x, y, z (plat::WriteVector and plat::ReadVector are the same three
+// floats without the checks).
 template <class V>
-bool WriteVector(plat::ByteWriter& out, const V* v) {
+bool WriteSavedVector(plat::ByteWriter& out, const V* v) {
     const float values[3] = {v ? v->x : 0.0f, v ? v->y : 0.0f, v ? v->z : 0.0f};
     return WriteFloats(out, values, 3);
 }
@@ -71,7 +72,7 @@ bool ReadString(plat::ByteReader& in, char* buffer, int capacity);
 // console line, the reader past it.
 bool ReadRotation(plat::ByteReader& in, ERotation* rotation);
 template <class V>
-bool ReadVector(plat::ByteReader& in, V* out) {
+bool ReadSavedVector(plat::ByteReader& in, V* out) {
     float values[3];
     if (!out || !ReadFloats(in, values, 3)) return false;
     out->x = values[0];

@@ -158,6 +158,27 @@ TEST(SavedBlock, ReachBoundsEveryFloat) {
     EXPECT_EQ(r.where.y, 5000.0f);
 }
 
+// The value kinds one by one: a null vector is written as zeros, and a read
+// that finds too few bytes fails and leaves its value as it was.
+TEST(SavedBlock, NullVectorIsZerosAndShortReadsLeaveTheValue) {
+    std::vector<uint8_t> bytes;
+    plat::ByteWriter out(bytes);
+    EXPECT_TRUE(WriteSavedVector<Vec>(out, nullptr));
+    EXPECT_EQ(bytes, std::vector<uint8_t>(12, 0));
+    for (const std::vector<uint8_t>& data : {Bytes({1, 2, 3}), Bytes({})}) {
+        int32_t i = 42;
+        float x = 4.5f;
+        Vec v{1, 2, 3};
+        plat::ByteReader a(data), b(data), c(data);
+        EXPECT_FALSE(ReadInt(a, &i));
+        EXPECT_FALSE(ReadFloat(b, &x));
+        EXPECT_FALSE(ReadSavedVector(c, &v));
+        EXPECT_EQ(i, 42);
+        EXPECT_EQ(x, 4.5f);
+        EXPECT_EQ(v.z, 3.0f);
+    }
+}
+
 TEST(SavedBlock, LongStringIsCutAndTheReaderStaysInStep) {
     std::vector<uint8_t> bytes;
     plat::ByteWriter out(bytes);
