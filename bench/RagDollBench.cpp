@@ -314,16 +314,15 @@ void BM_LoadRagDollBlocks(benchmark::State& state) {
     }
     std::vector<std::vector<uint8_t>> blocks;
     for (const auto& soldier : soldiers.m_Soldiers) {
-        FILE* f = std::tmpfile();
-        std::vector<uint8_t> bytes;
-        const bool saved = f && soldier->m_pRagDoll->Save(f);
-        if (f) std::rewind(f);
-        if (!saved || !ECharacterRagDoll::ReadBlock(f, bytes)) {
-            if (f) std::fclose(f);
+        std::vector<uint8_t> saved, bytes;
+        plat::ByteWriter out(saved);
+        plat::ByteReader in(saved);
+        const bool written = soldier->m_pRagDoll->Save(out);
+        if (written) in = plat::ByteReader(saved);
+        if (!written || !ECharacterRagDoll::ReadBlock(in, bytes)) {
             state.SkipWithError("a rag doll's block could not be saved and read back");
             return;
         }
-        std::fclose(f);
         blocks.push_back(std::move(bytes));
     }
     const uint64_t before = g_allocated.load();

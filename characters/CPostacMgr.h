@@ -13,6 +13,7 @@
 #include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -422,11 +423,11 @@ public:
     // One 2688-byte record per used character that is neither deleted nor a
     // ghost, each followed by its body's skinned-mesh state, then a 0 byte.
     static constexpr int kSavedRecordBytes = 2688;
-    bool Save(FILE* stream);
+    bool Save(plat::ByteWriter& out);
     // False, with a console line, when the block is damaged or names a
     // character with a body that cannot be made again: the stream carries no
     // length to step over the body's state by.
-    bool Load(FILE* stream);
+    bool Load(plat::ByteReader& in);
 
     // ---- voice files (CPostacMgrVoices.cpp) ----
     static constexpr int kVoiceGroups = 4;

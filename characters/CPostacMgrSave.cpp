@@ -7,12 +7,12 @@
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
+#include "base/SavedBlock.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "platform/Bytes.h"
 #include "skin/ESkinMesh.h"
-#include "skin/SavedBlockFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,7 +209,7 @@ RecordHead ReadHead(plat::ByteReader& in) {
 
 bool Saved(const strpostac& c) { return c.used && !c.bDelete && !c.bGhost; }
 
-bool WriteCharacter(FILE* stream, const strpostac& c) {
+bool WriteCharacter(plat::ByteWriter& stream, const strpostac& c) {
     uint8_t record[CPostacMgr::kSavedRecordBytes];
     plat::ByteWriter out(record, sizeof record);
     // The reader knows a body's state follows from the second flag word
@@ -307,16 +307,14 @@ void Refuse(const char* why, const char* who) {
 
 }  // namespace
 
-bool CPostacMgr::Save(FILE* stream) {
-    if (!stream) return false;
+bool CPostacMgr::Save(plat::ByteWriter& stream) {
     bool ok = true;
     for (const strpostac& c : m_Characters)
         if (Saved(c)) ok = WriteCharacter(stream, c) && ok;
     return WriteBytes(stream, &kBlockEnd, 1) && ok;
 }
 
-bool CPostacMgr::Load(FILE* stream) {
-    if (!stream) return false;
+bool CPostacMgr::Load(plat::ByteReader& stream) {
     uint8_t record[kSavedRecordBytes];
     int recordNumber = 0;
     for (;;) {

@@ -8,7 +8,7 @@
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "objects/EEngineObject.h"
@@ -205,8 +205,7 @@ bool AllFinite(const class Camera& c, const ERotation& savedViewAgain) {
 
 } // namespace
 
-bool Camera::Save(FILE* s) const {
-    if (!s) return false;
+bool Camera::Save(plat::ByteWriter& s) const {
     // What the loader would refuse is not written: the save fails instead.
     if (!AllFinite(*this, m_SavedViewRotation)) {
         Console.Print("Camera::Save: the camera holds a value that is not a number");
@@ -217,13 +216,12 @@ bool Camera::Save(FILE* s) const {
            WriteFloat(s, m_fAux1) && WriteFloat(s, m_fAux2) && WriteFloat(s, m_fFarZ) &&
            WriteFloat(s, m_fAuxLength2) && WriteFloat(s, m_fOrthoHeight) && WriteRotation(s, &m_ViewRotation) &&
            WriteRotation(s, &m_SavedViewRotation) && WriteRotation(s, &m_SavedViewRotation) &&
-           WriteRotation(s, &m_Rotation) && WriteRotation(s, &m_SavedRotation) && WriteVector(s, &m_vForward) &&
-           WriteVector(s, &m_vLookAt) && WriteVector(s, &m_vAuxDirection) && WriteVector(s, &m_vPosition) &&
-           WriteVector(s, &m_vRight) && WriteVector(s, &m_vUp);
+           WriteRotation(s, &m_Rotation) && WriteRotation(s, &m_SavedRotation) && WriteSavedVector(s, &m_vForward) &&
+           WriteSavedVector(s, &m_vLookAt) && WriteSavedVector(s, &m_vAuxDirection) && WriteSavedVector(s, &m_vPosition) &&
+           WriteSavedVector(s, &m_vRight) && WriteSavedVector(s, &m_vUp);
 }
 
-bool Camera::Load(FILE* s) {
-    if (!s) return false;
+bool Camera::Load(plat::ByteReader& s) {
     // Read into a copy so a damaged block leaves the live camera as it was.
     class Camera c = *this;
     int32_t color = 0;
@@ -233,9 +231,9 @@ bool Camera::Load(FILE* s) {
               ReadFloat(s, &c.m_fFarZ) && ReadFloat(s, &c.m_fAuxLength2) && ReadFloat(s, &c.m_fOrthoHeight) &&
               ReadRotation(s, &c.m_ViewRotation) && ReadRotation(s, &c.m_SavedViewRotation) &&
               ReadRotation(s, &savedViewAgain) && ReadRotation(s, &c.m_Rotation) &&
-              ReadRotation(s, &c.m_SavedRotation) && ReadVector(s, &c.m_vForward) && ReadVector(s, &c.m_vLookAt) &&
-              ReadVector(s, &c.m_vAuxDirection) && ReadVector(s, &c.m_vPosition) && ReadVector(s, &c.m_vRight) &&
-              ReadVector(s, &c.m_vUp);
+              ReadRotation(s, &c.m_SavedRotation) && ReadSavedVector(s, &c.m_vForward) && ReadSavedVector(s, &c.m_vLookAt) &&
+              ReadSavedVector(s, &c.m_vAuxDirection) && ReadSavedVector(s, &c.m_vPosition) && ReadSavedVector(s, &c.m_vRight) &&
+              ReadSavedVector(s, &c.m_vUp);
     if (ok && !AllFinite(c, savedViewAgain)) {
         Console.Print("Camera::Load: the camera block of the saved game holds a value that is not a number");
         return false;

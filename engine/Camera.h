@@ -3,6 +3,7 @@
 // distance, owns the gamma ramp and moves the sound listener with the eye.
 #pragma once
 #include "base/ERotation.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -61,8 +62,8 @@ public:
 
     // The saved-game block (682 bytes). A null stream does nothing; a short or
     // damaged block is refused with a console line and changes nothing.
-    bool Save(FILE* stream) const;
-    bool Load(FILE* stream);
+    bool Save(plat::ByteWriter& out) const;
+    bool Load(plat::ByteReader& in);
 
     ERotation m_Rotation;               // as last set
     ERotation m_ViewRotation;           // as used for the view (rolled)

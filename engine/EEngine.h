@@ -8,6 +8,7 @@
 #include "base/ERotation.h"
 #include "engine/DebugLines.h"
 #include "engine/ObjectSlot.h"
+#include "platform/Bytes.h"
 #include "platform/Window.h"
 #include "platform/math/Math.h"
 
@@ -296,10 +297,10 @@ public:
     // with its records, then the direction pointer (engine/EEngineSave.cpp).
     // False, with a console line and nothing written, when an object cannot
     // be written whole or the block would not load back.
-    bool Save(FILE* stream);
+    bool Save(plat::ByteWriter& out);
     // Reads the block and makes the live world match it; false, with a console
     // line and the world unchanged, when the block is damaged or cut short.
-    bool Load(FILE* stream);
+    bool Load(plat::ByteReader& in);
     // A bullet's damage to an object with death parameters (kind 0 or 1 picks
     // the hurt switch); true when the object died (objects/EEngineHits.cpp).
     bool HandleBulletHit(HOBJECT h, const IntersectResult* hit, const IntersectResult* hit2, float damage, int kind);

@@ -7,7 +7,7 @@
 #include "engine/EEngine.h"
 
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngineSaveRecords.h"
@@ -99,7 +99,7 @@ bool WriteObjectRecords(EEngine& engine, HOBJECT h, std::vector<uint8_t>& bytes)
     return laidOut && out.Ok();
 }
 
-bool WriteObject(EEngine& engine, HOBJECT h, FILE* stream) {
+bool WriteObject(EEngine& engine, HOBJECT h, ByteWriter& stream) {
     std::vector<uint8_t> bytes;
     bytes.reserve(kHeadBytes + 8192);
     const bool recordsOk = WriteObjectRecords(engine, h, bytes);
@@ -219,7 +219,7 @@ void CheckSlotNumbers(const SavedObject& o, plat::NumberCheck& c) {
 class BlockScan {
 public:
     // who: the start of the console line a refusal prints.
-    BlockScan(FILE* stream, const char* who) : m_pStream(stream), m_pWho(who) {}
+    BlockScan(ByteReader& stream, const char* who) : m_pStream(stream), m_pWho(who) {}
 
     bool Read(SavedBlock& block) {
         m_pBlock = &block;
@@ -413,7 +413,7 @@ private:
         return false;
     }
 
-    // Appends n bytes of the stream.
+    // Appends the next n bytes.
     bool Take(size_t n, std::vector<uint8_t>& into) {
         const size_t at = into.size();
         into.resize(at + n);
@@ -430,37 +430,13 @@ private:
         return false;
     }
 
-    FILE* m_pStream;
+    ByteReader& m_pStream;
     const char* m_pWho;
     const SavedBlock* m_pBlock = nullptr;   // the objects read so far
     int m_nObject = 0;
 };
 
 // ---------------------------------------------------------------- applying
-
-// The owners of the body and skinned-mesh blocks read them from a stream: the
-// checked bytes reach them through one scratch file.
-class ScratchStream {
-public:
-    ~ScratchStream() {
-        if (m_pFile) std::fclose(m_pFile);
-    }
-    FILE* With(const std::vector<uint8_t>& bytes) {
-        if (!m_pFile) m_pFile = std::tmpfile();
-        if (!m_pFile) {
-            Console.Print("Engine.Load: no scratch file to hand a saved block over");
-            return nullptr;
-        }
-        std::rewind(m_pFile);
-        if (!WriteBytes(m_pFile, bytes.data(), int(bytes.size()))) return nullptr;
-        std::fflush(m_pFile);
-        std::rewind(m_pFile);
-        return m_pFile;
-    }
-
-private:
-    FILE* m_pFile = nullptr;
-};
 
 // A saved object the world no longer has, made again with its PESEL.
 HOBJECT Recreate(EEngine& engine, const SavedObject& o) {
@@ -584,7 +560,7 @@ void ApplyPlacement(EEngine& engine, HOBJECT h) {
 
 // A mesh's rigid body made again from the saved parameters, its saved state
 // read into it, and a door turned to its saved angle.
-void RestoreMeshBody(EEngine& engine, HOBJECT h, const SavedObject& o, ScratchStream& scratch) {
+void RestoreMeshBody(EEngine& engine, HOBJECT h, const SavedObject& o) {
     if (h->pPhysicsBody) {
         RigidBodySimulation.RemoveObject(h->pPhysicsBody);
         h->pPhysicsBody = nullptr;
@@ -596,7 +572,8 @@ void RestoreMeshBody(EEngine& engine, HOBJECT h, const SavedObject& o, ScratchSt
     } else {
         Console.Print("Engine.Load: OT_MESH nie ma h->Object");
     }
-    if (FILE* f = scratch.With(o.physicsBlock)) RigidBodySimulation.LoadGame(h, f);
+    ByteReader physics(o.physicsBlock);
+    RigidBodySimulation.LoadGame(h, physics);
     // The body placed its object from its own state; the slot keeps the
     // saved values themselves.
     const ObjectSlot& s = o.slot;
@@ -612,7 +589,7 @@ void RestoreMeshBody(EEngine& engine, HOBJECT h, const SavedObject& o, ScratchSt
     if (mesh) mesh->UpdateTransform();
 }
 
-void ApplyObject(EEngine& engine, const SavedObject& o, ScratchStream& scratch) {
+void ApplyObject(EEngine& engine, const SavedObject& o) {
     const ObjectSlot& s = o.slot;
     HOBJECT h = MatchOrCreate(engine, o);
     if (!h) return;   // its records were all read: the next object follows
@@ -632,7 +609,7 @@ void ApplyObject(EEngine& engine, const SavedObject& o, ScratchStream& scratch) 
         // Setting the record fills the hit points; a hurt object keeps its own.
         h->m_fHP = s.m_fHP;
     }
-    if (h->m_nType == OT_MESH) RestoreMeshBody(engine, h, o, scratch);
+    if (h->m_nType == OT_MESH) RestoreMeshBody(engine, h, o);
     if (o.lightControl) {
         engine.SetLightControlParams(h, o.lightControl.get());
         EngineObject.ResolveLightControl(h);
@@ -646,14 +623,14 @@ void ApplyObject(EEngine& engine, const SavedObject& o, ScratchStream& scratch) 
     }
     if (ESkinMesh* skin = SkinMeshOf(h)) {
         engine.SetAnimation(h, s.m_szAnimation, s.m_bAnimationLoops != 0, 0.0f);
-        if (FILE* f = scratch.With(o.skinBlock)) skin->LoadGame(f);
+        ByteReader skinBlock(o.skinBlock);
+        skin->LoadGame(skinBlock);
     }
 }
 
 void ApplyBlock(EEngine& engine, const SavedBlock& block) {
     for (ObjectSlot& slot : engine.Objects()) slot.m_bLoaded = 0;
-    ScratchStream scratch;
-    for (const auto& object : block.objects) ApplyObject(engine, *object, scratch);
+    for (const auto& object : block.objects) ApplyObject(engine, *object);
     // World objects the saved game does not hold are gone in it; objects the
     // game made while running are not the world's and stay.
     for (ObjectSlot& slot : engine.Objects())
@@ -670,16 +647,12 @@ void ApplyBlock(EEngine& engine, const SavedBlock& block) {
 
 }  // namespace
 
-bool EEngine::Save(FILE* stream) {
-    if (!stream) return false;
-    // The block is made on a scratch file and read back through the load's
-    // own checks before a byte of it reaches the stream: a block the game
-    // could not load again fails the save instead of replacing a good one.
-    FILE* scratch = std::tmpfile();
-    if (!scratch) {
-        Console.Print("Engine.Save: no scratch file to make the block on");
-        return false;
-    }
+bool EEngine::Save(ByteWriter& stream) {
+    // The block is made on its own and read back through the load's own
+    // checks before a byte of it reaches the save: a block the game could
+    // not load again fails the save instead of replacing a good one.
+    std::vector<uint8_t> bytes;
+    ByteWriter scratch(bytes);
     bool whole = true;
     for (ObjectSlot& slot : m_Objects) {
         if (!slot.m_bUsed || !slot.m_bWorldObject) continue;
@@ -689,35 +662,21 @@ bool EEngine::Save(FILE* stream) {
             break;
         }
     }
-    std::vector<uint8_t> trailer;
-    ByteWriter out(trailer);
-    out.WriteU8(0);
-    out.WriteI32(EngineObject.m_nDirectionPointer);
-    plat::WriteVector(out, EngineObject.m_vDirectionPointer);
-    whole = whole && WriteBytes(scratch, trailer.data(), int(trailer.size())) && std::fflush(scratch) == 0;
-
-    std::vector<uint8_t> bytes;
-    const long size = whole ? std::ftell(scratch) : -1;
-    if (size > 0) {
-        bytes.resize(size_t(size));
-        std::rewind(scratch);
-        whole = std::fread(bytes.data(), 1, bytes.size(), scratch) == bytes.size();
-    } else {
-        whole = false;
-    }
+    scratch.WriteU8(0);
+    scratch.WriteI32(EngineObject.m_nDirectionPointer);
+    plat::WriteVector(scratch, EngineObject.m_vDirectionPointer);
+    whole = whole && scratch.Ok();
     if (whole) {
-        std::rewind(scratch);
+        ByteReader back(bytes);
         SavedBlock block;
-        whole = BlockScan(scratch, "Engine.Save: the block would not load back").Read(block) &&
-                std::ftell(scratch) == size;
+        whole = BlockScan(back, "Engine.Save: the block would not load back").Read(block) && back.Remaining() == 0;
     }
-    std::fclose(scratch);
     if (!whole) return false;
-    return WriteBytes(stream, bytes.data(), int(bytes.size()));
+    stream.WriteBytes(bytes.data(), bytes.size());
+    return stream.Ok();
 }
 
-bool EEngine::Load(FILE* stream) {
-    if (!stream) return false;
+bool EEngine::Load(ByteReader& stream) {
     SavedBlock block;
     if (!BlockScan(stream, "Engine.Load: saved game refused").Read(block)) return false;
     ApplyBlock(*this, block);

@@ -19,6 +19,7 @@
 #pragma once
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/Bytes.h"
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
 #include "render/Vertices.h"
@@ -169,8 +170,8 @@ public:
     void RememberWeapons();
     void ResetWeapons();
     void RemoveAllWeapons();
-    bool Save(FILE* stream);
-    bool Load(FILE* stream);
+    bool Save(plat::ByteWriter& out);
+    bool Load(plat::ByteReader& in);
 
     // --- the weapon view (CBronieView.cpp) ---
     void ToggleAim();

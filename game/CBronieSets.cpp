@@ -6,7 +6,7 @@
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
@@ -119,7 +119,7 @@ int32_t ReadId(plat::CheckedByteReader& in, const char* what) {
 
 // The block read whole and checked; false, with the first fault, when it
 // cannot be taken.
-bool ReadBlock(FILE* stream, WeaponBlock* b, std::string* fault) {
+bool ReadBlock(plat::ByteReader& stream, WeaponBlock* b, std::string* fault) {
     uint8_t bytes[kBlockBytes];
     if (!ReadBytes(stream, bytes, kBlockBytes)) {
         *fault = "the block ends early";
@@ -310,8 +310,7 @@ void CBronie::RemoveAllWeapons() {
 
 // --- the saved block ---
 
-bool CBronie::Save(FILE* stream) {
-    if (!stream) return false;
+bool CBronie::Save(plat::ByteWriter& stream) {
     // What the loader would refuse is not written: the save fails instead.
     bool finite = m_WeaponOrientation.AllFinite() && std::isfinite(m_vWeaponPosition.x) &&
                   std::isfinite(m_vWeaponPosition.y) && std::isfinite(m_vWeaponPosition.z);
@@ -336,15 +335,15 @@ bool CBronie::Save(FILE* stream) {
     for (const ItemInstance* slot : m_pSlots) ok = ok && WriteInt(stream, IdOf(slot));
     ok = ok && WriteInt(stream, IdOf(m_pNextWeapon));
     ok = ok && WriteRotation(stream, &m_WeaponOrientation);
-    ok = ok && WriteVector(stream, &m_vWeaponPosition);
+    ok = ok && WriteSavedVector(stream, &m_vWeaponPosition);
     return ok;
 }
 
-bool CBronie::Load(FILE* stream) {
+bool CBronie::Load(plat::ByteReader& stream) {
     TraceTechs("Bronie.Load");
     WeaponBlock b{};
-    std::string fault = "no stream";
-    if (!stream || !ReadBlock(stream, &b, &fault)) {
+    std::string fault;
+    if (!ReadBlock(stream, &b, &fault)) {
         RefuseRecord("saved game", "the weapons' block", nullptr, fault, "block");
         return false;
     }

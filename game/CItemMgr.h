@@ -16,6 +16,7 @@
 #pragma once
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -246,8 +247,8 @@ public:
     int CountUsed() const;
 
     // --- the items' block of saved games (CItemMgrSave.cpp) ---
-    bool SaveGame(FILE* stream);
-    bool LoadGame(FILE* stream);
+    bool SaveGame(plat::ByteWriter& out);
+    bool LoadGame(plat::ByteReader& in);
 
     float m_fFrameTime = 0.0f;
     bool m_bWorldItemsRead = false;

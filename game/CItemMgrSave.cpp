@@ -4,7 +4,7 @@
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "engine/EEngine.h"
 #include "platform/Bytes.h"
 
@@ -45,7 +45,7 @@ bool IsRotation(const ERotation& r) {
     return true;
 }
 
-bool WriteRecord(FILE* stream, const ItemInstance& item) {
+bool WriteRecord(plat::ByteWriter& stream, const ItemInstance& item) {
     Vec3 position{};
     ERotation orientation;
     uint32_t flags = kNoObjectFlags, flags2 = 0;
@@ -59,15 +59,14 @@ bool WriteRecord(FILE* stream, const ItemInstance& item) {
                             item.scale,    item.timeSinceShot, item.lifetime};
     return WriteBytes(stream, &kRecordFollows, 1) && WriteInt(stream, item.desc->Unique_Id) &&
            WriteBool(stream, item.hasAim) && WriteInt(stream, item.spare) && WriteInt(stream, item.magazine) &&
-           WriteInt(stream, item.state) && WriteFloats(stream, values, 7) && WriteVector(stream, &position) &&
+           WriteInt(stream, item.state) && WriteFloats(stream, values, 7) && WriteSavedVector(stream, &position) &&
            WriteRotation(stream, &orientation) && WriteInt(stream, int32_t(flags)) &&
            WriteInt(stream, int32_t(flags2));
 }
 
 }  // namespace
 
-bool CItemMgr::SaveGame(FILE* stream) {
-    if (!stream) return false;
+bool CItemMgr::SaveGame(plat::ByteWriter& stream) {
     bool ok = true;
     // Items characters hold come back with the characters.
     for (const ItemInstance& item : m_Items)
@@ -77,8 +76,7 @@ bool CItemMgr::SaveGame(FILE* stream) {
     return WriteBytes(stream, &kBlockEnd, 1) && ok;
 }
 
-bool CItemMgr::LoadGame(FILE* stream) {
-    if (!stream) return false;
+bool CItemMgr::LoadGame(plat::ByteReader& stream) {
     uint8_t bytes[kRecordBytes];
     int record = 0;
     for (;;) {

@@ -5,6 +5,7 @@
 // set-up, the music and ambient switches and the screens that replace play.
 #pragma once
 #include "base/CallNotes.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 #include "render/ERect.h"
 #include "render/ESurface.h"
@@ -119,8 +120,8 @@ public:
     // world, the far clip and the special meter (game/CMainGameSave.cpp).
     // Loading reopens the screen the save was made on; false, with a console
     // line, for a block cut short or holding an impossible value.
-    bool SaveGame(FILE* stream);
-    bool LoadGame(FILE* stream);
+    bool SaveGame(plat::ByteWriter& out);
+    bool LoadGame(plat::ByteReader& in);
 
     bool IsLevelEndActive() const { return m_bLevelEndActive; }
     bool IsChapterChoiceActive() const { return m_bChapterChoiceActive; }

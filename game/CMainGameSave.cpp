@@ -4,29 +4,25 @@
 #include "game/CMainGame.h"
 
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
 #include "game/PlayerStatus.h"
 #include "platform/Bytes.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
 // A screen's record: the byte 1 and the whole next-world buffer while the
 // screen is up, else the byte 0 alone.
-bool WriteScreenRecord(FILE* f, bool up, const char* world) {
-    if (!up) return WriteBytes(f, "\0", 1);
-    std::vector<uint8_t> record;
-    plat::ByteWriter out(record);
-    out.WriteU8(1);
-    out.WriteFixedText(world, CMainGame::kNameBytes);
-    return WriteBytes(f, record.data(), int(record.size()));
+bool WriteScreenRecord(plat::ByteWriter& out, bool up, const char* world) {
+    out.WriteU8(up ? 1 : 0);
+    if (up) out.WriteFixedText(world, CMainGame::kNameBytes);
+    return out.Ok();
 }
 
-bool ReadFlag(FILE* f, bool* out) {
+bool ReadFlag(plat::ByteReader& f, bool* out) {
     uint8_t b = 0;
     if (!ReadBytes(f, &b, 1) || b > 1) return false;
     *out = b != 0;
@@ -35,7 +31,7 @@ bool ReadFlag(FILE* f, bool* out) {
 
 // False for a record cut short or marked neither 0 nor 1; the world read is
 // always terminated within its buffer.
-bool ReadScreenRecord(FILE* f, bool* present, char (&world)[CMainGame::kNameBytes]) {
+bool ReadScreenRecord(plat::ByteReader& f, bool* present, char (&world)[CMainGame::kNameBytes]) {
     world[0] = '\0';
     if (!ReadFlag(f, present)) return false;
     if (!*present) return true;
@@ -46,7 +42,7 @@ bool ReadScreenRecord(FILE* f, bool* present, char (&world)[CMainGame::kNameByte
 
 } // namespace
 
-bool CMainGame::SaveGame(FILE* f) {
+bool CMainGame::SaveGame(plat::ByteWriter& f) {
     float farZ = 0;
     Camera.GetFarZ(&farZ);
     return WriteString(f, m_szMusicName) && WriteBool(f, m_bLevelEndActive) && WriteBool(f, m_bChapterChoiceActive) &&
@@ -55,7 +51,7 @@ bool CMainGame::SaveGame(FILE* f) {
            WriteFloat(f, PlayerStatus.m_fSpecial);
 }
 
-bool CMainGame::LoadGame(FILE* f) {
+bool CMainGame::LoadGame(plat::ByteReader& f) {
     // Everything is read and checked before any of it is used.
     char music[kNameBytes];
     bool levelEnd = false, chapter = false, levelEndRecord = false, chapterRecord = false;

@@ -14,6 +14,7 @@
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "game/PlayerStatus.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -146,8 +147,8 @@ private:
 
     // --- saved games (CPlayerSave.cpp): the 890-byte block ---
     static constexpr int kSavedBytes = 890;
-    bool SaveGame(FILE* stream) const;
-    bool LoadGame(FILE* stream);
+    bool SaveGame(plat::ByteWriter& out) const;
+    bool LoadGame(plat::ByteReader& in);
 
     // The footstep sound stem and event kind of a ground surface kind.
     static const char* StepStem(int groundKind);

@@ -41,8 +41,8 @@ struct PlayerInternal {
     }
     static void OnExplosion(const Vec3& centre, float power) { Player.OnExplosion(centre, power); }
     // The saved block (CPlayerSave.cpp).
-    static bool SaveGame(FILE* stream) { return Player.SaveGame(stream); }
-    static bool LoadGame(FILE* stream) { return Player.LoadGame(stream); }
+    static bool SaveGame(plat::ByteWriter& out) { return Player.SaveGame(out); }
+    static bool LoadGame(plat::ByteReader& in) { return Player.LoadGame(in); }
 
     // The half size of the box of the body in use: what touches an item.
     static const Vec3& BoxHalf() { return Player.m_vBoxHalf; }

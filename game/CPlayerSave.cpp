@@ -4,7 +4,7 @@
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/EEngine.h"
 
@@ -104,7 +104,7 @@ namespace {
 // Writes every field; a value that is not a finite number, which the reader
 // would refuse, marks the block unwritable.
 struct BlockWriter {
-    FILE* f;
+    plat::ByteWriter& f;
     bool ok = true;
     bool finite = true;
     void Check(float x) { finite = finite && std::isfinite(x); }
@@ -126,7 +126,7 @@ struct BlockWriter {
         Check(v.x);
         Check(v.y);
         Check(v.z);
-        ok = ok && WriteVector(f, &v);
+        ok = ok && WriteSavedVector(f, &v);
     }
 };
 
@@ -141,7 +141,7 @@ constexpr double kReach = plat::meaning::kWorldReach;
 // Reads every field, checking each as it comes; the first short read or value
 // the block cannot mean is the block's fault.
 struct BlockReader {
-    FILE* f;
+    plat::ByteReader& f;
     bool ok = true;
     plat::NumberCheck check;
     void Bool(bool& b) {
@@ -172,7 +172,7 @@ struct BlockReader {
         }
     }
     void Vector(Vec3& v) {
-        ok = ok && ReadVector(f, &v);
+        ok = ok && ReadSavedVector(f, &v);
         check.Position(v, "a position or direction of the player");
     }
     const int32_t& m_pLadderPhase;
@@ -193,8 +193,7 @@ void CheckStatus(const struct PlayerStatus& s, plat::NumberCheck& check) {
 
 }  // namespace
 
-bool CPlayer::SaveGame(FILE* stream) const {
-    if (!stream) return false;
+bool CPlayer::SaveGame(plat::ByteWriter& stream) const {
     BlockWriter w{stream};
     VisitBlock(*this, w);
     if (!w.finite) {
@@ -206,8 +205,7 @@ bool CPlayer::SaveGame(FILE* stream) const {
     return w.ok && WriteBytes(stream, status, sizeof status);
 }
 
-bool CPlayer::LoadGame(FILE* stream) {
-    if (!stream) return false;
+bool CPlayer::LoadGame(plat::ByteReader& stream) {
     // Read into a copy: a damaged block leaves the player as it was.
     CPlayer loaded = *this;
     BlockReader r{stream, true, {}, loaded.m_iLadderPhase};

@@ -6,7 +6,7 @@
 #include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
@@ -77,15 +77,6 @@ void ReadMouseStats(plat::ByteReader& in, MouseStats& stats) {
     stats.scale = values[6];
 }
 
-bool StreamBytes(FILE* stream, std::vector<uint8_t>& out) {
-    if (std::fflush(stream) != 0 || std::ferror(stream)) return false;
-    const long size = std::ftell(stream);
-    if (size < 0) return false;
-    out.resize(size_t(size));
-    std::rewind(stream);
-    return size == 0 || std::fread(out.data(), 1, out.size(), stream) == out.size();
-}
-
 } // namespace savefile
 
 SaveMgr::~SaveMgr() { FreeFileList(); }
@@ -131,31 +122,25 @@ void SaveMgr::RefuseQuickKey(bool load, const char* why) {
     Console.PrintConcat2(load ? "Quick load refused: " : "Quick save refused: ", why ? why : "not now");
 }
 
-bool SaveMgr::WriteSaveStream(FILE* f, const char* name, bool quick, const char* description) {
+bool SaveMgr::WriteSaveStream(plat::ByteWriter& f, const char* name, bool quick, const char* description) {
     const bool quickName = name && CompareNoCase(name, kQuickName) == 0;
     const char* text = quick || quickName ? "Quick save"
                        : description && description[0] ? description
                                                         : GameSettings.m_szLevelText;
     const plat::LocalTime now = plat::LocalNow();
-    std::vector<uint8_t> stamp;
-    plat::ByteWriter time(stamp);
-    for (int field : {now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds})
-        time.WriteU16(uint16_t(field));
 
     bool ok = WriteInt(f, kVersion) && WriteBool(f, GameSettings.m_bFirstHero) && WriteInt(f, GameSettings.Difficulty) &&
-              WriteString(f, Engine.CurrentWorld()) && WriteString(f, text) &&
-              WriteBytes(f, stamp.data(), int(stamp.size()));
+              WriteString(f, Engine.CurrentWorld()) && WriteString(f, text);
+    for (int field : {now.year, now.month, now.dayOfWeek, now.day, now.hour, now.minute, now.second, now.milliseconds})
+        f.WriteU16(uint16_t(field));
     ok = ok && Engine.Save(f);
     ok = ok && MainGame.SaveGame(f) && ItemMgr.SaveGame(f) && Bronie.Save(f) && PlayerInternal::SaveGame(f) &&
          Camera.Save(f) && PostacMgr.Save(f) && GameAI.SaveGame(f);
     if (ok) FX.Save(f);
 
-    std::vector<uint8_t> trailer;
-    plat::ByteWriter out(trailer);
-    savefile::WriteMouseStats(out, m_MouseStats);
-    out.WriteI32(GameSettings.Difficulty);
-    ok = ok && WriteBytes(f, trailer.data(), int(trailer.size()));
-    return ok && std::fflush(f) == 0 && !std::ferror(f);
+    savefile::WriteMouseStats(f, m_MouseStats);
+    f.WriteI32(GameSettings.Difficulty);
+    return ok && f.Ok();
 }
 
 bool SaveMgr::Save(const char* name, bool quick, const char* description) {
@@ -176,9 +161,8 @@ bool SaveMgr::Save(const char* name, bool quick, const char* description) {
     // The whole file is made in memory first: the old save stays as it was
     // until every byte of the new one is written and its file closed.
     std::vector<uint8_t> bytes;
-    FILE* stream = std::tmpfile();
-    bool ok = stream && WriteSaveStream(stream, name, quick, description) && savefile::StreamBytes(stream, bytes);
-    if (stream) std::fclose(stream);
+    plat::ByteWriter out(bytes);
+    bool ok = WriteSaveStream(out, name, quick, description);
     if (!ok) {
         Console.PrintConcat2("Save failed while writing the game: ", savePath);
     } else {

@@ -7,6 +7,7 @@
 #include "base/CallNotes.h"
 #include "input/EInput.h"
 #include "render/ESurface.h"
+#include "platform/Bytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -78,7 +79,7 @@ public:
     bool AutoSave();
     // The whole save, header to trailer, onto a stream: the file's bytes and
     // the in-memory copy a failed load returns to.
-    bool WriteSaveStream(FILE* stream, const char* name, bool quick, const char* description);
+    bool WriteSaveStream(plat::ByteWriter& out, const char* name, bool quick, const char* description);
     void CaptureThumbnail();
     void ReleaseThumbnail() { m_Thumbnail.Release(); }
 

@@ -6,7 +6,6 @@
 #include "platform/Bytes.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,6 @@ void ShowMessage(const char* key);
 bool MakePaths(const char* name, char (&savePath)[SaveSlot::kPathBytes], char (&picturePath)[SaveSlot::kPathBytes]);
 void WriteMouseStats(plat::ByteWriter& out, const MouseStats& stats);
 void ReadMouseStats(plat::ByteReader& in, MouseStats& stats);
-// Everything written to the stream so far; false when any write failed.
-bool StreamBytes(FILE* stream, std::vector<uint8_t>& out);
 
 // A save's header: what comes before the components' blocks.
 struct Header {
@@ -36,10 +33,10 @@ struct Header {
     uint16_t time[8] = {};
 };
 
-// Reads the header at the stream's position. Fields are taken as far as they
+// Reads the header at the reader's position. Fields are taken as far as they
 // go: false at the first short or impossible one, version first, so a caller
 // can tell a file of another version from a damaged one.
-bool ReadHeader(FILE* stream, Header& out);
+bool ReadHeader(plat::ByteReader& in, Header& out);
 // What in a header read whole no game writes (a flag not 0 or 1, a
 // difficulty, a month or a time of day out of its range): the first such
 // value, empty when there is none. A load refuses such a header; the slot

@@ -10,7 +10,7 @@
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
@@ -41,6 +41,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -67,15 +69,11 @@ bool WorldNameAccepted(const char* world) {
 
 // The running game before anything is cleared, as a save would store it.
 struct RunningGame {
-    FILE* stream = nullptr;
+    std::vector<uint8_t> bytes;   // empty when no game was running
     uint32_t worldFrame = 0;
     bool loadedFromSave = false;
     bool letterbox = false, missionLost = false;
     float fade = 0;
-
-    ~RunningGame() {
-        if (stream) std::fclose(stream);
-    }
 };
 
 // What goes before a save's blocks are laid over the game.
@@ -118,9 +116,9 @@ void LeaveHalfLoadedGame(bool hero, int32_t difficulty) {
 
 namespace savefile {
 
-// Lays the save at the stream's position (its header already read and
+// Lays the save at the reader's position (its header already read and
 // checked) over the game; false at the first block that cannot be read.
-bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSaid) {
+bool LoadBlocks(plat::ByteReader& f, const Header& header, const char* path, bool* refusalSaid) {
     SaveMgr.m_bLoadedFromSave = true;
     MainGame.SetWorldFrame(kLoadedWorldFrame);
     ClearRunningGame();
@@ -156,10 +154,10 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
               ReadBlock(PlayerInternal::LoadGame(f), "the player") && ReadBlock(Camera.Load(f), "the camera") &&
               ReadBlock(PostacMgr.Load(f), "the characters") && ReadBlock(GameAI.LoadGame(f), "the level scripts");
     if (ok) FX.Load(f);
-    uint8_t trailer[kMouseStatsBytes + 4];
-    ok = ok && ReadBlock(ReadBytes(f, trailer, int(sizeof trailer)), "the mouse and the difficulty");
+    const std::span<const uint8_t> trailer = ok ? f.Take(size_t(kMouseStatsBytes) + 4) : std::span<const uint8_t>();
+    ok = ok && ReadBlock(f.Ok(), "the mouse and the difficulty");
     if (ok) {
-        plat::ByteReader in(trailer, sizeof trailer);
+        plat::ByteReader in(trailer);
         MouseStats stats;
         ReadMouseStats(in, stats);
         const int32_t difficulty = in.ReadI32();
@@ -172,11 +170,9 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
     }
     // Nothing may follow the trailer: bytes after it are a file damaged or
     // made by something else, and the save is refused whole.
-    if (ok && std::fgetc(f) != EOF) {
-        long extra = 1;
-        while (std::fgetc(f) != EOF) ++extra;
+    if (ok && f.Remaining() > 0) {
         char fault[96];
-        std::snprintf(fault, sizeof fault, "%ld bytes follow its last block", extra);
+        std::snprintf(fault, sizeof fault, "%ld bytes follow its last block", long(f.Remaining()));
         RefuseRecord("saved game", path, nullptr, fault, "saved game");
         if (refusalSaid) *refusalSaid = true;
         ok = false;
@@ -185,9 +181,9 @@ bool LoadBlocks(FILE* f, const Header& header, const char* path, bool* refusalSa
     return ok;
 }
 
-// The header at the stream's position, with its world checked; false, with a
+// The header at the reader's position, with its world checked; false, with a
 // console line, for anything the game cannot load.
-bool ReadLoadableHeader(FILE* f, const char* path, Header& header) {
+bool ReadLoadableHeader(plat::ByteReader& f, const char* path, Header& header) {
     if (!ReadHeader(f, header)) {
         if (header.version != SaveMgr::kVersion) {
             char line[64];
@@ -216,15 +212,17 @@ bool SaveMgr::Load(const char* name) {
     if (!name || !name[0] || !Multi.IsSinglePlayer()) return false;
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
     if (!savefile::MakePaths(name, savePath, picturePath)) return false;
-    FILE* f = plat::OpenFile(savePath, "rb");
-    if (!f) {
+    // The whole file in memory; its blocks follow each other, each read where
+    // the one before it ended.
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(savePath, bytes)) {
         Console.PrintConcat2("Saved game not found: ", savePath);
         savefile::ShowMessage(">S13");
         return false;
     }
+    plat::ByteReader f(bytes);
     savefile::Header header;
     if (!savefile::ReadLoadableHeader(f, savePath, header)) {
-        std::fclose(f);
         savefile::ShowMessage(">S14");
         return false;
     }
@@ -235,7 +233,6 @@ bool SaveMgr::Load(const char* name) {
     RunningGame before;
     const bool running = Engine.WorldLoaded() && Engine.CurrentWorld()[0];
     if (running) {
-        before.stream = std::tmpfile();
         before.worldFrame = MainGame.WorldFrame();
         before.loadedFromSave = m_bLoadedFromSave;
         before.letterbox = Panel.IsLetterbox();
@@ -244,11 +241,11 @@ bool SaveMgr::Load(const char* name) {
         const MouseStats trailerMouse = m_MouseStats;
         m_MouseStats = Mouse.m_Current;
         loadtimes::Step step(loadtimes::Part::kRunningKept);
-        const bool kept = before.stream && WriteSaveStream(before.stream, name, false, nullptr);
+        plat::ByteWriter keep(before.bytes);
+        const bool kept = WriteSaveStream(keep, name, false, nullptr);
         m_MouseStats = trailerMouse;
         if (!kept) {
             // Without a way back the load is not started.
-            std::fclose(f);
             Console.Print("Saved game not loaded: the running game could not be kept to return to");
             savefile::ShowMessage(">S14");
             return false;
@@ -261,21 +258,20 @@ bool SaveMgr::Load(const char* name) {
         loadtimes::Step step(loadtimes::Part::kSaveRead);
         loaded = savefile::LoadBlocks(f, header, savePath, &refusalSaid);
     }
-    std::fclose(f);
     if (loaded) {
         if (!Menu.IsOn()) savefile::ShowMessage(">S15");
     } else {
-        if (!before.stream) {
+        if (before.bytes.empty()) {
             if (!refusalSaid) Console.PrintConcat2("Saved game not loaded, no game is running: ", savePath);
             LeaveHalfLoadedGame(heroBefore, difficultyBefore);
             savefile::ShowMessage(">S14");
             return false;
         }
         if (!refusalSaid) Console.PrintConcat2("Saved game not loaded, the game goes on where it was: ", savePath);
-        std::rewind(before.stream);
-        savefile::Header own;
-        const bool back = savefile::ReadHeader(before.stream, own) &&
-                          savefile::LoadBlocks(before.stream, own, "the running game", nullptr);
+        plat::ByteReader own(before.bytes);
+        savefile::Header ownHeader;
+        const bool back = savefile::ReadHeader(own, ownHeader) &&
+                          savefile::LoadBlocks(own, ownHeader, "the running game", nullptr);
         if (!back) Console.Print("The running game could not be put back after a damaged save");
         MainGame.SetWorldFrame(before.worldFrame);
         m_bLoadedFromSave = before.loadedFromSave;

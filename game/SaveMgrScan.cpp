@@ -4,7 +4,7 @@
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "game/SaveMgrInternal.h"
@@ -49,12 +49,11 @@ int32_t LeadingNumber(const char* name) {
 
 // The slot texts a readable save file gives.
 void FillFromFile(SaveSlot& slot) {
-    FILE* f = plat::OpenFile(slot.savePath, "rb");
-    if (!f) return;
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(slot.savePath, bytes)) return;
+    plat::ByteReader f(bytes);
     savefile::Header header;
-    const bool whole = savefile::ReadHeader(f, header);
-    std::fclose(f);
-    if (!whole) return;
+    if (!savefile::ReadHeader(f, header)) return;
     std::memcpy(slot.time, header.time, sizeof slot.time);
     CopyText(slot.description, sizeof slot.description, header.description);
     // Hour and minute each in their own buffer: one shared buffer would show
@@ -78,7 +77,7 @@ bool Newer(const SaveSlot* a, const SaveSlot* b) {
 
 namespace savefile {
 
-bool ReadHeader(FILE* f, Header& out) {
+bool ReadHeader(plat::ByteReader& f, Header& out) {
     if (!ReadInt(f, &out.version) || out.version != SaveMgr::kVersion) return false;
     uint8_t stamp[kTimeBytes];
     uint8_t hero = 0;
@@ -179,14 +178,14 @@ bool SaveMgr::CheckSaveFile(const char* name) {
     if (!name || !name[0]) return false;
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
     if (!savefile::MakePaths(name, savePath, picturePath)) return false;
-    FILE* f = plat::OpenFile(savePath, "rb");
-    if (!f) {
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(savePath, bytes)) {
         savefile::ShowMessage(">S13");
         return false;
     }
+    plat::ByteReader f(bytes);
     int32_t version = 0;
     const bool current = ReadInt(f, &version) && version == kVersion;
-    std::fclose(f);
     if (!current) savefile::ShowMessage(">S14");
     return current;
 }
@@ -197,8 +196,9 @@ bool SaveMgr::GetSaveWorld(const char* name, char* out, int capacity) {
     if (!name || !name[0]) return false;
     char savePath[SaveSlot::kPathBytes], picturePath[SaveSlot::kPathBytes];
     if (!savefile::MakePaths(name, savePath, picturePath)) return false;
-    FILE* f = plat::OpenFile(savePath, "rb");
-    if (!f) return false;
+    std::vector<uint8_t> bytes;
+    if (!plat::ReadWholeFile(savePath, bytes)) return false;
+    plat::ByteReader f(bytes);
     // The header as far as the world's name, each value checked as a load
     // checks it (the load reads and checks the rest).
     int32_t version = 0;
@@ -206,7 +206,6 @@ bool SaveMgr::GetSaveWorld(const char* name, char* out, int capacity) {
     int32_t difficulty = 0;
     const bool whole = ReadInt(f, &version) && version == kVersion && ReadBytes(f, &hero, 1) && hero <= 1 &&
                        ReadInt(f, &difficulty) && difficulty >= 0 && difficulty <= 2 && ReadString(f, out, capacity);
-    std::fclose(f);
     if (whole) return true;
     out[0] = '\0';
     Console.PrintConcat2(savePath, " is not a saved game of this version or is damaged: its world is not read");

@@ -5,7 +5,7 @@
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextKeys.h"
 #include "base/TextUtils.h"
 #include "engine/Camera.h"
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 class CmdMgr CmdMgr;
 
@@ -160,10 +161,11 @@ void CmdMgr::SetDefaultConfig() {
 
 void CmdMgr::LoadCfg() {
     NoteCall("CmdMgr::LoadCfg");
-    FILE* f = plat::OpenFile(kFileName, "rb");
+    std::vector<uint8_t> bytes;
+    const bool opened = plat::ReadWholeFile(kFileName, bytes);
+    plat::ByteReader f(bytes);
     int32_t version = 0;
-    if (!f || !ReadInt(f, &version) || version != m_iVersion) {
-        if (f) std::fclose(f);
+    if (!opened || !ReadInt(f, &version) || version != m_iVersion) {
         SetDefaultConfig();
         SaveCfg();
         return;
@@ -176,7 +178,6 @@ void CmdMgr::LoadCfg() {
     for (auto& pair : bindings)
         for (int32_t& code : pair) whole = whole && ReadInt(f, &code) && ValidCode(code);
     if (!whole) {
-        std::fclose(f);
         Console.Print("save\\keys.cfg is damaged: the default key bindings are restored");
         SetDefaultConfig();
         SaveCfg();
@@ -246,14 +247,13 @@ void CmdMgr::LoadCfg() {
         RefuseRecord("key bindings", kFileName, "the options", check.Fault(), "options");
     }
     Camera.SetGamma(1.0f);
-    std::fclose(f);
 }
 
 void CmdMgr::SaveCfg() {
     NoteCall("CmdMgr::SaveCfg");
     plat::MakeFolder("save");
-    FILE* f = plat::OpenFile(kFileName, "wb");
-    if (!f) return;
+    std::vector<uint8_t> bytes;
+    plat::ByteWriter f(bytes);
     const class GameSettings& gs = GameSettings;
     WriteInt(f, m_iVersion);
     for (const auto& pair : m_Bindings) {
@@ -280,7 +280,8 @@ void CmdMgr::SaveCfg() {
     WriteBool(f, gs.m_bDepthOfField);
     WriteBool(f, gs.m_bVoices);
     WriteFloat(f, gs.m_fMotionBlur);
-    std::fclose(f);
+    // Whole or not at all: the bindings before stay until the new ones are in place.
+    plat::WriteFileAtomic(kFileName, bytes.data(), bytes.size());
 }
 
 void CmdMgr::CreateKeyboard(plat::WindowHandle) {

@@ -11,6 +11,7 @@
 #pragma once
 #include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
+#include "platform/Bytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -174,10 +175,10 @@ public:
     // Write or read the variables' block; nothing for a null stream. A damaged
     // or cut block is refused with a console line and the variables stay as
     // they were (LoadGame gives false).
-    bool SaveGame(FILE* stream) const;
-    bool LoadGame(FILE* stream);
-    bool WriteVariables(FILE* stream) const;
-    bool ReadVariables(FILE* stream);
+    bool SaveGame(plat::ByteWriter& out) const;
+    bool LoadGame(plat::ByteReader& in);
+    bool WriteVariables(plat::ByteWriter& out) const;
+    bool ReadVariables(plat::ByteReader& in);
 
     // Frees every variable, level and action.
     void Release();

@@ -12,7 +12,7 @@
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -37,10 +37,10 @@ struct SavedVariable {
     bool set = false;
 };
 
-bool WriteByte(FILE* stream, uint8_t b) { return WriteBytes(stream, &b, 1); }
+bool WriteByte(plat::ByteWriter& stream, uint8_t b) { return WriteBytes(stream, &b, 1); }
 
 // One entry's bytes, checked; the fault when they cannot be a variable.
-bool ReadEntry(FILE* stream, SavedVariable* v, std::string* fault) {
+bool ReadEntry(plat::ByteReader& stream, SavedVariable* v, std::string* fault) {
     uint8_t bytes[kEntryBytes];
     if (!ReadBytes(stream, bytes, kEntryBytes)) {
         *fault = "the record ends early";
@@ -66,12 +66,11 @@ void Refuse(int entry, const std::string& fault) {
 
 }  // namespace
 
-bool GameAI::SaveGame(FILE* stream) const { return stream && WriteVariables(stream); }
+bool GameAI::SaveGame(plat::ByteWriter& out) const { return WriteVariables(out); }
 
-bool GameAI::LoadGame(FILE* stream) { return stream && ReadVariables(stream); }
+bool GameAI::LoadGame(plat::ByteReader& in) { return ReadVariables(in); }
 
-bool GameAI::WriteVariables(FILE* stream) const {
-    if (!stream) return false;
+bool GameAI::WriteVariables(plat::ByteWriter& stream) const {
     for (const strzmienne* v = m_pZmienne; v; v = v->next) {
         if (!WriteByte(stream, kEntry) || !WriteBytes(stream, v->name, int(sizeof v->name)) ||
             !WriteBool(stream, v->isBool) || !WriteBool(stream, v->isCounter) || !WriteFloat(stream, v->value) ||
@@ -81,8 +80,7 @@ bool GameAI::WriteVariables(FILE* stream) const {
     return WriteByte(stream, kEnd);
 }
 
-bool GameAI::ReadVariables(FILE* stream) {
-    if (!stream) return false;
+bool GameAI::ReadVariables(plat::ByteReader& stream) {
     std::vector<SavedVariable> saved;
     for (;;) {
         uint8_t entry = kEnd;

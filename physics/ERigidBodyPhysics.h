@@ -14,6 +14,7 @@
 #include "engine/EMesh.h"
 #include "engine/ObjectSlot.h"
 #include "physics/ERigidBodyState.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -82,9 +83,9 @@ public:
     bool IsRepeatedPush(const Vec3& position, const ERotation& rotation) const;
 
     // --- saved games (ERigidBodyPhysicsSave.cpp) ---
-    void SaveGame(FILE* stream) const;
+    void SaveGame(plat::ByteWriter& out) const;
     // False, with a console line and the body unchanged, for a damaged block.
-    bool LoadGame(FILE* stream);
+    bool LoadGame(plat::ByteReader& in);
     void WriteSaveBlock(plat::ByteWriter& out) const;
     bool ReadSaveBlock(plat::ByteReader& in);
     // The checks ReadSaveBlock makes before it takes anything over, on their

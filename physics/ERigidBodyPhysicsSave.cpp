@@ -5,7 +5,7 @@
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "collision/ECollisionMgr.h"
 #include "physics/RigidBodyMath.h"
 #include "platform/Bytes.h"
@@ -194,18 +194,11 @@ bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
     return true;
 }
 
-void ERigidBodyPhysics::SaveGame(FILE* stream) const {
-    if (!stream) return;
-    std::vector<uint8_t> bytes;
-    plat::ByteWriter out(bytes);
-    WriteSaveBlock(out);
-    WriteBytes(stream, bytes.data(), int(bytes.size()));
-}
+void ERigidBodyPhysics::SaveGame(plat::ByteWriter& out) const { WriteSaveBlock(out); }
 
-bool ERigidBodyPhysics::LoadGame(FILE* stream) {
-    if (!stream) return false;
-    uint8_t bytes[kSaveBlockBytes];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, stream);
-    plat::ByteReader in(bytes, got);
+bool ERigidBodyPhysics::LoadGame(plat::ByteReader& stream) {
+    // The block's bytes, or as many as are left: a short block is refused by
+    // the block's reader.
+    plat::ByteReader in(stream.Take(std::min(stream.Remaining(), size_t(kSaveBlockBytes))));
     return ReadSaveBlock(in);
 }

@@ -13,6 +13,7 @@
 #include "engine/ObjectSlot.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodyState.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -88,10 +89,10 @@ public:
     int32_t StepBody(uint32_t slotIndex, double tStart, double h, double* advanced);
 
     // --- saved games (ERigidBodySimulationSave.cpp) ---
-    void SaveGame(HOBJECT object, FILE* stream);
+    void SaveGame(HOBJECT object, plat::ByteWriter& out);
     // False when the block was refused or skipped; the stream stays aligned
     // whenever its bytes were there to read.
-    bool LoadGame(HOBJECT object, FILE* stream);
+    bool LoadGame(HOBJECT object, plat::ByteReader& in);
     // Whether LoadGame would take one whole block (its present byte and what
     // that byte says follows): the checks LoadGame makes before it takes
     // anything over, with their console lines, touching no body.

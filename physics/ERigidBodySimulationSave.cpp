@@ -49,12 +49,11 @@ bool CheckContent(const uint8_t* content, const char* objectName) {
 
 }   // namespace
 
-void ERigidBodySimulation::SaveGame(HOBJECT object, FILE* stream) {
-    if (!object || !stream) return;
+void ERigidBodySimulation::SaveGame(HOBJECT object, plat::ByteWriter& stream) {
+    if (!object) return;
     ERigidBodySlot* slot = nullptr;
     if (!GetSlot(object, &slot)) {
-        const uint8_t absent = 0;
-        std::fwrite(&absent, 1, 1, stream);
+        stream.WriteU8(0);   // absent
         return;
     }
     // A fixed block of exactly its size, so the stream stays aligned whatever
@@ -66,20 +65,20 @@ void ERigidBodySimulation::SaveGame(HOBJECT object, FILE* stream) {
     out.PadTo(1 + kHistoryOffset);
     for (const ERigidBodyState& state : slot->History) state.Write(out);
     out.WriteI32(slot->iLastResult);
-    std::fwrite(block, 1, sizeof block, stream);
+    stream.WriteBytes(block, sizeof block);
 }
 
-bool ERigidBodySimulation::LoadGame(HOBJECT object, FILE* stream) {
-    if (!object || !stream) return false;
+bool ERigidBodySimulation::LoadGame(HOBJECT object, plat::ByteReader& stream) {
+    if (!object) return false;
     uint8_t present = 0;
-    if (std::fread(&present, 1, 1, stream) != 1) {
+    if (!stream.ReadBytes(&present, 1)) {
         RefuseBlock(object->m_szName, "the saved game ends before it");
         return false;
     }
     if (present == 0) return true;
 
     uint8_t content[kSaveContentBytes];
-    const bool complete = std::fread(content, 1, sizeof content, stream) == sizeof content;
+    const bool complete = stream.ReadBytes(content, sizeof content);
     ERigidBodySlot* slot = nullptr;
     if (!GetSlot(object, &slot)) {
         Console.Print("ERROR in ERigidBodySimulation::LoadGame()");

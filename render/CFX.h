@@ -13,6 +13,7 @@
 #pragma once
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/Bytes.h"
 #include "platform/gfx/Device.h"
 #include "platform/math/Math.h"
 #include "render/Vertices.h"
@@ -244,8 +245,8 @@ public:
     // World exit: streak buffer released, every live effect ended.
     void OnExitWorld();
     // Effects are not part of a saved game: both do nothing.
-    void Save(FILE*) {}
-    void Load(FILE*) {}
+    void Save(plat::ByteWriter&) {}
+    void Load(plat::ByteReader&) {}
     // Live records in use.
     int CountLive() const;
 

@@ -22,6 +22,7 @@
 //   ECharacterRagDollBones.cpp      writing the bones' targets back
 #pragma once
 #include "collision/CollisionTriangle.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -218,16 +219,16 @@ public:
 
     // --- Saved game (ECharacterRagDollSave.cpp) ---
     // The block into the save stream; false when a write failed.
-    bool Save(FILE* stream) const;
+    bool Save(plat::ByteWriter& out) const;
     // False (with a console line) when the stream ran short; the particle count
     // Init built is kept whatever the block says.
-    bool Load(FILE* stream);
+    bool Load(plat::ByteReader& in);
     // Reads one whole block from the stream without looking into it, each
     // list's count held against what the stream still holds: false (with a
     // console line) when the stream ends inside the block or a count is
     // negative or beyond the rest of the stream. The skinned mesh steps over a
     // block that it has no rag doll for with it.
-    static bool ReadBlock(FILE* stream, std::vector<uint8_t>& bytes);
+    static bool ReadBlock(plat::ByteReader& in, std::vector<uint8_t>& bytes);
     // Whether Load would take a block ReadBlock read: every value checked as
     // Load checks it, nothing stored; false with a console line.
     static bool CheckBlock(const uint8_t* bytes, size_t size);

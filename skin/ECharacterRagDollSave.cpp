@@ -6,10 +6,10 @@
 #include "skin/ECharacterRagDoll.h"
 
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
+#include "base/SavedBlock.h"
 #include "collision/ECollisionMgr.h"
 #include "platform/Text.h"
-#include "skin/SavedBlockFields.h"
 
 #include <cmath>
 #include <cstdio>
@@ -38,32 +38,18 @@ void Refuse(const char* why) {
     Console.Print(line);
 }
 
-// The bytes between the stream's position and its end; -1 when the stream
-// cannot tell.
-int64_t BytesLeft(FILE* stream) {
-    const long here = std::ftell(stream);
-    if (here < 0 || std::fseek(stream, 0, SEEK_END) != 0) return -1;
-    const long end = std::ftell(stream);
-    if (std::fseek(stream, here, SEEK_SET) != 0 || end < here) return -1;
-    return int64_t(end) - here;
-}
-
-// Appends n bytes of the stream; false when it ends first. Taken in pieces, so
-// a count in a stream that cannot tell its size never asks for more memory
-// than the stream really holds.
-bool Append(FILE* stream, std::vector<uint8_t>& bytes, int64_t n) {
-    constexpr int64_t kPiece = 1 << 16;
-    while (n > 0) {
-        const int take = int(n < kPiece ? n : kPiece);
-        const size_t at = bytes.size();
-        bytes.resize(at + size_t(take));
-        if (!ReadBytes(stream, bytes.data() + at, take)) return false;
-        n -= take;
+// Appends the next n bytes; false when the data ends first.
+bool Append(plat::ByteReader& in, std::vector<uint8_t>& bytes, int64_t n) {
+    if (n < 0 || uint64_t(n) > in.Remaining()) {
+        in.Skip(in.Remaining() + 1);   // a short read, as any other
+        return false;
     }
-    return true;
+    const std::span<const uint8_t> taken = in.Take(size_t(n));
+    bytes.insert(bytes.end(), taken.begin(), taken.end());
+    return in.Ok();
 }
 
-// The block's fields in stored order (see SavedBlockFields.h).
+// The block's fields in stored order (see base/SavedBlock.h).
 template <class Doll, class Visitor>
 void VisitFixedPart(Doll& r, Visitor& v) {
     v.F32(r.m_fTimeStep);
@@ -249,12 +235,7 @@ void WalkBlock(Doll& doll, Records& records, Reader& r) {
 
 } // namespace
 
-bool ECharacterRagDoll::Save(FILE* stream) const {
-    if (!stream) return false;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(kFixedBytes + 12 + kParticleBytes * size_t(kMaxParticles) +
-                  kConstraintBytes * (m_DistanceConstraints.size() + m_SelfCollisionConstraints.size()));
-    plat::ByteWriter out(bytes);
+bool ECharacterRagDoll::Save(plat::ByteWriter& out) const {
     Writer w{{out}};
     VisitFixedPart(*this, w);
 
@@ -279,12 +260,11 @@ bool ECharacterRagDoll::Save(FILE* stream) const {
         w.Length(c.fLimit);
         w.Length(c.fLimit2);
     }
-    return out.Ok() && WriteBytes(stream, bytes.data(), int(bytes.size()));
+    return out.Ok();
 }
 
-bool ECharacterRagDoll::ReadBlock(FILE* stream, std::vector<uint8_t>& bytes) {
+bool ECharacterRagDoll::ReadBlock(plat::ByteReader& stream, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    if (!stream) return false;
     if (!Append(stream, bytes, int64_t(kFixedBytes))) {
         Refuse("the saved game ends inside a rag doll's block");
         return false;
@@ -296,8 +276,8 @@ bool ECharacterRagDoll::ReadBlock(FILE* stream, std::vector<uint8_t>& bytes) {
             return false;
         }
         const int32_t count = int32_t(plat::LoadU32(bytes.data() + at));
-        const int64_t left = BytesLeft(stream);
-        if (count < 0 || (left >= 0 && int64_t(count) > left / int64_t(itemBytes))) {
+        const int64_t left = int64_t(stream.Remaining());
+        if (count < 0 || int64_t(count) > left / int64_t(itemBytes)) {
             char why[160];
             std::snprintf(why, sizeof why, "a rag doll's block counts %d records that the saved game does not hold",
                           int(count));
@@ -341,7 +321,7 @@ bool ECharacterRagDoll::LoadBlock(const uint8_t* bytes, size_t size) {
     return true;
 }
 
-bool ECharacterRagDoll::Load(FILE* stream) {
+bool ECharacterRagDoll::Load(plat::ByteReader& stream) {
     std::vector<uint8_t> bytes;
     return ReadBlock(stream, bytes) && LoadBlock(bytes.data(), bytes.size());
 }

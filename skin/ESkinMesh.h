@@ -17,6 +17,7 @@
 #pragma once
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
+#include "platform/Bytes.h"
 #include "platform/math/Math.h"
 #include "skin/ESkinMeshAnimation.h"
 #include "skin/ESkinMeshBase.h"
@@ -206,9 +207,9 @@ public:
 
     // --- Saved game (ESkinMeshSave.cpp) ---
     // The block into the save stream; false when a write failed.
-    bool SaveGame(FILE* stream) const;
+    bool SaveGame(plat::ByteWriter& out) const;
     // False when the stream ran short or the block is refused.
-    bool LoadGame(FILE* stream);
+    bool LoadGame(plat::ByteReader& in);
     // Whether LoadGame would take one whole block (the mesh's part, the rag
     // doll word and any rag doll's block) into an instance of this many nodes
     // and this created flag: the checks LoadGame makes before it stores

@@ -109,18 +109,11 @@ bool ESkinMeshAnimation::Export(const char* file, SkinAnimationController* contr
         Console.Print("ERROR: there's no animations!");
         return false;
     }
-    FILE* out = plat::OpenFile(file, "wb");
-    if (!out) {
-        PrintProblemWithFile(file);
-        return false;
-    }
-    // The file is made in memory and written whole; a refused animation leaves
-    // no half-written file behind.
+    // The file is made in memory and put in place whole through the atomic
+    // writer; a refused animation leaves no file of that name behind.
     auto refuse = [&](const char* line) {
-        std::fclose(out);
         plat::DeleteFile(file);
-        if (line) Console.Print(line);
-        else PrintProblemWithFile(file);
+        Console.Print(line);
         return false;
     };
 
@@ -150,10 +143,7 @@ bool ESkinMeshAnimation::Export(const char* file, SkinAnimationController* contr
         }
         WriteTrack(writer, *set, animation, keys);
     }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (!written) return refuse(nullptr);
-    if (std::fclose(out) != 0) {
-        plat::DeleteFile(file);
+    if (!plat::WriteFileAtomic(file, bytes.data(), bytes.size())) {
         PrintProblemWithFile(file);
         return false;
     }

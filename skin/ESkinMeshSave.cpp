@@ -5,9 +5,9 @@
 
 #include "base/CheckedInput.h"
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
+#include "base/SavedBlock.h"
 #include "skin/ECharacterRagDoll.h"
-#include "skin/SavedBlockFields.h"
 
 #include <bit>
 #include <cmath>
@@ -131,7 +131,7 @@ struct BlockWriter : SavedBlockWriter {
     }
 };
 
-// Reads the block's bytes field by field (see SavedBlockFields.h).
+// Reads the block's bytes field by field (see base/SavedBlock.h).
 struct BlockReader : SavedBlockReader {
     bool modesKnown = true;    // every layer mode is one the layers know
     bool created = false;      // the created flag of the instance the block is for
@@ -184,18 +184,14 @@ constexpr double kBlockReach = plat::meaning::kWorldReach;
 
 } // namespace
 
-bool ESkinMesh::SaveGame(FILE* stream) const {
-    if (!stream) return false;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(kFixedBytes + kNodeBytes * m_iNumNodes + 4);
-    plat::ByteWriter out(bytes);
+bool ESkinMesh::SaveGame(plat::ByteWriter& out) const {
     BlockWriter writer{{out}};
     VisitBlock(*this, writer);
     // The particle rag doll's own block follows the word 1.
     const bool withRagDoll = m_pRagDoll != nullptr;
     out.WriteI32(withRagDoll ? 1 : 0);
-    if (!WriteBytes(stream, bytes.data(), int(bytes.size()))) return false;
-    return !withRagDoll || m_pRagDoll->Save(stream);
+    if (!out.Ok()) return false;
+    return !withRagDoll || m_pRagDoll->Save(out);
 }
 
 bool ESkinMesh::CheckSavedBlock(const uint8_t* bytes, size_t size, uint32_t nodes, bool created) {
@@ -234,8 +230,7 @@ bool ESkinMesh::CheckSavedBlock(const uint8_t* bytes, size_t size, uint32_t node
     return true;
 }
 
-bool ESkinMesh::LoadGame(FILE* stream) {
-    if (!stream) return false;
+bool ESkinMesh::LoadGame(plat::ByteReader& stream) {
     // The whole block first: nothing of it is taken unless all of it is there
     // and passes the checks.
     const uint32_t nodes = m_pNodes ? m_iNumNodes : 0;

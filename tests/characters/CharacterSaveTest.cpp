@@ -11,6 +11,7 @@
 #include "game/PlayerStatus.h"
 #include "level/GameAI.h"
 #include "render/ELaserMgr.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -116,20 +117,19 @@ Bytes Written(Writer write) {
 }
 
 Bytes SavedBlock() {
-    return Written([](FILE* f) { return PostacMgr.Save(f); });
+    return Written([](plat::ByteWriter& f) { return PostacMgr.Save(f); });
 }
 Bytes SkinState(const strpostac& c) {
-    return Written([&c](FILE* f) { return SkinMeshOf(c.hObject)->SaveGame(f); });
+    return Written([&c](plat::ByteWriter& f) { return SkinMeshOf(c.hObject)->SaveGame(f); });
 }
 
 // The block read back over an empty table, as a load does.
 bool LoadBlock(const Bytes& bytes) {
     PostacMgr.DeleteAllCharacters();
-    FILE* f = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
+    test::MemoryStream f;
+    f.Writer().WriteBytes(bytes.data(), bytes.size());
+    f.Rewind();
     const bool loaded = PostacMgr.Load(f);
-    std::fclose(f);
     return loaded;
 }
 

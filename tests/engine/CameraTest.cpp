@@ -1,12 +1,13 @@
 // The camera: gamma and its ramp, the projection, orientation with roll, the
 // listener's pace and the saved block.
 #include "audio/SoundMgr.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "engine/Camera.h"
 #include "engine/DeviceGlobals.h"
 #include "platform/sound/SoundDevice.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -178,13 +179,12 @@ TEST(Camera, SavedBlockRoundTrip) {
     Camera.SetAngles(1.0f, 0.25f);
     const class Camera written = Camera;
 
-    FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
+    test::MemoryStream f;
     ASSERT_TRUE(Camera.Save(f));
-    EXPECT_EQ(std::ftell(f), Camera::kSavedBytes);
+    EXPECT_EQ(long(f.Bytes().size()), Camera::kSavedBytes);
 
     Camera.Reset();
-    std::rewind(f);
+    f.Rewind();
     ASSERT_TRUE(Camera.Load(f));
     EXPECT_EQ(Camera.m_BackgroundColor, written.m_BackgroundColor);
     EXPECT_FLOAT_EQ(Camera.m_fFarZ, 5000.0f);
@@ -200,20 +200,13 @@ TEST(Camera, SavedBlockRoundTrip) {
     EXPECT_EQ(Camera.m_SavedViewRotation, Camera.m_ViewRotation);
 
     // A block cut short changes nothing.
-    std::rewind(f);
-    std::vector<char> bytes(Camera::kSavedBytes);
-    ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
-    FILE* cut = std::tmpfile();
-    std::fwrite(bytes.data(), 1, 300, cut);
-    std::rewind(cut);
+    ASSERT_EQ(f.Bytes().size(), size_t(Camera::kSavedBytes));
+    test::MemoryStream cut(std::vector<uint8_t>(f.Bytes().begin(), f.Bytes().begin() + 300));
     const class Camera before = Camera;
     Camera.m_fFarZ = 123;
     EXPECT_FALSE(Camera.Load(cut));
     EXPECT_FLOAT_EQ(Camera.m_fFarZ, 123.0f);
     EXPECT_EQ(Camera.m_vPosition, before.m_vPosition);
-    std::fclose(cut);
-    EXPECT_FALSE(Camera.Load(nullptr));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/support/EngineTestAccess.h"
 #include "tests/world/WorldTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -41,24 +42,17 @@ constexpr size_t kPlainMeshBlock = kLightControlPresent + 1 + 1 + 16;   // 4365 
 
 Bytes SaveWorld() {
     Bytes bytes;
-    FILE* f = std::tmpfile();
-    if (!f) return bytes;
+    test::MemoryStream f;
     Engine.Save(f);
-    const long size = std::ftell(f);
-    std::rewind(f);
-    bytes.resize(size_t(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-    std::fclose(f);
+    bytes = f.Bytes();
     return bytes;
 }
 
 bool LoadWorld(const Bytes& bytes) {
-    FILE* f = std::tmpfile();
-    if (!f) return false;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
+    test::MemoryStream f;
+    if (!bytes.empty()) f.Writer().WriteBytes(bytes.data(), bytes.size());
+    f.Rewind();
     const bool loaded = Engine.Load(f);
-    std::fclose(f);
     return loaded;
 }
 
@@ -310,24 +304,16 @@ TEST(EngineSave, ABlockThatWouldNotLoadBackIsNotWrittenAndTheSaveFails) {
         SaveTree::AddWorld(OT_MESH, "skrzynia", {1, 2, 3});
         HOBJECT h = SaveTree::AddWorld(OT_MESH, "beczka", {4, 5, 6});
         c.spoil(h);
-        FILE* f = std::tmpfile();
-        ASSERT_NE(f, nullptr);
+        test::MemoryStream f;
         EXPECT_FALSE(Engine.Save(f)) << c.what;
-        EXPECT_EQ(std::ftell(f), 0L) << c.what << ": nothing written";
-        std::fclose(f);
+        EXPECT_EQ(long(f.Bytes().size()), 0L) << c.what << ": nothing written";
         EXPECT_TRUE(RecentLinesHave("Engine.Save: the block would not load back at object 2: ")) << c.what;
     }
 
     SaveTree tree;
     SaveTree::AddWorld(OT_MESH, "skrzynia", {1, 2, 3});
-    const std::string path = tree.Root() + "/read-only.bin";
-    FILE* make = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(make, nullptr);
-    std::fclose(make);
-    FILE* readOnly = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(readOnly, nullptr);
-    EXPECT_FALSE(Engine.Save(readOnly));
-    std::fclose(readOnly);
+    plat::ByteWriter full(nullptr, 0);   // takes no byte
+    EXPECT_FALSE(Engine.Save(full));
 }
 
 TEST(EngineSave, EachOptionalRecordFollowsItsPresenceByteAndComesBack) {

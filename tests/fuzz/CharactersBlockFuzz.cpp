@@ -11,6 +11,7 @@
 #include "skin/ESkinMeshMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/PostacMgrTestAccess.h"
+#include "tests/support/MemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,23 +46,17 @@ const char* const kScript =
     "\npostac cien\nHP 10\ndefault_faza stoi\nfaza stoi\nloop\n";
 
 bool Load(const uint8_t* data, size_t size) {
-    FILE* file = std::tmpfile();
-    if (!file) return false;
-    if (size) std::fwrite(data, 1, size, file);
-    std::rewind(file);
+    test::MemoryStream file;
+    if (size) file.Writer().WriteBytes(data, size);
+    file.Rewind();
     const bool loaded = PostacMgr.Load(file);
-    std::fclose(file);
     return loaded;
 }
 
 std::vector<uint8_t> SavedBlock() {
-    FILE* f = std::tmpfile();
-    if (!f) return {};
+    test::MemoryStream f;
     if (!PostacMgr.Save(f)) Finding("could not be saved");
-    std::vector<uint8_t> bytes(size_t(std::ftell(f)));
-    std::rewind(f);
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) Finding("could not be read back");
-    std::fclose(f);
+    std::vector<uint8_t> bytes = f.Bytes();
     return bytes;
 }
 

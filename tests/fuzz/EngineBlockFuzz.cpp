@@ -9,6 +9,7 @@
 #include "engine/ObjectFlags.h"
 #include "objects/EEngineObject.h"
 #include "physics/ERigidBodySimulation.h"
+#include "platform/Bytes.h"
 #include "platform/Files.h"
 #include "render/ERenderer.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -80,19 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Engine.SetRigidBodyParams(crate, &params);
         crate->pPhysicsBody = RigidBodySimulation.AddObject(crate);
     }
-    if (FILE* f = plat::OpenFile("save\\fuzz.sav", "rb")) {
+    {
+        plat::ByteReader f(data, size);
         if (Engine.Load(f)) {
             for (const ObjectSlot& slot : Engine.Objects())
                 if (slot.m_bUsed) Plausible(slot);
             CheckVector(EngineObject.m_vDirectionPointer, 1.0e6, "direction pointer");
         }
-        std::fclose(f);
     }
     EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     for (int frame = 0; frame < 3; ++frame) RigidBodySimulation.Update();
-    if (FILE* out = plat::OpenFile("save\\again.sav", "wb")) {
+    {
+        std::vector<uint8_t> again;
+        plat::ByteWriter out(again);
         Engine.Save(out);
-        std::fclose(out);
     }
 
     RigidBodySimulation.Clear();

@@ -5,6 +5,7 @@
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <cmath>
 #include <cstddef>
@@ -39,13 +40,9 @@ void Describe(const char* name, int32_t id, bool weapon) {
 }
 
 std::vector<uint8_t> SavedBlock() {
-    FILE* f = std::tmpfile();
-    if (!f) return {};
+    test::MemoryStream f;
     if (!ItemMgr.SaveGame(f)) Finding("could not be saved");
-    std::vector<uint8_t> bytes(size_t(std::ftell(f)));
-    std::rewind(f);
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) Finding("could not be read back");
-    std::fclose(f);
+    std::vector<uint8_t> bytes = f.Bytes();
     return bytes;
 }
 
@@ -78,10 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Describe("Rifle", 7, true);
     Describe("Medkit", 12, false);
 
-    FILE* file = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::tmpfile();
-    if (!file) return 0;
+    plat::ByteReader file(data, size);
     ItemMgr.LoadGame(file);
-    std::fclose(file);
 
     for (const ItemInstance& item : ItemMgr.m_Items) {
         if (!item.used) continue;
@@ -100,12 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<uint8_t> saved = SavedBlock();
     ItemMgr.RemoveAllItems();
-    FILE* again = std::tmpfile();
-    if (!again) return 0;
-    std::fwrite(saved.data(), 1, saved.size(), again);
-    std::rewind(again);
+    test::MemoryStream again;
+    again.Writer().WriteBytes(saved.data(), saved.size());
+    again.Rewind();
     if (!ItemMgr.LoadGame(again)) Finding("refused its own block");
-    std::fclose(again);
     if (SavedBlock() != saved) Finding("wrote other bytes after its own block was read back");
     ItemMgr.RemoveAllItems();
     ItemMgr.Reset();

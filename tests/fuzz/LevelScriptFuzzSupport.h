@@ -4,6 +4,7 @@
 #pragma once
 #include "level/GameAI.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -21,23 +22,17 @@ namespace levelscriptfuzz {
 
 inline std::vector<uint8_t> SaveVariables() {
     std::vector<uint8_t> bytes;
-    FILE* f = std::tmpfile();
-    if (!f) return bytes;
+    test::MemoryStream f;
     GameAI.SaveGame(f);
-    bytes.resize(size_t(std::ftell(f)));
-    std::rewind(f);
-    if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
-    std::fclose(f);
+    bytes = f.Bytes();
     return bytes;
 }
 
 inline bool LoadVariables(const std::vector<uint8_t>& bytes) {
-    FILE* f = std::tmpfile();
-    if (!f) return false;
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
+    test::MemoryStream f;
+    if (!bytes.empty()) f.Writer().WriteBytes(bytes.data(), bytes.size());
+    f.Rewind();
     const bool loaded = GameAI.LoadGame(f);
-    std::fclose(f);
     return loaded;
 }
 

@@ -31,24 +31,15 @@ std::unique_ptr<ECharacterRagDoll> SmallBody() {
 }
 
 std::vector<uint8_t> Saved(const ECharacterRagDoll& r) {
-    char* text = nullptr;
-    size_t length = 0;
     std::vector<uint8_t> bytes;
-    FILE* f = open_memstream(&text, &length);
-    if (!f) return bytes;
-    const bool saved = r.Save(f);
-    std::fclose(f);
-    if (saved) bytes.assign(text, text + length);
-    std::free(text);
+    plat::ByteWriter f(bytes);
+    if (!r.Save(f)) bytes.clear();
     return bytes;
 }
 
 bool Load(ECharacterRagDoll& r, const uint8_t* data, size_t size) {
-    // An empty buffer cannot be opened as a stream: read an empty file then.
-    FILE* f = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::tmpfile();
-    if (!f) return false;
+    plat::ByteReader f(data, size);
     const bool loaded = r.Load(f);
-    std::fclose(f);
     return loaded;
 }
 

@@ -11,6 +11,7 @@
 #include "objects/EEngineObject.h"
 #include "physics/ERigidBodyPhysics.h"
 #include "physics/ERigidBodySimulation.h"
+#include "platform/Bytes.h"
 #include "platform/CheckedNumbers.h"
 #include "platform/Files.h"
 #include "render/ERenderer.h"
@@ -19,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -71,19 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Engine.SetRigidBodyParams(crate, &params);
         crate->pPhysicsBody = RigidBodySimulation.AddObject(crate);
     }
-    if (FILE* f = plat::OpenFile("save\\fuzz.sav", "rb")) {
+    {
+        plat::ByteReader f(data, size);
         ERigidBodyPhysics* body = nullptr;
         if (crate && RigidBodySimulation.LoadGame(crate, f) && RigidBodySimulation.GetPhysics(crate, &body) && body)
             Plausible(*body);
         if (plain) RigidBodySimulation.LoadGame(plain, f);
-        std::fclose(f);
     }
     EngineTestAccess::FrameTime() = 1.0f / 60.0f;
     for (int frame = 0; frame < 3; ++frame) RigidBodySimulation.Update();
-    if (FILE* out = plat::OpenFile("save\\again.sav", "wb")) {
+    {
+        std::vector<uint8_t> again;
+        plat::ByteWriter out(again);
         for (HOBJECT h : {crate, plain})
             if (h) RigidBodySimulation.SaveGame(h, out);
-        std::fclose(out);
     }
 
     RigidBodySimulation.Clear();

@@ -35,10 +35,8 @@ namespace {
 
 std::vector<uint8_t> RunningGame() {
     std::vector<uint8_t> out;
-    FILE* f = std::tmpfile();
-    if (!f) return out;
-    if (!SaveMgr.WriteSaveStream(f, "running", false, nullptr) || !savefile::StreamBytes(f, out)) out.clear();
-    std::fclose(f);
+    plat::ByteWriter f(out);
+    if (!SaveMgr.WriteSaveStream(f, "running", false, nullptr)) out.clear();
     return out;
 }
 

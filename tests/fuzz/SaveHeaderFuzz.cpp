@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -50,10 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     // The header as a load reads it before it touches the game.
-    if (FILE* f = plat::OpenFile("save\\_auto.sav", "rb")) {
+    std::vector<uint8_t> bytes;
+    if (plat::ReadWholeFile("save\\_auto.sav", bytes)) {
+        plat::ByteReader f(bytes);
         savefile::Header header;
         if (savefile::ReadHeader(f, header) && savefile::HeaderFault(header).empty()) Plausible(header);
-        std::fclose(f);
     }
     return 0;
 }

@@ -1,11 +1,10 @@
-// The save stream's readers over a file: every reader of a saved game, of
+// The saved value readers over bytes in memory: every reader of a saved game, of
 // "save\keys.cfg" or of a multiplayer settings file is a fixed sequence of
 // these reads, and a damaged stream can meet any of them at any place. The
 // input's first bytes choose the sequence (read over and over until the
 // stream ends), the rest is the stream.
 #include "base/ERotation.h"
-#include "base/SaveStream.h"
-#include "platform/Files.h"
+#include "base/SavedBlock.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -30,7 +29,7 @@ void Plausible(const ERotation& r) {
 }
 
 // One read of the kind the byte names; false when the stream could not give it.
-bool ReadOne(FILE* f, uint8_t kind) {
+bool ReadOne(plat::ByteReader& f, uint8_t kind) {
     switch (kind % 8) {
     case 0: {
         int32_t value;
@@ -68,7 +67,7 @@ bool ReadOne(FILE* f, uint8_t kind) {
     }
     case 6: {
         Vector v;
-        return ReadVector(f, &v);
+        return ReadSavedVector(f, &v);
     }
     default: {
         uint8_t bytes[64];
@@ -85,12 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream = provider.ConsumeRemainingBytes<uint8_t>();
     if (reads.empty()) return 0;
 
-    fuzz::Input input;
-    input.Write("save/fuzz.sav", stream.data(), stream.size());
-    FILE* f = plat::OpenFile("save\\fuzz.sav", "rb");
-    if (!f) return 0;
+    fuzz::Input input;   // a refused read prints a console line
+    plat::ByteReader f(stream);
     for (size_t i = 0; i < 100000; ++i)
-        if (!ReadOne(f, reads[i % reads.size()]) && std::feof(f)) break;
-    std::fclose(f);
+        if (!ReadOne(f, reads[i % reads.size()]) && !f.Ok()) break;
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/support/EngineTestAccess.h"
 
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -49,14 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Vec3 p;
             mesh.GetNodePosition("Bip01_Head", &p);
             if (mesh.m_iNumNodes > 0) mesh.GetNodePosition(mesh.m_pNodes[mesh.m_iNumNodes - 1].szName, &p);
-            if (FILE* out = plat::OpenFile("save\\fuzz.sav", "wb")) {
-                mesh.SaveGame(out);
-                std::fclose(out);
-            }
-            if (FILE* in = plat::OpenFile("save\\fuzz.sav", "rb")) {
-                mesh.LoadGame(in);
-                std::fclose(in);
-            }
+            std::vector<uint8_t> saved;
+            plat::ByteWriter out(saved);
+            mesh.SaveGame(out);
+            plat::ByteReader in(saved);
+            mesh.LoadGame(in);
             mesh.Update();
         }
     }

@@ -3,11 +3,12 @@
 // frames and saved again, as the game goes on after loading. A block it took
 // must give the mesh places, times, sizes and matrices within the world's
 // reach and layer modes it knows.
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "platform/CheckedNumbers.h"
 #include "platform/Files.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/skin/SkinLayersSupport.h"
+#include "platform/Bytes.h"
 
 #include <cstdio>
 #include <string>
@@ -59,18 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         auto animations = skinlayers::MakeRigAnimations();
         skinlayers::Rig rig(animations);
-        if (FILE* f = plat::OpenFile("save\\fuzz.sav", "rb")) {
+        {
+        plat::ByteReader f(data, size);
             if (rig.mesh.LoadGame(f)) {
                 Plausible(rig.mesh);
                 rig.Frames(3, 0.125f);
                 int32_t next = 0;
                 ReadInt(f, &next);   // the stream goes on in step
             }
-            std::fclose(f);
         }
-        if (FILE* out = plat::OpenFile("save\\again.sav", "wb")) {
+        {
+        std::vector<uint8_t> again;
+        plat::ByteWriter out(again);
             rig.mesh.SaveGame(out);
-            std::fclose(out);
         }
     }
     SkinMeshAnimation.Shutdown();

@@ -8,6 +8,7 @@
 #include "game/CBronie.h"
 #include "game/CItemMgr.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,24 +25,16 @@ namespace {
 }
 
 std::string Saved() {
-    FILE* f = std::tmpfile();
-    if (!f) return {};
+    test::MemoryStream f;
     Bronie.Save(f);
-    std::string bytes(size_t(std::ftell(f)), '\0');
-    std::rewind(f);
-    const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    bytes.resize(got);
-    return bytes;
+    return f.String();
 }
 
 bool Load(const uint8_t* data, size_t size) {
-    FILE* f = std::tmpfile();
-    if (!f) return false;
-    std::fwrite(data, 1, size, f);
-    std::rewind(f);
+    test::MemoryStream f;
+    f.Writer().WriteBytes(data, size);
+    f.Rewind();
     const bool ok = Bronie.Load(f);
-    std::fclose(f);
     return ok;
 }
 

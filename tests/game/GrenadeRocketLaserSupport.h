@@ -11,6 +11,7 @@
 #include "game/PlayerStatus.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/render/FXTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -102,18 +103,16 @@ public:
 
 // The weapons' block as saved to a stream.
 inline std::vector<uint8_t> SavedBlock() {
-    FILE* f = std::tmpfile();
+    test::MemoryStream f;
     EXPECT_TRUE(Bronie.Save(f));
-    const std::string bytes = test::StreamBytes(f);
-    std::fclose(f);
+    const std::string bytes = f.String();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // Loads the bytes as a saved game's stream; false when the block was refused.
 inline bool LoadBlock(const std::vector<uint8_t>& bytes) {
-    FILE* f = test::StreamWith(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    test::MemoryStream f(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     const bool ok = Bronie.Load(f);
-    std::fclose(f);
     return ok;
 }
 

@@ -1,12 +1,13 @@
 // The items' block of saved games: the 182-byte record byte for byte, the
 // round trip, what is left out, and damaged blocks.
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
 #include "platform/Bytes.h"
 #include "tests/engine/EngineTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -39,35 +40,26 @@ public:
         CopyText(medkit->Name, sizeof medkit->Name, "Medkit");
         medkit->PainKiller = true;
         medkit->Unique_Id = 12;
-        m_pStream = std::tmpfile();
-    }
-    ~ItemBlock() {
-        if (m_pStream) std::fclose(m_pStream);
     }
 
     std::vector<uint8_t> Saved() {
-        EXPECT_TRUE(ItemMgr.SaveGame(m_pStream));
-        std::fflush(m_pStream);
-        std::vector<uint8_t> bytes(size_t(std::ftell(m_pStream)));
-        std::rewind(m_pStream);
-        EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), m_pStream), bytes.size());
-        std::rewind(m_pStream);
+        std::vector<uint8_t> bytes;
+        plat::ByteWriter out(bytes);
+        EXPECT_TRUE(ItemMgr.SaveGame(out));
         return bytes;
     }
     // Loads the bytes as the block; what follows it in the stream stays unread.
     bool Load(const std::vector<uint8_t>& bytes) {
-        std::FILE* f = std::tmpfile();
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fputs("next block", f);
-        std::rewind(f);
+        test::MemoryStream f;
+        f.Writer().WriteBytes(bytes.data(), bytes.size());
+        f.Writer().WriteText("next block");
+        f.Rewind();
         const bool ok = ItemMgr.LoadGame(f);
         m_nLeft = 0;
-        while (std::fgetc(f) != EOF) ++m_nLeft;
-        std::fclose(f);
+        while (f.NextByte() != -1) ++m_nLeft;
         return ok;
     }
 
-    std::FILE* m_pStream = nullptr;
     int m_nLeft = 0;   // bytes after the block
 };
 
@@ -198,7 +190,6 @@ TEST(ItemBlock, ARoundTripBringsBackEveryRecordInItsState) {
     EXPECT_EQ(m.state, ItemInstance::kStateInWorld);
     EXPECT_FLOAT_EQ(m.lifetime, 42);
     // Saved again, the same bytes.
-    std::rewind(block.m_pStream);
     EXPECT_EQ(block.Saved(), std::vector<uint8_t>(saved.begin(), saved.end()));
 }
 
@@ -286,9 +277,8 @@ TEST(ItemBlock, ADamagedBlockStopsWithALineKeepingWhatCameBefore) {
     EXPECT_TRUE(block.Load({0}));
     EXPECT_EQ(block.m_nLeft, 10);
     EXPECT_EQ(ItemMgr.CountUsed(), 0);
-    std::FILE* empty = std::tmpfile();
+    test::MemoryStream empty;
     EXPECT_TRUE(ItemMgr.LoadGame(empty));
-    std::fclose(empty);
 }
 
 TEST(ItemBlock, AFullTableSaysWhichItemItCouldNotAdd) {

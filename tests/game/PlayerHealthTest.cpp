@@ -291,10 +291,11 @@ TEST_F(PlayerDeath, FireLoadsTheAutomaticSaveOfAnyWorld) {
         std::remove((scene.Root() + "/save/_auto.sav").c_str());
         if (c.autoWorld) WriteSave("_auto", c.autoWorld);
         if (c.damaged) {
-            FILE* f = plat::OpenFile("save\\_auto.sav", "r+b");
-            ASSERT_NE(f, nullptr);
-            WriteInt(f, SaveMgr::kVersion + 1);
-            std::fclose(f);
+            std::vector<uint8_t> bytes;
+            ASSERT_TRUE(plat::ReadWholeFile("save\\_auto.sav", bytes));
+            ASSERT_GE(bytes.size(), 4u);
+            plat::StoreU32(bytes.data(), uint32_t(SaveMgr::kVersion + 1));
+            ASSERT_TRUE(plat::WriteWholeFile("save\\_auto.sav", bytes.data(), bytes.size()));
         }
         Requests().clear();
         Menu.Off();

@@ -5,6 +5,7 @@
 #include "engine/ObjectFlags.h"
 #include "tests/game/PlayerTestSupport.h"
 #include "tests/support/PlayerTestAccess.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -109,20 +110,16 @@ class PlayerSave : public PlayerWorld {
 protected:
     // The player's block as a saved game holds it.
     std::vector<uint8_t> Save() {
-        FILE* f = std::tmpfile();
+        test::MemoryStream f;
         EXPECT_TRUE(PlayerTestAccess::SaveGame(f));
-        std::vector<uint8_t> out(size_t(std::ftell(f)));
-        std::rewind(f);
-        EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-        std::fclose(f);
+        std::vector<uint8_t> out = f.Bytes();
         return out;
     }
     bool Load(const std::vector<uint8_t>& block) {
-        FILE* f = std::tmpfile();
-        std::fwrite(block.data(), 1, block.size(), f);
-        std::rewind(f);
+        test::MemoryStream f;
+        f.Writer().WriteBytes(block.data(), block.size());
+        f.Rewind();
         const bool ok = PlayerTestAccess::LoadGame(f);
-        std::fclose(f);
         return ok;
     }
 };
@@ -251,8 +248,6 @@ TEST_F(PlayerSave, ADamagedBlockIsRefusedAndChangesNothing) {
     EXPECT_TRUE(MovePlayerSlide.m_bContinuing);
     EXPECT_TRUE(ConsoleSaid("ERROR in saved game: the player's block: a position or direction of the player is not a "
                             "finite number; block refused"));
-    EXPECT_FALSE(PlayerTestAccess::LoadGame(nullptr));
-    EXPECT_FALSE(PlayerTestAccess::SaveGame(nullptr));
 }
 
 // Values no game writes refuse the block whole, with one line naming the

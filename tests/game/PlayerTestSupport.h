@@ -11,7 +11,7 @@
 #include "audio/SoundMgr.h"
 #include "base/CallNotes.h"
 #include "base/GameSettings.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
@@ -147,14 +147,14 @@ public:
         plat::MakeFolder("save");
         char path[64];
         std::snprintf(path, sizeof path, "save\\%s.sav", name);
-        FILE* f = plat::OpenFile(path, "wb");
-        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> bytes;
+        plat::ByteWriter f(bytes);
         WriteInt(f, SaveMgr::kVersion);
         WriteBool(f, true);
         WriteInt(f, 1);
         WriteString(f, world);
         WriteString(f, "Quick save");
-        std::fclose(f);
+        ASSERT_TRUE(plat::WriteWholeFile(path, bytes.data(), bytes.size()));
     }
 
     // Console line n counted back from the newest (0 = the newest).

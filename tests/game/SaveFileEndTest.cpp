@@ -66,7 +66,7 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
         Bytes damaged = good;
         damaged.insert(damaged.end(), c.extra, c.fill);
         WriteBytes("save/bad.sav", damaged);
-        const Bytes running = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
+        const Bytes running = Written([](plat::ByteWriter& f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
         Mark();
 
         EXPECT_FALSE(SaveMgr.Load("bad"));
@@ -77,7 +77,7 @@ TEST_F(SaveFileEnd, BytesAfterTheLastBlockRefuseTheSaveWithOneLine) {
         // The way back is a load too: it forces the player's collision refresh.
         EXPECT_TRUE(PlayerTestAccess::ForceCollisionRefresh());
         PlayerTestAccess::ForceCollisionRefresh() = false;
-        const Bytes after = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
+        const Bytes after = Written([](plat::ByteWriter& f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
         EXPECT_EQ(FirstDifference(after, running), running.size()) << "every block as it was";
         const std::string said = SinceMark();
         EXPECT_EQ(Count(said, "ERROR in saved game: save\\bad.sav: " + std::to_string(c.extra) +

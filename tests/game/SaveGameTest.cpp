@@ -121,7 +121,7 @@ TEST_F(SaveGame, TheFileIsTheHeaderTheBlocksInTheirOrderAndTheTrailer) {
 
     // Every other block as its component writes it in this state, in the
     // file's order.
-    const Bytes engine = Written([](FILE* f) {
+    const Bytes engine = Written([](plat::ByteWriter& f) {
         Engine.Save(f);
         return true;
     });
@@ -129,12 +129,12 @@ TEST_F(SaveGame, TheFileIsTheHeaderTheBlocksInTheirOrderAndTheTrailer) {
     Bytes expected = header;
     Append(expected, engine);
     Append(expected, game);
-    Append(expected, Written([](FILE* f) { return ItemMgr.SaveGame(f); }));
-    Append(expected, Written([](FILE* f) { return Bronie.Save(f); }));
-    Append(expected, Written([](FILE* f) { return PlayerTestAccess::SaveGame(f); }));
-    Append(expected, Written([](FILE* f) { return Camera.Save(f); }));
-    Append(expected, Written([](FILE* f) { return PostacMgr.Save(f); }));
-    Append(expected, Written([](FILE* f) { return GameAI.SaveGame(f); }));
+    Append(expected, Written([](plat::ByteWriter& f) { return ItemMgr.SaveGame(f); }));
+    Append(expected, Written([](plat::ByteWriter& f) { return Bronie.Save(f); }));
+    Append(expected, Written([](plat::ByteWriter& f) { return PlayerTestAccess::SaveGame(f); }));
+    Append(expected, Written([](plat::ByteWriter& f) { return Camera.Save(f); }));
+    Append(expected, Written([](plat::ByteWriter& f) { return PostacMgr.Save(f); }));
+    Append(expected, Written([](plat::ByteWriter& f) { return GameAI.SaveGame(f); }));
     Append(expected, trailer);
 
     ASSERT_GE(file.size(), header.size() + engine.size() + game.size());
@@ -368,8 +368,8 @@ TEST_F(SaveGame, NotANumberInTheCameraPlayerOrWeaponsBlockIsRefused) {
         auto found = std::search(good.begin(), good.end(), block.begin(), block.end());
         return found == good.end() ? size_t(0) : size_t(found - good.begin());
     };
-    const Bytes camera = Written([](FILE* f) { return Camera.Save(f); });
-    const Bytes weapons = Written([](FILE* f) { return Bronie.Save(f); });
+    const Bytes camera = Written([](plat::ByteWriter& f) { return Camera.Save(f); });
+    const Bytes weapons = Written([](plat::ByteWriter& f) { return Bronie.Save(f); });
     uint8_t view[ERotation::kBytes];
     PlayerTestAccess::ViewRotation().ToBytes(view);
     const size_t cameraAt = at(camera), weaponsAt = at(weapons), viewAt = at(Bytes(view, view + sizeof view));
@@ -567,7 +567,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         // Any load, the way back included, asks for the player's collision
         // to be worked out afresh on the next frame.
         Player.ForceCollisionRefresh();
-        const Bytes running = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
+        const Bytes running = Written([](plat::ByteWriter& f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
         Console.Print("-- before the load --");
 
         SaveMgr.Load("bad");
@@ -586,7 +586,7 @@ TEST_F(SaveGame, DamagedSavesAreRefusedWithTheGameUnchanged) {
         EXPECT_FALSE(Console.GetLoadingScreen().IsActive()) << c.what;
         EXPECT_EQ(Subtitle(), Text(">S14")) << c.what;
         EXPECT_NE(Line(0), "-- before the load --") << c.what << ": a console line says why";
-        const Bytes after = Written([](FILE* f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
+        const Bytes after = Written([](plat::ByteWriter& f) { return SaveMgr.WriteSaveStream(f, "x", false, nullptr); });
         EXPECT_EQ(FirstDifference(after, running), running.size())
             << c.what << ": every block as it was (" << after.size() << " bytes now, " << running.size() << " before)";
     }

@@ -2,7 +2,7 @@
 // trip, a game saved while aiming or in the middle of a throw, and the blocks
 // it refuses or mends.
 #include "base/Console.h"
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "platform/Bytes.h"
 #include "tests/game/GrenadeRocketLaserSupport.h"
 #include "tests/support/EngineTestAccess.h"

@@ -6,6 +6,7 @@
 #include "tests/objects/EngineObjectTestSupport.h"
 #include "tests/support/EngineTestAccess.h"
 #include "world/BezierMgr.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -391,20 +392,17 @@ TEST(BezierMotion, SavedGameKeepsTheNodeTheObjectTravelsFrom) {
     BezierNode* b = BezierMgr.FindNode("B");
     ASSERT_EQ(h->m_Bezier.triggerNode, b);
 
-    FILE* f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
+    test::MemoryStream f;
     Engine.Save(f);
-    std::rewind(f);
-    std::vector<uint8_t> bytes(4);
-    ASSERT_EQ(std::fseek(f, 1 + 2592, SEEK_SET), 0);
-    ASSERT_EQ(std::fread(bytes.data(), 1, 4, f), 4u);
+    f.Rewind();
+    ASSERT_GE(f.Bytes().size(), size_t(1 + 2592 + 4));
+    const uint8_t* bytes = f.Bytes().data() + 1 + 2592;
     EXPECT_EQ(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24, b->nr);
 
     h->m_Bezier.triggerNode = nullptr;
     h->m_Bezier.currentNode = nullptr;
-    std::rewind(f);
+    f.Rewind();
     ASSERT_TRUE(Engine.Load(f));
-    std::fclose(f);
     EXPECT_EQ(h->m_Bezier.triggerNode, b);
     EXPECT_EQ(h->m_Bezier.currentNode, BezierMgr.FindNode("A"));
 }

@@ -1,6 +1,7 @@
 // The level scripts' block of a saved game: its bytes, the round trip of every
 // kind of variable, and the refusal of a block that is cut short.
 #include "tests/level/LevelScriptTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +16,17 @@ using scripttest::ScriptTree;
 namespace {
 
 std::vector<uint8_t> SavedBlock() {
-    FILE* f = std::tmpfile();
+    test::MemoryStream f;
     EXPECT_TRUE(GameAI.SaveGame(f));
-    std::vector<uint8_t> bytes(size_t(std::ftell(f)));
-    std::rewind(f);
-    EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
+    std::vector<uint8_t> bytes = f.Bytes();
     return bytes;
 }
 
 bool LoadBlock(const std::vector<uint8_t>& bytes) {
-    FILE* f = std::tmpfile();
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
+    test::MemoryStream f;
+    if (!bytes.empty()) f.Writer().WriteBytes(bytes.data(), bytes.size());
+    f.Rewind();
     const bool loaded = GameAI.LoadGame(f);
-    std::fclose(f);
     return loaded;
 }
 
@@ -71,8 +68,6 @@ TEST(LevelScriptSave, TheBlockHoldsEveryVariableNewestFirstAndEndsWithAZero) {
 
     GameAI.DeleteVariables();
     EXPECT_EQ(SavedBlock(), std::vector<uint8_t>{0});
-    EXPECT_FALSE(GameAI.SaveGame(nullptr));
-    EXPECT_FALSE(GameAI.LoadGame(nullptr));
 }
 
 // As the save manager loads: the variables deleted, then the block read. A

@@ -2,6 +2,7 @@
 // pass that makes those left waiting, a saved-game load that rebuilds every
 // body, and deleted objects taking their joints with them.
 #include "tests/physics/JointTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,10 +118,9 @@ TEST(JointWorld, AfterALoadRebuildsTheBodiesThePassMakesEveryJointAgain) {
 
     // The lamp has swung aside when the game is saved.
     BodyOf(lamp)->m_State.x[0] = 12;
-    FILE* stream = std::tmpfile();
-    ASSERT_NE(stream, nullptr);
+    test::MemoryStream stream;
     for (HOBJECT h : objects) RigidBodySimulation.SaveGame(h, stream);
-    std::rewind(stream);
+    stream.Rewind();
 
     // The load gives every object a new body before it reads the body's block.
     for (HOBJECT h : objects) {
@@ -129,7 +129,6 @@ TEST(JointWorld, AfterALoadRebuildsTheBodiesThePassMakesEveryJointAgain) {
         ASSERT_NE(JointScene::GiveBody(h), nullptr);
         EXPECT_TRUE(RigidBodySimulation.LoadGame(h, stream));
     }
-    std::fclose(stream);
     EXPECT_EQ(JointOf(lamp, hook), nullptr);
     EXPECT_EQ(RigidBodySimulation.AddMissingJoints(), 1);
 

@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <cmath>
 #include <ostream>
@@ -164,11 +165,10 @@ TEST_F(RigidBodySaveTest, ABlockReadsBackBitIdentical) {
 }
 
 TEST_F(RigidBodySaveTest, LoadingThroughAStreamDropsTheFinderAndTheResolvedExclusions) {
-    FILE* stream = std::tmpfile();
-    ASSERT_TRUE(stream);
+    test::MemoryStream stream;
     saved.SaveGame(stream);
-    EXPECT_EQ(std::ftell(stream), 2252);
-    std::rewind(stream);
+    EXPECT_EQ(long(stream.Bytes().size()), 2252);
+    stream.Rewind();
 
     ERigidBodyPhysics loaded;
     MakeFreeBody(loaded);
@@ -181,7 +181,6 @@ TEST_F(RigidBodySaveTest, LoadingThroughAStreamDropsTheFinderAndTheResolvedExclu
     EXPECT_EQ(loaded.m_iNumExcluded, 0);
     EXPECT_EQ(loaded.m_bExcludedPending, 1);
     EXPECT_EQ(Block(loaded), Block(saved));
-    std::fclose(stream);
 }
 
 TEST_F(RigidBodySaveTest, TextFieldsOfTheParametersAreEndedWhateverTheBlockHolds) {
@@ -220,12 +219,10 @@ TEST_P(DamagedBlockTest, IsRefusedAndTheBodyKeepsItsState) {
     loaded.m_pFinder = CollisionMgr.AddBoxFinder(&lo, &hi);
     const std::vector<uint8_t> before = Block(loaded);
 
-    FILE* stream = std::tmpfile();
-    ASSERT_TRUE(stream);
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::rewind(stream);
+    test::MemoryStream stream;
+    stream.Writer().WriteBytes(bytes.data(), bytes.size());
+    stream.Rewind();
     EXPECT_FALSE(loaded.LoadGame(stream)) << c.what;
-    std::fclose(stream);
     EXPECT_EQ(Block(loaded), before) << c.what;
     EXPECT_NE(loaded.m_pFinder, nullptr) << c.what;
     // The console's screen wraps the long line: its last rows end with it.

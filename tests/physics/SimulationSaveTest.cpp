@@ -4,6 +4,7 @@
 
 #include "platform/Bytes.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/MemoryStream.h"
 
 #include <cstdio>
 #include <functional>
@@ -18,10 +19,9 @@ using simtest::SimScene;
 constexpr size_t kBlock = 1 + ERigidBodySimulation::kSaveContentBytes;   // 4273
 
 std::string Saved(HOBJECT h) {
-    FILE* f = std::tmpfile();
+    test::MemoryStream f;
     RigidBodySimulation.SaveGame(h, f);
-    std::string bytes = test::StreamBytes(f);
-    std::fclose(f);
+    std::string bytes = f.String();
     return bytes;
 }
 
@@ -56,10 +56,9 @@ TEST(SimulationSave, AnObjectWithoutBodyWritesOneZeroByteAndReadsIt) {
     EXPECT_EQ(Saved(crate), std::string(1, '\0'));
     EXPECT_EQ(Saved(nullptr), "");
 
-    FILE* f = test::StreamWith(std::string("\0Z", 2));
+    test::MemoryStream f(std::string("\0Z", 2));
     EXPECT_TRUE(RigidBodySimulation.LoadGame(crate, f));
-    EXPECT_EQ(std::fgetc(f), 'Z');
-    std::fclose(f);
+    EXPECT_EQ(f.NextByte(), 'Z');
 }
 
 TEST(SimulationSave, ABodysBlockHoldsItsBodyItsFourHistoryStatesAndItsLastCode) {
@@ -104,10 +103,9 @@ TEST(SimulationSave, ABlockReadBackRestoresTheBodyItsHistoryAndItsObject) {
     const Vec3 away{0, 500, 0};
     Engine.SetObjectPosition(crate, &away, false);
 
-    FILE* f = test::StreamWith(bytes + "Z");
+    test::MemoryStream f(bytes + "Z");
     EXPECT_TRUE(RigidBodySimulation.LoadGame(crate, f));
-    EXPECT_EQ(std::fgetc(f), 'Z');
-    std::fclose(f);
+    EXPECT_EQ(f.NextByte(), 'Z');
     EXPECT_EQ(Saved(crate), bytes);
     EXPECT_EQ(slot->iLastResult, ERigidBodySimulation::kContactsResolved);
     EXPECT_NEAR(crate->m_vPosition.y, 100.0f, 1e-4);
@@ -117,10 +115,9 @@ TEST(SimulationSave, ABlockForAnObjectWithoutBodyIsSkippedWithFourLines) {
     SimScene scene;
     HOBJECT crate = scene.AddCrate("skrzynia", {0, 100, 0});
     const std::string block = std::string(1, '\1') + std::string(ERigidBodySimulation::kSaveContentBytes, '\xAB');
-    FILE* f = test::StreamWith(block + "Z");
+    test::MemoryStream f(block + "Z");
     EXPECT_FALSE(RigidBodySimulation.LoadGame(crate, f));
-    EXPECT_EQ(std::fgetc(f), 'Z');
-    std::fclose(f);
+    EXPECT_EQ(f.NextByte(), 'Z');
     EXPECT_EQ(SimScene::Line(3), "ERROR in ERigidBodySimulation::LoadGame()");
     EXPECT_EQ(SimScene::Line(2), "obiekt <skrzynia> ma zapisana fizyke i musze ja odczytac, ale");
     EXPECT_EQ(SimScene::Line(1), "fizyka dla niego nie jest zainicjowana i");
@@ -151,10 +148,9 @@ TEST(SimulationSave, DamagedBlocksAreRefusedAndTheStreamStaysAligned) {
         slot->History[0].time = 9;
         slot->pBody->m_State.x[1] = 500;
 
-        FILE* f = test::StreamWith(bytes + "Z");
+        test::MemoryStream f(bytes + "Z");
         EXPECT_FALSE(RigidBodySimulation.LoadGame(crate, f));
-        EXPECT_EQ(std::fgetc(f), 'Z');
-        std::fclose(f);
+        EXPECT_EQ(f.NextByte(), 'Z');
         EXPECT_NE(SimScene::Line(0).find("crate"), std::string::npos) << SimScene::Line(0);
         // Nothing was taken over.
         EXPECT_EQ(slot->History[0].time, 9.0);
@@ -171,9 +167,8 @@ TEST(SimulationSave, AStreamEndingInsideTheBlockIsRefused) {
     const std::string bytes = Saved(crate);
     for (size_t keep : {size_t(0), size_t(1), size_t(2253), kBlock - 1}) {
         SCOPED_TRACE(keep);
-        FILE* f = test::StreamWith(bytes.substr(0, keep));
+        test::MemoryStream f(bytes.substr(0, keep));
         EXPECT_FALSE(RigidBodySimulation.LoadGame(crate, f));
-        std::fclose(f);
         EXPECT_NE(SimScene::Line(0).find("ends"), std::string::npos) << SimScene::Line(0);
         EXPECT_EQ(slot->History[0].time, 0.5);
     }
@@ -214,9 +209,8 @@ TEST(SimulationSave, TheCheckOfAWholeBlockGivesTheLoadersVerdict) {
                                                        "crate"),
                   c.taken);
         if (!c.taken) EXPECT_NE(SimScene::Line(0).find("saved physics of <crate> refused"), std::string::npos);
-        FILE* f = test::StreamWith(bytes);
+        test::MemoryStream f(bytes);
         EXPECT_EQ(RigidBodySimulation.LoadGame(crate, f), c.taken);
-        std::fclose(f);
     }
 
     // A block is one whole block: bytes past what its present byte says are

@@ -2,7 +2,7 @@
 // doll of the same files, records the files do not define passed over, blocks
 // cut short or miscounted refused without a change, and the block behind a
 // skinned mesh's own.
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "collision/ECollisionMgr.h"
 #include "platform/Bytes.h"
 #include "skin/ESkinMesh.h"
@@ -177,14 +177,9 @@ TEST(RagDollSave, TheBlockIsWrittenInItsFixedLayout) {
 
 TEST(RagDollSave, AFailedWriteIsReported) {
     skintest::SkinTree tree;
-    tree.Write("readonly.sav", "x");
-    FILE* f = std::fopen((tree.Root() + "/readonly.sav").c_str(), "rb");
-    ASSERT_NE(f, nullptr);
+    plat::ByteWriter full(nullptr, 0);   // takes no byte
     auto r = ragdolltest::NamedRagDoll();
-    EXPECT_FALSE(r->Save(f));
-    std::fclose(f);
-    EXPECT_FALSE(r->Save(nullptr));
-    EXPECT_FALSE(r->Load(nullptr));
+    EXPECT_FALSE(r->Save(full));
 }
 
 // Rag dolls built by Init from the small body's files.
@@ -240,7 +235,7 @@ TEST_F(RagDollBlock, ARoundTripIntoAFreshRagDollOfTheSameFilesIsByteExact) {
     ASSERT_NE(target->m_pCollisionFinder, nullptr);
     Stream s(block);
     ASSERT_TRUE(target->Load(s.f)) << tree.ConsoleText();
-    EXPECT_EQ(std::ftell(s.f), long(block.size()));
+    EXPECT_EQ(s.f.Position(), block.size());
 
     EXPECT_EQ(Saved(*target), Saved(*source));
     EXPECT_EQ(target->m_pCollisionFinder, nullptr);
@@ -289,7 +284,7 @@ TEST_F(RagDollBlock, RecordsTheFilesDoNotDefineArePassedOver) {
     const Bytes before = Saved(*target);
     Stream s(block);
     ASSERT_TRUE(target->Load(s.f)) << tree.ConsoleText();
-    EXPECT_EQ(std::fgetc(s.f), 0x5A);
+    EXPECT_EQ(s.f.NextByte(), 0x5A);
     EXPECT_EQ(target->m_fSimTime, 1.29f);
     Bytes after = Saved(*target);
     // Everything behind the fixed part is as Init made it.

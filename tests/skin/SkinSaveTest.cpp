@@ -1,6 +1,6 @@
 // The skinned mesh's saved block: its byte layout, a blend resumed after
 // loading, a rag doll's block stepped over, and damaged or cut blocks refused.
-#include "base/SaveStream.h"
+#include "base/SavedBlock.h"
 #include "platform/Bytes.h"
 #include "tests/skin/SkinLayersSupport.h"
 #include "tests/skin/SaveStreamSupport.h"
@@ -395,8 +395,3 @@ TEST_F(SkinSave, ADamagedBlockIsRefusedAndChangesNothing) {
     EXPECT_TRUE(tree.ConsoleSaid("; block refused"));
 }
 
-TEST_F(SkinSave, ANullStreamIsNeitherWrittenNorRead) {
-    Rig rig(anims);
-    EXPECT_FALSE(rig.mesh.SaveGame(nullptr));
-    EXPECT_FALSE(rig.mesh.LoadGame(nullptr));
-}

@@ -59,8 +59,8 @@ struct PlayerTestAccess {
         return Player.BulletHit(weapon, hit, shooter);
     }
     static void OnExplosion(const Vec3& centre, float power) { Player.OnExplosion(centre, power); }
-    static bool SaveGame(FILE* stream) { return Player.SaveGame(stream); }
-    static bool LoadGame(FILE* stream) { return Player.LoadGame(stream); }
+    static bool SaveGame(plat::ByteWriter& out) { return Player.SaveGame(out); }
+    static bool LoadGame(plat::ByteReader& in) { return Player.LoadGame(in); }
     static const char* StepStem(int groundKind) { return CPlayer::StepStem(groundKind); }
     static int StepEvent(int groundKind) { return CPlayer::StepEvent(groundKind); }
 

@@ -378,12 +378,8 @@ void AppendEntry(std::vector<uint8_t>& b, const char* name, uint8_t isBool, uint
 }
 
 bool LoadBlock(const std::vector<uint8_t>& bytes) {
-    FILE* f = std::tmpfile();
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::rewind(f);
-    const bool loaded = GameAI.LoadGame(f);
-    std::fclose(f);
-    return loaded;
+    plat::ByteReader f(bytes);
+    return GameAI.LoadGame(f);
 }
 
 std::string Describe() {
