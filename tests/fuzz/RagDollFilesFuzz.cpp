@@ -6,6 +6,7 @@
 // it built must have particles of a size a body can have, and constraints
 // between two particles with shares and offsets a body can mean.
 #include "base/FileCacheManager.h"
+#include "platform/Bytes.h"
 #include "platform/CheckedNumbers.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/skin/RagDollFilesSupport.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,15 +58,14 @@ void BuildAndRun(int inputAs) {
         for (const strDistanceConstraint& c : r->m_DistanceConstraints) Plausible(c);
         for (const strSelfCollisionConstraint& c : r->m_SelfCollisionConstraints) Plausible(c);
         r->Start(0.9f, true);
-        if (FILE* f = std::tmpfile()) {
-            if (r->Save(f)) {
-                std::rewind(f);
-                if (!r->Load(f)) {
-                    std::fprintf(stderr, "fuzz: a rag doll refused its own block (input as %s)\n", kFiles[inputAs]);
-                    std::abort();
-                }
+        std::vector<uint8_t> block;
+        plat::ByteWriter out(block);
+        if (r->Save(out)) {
+            plat::ByteReader in(block);
+            if (!r->Load(in)) {
+                std::fprintf(stderr, "fuzz: a rag doll refused its own block (input as %s)\n", kFiles[inputAs]);
+                std::abort();
             }
-            std::fclose(f);
         }
     }
     r->Shutdown();
