@@ -92,7 +92,6 @@ strpostac* TakeBotMove(CPostacMgr& manager, uint8_t netId, const Vec3& position,
 }  // namespace
 
 void CPostacMgr::BotAnimationName(bool running, int direction, int pose, char* out, size_t capacity) {
-    NoteCall("CPostacMgr::BotAnimationName");
     if (!out || !capacity) return;
     const char* gait = !running && pose > 1 ? "idzie_" : "biegnie_";
     const char* dir = direction >= 0 && direction < 4 ? kDirectionNames[direction] : kDirectionNames[kDirForward];
@@ -179,7 +178,6 @@ bool CPostacMgr::BotUpdateWWezleBiegu(strpostac* character, bool refresh, bool w
 }
 
 void CPostacMgr::BotUpdate(strpostac* character) {
-    NoteCall("CPostacMgr::BotUpdate");
     if (!character || character->bWaiting) return;
     strpostac& c = *character;
     const bool trace = GameSettings.Debug > 3;
@@ -202,7 +200,6 @@ void CPostacMgr::BotUpdate(strpostac* character) {
 }
 
 void CPostacMgr::MultiRuchBota(const BotMoveAnimRecord* record) {
-    NoteCall("CPostacMgr::MultiRuchBota");
     if (!record) return;
     strpostac* bot = TakeBotMove(*this, record->netId, record->position, record->move, record->targetSlot);
     if (!bot) return;
@@ -220,14 +217,12 @@ void CPostacMgr::MultiRuchBota(const BotMoveAnimRecord* record) {
 }
 
 void CPostacMgr::ApplyBotMove(const BotMoveRecord* record) {
-    NoteCall("CPostacMgr::ApplyBotMove");
     if (!record) return;
     if (strpostac* bot = TakeBotMove(*this, record->netId, record->position, record->move, record->targetSlot))
         bot->bMoving = true;
 }
 
 void CPostacMgr::UpdateBotMove(strpostac* character) {
-    NoteCall("CPostacMgr::UpdateBotMove");
     if (!character || !character->IsLiving() || !character->bMoving) return;
     strpostac& c = *character;
     // The planted foot's slide: the route limits of a walk over the graph do

@@ -322,7 +322,6 @@ void FazaList::Append(const char* name) {
 }
 
 void CPostacMgr::ReadDescriptions() {
-    NoteCall("CPostacMgr::ReadDescriptions");
     ReadDescriptionFile(kMainScript);
     // The folder scan comes in case-insensitive name order, so the first of two
     // descriptions of one name is the same on every machine.
@@ -403,7 +402,6 @@ strFaza* CPostacMgr::FindPhase(strPostacDsc* description, const char* name) {
 }
 
 void CPostacMgr::FreeDescriptions() {
-    NoteCall("CPostacMgr::FreeDescriptions");
     for (strPostacDsc& d : descriptions) {
         while (strFaza* phase = d.phases) {
             d.phases = phase->next;

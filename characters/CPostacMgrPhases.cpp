@@ -457,7 +457,6 @@ void CPostacMgr::StartPhaseAnimation(strpostac* character, bool loop) {
 }
 
 bool CPostacMgr::IsAnimationDone(strpostac* character) {
-    NoteCall("CPostacMgr::IsAnimationDone");
     if (!character) return true;
     return !character->animBase[0] || Engine.IsAnimationFinished(character->hObject);
 }
@@ -465,7 +464,6 @@ bool CPostacMgr::IsAnimationDone(strpostac* character) {
 // ---- the end of a phase --------------------------------------------------------------------
 
 void CPostacMgr::CheckPhaseEnd(strpostac* character) {
-    NoteCall("CPostacMgr::CheckPhaseEnd");
     if (!character) return;
     strFaza* phase = character->pActFaza;
     if (!phase || character->bDead || (phase->loop && !character->bWaiting)) return;
@@ -515,7 +513,6 @@ void CPostacMgr::CheckPhaseEnd(strpostac* character) {
 // ---- sleeping far away ---------------------------------------------------------------------
 
 void CPostacMgr::StartSuspended(strpostac* character) {
-    NoteCall("CPostacMgr::StartSuspended");
     if (!character || character->bGhost || character->bDead || Panel.IsLetterbox() || character->bSuspended) return;
     const strFaza* phase = character->pActFaza;
     // A partner among bot phases would rather dodge about than doze off, half the time.
@@ -533,7 +530,6 @@ void CPostacMgr::StartSuspended(strpostac* character) {
 }
 
 void CPostacMgr::UpdateSuspended(strpostac* character) {
-    NoteCall("CPostacMgr::UpdateSuspended");
     if (!character || character->bGhost || character->bDead || Panel.IsLetterbox()) return;
     if (!character->hTarget) {
         character->fVisTimer = 0;
@@ -572,7 +568,6 @@ void CPostacMgr::UpdateSuspended(strpostac* character) {
 }
 
 void CPostacMgr::WakeUp(strpostac* character) {
-    NoteCall("CPostacMgr::WakeUp");
     if (!character || character->bGhost || character->bDead || character->fTargetDist >= float(suspendDistance))
         return;
     character->suspendCount = 0;
@@ -595,14 +590,12 @@ void CPostacMgr::StartBezier(strpostac* character) {
 }
 
 void CPostacMgr::StopBezier(strpostac* character) {
-    NoteCall("CPostacMgr::StopBezier");
     if (!character) return;
     Engine.StopBezierMoving(character->hObject);
     character->bOnBezier = false;
 }
 
 void CPostacMgr::UpdateBezier(strpostac* character) {
-    NoteCall("CPostacMgr::UpdateBezier");
     if (!character) return;
     Engine.GetObjectPosition(character->hObject, &character->vPos);
     if (Engine.GetBezierMovingState(character->hObject) != 0) return;
@@ -615,14 +608,12 @@ void CPostacMgr::UpdateBezier(strpostac* character) {
 }
 
 bool CPostacMgr::HasContactPhases(strpostac* character) {
-    NoteCall("CPostacMgr::HasContactPhases");
     return character && character->pActFaza && character->pActFaza->on_kontakt.count > 0;
 }
 
 // ---- the player's death --------------------------------------------------------------------
 
 void CPostacMgr::SetFazaOnPlayerDeath() {
-    NoteCall("CPostacMgr::SetFazaOnPlayerDeath");
     for (strpostac& c : m_Characters) {
         if (!c.IsLiving() || !c.pDsc) continue;
         SetFaza(&c, c.pDsc->smierc_gracza[0] ? c.pDsc->smierc_gracza : c.pDsc->default_faza, 0);

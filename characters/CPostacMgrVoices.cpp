@@ -102,7 +102,6 @@ void CPostacMgr::UpdateVoiceChannels() {
 }
 
 void CPostacMgr::UpdateVoice(strpostac* character) {
-    NoteCall("CPostacMgr::UpdateVoice");
     if (!character || !character->pDsc) return;
     strpostac& c = *character;
     if (c.bPartner || c.pDsc->silent || (c.pActFaza && c.pActFaza->shut_up)) return;
@@ -148,7 +147,6 @@ void CPostacMgr::PlayVoice(strpostac* character, int group) {
 }
 
 void CPostacMgr::ReleaseVoices() {
-    NoteCall("CPostacMgr::ReleaseVoices");
     for (strSound*& sound : voiceSounds) {
         if (!sound) continue;
         SoundMgr.StopSound(sound);
@@ -159,7 +157,6 @@ void CPostacMgr::ReleaseVoices() {
 }
 
 void CPostacMgr::UpdateGoggles(strpostac* character) {
-    NoteCall("CPostacMgr::UpdateGoggles");
     if (!character || !character->hGoggles || !character->pDsc) return;
     strpostac& c = *character;
     Vec3 position;

@@ -9,7 +9,6 @@
 // the scripts (GameAIScripts.cpp), the run time (GameAIRun.cpp) and the saved
 // block (GameAISave.cpp).
 #pragma once
-#include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
 #include "platform/Bytes.h"
 

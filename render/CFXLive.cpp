@@ -295,7 +295,6 @@ strFX* CFX::AddFXByName(const char* name, const Vec3* position, const ERotation*
 }
 
 strFX* CFX::AddFXAt(const strFXDesc* desc, const Vec3* position, const ERotation* orientation) {
-    NoteCall("CFX::AddFXAt");
     if (!desc) return nullptr;
     strFXDesc placed = *desc;
     if (position) placed.position += *position;
@@ -320,7 +319,6 @@ void CFX::RemoveFX(int slot) {
 }
 
 void CFX::RemoveAllFX() {
-    NoteCall("CFX::RemoveAllFX");
     for (int i = 0; i < MAX_FX; ++i)
         if (m_FX[i].active) RemoveFX(i);
 }

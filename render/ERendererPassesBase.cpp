@@ -63,7 +63,6 @@ bool ERenderer::RenderSceneBase() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return false;
     TraceTechs("ERenderer::RenderSceneBase");
-    NoteCall("ERenderer::RenderSceneBase");
     Effect& e = *fx->effect;
     e.SetMatrix(fx->g_mView, Camera.m_mView);
     e.SetMatrix(fx->g_mProj, Camera.m_mProjection);
@@ -99,7 +98,6 @@ void ERenderer::RenderSceneBaseTransparent() {
     if (!GameSettings.DrawTransparent) return;
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
-    NoteCall("ERenderer::RenderSceneBaseTransparent");
     Effect& e = *fx->effect;
     SetTechnique(&e, fx->RenderSceneBaseT);
     for (int i = 0; m_FrameAllTextures[i]; ++i) {
@@ -167,7 +165,6 @@ void ERenderer::RenderSkinMeshesDepth() {
         Console.Print("No skinnedmesh effect!");
         return;
     }
-    NoteCall("ERenderer::RenderSkinMeshesDepth");
     Effect& e = *fx->effect;
     PostProcess.SetFocusParams(&e);
     SetTechnique(&e, "RenderDepth");
@@ -185,7 +182,6 @@ void ERenderer::RenderSceneHandsLight() {
     HOBJECT weapon = HandsWeaponObject();
     efekt* fx = FindPassEffect("light");
     if (!weapon || !fx) return;
-    NoteCall("ERenderer::RenderSceneHandsLight");
     Effect& e = *fx->effect;
     UseMeshVertexDeclaration();
     bool firstUser = true;
@@ -234,7 +230,6 @@ void ERenderer::RenderSkinMeshesHandsLight() {
     if (!weapon) return;
     efekt* fx = FindPassEffect("skinnedmesh");
     if (!fx) return;
-    NoteCall("ERenderer::RenderSkinMeshesHandsLight");
     Effect& e = *fx->effect;
     SetCameraParameters(*fx);
     SetHandsLight(*fx, weapon);
