@@ -7,6 +7,7 @@
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/SavedBlock.h"
+#include "base/SavedBlockRanges.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "game/CItemMgr.h"
@@ -17,7 +18,9 @@
 #include "render/ERenderer.h"
 #include "ui/Panel.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -51,22 +54,6 @@ constexpr int kMedkitsEasy = 6;
 constexpr int kMedkitsOther = 3;
 
 constexpr int kStoredFloats = 16;
-
-// The weapons' block as stored, field by field; read whole before any of it
-// is taken over.
-struct WeaponBlock {
-    bool aiming, fovRefresh, hidden, meleeLanded, animLoop, lightOn, secondBlowQueued, fireHeld;
-    int32_t grenadeWeapons;
-    int32_t rememberedPlace[CBronie::kGroups];
-    int32_t action;
-    float values[kStoredFloats];   // from the current view yaw to the bob, in stored order
-    char anim[CBronie::kAnimBytes];
-    int32_t currentId;
-    int32_t slotIds[CBronie::kSlots];
-    int32_t nextId;
-    ERotation orientation;
-    Vec3 position;
-};
 
 // The floats in their stored order.
 template <class Bronie>
@@ -110,44 +97,72 @@ constexpr FloatRange kFloatRanges[kStoredFloats] = {
     {-kReach, kReach, "the recoil"},              {-kReach, kReach, "the third shot value"},
     {-kReach, kReach, "the recoil's decay"},      {-kReach, kReach, "the bob"}};
 
-// An id of the block: an item's (a byte) or "no weapon".
-int32_t ReadId(plat::CheckedByteReader& in, const char* what) {
-    const int32_t id = in.I32(0, CBronie::kNoWeaponId, what);
-    if (id > 255 && id != CBronie::kNoWeaponId) in.Check().Fail(what, "is neither an item's id nor \"no weapon\"");
-    return id;
+// The weapons' block: the fields stored as the weapons hold them, and those
+// taken over on loading by steps of their own (the animation is queued, the
+// places and the action are checked where they are taken, the weapons are
+// found again among the carried items by their ids).
+template <class Bronie>
+struct WeaponRecord {
+    Bronie& b;
+    bool animLoop = false;
+    int32_t rememberedPlace[CBronie::kGroups] = {};
+    int32_t action = kActionNone;
+    char anim[CBronie::kAnimBytes] = {};
+    int32_t currentId = CBronie::kNoWeaponId;
+    int32_t slotIds[CBronie::kSlots] = {};
+    int32_t nextId = CBronie::kNoWeaponId;
+};
+
+// The block's fields in stored order, each with what it can mean: one list
+// walked by the writer and the checking reader alike.
+template <class Walk, class Record>
+void WeaponFields(Walk& walk, Record& r) {
+    auto& b = r.b;
+    walk.Flag(b.m_bAiming, "a flag");
+    walk.Flag(b.m_bFovRefresh, "a flag");
+    walk.Flag(b.m_bHidden, "a flag");
+    walk.Flag(b.m_bMeleeLanded, "a flag");
+    walk.Flag(r.animLoop, "a flag");
+    walk.Flag(b.m_bLightOn, "a flag");
+    walk.Flag(b.m_bSecondBlowQueued, "a flag");
+    walk.Flag(b.m_bFireHeld, "a flag");
+    walk.Whole(b.m_nGrenadeWeapons, 0, CBronie::kSlots, "the count of grenade weapons");
+    // Places and the action are checked where they are taken (an unknown one is mended with a line).
+    for (auto& place : r.rememberedPlace) walk.Int(place);
+    walk.Int(r.action);
+    const auto values = StoredFloats(b);
+    for (int i = 0; i < kStoredFloats; ++i)
+        walk.Real(*values[i], kFloatRanges[i].low, kFloatRanges[i].high, kFloatRanges[i].what);
+    walk.Bytes(r.anim, sizeof r.anim);
+    walk.Id(r.currentId, "the weapon in hand");
+    for (auto& id : r.slotIds) walk.Id(id, "a slot's weapon");
+    walk.Id(r.nextId, "the next weapon");
+    walk.Turn(b.m_WeaponOrientation, "the weapon's orientation");
+    walk.Within(b.m_vWeaponPosition, kReach, "the weapon's position");
 }
 
-// The block read whole and checked; false, with the first fault, when it
-// cannot be taken.
-bool ReadBlock(plat::ByteReader& stream, WeaponBlock* b, std::string* fault) {
-    uint8_t bytes[kBlockBytes];
-    if (!ReadBytes(stream, bytes, kBlockBytes)) {
-        *fault = "the block ends early";
-        return false;
+struct WeaponWriter : RangedBlockWriter {
+    void Id(int32_t id, const char*) { out.WriteI32(id); }
+    void Turn(const ERotation& r, const char* what) { Rotation(r, what); }
+};
+
+struct WeaponReader : RangedBlockReader {
+    // An item's id (a byte) or "no weapon".
+    void Id(int32_t& id, const char* what) {
+        const int32_t value = in.ReadI32();
+        if (in.Ok()) {
+            check.Whole(value, 0, CBronie::kNoWeaponId, what);
+            if (value > 255 && value != CBronie::kNoWeaponId) check.Fail(what, "is neither an item's id nor \"no weapon\"");
+        }
+        Put(id, value);
     }
-    plat::ByteReader raw(bytes, sizeof bytes);
-    plat::CheckedByteReader in(raw);
-    for (bool* flag : {&b->aiming, &b->fovRefresh, &b->hidden, &b->meleeLanded, &b->animLoop, &b->lightOn,
-                       &b->secondBlowQueued, &b->fireHeld})
-        *flag = in.Bool("a flag");
-    b->grenadeWeapons = in.I32(0, CBronie::kSlots, "the count of grenade weapons");
-    // Places and the action are checked where they are taken (an unknown one is mended with a line).
-    for (int32_t& place : b->rememberedPlace) place = raw.ReadI32();
-    b->action = raw.ReadI32();
-    for (int i = 0; i < kStoredFloats; ++i)
-        b->values[i] = in.F32(kFloatRanges[i].low, kFloatRanges[i].high, kFloatRanges[i].what);
-    raw.ReadBytes(b->anim, sizeof b->anim);
-    b->currentId = ReadId(in, "the weapon in hand");
-    for (int32_t& id : b->slotIds) id = ReadId(in, "a slot's weapon");
-    b->nextId = ReadId(in, "the next weapon");
-    const std::span<const uint8_t> rotation = raw.Take(ERotation::kBytes);
-    if (rotation.size() != ERotation::kBytes || !b->orientation.FromBytes(rotation.data()))
-        in.Check().Fail("the weapon's orientation", "is not a finite turn");
-    b->position = in.Within<Vec3>(kReach, "the weapon's position");
-    if (in.Ok()) return true;
-    *fault = in.Fault();
-    return false;
-}
+    void Turn(ERotation& r, const char* what) {
+        const std::span<const uint8_t> bytes = in.Take(ERotation::kBytes);
+        ERotation value;
+        if (bytes.size() != ERotation::kBytes || !value.FromBytes(bytes.data())) check.Fail(what, "is not a finite turn");
+        else Put(r, value);
+    }
+};
 
 }  // namespace
 
@@ -319,46 +334,41 @@ bool CBronie::Save(plat::ByteWriter& stream) {
         Console.Print("CBronie::Save: the weapons hold a value that is not a number");
         return false;
     }
-    bool ok = true;
-    for (bool flag : {m_bAiming, m_bFovRefresh, m_bHidden, m_bMeleeLanded, m_bAnimLoop, m_bLightOn,
-                      m_bSecondBlowQueued, m_bFireHeld})
-        ok = ok && WriteBool(stream, flag);
-    ok = ok && WriteInt(stream, m_nGrenadeWeapons);
-    for (int32_t place : m_iRememberedPlace) ok = ok && WriteInt(stream, place);
-    ok = ok && WriteInt(stream, m_iAction);
-    for (float* value : StoredFloats(*this)) ok = ok && WriteFloat(stream, *value);
+    WeaponRecord<const CBronie> record{*this};
+    record.animLoop = m_bAnimLoop;
+    std::copy(std::begin(m_iRememberedPlace), std::end(m_iRememberedPlace), record.rememberedPlace);
+    record.action = m_iAction;
     // The name and zeros after it, whatever the buffer held before.
-    char anim[kAnimBytes] = {};
-    CopyText(anim, sizeof anim, m_szAnim);
-    ok = ok && WriteBytes(stream, anim, sizeof anim);
-    ok = ok && WriteInt(stream, IdOf(m_pCurrentWeapon));
-    for (const ItemInstance* slot : m_pSlots) ok = ok && WriteInt(stream, IdOf(slot));
-    ok = ok && WriteInt(stream, IdOf(m_pNextWeapon));
-    ok = ok && WriteRotation(stream, &m_WeaponOrientation);
-    ok = ok && WriteSavedVector(stream, &m_vWeaponPosition);
-    return ok;
+    CopyText(record.anim, sizeof record.anim, m_szAnim);
+    record.currentId = IdOf(m_pCurrentWeapon);
+    for (int slot = 0; slot < kSlots; ++slot) record.slotIds[slot] = IdOf(m_pSlots[slot]);
+    record.nextId = IdOf(m_pNextWeapon);
+    WeaponWriter writer{{{stream}}};
+    WeaponFields(writer, record);
+    return stream.Ok();
 }
 
 bool CBronie::Load(plat::ByteReader& stream) {
     TraceTechs("Bronie.Load");
-    WeaponBlock b{};
-    std::string fault;
-    if (!ReadBlock(stream, &b, &fault)) {
+    // Checked whole before anything is taken over.
+    uint8_t bytes[kBlockBytes];
+    WeaponRecord<CBronie> b{*this};
+    std::string fault = "the block ends early";
+    if (ReadBytes(stream, bytes, kBlockBytes)) {
+        WeaponReader check{{{plat::ByteReader(bytes, sizeof bytes)}}};
+        WeaponFields(check, b);
+        fault = check.Ok() ? std::string() : check.Fault();
+    }
+    if (!fault.empty()) {
         RefuseRecord("saved game", "the weapons' block", nullptr, fault, "block");
         return false;
     }
+    WeaponReader store{{{plat::ByteReader(bytes, sizeof bytes), true}}};
+    WeaponFields(store, b);
 
-    m_bAiming = b.aiming;
-    m_bFovRefresh = b.fovRefresh;
-    m_bHidden = b.hidden;
-    m_bMeleeLanded = b.meleeLanded;
-    m_bLightOn = b.lightOn;
-    m_bSecondBlowQueued = b.secondBlowQueued;
-    m_bFireHeld = b.fireHeld;
     // The animation that was playing starts again with the next update.
     m_bQueuedAnimLoop = b.animLoop;
     CopyText(m_szQueuedAnim, sizeof m_szQueuedAnim, b.anim);   // cut to its field, always ended
-    m_nGrenadeWeapons = b.grenadeWeapons;
     for (int g = 0; g < kGroups; ++g) {
         const int32_t place = b.rememberedPlace[g];
         if (place < 0 || place >= kPlaces) {
@@ -368,10 +378,6 @@ bool CBronie::Load(plat::ByteReader& stream) {
             m_iRememberedPlace[g] = place;
         }
     }
-    int i = 0;
-    for (float* value : StoredFloats(*this)) *value = b.values[i++];
-    m_WeaponOrientation = b.orientation;
-    m_vWeaponPosition = b.position;
 
     // The weapons are the carried items the items' block brought back.
     m_pCurrentWeapon = CarriedOf(b.currentId);

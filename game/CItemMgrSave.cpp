@@ -5,12 +5,14 @@
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SavedBlock.h"
+#include "base/SavedBlockRanges.h"
 #include "engine/EEngine.h"
 #include "platform/Bytes.h"
 
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -45,23 +47,65 @@ bool IsRotation(const ERotation& r) {
     return true;
 }
 
-bool WriteRecord(plat::ByteWriter& stream, const ItemInstance& item) {
+// One record after its mark: the item's own values, its id, and its world
+// object's place and flag words.
+template <class Item>
+struct ItemRecord {
+    Item& item;
+    int32_t id = 0;
     Vec3 position{};
-    ERotation orientation;
+    ERotation orientation{};
     uint32_t flags = kNoObjectFlags, flags2 = 0;
-    if (item.object) {
-        Engine.GetObjectPosition(item.object, &position);
-        Engine.GetObjectRotation(item.object, &orientation);
-        Engine.GetObjectFlags(item.object, &flags);
-        Engine.GetObjectFlags2(item.object, &flags2);
+};
+
+// The record's fields in stored order, each with what it can mean: one list
+// walked by the writer and the checking reader alike.
+template <class Walk, class Record>
+void ItemFields(Walk& walk, Record& r) {
+    walk.Whole(r.id, 0, kLargestId, "the item's id");
+    walk.Flag(r.item.hasAim, "the aim flag");
+    walk.Whole(r.item.spare, 0, kMostCartridges, "the spare cartridges");
+    walk.Whole(r.item.magazine, 0, kMostCartridges, "the cartridges in the magazine");
+    walk.Whole(r.item.state, ItemInstance::kStateInWorld, ItemInstance::kStateCarried, "the state");
+    walk.Real(r.item.aimFov, 0, kLargestFactor, "the aim's field of view");
+    walk.Real(r.item.dispersion, 0, kLargestFactor, "the dispersion");
+    walk.Real(r.item.reserved, -kLargestFactor, kLargestFactor, "the reserved value");
+    walk.Real(r.item.movement, 0, kLargestFactor, "the movement factor");
+    walk.Real(r.item.scale, 0, kLargestFactor, "the scale");
+    walk.Real(r.item.timeSinceShot, 0, kLongestTime, "the time since the last shot");
+    walk.Real(r.item.lifetime, 0, plat::meaning::kDaySeconds, "the lifetime");
+    walk.Within(r.position, kParkedReach, "the position");
+    walk.Turn(r.orientation, "the orientation");
+    walk.U32(r.flags);
+    walk.U32(r.flags2);
+}
+
+struct ItemWriter : RangedBlockWriter {
+    void Turn(const ERotation& r, const char* what) { Rotation(r, what); }
+};
+
+struct ItemReader : RangedBlockReader {
+    void Turn(ERotation& r, const char* what) {
+        const std::span<const uint8_t> bytes = in.Take(ERotation::kBytes);
+        ERotation value;
+        if (bytes.size() != ERotation::kBytes || !value.FromBytes(bytes.data()) || !IsRotation(value))
+            check.Fail(what, "is not a turn");
+        else Put(r, value);
     }
-    const float values[] = {item.aimFov,   item.dispersion,    item.reserved, item.movement,
-                            item.scale,    item.timeSinceShot, item.lifetime};
-    return WriteBytes(stream, &kRecordFollows, 1) && WriteInt(stream, item.desc->Unique_Id) &&
-           WriteBool(stream, item.hasAim) && WriteInt(stream, item.spare) && WriteInt(stream, item.magazine) &&
-           WriteInt(stream, item.state) && WriteFloats(stream, values, 7) && WriteSavedVector(stream, &position) &&
-           WriteRotation(stream, &orientation) && WriteInt(stream, int32_t(flags)) &&
-           WriteInt(stream, int32_t(flags2));
+};
+
+bool WriteRecord(plat::ByteWriter& stream, const ItemInstance& item) {
+    ItemRecord<const ItemInstance> record{item, item.desc->Unique_Id};
+    if (item.object) {
+        Engine.GetObjectPosition(item.object, &record.position);
+        Engine.GetObjectRotation(item.object, &record.orientation);
+        Engine.GetObjectFlags(item.object, &record.flags);
+        Engine.GetObjectFlags2(item.object, &record.flags2);
+    }
+    ItemWriter writer{{{stream}}};
+    writer.out.WriteU8(kRecordFollows);
+    ItemFields(writer, record);
+    return stream.Ok();
 }
 
 }  // namespace
@@ -91,59 +135,33 @@ bool CItemMgr::LoadGame(plat::ByteReader& stream) {
         }
 
         ++record;
-        plat::ByteReader bytesIn(bytes + 1, kRecordBytes - 1);
-        plat::CheckedByteReader in(bytesIn);
-        const int32_t id = in.I32(0, kLargestId, "the item's id");
-        const bool hasAim = in.Bool("the aim flag");
-        const int32_t spare = in.I32(0, kMostCartridges, "the spare cartridges");
-        const int32_t magazine = in.I32(0, kMostCartridges, "the cartridges in the magazine");
-        const int32_t state = in.I32(ItemInstance::kStateInWorld, ItemInstance::kStateCarried, "the state");
-        float values[7];
-        values[0] = in.F32(0, kLargestFactor, "the aim's field of view");
-        values[1] = in.F32(0, kLargestFactor, "the dispersion");
-        values[2] = in.F32(-kLargestFactor, kLargestFactor, "the reserved value");
-        values[3] = in.F32(0, kLargestFactor, "the movement factor");
-        values[4] = in.F32(0, kLargestFactor, "the scale");
-        values[5] = in.F32(0, kLongestTime, "the time since the last shot");
-        values[6] = in.F32(0, plat::meaning::kDaySeconds, "the lifetime");
-        const Vec3 position = in.Within<Vec3>(kParkedReach, "the position");
-        ERotation orientation;
-        const std::span<const uint8_t> rotationBytes = bytesIn.Take(ERotation::kBytes);
-        if (rotationBytes.size() != ERotation::kBytes || !orientation.FromBytes(rotationBytes.data()) ||
-            !IsRotation(orientation))
-            in.Check().Fail("the orientation", "is not a turn");
-        const uint32_t flags = bytesIn.ReadU32();
-        const uint32_t flags2 = bytesIn.ReadU32();
-
         char where[24];
         std::snprintf(where, sizeof where, "record %d", record);
-        if (!in.Ok()) {
-            RefuseRecord("saved game", "the items' block", where, in.Fault(), "item");
+        // Checked whole into a scratch item first; the item is made only
+        // from a record that passes.
+        ItemInstance scratch;
+        ItemRecord<ItemInstance> checked{scratch};
+        ItemReader check{{{plat::ByteReader(bytes + 1, kRecordBytes - 1), true}}};
+        ItemFields(check, checked);
+        if (!check.Ok()) {
+            RefuseRecord("saved game", "the items' block", where, check.Fault(), "item");
             continue;
         }
-        ItemDescription* desc = FindDescriptionById(id);
+        ItemDescription* desc = FindDescriptionById(checked.id);
         if (!desc) {
-            in.Check().Fail("the item's id", "names no item of \"scripts\\items.txt\"");
-            RefuseRecord("saved game", "the items' block", where, in.Fault(), "item");
+            RefuseRecord("saved game", "the items' block", where, "the item's id names no item of \"scripts\\items.txt\"",
+                         "item");
             continue;
         }
-        ItemInstance* item = AddItemFromDescription(desc, &position, &orientation);
+        ItemInstance* item = AddItemFromDescription(desc, &checked.position, &checked.orientation);
         if (!item) {
             Console.PrintConcat2("Nie dodano ", desc->Name);
             continue;
         }
-        item->hasAim = hasAim;
-        item->spare = spare;
-        item->magazine = magazine;
-        item->state = state;
-        item->aimFov = values[0];
-        item->dispersion = values[1];
-        item->reserved = values[2];
-        item->movement = values[3];
-        item->scale = values[4];
-        item->timeSinceShot = values[5];
-        item->lifetime = values[6];
-        Engine.SetObjectFlags(item->object, flags, kAllBits);
-        Engine.SetObjectFlags2(item->object, flags2, kAllBits);
+        ItemRecord<ItemInstance> r{*item};
+        ItemReader store{{{plat::ByteReader(bytes + 1, kRecordBytes - 1), true}}};
+        ItemFields(store, r);
+        Engine.SetObjectFlags(item->object, r.flags, kAllBits);
+        Engine.SetObjectFlags2(item->object, r.flags2, kAllBits);
     }
 }

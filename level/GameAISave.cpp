@@ -13,6 +13,7 @@
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/SavedBlock.h"
+#include "base/SavedBlockRanges.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,31 @@ struct SavedVariable {
 
 bool WriteByte(plat::ByteWriter& stream, uint8_t b) { return WriteBytes(stream, &b, 1); }
 
+// An entry's fields after its mark, in stored order: one list walked by the
+// writer (over the variables) and the checking reader (into SavedVariable).
+template <class Walk, class Variable>
+void VariableFields(Walk& walk, Variable& v) {
+    walk.Name(v.name, "the name");
+    walk.Flag(v.isBool, "the bool switch");
+    walk.Flag(v.isCounter, "the counter switch");
+    walk.Real(v.value, -kCounterReach, kCounterReach, "the value");
+    walk.Flag(v.set, "the set switch");
+}
+
+// The name is the whole field, whatever the array holds after its terminator.
+struct EntryWriter : RangedBlockWriter {
+    void Name(const char (&name)[strzmienne::kNameBytes], const char*) { Bytes(name, sizeof name); }
+};
+
+struct EntryReader : RangedBlockReader {
+    void Name(char (&name)[strzmienne::kNameBytes], const char* what) {
+        char read[strzmienne::kNameBytes];
+        if (!in.ReadBytes(read, sizeof read)) return;
+        if (!std::memchr(read, 0, sizeof read)) check.Fail(what, "does not end within its field");
+        if (store) std::memcpy(name, read, sizeof read);
+    }
+};
+
 // One entry's bytes, checked; the fault when they cannot be a variable.
 bool ReadEntry(plat::ByteReader& stream, SavedVariable* v, std::string* fault) {
     uint8_t bytes[kEntryBytes];
@@ -46,16 +72,10 @@ bool ReadEntry(plat::ByteReader& stream, SavedVariable* v, std::string* fault) {
         *fault = "the record ends early";
         return false;
     }
-    plat::ByteReader in(bytes, sizeof bytes);
-    plat::CheckedByteReader checked(in);
-    in.ReadBytes(v->name, sizeof v->name);
-    if (!std::memchr(v->name, 0, sizeof v->name)) checked.Check().Fail("the name", "does not end within its field");
-    v->isBool = checked.Bool("the bool switch");
-    v->isCounter = checked.Bool("the counter switch");
-    v->value = checked.F32(-kCounterReach, kCounterReach, "the value");
-    v->set = checked.Bool("the set switch");
-    *fault = checked.Fault();
-    return checked.Ok();
+    EntryReader entry{{{plat::ByteReader(bytes, sizeof bytes), true}}};
+    VariableFields(entry, *v);
+    *fault = entry.Fault();
+    return entry.Ok();
 }
 
 void Refuse(int entry, const std::string& fault) {
@@ -72,10 +92,10 @@ bool GameAI::LoadGame(plat::ByteReader& in) { return ReadVariables(in); }
 
 bool GameAI::WriteVariables(plat::ByteWriter& stream) const {
     for (const strzmienne* v = m_pZmienne; v; v = v->next) {
-        if (!WriteByte(stream, kEntry) || !WriteBytes(stream, v->name, int(sizeof v->name)) ||
-            !WriteBool(stream, v->isBool) || !WriteBool(stream, v->isCounter) || !WriteFloat(stream, v->value) ||
-            !WriteBool(stream, v->set))
-            return false;
+        if (!WriteByte(stream, kEntry)) return false;
+        EntryWriter entry{{{stream}}};
+        VariableFields(entry, *v);
+        if (!stream.Ok()) return false;
     }
     return WriteByte(stream, kEnd);
 }
