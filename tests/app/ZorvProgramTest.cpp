@@ -183,7 +183,9 @@ TEST(ZorvProgram, StartUpRemovesWhatAnInterruptedSaveLeft) {
     DataCopy data;
     fs::create_directories(data.Root() / "save");
     const std::vector<std::string> stale = {"_quick.sav.tmp", "7.sav.tmp", "7.bmp.tmp"};
-    const std::vector<std::string> kept = {"7.sav", "notes.tmp", "keys.cfg.tmp"};
+    // Not "keys.cfg.tmp": the start-up writes the key bindings atomically
+    // through that very name.
+    const std::vector<std::string> kept = {"7.sav", "notes.tmp", "settings.cfg.tmp"};
     for (const std::string& name : stale) std::ofstream(data.Root() / "save" / name) << "half a save";
     for (const std::string& name : kept) std::ofstream(data.Root() / "save" / name) << "kept";
     Program run(data.Root(), {{"ZORV_STARTUP", std::nullopt}});

@@ -216,7 +216,9 @@ TEST_F(HostileLoopback, SilentConnectionsKeepNobodyOut) {
         silent.Service();
         return silent.Connected() == 0;
     }, 8000ms));
-    EXPECT_GE(LogLinesWith("connection(s) dropped for not greeting within 3 s"), 1);
+    // The network thread writes its line just after it lets the connections
+    // go, so the line may come a moment after the last of them has left.
+    EXPECT_TRUE(HostUntilLogged("connection(s) dropped for not greeting within 3 s"));
     EXPECT_LE(LogLinesWith("connection(s) dropped for not greeting within 3 s"), 3);
 }
 
