@@ -122,10 +122,15 @@ void SavedBlockReader::String(char* text, int capacity, const char* what) {
     if (store) std::memcpy(text, read.data(), std::strlen(read.data()) + 1);
 }
 
-void SavedBlockReader::Rotation(ERotation& r, const char* what) {
+void SavedBlockWriter::Rotation(const ERotation& r, const char*, const char*) {
+    finite = finite && r.AllFinite();
+    WriteRotation(out, &r);
+}
+
+void SavedBlockReader::Rotation(ERotation& r, const char* what, const char* why) {
     ERotation value = r;
     if (!ReadRotation(in, &value)) {
-        if (in.Ok()) check.Fail(what, "is not finite");
+        if (in.Ok()) check.Fail(what, why);
         return;
     }
     Put(r, value);

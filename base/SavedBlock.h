@@ -81,31 +81,60 @@ bool ReadSavedVector(plat::ByteReader& in, V* out) {
     return true;
 }
 
-// The writing walk of a block's Fields.
+// The writing walk of a block's Fields. It notes whether every float it
+// wrote was finite, so a block its reader would refuse need not be kept.
 struct SavedBlockWriter {
     plat::ByteWriter& out;
-    void F32(float x) { out.WriteF32(x); }
-    void F64(double x) { out.WriteF64(x); }
+    bool finite = true;   // no float written is an infinity or not a number
+    void Note(double x) { finite = finite && std::isfinite(x); }
+    void F32(float x) {
+        Note(x);
+        out.WriteF32(x);
+    }
+    void F64(double x) {
+        Note(x);
+        out.WriteF64(x);
+    }
     void U32(uint32_t x) { out.WriteU32(x); }
     void I32(int32_t x) { out.WriteI32(x); }
     void U8(uint8_t x) { out.WriteU8(x); }
     void Int(int32_t x, const char* = nullptr) { out.WriteI32(x); }
-    void Float(float x, const char* = nullptr) { out.WriteF32(x); }
+    void Int(int32_t x, int32_t, int32_t, const char*) { out.WriteI32(x); }
+    void Float(float x, const char* = nullptr) { F32(x); }
+    // A float, or a double stored as a float, within a range.
+    void Float(double x, double, double, const char*) { F32(float(x)); }
     void Floats(const float* x, int n, const char* = nullptr) {
-        for (int i = 0; i < n; ++i) out.WriteF32(x[i]);
+        for (int i = 0; i < n; ++i) F32(x[i]);
     }
     void Bool(bool x, const char* = nullptr) { out.WriteBool(x); }
+    // A flag byte, 0 or 1; gives the flag, for a field that follows only when it is set.
+    bool Flag(bool x, const char* = nullptr) {
+        out.WriteBool(x);
+        return x;
+    }
     void String(const char* text, int = 0, const char* = nullptr) { WriteString(out, text); }
     template <size_t N>
     void String(const char (&text)[N], const char* = nullptr) {
         WriteString(out, text);
     }
-    void Rotation(const ERotation& r, const char* = nullptr) { WriteRotation(out, &r); }
+    void Rotation(const ERotation& r, const char* = nullptr, const char* = nullptr);
     void Bytes(const void* data, size_t n) { out.WriteBytes(data, n); }
     void Zeros(size_t n) { out.WriteZeros(n); }
+    // A text in a field of N bytes, zeros after it.
+    template <size_t N>
+    void FixedText(const char (&text)[N]) {
+        out.WriteFixedText(text, N);
+    }
     template <class V>
     void Vector(const V& v, const char* = nullptr) {
+        Note(v.x);
+        Note(v.y);
+        Note(v.z);
         plat::WriteVector(out, v);
+    }
+    template <class V>
+    void Vector(const V& v, double, const char* what) {
+        Vector(v, what);
     }
     void Size(float x) { F32(x); }
 };
@@ -156,7 +185,22 @@ struct SavedBlockReader {
     void I32(int32_t& x) { Put(x, in.ReadI32()); }
     void U8(uint8_t& x) { Put(x, in.ReadU8()); }
     void Int(int32_t& x, const char* = nullptr) { Put(x, in.ReadI32()); }
+    // A whole number within lo .. hi.
+    void Int(int32_t& x, int32_t lo, int32_t hi, const char* what) {
+        const int32_t value = in.ReadI32();
+        if (in.Ok()) check.Whole(value, lo, hi, what);
+        Put(x, value);
+    }
     void Float(float& x, const char* what = "a number") { F32(x, what); }
+    // A float, or a double stored as a float, finite and within lo .. hi
+    // (the block's reach does not apply).
+    template <class T>
+    void Float(T& x, double lo, double hi, const char* what) {
+        const float value = in.ReadF32();
+        finite = finite && std::isfinite(value);
+        if (in.Ok()) check.Real(value, lo, hi, what);
+        Put(x, T(value));
+    }
     void Floats(float* x, int n, const char* what = "a number") {
         for (int i = 0; i < n; ++i) F32(x[i], what);
     }
@@ -166,12 +210,26 @@ struct SavedBlockReader {
         ReadBool(in, &value);
         Put(x, value);
     }
+    // A flag byte: anything but 0 or 1 fails the block. Gives the flag read.
+    bool Flag(bool& x, const char* what = "a flag") {
+        const uint8_t value = in.ReadU8();
+        if (in.Ok()) check.Whole(value, 0, 1, what);
+        Put(x, value != 0);
+        return value != 0;
+    }
     void String(char* text, int capacity, const char* what = "a text");
     template <size_t N>
     void String(char (&text)[N], const char* what = "a text") {
         String(text, int(N), what);
     }
-    void Rotation(ERotation& r, const char* what = "an orientation");
+    // why says what is wrong with an orientation that cannot be read.
+    void Rotation(ERotation& r, const char* what = "an orientation", const char* why = "is not finite");
+    template <size_t N>
+    void FixedText(char (&text)[N]) {
+        char read[N];
+        in.ReadFixedText(read, N);
+        if (store && in.Ok()) std::memcpy(text, read, N);
+    }
     void Bytes(void* data, size_t n) {
         const std::span<const uint8_t> bytes = in.Take(n);
         if (store && n > 0 && bytes.size() == n) std::memcpy(data, bytes.data(), n);
@@ -182,6 +240,13 @@ struct SavedBlockReader {
         F32(v.x, what);
         F32(v.y, what);
         F32(v.z, what);
+    }
+    // Each coordinate finite and within reach either way.
+    template <class V>
+    void Vector(V& v, double reach, const char* what) {
+        Float(v.x, -reach, reach, what);
+        Float(v.y, -reach, reach, what);
+        Float(v.z, -reach, reach, what);
     }
 };
 

@@ -12,9 +12,9 @@
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"
 #include "objects/EEngineObject.h"
-#include "platform/CheckedNumbers.h"
 
 #include <cmath>
+#include <vector>
 
 class Camera Camera;
 
@@ -189,60 +189,43 @@ void Camera::UpdateListener() {
 
 namespace {
 
-// The block's floats, vectors and orientations, in no particular order: a
-// block holding a NaN or an infinity is neither written nor taken.
-bool AllFinite(const class Camera& c, const ERotation& savedViewAgain) {
-    if (!plat::AllFinite({c.m_fAuxLength1, c.m_fAux1, c.m_fAux2, c.m_fFarZ, c.m_fAuxLength2, c.m_fOrthoHeight}))
-        return false;
-    for (const ERotation* r : {&c.m_ViewRotation, &c.m_SavedViewRotation, &savedViewAgain, &c.m_Rotation,
-                               &c.m_SavedRotation})
-        if (!r->AllFinite()) return false;
-    for (const Vec3* v : {&c.m_vForward, &c.m_vLookAt, &c.m_vAuxDirection, &c.m_vPosition, &c.m_vRight, &c.m_vUp})
-        if (!plat::Finite(*v)) return false;
-    return true;
+// The block's fields in stored order (see base/SavedBlock.h), walked by the
+// writer and the reader alike. The saved view orientation is stored twice;
+// loading takes the second and then sets both saved orientations from the
+// live ones. Every float must be a finite number.
+template <class Walk, class Cam>
+void Fields(Walk& walk, Cam& c) {
+    walk.Bool(c.m_bNotInCutScene);
+    walk.Bool(c.m_bOrtho);
+    walk.U32(c.m_BackgroundColor);
+    for (auto* x : {&c.m_fAuxLength1, &c.m_fAux1, &c.m_fAux2, &c.m_fFarZ, &c.m_fAuxLength2, &c.m_fOrthoHeight})
+        walk.Float(*x, "a value of the camera");
+    for (auto* r :
+         {&c.m_ViewRotation, &c.m_SavedViewRotation, &c.m_SavedViewRotation, &c.m_Rotation, &c.m_SavedRotation})
+        walk.Rotation(*r, "an orientation of the camera");
+    for (auto* v : {&c.m_vForward, &c.m_vLookAt, &c.m_vAuxDirection, &c.m_vPosition, &c.m_vRight, &c.m_vUp})
+        walk.Vector(*v, "a position or direction of the camera");
 }
 
 } // namespace
 
-bool Camera::Save(plat::ByteWriter& s) const {
+bool Camera::Save(plat::ByteWriter& out) const {
     // What the loader would refuse is not written: the save fails instead.
-    if (!AllFinite(*this, m_SavedViewRotation)) {
+    std::vector<uint8_t> bytes;
+    plat::ByteWriter block(bytes);
+    SavedBlockWriter writer{block};
+    Fields(writer, *this);
+    if (!writer.finite) {
         Console.Print("Camera::Save: the camera holds a value that is not a number");
         return false;
     }
-    return WriteBool(s, m_bNotInCutScene) && WriteBool(s, m_bOrtho) &&
-           WriteInt(s, static_cast<int32_t>(m_BackgroundColor)) && WriteFloat(s, m_fAuxLength1) &&
-           WriteFloat(s, m_fAux1) && WriteFloat(s, m_fAux2) && WriteFloat(s, m_fFarZ) &&
-           WriteFloat(s, m_fAuxLength2) && WriteFloat(s, m_fOrthoHeight) && WriteRotation(s, &m_ViewRotation) &&
-           WriteRotation(s, &m_SavedViewRotation) && WriteRotation(s, &m_SavedViewRotation) &&
-           WriteRotation(s, &m_Rotation) && WriteRotation(s, &m_SavedRotation) && WriteSavedVector(s, &m_vForward) &&
-           WriteSavedVector(s, &m_vLookAt) && WriteSavedVector(s, &m_vAuxDirection) && WriteSavedVector(s, &m_vPosition) &&
-           WriteSavedVector(s, &m_vRight) && WriteSavedVector(s, &m_vUp);
+    out.WriteBytes(bytes.data(), bytes.size());
+    return out.Ok();
 }
 
-bool Camera::Load(plat::ByteReader& s) {
-    // Read into a copy so a damaged block leaves the live camera as it was.
-    class Camera c = *this;
-    int32_t color = 0;
-    ERotation savedViewAgain;
-    bool ok = ReadBool(s, &c.m_bNotInCutScene) && ReadBool(s, &c.m_bOrtho) && ReadInt(s, &color) &&
-              ReadFloat(s, &c.m_fAuxLength1) && ReadFloat(s, &c.m_fAux1) && ReadFloat(s, &c.m_fAux2) &&
-              ReadFloat(s, &c.m_fFarZ) && ReadFloat(s, &c.m_fAuxLength2) && ReadFloat(s, &c.m_fOrthoHeight) &&
-              ReadRotation(s, &c.m_ViewRotation) && ReadRotation(s, &c.m_SavedViewRotation) &&
-              ReadRotation(s, &savedViewAgain) && ReadRotation(s, &c.m_Rotation) &&
-              ReadRotation(s, &c.m_SavedRotation) && ReadSavedVector(s, &c.m_vForward) && ReadSavedVector(s, &c.m_vLookAt) &&
-              ReadSavedVector(s, &c.m_vAuxDirection) && ReadSavedVector(s, &c.m_vPosition) && ReadSavedVector(s, &c.m_vRight) &&
-              ReadSavedVector(s, &c.m_vUp);
-    if (ok && !AllFinite(c, savedViewAgain)) {
-        Console.Print("Camera::Load: the camera block of the saved game holds a value that is not a number");
-        return false;
-    }
-    if (!ok) {
-        Console.Print("Camera::Load: the camera block of the saved game is damaged");
-        return false;
-    }
-    c.m_BackgroundColor = static_cast<uint32_t>(color);
-    *this = c;
+bool Camera::Load(plat::ByteReader& in) {
+    const auto fields = [](auto& walk, auto& c) { Fields(walk, c); };
+    if (!ReadSavedBlock(in, *this, fields, "Camera::Load: the camera block of the saved game")) return false;
     StoreOrientation();
     return true;
 }

@@ -14,72 +14,63 @@
 
 namespace {
 
-// A screen's record: the byte 1 and the whole next-world buffer while the
-// screen is up, else the byte 0 alone.
-bool WriteScreenRecord(plat::ByteWriter& out, bool up, const char* world) {
-    out.WriteU8(up ? 1 : 0);
-    if (up) out.WriteFixedText(world, CMainGame::kNameBytes);
-    return out.Ok();
-}
+// The block as stored: what SaveGame gathers and LoadGame applies. A screen's
+// record is its flag, then the whole next-world buffer while the screen is up.
+struct GameBlock {
+    char music[CMainGame::kNameBytes] = "";
+    bool levelEnd = false, chapter = false;
+    bool levelEndShown = false;
+    char levelEndWorld[CMainGame::kNameBytes] = "";
+    bool chapterShown = false;
+    char chapterWorld[CMainGame::kNameBytes] = "";
+    float farZ = 0, special = 0;
+};
 
-bool ReadFlag(plat::ByteReader& f, bool* out) {
-    uint8_t b = 0;
-    if (!ReadBytes(f, &b, 1) || b > 1) return false;
-    *out = b != 0;
-    return true;
-}
-
-// False for a record cut short or marked neither 0 nor 1; the world read is
-// always terminated within its buffer.
-bool ReadScreenRecord(plat::ByteReader& f, bool* present, char (&world)[CMainGame::kNameBytes]) {
-    world[0] = '\0';
-    if (!ReadFlag(f, present)) return false;
-    if (!*present) return true;
-    if (!ReadBytes(f, world, CMainGame::kNameBytes)) return false;
-    world[CMainGame::kNameBytes - 1] = '\0';
-    return true;
+// The block's fields in stored order (see base/SavedBlock.h), walked by the
+// writer and the reader alike. Every flag byte is 0 or 1; the far clip is 0
+// or more.
+template <class Walk, class Block>
+void Fields(Walk& walk, Block& b) {
+    walk.String(b.music, "the music's name");
+    walk.Flag(b.levelEnd, "the level end's flag");
+    walk.Flag(b.chapter, "the chapter screen's flag");
+    if (walk.Flag(b.levelEndShown, "the level end's record")) walk.FixedText(b.levelEndWorld);
+    if (walk.Flag(b.chapterShown, "the chapter screen's record")) walk.FixedText(b.chapterWorld);
+    walk.Float(b.farZ, 0.0, HUGE_VAL, "the far clip");
+    walk.Float(b.special, -HUGE_VAL, HUGE_VAL, "the special meter");
 }
 
 } // namespace
 
 bool CMainGame::SaveGame(plat::ByteWriter& f) {
-    float farZ = 0;
-    Camera.GetFarZ(&farZ);
-    return WriteString(f, m_szMusicName) && WriteBool(f, m_bLevelEndActive) && WriteBool(f, m_bChapterChoiceActive) &&
-           WriteScreenRecord(f, m_bLevelEndActive, m_szNextWorld) &&
-           WriteScreenRecord(f, m_bChapterChoiceActive, m_szNextWorld) && WriteFloat(f, farZ) &&
-           WriteFloat(f, PlayerStatus.m_fSpecial);
+    GameBlock b;
+    CopyText(b.music, sizeof b.music, m_szMusicName);
+    b.levelEnd = b.levelEndShown = m_bLevelEndActive;
+    b.chapter = b.chapterShown = m_bChapterChoiceActive;
+    CopyText(b.levelEndWorld, sizeof b.levelEndWorld, m_szNextWorld);
+    CopyText(b.chapterWorld, sizeof b.chapterWorld, m_szNextWorld);
+    Camera.GetFarZ(&b.farZ);
+    b.special = PlayerStatus.m_fSpecial;
+    WriteSavedBlock(f, b, [](auto& walk, auto& block) { Fields(walk, block); });
+    return f.Ok();
 }
 
 bool CMainGame::LoadGame(plat::ByteReader& f) {
     // Everything is read and checked before any of it is used.
-    char music[kNameBytes];
-    bool levelEnd = false, chapter = false, levelEndRecord = false, chapterRecord = false;
-    char levelEndWorld[kNameBytes], chapterWorld[kNameBytes];
-    float farZ = 0, special = 0;
-    const bool read = ReadString(f, music, sizeof music) && ReadFlag(f, &levelEnd) && ReadFlag(f, &chapter) &&
-                      ReadScreenRecord(f, &levelEndRecord, levelEndWorld) &&
-                      ReadScreenRecord(f, &chapterRecord, chapterWorld) && ReadFloat(f, &farZ) &&
-                      ReadFloat(f, &special);
-    if (!read) {
-        Console.Print("Saved game's block of the game is cut short or damaged");
+    GameBlock b;
+    if (!ReadSavedBlock(f, b, [](auto& walk, auto& block) { Fields(walk, block); }, "Saved game's block of the game"))
         return false;
-    }
-    if (!std::isfinite(farZ) || farZ < 0 || !std::isfinite(special)) {
-        Console.Print("Saved game's block of the game holds an impossible far clip or special meter");
-        return false;
-    }
 
-    m_bLevelEndActive = levelEnd;
-    m_bChapterChoiceActive = chapter;
+    m_bLevelEndActive = b.levelEnd;
+    m_bChapterChoiceActive = b.chapter;
     m_bEndGameActive = false;
-    if (levelEndRecord) LevelEnd(levelEndWorld);
-    if (chapterRecord) {
-        CopyText(m_szNextWorld, sizeof m_szNextWorld, chapterWorld);
+    if (b.levelEndShown) LevelEnd(b.levelEndWorld);
+    if (b.chapterShown) {
+        CopyText(m_szNextWorld, sizeof m_szNextWorld, b.chapterWorld);
         StartChapterChoice();
     }
-    Camera.SetFarZ(farZ);
-    PlayerStatus.m_fSpecial = special;
-    PlayMusic(music);
+    Camera.SetFarZ(b.farZ);
+    PlayerStatus.m_fSpecial = b.special;
+    PlayMusic(b.music);
     return true;
 }

@@ -270,8 +270,8 @@ private:
 
     // The saved block's fields in stored order, walked by its writer and its
     // reader alike (CPlayerSave.cpp).
-    template <class Player, class Visitor>
-    static void VisitBlock(Player& p, Visitor& v);
+    template <class Walk, class Player>
+    static void Fields(Walk& walk, Player& p);
 
     // --- the state ---
     bool m_bQuickSaveKey = false;       // key latches: act once per press
