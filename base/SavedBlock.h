@@ -33,8 +33,8 @@ constexpr int kSavedRotationFloats = kSavedRotationBytes / 4;
 // Strings longer than this are taken as damaged data.
 constexpr int32_t kMaxSavedStringLength = 1 << 20;
 
-// The value kinds one by one, for the readers that store as they go ("save\
-// keys.cfg") and for the walkers below. Each writer returns whether the
+// The value kinds one by one, for the readers that store as they go
+// ("save\keys.cfg") and for the walkers below. Each writer returns whether the
 // writer is still good; each reader returns false on a null destination, on a
 // short read (the reader is then failed) or on a refusal, and a failed read
 // leaves the destination unchanged.
