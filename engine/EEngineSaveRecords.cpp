@@ -6,6 +6,8 @@
 // caught at once.
 #include "engine/EEngineSaveRecords.h"
 
+#include "base/SavedBlock.h"
+
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -41,18 +43,18 @@ struct Stored<BezierMovingState> {
 
 constexpr size_t AlignUp(size_t n, size_t align) { return (n + align - 1) / align * align; }
 
-// Writes values at offsets from the start of the record being written.
-struct Out {
-    ByteWriter& out;
+// The base form's writer, placing each value at its offset from the start
+// of the record being written.
+struct Out : SavedBlockWriter {
     size_t base;
 
     void At(size_t offset) { out.PadTo(base + offset); }
     void End(size_t size) { out.PadTo(base + size); }
-    void Value(const uint8_t& v) { out.WriteU8(v); }
-    void Value(const int32_t& v) { out.WriteI32(v); }
-    void Value(const uint32_t& v) { out.WriteU32(v); }
-    void Value(const float& v) { out.WriteF32(v); }
-    void Value(const double& v) { out.WriteF64(v); }
+    void Value(const uint8_t& v) { U8(v); }
+    void Value(const int32_t& v) { I32(v); }
+    void Value(const uint32_t& v) { U32(v); }
+    void Value(const float& v) { F32(v); }
+    void Value(const double& v) { F64(v); }
     template <size_t N>
     void Value(const char (&text)[N]) {
         out.WriteFixedText(text, N);
@@ -63,46 +65,36 @@ struct Out {
     }
     template <class T>
     void Value(T* const&) {
-        out.WriteZeros(4);
+        Zeros(4);
     }
-    void Value(const Vec3& v) { plat::WriteVector(out, v); }
+    void Value(const Vec3& v) { Vector(v); }
     void Value(const Quat& q) {
-        out.WriteF32(q.x);
-        out.WriteF32(q.y);
-        out.WriteF32(q.z);
-        out.WriteF32(q.w);
+        F32(q.x);
+        F32(q.y);
+        F32(q.z);
+        F32(q.w);
     }
-    void Value(const ERotation& r) {
-        uint8_t bytes[ERotation::kBytes];
-        r.ToBytes(bytes);
-        out.WriteBytes(bytes, sizeof bytes);
-    }
+    void Value(const ERotation& r) { Rotation(r); }
     void Value(const PESEL& p) {
-        out.WriteU32(p.time);
-        out.WriteU32(p.random);
-        out.WriteU32(p.index);
+        U32(p.time);
+        U32(p.random);
+        U32(p.index);
     }
 };
 
-// Reads values at offsets from the start of the record being read.
-struct In {
-    ByteReader& in;
+// The base form's reader, storing as it reads (each record is read into one
+// of its own) and taking each value from its offset from the start of the
+// record being read.
+struct In : SavedBlockReader {
     size_t base;
-    bool finite = true;   // every number and orientation read is finite
 
     void At(size_t offset) { in.Seek(base + offset); }
     void End(size_t size) { in.Seek(base + size); }
-    void Value(uint8_t& v) { v = in.ReadU8(); }
-    void Value(int32_t& v) { v = in.ReadI32(); }
-    void Value(uint32_t& v) { v = in.ReadU32(); }
-    void Value(float& v) {
-        v = in.ReadF32();
-        finite = finite && std::isfinite(v);
-    }
-    void Value(double& v) {
-        v = in.ReadF64();
-        finite = finite && std::isfinite(v);
-    }
+    void Value(uint8_t& v) { U8(v); }
+    void Value(int32_t& v) { I32(v); }
+    void Value(uint32_t& v) { U32(v); }
+    void Value(float& v) { F32(v); }
+    void Value(double& v) { F64(v); }
     // A text always comes back ended, whatever the file holds.
     template <size_t N>
     void Value(char (&text)[N]) {
@@ -117,26 +109,24 @@ struct In {
         in.Skip(4);
         p = nullptr;
     }
-    void Value(Vec3& v) {
-        Value(v.x);
-        Value(v.y);
-        Value(v.z);
-    }
+    void Value(Vec3& v) { Vector(v); }
     void Value(Quat& q) {
-        Value(q.x);
-        Value(q.y);
-        Value(q.z);
-        Value(q.w);
+        F32(q.x);
+        F32(q.y);
+        F32(q.z);
+        F32(q.w);
     }
+    // Refused without a console line of its own: the engine's loader names
+    // the record.
     void Value(ERotation& r) {
         uint8_t bytes[ERotation::kBytes];
         const bool read = in.ReadBytes(bytes, sizeof bytes);
         finite = finite && read && r.FromBytes(bytes);
     }
     void Value(PESEL& p) {
-        p.time = in.ReadU32();
-        p.random = in.ReadU32();
-        p.index = in.ReadU32();
+        U32(p.time);
+        U32(p.random);
+        U32(p.index);
     }
 };
 
@@ -615,32 +605,40 @@ bool WalkLaidOut(Io io, Record& record, Visit visit) {
     return fields.Finish();
 }
 
+// Leaves the caller's reader where the record ends: whether every value was
+// there and every number and orientation finite.
+bool Finish(In& io, ByteReader& in) {
+    in = io.in;
+    return io.Ok();
+}
+
 }  // namespace
 
 bool WriteSlot(ByteWriter& out, const ObjectSlot& slot) {
-    Out io{out, out.Size()};
+    Out io{{out}, out.Size()};
     SlotPlaces<Out> places{io};
     VisitSlot(places, slot);
     return places.Finish() && out.Ok();
 }
 
 bool ReadSlot(ByteReader& in, ObjectSlot& slot) {
-    In io{in, in.Position()};
+    In io{{in, true}, in.Position()};
     SlotPlaces<In> places{io};
     VisitSlot(places, slot);
-    return places.Finish() && io.finite && in.Ok();
+    const bool laidOut = places.Finish();
+    return Finish(io, in) && laidOut;
 }
 
 bool WriteObjectSound(ByteWriter& out, const ObjectSound& sound) {
-    Out io{out, out.Size()};
+    Out io{{out}, out.Size()};
     VisitObjectSound(io, sound);
     return out.Ok();
 }
 
 bool ReadObjectSound(ByteReader& in, ObjectSound& sound) {
-    In io{in, in.Position()};
+    In io{{in, true}, in.Position()};
     VisitObjectSound(io, sound);
-    return io.finite && in.Ok();
+    return Finish(io, in);
 }
 
 // Byte 0 switches the blinking on; six floats follow after three bytes of
@@ -666,33 +664,35 @@ bool ReadLightBlinking(ByteReader& in, LightBlinking& blinking) {
 }
 
 bool WriteActionParams(ByteWriter& out, const ActionParams& params) {
-    return WalkLaidOut(Out{out, out.Size()}, params, [](auto& v, auto& p) { VisitActionParams(v, p); }) && out.Ok();
+    return WalkLaidOut(Out{{out}, out.Size()}, params, [](auto& v, auto& p) { VisitActionParams(v, p); }) && out.Ok();
 }
 
 bool ReadActionParams(ByteReader& in, ActionParams& params) {
-    In io{in, in.Position()};
-    return WalkLaidOut<In&>(io, params, [](auto& v, auto& p) { VisitActionParams(v, p); }) && io.finite && in.Ok();
+    In io{{in, true}, in.Position()};
+    const bool laidOut = WalkLaidOut<In&>(io, params, [](auto& v, auto& p) { VisitActionParams(v, p); });
+    return Finish(io, in) && laidOut;
 }
 
 bool WriteDeathParams(ByteWriter& out, const DeathParams& params) {
-    return WalkLaidOut(Out{out, out.Size()}, params, [](auto& v, auto& p) { VisitDeathParams(v, p); }) && out.Ok();
+    return WalkLaidOut(Out{{out}, out.Size()}, params, [](auto& v, auto& p) { VisitDeathParams(v, p); }) && out.Ok();
 }
 
 bool ReadDeathParams(ByteReader& in, DeathParams& params) {
-    In io{in, in.Position()};
-    return WalkLaidOut<In&>(io, params, [](auto& v, auto& p) { VisitDeathParams(v, p); }) && io.finite && in.Ok();
+    In io{{in, true}, in.Position()};
+    const bool laidOut = WalkLaidOut<In&>(io, params, [](auto& v, auto& p) { VisitDeathParams(v, p); });
+    return Finish(io, in) && laidOut;
 }
 
 bool WriteLightControlParams(ByteWriter& out, const LightControlParams& params) {
-    Out io{out, out.Size()};
+    Out io{{out}, out.Size()};
     VisitLightControl(io, params);
     return out.Ok();
 }
 
 bool ReadLightControlParams(ByteReader& in, LightControlParams& params) {
-    In io{in, in.Position()};
+    In io{{in, true}, in.Position()};
     VisitLightControl(io, params);
-    return in.Ok();
+    return Finish(io, in);
 }
 
 }  // namespace engine_save

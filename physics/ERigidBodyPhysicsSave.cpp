@@ -7,15 +7,12 @@
 #include "base/Console.h"
 #include "base/SavedBlock.h"
 #include "collision/ECollisionMgr.h"
-#include "physics/RigidBodyMath.h"
 #include "platform/Bytes.h"
 #include "platform/CheckedNumbers.h"
 
-#include <cmath>
-#include <iterator>
+#include <algorithm>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -32,66 +29,97 @@ constexpr double kMostMass = 1.0e9;
 constexpr double kScaleReach = 1.0e4;
 constexpr double kMagnitudeReach = 1.0e30;
 
-void CheckAll(plat::NumberCheck& check, const double* v, size_t n, double reach, const char* what) {
-    for (size_t i = 0; i < n; ++i) check.Real(v[i], -reach, reach, what);
+// The block's fields in stored order (see base/SavedBlock.h). Every double
+// and vector names the range it must lie in; the writer passes the ranges by.
+template <class Walk, class Body>
+void Fields(Walk& walk, Body& b) {
+    walk.Unstored(b.m_bConstructed, "the constructed flag");
+    auto& s = b.m_State;
+    walk.Real(s.time, -kDaySeconds, kDaySeconds, "the state's time");
+    walk.Mass(s.mass);
+    walk.Reals(s.Ibody, 9, kMagnitudeReach, "the body inertia");
+    walk.Reals(s.Ibodyinv, 9, kMagnitudeReach, "the inverse body inertia");
+    walk.Reals(s.x, 3, kWorldReach, "the position");
+    walk.Reals(s.q, 4, kAngleReach, "the orientation");
+    walk.Reals(s.P, 3, kMagnitudeReach, "the momentum");
+    walk.Reals(s.L, 3, kMagnitudeReach, "the angular momentum");
+    walk.Reals(s.R, 9, kAngleReach, "the rotation");
+    walk.Reals(s.Iinv, 9, kMagnitudeReach, "the inverse inertia");
+    walk.Reals(s.v, 3, kLongest, "the speed");
+    walk.Reals(s.omega, 3, kMagnitudeReach, "the angular speed");
+    walk.Reals(s.force, 3, kMagnitudeReach, "the force");
+    walk.Reals(s.torque, 3, kMagnitudeReach, "the torque");
+    walk.Flag(b.m_bAwake, "the awake flag");
+    walk.Real(b.m_dAwakeTime, -kDaySeconds, kDaySeconds, "the awake time");
+    walk.I32(b.m_iStepCounter);
+    walk.Params(b.m_Params);
+    walk.Flag(b.m_bWaitingForSilence, "the waiting-for-silence flag");
+    walk.Real(b.m_dSilenceTimer, -kDaySeconds, kDaySeconds, "the silence timer");
+    walk.Reals(b.m_dLastAttenuation, 2, kWorldReach, "the last attenuation");
+    walk.Real(b.m_dSoundPositionTimer, -kDaySeconds, kDaySeconds, "the sound position timer");
+    walk.Flag(b.m_bRagDollPart, "the rag-doll part flag");
+    walk.Reals(b.m_vLocalBoxMin, 3, kWorldReach, "the local box");
+    walk.Reals(b.m_vLocalBoxMax, 3, kWorldReach, "the local box");
+    walk.Vector(b.m_vGatherMin, kWorldReach, "the gathering box");
+    walk.Vector(b.m_vGatherMax, kWorldReach, "the gathering box");
+    walk.Vector(b.m_vScale, kScaleReach, "the scale");
 }
-void CheckFlag(plat::NumberCheck& check, uint8_t flag, const char* what) { check.Whole(flag, 0, 1, what); }
 
-// What the block holds, read apart from the body so that a damaged block
-// leaves the body as it was.
-struct SaveBlock {
-    uint8_t constructed = 0;
-    ERigidBodyState state{};
-    uint8_t awake = 0;
-    double awakeTime = 0;
-    int32_t stepCounter = 0;
-    RigidBodyPhysicsParams params;
-    uint8_t waitingForSilence = 0;
-    double silenceTimer = 0;
-    double lastAttenuation[2] = {};
-    double soundPositionTimer = 0;
-    uint8_t ragDollPart = 0;
-    double localBoxMin[3] = {}, localBoxMax[3] = {};
-    Vec3 gatherMin, gatherMax, scale;
+struct Writer : SavedBlockWriter {
+    void Unstored(uint8_t flag, const char*) { U8(flag); }
+    void Flag(uint8_t flag, const char*) { U8(flag); }
+    void Real(double x, double, double, const char*) { F64(x); }
+    void Mass(double x) { F64(x); }
+    void Reals(const double* v, size_t n, double, const char*) { out.WriteF64s(v, n); }
+    void Params(const RigidBodyPhysicsParams& params) {
+        uint8_t bytes[RigidBodyPhysicsParams::kBytes];
+        params.ToBytes(bytes);
+        out.WriteBytes(bytes, sizeof bytes);
+    }
+    void Vector(const Vec3& v, double, const char*) { plat::WriteVector(out, v); }
+};
 
-    // Every value within what it can mean; the first that is not goes to the
-    // check's fault.
-    void Check(plat::NumberCheck& check) const {
-        const ERigidBodyState& s = state;
-        CheckFlag(check, constructed, "the constructed flag");
-        check.Real(s.time, -kDaySeconds, kDaySeconds, "the state's time");
-        check.Real(s.mass, 0.0, kMostMass, "the mass");
-        if (check.Ok() && !(s.mass > 0)) check.Fail("the mass", "is not above 0");
-        CheckAll(check, s.Ibody, 9, kMagnitudeReach, "the body inertia");
-        CheckAll(check, s.Ibodyinv, 9, kMagnitudeReach, "the inverse body inertia");
-        CheckAll(check, s.x, 3, kWorldReach, "the position");
-        CheckAll(check, s.q, 4, kAngleReach, "the orientation");
-        CheckAll(check, s.P, 3, kMagnitudeReach, "the momentum");
-        CheckAll(check, s.L, 3, kMagnitudeReach, "the angular momentum");
-        CheckAll(check, s.R, 9, kAngleReach, "the rotation");
-        CheckAll(check, s.Iinv, 9, kMagnitudeReach, "the inverse inertia");
-        CheckAll(check, s.v, 3, kLongest, "the speed");
-        CheckAll(check, s.omega, 3, kMagnitudeReach, "the angular speed");
-        CheckAll(check, s.force, 3, kMagnitudeReach, "the force");
-        CheckAll(check, s.torque, 3, kMagnitudeReach, "the torque");
-        CheckFlag(check, awake, "the awake flag");
-        check.Real(awakeTime, -kDaySeconds, kDaySeconds, "the awake time");
-        check.Real(params.generalValue, 0.0, kMostMass, "the mass parameter");
-        check.Real(params.frictionCoef, 0.0, kWorldReach, "the friction");
-        check.Real(params.jointValue, -kWorldReach, kWorldReach, "the joint value");
-        check.Real(params.soundValue, -kWorldReach, kWorldReach, "the sound value");
-        check.Real(params.silenceBetweenSounds, -kDaySeconds, kDaySeconds, "the silence between sounds");
-        check.Real(params.collisionSoundValue, -kWorldReach, kWorldReach, "the collision sound value");
-        CheckFlag(check, waitingForSilence, "the waiting-for-silence flag");
-        check.Real(silenceTimer, -kDaySeconds, kDaySeconds, "the silence timer");
-        CheckAll(check, lastAttenuation, 2, kWorldReach, "the last attenuation");
-        check.Real(soundPositionTimer, -kDaySeconds, kDaySeconds, "the sound position timer");
-        CheckFlag(check, ragDollPart, "the rag-doll part flag");
-        CheckAll(check, localBoxMin, 3, kWorldReach, "the local box");
-        CheckAll(check, localBoxMax, 3, kWorldReach, "the local box");
-        check.Position(gatherMin, "the gathering box");
-        check.Position(gatherMax, "the gathering box");
-        check.Within(scale, kScaleReach, "the scale");
+// Every value within what it can mean; the first that is not goes to the
+// check's fault.
+struct Reader : SavedBlockReader {
+    void Flag(uint8_t& flag, const char* what) {
+        const uint8_t value = in.ReadU8();
+        check.Whole(value, 0, 1, what);
+        Put(flag, value);
+    }
+    // Checked, but not taken over: whether the body holds its particles and
+    // construction object is decided by its own construction.
+    void Unstored(uint8_t&, const char* what) { check.Whole(in.ReadU8(), 0, 1, what); }
+    void Real(double& x, double lo, double hi, const char* what) {
+        const double value = in.ReadF64();
+        check.Real(value, lo, hi, what);
+        Put(x, value);
+    }
+    void Mass(double& mass) {
+        const double value = in.ReadF64();
+        check.Real(value, 0.0, kMostMass, "the mass");
+        if (check.Ok() && !(value > 0)) check.Fail("the mass", "is not above 0");
+        Put(mass, value);
+    }
+    void Reals(double* v, size_t n, double reach, const char* what) {
+        for (size_t i = 0; i < n; ++i) Real(v[i], -reach, reach, what);
+    }
+    void Params(RigidBodyPhysicsParams& params) {
+        const std::span<const uint8_t> bytes = in.Take(RigidBodyPhysicsParams::kBytes);
+        RigidBodyPhysicsParams value;
+        if (in.Ok()) value.FromBytes(bytes.data());
+        check.Real(value.generalValue, 0.0, kMostMass, "the mass parameter");
+        check.Real(value.frictionCoef, 0.0, kWorldReach, "the friction");
+        check.Real(value.jointValue, -kWorldReach, kWorldReach, "the joint value");
+        check.Real(value.soundValue, -kWorldReach, kWorldReach, "the sound value");
+        check.Real(value.silenceBetweenSounds, -kDaySeconds, kDaySeconds, "the silence between sounds");
+        check.Real(value.collisionSoundValue, -kWorldReach, kWorldReach, "the collision sound value");
+        if (store) params = value;
+    }
+    void Vector(Vec3& v, double reach, const char* what) {
+        Vec3 value = plat::ReadVector<Vec3>(in);
+        check.Within(value, reach, what);
+        Put(v, value);
     }
 };
 
@@ -99,72 +127,30 @@ void Refuse(const std::string& fault) {
     RefuseRecord("ERigidBodyPhysics::LoadGame", "the saved game", "a body's block", fault, "block");
 }
 
-// Reads the block apart from any body and checks it: false, with a console
-// line, for a block cut short or holding values no body can take.
-bool ParseSaveBlock(plat::ByteReader& in, SaveBlock& block) {
-    block.constructed = in.ReadU8();
-    block.state.Read(in);
-    block.awake = in.ReadU8();
-    block.awakeTime = in.ReadF64();
-    block.stepCounter = in.ReadI32();
-    const std::span<const uint8_t> params = in.Take(RigidBodyPhysicsParams::kBytes);
-    if (in.Ok()) block.params.FromBytes(params.data());
-    block.waitingForSilence = in.ReadU8();
-    block.silenceTimer = in.ReadF64();
-    block.lastAttenuation[0] = in.ReadF64();
-    block.lastAttenuation[1] = in.ReadF64();
-    block.soundPositionTimer = in.ReadF64();
-    block.ragDollPart = in.ReadU8();
-    in.ReadF64s(block.localBoxMin, 3);
-    in.ReadF64s(block.localBoxMax, 3);
-    block.gatherMin = plat::ReadVector<Vec3>(in);
-    block.gatherMax = plat::ReadVector<Vec3>(in);
-    block.scale = plat::ReadVector<Vec3>(in);
-    if (!in.Ok()) {
-        Refuse("the block ends early");
-        return false;
-    }
-    plat::NumberCheck check;
-    block.Check(check);
+}   // namespace
+
+void ERigidBodyPhysics::WriteSaveBlock(plat::ByteWriter& out) const {
+    Writer writer{{out}};
+    Fields(writer, *this);
+}
+
+bool ERigidBodyPhysics::CheckSaveBlock(plat::ByteReader& in) {
+    // Nothing is stored while checking: the walk needs a body only for the
+    // places its fields would go.
+    ERigidBodyPhysics scratch;
+    Reader check{{in}};
+    Fields(check, scratch);
+    in = check.in;
     if (!check.Ok()) {
-        Refuse(check.Fault());
+        Refuse(check.in.Ok() ? check.Fault() : "the block ends early");
         return false;
     }
     return true;
 }
 
-}   // namespace
-
-void ERigidBodyPhysics::WriteSaveBlock(plat::ByteWriter& out) const {
-    out.WriteU8(m_bConstructed);
-    m_State.Write(out);
-    out.WriteU8(m_bAwake);
-    out.WriteF64(m_dAwakeTime);
-    out.WriteI32(m_iStepCounter);
-    uint8_t params[RigidBodyPhysicsParams::kBytes];
-    m_Params.ToBytes(params);
-    out.WriteBytes(params, sizeof params);
-    out.WriteU8(m_bWaitingForSilence);
-    out.WriteF64(m_dSilenceTimer);
-    out.WriteF64(m_dLastAttenuation[0]);
-    out.WriteF64(m_dLastAttenuation[1]);
-    out.WriteF64(m_dSoundPositionTimer);
-    out.WriteU8(m_bRagDollPart);
-    out.WriteF64s(m_vLocalBoxMin, 3);
-    out.WriteF64s(m_vLocalBoxMax, 3);
-    plat::WriteVector(out, m_vGatherMin);
-    plat::WriteVector(out, m_vGatherMax);
-    plat::WriteVector(out, m_vScale);
-}
-
-bool ERigidBodyPhysics::CheckSaveBlock(plat::ByteReader& in) {
-    SaveBlock block;
-    return ParseSaveBlock(in, block);
-}
-
 bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
-    SaveBlock block;
-    if (!ParseSaveBlock(in, block)) return false;
+    plat::ByteReader checked = in;
+    if (!CheckSaveBlock(checked)) return false;
 
     // The finder and the exclusions are made again around the loaded state by
     // the next collision query.
@@ -173,24 +159,9 @@ bool ERigidBodyPhysics::ReadSaveBlock(plat::ByteReader& in) {
     m_iNumExcluded = 0;
     m_bExcludedPending = 1;
 
-    // The saved constructed flag is not taken over: whether the body holds its
-    // particles and construction object is decided by its own construction.
-    m_State = block.state;
-    m_bAwake = block.awake;
-    m_dAwakeTime = block.awakeTime;
-    m_iStepCounter = block.stepCounter;
-    m_Params = block.params;
-    m_bWaitingForSilence = block.waitingForSilence;
-    m_dSilenceTimer = block.silenceTimer;
-    m_dLastAttenuation[0] = block.lastAttenuation[0];
-    m_dLastAttenuation[1] = block.lastAttenuation[1];
-    m_dSoundPositionTimer = block.soundPositionTimer;
-    m_bRagDollPart = block.ragDollPart;
-    rb::Copy(m_vLocalBoxMin, block.localBoxMin);
-    rb::Copy(m_vLocalBoxMax, block.localBoxMax);
-    m_vGatherMin = block.gatherMin;
-    m_vGatherMax = block.gatherMax;
-    m_vScale = block.scale;
+    Reader store{{in, true}};
+    Fields(store, *this);
+    in = store.in;
     return true;
 }
 
