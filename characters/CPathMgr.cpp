@@ -1,6 +1,7 @@
 // The navigation graph: its lists, lookups and octants, world entry and exit.
 #include "characters/CPathMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/EEngine.h"

@@ -8,6 +8,7 @@
 // recursion: a path may be thousands of places deep.
 #include "characters/CPathMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

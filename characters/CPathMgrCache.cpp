@@ -7,6 +7,7 @@
 // refused whole and built again.
 #include "characters/CPathMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"

@@ -3,6 +3,7 @@
 // bots walking the moves the server sends.
 #include "characters/CPostacMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

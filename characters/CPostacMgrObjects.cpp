@@ -3,6 +3,7 @@
 #include "characters/CPostacMgr.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

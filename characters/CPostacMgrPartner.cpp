@@ -4,6 +4,7 @@
 // partner keeps whatever phase it had and ignores new ones.
 #include "characters/CPostacMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

@@ -1,6 +1,7 @@
 // Keeping the characters' models and voices loaded before they are needed: a
 // respawner names its description at world load, and the description's model
 // goes into a hidden object far out of the world while its voice set is read.
+#include "base/CallNotes.h"
 #include "characters/CPostacMgr.h"
 #include "engine/LoadTimes.h"
 

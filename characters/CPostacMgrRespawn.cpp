@@ -3,6 +3,7 @@
 // phase, its laser sight and, on a server, its network id.
 #include "characters/CPostacMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

@@ -3,6 +3,7 @@
 // phase end and suspension.
 #include "characters/CPostacMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

@@ -6,6 +6,7 @@
 #include "game/CMainGame.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"
 #include "collision/EIntersectSegment.h"

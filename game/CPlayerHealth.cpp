@@ -3,6 +3,7 @@
 #include "game/CPlayer.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
 #include "characters/CPostacMgr.h"

@@ -4,6 +4,7 @@
 // normal input, movement, physics and camera steps stand aside.
 #include "game/CPlayer.h"
 
+#include "base/CallNotes.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/Camera.h"
 #include "engine/EEngine.h"

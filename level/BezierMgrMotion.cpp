@@ -3,6 +3,7 @@
 // with its ramps, pauses, laps, blockers and node events.
 #include "world/BezierMgr.h"
 
+#include "base/CallNotes.h"
 #include "engine/EEngine.h"
 #include "level/GameAI.h"
 

@@ -3,6 +3,7 @@
 // action.
 #include "level/CutScene.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"

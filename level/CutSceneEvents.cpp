@@ -3,6 +3,7 @@
 #include "level/CutScene.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"

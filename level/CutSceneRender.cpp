@@ -3,6 +3,7 @@
 // phase's picture over them.
 #include "level/CutScene.h"
 
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 
 #include <algorithm>

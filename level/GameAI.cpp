@@ -2,6 +2,7 @@
 // looking variables up, setting and unsetting them, clearing them for a new game.
 #include "level/GameAI.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

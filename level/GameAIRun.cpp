@@ -8,6 +8,7 @@
 #include "level/GameAI.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"

@@ -2,6 +2,7 @@
 // shooter judges, rockets, effects and grenades replayed on every peer, the
 // kill accounting, the respawn requests the server serves at start points,
 // and the rag-doll corpses the dead leave for 30 s.
+#include "base/CallNotes.h"
 #include "multi/CMulti.h"
 #include "multi/MessageBytes.h"
 

@@ -1,6 +1,7 @@
 // The senders other folders call: each builds its message field by field and
 // hands it to the send primitive of this side's role. Bytes the layouts leave
 // unused go out as zeros.
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "base/TextUtils.h"
 #include "engine/ObjectSlot.h"

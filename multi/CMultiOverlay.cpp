@@ -1,6 +1,7 @@
 // The multiplayer overlay drawn over the game after the HUD: the connection
 // picture of a lost session, the time left, the team numbers, the spawn hint
 // and the scoreboard.
+#include "base/CallNotes.h"
 #include "multi/CMulti.h"
 #include "multi/MultiInternal.h"
 #include "multi/MessageBytes.h"

@@ -1,6 +1,7 @@
 // Network pickups: the items lying in a session's world, which the server
 // decides and every peer shows as ordinary item instances; world items come
 // back 20 s after they were taken, dropped ones go after their lifetime.
+#include "base/CallNotes.h"
 #include "multi/CMulti.h"
 #include "multi/MultiInternal.h"
 #include "multi/MessageBytes.h"

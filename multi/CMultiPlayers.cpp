@@ -2,6 +2,7 @@
 // the other players, their states and the smoothing between them, the
 // lower-body animations and weapon models, the players' sound events,
 // departures and the stuck check.
+#include "base/CallNotes.h"
 #include "multi/CMulti.h"
 #include "multi/MessageBytes.h"
 

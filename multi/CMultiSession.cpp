@@ -3,6 +3,7 @@
 // network thread and the order of the per-frame step.
 #include "multi/CMulti.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "engine/EEngine.h"
 #include "platform/Bytes.h"

@@ -4,6 +4,7 @@
 #include "objects/EEngineObject.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
 #include "engine/EEngine.h"

@@ -3,6 +3,7 @@
 #include "objects/EEngineObject.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextKeys.h"

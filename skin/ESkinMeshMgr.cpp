@@ -1,6 +1,7 @@
 // The table of loaded skinned models.
 #include "skin/ESkinMeshMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/DeviceGlobals.h"

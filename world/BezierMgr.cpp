@@ -2,6 +2,7 @@
 // ".bzr" reader and writer, the editing operations and the debug drawing.
 #include "world/BezierMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/CheckedInput.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
