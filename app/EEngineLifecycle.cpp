@@ -294,15 +294,18 @@ void EEngine::CreateKeyboard() {
 }
 
 void EEngine::ReleaseKeyboard() {
+    NoteCall("EEngine::ReleaseKeyboard");
     if (!m_bKeyboardCreated) return;
     CmdMgr.ReleaseKeyboard();
     m_bKeyboardCreated = false;
 }
 
 void EEngine::InitMouse() {
+    NoteCall("EEngine::InitMouse");
     Mouse.Init(m_hWnd);
 }
 void EEngine::ReleaseMouse() {
+    NoteCall("EEngine::ReleaseMouse");
     Mouse.Release();
 }
 

@@ -3,6 +3,7 @@
 // out, cached beside the world in a ".pth" file and read back later;
 // routes are searched over it and turned into points to walk.
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/EMesh.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"

@@ -10,6 +10,7 @@
 // dies; the partner can be sent to an object, a multiplayer client's bots walk
 // the moves the server sends, and the characters live on in saved games.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/Bytes.h"

@@ -93,6 +93,7 @@ strpostac* TakeBotMove(CPostacMgr& manager, uint8_t netId, const Vec3& position,
 }  // namespace
 
 void CPostacMgr::BotAnimationName(bool running, int direction, int pose, char* out, size_t capacity) {
+    NoteCall("CPostacMgr::BotAnimationName");
     if (!out || !capacity) return;
     const char* gait = !running && pose > 1 ? "idzie_" : "biegnie_";
     const char* dir = direction >= 0 && direction < 4 ? kDirectionNames[direction] : kDirectionNames[kDirForward];
@@ -179,6 +180,7 @@ bool CPostacMgr::BotUpdateWWezleBiegu(strpostac* character, bool refresh, bool w
 }
 
 void CPostacMgr::BotUpdate(strpostac* character) {
+    NoteCall("CPostacMgr::BotUpdate");
     if (!character || character->bWaiting) return;
     strpostac& c = *character;
     const bool trace = GameSettings.Debug > 3;
@@ -201,6 +203,7 @@ void CPostacMgr::BotUpdate(strpostac* character) {
 }
 
 void CPostacMgr::MultiRuchBota(const BotMoveAnimRecord* record) {
+    NoteCall("CPostacMgr::MultiRuchBota");
     if (!record) return;
     strpostac* bot = TakeBotMove(*this, record->netId, record->position, record->move, record->targetSlot);
     if (!bot) return;
@@ -218,12 +221,14 @@ void CPostacMgr::MultiRuchBota(const BotMoveAnimRecord* record) {
 }
 
 void CPostacMgr::ApplyBotMove(const BotMoveRecord* record) {
+    NoteCall("CPostacMgr::ApplyBotMove");
     if (!record) return;
     if (strpostac* bot = TakeBotMove(*this, record->netId, record->position, record->move, record->targetSlot))
         bot->bMoving = true;
 }
 
 void CPostacMgr::UpdateBotMove(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateBotMove");
     if (!character || !character->IsLiving() || !character->bMoving) return;
     strpostac& c = *character;
     // The planted foot's slide: the route limits of a walk over the graph do

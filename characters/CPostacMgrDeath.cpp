@@ -244,6 +244,7 @@ void CPostacMgr::Zabij(strpostac* character, const Vec3* shooter, void* hitPoint
 }
 
 void CPostacMgr::UpdateCorpse(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateCorpse");
     if (!character || !character->bDead || character->bGhost) return;
     strpostac& c = *character;
     c.fCorpseTime += fFrameTime;

@@ -23,6 +23,7 @@ constexpr const char* kLabelBone = "Bip01_Neck";
 }  // namespace
 
 void CPostacMgr::RenderDebug() {
+    NoteCall("CPostacMgr::RenderDebug");
     // The line drawer keeps the lighting state as it found it.
     if (GameSettings.m_bDrawCharacterPaths)
         for (strpostac& c : m_Characters) DrawPathPoints(&c);

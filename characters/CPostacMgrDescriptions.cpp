@@ -322,6 +322,7 @@ void FazaList::Append(const char* name) {
 }
 
 void CPostacMgr::ReadDescriptions() {
+    NoteCall("CPostacMgr::ReadDescriptions");
     ReadDescriptionFile(kMainScript);
     // The folder scan comes in case-insensitive name order, so the first of two
     // descriptions of one name is the same on every machine.
@@ -402,6 +403,7 @@ strFaza* CPostacMgr::FindPhase(strPostacDsc* description, const char* name) {
 }
 
 void CPostacMgr::FreeDescriptions() {
+    NoteCall("CPostacMgr::FreeDescriptions");
     for (strPostacDsc& d : descriptions) {
         while (strFaza* phase = d.phases) {
             d.phases = phase->next;

@@ -270,6 +270,7 @@ bool CPostacMgr::BulletHit(const ItemDescription* weapon, const IntersectResult*
 
 void CPostacMgr::ApplyNetworkHit(strpostac* character, const ItemDescription* weapon, HOBJECT shooter,
                                  uint8_t damage) {
+    NoteCall("CPostacMgr::ApplyNetworkHit");
     if (!character || !character->IsLiving() || !character->pDsc || !Multi.IsServer()) return;
     strpostac& c = *character;
     const bool byPlayer = shooter && (shooter->m_nKind & KIND_PLAYER_BODY);
@@ -371,6 +372,7 @@ void CPostacMgr::HandleExplosion(const Vec3* centre, float power) {
 }
 
 void CPostacMgr::CheckHazards(strpostac* character) {
+    NoteCall("CPostacMgr::CheckHazards");
     if (!character || !character->IsLiving()) return;
     strpostac& c = *character;
     const Vec3 body = Raised(c.vPos, kBodyCentre);

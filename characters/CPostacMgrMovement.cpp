@@ -184,6 +184,7 @@ float CPostacMgr::UpdateFootsteps(strpostac* character) {
 }
 
 void CPostacMgr::UpdatePathMove(strpostac* character) {
+    NoteCall("CPostacMgr::UpdatePathMove");
     if (!character || character->bDead || !character->bMoving) return;
     strpostac& c = *character;
     if (!c.pActPlace) {
@@ -260,6 +261,7 @@ void CPostacMgr::EnterSegment(strpostac* character, float carried) {
 }
 
 bool CPostacMgr::OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner) {
+    NoteCall("CPostacMgr::OpenDoorAhead");
     if (!from || !to) return false;
     const SegmentHit hit = IntersectSegment.FirstHit(*from, *to, {.m_pFilter = FilterClosedDoors});
     if (!hit.m_bHit || !hit.m_hObject) return false;
@@ -276,6 +278,7 @@ bool CPostacMgr::OpenDoorAhead(const Vec3* from, const Vec3* to, bool partner) {
 }
 
 bool CPostacMgr::CheckContact(strpostac* character) {
+    NoteCall("CPostacMgr::CheckContact");
     if (!character || character->bPartnerRunning) return false;
     strpostac& c = *character;
     if (!HasContactPhases(&c) || !c.IsLiving() || MainGame.WorldFrame() <= kContactFrame || PlayerStatus.m_bDead)
@@ -298,6 +301,7 @@ bool CPostacMgr::CheckContact(strpostac* character) {
 }
 
 void CPostacMgr::UpdateRotation(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateRotation");
     if (!character || character->bDead) return;
     strpostac& c = *character;
     if (!c.pActFaza) {
@@ -364,6 +368,7 @@ void CPostacMgr::UpdateRotation(strpostac* character) {
 }
 
 void CPostacMgr::UpdateTurns(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateTurns");
     if (!character || !character->pActFaza) return;
     strpostac& c = *character;
     const strFaza* phase = c.pActFaza;
@@ -426,6 +431,7 @@ void CPostacMgr::SetPosition(strpostac* character, const Vec3* position, const E
 }
 
 void CPostacMgr::UpdatePozycjeGanow(strpostac* character) {
+    NoteCall("CPostacMgr::UpdatePozycjeGanow");
     if (!character || !character->IsLiving() || !character->pActFaza || !character->pWeapon) return;
     strpostac& c = *character;
     TraceTechs("UpdatePozycjeGanow");
@@ -494,6 +500,7 @@ int CPostacMgr::ProbeGround(Vec3* point) {
 }
 
 bool CPostacMgr::StartFlee(strpostac* character) {
+    NoteCall("CPostacMgr::StartFlee");
     if (!character) return false;
     strpostac& c = *character;
     if (c.bDead || c.bGhost || c.bPartnerRunning || c.bOnBezier) return false;

@@ -80,6 +80,7 @@ void CPostacMgr::InitCharacter(strpostac* character) {
 }
 
 void CPostacMgr::CreateObjects(strpostac* character, bool isStatic) {
+    NoteCall("CPostacMgr::CreateObjects");
     if (!character || !character->pDsc || character->bObjectsCreated) return;
     strpostac& c = *character;
     const strPostacDsc& d = *c.pDsc;
@@ -160,6 +161,7 @@ void CPostacMgr::ChooseTarget(strpostac* character) {
 }
 
 bool CPostacMgr::CanSee(const Vec3* eye, strpostac* character, HOBJECT target) {
+    NoteCall("CPostacMgr::CanSee");
     if (GatesClosed() || !eye || !character || !character->hObject) return false;
     if (Multi.IsSinglePlayer() && character->hObject->m_bOccluded) return false;
     if (!target) return false;
@@ -225,29 +227,34 @@ bool CPostacMgr::UpdateVisibility(strpostac* character) {
 }
 
 bool CPostacMgr::SeesTarget(strpostac* character) {
+    NoteCall("CPostacMgr::SeesTarget");
     if (!character || GatesClosed() || !character->hTarget) return false;
     return character->bSeesTarget;
 }
 
 float CPostacMgr::GetTargetDistance(strpostac* character) {
+    NoteCall("CPostacMgr::GetTargetDistance");
     if (!character) return 0;
     if (!character->hTarget) return kNoTargetDistance;
     return Length(character->hTarget->m_vPosition - character->vPos);
 }
 
 bool CPostacMgr::IsTargetBehind(strpostac* character) {
+    NoteCall("CPostacMgr::IsTargetBehind");
     if (!character || !character->hTarget) return false;
     const Vec3 fromTarget = Horizontal(character->vPos - character->hTarget->m_vPosition);
     return Dot(fromTarget, Horizontal(character->rotCurrent.forward)) > 0;
 }
 
 float CPostacMgr::HorizontalAngle(const Vec3& a, const Vec3& b) {
+    NoteCall("CPostacMgr::HorizontalAngle");
     float divisor = std::sqrt(a.x * a.x + a.z * a.z) * std::sqrt(b.x * b.x + b.z * b.z);
     if (std::fabs(divisor) < kTinyDivisor) divisor = kTinyDivisor;
     return std::asin(std::clamp((a.z * b.x - a.x * b.z) / divisor, -1.0f, 1.0f));
 }
 
 float CPostacMgr::VerticalAngle(const Vec3& a, const Vec3& b) {
+    NoteCall("CPostacMgr::VerticalAngle");
     // Each vector as (horizontal length, height): the cross term gives the
     // sine of the angle between their slopes.
     const float ha = std::sqrt(a.x * a.x + a.z * a.z), hb = std::sqrt(b.x * b.x + b.z * b.z);
@@ -257,6 +264,7 @@ float CPostacMgr::VerticalAngle(const Vec3& a, const Vec3& b) {
 }
 
 float CPostacMgr::HeadingOfDirection(const Vec3& direction) {
+    NoteCall("CPostacMgr::HeadingOfDirection");
     // 0 along +z, a quarter turn along +x.
     const float x = direction.x, z = direction.z;
     if (x == 0 && z == 0) return 0;
@@ -269,12 +277,14 @@ float CPostacMgr::HeadingOfDirection(const Vec3& direction) {
 }
 
 float CPostacMgr::GetTargetYaw(strpostac* character) {
+    NoteCall("CPostacMgr::GetTargetYaw");
     if (!character || !character->hTarget) return std::numbers::pi_v<float>;
     const Vec3 toTarget = Normalize(Horizontal(character->hTarget->m_vPosition - character->vPos));
     return HorizontalAngle(toTarget, Normalize(Horizontal(character->rotCurrent.forward)));
 }
 
 float CPostacMgr::GetTargetPitch(strpostac* character) {
+    NoteCall("CPostacMgr::GetTargetPitch");
     if (!character || !character->hTarget) return 0;
     const strpostac& c = *character;
     HOBJECT t = c.hTarget;
@@ -324,12 +334,14 @@ int CPostacMgr::SetFazaByName(const char* character, const char* phase, int flag
 }
 
 strpostac* CPostacMgr::FindCharacterByNetId(uint8_t netId) {
+    NoteCall("CPostacMgr::FindCharacterByNetId");
     for (strpostac& c : m_Characters)
         if (c.used && c.netId == netId) return &c;
     return nullptr;
 }
 
 void CPostacMgr::SetFazaFromNetwork(strpostac* character, int32_t phaseId, const Vec3* position) {
+    NoteCall("CPostacMgr::SetFazaFromNetwork");
     if (!Multi.IsClient() || !character || !character->pDsc || !position) return;
     strFaza* phase = character->pDsc->phases;
     while (phase && phase->id != phaseId) phase = phase->next;

@@ -185,6 +185,7 @@ void CPostacMgr::PartnerRunTo(const char* meshName, const char* bezierName, cons
 }
 
 void CPostacMgr::PartnerUpdateRunTo(strpostac* character) {
+    NoteCall("CPostacMgr::PartnerUpdateRunTo");
     if (!character || !character->bPartnerRunning) return;
     if (character->runToMode == kAlongBezier)
         PartnerRunAlongBezier(character);
@@ -193,6 +194,7 @@ void CPostacMgr::PartnerUpdateRunTo(strpostac* character) {
 }
 
 void CPostacMgr::PartnerRunAlongPath(strpostac* character) {
+    NoteCall("CPostacMgr::PartnerRunAlongPath");
     if (!character || character->pointCount < 2) return;
     strpostac& c = *character;
 
@@ -241,6 +243,7 @@ void CPostacMgr::PartnerRunAlongPath(strpostac* character) {
 }
 
 void CPostacMgr::PartnerRunAlongBezier(strpostac* character) {
+    NoteCall("CPostacMgr::PartnerRunAlongBezier");
     if (!character) return;
     strpostac& c = *character;
 

@@ -458,6 +458,7 @@ void CPostacMgr::StartPhaseAnimation(strpostac* character, bool loop) {
 }
 
 bool CPostacMgr::IsAnimationDone(strpostac* character) {
+    NoteCall("CPostacMgr::IsAnimationDone");
     if (!character) return true;
     return !character->animBase[0] || Engine.IsAnimationFinished(character->hObject);
 }
@@ -465,6 +466,7 @@ bool CPostacMgr::IsAnimationDone(strpostac* character) {
 // ---- the end of a phase --------------------------------------------------------------------
 
 void CPostacMgr::CheckPhaseEnd(strpostac* character) {
+    NoteCall("CPostacMgr::CheckPhaseEnd");
     if (!character) return;
     strFaza* phase = character->pActFaza;
     if (!phase || character->bDead || (phase->loop && !character->bWaiting)) return;
@@ -514,6 +516,7 @@ void CPostacMgr::CheckPhaseEnd(strpostac* character) {
 // ---- sleeping far away ---------------------------------------------------------------------
 
 void CPostacMgr::StartSuspended(strpostac* character) {
+    NoteCall("CPostacMgr::StartSuspended");
     if (!character || character->bGhost || character->bDead || Panel.IsLetterbox() || character->bSuspended) return;
     const strFaza* phase = character->pActFaza;
     // A partner among bot phases would rather dodge about than doze off, half the time.
@@ -531,6 +534,7 @@ void CPostacMgr::StartSuspended(strpostac* character) {
 }
 
 void CPostacMgr::UpdateSuspended(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateSuspended");
     if (!character || character->bGhost || character->bDead || Panel.IsLetterbox()) return;
     if (!character->hTarget) {
         character->fVisTimer = 0;
@@ -569,6 +573,7 @@ void CPostacMgr::UpdateSuspended(strpostac* character) {
 }
 
 void CPostacMgr::WakeUp(strpostac* character) {
+    NoteCall("CPostacMgr::WakeUp");
     if (!character || character->bGhost || character->bDead || character->fTargetDist >= float(suspendDistance))
         return;
     character->suspendCount = 0;
@@ -591,12 +596,14 @@ void CPostacMgr::StartBezier(strpostac* character) {
 }
 
 void CPostacMgr::StopBezier(strpostac* character) {
+    NoteCall("CPostacMgr::StopBezier");
     if (!character) return;
     Engine.StopBezierMoving(character->hObject);
     character->bOnBezier = false;
 }
 
 void CPostacMgr::UpdateBezier(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateBezier");
     if (!character) return;
     Engine.GetObjectPosition(character->hObject, &character->vPos);
     if (Engine.GetBezierMovingState(character->hObject) != 0) return;
@@ -609,12 +616,14 @@ void CPostacMgr::UpdateBezier(strpostac* character) {
 }
 
 bool CPostacMgr::HasContactPhases(strpostac* character) {
+    NoteCall("CPostacMgr::HasContactPhases");
     return character && character->pActFaza && character->pActFaza->on_kontakt.count > 0;
 }
 
 // ---- the player's death --------------------------------------------------------------------
 
 void CPostacMgr::SetFazaOnPlayerDeath() {
+    NoteCall("CPostacMgr::SetFazaOnPlayerDeath");
     for (strpostac& c : m_Characters) {
         if (!c.IsLiving() || !c.pDsc) continue;
         SetFaza(&c, c.pDsc->smierc_gracza[0] ? c.pDsc->smierc_gracza : c.pDsc->default_faza, 0);

@@ -149,6 +149,7 @@ Vec3 AimPoint(const strpostac& c, const Vec3& muzzle, const ERotation& muzzleRot
 }  // namespace
 
 void CPostacMgr::UpdateStrzal(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateStrzal");
     if (!character) return;
     strpostac& c = *character;
     TraceNamed(c, " - UpdateStrzal");
@@ -312,6 +313,7 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
 
 bool CPostacMgr::NetworkShotHit(const Vec3* muzzle, const ERotation* aim, const ItemDescription* weapon,
                                 strpostac* character) {
+    NoteCall("CPostacMgr::NetworkShotHit");
     if (!muzzle || !aim || !character) return false;
     const Vec3 end = *muzzle + aim->forward * kNetworkShotLength;
     IntersectResult hit;
@@ -389,6 +391,7 @@ void CPostacMgr::FireRocket(strpostac* character, const char* socket, const char
 }
 
 void CPostacMgr::UpdateLaser(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateLaser");
     if (!character) return;
     strpostac& c = *character;
     const ItemDescription* weapon = HeldWeapon(c);

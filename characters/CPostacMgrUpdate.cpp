@@ -281,12 +281,14 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
 }
 
 void CPostacMgr::RegenerateHealth(strpostac* character) {
+    NoteCall("CPostacMgr::RegenerateHealth");
     if (!character || character->fHealth >= kPartnerHealthCeiling) return;
     const float rate = GameSettings.Difficulty >= kHardDifficulty ? kPartnerRegenerationHard : kPartnerRegeneration;
     character->fHealth = std::min(character->fHealth + rate * fFrameTime, kPartnerHealthCeiling);
 }
 
 void CPostacMgr::UpdateWeapons(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateWeapons");
     if (!character) return;
     if (character->hGoggles) UpdateGoggles(character);
     UpdatePozycjeGanow(character);

@@ -103,6 +103,7 @@ void CPostacMgr::UpdateVoiceChannels() {
 }
 
 void CPostacMgr::UpdateVoice(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateVoice");
     if (!character || !character->pDsc) return;
     strpostac& c = *character;
     if (c.bPartner || c.pDsc->silent || (c.pActFaza && c.pActFaza->shut_up)) return;
@@ -148,6 +149,7 @@ void CPostacMgr::PlayVoice(strpostac* character, int group) {
 }
 
 void CPostacMgr::ReleaseVoices() {
+    NoteCall("CPostacMgr::ReleaseVoices");
     for (strSound*& sound : voiceSounds) {
         if (!sound) continue;
         SoundMgr.StopSound(sound);
@@ -158,6 +160,7 @@ void CPostacMgr::ReleaseVoices() {
 }
 
 void CPostacMgr::UpdateGoggles(strpostac* character) {
+    NoteCall("CPostacMgr::UpdateGoggles");
     if (!character || !character->hGoggles || !character->pDsc) return;
     strpostac& c = *character;
     Vec3 position;

@@ -64,6 +64,7 @@ void Camera::BuildGammaRamp(float gammaR, float gammaG, float gammaB, uint16_t o
 
 void Camera::ApplyGammaRamp() {
     BuildGammaRamp(m_fGammaR, m_fGammaG, m_fGammaB, m_GammaRamp);
+    NoteCall("Camera::ApplyGammaRamp");
     if (!g_pD3DInterface) return;
     plat::gfx::GammaRamp ramp;
     std::memcpy(ramp.red, m_GammaRamp[0], sizeof ramp.red);

@@ -4,6 +4,7 @@
 // its variable frame time, the engine's share of the frame's drawing, key
 // routing and the world switch.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/DebugLines.h"
 #include "engine/ObjectSlot.h"
@@ -247,6 +248,7 @@ public:
     // A loaded game starts with a frame that advances nothing.
     void ClearFrameTime() { m_fFrameTime = 0; }
     void RequestQuit() {
+        NoteCall("EEngine::RequestQuit");
         m_bQuit = true;
     }
 

@@ -38,6 +38,7 @@ void EEngine::ClearPassStates() {
 void EEngine::RenderProjectorDebugLines() {
     m_nProjectorDebugLines = 0;
     if (GameSettings.Debug < 13) return;
+    NoteCall("projector debug lines");
     const std::vector<DebugLineVertex> lines = ProjectorDebugLines();
     m_nProjectorDebugLines = int32_t(lines.size() / 2);
     if (m_nProjectorDebugLines) DrawDebugLines(lines.data(), uint32_t(m_nProjectorDebugLines));

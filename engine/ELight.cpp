@@ -1,6 +1,7 @@
 // The light payload: its switch and its two corona sprite objects.
 #include "engine/ELight.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/DeviceGlobals.h"
@@ -19,6 +20,7 @@ bool ELight::Create(HOBJECT owner) {
 }
 
 void ELight::Destroy() {
+    NoteCall("ELight::Destroy");
     TraceTechs("ELight::Destroy");
     if (!g_pD3DInterface) Console.Print("No fakin interface!");
     TraceTechs("ELight::Destroy 1");

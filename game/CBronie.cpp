@@ -175,6 +175,7 @@ void CBronie::Update() {
 }
 
 void CBronie::Render() {
+    NoteCall("CBronie::Render");
     TraceTechs("CBronie::Render");
     const ItemDescription* desc = m_pCurrentWeapon ? m_pCurrentWeapon->desc : nullptr;
     if (desc && desc->Laser && m_bLightOn) RenderLaser();
@@ -248,6 +249,7 @@ int CBronie::SlotOf(int group, int place) {
 // --- selection and switching -------------------------------------------------
 
 void CBronie::SelectGroup(int group) {
+    NoteCall("CBronie::SelectGroup");
     if (m_fSwitchPhase != 0.0f || (m_pCurrentWeapon && m_iAction != kActionNone) || m_bHidden) return;
     if (m_bLightOn) {
         RemoveLaser();
@@ -422,6 +424,7 @@ void CBronie::UpdateSwitch() {
 // --- firing --------------------------------------------------------------------
 
 void CBronie::Fire() {
+    NoteCall("CBronie::Fire");
     ItemInstance* weapon = m_pCurrentWeapon;
     if (!weapon || m_bHidden || m_fSwitchPhase != 0.0f) return;
     m_bFireHeld = true;
@@ -627,6 +630,7 @@ void CBronie::UpdateAction() {
 }
 
 void CBronie::Reload() {
+    NoteCall("CBronie::Reload");
     ItemInstance* weapon = m_pCurrentWeapon;
     if (!weapon || m_iAction != kActionNone) return;
     const ItemDescription* desc = weapon->desc;
@@ -657,6 +661,7 @@ void CBronie::StartMelee() {
 }
 
 void CBronie::QuickMelee() {
+    NoteCall("CBronie::QuickMelee");
     ItemInstance* weapon = m_pCurrentWeapon;
     if (!weapon || m_iAction != kActionNone || !Named(weapon->desc->Anim_Hit)) return;
     m_bAiming = false;
@@ -705,6 +710,7 @@ void CBronie::ShowWeapon() {
 }
 
 void CBronie::ResetToIdle() {
+    NoteCall("CBronie::ResetToIdle");
     if (!m_pCurrentWeapon) return;
     m_iAction = kActionNone;
     PlayAnimation(m_pCurrentWeapon->desc->Anim_Idle, true);
@@ -716,6 +722,7 @@ void CBronie::ClearAction() {
 }
 
 void CBronie::ReleaseCurrentWeapon() {
+    NoteCall("CBronie::ReleaseCurrentWeapon");
     if (!m_pCurrentWeapon) return;
     RemoveLaser();
     RemoveFlashlight();

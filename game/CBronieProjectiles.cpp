@@ -6,6 +6,7 @@
 // object is the explosion.
 #include "game/CBronie.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "collision/EIntersectSegment.h"
@@ -145,6 +146,7 @@ void CBronie::LaunchGrenadeProjectile(const ItemInstance* weapon, const Vec3* st
 }
 
 void CBronie::HoldGrenade() {
+    NoteCall("CBronie::HoldGrenade");
     m_bAiming = false;
     // Busy hands: reloading, switching, shooting, striking or drawing.
     if (m_iAction >= kActionReload && m_iAction <= kActionDraw) return;

@@ -3,6 +3,7 @@
 // and the bullet holes shots leave on the world.
 #include "game/CBronie.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -94,6 +95,7 @@ bool HoldsHoles(const IntersectResult& hit) {
 }  // namespace
 
 void CBronie::ToggleAim() {
+    NoteCall("CBronie::ToggleAim");
     if (!m_pCurrentWeapon) return;
     if (m_iAction != kActionNone && m_fAimBlend == 0.0f) return;
     switch (m_iAction) {

@@ -241,6 +241,7 @@ bool CItemMgr::CanPickUp(ItemInstance* item) {
 }
 
 void CItemMgr::PickUp(HOBJECT object) {
+    NoteCall("CItemMgr::PickUp");
     ItemInstance* item = FindItemByObject(object);
     if (!item) return;
     if (!Multi.IsSinglePlayer() && (!Multi.IsOwnPlayerInPlay() || PlayerStatus.m_bDead)) return;

@@ -4,6 +4,7 @@
 #include "game/CPlayer.h"
 
 #include "audio/SoundMgr.h"
+#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
@@ -26,6 +27,7 @@
 using namespace player_detail;
 
 void CPlayer::PreUpdate() {
+    NoteCall("CPlayer::PreUpdate");
     UpdateMouseLook();
 }
 

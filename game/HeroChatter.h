@@ -3,6 +3,7 @@
 // hero is speaking, the player's own hero says a line as a flat sound, or the
 // partner says one as a placed sound with an echo.
 #pragma once
+#include "base/CallNotes.h"
 #include "platform/math/Math.h"
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 // A save file is a header, the components' blocks in one fixed order and a
 // trailer; this class fixes that order and writes the header and trailer.
 #pragma once
+#include "base/CallNotes.h"
 #include "input/EInput.h"
 #include "render/ESurface.h"
 #include "platform/Bytes.h"

@@ -145,6 +145,7 @@ int CmdMgr::FindAction(const char* name) {
 }
 
 void CmdMgr::SetDefaultConfig() {
+    NoteCall("CmdMgr::SetDefaultConfig");
     std::memset(m_KeyNames, 0, sizeof m_KeyNames);
     for (const NamedKey& k : kNamedKeys) {
         char label[32];
@@ -159,6 +160,7 @@ void CmdMgr::SetDefaultConfig() {
 }
 
 void CmdMgr::LoadCfg() {
+    NoteCall("CmdMgr::LoadCfg");
     std::vector<uint8_t> bytes;
     const bool opened = plat::ReadWholeFile(kFileName, bytes);
     plat::ByteReader f(bytes);
@@ -283,6 +285,7 @@ void CmdMgr::SaveCfg() {
 }
 
 void CmdMgr::CreateKeyboard(plat::WindowHandle) {
+    NoteCall("CmdMgr::CreateKeyboard");
     if (!EInput.Exists()) return;
     ReleaseKeyboard();
     // The platform keyboard is always exclusive and foreground, so making it
@@ -294,6 +297,7 @@ void CmdMgr::CreateKeyboard(plat::WindowHandle) {
 }
 
 void CmdMgr::ReleaseKeyboard() {
+    NoteCall("CmdMgr::ReleaseKeyboard");
     m_bAcquired = false;
     if (m_pKeyboard) m_pKeyboard->Unacquire();
     m_pKeyboard.reset();

@@ -138,6 +138,7 @@ void CutScene::CreateGuideAndActors(const strscene* scene) {
 // --- phases --------------------------------------------------------------------
 
 void CutScene::EnterPhase(const char* name) {
+    NoteCall("CutScene::EnterPhase");
     Panel.SetSubtitleLines(nullptr, nullptr, nullptr);
     // The objects redo their camera-dependent work on the next update.
     EngineObject.InvalidateLastCameraPosition();
@@ -220,6 +221,7 @@ void CutScene::StartActorAnimations(const strphase* phase) {
 }
 
 void CutScene::LeavePhase() {
+    NoteCall("CutScene::LeavePhase");
     if (m_pPhase) {
         for (int i = 0; i < m_pPhase->numAttach && i < strphase::kMaxAttach; ++i) {
             const strCutSceneAttach& a = m_pPhase->attach[i];
@@ -366,6 +368,7 @@ void CutScene::PlaceAttachments() {
 void CutScene::EndScene() { EndSceneWith(SceneEnd::Played); }
 
 void CutScene::EndSceneWith(SceneEnd how) {
+    NoteCall("CutScene::EndScene");
     // A scene cut short or replaced leaves its phase as a phase change does:
     // its endless effects end and what the actors carried is put back.
     if (m_pPhase) LeavePhase();

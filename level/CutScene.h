@@ -5,6 +5,7 @@
 // picture. The game's own camera, player, weapons and HUD hold back while
 // IsPlaying() is true.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectFlags.h"
 #include "engine/ObjectSlot.h"

@@ -277,10 +277,12 @@ void ParsePhaseKey(strphase* p, const char* key, const char* arg, LineCheck& che
 }  // namespace
 
 void CutScene::Init() {
+    NoteCall("CutScene::Init");
     LoadScripts();
 }
 
 void CutScene::Release() {
+    NoteCall("CutScene::Release");
     DeleteScenes();
 }
 

@@ -9,6 +9,7 @@
 // the scripts (GameAIScripts.cpp), the run time (GameAIRun.cpp) and the saved
 // block (GameAISave.cpp).
 #pragma once
+#include "base/CallNotes.h"
 #include "engine/ObjectSlot.h"
 #include "platform/Bytes.h"
 

@@ -93,6 +93,7 @@ void RunObjectAction(const char* name) {
 }  // namespace
 
 void GameAI::SetupLevel() {
+    NoteCall("GameAI::SetupLevel");
     m_pCurrentLevel = nullptr;
     Renderer.SetNoWaterSpecular(false);
     if (Multi.IsSinglePlayer()) {

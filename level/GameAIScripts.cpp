@@ -276,6 +276,7 @@ void PushFront(Record*& head, Record* r) {
 }  // namespace
 
 void GameAI::Init() {
+    NoteCall("GameAI::Init");
     DeleteVariables();
     m_pCurrentLevel = nullptr;
     Renderer.SetNoWaterSpecular(false);

@@ -6,6 +6,7 @@
 // (send primitives and slots), CMultiSettings.cpp (records and their files),
 // CMultiMessages*.cpp (the wire messages: dispatch, queue, senders, receivers).
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "base/TextUtils.h"
 #include "engine/GameView.h"

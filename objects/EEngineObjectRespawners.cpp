@@ -242,6 +242,7 @@ void EEngineObject::DeleteRespawnerData() {
 }
 
 void EEngineObject::ReadRespawnerData() {
+    NoteCall("EEngineObject::ReadRespawnerData");
     loadtimes::Step step(loadtimes::Part::kNavigation);
     const double start = plat::PerfSeconds();
     std::string path;

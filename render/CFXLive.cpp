@@ -295,6 +295,7 @@ strFX* CFX::AddFXByName(const char* name, const Vec3* position, const ERotation*
 }
 
 strFX* CFX::AddFXAt(const strFXDesc* desc, const Vec3* position, const ERotation* orientation) {
+    NoteCall("CFX::AddFXAt");
     if (!desc) return nullptr;
     strFXDesc placed = *desc;
     if (position) placed.position += *position;
@@ -319,6 +320,7 @@ void CFX::RemoveFX(int slot) {
 }
 
 void CFX::RemoveAllFX() {
+    NoteCall("CFX::RemoveAllFX");
     for (int i = 0; i < MAX_FX; ++i)
         if (m_FX[i].active) RemoveFX(i);
 }

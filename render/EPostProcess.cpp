@@ -157,6 +157,7 @@ bool EPostProcess::TargetsComplete() const {
 // ---- Targets ----------------------------------------------------------------------------
 
 void EPostProcess::CreateTargets() {
+    NoteCall("EPostProcess::CreateTargets");
     // Whatever is left of earlier targets goes first: they are made anew.
     ReleaseTargetsQuietly();
     m_nWidth = uint32_t(GameSettings.screenwidth);
@@ -316,6 +317,7 @@ void EPostProcess::Update() {
 }
 
 void EPostProcess::UpdateFocus() {
+    NoteCall("EPostProcess::UpdateFocus");
     if (!m_bCreated) return;
     if (Bronie.m_pCurrentWeapon && Bronie.IsReloading()) {
         m_fTargetFocalDist = m_fFocalDist = kReloadFocus;
@@ -385,6 +387,7 @@ void EPostProcess::EndScene() {
 }
 
 bool EPostProcess::BeginDepth() {
+    NoteCall("EPostProcess::BeginDepth");
     if (!Active()) return false;
     Device& d = *g_pD3DInterface;
     if (!Succeeded(d.GetRenderTarget(0, m_pSavedDepthTarget))) return false;
@@ -403,6 +406,7 @@ bool EPostProcess::BeginDepth() {
 }
 
 void EPostProcess::EndDepth() {
+    NoteCall("EPostProcess::EndDepth");
     if (!m_pSavedDepthTarget || !g_pD3DInterface) return;
     g_pD3DInterface->SetRenderTarget(0, m_pSavedDepthTarget.Get());
     m_pSavedDepthTarget.Reset();

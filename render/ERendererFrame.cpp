@@ -323,6 +323,7 @@ void ERenderer::RenderDebugLights() {
     efekt* fx = FindPassEffect("ambient");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return;
+    NoteCall("ERenderer::RenderDebugLights");
     Effect& e = *fx->effect;
     d->SetFVF(0);
     UseMeshVertexDeclaration();
@@ -346,6 +347,7 @@ void ERenderer::RenderSkinMeshesDebugLights() {
         Console.Print("No skinnedmesh effect!");
         return;
     }
+    NoteCall("ERenderer::RenderSkinMeshesDebugLights");
     Effect& e = *fx->effect;
     SetTechniqueByName(e, "DebugLights");
     SetCameraParameters(*fx);

@@ -4,6 +4,7 @@
 #include "render/ERendererPasses.h"
 #include "render/RendererInternal.h"
 
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
@@ -190,6 +191,7 @@ void RunAmbientPass(ERenderer& r, efekt& fx, AmbientKind kind) {
 void ERenderer::RenderSceneAmbient() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneAmbient");
     UseMeshVertexDeclaration();
     RunAmbientPass(*this, *fx, AmbientKind::Opaque);
 }
@@ -197,6 +199,7 @@ void ERenderer::RenderSceneAmbient() {
 void ERenderer::RenderSceneAmbientTransparent() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneAmbientTransparent");
     RunAmbientPass(*this, *fx, AmbientKind::Transparent);
     // Later passes expect back faces culled again.
     if (gfx::Device* d = g_pD3DInterface) d->SetRenderState(gfx::RenderState::CullMode, gfx::kCullCCW);
@@ -205,6 +208,7 @@ void ERenderer::RenderSceneAmbientTransparent() {
 void ERenderer::RenderSceneAmbientTranslucent() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneAmbientTranslucent");
     RunAmbientPass(*this, *fx, AmbientKind::Translucent);
 }
 
@@ -212,6 +216,7 @@ void ERenderer::RenderSceneAmbientWater() {
     if (!GameSettings.DrawWater) return;
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneAmbientWater");
     Effect& e = *fx->effect;
     SetCommonParameters(*fx);
     e.SetVector(fx->g_AmbientLightDiffuse, AmbientColour(nullptr));

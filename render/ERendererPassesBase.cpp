@@ -63,6 +63,7 @@ bool ERenderer::RenderSceneBase() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return false;
     TraceTechs("ERenderer::RenderSceneBase");
+    NoteCall("ERenderer::RenderSceneBase");
     Effect& e = *fx->effect;
     e.SetMatrix(fx->g_mView, Camera.m_mView);
     e.SetMatrix(fx->g_mProj, Camera.m_mProjection);
@@ -98,6 +99,7 @@ void ERenderer::RenderSceneBaseTransparent() {
     if (!GameSettings.DrawTransparent) return;
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneBaseTransparent");
     Effect& e = *fx->effect;
     SetTechnique(&e, fx->RenderSceneBaseT);
     for (int i = 0; m_FrameAllTextures[i]; ++i) {
@@ -165,6 +167,7 @@ void ERenderer::RenderSkinMeshesDepth() {
         Console.Print("No skinnedmesh effect!");
         return;
     }
+    NoteCall("ERenderer::RenderSkinMeshesDepth");
     Effect& e = *fx->effect;
     PostProcess.SetFocusParams(&e);
     SetTechnique(&e, "RenderDepth");
@@ -182,6 +185,7 @@ void ERenderer::RenderSceneHandsLight() {
     HOBJECT weapon = HandsWeaponObject();
     efekt* fx = FindPassEffect("light");
     if (!weapon || !fx) return;
+    NoteCall("ERenderer::RenderSceneHandsLight");
     Effect& e = *fx->effect;
     UseMeshVertexDeclaration();
     bool firstUser = true;
@@ -230,6 +234,7 @@ void ERenderer::RenderSkinMeshesHandsLight() {
     if (!weapon) return;
     efekt* fx = FindPassEffect("skinnedmesh");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkinMeshesHandsLight");
     Effect& e = *fx->effect;
     SetCameraParameters(*fx);
     SetHandsLight(*fx, weapon);

@@ -4,6 +4,7 @@
 #include "render/ERendererPasses.h"
 #include "render/RendererInternal.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
@@ -31,6 +32,7 @@ void ERenderer::RenderStrobo() {
         return;
     }
     TraceTechs("ERenderer::RenderStrobo");
+    NoteCall("ERenderer::RenderStrobo");
     Effect& e = *fx->effect;
     SetCameraParameters(*fx);
     static_assert(sizeof m_vStroboPos == 60, "five positions of three floats");
@@ -72,6 +74,7 @@ void ERenderer::RenderSceneFog() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
     TraceTechs("ERenderer::RenderSceneFog");
+    NoteCall("ERenderer::RenderSceneFog");
     Effect& e = *fx->effect;
     SetCameraParameters(*fx);
     m_pCurrentTechnique = nullptr;
@@ -101,6 +104,7 @@ void ERenderer::RenderSceneFogT() {
     if (!GameSettings.DrawTransparent) return;
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneFogT");
     Effect& e = *fx->effect;
     SetCameraParameters(*fx);
     m_pCurrentTechnique = nullptr;
@@ -131,6 +135,7 @@ void ERenderer::RenderSceneFogT() {
 void ERenderer::RenderSkinMeshesFog() {
     efekt* fx = FindSkinnedEffect();
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkinMeshesFog");
     Effect& e = *fx->effect;
     SetTechniqueByName(e, "RenderFog");
     SetCameraParameters(*fx);
@@ -195,23 +200,27 @@ void RunSkinnedDecalPass(ERenderer& r, efekt& fx, bool stain) {
 void ERenderer::RenderSceneAdditive() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneAdditive");
     RunDecalPass(*this, *fx, false);
 }
 
 void ERenderer::RenderSkinMeshesAdditive() {
     efekt* fx = FindSkinnedEffect();
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkinMeshesAdditive");
     RunSkinnedDecalPass(*this, *fx, false);
 }
 
 void ERenderer::RenderSceneStain() {
     efekt* fx = FindPassEffect("ambient");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneStain");
     RunDecalPass(*this, *fx, true);
 }
 
 void ERenderer::RenderSkinMeshesStain() {
     efekt* fx = FindSkinnedEffect();
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkinMeshesStain");
     RunSkinnedDecalPass(*this, *fx, true);
 }

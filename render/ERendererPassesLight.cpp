@@ -243,6 +243,7 @@ void ERenderer::RenderSceneShadowsForLight(HOBJECT light) {
     efekt* fx = FindPassEffect("light");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return;
+    NoteCall("ERenderer::RenderSceneShadowsForLight");
     Effect& e = *fx->effect;
     m_pCurrentTechnique = nullptr;
     SetVolumeParameters(*fx, light, light->m_fRange * 1.5f);
@@ -279,6 +280,7 @@ void ERenderer::RenderSkinMeshesShadowsForLight(HOBJECT light) {
     efekt* fx = FindPassEffect("skinnedmesh");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return;
+    NoteCall("ERenderer::RenderSkinMeshesShadowsForLight");
     Effect& e = *fx->effect;
     DepthBiasZero(*d);
     m_pCurrentTechnique = nullptr;
@@ -347,6 +349,7 @@ void ERenderer::RenderSceneLightLinked(HOBJECT light) {
     const LightOptSkinTable* table = LitSkinTableOf(light);
     efekt* fx = BeginPointLightPass(light, table);
     if (!fx) return;
+    NoteCall("ERenderer::RenderSceneLightLinked");
     if (GameSettings.DebugLights) ClearLightCounted(*table);
     bool firstOfCall = true;
     // The rigid parts draw with the static-mesh declaration the pass before left current.
@@ -372,6 +375,7 @@ void ERenderer::RenderSkinMeshesLight(HOBJECT light) {
     const LightOptSkinTable* table = LitSkinTableOf(light);
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !table || !d) return;
+    NoteCall("ERenderer::RenderSkinMeshesLight");
     Effect& e = *fx->effect;
     // Skinned models take the light's own power.
     SetLightParameters(*fx, light, light->m_fPower);

@@ -204,6 +204,7 @@ void ERenderer::RenderProjectorSkinMeshesShadow(const Mat4& view, HOBJECT h) {
     efekt* fx = SkinPassEffect();
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !h || !d) return;
+    NoteCall("ERenderer::RenderProjectorSkinMeshesShadow");
     const Vec3 eye = EyeOf(view);
     fx->effect->SetValue(fx->g_CameraPosition, &eye, 12);
     // The skinned models in view this frame, in the pose they have now: the
@@ -270,6 +271,7 @@ void ERenderer::RenderProjectorScene(const Mat4& view, HOBJECT h) {
     efekt* fx = FindPassEffect(kProjectorEffect);
     const LightOptTable* table = LitTableOf(h);
     if (!fx || !table) return;
+    NoteCall("ERenderer::RenderProjectorScene");
     Effect& e = *fx->effect;
     const bool debugLights = GameSettings.DebugLights;
     if (debugLights) ClearLightCounted(*table);
@@ -305,6 +307,7 @@ void ERenderer::RenderProjectorSceneLinked(const Mat4&, HOBJECT h) {
     efekt* fx = FindPassEffect(kProjectorEffect);
     const LightOptSkinTable* table = LitSkinTableOf(h);
     if (!fx || !table) return;
+    NoteCall("ERenderer::RenderProjectorSceneLinked");
     const bool debugLights = GameSettings.DebugLights;
     if (debugLights) ClearLightCounted(*table);
     // The rigid parts draw with the declaration the static pass left current,
@@ -324,6 +327,7 @@ bool ERenderer::RenderProjectorSkinMeshes(const Mat4& view, HOBJECT h) {
     const LightOptSkinTable* table = LitSkinTableOf(h);
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !table || !d) return false;
+    NoteCall("ERenderer::RenderProjectorSkinMeshes");
     Effect& e = *fx->effect;
     const Vec3 eye = EyeOf(view);
     e.SetValue(fx->g_CameraPosition, &eye, 12);
@@ -350,6 +354,7 @@ void ERenderer::RenderProjectorSkinMeshesSpecular(const Mat4& view, HOBJECT h) {
     const LightOptSkinTable* table = LitSkinTableOf(h);
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !table || !d) return;
+    NoteCall("ERenderer::RenderProjectorSkinMeshesSpecular");
     Effect& e = *fx->effect;
     const Vec3 eye = EyeOf(view);
     e.SetValue(fx->g_CameraPosition, &eye, 12);

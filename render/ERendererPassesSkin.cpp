@@ -8,6 +8,7 @@
 #include "render/ERendererPasses.h"
 #include "render/RendererInternal.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "engine/DeviceGlobals.h"
 #include "platform/gfx/Device.h"
@@ -76,6 +77,7 @@ void RunAmbientPass(ERenderer& r, efekt& fx, bool transparent) {
 bool ERenderer::RenderSkinMeshesBase() {
     efekt* fx = SkinnedPassEffect();
     if (!fx) return false;
+    NoteCall("ERenderer::RenderSkinMeshesBase");
     BeginPass(*fx, "RenderBase");
     // No texture is bound: the base image is black, and a transparent
     // texture is only noted for the transparent pass.
@@ -102,6 +104,7 @@ void ERenderer::RenderSkinMeshesBaseTransparent() {
     // says and leaves the cull mode alone: the technique's states decide.
     efekt* fx = SkinnedPassEffect();
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkinMeshesBaseTransparent");
     BeginPass(*fx, "RenderBaseT");
     Effect& e = *fx->effect;
     for (int i = 0; m_FrameSkinTextures[i]; ++i) {
@@ -123,6 +126,7 @@ void ERenderer::RenderSkinMeshesBaseTransparent() {
 void ERenderer::RenderSkinMeshesAmbient() {
     efekt* fx = SkinnedPassEffect();
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkinMeshesAmbient");
     BeginPass(*fx, "RenderAmbient");
     RunAmbientPass(*this, *fx, false);
 }
@@ -130,6 +134,7 @@ void ERenderer::RenderSkinMeshesAmbient() {
 void ERenderer::RenderSkinMeshesAmbientTransparent() {
     efekt* fx = SkinnedPassEffect();
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkinMeshesAmbientTransparent");
     BeginPass(*fx, "RenderAmbientT");
     RunAmbientPass(*this, *fx, true);
 }

@@ -5,6 +5,7 @@
 #include "render/ERendererPasses.h"
 #include "render/RendererInternal.h"
 
+#include "base/CallNotes.h"
 #include "engine/Camera.h"
 #include "engine/DeviceGlobals.h"
 #include "engine/EEngine.h"
@@ -117,6 +118,7 @@ void ERenderer::RenderSkyProjector() {
     efekt* fx = FindPassEffect("skyprojector");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return;
+    NoteCall("ERenderer::RenderSkyProjector");
     Effect& e = *fx->effect;
 
     // The map is drawn seen from the sun.
@@ -184,6 +186,7 @@ void ERenderer::RenderSkyProjector() {
 bool ERenderer::RenderSkyProjectorSceneShadow(const Mat4& skyView) {
     efekt* fx = FindPassEffect("skyprojector");
     if (!fx) return false;
+    NoteCall("ERenderer::RenderSkyProjectorSceneShadow");
     TraceTechs("ERenderer::RenderSkyProjectorSceneShadow");
     Effect& e = *fx->effect;
     bool skipped = false;
@@ -218,6 +221,7 @@ void ERenderer::RenderSkyProjectorSceneShadowT(const Mat4& skyView) {
     if (!GameSettings.DrawTransparent) return;
     efekt* fx = FindPassEffect("skyprojector");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkyProjectorSceneShadowT");
     Effect& e = *fx->effect;
     for (int i = 0; m_FrameMeshTextures[i]; ++i) {
         const strtexture* t = m_FrameMeshTextures[i];
@@ -244,6 +248,7 @@ void ERenderer::RenderSceneShadowsForSkyLight() {
     efekt* fx = FindPassEffect("skylight");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return;
+    NoteCall("ERenderer::RenderSceneShadowsForSkyLight");
     TraceTechs("ERenderer::RenderSceneShadowsForSkyLight");
     Effect& e = *fx->effect;
     m_pCurrentTechnique = nullptr;
@@ -286,6 +291,7 @@ void ERenderer::RenderSkinMeshesShadowsForSkyLight() {
     efekt* fx = FindPassEffect("skinnedskylight");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return;
+    NoteCall("ERenderer::RenderSkinMeshesShadowsForSkyLight");
     TraceTechs("ERenderer::RenderSkinMeshesShadowsForSkyLight");
     m_pCurrentTechnique = nullptr;
     SetSkyVolumeParameters(*fx);
@@ -310,6 +316,7 @@ void ERenderer::RenderSkinMeshesShadowsForSkyLight() {
 void ERenderer::RenderSkyProjectorScene(const Mat4& view) {
     efekt* fx = FindPassEffect("skyprojector");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkyProjectorScene");
     RenderSunTextures(*fx, view, false);
 }
 
@@ -317,6 +324,7 @@ void ERenderer::RenderSkyProjectorSceneT(const Mat4& view) {
     if (!GameSettings.DrawTransparent) return;
     efekt* fx = FindPassEffect("skyprojector");
     if (!fx) return;
+    NoteCall("ERenderer::RenderSkyProjectorSceneT");
     RenderSunTextures(*fx, view, true);
 }
 
@@ -364,6 +372,7 @@ bool ERenderer::RenderSkyProjectorSkinMeshes(const Mat4& view, bool bindMaterial
     efekt* fx = FindPassEffect("skyprojector");
     gfx::Device* d = g_pD3DInterface;
     if (!fx || !d) return false;
+    NoteCall("ERenderer::RenderSkyProjectorSkinMeshes");
     Effect& e = *fx->effect;
     // The models blend into world space and take the view from there.
     e.SetMatrix(fx->g_mView, view);

@@ -123,6 +123,7 @@ void SpriteMgr::Release() {
 // --- per object ---
 
 void SpriteMgr::AddSprite(HOBJECT h, const ObjectDesc* desc) {
+    NoteCall("SpriteMgr::AddSprite");
     if (!h || !desc || !GameSettings.DrawSprites) return;
     TraceTechs(desc->fileName);
     const int texture = Renderer.GetTextureID(desc->fileName);

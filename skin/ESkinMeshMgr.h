@@ -1,6 +1,7 @@
 // ESkinMeshMgr: loads each skinned model once and shares it among the
 // instances that show it, counting them in the model's reference count.
 #pragma once
+#include "base/CallNotes.h"
 #include "platform/gfx/Resources.h"
 
 class ESkinMesh;

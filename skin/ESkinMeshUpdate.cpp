@@ -45,6 +45,7 @@ void PlaceSphere(HOBJECT& sphere, const Vec3& position, float radius) {
 } // namespace
 
 void ESkinMesh::Update() {
+    NoteCall("ESkinMesh::Update");
     if (!m_bCreated || !GameSettings.UpdateModels) return;
     m_fLastFrameTime = Engine.GetFrameTime();
     if (m_hObject) {
@@ -130,6 +131,7 @@ void ESkinMesh::Render(int textureId, uint32_t attribId, efekt* fx) {
 }
 
 void ESkinMesh::RenderUnskinned(int textureId, uint32_t attribId, efekt* fx) {
+    NoteCall("ESkinMesh::RenderUnskinned");
     if (!Drawable()) return;
     BindMatricesToModel();
     SetTextureTables();

@@ -99,6 +99,7 @@ void Panel::ClearMessages() {
 // --- pickup messages -------------------------------------------------------------
 
 void Panel::ShowPickup(const char* icon, int amount) {
+    NoteCall("Panel::ShowPickup");
     if (!icon || !*icon) return;
     const float sx = Sx(), sy = Sy();
     const int slot = MostFaded(m_Pickups);
@@ -155,6 +156,7 @@ void Panel::ShowWeaponSlots() {
 }
 
 void Panel::RebuildWeaponIcons() {
+    NoteCall("Panel::RebuildWeaponIcons");
     const float sx = Sx(), sy = Sy();
     const float width = 128 * 1.6f * sx, h = 32 * 1.6f * sy;
     for (int g = 0; g < kGroups; ++g) {
@@ -213,6 +215,7 @@ void Panel::ShowSubtitle(const char* text) {
 }
 
 void Panel::SetSubtitleLines(const char* line1, const char* line2, const char* line3) {
+    NoteCall("Panel::SetSubtitleLines");
     for (EText*& line : m_pSubtitle) DropText(line);
     const char* given[kSubtitleLines] = {line1, line2, line3};
     for (int i = 0; i < kSubtitleLines; ++i) CopyText(m_szSubtitle[i], sizeof m_szSubtitle[i], given[i]);

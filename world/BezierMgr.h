@@ -5,6 +5,7 @@
 // that motion runs at constant speed, and moves the engine objects whose
 // Bezier movement is on.
 #pragma once
+#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/ObjectSlot.h"
 #include "platform/math/Math.h"

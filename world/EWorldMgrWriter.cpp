@@ -4,6 +4,7 @@
 // Bezier paths beside it.
 #include "world/EWorldMgr.h"
 
+#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -370,6 +371,7 @@ bool ReadBack(FILE* f, std::string& text) {
 
 int EWorldMgr::SaveWorld(const char* path, bool fogInGame, Vec3 skyLightAngles, Vec3 lensFlareAngles,
                          bool writeSkyMesh) {
+    NoteCall("EWorldMgr::SaveWorld");
     if (!path || !*path) return 0;
 
     // The block writers write to a stream: the text gathers in a scratch file
