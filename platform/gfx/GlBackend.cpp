@@ -271,7 +271,8 @@ private:
     void ApplyTextures(const Device::State& state);
     void ApplySampler(uint32_t unit, const std::array<uint32_t, kSamplerStateSlots>& ss);
     bool ApplyVertexInput(const Device::State& state, const DrawCall& call);
-    void ApplyFixedFunction(const Device::State& state);
+    // False when the draw's fixed-function program does not build.
+    bool ApplyFixedFunction(const Device::State& state);
     void ApplyConventionUniforms(const Device::State& state, GlProgram& p, bool untested);
     // The program's copy without the alpha test (made on first use); 0 when it cannot be made.
     GLuint Untested(Program& program, GlProgram& n);
@@ -290,7 +291,6 @@ private:
     bool m_anisotropy = false;
     GLuint m_vao = 0, m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0;
     bool m_discarding = false;   // GL_RASTERIZER_DISCARD is on
-    GLuint m_ffProgram[2] = {0, 0};   // smooth, flat
     GLuint m_presentProgram = 0, m_rampTexture = 0, m_white = 0, m_resolveTex = 0;
     uint32_t m_resolveW = 0, m_resolveH = 0;
     GLuint m_samplers[kMaxSamplers] = {};
@@ -317,10 +317,14 @@ private:
     bool m_rampValid = false;
     bool m_loggedIncomplete = false;
     std::vector<uint32_t>* m_capture = nullptr;
-    struct FfLocations {
-        GLint wvp, wv, pretransformed, viewport, pixelOffset, lighting, fog, fogRange, tex0, hasTex, colorStage,
-            alphaStage, fogColor, alphaTest;
-    } m_ff[2] = {};
+    // The fixed-function programs made so far, one per key (FixedFunctionKey::Packed).
+    struct FfProgram {
+        GLuint name = 0;
+        GLint wvp = -1, wv = -1, viewport = -1, pixelOffset = -1, fogRange = -1, fogColor = -1, alphaRef = -1;
+    };
+    std::unordered_map<uint32_t, FfProgram> m_ffPrograms;
+    // The program of a key, made on its first draw; null when it does not build.
+    const FfProgram* FixedFunctionProgram(const FixedFunctionKey& key);
 };
 
 GlBackend::~GlBackend() {
@@ -329,8 +333,7 @@ GlBackend::~GlBackend() {
     glDeleteFramebuffers(1, &m_drawFbo);
     glDeleteFramebuffers(1, &m_readFbo);
     glDeleteFramebuffers(1, &m_blitFbo);
-    glDeleteProgram(m_ffProgram[0]);
-    glDeleteProgram(m_ffProgram[1]);
+    for (const auto& [key, program] : m_ffPrograms) glDeleteProgram(program.name);
     glDeleteProgram(m_presentProgram);
     glDeleteTextures(1, &m_rampTexture);
     glDeleteTextures(1, &m_white);
@@ -370,35 +373,12 @@ bool GlBackend::Init() {
     m_anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
                    epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
 
+    // The shaders of the fixed-function pipeline build: the commonest program,
+    // a texture times the vertex colour, is made now, the others at their first draw.
+    const uint32_t modulate[3] = {4, 2, 0};
+    if (!FixedFunctionProgram(FixedFunctionKey(false, false, false, false, true, modulate, modulate, 8)))
+        return false;
     std::string log;
-    for (int flat = 0; flat < 2; ++flat) {
-        std::string shade = flat ? "flat" : "smooth";
-        auto subst = [&](std::string s) {
-            for (size_t at; (at = s.find("SHADE")) != std::string::npos;) s.replace(at, 5, shade);
-            return s;
-        };
-        GLuint p = LinkProgram(subst(kFixedVertex), subst(kFixedFragment), log);
-        if (!p) {
-            LogLine("The fixed-function shaders do not build: " + log);
-            return false;
-        }
-        m_ffProgram[flat] = p;
-        FfLocations& l = m_ff[flat];
-        l.wvp = glGetUniformLocation(p, "u_wvp");
-        l.wv = glGetUniformLocation(p, "u_wv");
-        l.pretransformed = glGetUniformLocation(p, "u_pretransformed");
-        l.viewport = glGetUniformLocation(p, "u_viewport");
-        l.pixelOffset = glGetUniformLocation(p, "u_pixelOffset");
-        l.lighting = glGetUniformLocation(p, "u_lighting");
-        l.fog = glGetUniformLocation(p, "u_fog");
-        l.fogRange = glGetUniformLocation(p, "u_fogRange");
-        l.tex0 = glGetUniformLocation(p, "u_tex0");
-        l.hasTex = glGetUniformLocation(p, "u_hasTex");
-        l.colorStage = glGetUniformLocation(p, "u_colorStage");
-        l.alphaStage = glGetUniformLocation(p, "u_alphaStage");
-        l.fogColor = glGetUniformLocation(p, "u_fogColor");
-        l.alphaTest = glGetUniformLocation(p, "u_alphaTestFF");
-    }
     m_presentProgram = LinkProgram(kPresentVertex, kPresentFragment, log);
     if (!m_presentProgram) {
         LogLine("The present shaders do not build: " + log);
@@ -966,41 +946,62 @@ void GlBackend::ApplyConventionUniforms(const Device::State& st, GlProgram& p, b
     }
 }
 
-void GlBackend::ApplyFixedFunction(const Device::State& st) {
+const GlBackend::FfProgram* GlBackend::FixedFunctionProgram(const FixedFunctionKey& key) {
+    const auto found = m_ffPrograms.find(key.Packed());
+    if (found != m_ffPrograms.end()) return found->second.name ? &found->second : nullptr;
+    std::string log;
+    FfProgram& f = m_ffPrograms[key.Packed()];
+    f.name = LinkFixedFunction(key, log);
+    if (!f.name) {
+        // Said once: the key stays, without a program, and its draws are dropped.
+        LogLine("The fixed-function shaders do not build: " + log);
+        return nullptr;
+    }
+    const GLuint p = f.name;
+    f.wvp = glGetUniformLocation(p, "u_wvp");
+    f.wv = glGetUniformLocation(p, "u_wv");
+    f.viewport = glGetUniformLocation(p, "u_viewport");
+    f.pixelOffset = glGetUniformLocation(p, "u_pixelOffset");
+    f.fogRange = glGetUniformLocation(p, "u_fogRange");
+    f.fogColor = glGetUniformLocation(p, "u_fogColor");
+    f.alphaRef = glGetUniformLocation(p, "u_alphaRef");
+    UseProgram(p);
+    glUniform1i(glGetUniformLocation(p, "u_tex0"), 0);
+    return &f;
+}
+
+bool GlBackend::ApplyFixedFunction(const Device::State& st) {
     auto rs = [&](RenderState s) { return st.rs[uint32_t(s)]; };
-    int flat = rs(RenderState::ShadeMode) == kShadeFlat ? 1 : 0;
-    UseProgram(m_ffProgram[flat]);
-    const FfLocations& l = m_ff[flat];
+    const bool pretransformed = st.decl->Find(DeclUsage::PositionT, 0) != nullptr;
+    const bool fog = rs(RenderState::FogEnable) &&
+                     (rs(RenderState::FogVertexMode) == kFogLinear || rs(RenderState::FogTableMode) == kFogLinear);
+    BaseTexture* t0 = st.textures[0].Get();
+    const auto& s0 = st.tss[0];
+    const uint32_t colorStage[3] = {s0[uint32_t(TextureStageState::ColorOp)], s0[uint32_t(TextureStageState::ColorArg1)],
+                                    s0[uint32_t(TextureStageState::ColorArg2)]};
+    const uint32_t alphaStage[3] = {s0[uint32_t(TextureStageState::AlphaOp)], s0[uint32_t(TextureStageState::AlphaArg1)],
+                                    s0[uint32_t(TextureStageState::AlphaArg2)]};
+    const uint32_t alphaFunc = rs(RenderState::AlphaTestEnable) ? rs(RenderState::AlphaFunc) : kCmpAlways;
+    const FixedFunctionKey key(rs(RenderState::ShadeMode) == kShadeFlat, pretransformed, rs(RenderState::Lighting) != 0,
+                               fog, t0 && !t0->IsCube() && t0->native, colorStage, alphaStage, alphaFunc);
+    const FfProgram* f = FixedFunctionProgram(key);
+    if (!f) return false;
+    UseProgram(f->name);
     Matrix4 wv = Multiply(st.world, st.view);
     Matrix4 wvp = Multiply(wv, st.projection);
-    glUniformMatrix4fv(l.wvp, 1, GL_TRUE, &wvp.m[0][0]);
-    glUniformMatrix4fv(l.wv, 1, GL_TRUE, &wv.m[0][0]);
-    bool pretransformed = st.decl->Find(DeclUsage::PositionT, 0) != nullptr;
-    glUniform1i(l.pretransformed, pretransformed ? 1 : 0);
+    glUniformMatrix4fv(f->wvp, 1, GL_TRUE, &wvp.m[0][0]);
+    glUniformMatrix4fv(f->wv, 1, GL_TRUE, &wv.m[0][0]);
     const Viewport& v = st.viewport;
-    glUniform4f(l.viewport, float(v.x), float(v.y), float(v.width), float(v.height));
+    glUniform4f(f->viewport, float(v.x), float(v.y), float(v.width), float(v.height));
     float ox, oy;
     PixelOffset(v, ox, oy);
-    glUniform2f(l.pixelOffset, ox, oy);
-    glUniform1i(l.lighting, rs(RenderState::Lighting) && !pretransformed ? 1 : 0);
-    bool fog = rs(RenderState::FogEnable) && !pretransformed &&
-               (rs(RenderState::FogVertexMode) == kFogLinear || rs(RenderState::FogTableMode) == kFogLinear);
-    glUniform1i(l.fog, fog ? 1 : 0);
-    glUniform2f(l.fogRange, BitsFloat(rs(RenderState::FogStart)), BitsFloat(rs(RenderState::FogEnd)));
+    glUniform2f(f->pixelOffset, ox, oy);
+    glUniform2f(f->fogRange, BitsFloat(rs(RenderState::FogStart)), BitsFloat(rs(RenderState::FogEnd)));
     uint32_t fc = rs(RenderState::FogColor);
-    glUniform3f(l.fogColor, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
+    glUniform3f(f->fogColor, float((fc >> 16) & 255) / 255.0f, float((fc >> 8) & 255) / 255.0f,
                 float(fc & 255) / 255.0f);
-    glUniform1i(l.tex0, 0);
-    BaseTexture* t0 = st.textures[0].Get();
-    glUniform1i(l.hasTex, t0 && !t0->IsCube() && t0->native ? 1 : 0);
-    const auto& s0 = st.tss[0];
-    glUniform3i(l.colorStage, GLint(s0[uint32_t(TextureStageState::ColorOp)]),
-                GLint(s0[uint32_t(TextureStageState::ColorArg1)]), GLint(s0[uint32_t(TextureStageState::ColorArg2)]));
-    glUniform3i(l.alphaStage, GLint(s0[uint32_t(TextureStageState::AlphaOp)]),
-                GLint(s0[uint32_t(TextureStageState::AlphaArg1)]), GLint(s0[uint32_t(TextureStageState::AlphaArg2)]));
-    bool alphaTest = rs(RenderState::AlphaTestEnable) != 0;
-    glUniform2f(l.alphaTest, float(alphaTest ? rs(RenderState::AlphaFunc) : kCmpAlways),
-                float(rs(RenderState::AlphaRef) & 0xFF) / 255.0f);
+    glUniform1f(f->alphaRef, float(rs(RenderState::AlphaRef) & 0xFF) / 255.0f);
+    return true;
 }
 
 void GlBackend::Draw(const Device::State& st, const DrawCall& call) {
@@ -1018,8 +1019,8 @@ void GlBackend::Draw(const Device::State& st, const DrawCall& call) {
         const GLuint untested = !testing && n->alphaTest >= 0 ? Untested(*p, *n) : 0;
         UseProgram(untested ? untested : n->name);
         ApplyConventionUniforms(st, *n, untested != 0);
-    } else {
-        ApplyFixedFunction(st);
+    } else if (!ApplyFixedFunction(st)) {
+        return;
     }
     GLenum mode = GlPrimitive(call.type);
     if (call.indexed) {

@@ -28,12 +28,29 @@ GLenum GlStencilOp(uint32_t op);
 GLenum GlPrimitive(PrimitiveType t);
 GLenum GlAddress(uint32_t a);
 
-// The fixed-function pipeline and the pass that flips the back buffer into the
-// window, without their version line.
+// The fixed-function pipeline (with FixedFunctionDefines before it) and the
+// pass that flips the back buffer into the window, without their version line.
 extern const char* const kFixedVertex;
 extern const char* const kFixedFragment;
 extern const char* const kPresentVertex;
 extern const char* const kPresentFragment;
+
+// What the fixed-function pipeline does in one draw, as its shaders tell it
+// apart: the values that draw alike are made one (a disabled stage's
+// arguments, an operation the shaders do not compute, an argument that is not
+// the texture), so that each different key is a different program.
+struct FixedFunctionKey {
+    FixedFunctionKey(bool flat, bool pretransformed, bool lighting, bool fog, bool texture,
+                     const uint32_t colorStage[3], const uint32_t alphaStage[3], uint32_t alphaFunc);
+    uint32_t Packed() const;
+    bool flat, pretransformed, lighting, fog, texture;
+    uint32_t colorOp = 0, colorArg1 = 0, colorArg2 = 0, alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
+    uint32_t alphaFunc = 8;   // always passes
+};
+// The key's switches as the #define lines the fixed-function shaders read.
+std::string FixedFunctionDefines(const FixedFunctionKey& key);
+// The program of one key; 0 and the compiler's words appended to log on failure.
+GLuint LinkFixedFunction(const FixedFunctionKey& key, std::string& log);
 
 // 0 and the compiler's or linker's words appended to log on failure.
 GLuint CompileShader(GLenum kind, const std::string& source, std::string& log);

@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace {
 
 using namespace gfxtest;
@@ -187,6 +189,101 @@ TEST(GlDevice, PretransformedTexturedQuadDrawsTextureAndAlphaTest) {
     DrawList(d, quad, kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
     px = gl.Read();
     EXPECT_EQ(gl.At(px, 10, 10) & 0xFFFFFF, kRed & 0xFFFFFF);
+}
+
+Ref<Texture> SolidTexture(Device& d, uint32_t argb) {
+    Ref<Texture> t;
+    EXPECT_EQ(d.CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, t), Result::Ok);
+    LockedRect lr;
+    EXPECT_EQ(t->LockRect(0, lr, nullptr, 0), Result::Ok);
+    *static_cast<uint32_t*>(lr.bits) = argb;
+    EXPECT_EQ(t->UnlockRect(0), Result::Ok);
+    return t;
+}
+
+// Each fixed-function draw runs a program made for its switches: every stage
+// operation, argument, alpha test and fog setting must still give what the
+// stage computes.
+TEST(GlDevice, FixedFunctionStageOperationsAlphaTestsAndFog) {
+    GlDevice gl;
+    REQUIRE_GL(gl);
+    Device& d = *gl.device;
+    constexpr uint32_t kTexel = 0x804080C0u, kVertex = 0xFF804020u;
+    Ref<Texture> tex = SolidTexture(d, kTexel);
+    d.SetRenderState(RenderState::ZEnable, 0);
+    d.SetRenderState(RenderState::CullMode, kCullNone);
+    d.SetTexture(0, tex.Get());
+    std::vector<ScreenVertex> quad = {{0, 0, 0, 1, kVertex, 0, 0},   {64, 0, 0, 1, kVertex, 1, 0},
+                                      {0, 64, 0, 1, kVertex, 0, 1},  {64, 0, 0, 1, kVertex, 1, 0},
+                                      {64, 64, 0, 1, kVertex, 1, 1}, {0, 64, 0, 1, kVertex, 0, 1}};
+    auto drawn = [&] {
+        d.Clear(kClearTarget, kGrey, 1.0f, 0);
+        DrawList(d, quad, kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+        return gl.At(gl.Read(), 32, 32) & 0xFFFFFFu;
+    };
+
+    struct Stage {
+        uint32_t op, arg1, arg2, rgb;
+    };
+    const Stage stages[] = {
+        {kTopDisable, kTaTexture, kTaDiffuse, 0x804020},     // the vertex colour
+        {kTopSelectArg1, kTaTexture, kTaDiffuse, 0x4080C0},  // the texture
+        {kTopSelectArg2, kTaTexture, kTaDiffuse, 0x804020},
+        {kTopSelectArg1, kTaCurrent, kTaTexture, 0x804020},  // "current" on the first stage: the vertex colour
+        {kTopModulate, kTaTexture, kTaDiffuse, 0x202018},
+        {kTopModulate2x, kTaTexture, kTaDiffuse, 0x404030},
+        {kTopModulate4x, kTaTexture, kTaDiffuse, 0x808060},
+        {kTopAdd, kTaTexture, kTaDiffuse, 0xC0C0E0},
+        {13, kTaTexture, kTaDiffuse, 0x804020},              // an operation not computed: the vertex colour
+    };
+    for (const Stage& s : stages) {
+        d.SetTextureStageState(0, TextureStageState::ColorOp, s.op);
+        d.SetTextureStageState(0, TextureStageState::ColorArg1, s.arg1);
+        d.SetTextureStageState(0, TextureStageState::ColorArg2, s.arg2);
+        const uint32_t got = drawn();
+        EXPECT_TRUE(Near(got, s.rgb, 2)) << "op " << s.op << " args " << s.arg1 << ", " << s.arg2 << ": " << std::hex
+                                         << got << " for " << s.rgb;
+    }
+
+    // The alpha test against the vertex alpha 0x40 and the reference 0x40.
+    d.SetTextureStageState(0, TextureStageState::ColorOp, kTopSelectArg1);
+    d.SetTextureStageState(0, TextureStageState::ColorArg1, kTaTexture);
+    d.SetTextureStageState(0, TextureStageState::AlphaOp, kTopSelectArg2);
+    d.SetTextureStageState(0, TextureStageState::AlphaArg2, kTaDiffuse);
+    for (auto& v : quad) v.colour = 0x40804020u;
+    d.SetRenderState(RenderState::AlphaTestEnable, 1);
+    d.SetRenderState(RenderState::AlphaRef, 0x40);
+    const std::pair<uint32_t, bool> tests[] = {
+        {kCmpNever, false},  {kCmpLess, false},     {kCmpEqual, true},         {kCmpLessEqual, true},
+        {kCmpGreater, false}, {kCmpNotEqual, false}, {kCmpGreaterEqual, true}, {kCmpAlways, true},
+    };
+    for (auto [func, passes] : tests) {
+        d.SetRenderState(RenderState::AlphaFunc, func);
+        EXPECT_EQ(drawn(), passes ? 0x4080C0u : (kGrey & 0xFFFFFFu)) << "alpha function " << func;
+    }
+    d.SetRenderState(RenderState::AlphaTestEnable, 0);
+    d.SetRenderState(RenderState::AlphaFunc, kCmpNever);
+    EXPECT_EQ(drawn(), 0x4080C0u) << "a function without the test";
+
+    // Linear fog halfway: the colour goes half towards the fog's; screen
+    // vertices take no fog.
+    d.SetRenderState(RenderState::FogEnable, 1);
+    d.SetRenderState(RenderState::FogVertexMode, kFogLinear);
+    d.SetRenderState(RenderState::FogColor, 0xFF0000FFu);
+    const float start = 0.0f, end = 1.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &start, 4);
+    d.SetRenderState(RenderState::FogStart, bits);
+    std::memcpy(&bits, &end, 4);
+    d.SetRenderState(RenderState::FogEnd, bits);
+    EXPECT_EQ(drawn(), 0x4080C0u) << "screen vertices in fog";
+    std::vector<TexturedVertex> world = {
+        {-1, 1, 0.5f, kWhite, 0, 0}, {1, 1, 0.5f, kWhite, 1, 0},  {-1, -1, 0.5f, kWhite, 0, 1},
+        {1, 1, 0.5f, kWhite, 1, 0},  {1, -1, 0.5f, kWhite, 1, 1}, {-1, -1, 0.5f, kWhite, 0, 1}};
+    d.Clear(kClearTarget, kGrey, 1.0f, 0);
+    DrawList(d, world, kFvfXyz | kFvfDiffuse | kFvfTex1);
+    const uint32_t fogged = gl.At(gl.Read(), 32, 32) & 0xFFFFFFu;
+    EXPECT_TRUE(Near(fogged, 0x2040E0, 2)) << std::hex << fogged;
 }
 
 TEST(GlDevice, AlphaBlendingMixesWithTheTarget) {
