@@ -563,6 +563,8 @@ private:
     void UpdateWeapons(strpostac* character);
 
     // ---- phase changes (CPostacMgrPhases.cpp) ----
+    // A phase change under way: SetFaza's steps and its table of entry actions.
+    struct strPhaseChange;
     void StartPhase(strpostac* character, strFaza* phase);
     void StartPhaseAnimation(strpostac* character, bool loop);
     bool IsAnimationDone(strpostac* character);
