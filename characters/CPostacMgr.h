@@ -557,6 +557,13 @@ private:
 
     // ---- the per-frame update (CPostacMgrUpdate.cpp) ----
     void UpdatePostac(strpostac* character);
+    // The step's stages in their order; those that answer say whether the step goes on.
+    bool UpdateAwakeWithPhase(strpostac& c);
+    bool UpdateSenses(strpostac& c);
+    bool UpdateCarriers(strpostac& c, bool& suspendable);
+    bool UpdateMovement(strpostac& c);
+    void UpdateShotAndPhaseEnd(strpostac& c);
+    void UpdateSleepOrVoice(strpostac& c, bool suspendable);
     // Partner health: +5 a second (+1 from difficulty 2), at most 1000.
     void RegenerateHealth(strpostac* character);
     // Goggles, weapon placement and the laser, at several exits of the step.
