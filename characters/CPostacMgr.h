@@ -649,6 +649,9 @@ private:
     // flinch): sound, muzzle flash and the bullet, or six shotgun pellets.
     // 1 when it fired, else 0.
     int StrzalWlasciwy(strpostac* character);
+    // The bullets of the phase's shot, or six shotgun pellets, from the muzzle along the aim.
+    void FireBullets(strpostac& c, const strFaza* phase, const ItemInstance& held, const ItemDescription& weapon,
+                     const Vec3& muzzle, ERotation aim);
     // Sets `bCanShoot`: only so many enemies fire at once (difficulty + 2);
     // a nearer one takes the right from the farthest; the partner always may.
     void UpdateCanShoot(strpostac* character);
