@@ -557,12 +557,21 @@ private:
 
     // ---- the per-frame update (CPostacMgrUpdate.cpp) ----
     void UpdatePostac(strpostac* character);
+    // The step's stages in their order; those that answer say whether the step goes on.
+    bool UpdateAwakeWithPhase(strpostac& c);
+    bool UpdateSenses(strpostac& c);
+    bool UpdateCarriers(strpostac& c, bool& suspendable);
+    bool UpdateMovement(strpostac& c);
+    void UpdateShotAndPhaseEnd(strpostac& c);
+    void UpdateSleepOrVoice(strpostac& c, bool suspendable);
     // Partner health: +5 a second (+1 from difficulty 2), at most 1000.
     void RegenerateHealth(strpostac* character);
     // Goggles, weapon placement and the laser, at several exits of the step.
     void UpdateWeapons(strpostac* character);
 
     // ---- phase changes (CPostacMgrPhases.cpp) ----
+    // A phase change under way: SetFaza's steps and its table of entry actions.
+    struct strPhaseChange;
     void StartPhase(strpostac* character, strFaza* phase);
     void StartPhaseAnimation(strpostac* character, bool loop);
     bool IsAnimationDone(strpostac* character);
@@ -640,6 +649,9 @@ private:
     // flinch): sound, muzzle flash and the bullet, or six shotgun pellets.
     // 1 when it fired, else 0.
     int StrzalWlasciwy(strpostac* character);
+    // The bullets of the phase's shot, or six shotgun pellets, from the muzzle along the aim.
+    void FireBullets(strpostac& c, const strFaza* phase, const ItemInstance& held, const ItemDescription& weapon,
+                     const Vec3& muzzle, ERotation aim);
     // Sets `bCanShoot`: only so many enemies fire at once (difficulty + 2);
     // a nearer one takes the right from the farthest; the partner always may.
     void UpdateCanShoot(strpostac* character);

@@ -106,9 +106,63 @@ private:
     int32_t& m_depth;
 };
 
+// A change already running for the same character, phase and suspend count,
+// or one nested deeper than the list of running changes holds, is dropped
+// with a console line.
+template <class Entry, size_t N>
+bool RefuseRepeatedChange(const Entry (&stack)[N], int32_t depth, const Entry& entry, const char* phaseName) {
+    const bool tooDeep = depth >= int32_t(N);
+    bool again = false;
+    for (int i = 0; i < depth && !tooDeep && !again; ++i) {
+        const Entry& running = stack[i];
+        again = running.character == entry.character && running.phase == entry.phase &&
+                running.suspendCount == entry.suspendCount;
+    }
+    if (!tooDeep && !again) return false;
+    char line[200];
+    const char* name = phaseName ? phaseName : "";
+    if (tooDeep)
+        std::snprintf(line, sizeof line, "SetFaza: za gleboko, pomijam faze %s u %s", name, entry.character->name);
+    else
+        std::snprintf(line, sizeof line, "SetFaza: faza %s u %s juz sie zaczyna, pomijam", name, entry.character->name);
+    Console.Print(line);
+    return true;
+}
+
 }  // namespace
 
 // ---- entering a phase ----------------------------------------------------------------------
+
+// A phase change under way: the character, the phase it enters and the one it
+// leaves, and the change's steps in their order. A step that answers says
+// whether the change goes on.
+struct CPostacMgr::strPhaseChange {
+    CPostacMgr& mgr;
+    strpostac* character;
+    strFaza* phase;   // null when the description has no phase of that name
+    const char* phaseName;
+    const strFaza* old = nullptr;
+    bool startRide = false;
+    bool startBezier = false;
+    bool handedOn = false;   // an entry action sent the character into another phase
+
+    // One entry action, named after the key it looks at.
+    struct EntryAction {
+        const char* key;
+        void (*run)(strPhaseChange& change);
+    };
+    static const EntryAction kEntryActions[];
+
+    bool EnterRecord();
+    bool LeaveOld();
+    void GoToCentre();
+    void RestartWalkAndSight();
+    void TakeUp();
+    void GoToSocket();
+    void ResetPath();
+    void BecomeGhost();
+    void RunEntryActions();
+};
 
 void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNetwork) {
     NoteCall("CPostacMgr::SetFaza");
@@ -120,25 +174,29 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
 
     strFaza* phase = FindPhase(character->pDsc, phaseName);
     const strSetFazaEntry entry{character, phase, character->suspendCount};
-    const bool tooDeep = m_iSetFazaDepth >= kMaxSetFazaDepth;
-    bool again = false;
-    for (int i = 0; i < m_iSetFazaDepth && !tooDeep && !again; ++i) {
-        const strSetFazaEntry& running = m_SetFazaStack[i];
-        again = running.character == entry.character && running.phase == entry.phase &&
-                running.suspendCount == entry.suspendCount;
-    }
-    if (tooDeep || again) {
-        char line[200];
-        const char* name = phaseName ? phaseName : "";
-        if (tooDeep)
-            std::snprintf(line, sizeof line, "SetFaza: za gleboko, pomijam faze %s u %s", name, character->name);
-        else
-            std::snprintf(line, sizeof line, "SetFaza: faza %s u %s juz sie zaczyna, pomijam", name, character->name);
-        Console.Print(line);
-        return;
-    }
+    if (RefuseRepeatedChange(m_SetFazaStack, m_iSetFazaDepth, entry, phaseName)) return;
     const RunningChange running(m_iSetFazaDepth, m_SetFazaStack, entry);
 
+    strPhaseChange change{*this, character, phase, phaseName};
+    if (!change.EnterRecord()) return;
+    change.old = character->pActFaza;
+    if (!change.LeaveOld()) return;
+    if (phase->go_to_center) change.GoToCentre();
+    change.RestartWalkAndSight();
+    change.TakeUp();
+    change.GoToSocket();
+    if (phase->reset_sciezki) change.ResetPath();
+    if (phase->ghost) {
+        change.BecomeGhost();
+        return;
+    }
+    change.RunEntryActions();
+}
+
+// The phase record takes effect for the engine and the network. False when
+// there is no such phase (the character falls asleep), when the phase deletes
+// its character, or while a partner runs to an object, which keeps its phase.
+bool CPostacMgr::strPhaseChange::EnterRecord() {
     EngineObject.RequestLighting(character->hObject);
     character->bWaiting = false;
     if (!phase) {
@@ -146,19 +204,22 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
         std::snprintf(line, sizeof line, "Nie znaleziono fazy %s u faceta %s", phaseName ? phaseName : "",
                       character->pDsc->name);
         Console.Print(line);
-        StartSuspended(character);
-        return;
+        mgr.StartSuspended(character);
+        return false;
     }
     Engine.SetIgnoredByEnemies(character->hObject, phase->enemies_ignore_me);
     if (Multi.IsServer()) Multi.SendCharacterPhase(character->netId, phase->id, character->vPos);
     if (phase->self_delete) {
         character->bDelete = true;   // the update deletes it at the end of the frame
-        return;
+        return false;
     }
     EngineObject.RequestLighting(character->hObject);
-    if (character->bPartnerRunning) return;   // a run-to keeps its phase
+    return !character->bPartnerRunning;   // a run-to keeps its phase
+}
 
-    strFaza* const old = character->pActFaza;
+// The phase's clock starts; a sleeping character, or one about to fall
+// asleep, goes no further.
+bool CPostacMgr::strPhaseChange::LeaveOld() {
     character->fPhaseTime = 0;
     character->bRiding = false;
     // A shooting phase left for another keeps the fire going (the interval is
@@ -172,45 +233,53 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
     if (character->bSuspended) {
         // It keeps its old phase until it wakes.
         if (GameSettings.Debug > 2) Console.Print("wychodze z SetFaza, bo Suspended");
-        return;
+        return false;
     }
     if (old && old->on_kontakt.count > 0) character->suspendCount = 0;
-    if (character->suspendCount > suspendFrames) {
+    if (character->suspendCount > mgr.suspendFrames) {
         Trace(2, "suspend postaci ", character->name);
-        StartSuspended(character);
-        return;
+        mgr.StartSuspended(character);
+        return false;
     }
     Engine.SetObjectFlags(character->hObject, phase->force_display ? OF_FORCED_DISPLAY : 0, OF_FORCED_DISPLAY);
+    return true;
+}
 
-    // The body may have walked away from the record in its animation: the
-    // character takes the place its root bone got to, on the ground.
-    if (phase->go_to_center) {
-        Trace(2, " chce do Center", "");
-        Vec3 centre = character->vPos;
-        Engine.GetBonePosition(character->hObject, kCentreBone, &centre);
-        character->surface = ProbeGround(&centre);
-        // The phase starts its animation without a blend from now on.
-        phase->no_interpolation = true;
-        character->vPos = centre;
-        Engine.SetObjectPosition(character->hObject, &centre);
-        ForgetRoute(character);
-        FindPlaceFor(character);
-    }
+// The body may have walked away from the record in its animation: the
+// character takes the place its root bone got to, on the ground.
+void CPostacMgr::strPhaseChange::GoToCentre() {
+    Trace(2, " chce do Center", "");
+    Vec3 centre = character->vPos;
+    Engine.GetBonePosition(character->hObject, kCentreBone, &centre);
+    character->surface = mgr.ProbeGround(&centre);
+    // The phase starts its animation without a blend from now on.
+    phase->no_interpolation = true;
+    character->vPos = centre;
+    Engine.SetObjectPosition(character->hObject, &centre);
+    ForgetRoute(character);
+    mgr.FindPlaceFor(character);
+}
 
-    const bool startBezier = Named(phase->bezier);
-    if (character->bOnBezier) StopBezier(character);
-    const bool startRide = Named(phase->jedzie_na);
-    UpdateFootsteps(character);
+// A Bezier walk stops (the phase may start its own at the end of the change),
+// the feet and the sight are looked at afresh, and the route starts over.
+void CPostacMgr::strPhaseChange::RestartWalkAndSight() {
+    startBezier = Named(phase->bezier);
+    if (character->bOnBezier) mgr.StopBezier(character);
+    startRide = Named(phase->jedzie_na);
+    mgr.UpdateFootsteps(character);
     Trace(2, "w srodku SetFaza dla ", character->name);
 
     character->bChasing = false;
     character->fVisTimer = 0;
-    character->bSeesTarget = UpdateVisibility(character);
-    if (!character->pActPlace && !startRide) FindPlaceFor(character);
+    character->bSeesTarget = mgr.UpdateVisibility(character);
+    if (!character->pActPlace && !startRide) mgr.FindPlaceFor(character);
     character->pointIndex = 0;
     character->placeCount = 0;
     character->pointCount = 0;
+}
 
+// The phase becomes the character's and its animation starts.
+void CPostacMgr::strPhaseChange::TakeUp() {
     // The bot's walk and upper body carry on only between bot phases.
     if (old) {
         character->bPrevBot = old->bot;
@@ -221,120 +290,188 @@ void CPostacMgr::SetFaza(strpostac* character, const char* phaseName, int fromNe
             character->animBotUp[0] = 0;
         }
     }
-
     character->pActFaza = phase;
-    if (!phase->bot) StartPhaseAnimation(character, phase->loop);
+    if (!phase->bot) mgr.StartPhaseAnimation(character, phase->loop);
+}
 
-    if (Named(phase->go_to_socket)) {
-        Trace(2, " chce do socketa ", phase->go_to_socket);
-        Vec3 at;
-        if (Engine.GetSocketPosition(character->hObject, phase->go_to_socket, &at, nullptr)) {
-            character->surface = ProbeGround(&at);
-            character->vPos = at;
-            Engine.SetObjectPosition(character->hObject, &at);
-            ForgetRoute(character);
-            if (GameSettings.Debug > 2) Console.Print("Jest socket OK");
-            FindPlaceFor(character);
-        } else if (GameSettings.Debug > 1) {
-            Console.Print("Socketa nie znaleziono!");
-        }
+// The character stands at the socket the phase names, on the ground.
+void CPostacMgr::strPhaseChange::GoToSocket() {
+    if (!Named(phase->go_to_socket)) return;
+    Trace(2, " chce do socketa ", phase->go_to_socket);
+    Vec3 at;
+    if (Engine.GetSocketPosition(character->hObject, phase->go_to_socket, &at, nullptr)) {
+        character->surface = mgr.ProbeGround(&at);
+        character->vPos = at;
+        Engine.SetObjectPosition(character->hObject, &at);
+        ForgetRoute(character);
+        if (GameSettings.Debug > 2) Console.Print("Jest socket OK");
+        mgr.FindPlaceFor(character);
+    } else if (GameSettings.Debug > 1) {
+        Console.Print("Socketa nie znaleziono!");
     }
-    if (phase->reset_sciezki) {
-        character->pActPlace = nullptr;
-        character->pActPath = nullptr;
-        PathMgr.FindPathAndPlaceFor(character);
-    }
-    if (phase->ghost) {
-        // Final: the character is not updated any more.
-        if (GameSettings.Debug > 2) Console.Print("wychodze z SetFaza, bo bGhost");
-        character->bGhost = true;
-        Engine.SetObjectFlags(character->hObject, NOINTERSECT, kWholeWord);
-        Engine.SetObjectFlags2(character->hObject, kGhostFlags2, kWholeWord);
-        return;
-    }
+}
 
-    // ---- the entry actions, in their fixed order ----
-    if (Named(phase->obrot_do_mesha))
-        if (HOBJECT mesh = Engine.FindObject(phase->obrot_do_mesha))
-            Engine.GetObjectPosition(mesh, &character->vLookMeshPos);
+void CPostacMgr::strPhaseChange::ResetPath() {
+    character->pActPlace = nullptr;
+    character->pActPath = nullptr;
+    PathMgr.FindPathAndPlaceFor(character);
+}
 
-    if (character->pWeapon && character->pWeapon->object)
-        Engine.SetObjectFlags(character->pWeapon->object, character->pDsc->hide_weapon ? NOINTERSECT : kWeaponShown,
-                              kWholeWord);
+// Final: the character is not updated any more.
+void CPostacMgr::strPhaseChange::BecomeGhost() {
+    if (GameSettings.Debug > 2) Console.Print("wychodze z SetFaza, bo bGhost");
+    character->bGhost = true;
+    Engine.SetObjectFlags(character->hObject, NOINTERSECT, kWholeWord);
+    Engine.SetObjectFlags2(character->hObject, kGhostFlags2, kWholeWord);
+}
 
-    const bool keepAttached = character->hAttached && SameName(phase->attach_mesh, character->attachedName);
-    if (!keepAttached) {
-        if (character->hAttached) Engine.LinkObjectBySocket(character->hAttached, false, nullptr, nullptr);
-        character->hAttached = nullptr;
-        if (Named(phase->attach_mesh) && Named(phase->attach_socket)) {
-            if (HOBJECT attached = Engine.FindObject(phase->attach_mesh)) {
-                // Linked to this body by handle: another object may share the character's name.
-                Engine.LinkObjectBySocket(attached, character->hObject, phase->attach_socket);
-                Engine.SetObjectFlags2(attached, kAttachedFlags2, kWholeWord);
-                character->hAttached = attached;
-            }
-        }
-        CopyText(character->attachedName, sizeof character->attachedName, phase->attach_mesh);
-    }
+// ---- the entry actions, in their fixed order -----------------------------------------------
 
-    character->fShotTimer = 0;
-    if (phase->strzal_raz && !phase->bot) StrzalWlasciwy(character);
-
+const CPostacMgr::strPhaseChange::EntryAction CPostacMgr::strPhaseChange::kEntryActions[] = {
+    {"obrot_do_mesha",
+     [](strPhaseChange& e) {
+         if (Named(e.phase->obrot_do_mesha))
+             if (HOBJECT mesh = Engine.FindObject(e.phase->obrot_do_mesha))
+                 Engine.GetObjectPosition(mesh, &e.character->vLookMeshPos);
+     }},
+    {"hide_weapon",
+     [](strPhaseChange& e) {
+         const strpostac* c = e.character;
+         if (c->pWeapon && c->pWeapon->object)
+             Engine.SetObjectFlags(c->pWeapon->object, c->pDsc->hide_weapon ? NOINTERSECT : kWeaponShown,
+                                   kWholeWord);
+     }},
+    {"attach_mesh",
+     [](strPhaseChange& e) {
+         strpostac* c = e.character;
+         const strFaza* phase = e.phase;
+         if (c->hAttached && SameName(phase->attach_mesh, c->attachedName)) return;   // it stays
+         if (c->hAttached) Engine.LinkObjectBySocket(c->hAttached, false, nullptr, nullptr);
+         c->hAttached = nullptr;
+         if (Named(phase->attach_mesh) && Named(phase->attach_socket)) {
+             if (HOBJECT attached = Engine.FindObject(phase->attach_mesh)) {
+                 // Linked to this body by handle: another object may share the character's name.
+                 Engine.LinkObjectBySocket(attached, c->hObject, phase->attach_socket);
+                 Engine.SetObjectFlags2(attached, kAttachedFlags2, kWholeWord);
+                 c->hAttached = attached;
+             }
+         }
+         CopyText(c->attachedName, sizeof c->attachedName, phase->attach_mesh);
+     }},
+    {"strzal_raz",
+     [](strPhaseChange& e) {
+         e.character->fShotTimer = 0;
+         if (e.phase->strzal_raz && !e.phase->bot) e.mgr.StrzalWlasciwy(e.character);
+     }},
     // The weapon sets the pace of fire for this character only: written into
     // the phase record, shared by every character of the description, one
     // character's weapon would set everyone's pace, and a weapon without a
     // pause would stop the phase shooting for all of them.
-    character->bCanShoot = false;
-    character->fShotInterval = phase->strzal;
-    if (phase->strzal > 0 || phase->bot) {
-        if (character->pWeapon && character->pWeapon->desc) character->fShotInterval = character->pWeapon->desc->Shoot_Delay;
-        UpdateCanShoot(character);
-    }
+    {"strzal",
+     [](strPhaseChange& e) {
+         strpostac* c = e.character;
+         c->bCanShoot = false;
+         c->fShotInterval = e.phase->strzal;
+         if (e.phase->strzal > 0 || e.phase->bot) {
+             if (c->pWeapon && c->pWeapon->desc) c->fShotInterval = c->pWeapon->desc->Shoot_Delay;
+             e.mgr.UpdateCanShoot(c);
+         }
+     }},
+    {"FX",
+     [](strPhaseChange& e) {
+         const strpostac* c = e.character;
+         const strFaza* phase = e.phase;
+         if (!Named(phase->FX)) return;
+         Vec3 at = c->vPos + Vec3{0, kFxAbove, 0};
+         Vec3 socket;
+         if (Named(phase->FX_socket)) {
+             if (Engine.GetSocketPosition(c->hObject, phase->FX_socket, &socket, nullptr)) at = socket;
+         } else if (Named(c->pDsc->socket_weapon)) {
+             if (Engine.GetSocketPosition(c->hObject, c->pDsc->socket_weapon, &socket, nullptr))
+                 at = socket + Vec3{0, kFxAboveWeapon, 0};
+         }
+         FX.AddFXByName(phase->FX, &at, nullptr);
+     }},
+    // A patrol that does not get going hands the character on to its default
+    // phase, and the rest of this phase's actions are dropped.
+    {"patrol",
+     [](strPhaseChange& e) {
+         if (!e.phase->patrol) return;
+         strpostac* c = e.character;
+         e.mgr.LaunchPatrol(c);
+         if (!c->bMoving && std::strcmp(e.phaseName, c->pDsc->default_faza) != 0) {
+             e.mgr.SetFaza(c, c->pDsc->default_faza, 0);
+             e.handedOn = true;
+         }
+     }},
+    {"rakieta",
+     [](strPhaseChange& e) {
+         if (Named(e.phase->rakieta)) e.mgr.FireRocket(e.character, e.phase->rakieta, e.phase->rakieta_target);
+     }},
+    {"estimate", [](strPhaseChange& e) { e.mgr.StartPhase(e.character, e.phase); }},
+    {"set",
+     [](strPhaseChange& e) {
+         if (Named(e.phase->set)) GameAI.SetVariable(e.phase->set, e.character->hObject);
+     }},
+    {"unset",
+     [](strPhaseChange& e) {
+         if (Named(e.phase->unset)) GameAI.UnsetVariable(e.phase->unset, e.character->hObject);
+     }},
+    {"action",
+     [](strPhaseChange& e) {
+         if (!Named(e.phase->action)) return;
+         if (Multi.IsServer())
+             EngineObject.TriggerActionByName(e.phase->action);
+         else if (Multi.IsSinglePlayer())
+             Engine.RunObjectActionByName(e.phase->action, false);
+     }},
+    {"odepchnij_gracza",
+     [](strPhaseChange& e) {
+         if (e.phase->odepchnij_gracza) e.mgr.HitPlayer(e.character);
+     }},
+    {"sound",
+     [](strPhaseChange& e) {
+         if (!Named(e.phase->sound)) return;
+         e.mgr.PlayCharacterSound(e.character, e.phase->sound);
+         Trace(2, " Sound: ", e.phase->sound);
+     }},
+    {"sound_2D",
+     [](strPhaseChange& e) {
+         if (!Named(e.phase->sound_2D)) return;
+         SoundMgr.PlaySound2D(e.phase->sound_2D, 1.0f, 0.0f);
+         Trace(2, " Sound2D: ", e.phase->sound_2D);
+     }},
+    {"setfaza0",
+     [](strPhaseChange& e) {
+         if (Named(e.phase->setfaza0)) e.mgr.SetFazaByName(e.phase->setfaza0_target, e.phase->setfaza0, 0);
+     }},
+    {"setfaza1",
+     [](strPhaseChange& e) {
+         if (Named(e.phase->setfaza1)) e.mgr.SetFazaByName(e.phase->setfaza1_target, e.phase->setfaza1, 0);
+     }},
+    {"jedzie_na",
+     [](strPhaseChange& e) {
+         if (e.startRide) e.mgr.UpdateJazde(e.character);
+     }},
+    {"bezier",
+     [](strPhaseChange& e) {
+         if (e.startBezier) e.mgr.StartBezier(e.character);
+     }},
+    {"print",
+     [](strPhaseChange& e) {
+         if (Named(e.phase->print)) Console.Print(e.phase->print);
+     }},
+    {"zabij",
+     [](strPhaseChange& e) {
+         if (e.phase->zabij) e.mgr.Zabij(e.character, nullptr, nullptr, nullptr, nullptr, 0);
+     }},
+};
 
-    if (Named(phase->FX)) {
-        Vec3 at = character->vPos + Vec3{0, kFxAbove, 0};
-        Vec3 socket;
-        if (Named(phase->FX_socket)) {
-            if (Engine.GetSocketPosition(character->hObject, phase->FX_socket, &socket, nullptr)) at = socket;
-        } else if (Named(character->pDsc->socket_weapon)) {
-            if (Engine.GetSocketPosition(character->hObject, character->pDsc->socket_weapon, &socket, nullptr))
-                at = socket + Vec3{0, kFxAboveWeapon, 0};
-        }
-        FX.AddFXByName(phase->FX, &at, nullptr);
+void CPostacMgr::strPhaseChange::RunEntryActions() {
+    for (const EntryAction& action : kEntryActions) {
+        action.run(*this);
+        if (handedOn) return;
     }
-
-    if (phase->patrol) {
-        LaunchPatrol(character);
-        if (!character->bMoving && std::strcmp(phaseName, character->pDsc->default_faza) != 0) {
-            SetFaza(character, character->pDsc->default_faza, 0);
-            return;
-        }
-    }
-    if (Named(phase->rakieta)) FireRocket(character, phase->rakieta, phase->rakieta_target);
-    StartPhase(character, phase);
-    if (Named(phase->set)) GameAI.SetVariable(phase->set, character->hObject);
-    if (Named(phase->unset)) GameAI.UnsetVariable(phase->unset, character->hObject);
-    if (Named(phase->action)) {
-        if (Multi.IsServer())
-            EngineObject.TriggerActionByName(phase->action);
-        else if (Multi.IsSinglePlayer())
-            Engine.RunObjectActionByName(phase->action, false);
-    }
-    if (phase->odepchnij_gracza) HitPlayer(character);
-    if (Named(phase->sound)) {
-        PlayCharacterSound(character, phase->sound);
-        Trace(2, " Sound: ", phase->sound);
-    }
-    if (Named(phase->sound_2D)) {
-        SoundMgr.PlaySound2D(phase->sound_2D, 1.0f, 0.0f);
-        Trace(2, " Sound2D: ", phase->sound_2D);
-    }
-    if (Named(phase->setfaza0)) SetFazaByName(phase->setfaza0_target, phase->setfaza0, 0);
-    if (Named(phase->setfaza1)) SetFazaByName(phase->setfaza1_target, phase->setfaza1, 0);
-    if (startRide) UpdateJazde(character);
-    if (startBezier) StartBezier(character);
-    if (Named(phase->print)) Console.Print(phase->print);
-    if (phase->zabij) Zabij(character, nullptr, nullptr, nullptr, nullptr, 0);
     Trace(2, "Wychodze z SetFaza ", character->name);
 }
 

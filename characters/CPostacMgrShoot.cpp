@@ -146,6 +146,83 @@ Vec3 AimPoint(const strpostac& c, const Vec3& muzzle, const ERotation& muzzleRot
     return point;
 }
 
+// Before a shot: a body, something to shoot at, a weapon, a settled world,
+// no flinch.
+bool ReadyToFire(const strpostac& c, bool cameraForced, bool atMesh) {
+    if (!c.hObject) return false;
+    if (!c.hTarget && !cameraForced && !atMesh) return false;
+    const ItemInstance* held = c.pWeapon;
+    if (!held || !held->object || !held->desc) return false;
+    if (SaveMgr.m_bLoadedFromSave && MainGame.WorldFrame() < kFramesBeforeLoadedCharactersShoot) return false;
+    if (const ESkinMesh* skin = SkinMeshOf(c.hObject); skin && skin->IsInHitReaction()) {
+        Trace("wychodze - hit working");
+        return false;
+    }
+    return true;
+}
+
+// The muzzle: the flash socket the description names, when the body has it.
+void FindMuzzle(const strpostac& c, const char* socket, Vec3& muzzle, ERotation& muzzleRotation) {
+    if (!Named(socket)) return;
+    Vec3 at;
+    ERotation turned;
+    if (Engine.GetSocketPosition(c.hObject, socket, &at, &turned)) {
+        muzzle = at;
+        muzzleRotation = turned;
+    } else {
+        // The model lacks the socket the description names: the shot still
+        // goes, from the feet.
+        Console.PrintConcat4("Postac ", c.name, " nie czyta socketa strzalu: ", socket);
+    }
+}
+
+// The aim, swayed by the character's sway phases over the weapon's spread.
+ERotation SwayedAim(const strpostac& c, const Vec3& muzzle, const ERotation& muzzleRotation,
+                    const ItemDescription& weapon, bool burst) {
+    const Vec3 aimPoint = AimPoint(c, muzzle, muzzleRotation);
+    ERotation aim(aimPoint - muzzle);
+    const float spread = weapon.dispersion * kDegreesToRadians;
+    const float steadiness = burst ? kBurstSway : 1.0f;
+    Sway(aim, c, spread, Shaken() ? steadiness * kShakenSway : steadiness);
+    return aim;
+}
+
+// The shot's origin goes on the wire from the server; its sound and muzzle
+// flash play everywhere but on a client.
+void AnnounceShot(const strpostac& c, const ItemDescription& weapon, const Vec3& muzzle, const ERotation& aim,
+                  const char* socket) {
+    if (Server()) {
+        Multi.ClearShotHits();
+        Multi.SetShotOrigin(muzzle, aim, uint8_t(weapon.Unique_Id), kNoPlayerSlot, c.netId);
+    }
+    if (!Client()) {
+        const char* sound = weapon.EnemyShotSound();
+        if (Named(sound)) SoundMgr.PlaySound3D(sound, &muzzle, kShotSoundRange);
+        if (!weapon.Enemy_Shoot_FX.Empty()) FX.AddFX(weapon.Enemy_Shoot_FX.Pick(), c.hObject, socket, true);
+    }
+}
+
+// After a shot: a round less, the bots' reload and recoil, bursts.
+void CountRound(strpostac& c, ItemInstance& held, const ItemDescription& weapon, bool bot, bool burst) {
+    --held.magazine;
+    if (bot) {
+        if (held.magazine <= 0) {
+            held.magazine = weapon.Ammo;
+            Engine.SetAnimationLayer1(c.hObject, kBotReload, true, kBotReloadBlend);
+            CopyText(c.animBotUp, sizeof c.animBotUp, kBotReload);
+            c.fUpperTimer = -kBotReloadTime;
+            c.burstCount = 0;
+        } else if (weapon.Shotgun) {
+            Engine.SetAnimationLayer1(c.hObject, kBotRecoil, false, 0.0f);
+            c.fUpperTimer = -kBotRecoilTime;
+        }
+    }
+    if (burst && ++c.burstCount >= kBurstShots) {
+        c.burstCount = 0;
+        c.fBurstPause = kBurstPause;
+    }
+}
+
 }  // namespace
 
 void CPostacMgr::UpdateStrzal(strpostac* character) {
@@ -192,18 +269,9 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
     const strFaza* phase = c.pActFaza;
     const bool cameraForced = Engine.CameraForced();
     const bool atMesh = phase && Named(phase->strzal_mesh);
-
-    // Gates: a body, something to shoot at, a weapon, a settled world, no flinch.
-    if (!c.hObject) return 0;
-    if (!c.hTarget && !cameraForced && !atMesh) return 0;
+    if (!ReadyToFire(c, cameraForced, atMesh)) return 0;
     ItemInstance* held = c.pWeapon;
-    if (!held || !held->object || !held->desc) return 0;
     const ItemDescription& weapon = *held->desc;
-    if (SaveMgr.m_bLoadedFromSave && MainGame.WorldFrame() < kFramesBeforeLoadedCharactersShoot) return 0;
-    if (const ESkinMesh* skin = SkinMeshOf(c.hObject); skin && skin->IsInHitReaction()) {
-        Trace("wychodze - hit working");
-        return 0;
-    }
 
     // An empty magazine costs the shot: the phase may go for cover first.
     const bool bot = InBotPhase(c);
@@ -220,18 +288,7 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
     Vec3 muzzle = c.vPos;
     ERotation muzzleRotation = c.rotCurrent;
     const char* socket = c.pDsc ? c.pDsc->socket_blik : "";
-    if (Named(socket)) {
-        Vec3 at;
-        ERotation turned;
-        if (Engine.GetSocketPosition(c.hObject, socket, &at, &turned)) {
-            muzzle = at;
-            muzzleRotation = turned;
-        } else {
-            // The model lacks the socket the description names: the shot
-            // still goes, from the feet.
-            Console.PrintConcat4("Postac ", c.name, " nie czyta socketa strzalu: ", socket);
-        }
-    }
+    FindMuzzle(c, socket, muzzle, muzzleRotation);
 
     // Without sight, a phase that names nothing to shoot at gives up.
     const bool namesTarget = phase && (Named(phase->strzal_target) || atMesh);
@@ -241,25 +298,20 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
         return 0;
     }
 
-    // The aim, swayed by the character's sway phases over the weapon's spread.
-    const Vec3 aimPoint = AimPoint(c, muzzle, muzzleRotation);
-    ERotation aim(aimPoint - muzzle);
-    const float spread = weapon.dispersion * kDegreesToRadians;
     const bool burst = c.pDsc && c.pDsc->burst;
-    const float steadiness = burst ? kBurstSway : 1.0f;
-    Sway(aim, c, spread, Shaken() ? steadiness * kShakenSway : steadiness);
+    const ERotation aim = SwayedAim(c, muzzle, muzzleRotation, weapon, burst);
+    AnnounceShot(c, weapon, muzzle, aim, socket);
+    FireBullets(c, phase, *held, weapon, muzzle, aim);
+    if (Server()) Multi.SendShot();
+    CountRound(c, *held, weapon, bot, burst);
+    TraceNamed(c, " oddal strzal.");
+    return 1;
+}
 
-    if (Server()) {
-        Multi.ClearShotHits();
-        Multi.SetShotOrigin(muzzle, aim, uint8_t(weapon.Unique_Id), kNoPlayerSlot, c.netId);
-    }
-    if (!Client()) {
-        const char* sound = weapon.EnemyShotSound();
-        if (Named(sound)) SoundMgr.PlaySound3D(sound, &muzzle, kShotSoundRange);
-        if (!weapon.Enemy_Shoot_FX.Empty()) FX.AddFX(weapon.Enemy_Shoot_FX.Pick(), c.hObject, socket, true);
-    }
-
-    // The shooter's own body never stops its bullet.
+// The bullets, or a shotgun's pellets, from the muzzle along the aim (the
+// pellets turn it on). The shooter's own body never stops its bullet.
+void CPostacMgr::FireBullets(strpostac& c, const strFaza* phase, const ItemInstance& held,
+                             const ItemDescription& weapon, const Vec3& muzzle, ERotation aim) {
     uint32_t savedFlags = 0;
     Engine.GetObjectFlags(c.hObject, &savedFlags);
     Engine.SetObjectFlags(c.hObject, NOINTERSECT, NOINTERSECT);
@@ -268,7 +320,7 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
     if (phase && !Panel.IsLetterbox() && !phase->strzal_slepy) {
         auto fire = [&](const ERotation& along) {
             if (SinglePlayer())
-                Bronie.FireTracer(held, &muzzle, &along, c.hObject);
+                Bronie.FireTracer(&held, &muzzle, &along, c.hObject);
             else if (Server())
                 NetworkShotHit(&muzzle, &along, &weapon, &c);
         };
@@ -287,28 +339,6 @@ int CPostacMgr::StrzalWlasciwy(strpostac* character) {
         }
     }
     Engine.SetObjectFlags(c.hObject, savedFlags, 0xFFFFFFFFu);
-    if (Server()) Multi.SendShot();
-
-    // Rounds, the bots' reload and recoil, bursts.
-    --held->magazine;
-    if (bot) {
-        if (held->magazine <= 0) {
-            held->magazine = weapon.Ammo;
-            Engine.SetAnimationLayer1(c.hObject, kBotReload, true, kBotReloadBlend);
-            CopyText(c.animBotUp, sizeof c.animBotUp, kBotReload);
-            c.fUpperTimer = -kBotReloadTime;
-            c.burstCount = 0;
-        } else if (weapon.Shotgun) {
-            Engine.SetAnimationLayer1(c.hObject, kBotRecoil, false, 0.0f);
-            c.fUpperTimer = -kBotRecoilTime;
-        }
-    }
-    if (burst && ++c.burstCount >= kBurstShots) {
-        c.burstCount = 0;
-        c.fBurstPause = kBurstPause;
-    }
-    TraceNamed(c, " oddal strzal.");
-    return 1;
 }
 
 bool CPostacMgr::NetworkShotHit(const Vec3* muzzle, const ERotation* aim, const ItemDescription* weapon,

@@ -70,6 +70,17 @@ bool ShotWanted(const strpostac& c) {
            (phase && (phase->strzal_target[0] || phase->strzal_mesh[0]));
 }
 
+// The character's clocks run on by the frame's time; the blend and the burst
+// pause run down.
+void AdvanceClocks(strpostac& c, float dt) {
+    c.fBlendLeft -= dt;
+    c.fPhaseTime += dt;
+    c.fNodeTime += dt;
+    c.fUpperTimer += dt;
+    c.fClock += dt;
+    c.fBurstPause -= dt;
+}
+
 void AdvanceSway(float& sway, float frameTime) {
     sway += frameTime;
     if (sway > kFullCircle) sway -= kFullCircle;
@@ -138,76 +149,15 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
     }
 
     const float dt = fFrameTime;
-    c.fBlendLeft -= dt;
-    c.fPhaseTime += dt;
-    c.fNodeTime += dt;
-    c.fUpperTimer += dt;
-    c.fClock += dt;
-    c.fBurstPause -= dt;
-
+    AdvanceClocks(c, dt);
     if (c.pActFaza && c.pActFaza->rownaj_do_podloza) c.surface = ProbeGround(&c.vPos);
     if (c.pDsc->partner && !c.pDsc->weak) RegenerateHealth(&c);
 
-    if (c.bSuspended) {
-        UpdateSuspended(&c);
-        Trace("wychodze, bo suspended");
-        UpdateWeapons(&c);
-        return;
-    }
-
-    // A character without a phase says so every frame until the fallback takes.
-    if (!c.pActFaza && !c.bPartnerRunning) {
-        char line[160];
-        std::snprintf(line, sizeof line, "Postac %s nie ma fazy!", c.pDsc->name);
-        Console.Print(line);
-        ++c.suspendCount;
-        FallbackPhase(&c);
-        Trace("wychodze, bo !pActFaza");
-        UpdateWeapons(&c);
-        return;
-    }
-
-    // Senses.
-    if (!c.hTarget) c.fVisTimer = 0;
-    Trace("przed sprawdzeniem widzenia");
-    c.bSeesTarget = UpdateVisibility(&c);
-
-    if (const strFaza* phase = c.pActFaza;
-        phase && phase->on_gracz_blizej_niz > 1 && phase->on_gracz_blizej_niz > c.fTargetDist) {
-        SetFaza(&c, phase->on_gracz_blizej_niz_faza, 0);
-        UpdateWeapons(&c);
-        return;
-    }
-
+    if (!UpdateAwakeWithPhase(c)) return;
+    if (!UpdateSenses(c)) return;
     Trace("przed BotUpdate");
     if ((c.pActFaza && c.pActFaza->bot) || c.bPartnerRunning) BotUpdate(&c);
-
-    // What carries the character this frame: the partner's own run, a
-    // vehicle, a Bezier path, or the route over the graph.
-    if (c.bPartnerRunning) {
-        Trace("przed PartnerUpdateRunTo");
-        PartnerUpdateRunTo(&c);
-    } else {
-        if (c.pActFaza && c.pActFaza->jedzie_na[0]) {
-            Trace("przed UpdateJazde");
-            UpdateJazde(&c);
-            suspendable = false;
-        }
-        if (c.bOnBezier) {
-            Trace("przed UpdateBezier");
-            UpdateBezier(&c);
-            suspendable = false;
-        }
-        // Lost the graph: look for it again and stand still meanwhile. A
-        // cutscene places its actors itself.
-        if (!c.pActPlace && !c.bRiding && !c.bOnBezier && !Panel.IsLetterbox()) {
-            Trace("przed FindPlaceFor");
-            FindPlaceFor(&c);
-            Trace("wychodze, bo !pActPlace");
-            UpdateWeapons(&c);
-            return;
-        }
-    }
+    if (!UpdateCarriers(c, suspendable)) return;
 
     AdvanceSway(c.fSwayB, dt);
     AdvanceSway(c.fSwayA, dt);
@@ -216,13 +166,93 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
     UpdateTurns(&c);
     Trace("przed kontaktem");
     c.fMoveTime += dt;
+    if (!UpdateMovement(c)) return;
 
-    // Movement: what rides or follows a Bezier path is carried, not walked.
+    // Wounds close slowly up to half of the character's health.
+    if (c.fHealth < c.pDsc->HP * 0.5f) c.fHealth += dt;
+
+    Trace("przed ganami");
+    UpdateWeapons(&c);
+    UpdateShotAndPhaseEnd(c);
+    UpdateSleepOrVoice(c, suspendable);
+}
+
+// A sleeping character's step is its sleep; a character without a phase says
+// so every frame until the fallback takes. False when the step ends there.
+bool CPostacMgr::UpdateAwakeWithPhase(strpostac& c) {
+    if (c.bSuspended) {
+        UpdateSuspended(&c);
+        Trace("wychodze, bo suspended");
+        UpdateWeapons(&c);
+        return false;
+    }
+    if (!c.pActFaza && !c.bPartnerRunning) {
+        char line[160];
+        std::snprintf(line, sizeof line, "Postac %s nie ma fazy!", c.pDsc->name);
+        Console.Print(line);
+        ++c.suspendCount;
+        FallbackPhase(&c);
+        Trace("wychodze, bo !pActFaza");
+        UpdateWeapons(&c);
+        return false;
+    }
+    return true;
+}
+
+// Sight of the target; a phase that waits for the target to come closer than
+// its distance starts its next phase, and the step ends (false).
+bool CPostacMgr::UpdateSenses(strpostac& c) {
+    if (!c.hTarget) c.fVisTimer = 0;
+    Trace("przed sprawdzeniem widzenia");
+    c.bSeesTarget = UpdateVisibility(&c);
+
+    if (const strFaza* phase = c.pActFaza;
+        phase && phase->on_gracz_blizej_niz > 1 && phase->on_gracz_blizej_niz > c.fTargetDist) {
+        SetFaza(&c, phase->on_gracz_blizej_niz_faza, 0);
+        UpdateWeapons(&c);
+        return false;
+    }
+    return true;
+}
+
+// What carries the character this frame: the partner's own run, a vehicle, a
+// Bezier path, or the route over the graph. What rides or follows a Bezier
+// path may not fall asleep. False when the character lost the graph: it looks
+// for it again and stands still meanwhile (a cutscene places its actors itself).
+bool CPostacMgr::UpdateCarriers(strpostac& c, bool& suspendable) {
+    if (c.bPartnerRunning) {
+        Trace("przed PartnerUpdateRunTo");
+        PartnerUpdateRunTo(&c);
+        return true;
+    }
+    if (c.pActFaza && c.pActFaza->jedzie_na[0]) {
+        Trace("przed UpdateJazde");
+        UpdateJazde(&c);
+        suspendable = false;
+    }
+    if (c.bOnBezier) {
+        Trace("przed UpdateBezier");
+        UpdateBezier(&c);
+        suspendable = false;
+    }
+    if (!c.pActPlace && !c.bRiding && !c.bOnBezier && !Panel.IsLetterbox()) {
+        Trace("przed FindPlaceFor");
+        FindPlaceFor(&c);
+        Trace("wychodze, bo !pActPlace");
+        UpdateWeapons(&c);
+        return false;
+    }
+    return true;
+}
+
+// Movement: what rides or follows a Bezier path is carried, not walked. False
+// when a contact phase took over, which ends the step.
+bool CPostacMgr::UpdateMovement(strpostac& c) {
     if (!c.bPartnerRunning) {
         if (CheckContact(&c)) {
             Trace("wychodze, bo bOnKontakt");
             UpdateWeapons(&c);
-            return;
+            return false;
         }
         Trace("przed ruchem");
         if (!c.bRiding && !c.bOnBezier) {
@@ -245,14 +275,11 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
         Trace("przed SetPosition");
         SetPosition(&c, &position, &c.rotCurrent);
     }
+    return true;
+}
 
-    // Wounds close slowly up to half of the character's health.
-    if (c.fHealth < c.pDsc->HP * 0.5f) c.fHealth += dt;
-
-    Trace("przed ganami");
-    UpdateWeapons(&c);
-
-    // Shooting, hazards and the phase's end.
+// Shooting, hazards and the phase's end.
+void CPostacMgr::UpdateShotAndPhaseEnd(strpostac& c) {
     Trace("przed strzalem");
     if (PhaseShoots(c) && ShotWanted(c)) UpdateStrzal(&c);
     if (!c.bDead && !c.bOnBezier && !c.bDelete && !c.bGhost && !c.bRiding) CheckHazards(&c);
@@ -260,10 +287,12 @@ void CPostacMgr::UpdatePostac(strpostac* character) {
         Trace("przed sprawdzeniem konca animacji");
         CheckPhaseEnd(&c);
     }
+}
 
-    // Far from its target a character falls asleep after a few frames; a
-    // phase waiting for contact stays awake to meet it, and so does everyone
-    // while a script holds the camera.
+// Far from its target a character falls asleep after a few frames; a phase
+// waiting for contact stays awake to meet it, and so does everyone while a
+// script holds the camera. One that stays awake may shout.
+void CPostacMgr::UpdateSleepOrVoice(strpostac& c, bool suspendable) {
     if (c.fTargetDist > float(suspendDistance) && suspendable) ++c.suspendCount;
     if (HasContactPhases(&c)) suspendable = false;
     if (Engine.CameraForced()) {
