@@ -71,8 +71,8 @@ void ERigidBodyPhysics::ComputeParticlePositions(const ERigidBodyState* state) {
     }
 }
 
-void ERigidBodyPhysics::GetEdgeParticles(uint32_t edge, uint32_t* first, uint32_t* second,
-                                         const char* caller) const {
+void ERigidBodyPhysics::GetEdgeParticlesChecked(uint32_t edge, uint32_t* first, uint32_t* second,
+                                                const char* caller) const {
     // Each face gives its edges 0-1, 1-2 and 2-0: the second end of a face's
     // last edge is its first corner.
     const uint32_t secondAt = (edge + 1) % 3 == 0 ? edge - 2 : edge + 1;
@@ -192,6 +192,14 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
     if (!from || !to) return false;
     UpdateCollisionTriangles(from, to);
     ComputeParticlePositions(to);
+    // Resting bodies meet the same candidate at the same edge test after
+    // test; only the report needs the first crossing in walk order.
+    if (s_bTryLastCrossing && !report && LastCrossingHolds(from->x, to->x)) return true;
+    const auto remember = [this](CrossingKind kind, uint32_t element, const ERigidBodyTriangle& t) {
+        m_LastCrossingKind = kind;
+        m_uLastCrossingElement = element;
+        m_uLastCrossingCandidate = uint32_t(&t - m_pTrojkaty);
+    };
 
     // Only candidates within the path's box or the body's can pass a test.
     const Box path = Box::Of(from->x, to->x);
@@ -203,19 +211,69 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
     // The path of the body's position. A motion to the same state has no path
     // and crosses nothing.
     for (uint32_t k = 0; k < near.count; ++k)
-        if (path.Overlaps(near.Tri(k)) && near.Hit(k, from->x, to->x, nullptr, nullptr)) return true;
+        if (path.Overlaps(near.Tri(k)) && near.Hit(k, from->x, to->x, nullptr, nullptr)) {
+            remember(CrossingKind::kPath, 0, near.Tri(k));
+            return true;
+        }
     // At the end state: a body edge piercing a candidate, or a candidate edge
     // piercing a body face.
     const char* caller = "ERigidBodyPhysics::TestCollisions()";
-    if (rbgeo::VisitEdgeCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*) {
+    if (rbgeo::VisitEdgeCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*, uint32_t edge) {
             if (report) ReportCollision(t.owner, false);
+            remember(CrossingKind::kEdge, edge, t);
             return true;
         }))
         return true;
-    return rbgeo::VisitFaceCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*, const double*) {
-        if (report) ReportCollision(t.owner, true);
-        return true;
-    });
+    return rbgeo::VisitFaceCrossings(
+        *this, near, caller, [&](const ERigidBodyTriangle& t, const double*, const double*, uint32_t face) {
+            if (report) ReportCollision(t.owner, true);
+            remember(CrossingKind::kFace, face, t);
+            return true;
+        });
+}
+
+bool ERigidBodyPhysics::LastCrossingHolds(const double from[3], const double to[3]) const {
+    if (m_LastCrossingKind == CrossingKind::kNone || !m_pTrojkaty || !m_pParticles ||
+        m_uLastCrossingCandidate >= std::min(m_iNumTrojkaty, kMaxCandidates))
+        return false;
+    const ERigidBodyTriangle& t = m_pTrojkaty[m_uLastCrossingCandidate];
+    // Each test's boxes lie within the reach the walks cull by, so a candidate
+    // that passes one here is one the walks look at too.
+    if (m_LastCrossingKind == CrossingKind::kPath)
+        return Box::Of(from, to).Overlaps(t) && rbgeo::SegmentHit(from, to, t.c0, t.c1, t.c2, nullptr, nullptr);
+
+    // The particles of the edge or face; a damaged body's edges are left to
+    // the walks, which say what is wrong with them.
+    const uint32_t first = m_LastCrossingKind == CrossingKind::kEdge ? m_uLastCrossingElement
+                                                                      : m_uLastCrossingElement * 3;
+    if (!m_pFaces || first >= GetNumEdges() || first / 3 >= m_iNumFaces) return false;
+    const uint32_t face = first / 3 * 3;
+    uint32_t corner[3];
+    for (uint32_t n = 0; n < 3; ++n) {
+        corner[n] = m_pFaces[face + n];
+        if (corner[n] >= m_iNumParticles) return false;
+    }
+    double point[3];
+    if (m_LastCrossingKind == CrossingKind::kEdge) {
+        // Edge e runs from its corner to the face's next one (the last back to the first).
+        const double* a = m_pParticles[corner[first % 3]].world;
+        const double* b = m_pParticles[corner[(first + 1) % 3]].world;
+        return Box::Of(a, b).Overlaps(t) && rbgeo::SegmentHit(a, b, t.c0, t.c1, t.c2, point, nullptr);
+    }
+    const double* p0 = m_pParticles[corner[0]].world;
+    const double* p1 = m_pParticles[corner[1]].world;
+    const double* p2 = m_pParticles[corner[2]].world;
+    if (!Box::Of(p0, p1, p2).Overlaps(t)) return false;
+    const rbgeo::PreparedTriangle prepared(p0, p1, p2);
+    const double side[3] = {prepared.Side(t.c0), prepared.Side(t.c1), prepared.Side(t.c2)};
+    for (int edge = 0; edge < 3; ++edge) {
+        const double* s = rbgeo::EdgeStart(t, edge);
+        const double* e = rbgeo::EdgeEnd(t, edge);
+        if (rbgeo::s_bMeasureOnce ? prepared.HitMeasured(s, e, side[edge], side[(edge + 1) % 3], point, nullptr)
+                                  : prepared.Hit(s, e, point, nullptr))
+            return true;
+    }
+    return false;
 }
 
 bool ERigidBodyPhysics::Get_First_Collision_Normal(const ERigidBodyState* state, double outNormal[3], bool report) {

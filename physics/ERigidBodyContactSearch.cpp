@@ -93,10 +93,10 @@ void ParticlesAgainstWorldFaces(const ContactSearch& s) {
     // Every segment starts at the centre: its side of each near candidate's
     // plane is measured once for all particles.
     double centreSide[ERigidBodyPhysics::kMaxCandidates];
-    if (measureOnce) {
-        rbgeo::PreparedTriangle made;
+    // Holds a candidate prepared when the near list has no room of its own.
+    rbgeo::PreparedTriangle made;
+    if (measureOnce)
         for (uint32_t k = 0; k < near.count; ++k) centreSide[k] = near.Prepared(k, made).Side(centre);
-    }
     for (uint32_t i = 0; i < s.body.m_iNumParticles; ++i) {
         const double* p = s.body.m_pParticles[i].world;
         double e[3];
@@ -110,7 +110,6 @@ void ParticlesAgainstWorldFaces(const ContactSearch& s) {
             if (!around.Overlaps(tri)) continue;
             bool hit;
             if (measureOnce) {
-                rbgeo::PreparedTriangle made;
                 const rbgeo::PreparedTriangle& prepared = near.Prepared(k, made);
                 hit = prepared.HitMeasured(centre, e, centreSide[k], prepared.Side(e), nullptr, &t);
             } else {

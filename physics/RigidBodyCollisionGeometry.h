@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 namespace rbgeo {
 
@@ -77,6 +78,12 @@ struct PreparedTriangle {
     bool HitMeasured(const double start[3], const double end[3], double d0, double d1, double outPoint[3],
                      double* outT) const {
         if (degenerate) return false;
+        // Most segments of a walk end on one side of the plane: told here,
+        // before anything else is computed (t is still 0 then).
+        if (!(-d0 * d1 > 0)) {
+            if (outT) *outT = 0;
+            return false;
+        }
         Vec3d point;
         double t = 0;
         const bool hit = CrossMeasured(ToVec3d(start), ToVec3d(end), d0, d1, &point, &t);
@@ -223,8 +230,9 @@ struct NearCandidates {
 
     // Does the segment pierce the k-th near candidate? As SegmentHit on its corners.
     bool Hit(uint32_t k, const double start[3], const double end[3], double outPoint[3], double* outT) const {
-        PreparedTriangle made;
-        return Prepared(k, made).Hit(start, end, outPoint, outT);
+        if (m_pPrepared) return m_pPrepared[k].Hit(start, end, outPoint, outT);
+        const ERigidBodyTriangle& t = Tri(k);
+        return PreparedTriangle(t.c0, t.c1, t.c2).Hit(start, end, outPoint, outT);
     }
 
 private:
@@ -252,6 +260,23 @@ inline Box Grown(Box box, double by) {
     return box;
 }
 
+// A walk's visit; one that takes the index of the body edge or face that
+// crossed is given it too.
+template <class Visit>
+bool VisitEdge(Visit& visit, const ERigidBodyTriangle& t, const double* point, uint32_t edge) {
+    if constexpr (std::is_invocable_v<Visit&, const ERigidBodyTriangle&, const double*, uint32_t>)
+        return visit(t, point, edge);
+    else
+        return visit(t, point);
+}
+template <class Visit>
+bool VisitFace(Visit& visit, const ERigidBodyTriangle& t, const double* normal, const double* point, uint32_t face) {
+    if constexpr (std::is_invocable_v<Visit&, const ERigidBodyTriangle&, const double*, const double*, uint32_t>)
+        return visit(t, normal, point, face);
+    else
+        return visit(t, normal, point);
+}
+
 // The two interpenetration walks at the particles' current world positions,
 // over the candidates of a near list whose reach holds the particle box.
 // Each calls visit for every crossing in enumeration order, with the crossing
@@ -273,7 +298,7 @@ bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         for (uint32_t k = 0; k < near.count; ++k) {
             const ERigidBodyTriangle& t = near.Tri(k);
             double point[3];
-            if (box.Overlaps(t) && near.Hit(k, a, b, point, nullptr) && visit(t, point)) return true;
+            if (box.Overlaps(t) && near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e)) return true;
         }
     }
     return false;
@@ -305,7 +330,7 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
                     double point[3];
                     if (face.HitMeasured(EdgeStart(t, edge), EdgeEnd(t, edge), side[edge], side[(edge + 1) % 3], point,
                                          nullptr) &&
-                        visit(t, normal, point))
+                        VisitFace(visit, t, normal, point, f))
                         return true;
                 }
                 continue;
@@ -313,7 +338,7 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
             for (int edge = 0; edge < 3; ++edge) {
                 double point[3];
                 if (face.Hit(EdgeStart(t, edge), EdgeEnd(t, edge), point, nullptr) &&
-                    visit(t, normal, point))
+                    VisitFace(visit, t, normal, point, f))
                     return true;
             }
         }
