@@ -218,18 +218,82 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
     // At the end state: a body edge piercing a candidate, or a candidate edge
     // piercing a body face.
     const char* caller = "ERigidBodyPhysics::TestCollisions()";
-    if (rbgeo::VisitEdgeCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*, uint32_t edge) {
-            if (report) ReportCollision(t.owner, false);
-            remember(CrossingKind::kEdge, edge, t);
-            return true;
-        }))
+    if (s_bPairEdges && !report && EdgePairsReady()) {
+        for (const auto& [lead, twin] : m_EdgePairs) {
+            uint32_t i, j;
+            GetEdgeParticles(lead, &i, &j, caller);
+            const double* a = m_pParticles[i].world;
+            const double* b = m_pParticles[j].world;
+            const Box box = Box::Of(a, b);
+            const double* twinA = nullptr;
+            const double* twinB = nullptr;
+            if (twin != kNoTwin) {
+                GetEdgeParticles(twin, &i, &j, caller);
+                twinA = m_pParticles[i].world;
+                twinB = m_pParticles[j].world;
+            }
+            for (uint32_t k = 0; k < near.count; ++k) {
+                const ERigidBodyTriangle& t = near.Tri(k);
+                if (!box.Overlaps(t)) continue;
+                double point[3];
+                if (near.Hit(k, a, b, point, nullptr)) {
+                    remember(CrossingKind::kEdge, lead, t);
+                    return true;
+                }
+                if (twinA && near.Hit(k, twinA, twinB, point, nullptr)) {
+                    remember(CrossingKind::kEdge, twin, t);
+                    return true;
+                }
+            }
+        }
+    } else if (rbgeo::VisitEdgeCrossings(*this, near, caller,
+                                         [&](const ERigidBodyTriangle& t, const double*, uint32_t edge) {
+                                             if (report) ReportCollision(t.owner, false);
+                                             remember(CrossingKind::kEdge, edge, t);
+                                             return true;
+                                         })) {
         return true;
+    }
     return rbgeo::VisitFaceCrossings(
         *this, near, caller, [&](const ERigidBodyTriangle& t, const double*, const double*, uint32_t face) {
             if (report) ReportCollision(t.owner, true);
             remember(CrossingKind::kFace, face, t);
             return true;
         });
+}
+
+bool ERigidBodyPhysics::EdgePairsReady() {
+    if (m_iNumParticles == 0 || !m_pFaces || !m_pParticles) return false;
+    const uint32_t edges = GetNumEdges();
+    for (uint32_t e = 0; e < edges; ++e)
+        if (m_pFaces[e] >= m_iNumParticles) return false;
+    // An edge box is the same either way round only for ends that are numbers.
+    for (uint32_t i = 0; i < m_iNumParticles; ++i)
+        for (double c : m_pParticles[i].world)
+            if (std::isnan(c)) return false;
+    if (m_EdgePairFaces.size() == edges && std::equal(m_EdgePairFaces.begin(), m_EdgePairFaces.end(), m_pFaces))
+        return true;
+
+    m_EdgePairFaces.assign(m_pFaces, m_pFaces + edges);
+    m_EdgePairs.clear();
+    std::vector<bool> taken(edges, false);
+    const auto ends = [this](uint32_t e) {
+        uint32_t i, j;
+        GetEdgeParticles(e, &i, &j, nullptr);
+        return std::make_pair(std::min(i, j), std::max(i, j));
+    };
+    for (uint32_t e = 0; e < edges; ++e) {
+        if (taken[e]) continue;
+        taken[e] = true;
+        uint32_t twin = kNoTwin;
+        for (uint32_t f = e + 1; f < edges && twin == kNoTwin; ++f)
+            if (!taken[f] && ends(f) == ends(e)) {
+                twin = f;
+                taken[f] = true;
+            }
+        m_EdgePairs.emplace_back(e, twin);
+    }
+    return true;
 }
 
 bool ERigidBodyPhysics::LastCrossingHolds(const double from[3], const double to[3]) const {

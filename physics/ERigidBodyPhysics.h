@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 struct CollisionFinder;
 struct strSound;
@@ -104,6 +106,10 @@ public:
     // Whether the crossing that last made IsCollision's answer yes is there
     // again, tested as the walks test it, on the particles as they stand.
     bool LastCrossingHolds(const double from[3], const double to[3]) const;
+    // Whether m_EdgePairs holds the body's edges as they now are, made anew
+    // when the faces changed; false for a body the plain walk must take (no
+    // particles, a corner that is no particle, a place that is not a number).
+    bool EdgePairsReady();
     bool Get_First_Collision_Normal(const ERigidBodyState* state, double outNormal[3], bool report = false);
     void ApplySegmentImpulse(const double start[3], const double end[3], const double impulse[3]);
     void WakeTouchedBodies(const ERigidBodyState* from, const ERigidBodyState* to);
@@ -193,6 +199,15 @@ public:
     CrossingKind m_LastCrossingKind = CrossingKind::kNone;
     uint32_t m_uLastCrossingElement = 0;
     uint32_t m_uLastCrossingCandidate = 0;
+
+    // Every body edge once, with the other edge joining the same two
+    // particles (kNoTwin: none): both have one box, so IsCollision's answer,
+    // which takes any crossing, tests that box once for the two. Off, it
+    // walks edge by edge as the contact searches do.
+    static constexpr uint32_t kNoTwin = 0xFFFFFFFFu;
+    static inline bool s_bPairEdges = true;
+    std::vector<std::pair<uint32_t, uint32_t>> m_EdgePairs;
+    std::vector<uint32_t> m_EdgePairFaces;   // the face corners the pairs were made from
 };
 
 // Stateless geometry of the collision code (ERigidBodyCollision.cpp).

@@ -45,8 +45,21 @@ struct PreparedTriangle {
 
     // Does the segment pierce the triangle (border included)? The crossing
     // point is written on a hit; t whenever the test got as far as computing it.
-    bool Hit(const double start[3], const double end[3], double outPoint[3], double* outT) const {
+    // Hit and HitMeasured answer most segments at once, where they are called.
+    [[gnu::always_inline]] bool Hit(const double start[3], const double end[3], double outPoint[3],
+                                    double* outT) const {
         if (degenerate) return false;
+        // Most segments of a walk end on one side of the plane: told inline,
+        // from the values the test starts with (t is still 0 then).
+        if (!(-Side(start) * Side(end) > 0)) {
+            if (outT) *outT = 0;
+            return false;
+        }
+        return HitAcross(start, end, outPoint, outT);
+    }
+
+    // Hit for a segment whose ends lie strictly on opposite sides of the plane.
+    bool HitAcross(const double start[3], const double end[3], double outPoint[3], double* outT) const {
         Vec3d point;
         double t = 0;
         const bool hit = crossing::CrossPrepared(
@@ -75,8 +88,8 @@ struct PreparedTriangle {
 
     // Hit, for end points whose Side values are d0 and d1: the same steps on
     // the same values after those two, so the answers agree to the bit.
-    bool HitMeasured(const double start[3], const double end[3], double d0, double d1, double outPoint[3],
-                     double* outT) const {
+    [[gnu::always_inline]] bool HitMeasured(const double start[3], const double end[3], double d0, double d1,
+                                            double outPoint[3], double* outT) const {
         if (degenerate) return false;
         // Most segments of a walk end on one side of the plane: told here,
         // before anything else is computed (t is still 0 then).
@@ -84,6 +97,12 @@ struct PreparedTriangle {
             if (outT) *outT = 0;
             return false;
         }
+        return HitMeasuredAcross(start, end, d0, d1, outPoint, outT);
+    }
+
+    // HitMeasured for a segment whose ends lie strictly on opposite sides.
+    bool HitMeasuredAcross(const double start[3], const double end[3], double d0, double d1, double outPoint[3],
+                           double* outT) const {
         Vec3d point;
         double t = 0;
         const bool hit = CrossMeasured(ToVec3d(start), ToVec3d(end), d0, d1, &point, &t);

@@ -398,6 +398,7 @@ struct Ways {
     bool measureOnce = true;
     bool skipRepeatedPushes = true;
     bool tryLastCrossing = true;
+    bool pairEdges = true;
 };
 
 PileOutcome DropPile(Ways ways) {
@@ -405,6 +406,7 @@ PileOutcome DropPile(Ways ways) {
     rbgeo::s_bMeasureOnce = ways.measureOnce;
     ERigidBodyPhysics::s_bSkipRepeatedPushes = ways.skipRepeatedPushes;
     ERigidBodyPhysics::s_bTryLastCrossing = ways.tryLastCrossing;
+    ERigidBodyPhysics::s_bPairEdges = ways.pairEdges;
     PileOutcome out;
     {
         SimScene scene;
@@ -442,6 +444,7 @@ PileOutcome DropPile(Ways ways) {
     rbgeo::s_bMeasureOnce = true;
     ERigidBodyPhysics::s_bSkipRepeatedPushes = true;
     ERigidBodyPhysics::s_bTryLastCrossing = true;
+    ERigidBodyPhysics::s_bPairEdges = true;
     return out;
 }
 
@@ -469,13 +472,14 @@ TEST(SimulationStep, APileEndsTheSameWhetherOrNotFarCandidatesAreSkipped) {
     EXPECT_LT(highest, 100.0);
 }
 
-// Shared segment ends measured once, places not given twice in a frame step
-// and the last crossing tried first: the pile ends bit for bit as with every
-// test measuring its own ends and walking from the start, and every place
-// given, bodies and engine objects alike.
+// Shared segment ends measured once, places not given twice in a frame step,
+// the last crossing tried first and edge boxes shared by the two edges that
+// join the same particles: the pile ends bit for bit as with every test
+// measuring its own ends and walking edge by edge from the start, and every
+// place given, bodies and engine objects alike.
 TEST(SimulationStep, APileEndsTheSameWithOrWithoutTheShortcutsOfTheStep) {
-    const PileOutcome plain =
-        DropPile({.measureOnce = false, .skipRepeatedPushes = false, .tryLastCrossing = false});
+    const PileOutcome plain = DropPile(
+        {.measureOnce = false, .skipRepeatedPushes = false, .tryLastCrossing = false, .pairEdges = false});
     const PileOutcome both = DropPile({});
     ExpectSamePile(plain, both);
     // Some crates are still moving at the end, and some lie still.
