@@ -211,7 +211,7 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
     // The path of the body's position. A motion to the same state has no path
     // and crosses nothing.
     for (uint32_t k = 0; k < near.count; ++k)
-        if (path.Overlaps(near.Tri(k)) && near.Hit(k, from->x, to->x, nullptr, nullptr)) {
+        if (path.Overlaps(near.boxes[k]) && near.Hit(k, from->x, to->x, nullptr, nullptr)) {
             remember(CrossingKind::kPath, 0, near.Tri(k));
             return true;
         }
@@ -233,8 +233,8 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
                 twinB = m_pParticles[j].world;
             }
             for (uint32_t k = 0; k < near.count; ++k) {
+                if (!box.Overlaps(near.boxes[k])) continue;
                 const ERigidBodyTriangle& t = near.Tri(k);
-                if (!box.Overlaps(t)) continue;
                 double point[3];
                 if (near.Hit(k, a, b, point, nullptr)) {
                     remember(CrossingKind::kEdge, lead, t);

@@ -107,7 +107,7 @@ void ParticlesAgainstWorldFaces(const ContactSearch& s) {
         HOBJECT owner = nullptr;
         for (uint32_t k = 0; k < near.count; ++k) {
             const ERigidBodyTriangle& tri = near.Tri(k);
-            if (!around.Overlaps(tri)) continue;
+            if (!around.Overlaps(near.boxes[k])) continue;
             bool hit;
             if (measureOnce) {
                 const rbgeo::PreparedTriangle& prepared = near.Prepared(k, made);
@@ -176,7 +176,7 @@ void WorldCornersAgainstBodyFaces(const ContactSearch& s, double reach) {
         for (uint32_t at = 0; at < near.count; ++at) {
             const uint32_t c = near.index[at];
             const ERigidBodyTriangle& tri = near.Tri(at);
-            if (!faceReach.Overlaps(tri)) continue;
+            if (!faceReach.Overlaps(near.boxes[at])) continue;
             for (int corner = 0; corner < 3; ++corner) {
                 const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
                 const double* e = pushed[at][corner];
@@ -241,7 +241,7 @@ void EdgesAgainstEdges(const ContactSearch& s) {
             group.Grow(fan.box.max);
         }
         for (uint32_t at = 0; at < near.count; ++at)
-            if (!measureOnce || group.Overlaps(near.Tri(at))) meeting[meetingCount++] = uint16_t(at);
+            if (!measureOnce || group.Overlaps(near.boxes[at])) meeting[meetingCount++] = uint16_t(at);
 
         for (uint32_t e = 0; e < 3; ++e) {
             const uint32_t edge = first + e;
@@ -250,7 +250,7 @@ void EdgesAgainstEdges(const ContactSearch& s) {
             const rbgeo::PreparedTriangle fanTriangle(fan.P, fan.Q, centre);
             for (uint32_t m = 0; m < meetingCount; ++m) {
                 const ERigidBodyTriangle& tri = near.Tri(meeting[m]);
-                if (!fan.box.Overlaps(tri)) continue;
+                if (!fan.box.Overlaps(near.boxes[meeting[m]])) continue;
                 // Each corner ends two of the edges: its side of the fan measured once.
                 double side[3] = {};
                 if (measureOnce) {

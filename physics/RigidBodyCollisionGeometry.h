@@ -215,11 +215,17 @@ struct NearCandidates {
 
     uint32_t count = 0;
     uint16_t index[ERigidBodyPhysics::kMaxCandidates];
+    // The near candidates' boxes side by side, for the box tests of the walks.
+    Box boxes[ERigidBodyPhysics::kMaxCandidates];
 
     NearCandidates(const ERigidBodyPhysics& body, const Box& reach) : m_pBody(&body) {
         const uint32_t n = std::min(body.m_iNumTrojkaty, ERigidBodyPhysics::kMaxCandidates);
-        for (uint32_t c = 0; c < n; ++c)
-            if (!s_bCull || reach.Overlaps(body.m_pTrojkaty[c])) index[count++] = uint16_t(c);
+        for (uint32_t c = 0; c < n; ++c) {
+            const ERigidBodyTriangle& t = body.m_pTrojkaty[c];
+            if (s_bCull && !reach.Overlaps(t)) continue;
+            boxes[count] = Box{{t.boxMin[0], t.boxMin[1], t.boxMin[2]}, {t.boxMax[0], t.boxMax[1], t.boxMax[2]}};
+            index[count++] = uint16_t(c);
+        }
         // One list at a time uses the shared room; a list made while another
         // lives prepares its triangles at each test.
         if (s_bMeasureOnce && !s_bRoomTaken) {
@@ -317,7 +323,8 @@ bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         for (uint32_t k = 0; k < near.count; ++k) {
             const ERigidBodyTriangle& t = near.Tri(k);
             double point[3];
-            if (box.Overlaps(t) && near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e)) return true;
+            if (box.Overlaps(near.boxes[k]) && near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e))
+                return true;
         }
     }
     return false;
@@ -341,7 +348,7 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         const PreparedTriangle face(p0, p1, p2);
         for (uint32_t m = 0; m < near.count; ++m) {
             const ERigidBodyTriangle& t = near.Tri(m);
-            if (!box.Overlaps(t)) continue;
+            if (!box.Overlaps(near.boxes[m])) continue;
             if (s_bMeasureOnce) {
                 // Each corner ends two of the edges: measured once.
                 const double side[3] = {face.Side(t.c0), face.Side(t.c1), face.Side(t.c2)};
