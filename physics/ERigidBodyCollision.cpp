@@ -32,15 +32,17 @@ void PlaceBox(const double x[3], const double localMin[3], const double localMax
     *max = Vec3{float(x[0] + localMax[0]), float(x[1] + localMax[1]), float(x[2] + localMax[2])};
 }
 
-// A collision manager triangle widened to a candidate.
-ERigidBodyTriangle Widen(const CollisionTriangle& t) {
-    ERigidBodyTriangle out{};
-    const Vec3* from[] = {&t.vA, &t.vB, &t.vC, &t.vNormal, &t.vAABBmin, &t.vAABBmax};
-    double* to[] = {out.c0, out.c1, out.c2, out.normal, out.boxMin, out.boxMax};
-    for (int i = 0; i < 6; ++i) rb::Set(to[i], from[i]->x, from[i]->y, from[i]->z);
+// A collision manager triangle widened into a candidate, every field written.
+void Widen(const CollisionTriangle& t, ERigidBodyTriangle& out) {
+    const auto set = [](double to[3], const Vec3& from) { rb::Set(to, from.x, from.y, from.z); };
+    set(out.c0, t.vA);
+    set(out.c1, t.vB);
+    set(out.c2, t.vC);
+    set(out.normal, t.vNormal);
+    set(out.boxMin, t.vAABBmin);
+    set(out.boxMax, t.vAABBmax);
     out.owner = t.hObject;
     out.edgeFlags = 0;
-    return out;
 }
 
 // Says what a body edge or face met, for the collision test's report.
@@ -170,7 +172,7 @@ void ERigidBodyPhysics::GatherCollisionTriangles(const ERigidBodyState* from, co
         const double tMax[3] = {t.vAABBmax.x, t.vAABBmax.y, t.vAABBmax.z};
         if (!gather.Overlaps(tMin, tMax)) continue;
         if (IsBezierMoving(owner)) continue;
-        m_pTrojkaty[m_iNumTrojkaty++] = Widen(t);
+        Widen(t, m_pTrojkaty[m_iNumTrojkaty++]);
     }
 }
 
