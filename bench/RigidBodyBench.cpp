@@ -239,7 +239,7 @@ Outcome RunBullet(const std::vector<Placement>& placements) {
     return o;
 }
 
-void Compare(benchmark::State& state, std::vector<Placement> (*scene)()) {
+void Compare(benchmark::State& state, const char* name, std::vector<Placement> (*scene)()) {
     const std::vector<Placement> placements = scene();
     Outcome ours, bullet;
     double oursTotal = 0, bulletTotal = 0;
@@ -266,10 +266,13 @@ void Compare(benchmark::State& state, std::vector<Placement> (*scene)()) {
     state.counters["ours_awake_top_speed"] = ours.awakeTopSpeed;
     state.counters["bullet_top"] = bullet.top;
     state.counters["crates"] = double(placements.size());
+    // The counters print rounded; the outcome in full, to compare runs bit for bit.
+    std::fprintf(stderr, "%s ours: top=%.17g asleep=%d all_asleep_s=%.17g awake_top_speed=%.17g\n",
+                 name, ours.top, ours.asleep, ours.allAsleepAt, ours.awakeTopSpeed);
 }
 
-void BM_Stack50(benchmark::State& state) { Compare(state, Stack); }
-void BM_Pile100(benchmark::State& state) { Compare(state, Pile); }
+void BM_Stack50(benchmark::State& state) { Compare(state, "BM_Stack50", Stack); }
+void BM_Pile100(benchmark::State& state) { Compare(state, "BM_Pile100", Pile); }
 BENCHMARK(BM_Stack50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Pile100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -84,8 +84,9 @@ bool OnTouchList(const CollisionFinder* f, HOBJECT h, int slot) {
 
 } // namespace
 
-void ECollisionMgr::AddTouching(CollisionFinder* f, HOBJECT h) {
-    const int slot = CollisionSlotIndex(h);
+void ECollisionMgr::AddTouching(CollisionFinder* f, HOBJECT h) { AddTouching(f, h, CollisionSlotIndex(h)); }
+
+void ECollisionMgr::AddTouching(CollisionFinder* f, HOBJECT h, int slot) {
     if (OnTouchList(f, h, slot)) return;
     CollisionTouch* t = TakeTouch();
     if (!t) return;
@@ -95,8 +96,9 @@ void ECollisionMgr::AddTouching(CollisionFinder* f, HOBJECT h) {
     if (slot >= 0) f->touchingSlots.set(size_t(slot));
 }
 
-void ECollisionMgr::RemoveTouching(CollisionFinder* f, HOBJECT h) {
-    const int slot = CollisionSlotIndex(h);
+void ECollisionMgr::RemoveTouching(CollisionFinder* f, HOBJECT h) { RemoveTouching(f, h, CollisionSlotIndex(h)); }
+
+void ECollisionMgr::RemoveTouching(CollisionFinder* f, HOBJECT h, int slot) {
     if (!OnTouchList(f, h, slot)) return;
     if (slot >= 0) f->touchingSlots.reset(size_t(slot));
     CollisionTouch** link = &f->pTouching;
@@ -244,11 +246,13 @@ void ECollisionMgr::RefreshTouching(CollisionFinder* f) {
 void ECollisionMgr::UpdateTouchLists(HOBJECT h) {
     Vec3 min, max;
     if (!CollisionObjectBox(h, &min, &max)) return;
+    // The object's slot, the same for every finder, is found once.
+    const int slot = CollisionSlotIndex(h);
     for (CollisionFinder* f = m_pFinders; f; f = f->next) {
         if (BoxesOverlap(min, max, f->vRefreshMin, f->vRefreshMax))
-            AddTouching(f, h);
+            AddTouching(f, h, slot);
         else
-            RemoveTouching(f, h);
+            RemoveTouching(f, h, slot);
     }
 }
 

@@ -225,6 +225,9 @@ private:
     void FreeTouch(CollisionTouch* t);
     void AddTouching(CollisionFinder* f, HOBJECT h);
     void RemoveTouching(CollisionFinder* f, HOBJECT h);
+    // The same, given the object's slot (CollisionSlotIndex).
+    void AddTouching(CollisionFinder* f, HOBJECT h, int slot);
+    void RemoveTouching(CollisionFinder* f, HOBJECT h, int slot);
     void ClearTouching(CollisionFinder* f);
     void PlaceProjector(CollisionFinder* f, const Vec3& position, const ERotation& orientation, float range,
                         float angle);

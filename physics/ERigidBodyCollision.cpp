@@ -32,15 +32,17 @@ void PlaceBox(const double x[3], const double localMin[3], const double localMax
     *max = Vec3{float(x[0] + localMax[0]), float(x[1] + localMax[1]), float(x[2] + localMax[2])};
 }
 
-// A collision manager triangle widened to a candidate.
-ERigidBodyTriangle Widen(const CollisionTriangle& t) {
-    ERigidBodyTriangle out{};
-    const Vec3* from[] = {&t.vA, &t.vB, &t.vC, &t.vNormal, &t.vAABBmin, &t.vAABBmax};
-    double* to[] = {out.c0, out.c1, out.c2, out.normal, out.boxMin, out.boxMax};
-    for (int i = 0; i < 6; ++i) rb::Set(to[i], from[i]->x, from[i]->y, from[i]->z);
+// A collision manager triangle widened into a candidate, every field written.
+void Widen(const CollisionTriangle& t, ERigidBodyTriangle& out) {
+    const auto set = [](double to[3], const Vec3& from) { rb::Set(to, from.x, from.y, from.z); };
+    set(out.c0, t.vA);
+    set(out.c1, t.vB);
+    set(out.c2, t.vC);
+    set(out.normal, t.vNormal);
+    set(out.boxMin, t.vAABBmin);
+    set(out.boxMax, t.vAABBmax);
     out.owner = t.hObject;
     out.edgeFlags = 0;
-    return out;
 }
 
 // Says what a body edge or face met, for the collision test's report.
@@ -71,8 +73,8 @@ void ERigidBodyPhysics::ComputeParticlePositions(const ERigidBodyState* state) {
     }
 }
 
-void ERigidBodyPhysics::GetEdgeParticles(uint32_t edge, uint32_t* first, uint32_t* second,
-                                         const char* caller) const {
+void ERigidBodyPhysics::GetEdgeParticlesChecked(uint32_t edge, uint32_t* first, uint32_t* second,
+                                                const char* caller) const {
     // Each face gives its edges 0-1, 1-2 and 2-0: the second end of a face's
     // last edge is its first corner.
     const uint32_t secondAt = (edge + 1) % 3 == 0 ? edge - 2 : edge + 1;
@@ -170,7 +172,7 @@ void ERigidBodyPhysics::GatherCollisionTriangles(const ERigidBodyState* from, co
         const double tMax[3] = {t.vAABBmax.x, t.vAABBmax.y, t.vAABBmax.z};
         if (!gather.Overlaps(tMin, tMax)) continue;
         if (IsBezierMoving(owner)) continue;
-        m_pTrojkaty[m_iNumTrojkaty++] = Widen(t);
+        Widen(t, m_pTrojkaty[m_iNumTrojkaty++]);
     }
 }
 
@@ -192,6 +194,14 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
     if (!from || !to) return false;
     UpdateCollisionTriangles(from, to);
     ComputeParticlePositions(to);
+    // Resting bodies meet the same candidate at the same edge test after
+    // test; only the report needs the first crossing in walk order.
+    if (s_bTryLastCrossing && !report && LastCrossingHolds(from->x, to->x)) return true;
+    const auto remember = [this](CrossingKind kind, uint32_t element, const ERigidBodyTriangle& t) {
+        m_LastCrossingKind = kind;
+        m_uLastCrossingElement = element;
+        m_uLastCrossingCandidate = uint32_t(&t - m_pTrojkaty);
+    };
 
     // Only candidates within the path's box or the body's can pass a test.
     const Box path = Box::Of(from->x, to->x);
@@ -203,19 +213,133 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
     // The path of the body's position. A motion to the same state has no path
     // and crosses nothing.
     for (uint32_t k = 0; k < near.count; ++k)
-        if (path.Overlaps(near.Tri(k)) && near.Hit(k, from->x, to->x, nullptr, nullptr)) return true;
+        if (path.Overlaps(near.boxes[k]) && near.Hit(k, from->x, to->x, nullptr, nullptr)) {
+            remember(CrossingKind::kPath, 0, near.Tri(k));
+            return true;
+        }
     // At the end state: a body edge piercing a candidate, or a candidate edge
     // piercing a body face.
     const char* caller = "ERigidBodyPhysics::TestCollisions()";
-    if (rbgeo::VisitEdgeCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*) {
-            if (report) ReportCollision(t.owner, false);
+    if (s_bPairEdges && !report && EdgePairsReady()) {
+        for (const auto& [lead, twin] : m_EdgePairs) {
+            uint32_t i, j;
+            GetEdgeParticles(lead, &i, &j, caller);
+            const double* a = m_pParticles[i].world;
+            const double* b = m_pParticles[j].world;
+            const Box box = Box::Of(a, b);
+            const double* twinA = nullptr;
+            const double* twinB = nullptr;
+            if (twin != kNoTwin) {
+                GetEdgeParticles(twin, &i, &j, caller);
+                twinA = m_pParticles[i].world;
+                twinB = m_pParticles[j].world;
+            }
+            for (uint32_t k = 0; k < near.count; ++k) {
+                if (!box.Overlaps(near.boxes[k])) continue;
+                const ERigidBodyTriangle& t = near.Tri(k);
+                double point[3];
+                if (near.Hit(k, a, b, point, nullptr)) {
+                    remember(CrossingKind::kEdge, lead, t);
+                    return true;
+                }
+                if (twinA && near.Hit(k, twinA, twinB, point, nullptr)) {
+                    remember(CrossingKind::kEdge, twin, t);
+                    return true;
+                }
+            }
+        }
+    } else if (rbgeo::VisitEdgeCrossings(*this, near, caller,
+                                         [&](const ERigidBodyTriangle& t, const double*, uint32_t edge) {
+                                             if (report) ReportCollision(t.owner, false);
+                                             remember(CrossingKind::kEdge, edge, t);
+                                             return true;
+                                         })) {
+        return true;
+    }
+    return rbgeo::VisitFaceCrossings(
+        *this, near, caller, [&](const ERigidBodyTriangle& t, const double*, const double*, uint32_t face) {
+            if (report) ReportCollision(t.owner, true);
+            remember(CrossingKind::kFace, face, t);
             return true;
-        }))
+        });
+}
+
+bool ERigidBodyPhysics::EdgePairsReady() {
+    if (m_iNumParticles == 0 || !m_pFaces || !m_pParticles) return false;
+    const uint32_t edges = GetNumEdges();
+    for (uint32_t e = 0; e < edges; ++e)
+        if (m_pFaces[e] >= m_iNumParticles) return false;
+    // An edge box is the same either way round only for ends that are numbers.
+    for (uint32_t i = 0; i < m_iNumParticles; ++i)
+        for (double c : m_pParticles[i].world)
+            if (std::isnan(c)) return false;
+    if (m_EdgePairFaces.size() == edges && std::equal(m_EdgePairFaces.begin(), m_EdgePairFaces.end(), m_pFaces))
         return true;
-    return rbgeo::VisitFaceCrossings(*this, near, caller, [&](const ERigidBodyTriangle& t, const double*, const double*) {
-        if (report) ReportCollision(t.owner, true);
-        return true;
-    });
+
+    m_EdgePairFaces.assign(m_pFaces, m_pFaces + edges);
+    m_EdgePairs.clear();
+    std::vector<bool> taken(edges, false);
+    const auto ends = [this](uint32_t e) {
+        uint32_t i, j;
+        GetEdgeParticles(e, &i, &j, nullptr);
+        return std::make_pair(std::min(i, j), std::max(i, j));
+    };
+    for (uint32_t e = 0; e < edges; ++e) {
+        if (taken[e]) continue;
+        taken[e] = true;
+        uint32_t twin = kNoTwin;
+        for (uint32_t f = e + 1; f < edges && twin == kNoTwin; ++f)
+            if (!taken[f] && ends(f) == ends(e)) {
+                twin = f;
+                taken[f] = true;
+            }
+        m_EdgePairs.emplace_back(e, twin);
+    }
+    return true;
+}
+
+bool ERigidBodyPhysics::LastCrossingHolds(const double from[3], const double to[3]) const {
+    if (m_LastCrossingKind == CrossingKind::kNone || !m_pTrojkaty || !m_pParticles ||
+        m_uLastCrossingCandidate >= std::min(m_iNumTrojkaty, kMaxCandidates))
+        return false;
+    const ERigidBodyTriangle& t = m_pTrojkaty[m_uLastCrossingCandidate];
+    // Each test's boxes lie within the reach the walks cull by, so a candidate
+    // that passes one here is one the walks look at too.
+    if (m_LastCrossingKind == CrossingKind::kPath)
+        return Box::Of(from, to).Overlaps(t) && rbgeo::SegmentHit(from, to, t.c0, t.c1, t.c2, nullptr, nullptr);
+
+    // The particles of the edge or face; a damaged body's edges are left to
+    // the walks, which say what is wrong with them.
+    const uint32_t first = m_LastCrossingKind == CrossingKind::kEdge ? m_uLastCrossingElement
+                                                                      : m_uLastCrossingElement * 3;
+    if (!m_pFaces || first >= GetNumEdges() || first / 3 >= m_iNumFaces) return false;
+    const uint32_t face = first / 3 * 3;
+    uint32_t corner[3];
+    for (uint32_t n = 0; n < 3; ++n) {
+        corner[n] = m_pFaces[face + n];
+        if (corner[n] >= m_iNumParticles) return false;
+    }
+    double point[3];
+    if (m_LastCrossingKind == CrossingKind::kEdge) {
+        // Edge e runs from its corner to the face's next one (the last back to the first).
+        const double* a = m_pParticles[corner[first % 3]].world;
+        const double* b = m_pParticles[corner[(first + 1) % 3]].world;
+        return Box::Of(a, b).Overlaps(t) && rbgeo::SegmentHit(a, b, t.c0, t.c1, t.c2, point, nullptr);
+    }
+    const double* p0 = m_pParticles[corner[0]].world;
+    const double* p1 = m_pParticles[corner[1]].world;
+    const double* p2 = m_pParticles[corner[2]].world;
+    if (!Box::Of(p0, p1, p2).Overlaps(t)) return false;
+    const rbgeo::PreparedTriangle prepared(p0, p1, p2);
+    const double side[3] = {prepared.Side(t.c0), prepared.Side(t.c1), prepared.Side(t.c2)};
+    for (int edge = 0; edge < 3; ++edge) {
+        const double* s = rbgeo::EdgeStart(t, edge);
+        const double* e = rbgeo::EdgeEnd(t, edge);
+        if (rbgeo::s_bMeasureOnce ? prepared.HitMeasured(s, e, side[edge], side[(edge + 1) % 3], point, nullptr)
+                                  : prepared.Hit(s, e, point, nullptr))
+            return true;
+    }
+    return false;
 }
 
 bool ERigidBodyPhysics::Get_First_Collision_Normal(const ERigidBodyState* state, double outNormal[3], bool report) {

@@ -93,10 +93,10 @@ void ParticlesAgainstWorldFaces(const ContactSearch& s) {
     // Every segment starts at the centre: its side of each near candidate's
     // plane is measured once for all particles.
     double centreSide[ERigidBodyPhysics::kMaxCandidates];
-    if (measureOnce) {
-        rbgeo::PreparedTriangle made;
+    // Holds a candidate prepared when the near list has no room of its own.
+    rbgeo::PreparedTriangle made;
+    if (measureOnce)
         for (uint32_t k = 0; k < near.count; ++k) centreSide[k] = near.Prepared(k, made).Side(centre);
-    }
     for (uint32_t i = 0; i < s.body.m_iNumParticles; ++i) {
         const double* p = s.body.m_pParticles[i].world;
         double e[3];
@@ -107,10 +107,9 @@ void ParticlesAgainstWorldFaces(const ContactSearch& s) {
         HOBJECT owner = nullptr;
         for (uint32_t k = 0; k < near.count; ++k) {
             const ERigidBodyTriangle& tri = near.Tri(k);
-            if (!around.Overlaps(tri)) continue;
+            if (!around.Overlaps(near.boxes[k])) continue;
             bool hit;
             if (measureOnce) {
-                rbgeo::PreparedTriangle made;
                 const rbgeo::PreparedTriangle& prepared = near.Prepared(k, made);
                 hit = prepared.HitMeasured(centre, e, centreSide[k], prepared.Side(e), nullptr, &t);
             } else {
@@ -177,7 +176,7 @@ void WorldCornersAgainstBodyFaces(const ContactSearch& s, double reach) {
         for (uint32_t at = 0; at < near.count; ++at) {
             const uint32_t c = near.index[at];
             const ERigidBodyTriangle& tri = near.Tri(at);
-            if (!faceReach.Overlaps(tri)) continue;
+            if (!faceReach.Overlaps(near.boxes[at])) continue;
             for (int corner = 0; corner < 3; ++corner) {
                 const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
                 const double* e = pushed[at][corner];
@@ -242,7 +241,7 @@ void EdgesAgainstEdges(const ContactSearch& s) {
             group.Grow(fan.box.max);
         }
         for (uint32_t at = 0; at < near.count; ++at)
-            if (!measureOnce || group.Overlaps(near.Tri(at))) meeting[meetingCount++] = uint16_t(at);
+            if (!measureOnce || group.Overlaps(near.boxes[at])) meeting[meetingCount++] = uint16_t(at);
 
         for (uint32_t e = 0; e < 3; ++e) {
             const uint32_t edge = first + e;
@@ -251,7 +250,7 @@ void EdgesAgainstEdges(const ContactSearch& s) {
             const rbgeo::PreparedTriangle fanTriangle(fan.P, fan.Q, centre);
             for (uint32_t m = 0; m < meetingCount; ++m) {
                 const ERigidBodyTriangle& tri = near.Tri(meeting[m]);
-                if (!fan.box.Overlaps(tri)) continue;
+                if (!fan.box.Overlaps(near.boxes[meeting[m]])) continue;
                 // Each corner ends two of the edges: its side of the fan measured once.
                 double side[3] = {};
                 if (measureOnce) {

@@ -57,14 +57,6 @@ ERigidBodyPhysics::~ERigidBodyPhysics() { Release(); }
 
 // --- access ---
 
-void ERigidBodyPhysics::GetConstructionObject(HOBJECT* out) const {
-    if (out) *out = m_bConstructed ? m_hConstructionObj : nullptr;
-}
-
-void ERigidBodyPhysics::GetObject(HOBJECT* out) const {
-    if (out) *out = m_bConstructed ? m_hObject : nullptr;
-}
-
 CollisionFinder* ERigidBodyPhysics::GetFinder() const { return m_bConstructed ? m_pFinder : nullptr; }
 
 void ERigidBodyPhysics::GetState(ERigidBodyState* out) const {

@@ -19,6 +19,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 struct CollisionFinder;
 struct strSound;
@@ -51,8 +53,12 @@ public:
     void Release();
 
     // --- access ---
-    void GetConstructionObject(HOBJECT* out) const;
-    void GetObject(HOBJECT* out) const;
+    void GetConstructionObject(HOBJECT* out) const {
+        if (out) *out = m_bConstructed ? m_hConstructionObj : nullptr;
+    }
+    void GetObject(HOBJECT* out) const {
+        if (out) *out = m_bConstructed ? m_hObject : nullptr;
+    }
     CollisionFinder* GetFinder() const;
     void GetState(ERigidBodyState* out) const;
     void SetState(const ERigidBodyState* state, bool derive);
@@ -97,6 +103,13 @@ public:
     void UpdateCollisionTriangles(const ERigidBodyState* from, const ERigidBodyState* to);
     // Does the motion from one state to the other hit a candidate triangle?
     bool IsCollision(const ERigidBodyState* from, const ERigidBodyState* to, bool report = false);
+    // Whether the crossing that last made IsCollision's answer yes is there
+    // again, tested as the walks test it, on the particles as they stand.
+    bool LastCrossingHolds(const double from[3], const double to[3]) const;
+    // Whether m_EdgePairs holds the body's edges as they now are, made anew
+    // when the faces changed; false for a body the plain walk must take (no
+    // particles, a corner that is no particle, a place that is not a number).
+    bool EdgePairsReady();
     bool Get_First_Collision_Normal(const ERigidBodyState* state, double outNormal[3], bool report = false);
     void ApplySegmentImpulse(const double start[3], const double end[3], const double impulse[3]);
     void WakeTouchedBodies(const ERigidBodyState* from, const ERigidBodyState* to);
@@ -107,7 +120,19 @@ public:
     // The particle indices of body edge e (faces give their edges 0-1, 1-2,
     // 2-0 in order); an index out of range is reported with the caller's name
     // and replaced by a valid particle.
-    void GetEdgeParticles(uint32_t edge, uint32_t* first, uint32_t* second, const char* caller) const;
+    void GetEdgeParticles(uint32_t edge, uint32_t* first, uint32_t* second, const char* caller) const {
+        if (m_pFaces && edge < GetNumEdges()) {
+            const uint32_t i = m_pFaces[edge], j = m_pFaces[(edge + 1) % 3 == 0 ? edge - 2 : edge + 1];
+            if (i < m_iNumParticles && j < m_iNumParticles) {
+                if (first) *first = i;
+                if (second) *second = j;
+                return;
+            }
+        }
+        GetEdgeParticlesChecked(edge, first, second, caller);
+    }
+    // GetEdgeParticles for an edge or particle index out of range.
+    void GetEdgeParticlesChecked(uint32_t edge, uint32_t* first, uint32_t* second, const char* caller) const;
     uint32_t GetNumEdges() const { return m_iNumFaces * 3; }
 
     // --- contact searches (ERigidBodyContactSearch.cpp) ---
@@ -163,6 +188,26 @@ public:
     uint32_t m_uPushedInStep = 0;
     Vec3 m_vPushedPosition{};
     ERotation m_PushedRotation;
+
+    // The crossing that last made IsCollision's answer yes: the position's
+    // path, a body edge or a body face (with its index) against a candidate.
+    // Any one crossing makes the answer yes, so it is tried before the walks.
+    // Off, every test walks from the start: the tests compare the two ways
+    // on whole scenes.
+    enum class CrossingKind : uint8_t { kNone, kPath, kEdge, kFace };
+    static inline bool s_bTryLastCrossing = true;
+    CrossingKind m_LastCrossingKind = CrossingKind::kNone;
+    uint32_t m_uLastCrossingElement = 0;
+    uint32_t m_uLastCrossingCandidate = 0;
+
+    // Every body edge once, with the other edge joining the same two
+    // particles (kNoTwin: none): both have one box, so IsCollision's answer,
+    // which takes any crossing, tests that box once for the two. Off, it
+    // walks edge by edge as the contact searches do.
+    static constexpr uint32_t kNoTwin = 0xFFFFFFFFu;
+    static inline bool s_bPairEdges = true;
+    std::vector<std::pair<uint32_t, uint32_t>> m_EdgePairs;
+    std::vector<uint32_t> m_EdgePairFaces;   // the face corners the pairs were made from
 };
 
 // Stateless geometry of the collision code (ERigidBodyCollision.cpp).

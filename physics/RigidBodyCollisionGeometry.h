@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <type_traits>
 
 namespace rbgeo {
 
@@ -44,8 +45,21 @@ struct PreparedTriangle {
 
     // Does the segment pierce the triangle (border included)? The crossing
     // point is written on a hit; t whenever the test got as far as computing it.
-    bool Hit(const double start[3], const double end[3], double outPoint[3], double* outT) const {
+    // Hit and HitMeasured answer most segments at once, where they are called.
+    [[gnu::always_inline]] bool Hit(const double start[3], const double end[3], double outPoint[3],
+                                    double* outT) const {
         if (degenerate) return false;
+        // Most segments of a walk end on one side of the plane: told inline,
+        // from the values the test starts with (t is still 0 then).
+        if (!(-Side(start) * Side(end) > 0)) {
+            if (outT) *outT = 0;
+            return false;
+        }
+        return HitAcross(start, end, outPoint, outT);
+    }
+
+    // Hit for a segment whose ends lie strictly on opposite sides of the plane.
+    bool HitAcross(const double start[3], const double end[3], double outPoint[3], double* outT) const {
         Vec3d point;
         double t = 0;
         const bool hit = crossing::CrossPrepared(
@@ -74,9 +88,21 @@ struct PreparedTriangle {
 
     // Hit, for end points whose Side values are d0 and d1: the same steps on
     // the same values after those two, so the answers agree to the bit.
-    bool HitMeasured(const double start[3], const double end[3], double d0, double d1, double outPoint[3],
-                     double* outT) const {
+    [[gnu::always_inline]] bool HitMeasured(const double start[3], const double end[3], double d0, double d1,
+                                            double outPoint[3], double* outT) const {
         if (degenerate) return false;
+        // Most segments of a walk end on one side of the plane: told here,
+        // before anything else is computed (t is still 0 then).
+        if (!(-d0 * d1 > 0)) {
+            if (outT) *outT = 0;
+            return false;
+        }
+        return HitMeasuredAcross(start, end, d0, d1, outPoint, outT);
+    }
+
+    // HitMeasured for a segment whose ends lie strictly on opposite sides.
+    bool HitMeasuredAcross(const double start[3], const double end[3], double d0, double d1, double outPoint[3],
+                           double* outT) const {
         Vec3d point;
         double t = 0;
         const bool hit = CrossMeasured(ToVec3d(start), ToVec3d(end), d0, d1, &point, &t);
@@ -189,11 +215,17 @@ struct NearCandidates {
 
     uint32_t count = 0;
     uint16_t index[ERigidBodyPhysics::kMaxCandidates];
+    // The near candidates' boxes side by side, for the box tests of the walks.
+    Box boxes[ERigidBodyPhysics::kMaxCandidates];
 
     NearCandidates(const ERigidBodyPhysics& body, const Box& reach) : m_pBody(&body) {
         const uint32_t n = std::min(body.m_iNumTrojkaty, ERigidBodyPhysics::kMaxCandidates);
-        for (uint32_t c = 0; c < n; ++c)
-            if (!s_bCull || reach.Overlaps(body.m_pTrojkaty[c])) index[count++] = uint16_t(c);
+        for (uint32_t c = 0; c < n; ++c) {
+            const ERigidBodyTriangle& t = body.m_pTrojkaty[c];
+            if (s_bCull && !reach.Overlaps(t)) continue;
+            boxes[count] = Box{{t.boxMin[0], t.boxMin[1], t.boxMin[2]}, {t.boxMax[0], t.boxMax[1], t.boxMax[2]}};
+            index[count++] = uint16_t(c);
+        }
         // One list at a time uses the shared room; a list made while another
         // lives prepares its triangles at each test.
         if (s_bMeasureOnce && !s_bRoomTaken) {
@@ -223,8 +255,9 @@ struct NearCandidates {
 
     // Does the segment pierce the k-th near candidate? As SegmentHit on its corners.
     bool Hit(uint32_t k, const double start[3], const double end[3], double outPoint[3], double* outT) const {
-        PreparedTriangle made;
-        return Prepared(k, made).Hit(start, end, outPoint, outT);
+        if (m_pPrepared) return m_pPrepared[k].Hit(start, end, outPoint, outT);
+        const ERigidBodyTriangle& t = Tri(k);
+        return PreparedTriangle(t.c0, t.c1, t.c2).Hit(start, end, outPoint, outT);
     }
 
 private:
@@ -252,6 +285,23 @@ inline Box Grown(Box box, double by) {
     return box;
 }
 
+// A walk's visit; one that takes the index of the body edge or face that
+// crossed is given it too.
+template <class Visit>
+bool VisitEdge(Visit& visit, const ERigidBodyTriangle& t, const double* point, uint32_t edge) {
+    if constexpr (std::is_invocable_v<Visit&, const ERigidBodyTriangle&, const double*, uint32_t>)
+        return visit(t, point, edge);
+    else
+        return visit(t, point);
+}
+template <class Visit>
+bool VisitFace(Visit& visit, const ERigidBodyTriangle& t, const double* normal, const double* point, uint32_t face) {
+    if constexpr (std::is_invocable_v<Visit&, const ERigidBodyTriangle&, const double*, const double*, uint32_t>)
+        return visit(t, normal, point, face);
+    else
+        return visit(t, normal, point);
+}
+
 // The two interpenetration walks at the particles' current world positions,
 // over the candidates of a near list whose reach holds the particle box.
 // Each calls visit for every crossing in enumeration order, with the crossing
@@ -273,7 +323,8 @@ bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         for (uint32_t k = 0; k < near.count; ++k) {
             const ERigidBodyTriangle& t = near.Tri(k);
             double point[3];
-            if (box.Overlaps(t) && near.Hit(k, a, b, point, nullptr) && visit(t, point)) return true;
+            if (box.Overlaps(near.boxes[k]) && near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e))
+                return true;
         }
     }
     return false;
@@ -297,7 +348,7 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         const PreparedTriangle face(p0, p1, p2);
         for (uint32_t m = 0; m < near.count; ++m) {
             const ERigidBodyTriangle& t = near.Tri(m);
-            if (!box.Overlaps(t)) continue;
+            if (!box.Overlaps(near.boxes[m])) continue;
             if (s_bMeasureOnce) {
                 // Each corner ends two of the edges: measured once.
                 const double side[3] = {face.Side(t.c0), face.Side(t.c1), face.Side(t.c2)};
@@ -305,7 +356,7 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
                     double point[3];
                     if (face.HitMeasured(EdgeStart(t, edge), EdgeEnd(t, edge), side[edge], side[(edge + 1) % 3], point,
                                          nullptr) &&
-                        visit(t, normal, point))
+                        VisitFace(visit, t, normal, point, f))
                         return true;
                 }
                 continue;
@@ -313,7 +364,7 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
             for (int edge = 0; edge < 3; ++edge) {
                 double point[3];
                 if (face.Hit(EdgeStart(t, edge), EdgeEnd(t, edge), point, nullptr) &&
-                    visit(t, normal, point))
+                    VisitFace(visit, t, normal, point, f))
                     return true;
             }
         }

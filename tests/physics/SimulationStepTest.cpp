@@ -391,17 +391,22 @@ std::vector<unsigned char> PlacementBytes(HOBJECT h) {
 
 // The ways a pile run may take: the near-candidate cull; segment ends shared
 // by several tests measured once; a place already given to the engine objects
-// in the same frame step not given again.
+// in the same frame step not given again; the crossing that last made a
+// collision test's answer yes tried first.
 struct Ways {
     bool cull = true;
     bool measureOnce = true;
     bool skipRepeatedPushes = true;
+    bool tryLastCrossing = true;
+    bool pairEdges = true;
 };
 
 PileOutcome DropPile(Ways ways) {
     rbgeo::NearCandidates::s_bCull = ways.cull;
     rbgeo::s_bMeasureOnce = ways.measureOnce;
     ERigidBodyPhysics::s_bSkipRepeatedPushes = ways.skipRepeatedPushes;
+    ERigidBodyPhysics::s_bTryLastCrossing = ways.tryLastCrossing;
+    ERigidBodyPhysics::s_bPairEdges = ways.pairEdges;
     PileOutcome out;
     {
         SimScene scene;
@@ -438,6 +443,8 @@ PileOutcome DropPile(Ways ways) {
     rbgeo::NearCandidates::s_bCull = true;
     rbgeo::s_bMeasureOnce = true;
     ERigidBodyPhysics::s_bSkipRepeatedPushes = true;
+    ERigidBodyPhysics::s_bTryLastCrossing = true;
+    ERigidBodyPhysics::s_bPairEdges = true;
     return out;
 }
 
@@ -465,11 +472,14 @@ TEST(SimulationStep, APileEndsTheSameWhetherOrNotFarCandidatesAreSkipped) {
     EXPECT_LT(highest, 100.0);
 }
 
-// Shared segment ends measured once and places not given twice in a frame
-// step: the pile ends bit for bit as with every test measuring its own ends
-// and every place given, bodies and engine objects alike.
+// Shared segment ends measured once, places not given twice in a frame step,
+// the last crossing tried first and edge boxes shared by the two edges that
+// join the same particles: the pile ends bit for bit as with every test
+// measuring its own ends and walking edge by edge from the start, and every
+// place given, bodies and engine objects alike.
 TEST(SimulationStep, APileEndsTheSameWithOrWithoutTheShortcutsOfTheStep) {
-    const PileOutcome plain = DropPile({.measureOnce = false, .skipRepeatedPushes = false});
+    const PileOutcome plain = DropPile(
+        {.measureOnce = false, .skipRepeatedPushes = false, .tryLastCrossing = false, .pairEdges = false});
     const PileOutcome both = DropPile({});
     ExpectSamePile(plain, both);
     // Some crates are still moving at the end, and some lie still.
