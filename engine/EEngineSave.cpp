@@ -189,6 +189,9 @@ void CheckSlotNumbers(const SavedObject& o, plat::NumberCheck& c) {
         c.Real(t, -kSessionSeconds, kSessionSeconds, "path's time");
     c.Real(b.value1, -kLongest, kLongest, "speed along its path");
     if (o.sound) c.NonNegative(o.sound->range, kLongest, "sound's range");
+    // The world file's blinking line takes each value within the world's reach.
+    if (o.blinking)
+        for (float value : o.blinking->values) c.Real(value, -kLongest, kLongest, "blinking's value");
     if (o.action) {
         const ActionParams& p = *o.action;
         c.NonNegative(p.soundsRange, kLongest, "action's sound range");

@@ -8,7 +8,6 @@
 
 #include "base/SavedBlock.h"
 
-#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -50,6 +49,7 @@ struct Out : SavedBlockWriter {
 
     void At(size_t offset) { out.PadTo(base + offset); }
     void End(size_t size) { out.PadTo(base + size); }
+    void Value(const bool& v) { Bool(v); }
     void Value(const uint8_t& v) { U8(v); }
     void Value(const int32_t& v) { I32(v); }
     void Value(const uint32_t& v) { U32(v); }
@@ -90,6 +90,7 @@ struct In : SavedBlockReader {
 
     void At(size_t offset) { in.Seek(base + offset); }
     void End(size_t size) { in.Seek(base + size); }
+    void Value(bool& v) { Bool(v); }
     void Value(uint8_t& v) { U8(v); }
     void Value(int32_t& v) { I32(v); }
     void Value(uint32_t& v) { U32(v); }
@@ -346,6 +347,14 @@ void VisitDeathParams(Walk& v, Params& d) {
     v(d.shakeScreen);
     v(d.killOtherIfHpLessThanObject);
     v(d.killOtherIfHpLessThanHp);
+}
+
+// The blinking: its switch (written 0 or 1, any other byte read as on), then
+// its six values after the padding.
+template <class Walk, class Blinking>
+void VisitLightBlinking(Walk& v, Blinking& b) {
+    v(b.on);
+    v(b.values);
 }
 
 // The running state of the object's action, stored as it lies in memory.
@@ -641,26 +650,15 @@ bool ReadObjectSound(ByteReader& in, ObjectSound& sound) {
     return Finish(io, in);
 }
 
-// Byte 0 switches the blinking on; six floats follow after three bytes of
-// padding.
 bool WriteLightBlinking(ByteWriter& out, const LightBlinking& blinking) {
-    out.WriteU8(blinking.On() ? 1 : 0);
-    out.WriteZeros(3);
-    for (int v = LightBlinking::kLow; v <= LightBlinking::kPeriodRandom; ++v)
-        out.WriteF32(blinking.Get(LightBlinking::Value(v)));
-    return out.Ok();
+    return WalkLaidOut(Out{{out}, out.Size()}, blinking, [](auto& v, auto& b) { VisitLightBlinking(v, b); }) &&
+           out.Ok();
 }
 
 bool ReadLightBlinking(ByteReader& in, LightBlinking& blinking) {
-    blinking.SetOn(in.ReadU8() != 0);
-    in.Skip(3);
-    bool finite = true;
-    for (int v = LightBlinking::kLow; v <= LightBlinking::kPeriodRandom; ++v) {
-        const float f = in.ReadF32();
-        finite = finite && std::isfinite(f);
-        blinking.Set(LightBlinking::Value(v), f);
-    }
-    return finite && in.Ok();
+    In io{{in, true}, in.Position()};
+    const bool laidOut = WalkLaidOut<In&>(io, blinking, [](auto& v, auto& b) { VisitLightBlinking(v, b); });
+    return Finish(io, in) && laidOut;
 }
 
 bool WriteActionParams(ByteWriter& out, const ActionParams& params) {

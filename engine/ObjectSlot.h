@@ -60,26 +60,19 @@ struct ObjectSound {
     char variable[kVariableBytes] = "";   // level-script variable that must be set for it to play
 };
 
-// The blinking of a light (28 bytes, kept in saved games as they stand): byte 0
-// switches it on (1-3 are padding), then six floats: low intensity, its random
-// addition, high intensity, its random addition, the period in seconds and its
-// random addition. The bytes are the record; the accessors read and write them.
+// The blinking of a light (28 bytes in a saved game: the switch, three bytes
+// of padding, then the six values): whether it blinks, then the low intensity,
+// its random addition, the high intensity, its random addition, the period in
+// seconds and its random addition.
 struct LightBlinking {
-    enum Value { kLow = 0, kLowRandom, kHigh, kHighRandom, kPeriod, kPeriodRandom };
-    uint8_t bytes[28] = {};
+    enum Value { kLow = 0, kLowRandom, kHigh, kHighRandom, kPeriod, kPeriodRandom, kValues };
+    bool on = false;
+    float values[kValues] = {0.0f, 0.0f, 2.0f, 0.0f, 1.0f, 0.0f};
 
-    LightBlinking() {
-        Set(kHigh, 2.0f);
-        Set(kPeriod, 1.0f);
-    }
-    bool On() const { return bytes[0] != 0; }
-    void SetOn(bool on) { bytes[0] = on ? 1 : 0; }
-    float Get(Value v) const {
-        float f;
-        std::memcpy(&f, bytes + 4 + 4 * int(v), sizeof f);
-        return f;
-    }
-    void Set(Value v, float f) { std::memcpy(bytes + 4 + 4 * int(v), &f, sizeof f); }
+    bool On() const { return on; }
+    void SetOn(bool blinks) { on = blinks; }
+    float Get(Value v) const { return values[v]; }
+    void Set(Value v, float f) { values[v] = f; }
 };
 
 // Bezier movement state of an object (248 bytes in a saved game): the settings
@@ -336,7 +329,8 @@ static_assert(sizeof(PESEL) == 12);
 static_assert(sizeof(ObjectSound::file) == 256 && sizeof(ObjectSound::variable) == 64);
 static_assert(offsetof(ObjectSound, file) < offsetof(ObjectSound, range) &&
               offsetof(ObjectSound, range) < offsetof(ObjectSound, variable));
-static_assert(sizeof(LightBlinking) == 28 && sizeof(ActionParams) == 3780 && sizeof(DeathParams) == 1720);
+static_assert(sizeof(LightBlinking) == 28 && offsetof(LightBlinking, values) == 4);
+static_assert(sizeof(ActionParams) == 3780 && sizeof(DeathParams) == 1720);
 static_assert(sizeof(ObjectSlot::m_szName) == 64 && sizeof(ObjectSlot::m_szFileName) == 128 &&
               sizeof(ObjectSlot::m_szLightmapTexture) == 128 && sizeof(ObjectSlot::m_szAnimation) == 64 &&
               sizeof(ObjectSlot::m_szParentSocket) == 64 && sizeof(ObjectSlot::m_szParentObject) == 64);

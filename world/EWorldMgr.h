@@ -49,12 +49,13 @@ public:
     void ReadLightControlParams(const char* line, HOBJECT h);
     void ReadBezierMoving(const char* line, HOBJECT h);
     void ReadObjectFX(const char* line, HOBJECT h);
-    // Their writers: one line per key in table order, each ending in a line feed.
-    void WriteActionParams(FILE* file, HOBJECT h);
-    void WriteDeathParams(FILE* file, HOBJECT h);
-    void WriteLightControlParams(FILE* file, HOBJECT h);
-    void WriteBezierMoving(FILE* file, HOBJECT h);
-    void WriteObjectFX(FILE* file, HOBJECT h);
+    // Their writers append one line per key in table order to the text, each
+    // ending in a line feed; nothing for a null object.
+    void WriteActionParams(std::string& text, HOBJECT h);
+    void WriteDeathParams(std::string& text, HOBJECT h);
+    void WriteLightControlParams(std::string& text, HOBJECT h);
+    void WriteBezierMoving(std::string& text, HOBJECT h);
+    void WriteObjectFX(std::string& text, HOBJECT h);
 
     // Writes the engine's current world into the world file at path (a
     // data-tree name) and its Bezier paths beside it; the four values are the

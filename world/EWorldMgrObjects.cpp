@@ -406,11 +406,8 @@ bool EWorldMgr::HandleCommonKey(const char* key, const char* line, LoadState& st
     if (blinking) {
         // A fresh record: on, then the six values in line order; missing ones are 0.
         LightBlinking b;
-        b.bytes[0] = n.Switch(1, "blinking1") ? 1 : 0;
-        for (int i = 0; i < 6; ++i) {
-            const float v = n.Any(2 + i, "blinking1");
-            std::memcpy(b.bytes + 4 + 4 * i, &v, sizeof v);
-        }
+        b.SetOn(n.Switch(1, "blinking1"));
+        for (int i = 0; i < LightBlinking::kValues; ++i) b.Set(LightBlinking::Value(i), n.Any(2 + i, "blinking1"));
         if (!n.Refused()) Engine.SetLightBlinking(h, &b);
     }
     return true;

@@ -8,6 +8,7 @@
 #include "world/WorldParams.h"
 
 #include <cstring>
+#include <string>
 
 using namespace worldparams;
 using worldload::Keyword;
@@ -43,10 +44,10 @@ void ReadRecordLine(std::span<const Key> family, const char* line, HOBJECT h, Re
 }
 
 template <class Record>
-void WriteRecord(std::span<const Key> family, FILE* file, HOBJECT h, Record (EEngine::*get)(HOBJECT)) {
-    if (!file || !h) return;
+void WriteRecord(std::span<const Key> family, std::string& text, HOBJECT h, Record (EEngine::*get)(HOBJECT)) {
+    if (!h) return;
     const Record r = (Engine.*get)(h);
-    for (const Key& row : family) WriteLine(file, row, &r);
+    for (const Key& row : family) WriteLine(text, row, &r);
 }
 
 }  // namespace
@@ -90,24 +91,26 @@ void EWorldMgr::ReadObjectFX(const char* line, HOBJECT h) {
 
 // --- writers ---
 
-void EWorldMgr::WriteActionParams(FILE* file, HOBJECT h) {
-    WriteRecord(ActionKeys(), file, h, &EEngine::GetActionParams);
+void EWorldMgr::WriteActionParams(std::string& text, HOBJECT h) {
+    WriteRecord(ActionKeys(), text, h, &EEngine::GetActionParams);
 }
 
-void EWorldMgr::WriteDeathParams(FILE* file, HOBJECT h) { WriteRecord(DeathKeys(), file, h, &EEngine::GetDeathParams); }
-
-void EWorldMgr::WriteLightControlParams(FILE* file, HOBJECT h) {
-    WriteRecord(LightControlKeys(), file, h, &EEngine::GetLightControlParams);
+void EWorldMgr::WriteDeathParams(std::string& text, HOBJECT h) {
+    WriteRecord(DeathKeys(), text, h, &EEngine::GetDeathParams);
 }
 
-void EWorldMgr::WriteBezierMoving(FILE* file, HOBJECT h) {
-    if (!file || !h) return;
+void EWorldMgr::WriteLightControlParams(std::string& text, HOBJECT h) {
+    WriteRecord(LightControlKeys(), text, h, &EEngine::GetLightControlParams);
+}
+
+void EWorldMgr::WriteBezierMoving(std::string& text, HOBJECT h) {
+    if (!h) return;
     const BezierSettings s = GetBezier(h);
-    for (const Key& row : BezierKeys()) WriteLine(file, row, &s);
+    for (const Key& row : BezierKeys()) WriteLine(text, row, &s);
 }
 
-void EWorldMgr::WriteObjectFX(FILE* file, HOBJECT h) {
-    if (!file || !h) return;
+void EWorldMgr::WriteObjectFX(std::string& text, HOBJECT h) {
+    if (!h) return;
     const char* name = Engine.GetObjectFX(h);
-    std::fprintf(file, "set_fx %s\n", name ? name : "");
+    AppendFormat(text, "set_fx %s\n", name ? name : "");
 }

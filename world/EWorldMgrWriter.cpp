@@ -19,8 +19,9 @@
 #include "world/BezierMgr.h"
 #include "world/WorldParams.h"
 
-#include <cstdio>
 #include <string>
+
+using worldparams::AppendFormat;
 
 namespace {
 
@@ -57,58 +58,58 @@ uint32_t WrittenFlags(HOBJECT h) {
     return flags;
 }
 
-void WriteIdentity(FILE* f, HOBJECT h) {
-    std::fprintf(f, "name %s\n", h->m_szName);
+void WriteIdentity(std::string& out, HOBJECT h) {
+    AppendFormat(out, "name %s\n", h->m_szName);
     uint32_t time = 0, random = 0, index = 0;
     Engine.GetObjectPesel(h, &time, &random, &index);
-    std::fprintf(f, "pesel %u %u %u\n", time, random, index);
+    AppendFormat(out, "pesel %u %u %u\n", time, random, index);
     Vec3 p{};
     Engine.GetObjectPosition(h, &p);
-    std::fprintf(f, "xpos %f\nypos %f\nzpos %f\n", double(p.x), double(p.y), double(p.z));
+    AppendFormat(out, "xpos %f\nypos %f\nzpos %f\n", double(p.x), double(p.y), double(p.z));
 }
 
 // The angles the loader kept, not the current orientation: an object turned
 // since is written as it was loaded.
-void WriteRotationAngles(FILE* f, HOBJECT h) {
+void WriteRotationAngles(std::string& out, HOBJECT h) {
     float degrees[3] = {};
     Engine.GetObjectRotationAngles(h, degrees);
-    std::fprintf(f, "rotation_angles %f %f %f\n", double(degrees[0]), double(degrees[1]), double(degrees[2]));
+    AppendFormat(out, "rotation_angles %f %f %f\n", double(degrees[0]), double(degrees[1]), double(degrees[2]));
 }
 
-void WriteDisappearRange(FILE* f, HOBJECT h) {
+void WriteDisappearRange(std::string& out, HOBJECT h) {
     float range = 0;
     Engine.GetDisappearRange(h, &range);
-    std::fprintf(f, "disappear_range %f\n", double(range));
+    AppendFormat(out, "disappear_range %f\n", double(range));
 }
 
 // Scale, flags, kind switches and flag2 of a mesh or skinned mesh, then its
 // disappear range.
-void WriteShapeAndFlags(FILE* f, HOBJECT h) {
+void WriteShapeAndFlags(std::string& out, HOBJECT h) {
     float x = 0, y = 0, z = 0;
     Engine.GetObjectScale(h, &x, &y, &z);
-    std::fprintf(f, "scaling_axis %f %f %f\n", double(x), double(y), double(z));
+    AppendFormat(out, "scaling_axis %f %f %f\n", double(x), double(y), double(z));
     uint32_t kind = 0, flags2 = 0;
     Engine.GetObjectKind(h, &kind);
     Engine.GetObjectFlags2(h, &flags2);
-    std::fprintf(f, "flags %u\n", WrittenFlags(h));
-    std::fprintf(f, "invisible_in_game %d\n", (kind & KIND_INVISIBLE_IN_GAME) ? 1 : 0);
-    std::fprintf(f, "invisible_in_edytor %d\n", (kind & KIND_INVISIBLE_IN_EDITOR) ? 1 : 0);
-    std::fprintf(f, "flag2 %u\n", flags2);
-    WriteDisappearRange(f, h);
+    AppendFormat(out, "flags %u\n", WrittenFlags(h));
+    AppendFormat(out, "invisible_in_game %d\n", (kind & KIND_INVISIBLE_IN_GAME) ? 1 : 0);
+    AppendFormat(out, "invisible_in_edytor %d\n", (kind & KIND_INVISIBLE_IN_EDITOR) ? 1 : 0);
+    AppendFormat(out, "flag2 %u\n", flags2);
+    WriteDisappearRange(out, h);
 }
 
 // Flags as they stand (lights and projectors), flag2, range and power.
-void WriteLightValues(FILE* f, HOBJECT h) {
+void WriteLightValues(std::string& out, HOBJECT h) {
     uint32_t flags = 0, flags2 = 0;
     Engine.GetObjectFlags(h, &flags);
     Engine.GetObjectFlags2(h, &flags2);
     float range = 0, power = 0;
     Engine.GetLightRange(h, &range);
     Engine.GetLightPower(h, &power);
-    std::fprintf(f, "flags %u\nflag2 %u\nrange %f\npower %f\n", flags, flags2, double(range), double(power));
+    AppendFormat(out, "flags %u\nflag2 %u\nrange %f\npower %f\n", flags, flags2, double(range), double(power));
 }
 
-void WriteSocketLink(FILE* f, HOBJECT h) {
+void WriteSocketLink(std::string& out, HOBJECT h) {
     bool linked = false;
     char object[ObjectSlot::kNameBytes] = "", socket[ObjectSlot::kNameBytes] = "";
     if (h->pPendingLinkObject) {
@@ -120,22 +121,22 @@ void WriteSocketLink(FILE* f, HOBJECT h) {
     } else {
         Engine.GetObjectSocketLink(h, &linked, object, sizeof object, socket, sizeof socket);
     }
-    std::fprintf(f, "link_by_socket %d %s %s\n", linked ? 1 : 0, object, socket);
+    AppendFormat(out, "link_by_socket %d %s %s\n", linked ? 1 : 0, object, socket);
 }
 
-void WriteBlinking(FILE* f, HOBJECT h) {
+void WriteBlinking(std::string& out, HOBJECT h) {
     const LightBlinking* b = h->pLightBlinking;
     if (!b) return;
-    std::fprintf(f, "blinking1 %d", b->On() ? 1 : 0);
+    AppendFormat(out, "blinking1 %d", b->On() ? 1 : 0);
     for (int v = LightBlinking::kLow; v <= LightBlinking::kPeriodRandom; ++v)
-        std::fprintf(f, " %f", double(b->Get(LightBlinking::Value(v))));
-    std::fputc('\n', f);
+        AppendFormat(out, " %f", double(b->Get(LightBlinking::Value(v))));
+    out += '\n';
 }
 
 // The rigid-body lines in the order the file has always had them, each with
 // its key's fields; the no-collision list writes every entry that holds a
 // name, with its index, so a list with a gap keeps its later entries.
-void WriteRigidBody(FILE* f, HOBJECT h) {
+void WriteRigidBody(std::string& out, HOBJECT h) {
     static constexpr const char* kOrder[] = {
         "rigid_body_physics_general",
         "rigid_body_physics_react_after_bullet_hit",
@@ -159,70 +160,70 @@ void WriteRigidBody(FILE* f, HOBJECT h) {
     Engine.GetRigidBodyParams(h, &params);
     for (const char* key : kOrder)
         if (const worldparams::Key* row = worldparams::FindKey(worldparams::RigidBodyKeys(), key))
-            worldparams::WriteLine(f, *row, &params);
+            worldparams::WriteLine(out, *row, &params);
 }
 
 // The object's sound, when it has one: range and file, then the variable it
 // waits for. The variable line comes even when empty: it reads back as none.
-void WriteObjectSound(FILE* f, HOBJECT h, const char* soundKey, const char* variableKey) {
+void WriteObjectSound(std::string& out, HOBJECT h, const char* soundKey, const char* variableKey) {
     char file[ObjectSound::kFileBytes] = "", variable[ObjectSound::kVariableBytes] = "";
     float range = 0;
     Engine.GetObjectSound(h, file, sizeof file, &range, variable, sizeof variable);
     if (!file[0]) return;
-    std::fprintf(f, "%s %f %s\n", soundKey, double(range), file);
-    std::fprintf(f, "%s %s\n", variableKey, variable);
+    AppendFormat(out, "%s %f %s\n", soundKey, double(range), file);
+    AppendFormat(out, "%s %s\n", variableKey, variable);
 }
 
-void WriteMesh(EWorldMgr& mgr, FILE* f, HOBJECT h) {
-    std::fprintf(f, "\nmesh %s\n", h->m_szFileName);
-    WriteIdentity(f, h);
-    WriteRotationAngles(f, h);
-    WriteShapeAndFlags(f, h);
-    mgr.WriteBezierMoving(f, h);
+void WriteMesh(EWorldMgr& mgr, std::string& out, HOBJECT h) {
+    AppendFormat(out, "\nmesh %s\n", h->m_szFileName);
+    WriteIdentity(out, h);
+    WriteRotationAngles(out, h);
+    WriteShapeAndFlags(out, h);
+    mgr.WriteBezierMoving(out, h);
 
-    WriteObjectSound(f, h, "sound_for_mesh", "sound_for_mes_ifset");
+    WriteObjectSound(out, h, "sound_for_mesh", "sound_for_mes_ifset");
     char bush[EMesh::kMaxName + 1] = "";
     float bushRange = 0;
     Engine.GetBushSound(h, bush, sizeof bush, &bushRange);
-    if (bush[0]) std::fprintf(f, "bush_sound %f %s\n", double(bushRange), bush);
+    if (bush[0]) AppendFormat(out, "bush_sound %f %s\n", double(bushRange), bush);
 
     int ambient = 0, fog = 0;
     Engine.GetAmbientLightIdx(h, &ambient);
     Engine.GetFogIdx(h, &fog);
-    std::fprintf(f, "ambient_light_idx %d\nfog_idx %d\n", ambient, fog);
+    AppendFormat(out, "ambient_light_idx %d\nfog_idx %d\n", ambient, fog);
 
-    mgr.WriteObjectFX(f, h);
-    mgr.WriteActionParams(f, h);
-    mgr.WriteDeathParams(f, h);
-    mgr.WriteLightControlParams(f, h);
-    WriteSocketLink(f, h);
-    WriteRigidBody(f, h);
+    mgr.WriteObjectFX(out, h);
+    mgr.WriteActionParams(out, h);
+    mgr.WriteDeathParams(out, h);
+    mgr.WriteLightControlParams(out, h);
+    WriteSocketLink(out, h);
+    WriteRigidBody(out, h);
 
     path_generation paths;
     Engine.GetPathGeneration(h, &paths);
-    worldparams::WriteLine(f, worldparams::PathGenerationKeys()[0], &paths);
-    std::fprintf(f, "mesh_lightmap_texture %s\n", Engine.GetLightmapTexture(h));
-    std::fprintf(f, "land_mine %d\ngreen_point %d\nred_point %d\n", h->m_bLandMine ? 1 : 0, h->m_bGreenPoint ? 1 : 0,
+    worldparams::WriteLine(out, worldparams::PathGenerationKeys()[0], &paths);
+    AppendFormat(out, "mesh_lightmap_texture %s\n", Engine.GetLightmapTexture(h));
+    AppendFormat(out, "land_mine %d\ngreen_point %d\nred_point %d\n", h->m_bLandMine ? 1 : 0, h->m_bGreenPoint ? 1 : 0,
                  h->m_bRedPoint ? 1 : 0);
 }
 
-void WriteSkinMesh(EWorldMgr& mgr, FILE* f, HOBJECT h) {
-    std::fprintf(f, "\nskinmesh %s\n", h->m_szFileName);
-    WriteIdentity(f, h);
-    WriteRotationAngles(f, h);
+void WriteSkinMesh(EWorldMgr& mgr, std::string& out, HOBJECT h) {
+    AppendFormat(out, "\nskinmesh %s\n", h->m_szFileName);
+    WriteIdentity(out, h);
+    WriteRotationAngles(out, h);
     // With its disappear range, or the world read back would lose it.
-    WriteShapeAndFlags(f, h);
-    WriteSocketLink(f, h);
+    WriteShapeAndFlags(out, h);
+    WriteSocketLink(out, h);
 
-    WriteObjectSound(f, h, "skinmesh_sound_range_and_filename", "skinmesh_sound_ifset");
-    mgr.WriteObjectFX(f, h);
-    mgr.WriteBezierMoving(f, h);
-    mgr.WriteActionParams(f, h);
-    mgr.WriteDeathParams(f, h);
-    mgr.WriteLightControlParams(f, h);
+    WriteObjectSound(out, h, "skinmesh_sound_range_and_filename", "skinmesh_sound_ifset");
+    mgr.WriteObjectFX(out, h);
+    mgr.WriteBezierMoving(out, h);
+    mgr.WriteActionParams(out, h);
+    mgr.WriteDeathParams(out, h);
+    mgr.WriteLightControlParams(out, h);
 }
 
-void WriteCorona(FILE* f, HOBJECT h) {
+void WriteCorona(std::string& out, HOBJECT h) {
     const auto* light = static_cast<const ELight*>(h->pObject);
     for (int index = 0; index < 2; ++index) {
         bool on = false, flag = false;
@@ -230,59 +231,59 @@ void WriteCorona(FILE* f, HOBJECT h) {
         char name[ELight::kSpriteNameBytes] = "";
         if (light) light->GetSpriteProps(&on, name, sizeof name, &width, &height, &flag, &distance, index);
         if (index == 0) {
-            std::fprintf(f, "sprite_options %d %f %f %d\n", on ? 1 : 0, double(width), double(height), flag ? 1 : 0);
-            std::fprintf(f, "sprite_visible_distance %f\nsprite_name %s\n", double(distance), name);
+            AppendFormat(out, "sprite_options %d %f %f %d\n", on ? 1 : 0, double(width), double(height), flag ? 1 : 0);
+            AppendFormat(out, "sprite_visible_distance %f\nsprite_name %s\n", double(distance), name);
         } else {
-            std::fprintf(f, "sprite2_options %d %f %f %d %f\n", on ? 1 : 0, double(width), double(height),
+            AppendFormat(out, "sprite2_options %d %f %f %d %f\n", on ? 1 : 0, double(width), double(height),
                          flag ? 1 : 0, double(distance));
-            std::fprintf(f, "sprite2_name %s\n", name);
+            AppendFormat(out, "sprite2_name %s\n", name);
         }
     }
 }
 
-void WriteLight(EWorldMgr& mgr, FILE* f, HOBJECT h) {
-    std::fputs("\nlight\n", f);
-    WriteIdentity(f, h);
-    WriteLightValues(f, h);
-    WriteDisappearRange(f, h);
+void WriteLight(EWorldMgr& mgr, std::string& out, HOBJECT h) {
+    out += "\nlight\n";
+    WriteIdentity(out, h);
+    WriteLightValues(out, h);
+    WriteDisappearRange(out, h);
     float rgb[3] = {};
     Engine.GetLightDiffuse(h, rgb);
-    std::fprintf(f, "diffuse %f %f %f\n", double(rgb[0]), double(rgb[1]), double(rgb[2]));
-    mgr.WriteBezierMoving(f, h);
-    WriteCorona(f, h);
-    mgr.WriteObjectFX(f, h);
-    mgr.WriteActionParams(f, h);
-    mgr.WriteDeathParams(f, h);
-    WriteSocketLink(f, h);
-    WriteBlinking(f, h);
+    AppendFormat(out, "diffuse %f %f %f\n", double(rgb[0]), double(rgb[1]), double(rgb[2]));
+    mgr.WriteBezierMoving(out, h);
+    WriteCorona(out, h);
+    mgr.WriteObjectFX(out, h);
+    mgr.WriteActionParams(out, h);
+    mgr.WriteDeathParams(out, h);
+    WriteSocketLink(out, h);
+    WriteBlinking(out, h);
 }
 
-void WriteProjector(EWorldMgr& mgr, FILE* f, HOBJECT h) {
-    std::fputs("\nprojector\n", f);
-    WriteIdentity(f, h);
-    WriteRotationAngles(f, h);
-    WriteLightValues(f, h);
-    std::fprintf(f, "cone %f\n", double(Engine.GetProjectorConeDegrees(h)));
-    WriteDisappearRange(f, h);
+void WriteProjector(EWorldMgr& mgr, std::string& out, HOBJECT h) {
+    out += "\nprojector\n";
+    WriteIdentity(out, h);
+    WriteRotationAngles(out, h);
+    WriteLightValues(out, h);
+    AppendFormat(out, "cone %f\n", double(Engine.GetProjectorConeDegrees(h)));
+    WriteDisappearRange(out, h);
     float surface = 0;
     Engine.GetSurfaceDistance(h, &surface);
-    std::fprintf(f, "surface_distance %f\n", double(surface));
-    std::fprintf(f, "shadow_map_size %d\n", Engine.GetProjectorShadowMapSize(h));
+    AppendFormat(out, "surface_distance %f\n", double(surface));
+    AppendFormat(out, "shadow_map_size %d\n", Engine.GetProjectorShadowMapSize(h));
     char texture[EProjector::kTextureBytes] = "";
     Engine.GetProjectorTexture(h, texture, sizeof texture);
-    std::fprintf(f, "texture_for_projector %s\n", texture);
-    WriteSocketLink(f, h);
-    mgr.WriteObjectFX(f, h);
-    mgr.WriteBezierMoving(f, h);
-    mgr.WriteActionParams(f, h);
-    mgr.WriteDeathParams(f, h);
-    WriteBlinking(f, h);
+    AppendFormat(out, "texture_for_projector %s\n", texture);
+    WriteSocketLink(out, h);
+    mgr.WriteObjectFX(out, h);
+    mgr.WriteBezierMoving(out, h);
+    mgr.WriteActionParams(out, h);
+    mgr.WriteDeathParams(out, h);
+    WriteBlinking(out, h);
 }
 
 // Every world object, pass by pass in slot order. The start-point mesh is
 // also written as a mesh: the reader takes no start-point line, and without
 // the mesh a written world would lose where the players start.
-void WriteObjects(EWorldMgr& mgr, FILE* f, StartPoint& start) {
+void WriteObjects(EWorldMgr& mgr, std::string& out, StartPoint& start) {
     static constexpr int32_t kPasses[] = {OT_MESH, OT_SKINMESH, OT_LIGHT, OT_PROJECTOR};
     for (int32_t type : kPasses) {
         for (int i = 0; i < kMaxObjects; ++i) {
@@ -295,76 +296,66 @@ void WriteObjects(EWorldMgr& mgr, FILE* f, StartPoint& start) {
                     Engine.GetObjectPosition(h, &start.position);
                     Engine.GetObjectRotationAngles(h, start.angles);
                 }
-                WriteMesh(mgr, f, h);
+                WriteMesh(mgr, out, h);
                 break;
-            case OT_SKINMESH: WriteSkinMesh(mgr, f, h); break;
-            case OT_LIGHT: WriteLight(mgr, f, h); break;
-            default: WriteProjector(mgr, f, h); break;
+            case OT_SKINMESH: WriteSkinMesh(mgr, out, h); break;
+            case OT_LIGHT: WriteLight(mgr, out, h); break;
+            default: WriteProjector(mgr, out, h); break;
             }
         }
     }
 }
 
-void WriteWorldSettings(const EWorldMgr& mgr, FILE* f, const StartPoint& start, bool fogInGame, Vec3 skyLightAngles,
-                        Vec3 lensFlareAngles, bool writeSkyMesh) {
+void WriteWorldSettings(const EWorldMgr& mgr, std::string& out, const StartPoint& start, bool fogInGame,
+                        Vec3 skyLightAngles, Vec3 lensFlareAngles, bool writeSkyMesh) {
     uint32_t colour = 0;
-    std::fputc('\n', f);
+    out += '\n';
     for (int i = 0; i < 4; ++i) {
         Env.GetAmbientColor(&colour, i);
-        std::fprintf(f, "global_ambient_light%d %u\n", i, colour);
+        AppendFormat(out, "global_ambient_light%d %u\n", i, colour);
     }
-    std::fprintf(f, "fog_in_game %d\n", fogInGame ? 1 : 0);
+    AppendFormat(out, "fog_in_game %d\n", fogInGame ? 1 : 0);
     for (int i = 0; i < 4; ++i) {
         float fogFar = 0, fogNear = 0;
         Env.GetFogColor(&colour, i);
         Env.GetFogFar(&fogFar, i);
         Env.GetFogNear(&fogNear, i);
-        std::fprintf(f, "fog%d %u %f %f\n", i, colour, double(fogFar), double(fogNear));
+        AppendFormat(out, "fog%d %u %f %f\n", i, colour, double(fogFar), double(fogNear));
     }
     // Reading a fog colour also makes it the clear colour, so the world's own
     // clear colour comes after the fog lines, or it would read back as the
     // last fog's.
     Camera.GetBackgroundColor(&colour);
-    std::fprintf(f, "background_color %u\n", colour);
+    AppendFormat(out, "background_color %u\n", colour);
     float farZ = 0;
     Camera.GetFarZ(&farZ);
-    std::fprintf(f, "farz %f\n", double(farZ));
+    AppendFormat(out, "farz %f\n", double(farZ));
     if (start.found) {
-        std::fprintf(f, "game_start_point_pos %f %f %f\n", double(start.position.x), double(start.position.y),
+        AppendFormat(out, "game_start_point_pos %f %f %f\n", double(start.position.x), double(start.position.y),
                      double(start.position.z));
-        std::fprintf(f, "game_start_point_rot_angles %f %f %f\n", double(start.angles[0]), double(start.angles[1]),
+        AppendFormat(out, "game_start_point_rot_angles %f %f %f\n", double(start.angles[0]), double(start.angles[1]),
                      double(start.angles[2]));
     }
-    std::fprintf(f, "lensflare_script %s\n", LensFlare.m_szScriptName);
-    std::fprintf(f, "use_sky_light %d\n", GameSettings.UseSkyLight ? 1 : 0);
+    AppendFormat(out, "lensflare_script %s\n", LensFlare.m_szScriptName);
+    AppendFormat(out, "use_sky_light %d\n", GameSettings.UseSkyLight ? 1 : 0);
     // A direction the world did not name is left out, so the copy keeps the
     // environment's own direction as the original did.
     if (mgr.m_bSkyLightDirectionGiven)
-        std::fprintf(f, "sky_light_direction %f %f\n", double(skyLightAngles.x), double(skyLightAngles.y));
+        AppendFormat(out, "sky_light_direction %f %f\n", double(skyLightAngles.x), double(skyLightAngles.y));
     if (mgr.m_bLensFlareDirectionGiven)
-        std::fprintf(f, "lens_flare_direction %f %f\n", double(lensFlareAngles.x), double(lensFlareAngles.y));
+        AppendFormat(out, "lens_flare_direction %f %f\n", double(lensFlareAngles.x), double(lensFlareAngles.y));
     float power = 0, bloomCone = 0, bloomPower = 0;
     Env.GetSkyLightColor(&colour);
     Env.GetSkyLightPower(&power);
     Env.GetBloomParams(&bloomCone, &bloomPower);
-    std::fprintf(f, "sky_light_color %u\nsky_light_power %f\nbloom_params %f %f\n", colour, double(power),
+    AppendFormat(out, "sky_light_color %u\nsky_light_power %f\nbloom_params %f %f\n", colour, double(power),
                  double(bloomCone), double(bloomPower));
     if (writeSkyMesh)
-        if (const char* sky = Env.GetSkyMeshName()) std::fprintf(f, "sky_mesh %s\n", sky);
+        if (const char* sky = Env.GetSkyMeshName()) AppendFormat(out, "sky_mesh %s\n", sky);
     int mapSize = 0, orthoSize = 0, distance = 0;
     float bias = 0;
     Env.GetSkyLightProjector(&mapSize, &orthoSize, &distance, &bias);
-    std::fprintf(f, "sky_light_projector %d %d %d %f\n\n", mapSize, orthoSize, distance, double(bias));
-}
-
-// The whole of a scratch stream's text.
-bool ReadBack(FILE* f, std::string& text) {
-    if (std::fflush(f) != 0 || std::ferror(f)) return false;
-    const long size = std::ftell(f);
-    if (size < 0) return false;
-    text.resize(size_t(size));
-    std::rewind(f);
-    return size == 0 || std::fread(text.data(), 1, text.size(), f) == text.size();
+    AppendFormat(out, "sky_light_projector %d %d %d %f\n\n", mapSize, orthoSize, distance, double(bias));
 }
 
 }  // namespace
@@ -374,21 +365,14 @@ int EWorldMgr::SaveWorld(const char* path, bool fogInGame, Vec3 skyLightAngles, 
     NoteCall("EWorldMgr::SaveWorld");
     if (!path || !*path) return 0;
 
-    // The block writers write to a stream: the text gathers in a scratch file
-    // and then takes the world file's place in one step, so a failed write
-    // leaves neither half a world nor a temporary file behind.
-    FILE* scratch = std::tmpfile();
-    if (!scratch) {
-        Console.PrintConcat2("SaveWorld: no scratch file for ", path);
-        return 0;
-    }
-    StartPoint start;
-    WriteObjects(*this, scratch, start);
-    WriteWorldSettings(*this, scratch, start, fogInGame, skyLightAngles, lensFlareAngles, writeSkyMesh);
+    // The whole file is built in memory and then takes the world file's place
+    // in one step, so a failed write leaves the old world as it was and no
+    // temporary file behind.
     std::string text;
-    const bool gathered = ReadBack(scratch, text);
-    std::fclose(scratch);
-    if (!gathered || !plat::WriteFileAtomic(path, text.data(), text.size())) {
+    StartPoint start;
+    WriteObjects(*this, text, start);
+    WriteWorldSettings(*this, text, start, fogInGame, skyLightAngles, lensFlareAngles, writeSkyMesh);
+    if (!plat::WriteFileAtomic(path, text.data(), text.size())) {
         Console.PrintConcat2("SaveWorld: cannot write ", path);
         return 0;
     }

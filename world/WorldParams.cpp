@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -448,43 +450,62 @@ bool ApplyLine(const Key& row, const char* line, void* record, const char* label
     return true;
 }
 
-void WriteLine(FILE* file, const Key& row, const void* record) {
-    if (!file || !record) return;
+void WriteLine(std::string& text, const Key& row, const void* record) {
+    if (!record) return;
     if (row.args[0].form == Form::IndexedWord) {
         const Arg& a = row.args[0];
         for (int i = 0; i < a.count; ++i) {
             const char* entry = TextAt(record, uint16_t(a.offset + i * a.capacity));
-            if (entry[0]) std::fprintf(file, "%s %d %.*s\n", row.key, i, int(a.capacity) - 1, entry);
+            if (entry[0]) AppendFormat(text, "%s %d %.*s\n", row.key, i, int(a.capacity) - 1, entry);
         }
         return;
     }
-    std::fputs(row.key, file);
+    text += row.key;
     int place = 0;
     for (const Arg& a : row.args) {
         if (a.form == Form::None) break;
-        std::fputs(place == 1 && (row.flags & kWideFirstGap) ? "    " : " ", file);
+        text += place == 1 && (row.flags & kWideFirstGap) ? "    " : " ";
         switch (a.form) {
         case Form::SwitchInt: {
             const int32_t v = Load<int32_t>(record, a.offset);
-            std::fprintf(file, "%d", a.asStored ? v : v ? 1 : 0);
+            AppendFormat(text, "%d", a.asStored ? v : v ? 1 : 0);
             break;
         }
         case Form::SwitchByte:
-        case Form::Switch1Byte: std::fprintf(file, "%d", Load<uint8_t>(record, a.offset) ? 1 : 0); break;
+        case Form::Switch1Byte: text += Load<uint8_t>(record, a.offset) ? '1' : '0'; break;
         case Form::Whole:
-        case Form::Count: std::fprintf(file, "%d", Load<int32_t>(record, a.offset)); break;
-        case Form::Real: std::fprintf(file, "%f", double(Load<float>(record, a.offset))); break;
+        case Form::Count: AppendFormat(text, "%d", Load<int32_t>(record, a.offset)); break;
+        case Form::Real: AppendFormat(text, "%f", double(Load<float>(record, a.offset))); break;
         case Form::Word:
-        case Form::Text: std::fprintf(file, "%.*s", int(a.capacity) - 1, TextAt(record, a.offset)); break;
+        case Form::Text: AppendFormat(text, "%.*s", int(a.capacity) - 1, TextAt(record, a.offset)); break;
         case Form::Skip:
-        case Form::ClearByte: std::fputs("0", file); break;
-        case Form::SkipReal: std::fputs("0.000000", file); break;
+        case Form::ClearByte: text += '0'; break;
+        case Form::SkipReal: text += "0.000000"; break;
         case Form::IndexedWord:
         case Form::None: break;
         }
         ++place;
     }
-    std::fputc('\n', file);
+    text += '\n';
+}
+
+void AppendFormat(std::string& text, const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    char line[256];
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    if (n > 0 && size_t(n) < sizeof line) {
+        text.append(line, size_t(n));
+    } else if (n > 0) {
+        // Longer than the line buffer: formatted again straight into the text.
+        const size_t at = text.size();
+        text.resize(at + size_t(n) + 1);
+        std::vsnprintf(text.data() + at, size_t(n) + 1, format, again);
+        text.resize(at + size_t(n));
+    }
+    va_end(again);
+    va_end(args);
 }
 
 }  // namespace worldparams

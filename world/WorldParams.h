@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
+#include <string>
 
 namespace worldparams {
 
@@ -93,8 +93,11 @@ const Key* FindKey(std::span<const Key> family, const char* keyword);
 // can mean is refused whole with one console line (the record untouched), and
 // the result is false.
 bool ApplyLine(const Key& row, const char* line, void* record, const char* labelOverride = nullptr);
-// Writes the row's line for the record.
-void WriteLine(FILE* file, const Key& row, const void* record);
+// Appends the row's line for the record to the text.
+void WriteLine(std::string& text, const Key& row, const void* record);
+// Appends the text formatted as by printf, whatever its length: the world
+// writer builds the whole file in memory before it writes it.
+void AppendFormat(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The world files' whole number: leading blanks, an optional sign, digits taken
 // modulo 2^32 up to the first non-digit; no digits give 0.

@@ -757,6 +757,7 @@ TEST(EngineSave, NumbersNoSaveCouldMeanRefuseTheBlockWithALineNamingTheValue) {
         {"a base position of 1e7", 0, kSlot + 1792, 1e7f, "the object's base position 1e+07"},
         {"a speed past the world's reach", 1234.5f, 0, 1e30f, "the object's velocity 1e+30 is not within"},
         {"a blinking value of infinity", 0.3125f, 0, inf, "the blinking record holds a number that is not finite"},
+        {"a blinking value of 1e30", 0.3125f, 0, 1e30f, "the object's blinking's value 1e+30 is not within"},
         {"a negative sound range", 321.5f, 0, -5.0f, "the object's sound's range -5 is not within 0 .. 1e+06"},
         {"an action's distance of 1e30", 432.25f, 0, 1e30f, "the object's action's distance 1e+30"},
         {"an action's delay that is not a number", 2.625f, 0, nan, "the action record holds a number that is not finite"},

@@ -1,4 +1,5 @@
 // A light's blinking record and steps, and its two corona sprite objects.
+#include "engine/EEngineSaveRecords.h"
 #include "engine/ELight.h"
 #include "platform/Random.h"
 #include "render/SpriteMgr.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,7 +30,11 @@ TEST(LightBlinking, RecordBytesAndDefaults) {
     std::memcpy(expected + 12, &high, 4);
     std::memcpy(expected + 20, &period, 4);
     std::memcpy(expected + 24, &periodRandom, 4);
-    EXPECT_EQ(std::memcmp(b.bytes, expected, sizeof expected), 0);
+    std::vector<uint8_t> saved;
+    plat::ByteWriter out(saved);
+    ASSERT_TRUE(engine_save::WriteLightBlinking(out, b));
+    ASSERT_EQ(saved.size(), sizeof expected);
+    EXPECT_EQ(std::memcmp(saved.data(), expected, sizeof expected), 0);
 }
 
 TEST(LightBlinking, AlternatesHighAndLowEverySecondStartingHigh) {

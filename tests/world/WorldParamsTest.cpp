@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -377,18 +376,17 @@ TEST(WorldParams, EffectNames) {
 
 namespace {
 
-std::vector<std::string> WrittenLines(const std::function<void(FILE*)>& write) {
-    FILE* f = std::tmpfile();
-    write(f);
-    std::rewind(f);
+std::vector<std::string> WrittenLines(const std::function<void(std::string&)>& write) {
+    std::string text;
+    write(text);
     std::vector<std::string> lines;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, f)) {
-        std::string line(buffer);
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        lines.push_back(line);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    std::fclose(f);
     return lines;
 }
 
@@ -397,8 +395,8 @@ std::vector<std::string> WrittenLines(const std::function<void(FILE*)>& write) {
 TEST(WorldParamsWriter, AnObjectWithoutRecordsWritesEveryKeyWithDefaults) {
     WorldTree tree;
     HOBJECT h = test::EngineTree::Add(OT_MESH);
-    const auto action = WrittenLines([&](FILE* f) { WorldMgr.WriteActionParams(f, h); });
-    const auto death = WrittenLines([&](FILE* f) { WorldMgr.WriteDeathParams(f, h); });
+    const auto action = WrittenLines([&](std::string& text) { WorldMgr.WriteActionParams(text, h); });
+    const auto death = WrittenLines([&](std::string& text) { WorldMgr.WriteDeathParams(text, h); });
     ASSERT_EQ(action.size(), 97u);
     ASSERT_EQ(death.size(), 35u);
     EXPECT_EQ(action[0], "action_general_opt 0 0");
@@ -436,12 +434,12 @@ TEST(WorldParamsWriter, FullRecordsReadBackTheSame) {
         WorldMgr.ReadBezierMoving(line, h);
         WorldMgr.ReadObjectFX(line, h);
     }
-    const auto written = WrittenLines([&](FILE* f) {
-        WorldMgr.WriteActionParams(f, h);
-        WorldMgr.WriteDeathParams(f, h);
-        WorldMgr.WriteLightControlParams(f, h);
-        WorldMgr.WriteBezierMoving(f, h);
-        WorldMgr.WriteObjectFX(f, h);
+    const auto written = WrittenLines([&](std::string& text) {
+        WorldMgr.WriteActionParams(text, h);
+        WorldMgr.WriteDeathParams(text, h);
+        WorldMgr.WriteLightControlParams(text, h);
+        WorldMgr.WriteBezierMoving(text, h);
+        WorldMgr.WriteObjectFX(text, h);
     });
     for (const auto& line : written) {
         WorldMgr.ReadActionParams(line.c_str(), copy);
@@ -454,12 +452,12 @@ TEST(WorldParamsWriter, FullRecordsReadBackTheSame) {
     ASSERT_NE(copy->pDeathParams, nullptr);
     ASSERT_NE(copy->pLightControlParams, nullptr);
     // The copy writes the very same lines.
-    EXPECT_EQ(WrittenLines([&](FILE* f) {
-                  WorldMgr.WriteActionParams(f, copy);
-                  WorldMgr.WriteDeathParams(f, copy);
-                  WorldMgr.WriteLightControlParams(f, copy);
-                  WorldMgr.WriteBezierMoving(f, copy);
-                  WorldMgr.WriteObjectFX(f, copy);
+    EXPECT_EQ(WrittenLines([&](std::string& text) {
+                  WorldMgr.WriteActionParams(text, copy);
+                  WorldMgr.WriteDeathParams(text, copy);
+                  WorldMgr.WriteLightControlParams(text, copy);
+                  WorldMgr.WriteBezierMoving(text, copy);
+                  WorldMgr.WriteObjectFX(text, copy);
               }),
               written);
     EXPECT_EQ(copy->pActionParams->shootBase, -4);

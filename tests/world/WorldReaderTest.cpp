@@ -248,13 +248,12 @@ TEST(WorldReader, BlinkingRecordIsFreshEachTime) {
     ASSERT_TRUE(tree.Load("blink.w", "light\nblinking1 1 0.5 2\n"));
     HOBJECT l = FirstOfType(OT_LIGHT);
     ASSERT_NE(l->pLightBlinking, nullptr);
-    EXPECT_EQ(l->pLightBlinking->bytes[0], 1);
-    float values[6];
-    std::memcpy(values, l->pLightBlinking->bytes + 4, sizeof values);
-    EXPECT_FLOAT_EQ(values[0], 0.5f);
-    EXPECT_FLOAT_EQ(values[1], 2.0f);
-    EXPECT_FLOAT_EQ(values[2], 0.0f);   // not the record's default 2.0
-    EXPECT_FLOAT_EQ(values[4], 0.0f);
+    const LightBlinking& b = *l->pLightBlinking;
+    EXPECT_TRUE(b.On());
+    EXPECT_FLOAT_EQ(b.Get(LightBlinking::kLow), 0.5f);
+    EXPECT_FLOAT_EQ(b.Get(LightBlinking::kLowRandom), 2.0f);
+    EXPECT_FLOAT_EQ(b.Get(LightBlinking::kHigh), 0.0f);   // not the record's default 2.0
+    EXPECT_FLOAT_EQ(b.Get(LightBlinking::kPeriod), 0.0f);
 }
 
 TEST(WorldReader, RigidBodyAndPathGenerationRecords) {

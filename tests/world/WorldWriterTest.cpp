@@ -834,6 +834,21 @@ TEST(WorldWriter, AFileThatCannotBeMadeGivesZeroAndLeavesNothing) {
     EXPECT_FALSE(tree.Exists("worlds/katalog.bzr"));
 }
 
+// A write that fails keeps the older world file as it was, byte for byte,
+// and writes no paths beside it.
+TEST(WorldWriter, AFailedWriteKeepsTheOlderFileWhole) {
+    WorldTree tree;
+    const std::string old = "mesh stary.x\nname stary\n" + std::string(20000, 'x') + "\n";
+    tree.Write("worlds/stary.w", old);
+    ASSERT_TRUE(tree.Load("nowy.w", "mesh a.x\nname a\n"));
+    // A folder where the new text would first go: the write cannot be made.
+    ASSERT_TRUE(plat::MakeFolder("worlds/stary.w.tmp"));
+    EXPECT_EQ(SaveLoaded("worlds\\stary.w"), 0);
+    EXPECT_EQ(tree.Read("worlds/stary.w"), old);
+    EXPECT_FALSE(tree.Exists("worlds/stary.bzr"));
+    EXPECT_TRUE(WorldTree::ConsoleHas("SaveWorld: cannot write worlds\\stary.w"));
+}
+
 TEST(WorldWriter, ReplacesAnOlderFileWhole) {
     WorldTree tree;
     tree.Write("worlds/stary.w", std::string(20000, 'x'));
