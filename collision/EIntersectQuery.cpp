@@ -80,6 +80,89 @@ bool TakeSkinHitAsResult(IntersectResult* result) {
     return true;
 }
 
+// The query's segment for the broad phase's bounds tests.
+struct SegmentBounds {
+    Vec3 start, end, dir;
+    Vec3 min, max;     // the segment's own box
+    float lengthSq;
+
+    // The bounds copied into the table entry: the bounding sphere around the
+    // point of the segment nearest its centre, then the box.
+    bool Met(const IntersectTableEntry& e) const {
+        if (!e.m_bUsed) return false;
+        Vec3 nearest = start;
+        if (lengthSq != 0) {
+            const float t = Dot(e.m_vCenter - start, dir) / lengthSq;
+            nearest = t <= 0 ? start : t >= 1 ? end : start + dir * t;
+        }
+        if (LengthSq(e.m_vCenter - nearest) > e.m_fRadiusSq) return false;
+        if (!BoxesOverlap(e.m_vMin, e.m_vMax, min, max)) return false;
+        return SegmentIntersectsBox(start, end, e.m_vMin, e.m_vMax);
+    }
+};
+
+// Keeps, in order, the gathered entries whose bounds the segment meets, and
+// asks for each kept entry's object while the ones after it are tested.
+unsigned KeepBoundsMet(const IntersectTableEntry* table, uint16_t* gathered, unsigned count,
+                       const SegmentBounds& bounds) {
+    unsigned passed = 0;
+    for (unsigned k = 0; k < count; ++k) {
+        const IntersectTableEntry& e = table[gathered[k]];
+        if (!bounds.Met(e)) continue;
+        gathered[passed++] = gathered[k];
+        __builtin_prefetch(&e.m_hObject->m_bOccluded);
+        __builtin_prefetch(&e.m_hObject->pObject);
+    }
+    return passed;
+}
+
+// A mesh object's turned box, asked for before it is read.
+void PrefetchObjectBox(const ObjectSlot* object) {
+    if (object->m_nType == OT_MESH && object->pObject) {
+        const char* corners = reinterpret_cast<const char*>(static_cast<const EMesh*>(object->pObject)->m_vWorldCorners);
+        __builtin_prefetch(corners);
+        __builtin_prefetch(corners + sizeof(Vec3) * 8 - 1);
+    }
+}
+
+// Each candidate's record and the top of its face tree lie apart in memory:
+// they are all asked for before the first is searched, so that the waits
+// overlap. Nothing runs between here and the searches that could change them.
+void PrefetchCandidateRecords(const IntersectCandidate* candidates, unsigned count) {
+    for (unsigned i = 0; i < count; ++i)
+        if (const MeshCollisionRecord* r = CollisionMgr.GetRecord(candidates[i].m_hObject)) {
+            __builtin_prefetch(&r->m_mInvWorld);
+            if (r->m_pFaceTree) r->m_pFaceTree->Prefetch();
+        }
+}
+
+// The mesh hit's normal made unit length and its surface named by the
+// texture of the face's subset. A surface that cannot be named answers false;
+// the result still describes the hit.
+bool NameMeshHitSurface(IntersectResult* result) {
+    const float length = Length(result->m_vNormal);
+    result->m_vNormal = length == 0 ? Vec3{0, 1, 0} : result->m_vNormal / length;
+    const HOBJECT h = result->m_hObject;
+    if (!h || h->m_nType != OT_MESH) {
+        Console.Print("ERROR in EIntersectSegment: bylo trafienie i trafiony HOBJECT nie jest meshem a powinien!");
+        return false;
+    }
+    const EMesh* mesh = CollisionMeshOf(h);
+    if (!mesh) {
+        Console.Print("ERROR: EIntersectSegment, bylo trafienie i trafiony EMesh to NULL");
+        return false;
+    }
+    if (!mesh->m_pMesh || mesh->m_pMesh->m_AttribTable.empty()) {
+        Console.Print(" *** Fizyka *** EMeshMgr::strmesh nie posiada tablicy subsetow!");
+        return false;
+    }
+    result->m_iTexture = 0;
+    for (const plat::AttributeRange& range : mesh->m_pMesh->m_AttribTable)
+        if (range.FaceStart <= result->m_iFace && result->m_iFace - range.FaceStart < range.FaceCount)
+            result->m_iTexture = range.AttribId < uint32_t(EMesh::kMaxSubsets) ? uint32_t(mesh->m_TextureIDs[range.AttribId]) : 0;
+    return true;
+}
+
 }  // namespace
 
 bool SegmentEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 c[8], float* entry) {
@@ -243,53 +326,25 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
     m_iNumCandidates = 0;
     const IntersectTableEntry* table = q.m_bCanSeeThru ? m_CanSeeThruObjects : m_IntersectObjects;
     const unsigned count = q.m_bCanSeeThru ? m_Max_CanSeeThru : m_Max_Intersect;
-    const float lengthSq = LengthSq(m_vDir);
+    const SegmentBounds bounds{m_vStart, m_vEnd, m_vDir, m_vSegMin, m_vSegMax, LengthSq(m_vDir)};
     const bool singlePlayer = GameView.IsSinglePlayer();
 
     // Broad phase over the entries along the segment, in table order, cheapest
     // tests first: the bounds copied into the table, then what the object
     // itself says (hidden, the caller's filter, its turned box).
     const unsigned gathered = GatherEntries(q.m_bCanSeeThru ? m_CanSeeThruTree : m_IntersectTree, count);
-    auto boundsMet = [&](const IntersectTableEntry& e) {
-        if (!e.m_bUsed) return false;
-        Vec3 nearest = m_vStart;
-        if (lengthSq != 0) {
-            const float t = Dot(e.m_vCenter - m_vStart, m_vDir) / lengthSq;
-            nearest = t <= 0 ? m_vStart : t >= 1 ? m_vEnd : m_vStart + m_vDir * t;
-        }
-        if (LengthSq(e.m_vCenter - nearest) > e.m_fRadiusSq) return false;
-        if (!BoxesOverlap(e.m_vMin, e.m_vMax, m_vSegMin, m_vSegMax)) return false;
-        return SegmentIntersectsBox(m_vStart, m_vEnd, e.m_vMin, e.m_vMax);
-    };
     // Without a filter nothing can change the table while the query runs, so
     // the bounds tests run over all the entries first and the objects that pass
     // are fetched while the ones before them are tested: the objects lie apart
     // in memory, and waiting on each in turn costs more than the tests. A filter
     // may move or remove objects, so with one each entry is tested as it comes.
     const bool filtered = q.m_pFilter && q.m_pFilter != DefaultIntersectFilter;
-    unsigned passed = gathered;
-    if (!filtered) {
-        passed = 0;
-        for (unsigned k = 0; k < gathered; ++k) {
-            const IntersectTableEntry& e = table[m_Gathered[k]];
-            if (!boundsMet(e)) continue;
-            m_Gathered[passed++] = m_Gathered[k];
-            __builtin_prefetch(&e.m_hObject->m_bOccluded);
-            __builtin_prefetch(&e.m_hObject->pObject);
-        }
-    }
+    const unsigned passed = filtered ? gathered : KeepBoundsMet(table, m_Gathered, gathered, bounds);
     for (unsigned k = 0; k < passed; ++k) {
         const IntersectTableEntry& e = table[m_Gathered[k]];
-        if (filtered ? !boundsMet(e) : !e.m_bUsed) continue;
-        if (!filtered && k + 1 < passed) {
-            // The next object's turned box, read below once this one is done.
-            const ObjectSlot* next = table[m_Gathered[k + 1]].m_hObject;
-            if (next->m_nType == OT_MESH && next->pObject) {
-                const char* corners = reinterpret_cast<const char*>(static_cast<const EMesh*>(next->pObject)->m_vWorldCorners);
-                __builtin_prefetch(corners);
-                __builtin_prefetch(corners + sizeof(Vec3) * 8 - 1);
-            }
-        }
+        if (filtered ? !bounds.Met(e) : !e.m_bUsed) continue;
+        // The next object's turned box, read below once this one is done.
+        if (!filtered && k + 1 < passed) PrefetchObjectBox(table[m_Gathered[k + 1]].m_hObject);
         const HOBJECT h = e.m_hObject;
         if (singlePlayer && h->m_bOccluded && !q.m_bTestHidden) continue;
         if (Filtered(q, h)) continue;
@@ -298,15 +353,7 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
         if (!mesh || !SegmentEntersObjectBox(m_vStart, m_vEnd, mesh->m_vWorldCorners, &entry)) continue;
         m_Candidates[m_iNumCandidates++] = {entry, h, 0};
     }
-
-    // Each candidate's record and the top of its face tree lie apart in memory:
-    // they are all asked for before the first is searched, so that the waits
-    // overlap. Nothing runs between here and the searches that could change them.
-    for (unsigned i = 0; i < m_iNumCandidates; ++i)
-        if (const MeshCollisionRecord* r = CollisionMgr.GetRecord(m_Candidates[i].m_hObject)) {
-            __builtin_prefetch(&r->m_mInvWorld);
-            if (r->m_pFaceTree) r->m_pFaceTree->Prefetch();
-        }
+    PrefetchCandidateRecords(m_Candidates, m_iNumCandidates);
 
     // Nearest box first; stop once the best hit lies before every box left.
     for (unsigned round = 0; round < m_iNumCandidates; ++round) {
@@ -326,30 +373,7 @@ bool EIntersectSegment::Intersect(const IntersectQuery* query, IntersectResult* 
     if (skin.m_bHit && (!result->m_bHit || skin.m_fDistance < result->m_fDistance)) return TakeSkinHitAsResult(result);
     skin.m_bHit = 0;
     if (!result->m_bHit) return false;
-
-    const float length = Length(result->m_vNormal);
-    result->m_vNormal = length == 0 ? Vec3{0, 1, 0} : result->m_vNormal / length;
-    const HOBJECT h = result->m_hObject;
-    // A surface that cannot be named answers false; the result still
-    // describes the hit.
-    if (!h || h->m_nType != OT_MESH) {
-        Console.Print("ERROR in EIntersectSegment: bylo trafienie i trafiony HOBJECT nie jest meshem a powinien!");
-        return false;
-    }
-    const EMesh* mesh = CollisionMeshOf(h);
-    if (!mesh) {
-        Console.Print("ERROR: EIntersectSegment, bylo trafienie i trafiony EMesh to NULL");
-        return false;
-    }
-    if (!mesh->m_pMesh || mesh->m_pMesh->m_AttribTable.empty()) {
-        Console.Print(" *** Fizyka *** EMeshMgr::strmesh nie posiada tablicy subsetow!");
-        return false;
-    }
-    result->m_iTexture = 0;
-    for (const plat::AttributeRange& range : mesh->m_pMesh->m_AttribTable)
-        if (range.FaceStart <= result->m_iFace && result->m_iFace - range.FaceStart < range.FaceCount)
-            result->m_iTexture = range.AttribId < uint32_t(EMesh::kMaxSubsets) ? uint32_t(mesh->m_TextureIDs[range.AttribId]) : 0;
-    return true;
+    return NameMeshHitSurface(result);
 }
 
 bool EIntersectSegment::IntersectSkinMeshesFirstHit(const IntersectQuery* query, IntersectResult* result) {

@@ -163,24 +163,28 @@ void EEngine::Reset() {
 
 // --- creation, deletion, lookup ---
 
-HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
-    if (!desc) return nullptr;
-    TraceTechs("EEngine::AddObject");
+namespace {
+
+// The first free slot of the type's range; a console line and null for an
+// unknown type or a full range.
+HOBJECT FindFreeSlot(ObjectSlot (&objects)[kMaxObjects], int32_t type) {
     int first = 0, end = 0;
-    if (!SlotRangeOfType(desc->type, &first, &end)) {
-        Console.PrintInt("AddObject: unknown object type ", desc->type);
+    if (!SlotRangeOfType(type, &first, &end)) {
+        Console.PrintInt("AddObject: unknown object type ", type);
         return nullptr;
     }
     HOBJECT h = nullptr;
     for (int i = first; i < end && !h; ++i)
-        if (!m_Objects[i].m_bUsed) h = &m_Objects[i];
+        if (!objects[i].m_bUsed) h = &objects[i];
     if (!h) {
         Console.Print("*** Over Objects Limit!");
         TraceTechs("Over objects limit!");
-        return nullptr;
     }
+    return h;
+}
 
-    const int index = int(h - m_Objects);
+// The slot as every type starts it: identity, file name and the defaults.
+void StartSlot(HOBJECT h, int index, const ObjectDesc* desc) {
     ClearSlot(*h);
     h->m_nIndex = index;
     h->m_nLaserIndex = kNoLaser;
@@ -202,89 +206,120 @@ HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
     h->m_fPower = 2.0f;
     h->m_fRange = 320.0f;
     h->m_vDiffuse = Vec3{1, 1, 1};
+}
 
-    auto failed = [&](const char* line) {
-        Console.PrintConcat2(line, desc->fileName);
-        ClearSlot(*h);
-        h->m_nLightIndex = kNoLight;
-        return nullptr;
-    };
+// An object that could not be made leaves its slot empty again.
+void FreeFailedSlot(HOBJECT h) {
+    ClearSlot(*h);
+    h->m_nLightIndex = kNoLight;
+}
 
+bool Failed(HOBJECT h, const char* line, const ObjectDesc* desc) {
+    Console.PrintConcat2(line, desc->fileName);
+    FreeFailedSlot(h);
+    return false;
+}
+
+bool CreateMeshObject(EEngine& engine, HOBJECT h, const ObjectDesc* desc) {
+    auto* mesh = new EMesh;
+    mesh->m_hObject = h;
+    if (!mesh->Create(desc->fileName)) {
+        delete mesh;
+        return Failed(h, "Mesh Nie Created! ", desc);
+    }
+    h->pObject = mesh;
+    h->m_fRange = mesh->m_fRadius;
+    h->m_nFlags = desc->flags;
+    h->m_nFlags2 = desc->flags2;
+    // Turned, scaled and then placed with one transform: nothing else in
+    // the world changes meanwhile, so the finders' lists come out as three
+    // transforms would leave them.
+    h->m_Rotation = desc->rotation;
+    mesh->m_qBaseOrientation = h->m_Rotation.quaternion;
+    mesh->SetScaleValues(desc->scale);
+    engine.SetObjectPosition(h, &desc->position, false);
+    return true;
+}
+
+bool CreateProjectorObject(EEngine& engine, HOBJECT h, const ObjectDesc* desc) {
+    // The projection is made from the slot's cone and range.
+    h->m_fCone = desc->fov;
+    auto* projector = new EProjector;
+    if (!projector->Create(h, desc->fileName[0] ? desc->fileName : kDefaultProjectorTexture)) {
+        delete projector;
+        return Failed(h, "Projector Nie Created! ", desc);
+    }
+    h->pObject = projector;
+    h->m_bHasLitList = 1;
+    h->m_bLightOn = 1;
+    engine.SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+    // The finder covers the whole cone the projector lights.
+    h->pLightFinder = CollisionMgr.AddProjectorFinder(&h->m_vPosition, &h->m_Rotation, h->m_fRange, h->m_fCone);
+    return true;
+}
+
+bool CreateSkinMeshObject(EEngine& engine, HOBJECT h, const ObjectDesc* desc) {
+    auto* skin = new ESkinMesh;
+    skin->m_hObject = h;
+    skin->Create(desc->fileName);
+    if (!skin->m_bCreated) {
+        delete skin;
+        return Failed(h, "SkinMesh Nie Created! ", desc);
+    }
+    h->pObject = skin;
+    h->m_fRange = skin->m_fRadius;
+    h->m_nFlags = desc->flags;
+    engine.SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+    return true;
+}
+
+bool CreateSpriteObject(EEngine& engine, HOBJECT h, const ObjectDesc* desc) {
+    SpriteMgr.AddSprite(h, desc);
+    if (!h->pSpriteRecord || !h->pObject) {
+        TraceTechs("Engine detects sprite failed!");
+        FreeFailedSlot(h);
+        return false;
+    }
+    engine.SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+    return true;
+}
+
+bool CreateLightObject(EEngine& engine, HOBJECT h, const ObjectDesc* desc) {
+    auto* light = new ELight;
+    h->pObject = light;
+    h->m_bHasLitList = 1;
+    h->m_bLightOn = 1;
+    h->m_fPower = desc->power;
+    h->m_fRange = desc->range;
+    light->Create(h);
+    engine.SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
+    return true;
+}
+
+// Makes the type's object in the started slot; false, the slot empty again,
+// when it cannot be made.
+bool CreateTypedObject(EEngine& engine, HOBJECT h, const ObjectDesc* desc) {
     switch (desc->type) {
-    case OT_MESH: {
-        auto* mesh = new EMesh;
-        mesh->m_hObject = h;
-        if (!mesh->Create(desc->fileName)) {
-            delete mesh;
-            return failed("Mesh Nie Created! ");
-        }
-        h->pObject = mesh;
-        h->m_fRange = mesh->m_fRadius;
-        h->m_nFlags = desc->flags;
-        h->m_nFlags2 = desc->flags2;
-        // Turned, scaled and then placed with one transform: nothing else in
-        // the world changes meanwhile, so the finders' lists come out as three
-        // transforms would leave them.
-        h->m_Rotation = desc->rotation;
-        mesh->m_qBaseOrientation = h->m_Rotation.quaternion;
-        mesh->SetScaleValues(desc->scale);
-        SetObjectPosition(h, &desc->position, false);
-        break;
+    case OT_MESH: return CreateMeshObject(engine, h, desc);
+    case OT_PROJECTOR: return CreateProjectorObject(engine, h, desc);
+    case OT_SKINMESH: return CreateSkinMeshObject(engine, h, desc);
+    case OT_SPRITE: return CreateSpriteObject(engine, h, desc);
+    case OT_LIGHT: return CreateLightObject(engine, h, desc);
+    default: return true;
     }
-    case OT_PROJECTOR: {
-        // The projection is made from the slot's cone and range.
-        h->m_fCone = desc->fov;
-        auto* projector = new EProjector;
-        if (!projector->Create(h, desc->fileName[0] ? desc->fileName : kDefaultProjectorTexture)) {
-            delete projector;
-            return failed("Projector Nie Created! ");
-        }
-        h->pObject = projector;
-        h->m_bHasLitList = 1;
-        h->m_bLightOn = 1;
-        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
-        // The finder covers the whole cone the projector lights.
-        h->pLightFinder = CollisionMgr.AddProjectorFinder(&h->m_vPosition, &h->m_Rotation, h->m_fRange, h->m_fCone);
-        break;
-    }
-    case OT_SKINMESH: {
-        auto* skin = new ESkinMesh;
-        skin->m_hObject = h;
-        skin->Create(desc->fileName);
-        if (!skin->m_bCreated) {
-            delete skin;
-            return failed("SkinMesh Nie Created! ");
-        }
-        h->pObject = skin;
-        h->m_fRange = skin->m_fRadius;
-        h->m_nFlags = desc->flags;
-        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
-        break;
-    }
-    case OT_SPRITE: {
-        SpriteMgr.AddSprite(h, desc);
-        if (!h->pSpriteRecord || !h->pObject) {
-            TraceTechs("Engine detects sprite failed!");
-            ClearSlot(*h);
-            h->m_nLightIndex = kNoLight;
-            return nullptr;
-        }
-        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
-        break;
-    }
-    case OT_LIGHT: {
-        auto* light = new ELight;
-        h->pObject = light;
-        h->m_bHasLitList = 1;
-        h->m_bLightOn = 1;
-        h->m_fPower = desc->power;
-        h->m_fRange = desc->range;
-        light->Create(h);
-        SetObjectPositionAndRotation(h, &desc->position, &desc->rotation, false);
-        break;
-    }
-    default: break;
-    }
+}
+
+}  // namespace
+
+HOBJECT EEngine::AddObject(const ObjectDesc* desc) {
+    if (!desc) return nullptr;
+    TraceTechs("EEngine::AddObject");
+    HOBJECT h = FindFreeSlot(m_Objects, desc->type);
+    if (!h) return nullptr;
+
+    const int index = int(h - m_Objects);
+    StartSlot(h, index, desc);
+    if (!CreateTypedObject(*this, h, desc)) return nullptr;
 
     h->m_nFlags = desc->flags;
     h->m_nKind = desc->kind;
@@ -334,19 +369,18 @@ void EEngine::ReleaseObjectSound(HOBJECT h) {
     h->pObjectSound = nullptr;
 }
 
-void EEngine::DeleteObject(HOBJECT h) {
-    // An empty slot is no deletion: shutdown sweeps the whole table.
-    if (!Used(h)) return;
-    NoteCall("EEngine::DeleteObject");
-    if (GameSettings.raporttechs) {
-        char line[256];
-        std::snprintf(line, sizeof line, "Delete object, Type==%i, name==%s", h->m_nType, h->m_szFileName);
-        TraceTechs(line);
-    }
-    const int32_t type = h->m_nType;
-    const int index = h->m_nIndex;
+namespace {
 
-    ReleaseSlotRecords(h);
+void TraceDeletion(HOBJECT h) {
+    if (!GameSettings.raporttechs) return;
+    char line[256];
+    std::snprintf(line, sizeof line, "Delete object, Type==%i, name==%s", h->m_nType, h->m_szFileName);
+    TraceTechs(line);
+}
+
+// The bodies and joints, the light finder, the names waiting for a link and
+// the parameter records the slot owns.
+void ReleaseBodiesAndParams(HOBJECT h, int32_t type) {
     if (type == OT_MESH && h->pPhysicsBody) {
         RigidBodySimulation.RemoveObject(h->pPhysicsBody);
     }
@@ -368,17 +402,20 @@ void EEngine::DeleteObject(HOBJECT h) {
     h->pLightControlParams = nullptr;
     h->pActionParams = nullptr;
     h->pDeathParams = nullptr;
+}
 
-    if (type == OT_MESH || type == OT_SKINMESH) {
-        for (int i = 0; i < kSpriteSlotsFirst; ++i) {
-            ObjectSlot& s = m_Objects[i];
-            if (s.m_bUsed && s.m_bSocketLinked && s.m_hSocketParent == h) {
-                s.m_bSocketLinked = 0;
-                s.m_hSocketParent = nullptr;
-            }
+// Objects hung on a socket of the deleted one come loose.
+void UnlinkSocketChildren(ObjectSlot (&objects)[kMaxObjects], HOBJECT h) {
+    for (int i = 0; i < kSpriteSlotsFirst; ++i) {
+        ObjectSlot& s = objects[i];
+        if (s.m_bUsed && s.m_bSocketLinked && s.m_hSocketParent == h) {
+            s.m_bSocketLinked = 0;
+            s.m_hSocketParent = nullptr;
         }
     }
+}
 
+void DestroyTypedObject(HOBJECT h, int32_t type) {
     switch (type) {
     case OT_MESH: delete static_cast<EMesh*>(h->pObject); break;
     case OT_PROJECTOR: {
@@ -404,6 +441,51 @@ void EEngine::DeleteObject(HOBJECT h) {
     }
     h->pObject = nullptr;
     h->pSpriteRecord = nullptr;
+}
+
+// The deleted object leaves every lit list at once, so no list holds a
+// handle to a slot that may be reused before the light rebuilds it.
+void LeaveLitLists(ObjectSlot (&objects)[kMaxObjects], HOBJECT h) {
+    for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
+        ObjectSlot& light = objects[i];
+        if (!light.m_bUsed) continue;
+        bool listed = false;
+        for (HOBJECT& lit : light.m_LitObjects)
+            if (lit == h) lit = nullptr, listed = true;
+        if (listed) {
+            EngineObject.RebuildLitList(&light);
+        }
+    }
+}
+
+// No object keeps the index of a deleted light as its own.
+void ForgetLightIndex(ObjectSlot (&objects)[kMaxObjects], int index) {
+    for (int i = 0; i < g_nSkinSlotsEnd; ++i)
+        if (objects[i].m_nLightIndex == index) objects[i].m_nLightIndex = kNoLight;
+}
+
+// The type's end counter drops past the free slots at the end of its range.
+void ShrinkEndCounter(ObjectSlot (&objects)[kMaxObjects], int32_t type, int index) {
+    int first = 0;
+    SlotRangeOfType(type, &first, nullptr);
+    if (int32_t* end = EndCounterOfType(type); end && *end == index + 1)
+        while (*end > first && !objects[*end - 1].m_bUsed) --*end;
+}
+
+}  // namespace
+
+void EEngine::DeleteObject(HOBJECT h) {
+    // An empty slot is no deletion: shutdown sweeps the whole table.
+    if (!Used(h)) return;
+    NoteCall("EEngine::DeleteObject");
+    TraceDeletion(h);
+    const int32_t type = h->m_nType;
+    const int index = h->m_nIndex;
+
+    ReleaseSlotRecords(h);
+    ReleaseBodiesAndParams(h, type);
+    if (type == OT_MESH || type == OT_SKINMESH) UnlinkSocketChildren(m_Objects, h);
+    DestroyTypedObject(h, type);
 
     if (type != OT_SPRITE) {
         CollisionMgr.RemoveObject(h);
@@ -412,29 +494,9 @@ void EEngine::DeleteObject(HOBJECT h) {
     h->m_bUsed = 0;
     h->m_fRange = 0;
 
-    if (type == OT_MESH || type == OT_SKINMESH) {
-        // The deleted object leaves every lit list at once, so no list holds a
-        // handle to a slot that may be reused before the light rebuilds it.
-        for (int i = kLightSlotsFirst; i < g_nLightSlotsEnd; ++i) {
-            ObjectSlot& light = m_Objects[i];
-            if (!light.m_bUsed) continue;
-            bool listed = false;
-            for (HOBJECT& lit : light.m_LitObjects)
-                if (lit == h) lit = nullptr, listed = true;
-            if (listed) {
-                EngineObject.RebuildLitList(&light);
-            }
-        }
-    }
-    if (type == OT_LIGHT || type == OT_PROJECTOR) {
-        for (int i = 0; i < g_nSkinSlotsEnd; ++i)
-            if (m_Objects[i].m_nLightIndex == index) m_Objects[i].m_nLightIndex = kNoLight;
-    }
-
-    int first = 0;
-    SlotRangeOfType(type, &first, nullptr);
-    if (int32_t* end = EndCounterOfType(type); end && *end == index + 1)
-        while (*end > first && !m_Objects[*end - 1].m_bUsed) --*end;
+    if (type == OT_MESH || type == OT_SKINMESH) LeaveLitLists(m_Objects, h);
+    if (type == OT_LIGHT || type == OT_PROJECTOR) ForgetLightIndex(m_Objects, index);
+    ShrinkEndCounter(m_Objects, type, index);
 
     // Handles the engine itself holds must not outlive the object: a later
     // object in this slot would otherwise get the forced camera's saved flags.

@@ -214,6 +214,94 @@ void BezierMgr::BlockerWalk(HOBJECT h, BezierNode* from, BezierNode* skip, Bezie
 
 // --- the frame ---
 
+namespace {
+
+// Counts down a pause at a node; true while the object still waits there.
+bool WaitingAtPause(State& b, float dt) {
+    if (!b.flag3) return false;
+    b.value5 -= dt;
+    if (b.value5 >= 0) return true;
+    b.flag3 = 0;
+    return false;
+}
+
+// Runs the slow-down and the speed-up ramps and gives the factor on the
+// speed; false when a slow-down has ended and holds the object.
+bool RampSpeed(State& b, float dt, float* factor) {
+    if (b.stateFlags[State::kSlowing]) {
+        if (b.speedChangeDone <= 0) {   // the slow-down has ended: held
+            b.state = 0;
+            return false;
+        }
+        b.speedChangeDone -= dt;
+        if (b.speedChangeTotal > 0) *factor = std::clamp(b.speedChangeDone / b.speedChangeTotal, 0.0f, 1.0f);
+        b.state = 2;
+    }
+    if (b.stateFlags[State::kSpeeding]) {
+        if (b.speedChangeDone <= b.speedChangeTotal) {
+            b.speedChangeDone += dt;
+            if (b.speedChangeTotal > 0)
+                *factor = std::min(b.speedChangeDone, b.speedChangeTotal) / b.speedChangeTotal;
+            b.state = 3;
+        } else {
+            b.stateFlags[State::kSpeeding] = 0;
+            b.state = 1;
+        }
+    }
+    return true;
+}
+
+// A timed path's lap: once its time is up the next lap starts from the
+// path's beginning, or the motion stops after the last lap. False when the
+// object does not move this frame.
+bool RunLapTimer(HOBJECT h, State& b) {
+    if (b.flag2 && b.value2 < b.param2) return false;   // at the end, waiting for the next pass
+    if (b.value2 >= b.param2) {
+        if (b.loop > 0 && b.counter + 1 >= b.loop) {
+            Engine.StopBezierMoving(h);
+            return false;
+        }
+        b.pathTime = 0;
+        ++b.counter;
+        b.value2 = 0;
+        b.value3 = 0;
+        b.flag2 = 0;
+    }
+    return true;
+}
+
+// On along the path at the speed of the last evaluation; the object is
+// placed and turned where the path puts it.
+BezierPathPoint StepAlongPath(class BezierMgr& mgr, HOBJECT h, State& b, BezierNode* start, float dt, float factor,
+                              int32_t* blockers) {
+    b.pathTime += double(dt) * b.value1 * factor;
+    ERotation orientation;
+    Engine.GetObjectRotation(h, &orientation);
+    BezierPathPoint point;
+    point.speed = b.value1;
+    *blockers = b.value4;
+    mgr.EvaluatePathPose(start, &b.pathTime, &orientation, &point, blockers, b.startOrientation,
+                         b.distanceToCalcRotation);
+    b.value1 = point.speed;
+    Engine.SetObjectPositionAndRotation(h, &point.position, &orientation, false);
+    return point;
+}
+
+// An untimed path's pass has reached the end: one more lap counted, and the
+// motion stops after the last. False when it stopped.
+bool FinishPass(HOBJECT h, State& b) {
+    ++b.counter;
+    b.value2 = 0;
+    b.value3 = 0;
+    if (b.loop > 0 && b.counter >= b.loop) {
+        Engine.StopBezierMoving(h);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void BezierMgr::MoveObject(HOBJECT h, float dt) {
     State& b = h->m_Bezier;
     b.state = 0;
@@ -221,62 +309,17 @@ void BezierMgr::MoveObject(HOBJECT h, float dt) {
     if (!b.stateFlags[State::kMoving] || !start) return;
     b.state = 1;
 
-    if (b.flag3) {   // waiting at a pause node
-        b.value5 -= dt;
-        if (b.value5 >= 0) return;
-        b.flag3 = 0;
-    }
-
+    if (WaitingAtPause(b, dt)) return;
     float factor = 1;
-    if (b.stateFlags[State::kSlowing]) {
-        if (b.speedChangeDone <= 0) {   // the slow-down has ended: held
-            b.state = 0;
-            return;
-        }
-        b.speedChangeDone -= dt;
-        if (b.speedChangeTotal > 0) factor = std::clamp(b.speedChangeDone / b.speedChangeTotal, 0.0f, 1.0f);
-        b.state = 2;
-    }
-    if (b.stateFlags[State::kSpeeding]) {
-        if (b.speedChangeDone <= b.speedChangeTotal) {
-            b.speedChangeDone += dt;
-            if (b.speedChangeTotal > 0) factor = std::min(b.speedChangeDone, b.speedChangeTotal) / b.speedChangeTotal;
-            b.state = 3;
-        } else {
-            b.stateFlags[State::kSpeeding] = 0;
-            b.state = 1;
-        }
-    }
+    if (!RampSpeed(b, dt, &factor)) return;
     b.value2 += dt;   // the lap timer stands still while paused or held
 
     const bool timed = b.flag1 != 0;
-    if (timed) {
-        if (b.flag2 && b.value2 < b.param2) return;   // at the end, waiting for the next pass
-        if (b.value2 >= b.param2) {
-            if (b.loop > 0 && b.counter + 1 >= b.loop) {
-                Engine.StopBezierMoving(h);
-                return;
-            }
-            b.pathTime = 0;
-            ++b.counter;
-            b.value2 = 0;
-            b.value3 = 0;
-            b.flag2 = 0;
-        }
-    }
+    if (timed && !RunLapTimer(h, b)) return;
 
-    // On along the path at the speed of the last evaluation.
     BezierNode* previous = CurrentNodeOf(b);
-    b.pathTime += double(dt) * b.value1 * factor;
-    ERotation orientation;
-    Engine.GetObjectRotation(h, &orientation);
-    BezierPathPoint point;
-    point.speed = b.value1;
-    int32_t blockers = b.value4;
-    EvaluatePathPose(start, &b.pathTime, &orientation, &point, &blockers, b.startOrientation,
-                     b.distanceToCalcRotation);
-    b.value1 = point.speed;
-    Engine.SetObjectPositionAndRotation(h, &point.position, &orientation, false);
+    int32_t blockers = 0;
+    const BezierPathPoint point = StepAlongPath(*this, h, b, start, dt, factor, &blockers);
 
     if (timed) {
         // Only the node the object is on now fires; nodes crossed within the
@@ -309,15 +352,7 @@ void BezierMgr::MoveObject(HOBJECT h, float dt) {
         if (!b.stateFlags[State::kMoving]) return;   // an event stopped it
     }
     b.value3 = point.emitCount;
-    if (point.end) {
-        ++b.counter;
-        b.value2 = 0;
-        b.value3 = 0;
-        if (b.loop > 0 && b.counter >= b.loop) {
-            Engine.StopBezierMoving(h);
-            return;
-        }
-    }
+    if (point.end && !FinishPass(h, b)) return;
     if (blockers != b.value4) {
         if (!b.option3) BlockerWalk(h, previous ? previous : start, previous, point.current);
         b.value4 = blockers;

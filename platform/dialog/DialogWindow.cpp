@@ -304,21 +304,7 @@ void PushEvent(SDL_Event& e) {
     if (SDL_PushEvent(&e) < 0) LogLine(std::string("Start-up dialog: an input event was lost: ") + SDL_GetError());
 }
 
-} // namespace
-
-const Layout& DialogLayout() {
-    static const Layout layout = MakeLayout();
-    return layout;
-}
-
-StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const WindowHooks* hooks) {
-    StartupDialogResult result;
-    result.button = DialogButton::Cancel;
-    result.selectedMode = desc.selectedMode;
-    result.lowTextures = desc.lowTextures;
-    result.fullScreen = desc.fullScreen;
-    if (!InitVideo()) return result;
-
+Texts ConvertTexts(const StartupDialogDesc& desc) {
     Texts texts;
     texts.windowTitle = Cp1250ToUtf8(desc.windowTitle);
     texts.title = Cp1250ToUtf8(desc.title);
@@ -331,7 +317,12 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
     texts.startLabel = Cp1250ToUtf8(desc.startLabel);
     texts.exitLabel = Cp1250ToUtf8(desc.exitLabel);
     for (int i = 0; i < kStartupModeCount; ++i) texts.modes[i] = Cp1250ToUtf8(desc.modes[i]);
+    return texts;
+}
 
+// Opens the window with its OpenGL context, made current and holding the
+// keyboard; false, with a log line and nothing left open, when it cannot.
+bool OpenDialogWindow(const Texts& texts, SDL_Window** windowOut, SDL_GLContext* contextOut) {
     const Layout& layout = DialogLayout();
     GlAttributes saved;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -346,7 +337,7 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
     if (!context) {
         LogLine(std::string("Start-up dialog: its window could not be opened: ") + SDL_GetError());
         if (window) SDL_DestroyWindow(window);
-        return result;
+        return false;
     }
     PinLoadedLibraries();
     SDL_GL_MakeCurrent(window, context);
@@ -356,7 +347,13 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
     // starts the game).
     SDL_SetWindowInputFocus(window);
     g_windowId = SDL_GetWindowID(window);
+    *windowOut = window;
+    *contextOut = context;
+    return true;
+}
 
+// The ImGui context with the dialog's input, style and font.
+ImGuiContext* CreateImGui() {
     IMGUI_CHECKVERSION();
     ImGuiContext* imgui = ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -377,65 +374,123 @@ StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const Window
         LogLine("Start-up dialog: DejaVu Sans is missing; letters beyond ASCII will not show");
         io.Fonts->AddFontDefault();
     }
+    return imgui;
+}
 
-    StartupDialogResult answer = result;
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
-        LogLine("Start-up dialog: OpenGL could not draw it");
-    } else {
-        GLuint picture = UploadPicture(desc.picture);
-        int selected = desc.selectedMode;
-        bool lowTextures = desc.lowTextures;
-        bool fullScreen = desc.fullScreen;
-        std::deque<SDL_Event> pending;
-        Uint64 last = SDL_GetPerformanceCounter();
-        Outcome outcome = Outcome::None;
-        for (int frame = 0; outcome == Outcome::None; ++frame) {
-            if (hooks && hooks->maxFrames > 0 && frame >= hooks->maxFrames) {
-                outcome = Outcome::Cancel;
-                break;
-            }
-            // Wait for input once the first frames are up; nothing moves by itself.
-            SDL_Event e;
-            if (pending.empty() && frame > 2 && SDL_WaitEventTimeout(&e, 100)) pending.push_back(e);
-            while (SDL_PollEvent(&e)) pending.push_back(e);
-            outcome = ApplyEvents(pending, g_windowId);
-            if (outcome != Outcome::None) break;
+// What the dialog's controls hold while it is open.
+struct Choices {
+    int selected;
+    bool lowTextures;
+    bool fullScreen;
+};
 
-            int w = 0, h = 0, fw = 0, fh = 0;
-            SDL_GetWindowSize(window, &w, &h);
-            SDL_GL_GetDrawableSize(window, &fw, &fh);
-            io.DisplaySize = ImVec2(float(w), float(h));
-            if (w > 0 && h > 0) io.DisplayFramebufferScale = ImVec2(float(fw) / w, float(fh) / h);
-            Uint64 now = SDL_GetPerformanceCounter();
-            io.DeltaTime = std::max(1e-4f, float(double(now - last) / double(SDL_GetPerformanceFrequency())));
-            last = now;
+// Takes the waiting input and hands it to ImGui. Input is waited for once the
+// first frames are up: nothing moves by itself.
+Outcome TakeInput(std::deque<SDL_Event>& pending, int frame) {
+    SDL_Event e;
+    if (pending.empty() && frame > 2 && SDL_WaitEventTimeout(&e, 100)) pending.push_back(e);
+    while (SDL_PollEvent(&e)) pending.push_back(e);
+    return ApplyEvents(pending, g_windowId);
+}
 
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui::NewFrame();
-            outcome = BuildFrame(texts, picture, selected, lowTextures, fullScreen);
-            ImGui::Render();
-            glViewport(0, 0, fw, fh);
-            glClearColor(0.92f, 0.92f, 0.90f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            if (hooks && hooks->afterFrame) hooks->afterFrame(frame);
-            SDL_GL_SwapWindow(window);
+// The window's size and the time since the last frame, for ImGui; gives the
+// drawable size.
+void SetFrameSizeAndTime(SDL_Window* window, Uint64& last, int& fw, int& fh) {
+    ImGuiIO& io = ImGui::GetIO();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &fw, &fh);
+    io.DisplaySize = ImVec2(float(w), float(h));
+    if (w > 0 && h > 0) io.DisplayFramebufferScale = ImVec2(float(fw) / w, float(fh) / h);
+    Uint64 now = SDL_GetPerformanceCounter();
+    io.DeltaTime = std::max(1e-4f, float(double(now - last) / double(SDL_GetPerformanceFrequency())));
+    last = now;
+}
+
+// Frames until a button, a key or the window ends the dialog (or the hooks'
+// frame limit cancels it).
+Outcome RunFrames(SDL_Window* window, const Texts& texts, GLuint picture, Choices& choices, const WindowHooks* hooks) {
+    std::deque<SDL_Event> pending;
+    Uint64 last = SDL_GetPerformanceCounter();
+    Outcome outcome = Outcome::None;
+    for (int frame = 0; outcome == Outcome::None; ++frame) {
+        if (hooks && hooks->maxFrames > 0 && frame >= hooks->maxFrames) {
+            outcome = Outcome::Cancel;
+            break;
         }
-        if (picture) glDeleteTextures(1, &picture);
-        ImGui_ImplOpenGL3_Shutdown();
-        answer.selectedMode = selected;
-        answer.lowTextures = lowTextures;
-        answer.fullScreen = fullScreen;
-        answer.button = outcome == Outcome::Start ? DialogButton::Start
-                      : outcome == Outcome::Exit  ? DialogButton::Exit
-                                                  : DialogButton::Cancel;
-    }
+        outcome = TakeInput(pending, frame);
+        if (outcome != Outcome::None) break;
 
+        int fw = 0, fh = 0;
+        SetFrameSizeAndTime(window, last, fw, fh);
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui::NewFrame();
+        outcome = BuildFrame(texts, picture, choices.selected, choices.lowTextures, choices.fullScreen);
+        ImGui::Render();
+        glViewport(0, 0, fw, fh);
+        glClearColor(0.92f, 0.92f, 0.90f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        if (hooks && hooks->afterFrame) hooks->afterFrame(frame);
+        SDL_GL_SwapWindow(window);
+    }
+    return outcome;
+}
+
+// Runs the dialog with OpenGL drawing it; the answer takes the choices and
+// the button that ended it.
+void RunDialog(const StartupDialogDesc& desc, const WindowHooks* hooks, const Texts& texts, SDL_Window* window,
+               StartupDialogResult& answer) {
+    GLuint picture = UploadPicture(desc.picture);
+    Choices choices{desc.selectedMode, desc.lowTextures, desc.fullScreen};
+    const Outcome outcome = RunFrames(window, texts, picture, choices, hooks);
+    if (picture) glDeleteTextures(1, &picture);
+    ImGui_ImplOpenGL3_Shutdown();
+    answer.selectedMode = choices.selected;
+    answer.lowTextures = choices.lowTextures;
+    answer.fullScreen = choices.fullScreen;
+    answer.button = outcome == Outcome::Start ? DialogButton::Start
+                  : outcome == Outcome::Exit  ? DialogButton::Exit
+                                              : DialogButton::Cancel;
+}
+
+void CloseDialogWindow(ImGuiContext* imgui, SDL_Window* window, SDL_GLContext context) {
     ImGui::DestroyContext(imgui);
     g_windowId = 0;
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
+}
+
+} // namespace
+
+const Layout& DialogLayout() {
+    static const Layout layout = MakeLayout();
+    return layout;
+}
+
+StartupDialogResult ShowDialogWindow(const StartupDialogDesc& desc, const WindowHooks* hooks) {
+    StartupDialogResult result;
+    result.button = DialogButton::Cancel;
+    result.selectedMode = desc.selectedMode;
+    result.lowTextures = desc.lowTextures;
+    result.fullScreen = desc.fullScreen;
+    if (!InitVideo()) return result;
+
+    Texts texts = ConvertTexts(desc);
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    if (!OpenDialogWindow(texts, &window, &context)) return result;
+    ImGuiContext* imgui = CreateImGui();
+
+    StartupDialogResult answer = result;
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+        LogLine("Start-up dialog: OpenGL could not draw it");
+    else
+        RunDialog(desc, hooks, texts, window, answer);
+
+    CloseDialogWindow(imgui, window, context);
     return answer;
 }
 

@@ -75,14 +75,10 @@ bool WrittenApart(const VertexElement& e) {
            (e.usage == DeclUsage::TexCoord && e.usageIndex == 0 && e.type == DeclType::Float2);
 }
 
-// One Mesh object: vertices, faces, normals, texture coordinates, materials,
-// the rest of the layout, and the skin when there is one.
-void WriteMesh(TokenWriter& w, std::string_view name, const Mesh& mesh, const std::vector<ExtendedMaterial>& materials,
-               const SkinInfo* skin) {
+// The vertex positions and the faces; the face list is returned, since the
+// normals repeat it.
+std::vector<uint32_t> WritePositionsAndFaces(TokenWriter& w, const Mesh& mesh) {
     uint32_t nv = mesh.GetNumVertices(), nf = mesh.GetNumFaces();
-    const VertexDecl& decl = mesh.GetDeclaration();
-
-    w.Open("Mesh", name);
     w.Ints({nv});
     std::vector<float> floats;
     floats.reserve(size_t(nv) * 3);
@@ -97,34 +93,46 @@ void WriteMesh(TokenWriter& w, std::string_view name, const Mesh& mesh, const st
     for (uint32_t f = 0; f < nf; ++f) faces.insert(faces.end(), {3u, mesh.Indices()[f * 3], mesh.Indices()[f * 3 + 1], mesh.Indices()[f * 3 + 2]});
 
     w.Ints(faces);
+    return faces;
+}
 
-    const VertexElement* normal = decl.Find(DeclUsage::Normal);
-    if (normal && normal->type == DeclType::Float3) {
-        w.Open("MeshNormals");
-        w.Ints({nv});
-        floats.clear();
-        for (uint32_t v = 0; v < nv; ++v) {
-            Vec3 n = mesh.GetVec3(v, DeclUsage::Normal);
-            floats.insert(floats.end(), {n.x, n.y, n.z});
-        }
-        w.Floats(floats);
-        w.Ints(faces);
-        w.Close();
+// Normals only when the layout holds them as three floats; they use the
+// mesh's own faces.
+void WriteNormals(TokenWriter& w, const Mesh& mesh, const std::vector<uint32_t>& faces) {
+    const VertexElement* normal = mesh.GetDeclaration().Find(DeclUsage::Normal);
+    if (!normal || normal->type != DeclType::Float3) return;
+    uint32_t nv = mesh.GetNumVertices();
+    w.Open("MeshNormals");
+    w.Ints({nv});
+    std::vector<float> floats;
+    for (uint32_t v = 0; v < nv; ++v) {
+        Vec3 n = mesh.GetVec3(v, DeclUsage::Normal);
+        floats.insert(floats.end(), {n.x, n.y, n.z});
     }
-    const VertexElement* tex = decl.Find(DeclUsage::TexCoord, 0);
-    if (tex && tex->type == DeclType::Float2) {
-        w.Open("MeshTextureCoords");
-        w.Ints({nv});
-        floats.assign(size_t(nv) * 2, 0.0f);
-        for (uint32_t v = 0; v < nv; ++v) mesh.GetFloats(v, DeclUsage::TexCoord, 0, &floats[size_t(v) * 2], 2);
-        w.Floats(floats);
-        w.Close();
-    }
+    w.Floats(floats);
+    w.Ints(faces);
+    w.Close();
+}
 
-    // Every face's attribute must name a material of the list: the list is
-    // padded with plain materials when attribute ids reach past it.
-    // A mesh without materials whose faces all have id 0 gets no list: it reads
-    // back as it was, without materials.
+// The first texture set, when the layout holds it as two floats.
+void WriteTextureCoords(TokenWriter& w, const Mesh& mesh) {
+    const VertexElement* tex = mesh.GetDeclaration().Find(DeclUsage::TexCoord, 0);
+    if (!tex || tex->type != DeclType::Float2) return;
+    uint32_t nv = mesh.GetNumVertices();
+    w.Open("MeshTextureCoords");
+    w.Ints({nv});
+    std::vector<float> floats(size_t(nv) * 2, 0.0f);
+    for (uint32_t v = 0; v < nv; ++v) mesh.GetFloats(v, DeclUsage::TexCoord, 0, &floats[size_t(v) * 2], 2);
+    w.Floats(floats);
+    w.Close();
+}
+
+// Every face's attribute must name a material of the list: the list is
+// padded with plain materials when attribute ids reach past it.
+// A mesh without materials whose faces all have id 0 gets no list: it reads
+// back as it was, without materials.
+void WriteMaterialList(TokenWriter& w, const Mesh& mesh, const std::vector<ExtendedMaterial>& materials) {
+    uint32_t nf = mesh.GetNumFaces();
     uint32_t materialCount = uint32_t(materials.size());
     bool attributesPastZero = false;
     for (uint32_t f = 0; f < nf; ++f) {
@@ -132,68 +140,86 @@ void WriteMesh(TokenWriter& w, std::string_view name, const Mesh& mesh, const st
         attributesPastZero = attributesPastZero || mesh.Attributes()[f] != 0;
     }
     if (materials.empty() && !attributesPastZero) materialCount = 0;
-    if (materialCount > 0) {
-        w.Open("MeshMaterialList");
-        std::vector<uint32_t> list{materialCount, nf};
-        list.insert(list.end(), mesh.Attributes(), mesh.Attributes() + nf);
-        w.Ints(list);
-        for (uint32_t i = 0; i < materialCount; ++i) {
-            ExtendedMaterial m = i < materials.size() ? materials[i] : ExtendedMaterial{};
-            const Material& d = m.MatD3D;
-            w.Open("Material");
-            w.Floats({d.Diffuse.r, d.Diffuse.g, d.Diffuse.b, d.Diffuse.a, d.Power, d.Specular.r, d.Specular.g,
-                      d.Specular.b, d.Emissive.r, d.Emissive.g, d.Emissive.b});
-            if (!m.TextureFilename.empty()) {
-                w.Open("TextureFilename");
-                w.String(m.TextureFilename);
-                w.Close();
-            }
+    if (materialCount == 0) return;
+    w.Open("MeshMaterialList");
+    std::vector<uint32_t> list{materialCount, nf};
+    list.insert(list.end(), mesh.Attributes(), mesh.Attributes() + nf);
+    w.Ints(list);
+    for (uint32_t i = 0; i < materialCount; ++i) {
+        ExtendedMaterial m = i < materials.size() ? materials[i] : ExtendedMaterial{};
+        const Material& d = m.MatD3D;
+        w.Open("Material");
+        w.Floats({d.Diffuse.r, d.Diffuse.g, d.Diffuse.b, d.Diffuse.a, d.Power, d.Specular.r, d.Specular.g,
+                  d.Specular.b, d.Emissive.r, d.Emissive.g, d.Emissive.b});
+        if (!m.TextureFilename.empty()) {
+            w.Open("TextureFilename");
+            w.String(m.TextureFilename);
             w.Close();
         }
         w.Close();
     }
+    w.Close();
+}
 
+// The layout's elements not written apart, each vertex's in layout order, as
+// 32-bit words.
+void WriteDeclData(TokenWriter& w, const Mesh& mesh) {
+    uint32_t nv = mesh.GetNumVertices();
     std::vector<const VertexElement*> rest;
     uint32_t restStride = 0;
-    for (const VertexElement& e : decl.Elements())
+    for (const VertexElement& e : mesh.GetDeclaration().Elements())
         if (!WrittenApart(e) && DeclTypeSize(e.type) > 0) {
             rest.push_back(&e);
             restStride += DeclTypeSize(e.type);
         }
-    if (!rest.empty()) {
-        w.Open("DeclData");
-        std::vector<uint32_t> head{uint32_t(rest.size())};
-        for (const VertexElement* e : rest) head.insert(head.end(), {uint32_t(e->type), 0u, uint32_t(e->usage), e->usageIndex});
-        w.Ints(head);
-        std::vector<uint32_t> words{uint32_t(size_t(restStride) * nv / 4)};
-        words.reserve(1 + size_t(restStride) * nv / 4);
-        for (uint32_t v = 0; v < nv; ++v)
-            for (const VertexElement* e : rest)
-                for (uint32_t k = 0; k < DeclTypeSize(e->type); k += 4) {
-                    uint32_t word;
-                    std::memcpy(&word, mesh.Vertex(v) + e->offset + k, 4);
-                    words.push_back(word);
-                }
-        w.Ints(words);
+    if (rest.empty()) return;
+    w.Open("DeclData");
+    std::vector<uint32_t> head{uint32_t(rest.size())};
+    for (const VertexElement* e : rest) head.insert(head.end(), {uint32_t(e->type), 0u, uint32_t(e->usage), e->usageIndex});
+    w.Ints(head);
+    std::vector<uint32_t> words{uint32_t(size_t(restStride) * nv / 4)};
+    words.reserve(1 + size_t(restStride) * nv / 4);
+    for (uint32_t v = 0; v < nv; ++v)
+        for (const VertexElement* e : rest)
+            for (uint32_t k = 0; k < DeclTypeSize(e->type); k += 4) {
+                uint32_t word;
+                std::memcpy(&word, mesh.Vertex(v) + e->offset + k, 4);
+                words.push_back(word);
+            }
+    w.Ints(words);
+    w.Close();
+}
+
+// The skin's header, then each bone's vertices, weights and offset matrix.
+void WriteSkin(TokenWriter& w, const SkinInfo& skin) {
+    w.Open("XSkinMeshHeader");
+    w.Ints({skin.GetMaxVertexInfluences(), skin.GetMaxFaceInfluences(), skin.GetNumBones()});
+    w.Close();
+    for (const SkinInfo::Bone& bone : skin.m_Bones) {
+        w.Open("SkinWeights");
+        w.String(bone.name);
+        std::vector<uint32_t> vertices{uint32_t(bone.vertices.size())};
+        vertices.insert(vertices.end(), bone.vertices.begin(), bone.vertices.end());
+        w.Ints(vertices);
+        std::vector<float> values(bone.weights.begin(), bone.weights.end());
+        values.resize(bone.vertices.size(), 0.0f);
+        values.insert(values.end(), &bone.offset.m[0][0], &bone.offset.m[0][0] + 16);
+        w.Floats(values);
         w.Close();
     }
-    if (skin) {
-        w.Open("XSkinMeshHeader");
-        w.Ints({skin->GetMaxVertexInfluences(), skin->GetMaxFaceInfluences(), skin->GetNumBones()});
-        w.Close();
-        for (const SkinInfo::Bone& bone : skin->m_Bones) {
-            w.Open("SkinWeights");
-            w.String(bone.name);
-            std::vector<uint32_t> vertices{uint32_t(bone.vertices.size())};
-            vertices.insert(vertices.end(), bone.vertices.begin(), bone.vertices.end());
-            w.Ints(vertices);
-            std::vector<float> values(bone.weights.begin(), bone.weights.end());
-            values.resize(bone.vertices.size(), 0.0f);
-            values.insert(values.end(), &bone.offset.m[0][0], &bone.offset.m[0][0] + 16);
-            w.Floats(values);
-            w.Close();
-        }
-    }
+}
+
+// One Mesh object: vertices, faces, normals, texture coordinates, materials,
+// the rest of the layout, and the skin when there is one.
+void WriteMesh(TokenWriter& w, std::string_view name, const Mesh& mesh, const std::vector<ExtendedMaterial>& materials,
+               const SkinInfo* skin) {
+    w.Open("Mesh", name);
+    const std::vector<uint32_t> faces = WritePositionsAndFaces(w, mesh);
+    WriteNormals(w, mesh, faces);
+    WriteTextureCoords(w, mesh);
+    WriteMaterialList(w, mesh, materials);
+    WriteDeclData(w, mesh);
+    if (skin) WriteSkin(w, *skin);
     w.Close();
 }
 
