@@ -294,7 +294,6 @@ void EEngine::CreateKeyboard() {
 }
 
 void EEngine::ReleaseKeyboard() {
-    NoteCall("EEngine::ReleaseKeyboard");
     if (!m_bKeyboardCreated) return;
     CmdMgr.ReleaseKeyboard();
     m_bKeyboardCreated = false;

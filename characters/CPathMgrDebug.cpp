@@ -35,7 +35,6 @@ private:
 }  // namespace
 
 void CPathMgr::RenderDebug() {
-    NoteCall("CPathMgr::RenderDebug");
     if (!GameSettings.m_bPathDebug) return;
     // Kept between frames: the debug view runs every frame while it is on.
     static LineBatch batch;

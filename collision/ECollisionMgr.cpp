@@ -292,7 +292,6 @@ void BuildSubsetBoxes(MeshCollisionRecord& r, const EMesh& mesh) {
 }  // namespace
 
 void ECollisionMgr::AddMesh(HOBJECT h) {
-    NoteCall("ECollisionMgr::AddMesh");
     const int slot = CollisionSlotIndex(h);
     EMesh* mesh = CollisionMeshOf(h);
     if (slot < 0 || !mesh) return;

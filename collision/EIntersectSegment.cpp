@@ -207,7 +207,6 @@ void EIntersectSegment::AddSkinMesh(HOBJECT h) {
 }
 
 void EIntersectSegment::Register(HOBJECT h) {
-    NoteCall("EIntersectSegment::Register");
     if (!h || !h->pObject) return;
     if (h->m_nType == OT_MESH)
         AddObject(h);

@@ -4,7 +4,6 @@
 // its variable frame time, the engine's share of the frame's drawing, key
 // routing and the world switch.
 #pragma once
-#include "base/CallNotes.h"
 #include "base/ERotation.h"
 #include "engine/DebugLines.h"
 #include "engine/ObjectSlot.h"
@@ -247,10 +246,7 @@ public:
     float GetFrameTime() const { return m_fFrameTime; }
     // A loaded game starts with a frame that advances nothing.
     void ClearFrameTime() { m_fFrameTime = 0; }
-    void RequestQuit() {
-        NoteCall("EEngine::RequestQuit");
-        m_bQuit = true;
-    }
+    void RequestQuit() { m_bQuit = true; }
 
     // --- the engine's state as the other components see it ---
     bool Initialized() const { return m_bInitialized; }

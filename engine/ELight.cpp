@@ -1,7 +1,6 @@
 // The light payload: its switch and its two corona sprite objects.
 #include "engine/ELight.h"
 
-#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/TextUtils.h"
 #include "engine/DeviceGlobals.h"
@@ -20,7 +19,6 @@ bool ELight::Create(HOBJECT owner) {
 }
 
 void ELight::Destroy() {
-    NoteCall("ELight::Destroy");
     TraceTechs("ELight::Destroy");
     if (!g_pD3DInterface) Console.Print("No fakin interface!");
     TraceTechs("ELight::Destroy 1");

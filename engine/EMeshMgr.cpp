@@ -69,7 +69,6 @@ void EMeshMgr::DeleteAll() {
 }
 
 void EMeshMgr::OnResetDevice() {
-    NoteCall("EMeshMgr::OnResetDevice");
     for (strmesh* r = m_pHead; r; r = r->next) BuildVideoMesh(r->index);
 }
 

@@ -31,7 +31,6 @@ constexpr const char* kTargetsFailedLine = "Nie uda\xB3o si\xEA stworzy\xE6 teks
 EProjector::~EProjector() = default;
 
 bool EProjector::Create(HOBJECT owner, const char* textureName) {
-    NoteCall("EProjector::Create");
     TraceTechs("EProjector::Create");
     m_hObject = owner;
     CopyText(m_szTexture, sizeof m_szTexture, textureName ? textureName : "");
@@ -44,7 +43,6 @@ bool EProjector::Create(HOBJECT owner, const char* textureName) {
 }
 
 void EProjector::Destroy() {
-    NoteCall("EProjector::Destroy");
     TraceTechs("EProjector::Destroy");
     ReleaseTextures();
     m_bCreated = false;
@@ -53,7 +51,6 @@ void EProjector::Destroy() {
 }
 
 void EProjector::ReleaseTextures() {
-    NoteCall("EProjector::ReleaseTextures");
     if (!m_pShadowTexture && !m_pShadowDepth) return;
     Debug.BeginVideoMemoryCount(Debug::kCategoryRenderTargets);
     m_pShadowTexture.Reset();

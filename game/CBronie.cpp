@@ -249,7 +249,6 @@ int CBronie::SlotOf(int group, int place) {
 // --- selection and switching -------------------------------------------------
 
 void CBronie::SelectGroup(int group) {
-    NoteCall("CBronie::SelectGroup");
     if (m_fSwitchPhase != 0.0f || (m_pCurrentWeapon && m_iAction != kActionNone) || m_bHidden) return;
     if (m_bLightOn) {
         RemoveLaser();
@@ -424,7 +423,6 @@ void CBronie::UpdateSwitch() {
 // --- firing --------------------------------------------------------------------
 
 void CBronie::Fire() {
-    NoteCall("CBronie::Fire");
     ItemInstance* weapon = m_pCurrentWeapon;
     if (!weapon || m_bHidden || m_fSwitchPhase != 0.0f) return;
     m_bFireHeld = true;
@@ -630,7 +628,6 @@ void CBronie::UpdateAction() {
 }
 
 void CBronie::Reload() {
-    NoteCall("CBronie::Reload");
     ItemInstance* weapon = m_pCurrentWeapon;
     if (!weapon || m_iAction != kActionNone) return;
     const ItemDescription* desc = weapon->desc;
@@ -710,7 +707,6 @@ void CBronie::ShowWeapon() {
 }
 
 void CBronie::ResetToIdle() {
-    NoteCall("CBronie::ResetToIdle");
     if (!m_pCurrentWeapon) return;
     m_iAction = kActionNone;
     PlayAnimation(m_pCurrentWeapon->desc->Anim_Idle, true);

@@ -3,7 +3,6 @@
 // and the bullet holes shots leave on the world.
 #include "game/CBronie.h"
 
-#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -95,7 +94,6 @@ bool HoldsHoles(const IntersectResult& hit) {
 }  // namespace
 
 void CBronie::ToggleAim() {
-    NoteCall("CBronie::ToggleAim");
     if (!m_pCurrentWeapon) return;
     if (m_iAction != kActionNone && m_fAimBlend == 0.0f) return;
     switch (m_iAction) {

@@ -241,7 +241,6 @@ bool CItemMgr::CanPickUp(ItemInstance* item) {
 }
 
 void CItemMgr::PickUp(HOBJECT object) {
-    NoteCall("CItemMgr::PickUp");
     ItemInstance* item = FindItemByObject(object);
     if (!item) return;
     if (!Multi.IsSinglePlayer() && (!Multi.IsOwnPlayerInPlay() || PlayerStatus.m_bDead)) return;

@@ -106,7 +106,6 @@ void CMainGame::LevelEnd(const char* world) {
 }
 
 void CMainGame::MultiLevelEnd() {
-    NoteCall("CMainGame::MultiLevelEnd");
     OpenStatistics("misc\\bmp\\stats1.bmp");
 }
 
@@ -207,7 +206,6 @@ int CMainGame::GetChapterIndex() const {
 }
 
 void CMainGame::StartChapterChoice() {
-    NoteCall("CMainGame::StartChapterChoice");
     // The cursor keeps its place from the statistics screen.
     OpenScreen(m_ScreenPicture, m_Cursor, "misc\\bmp\\new_chapter.bmp", kChapterCursorTexels, kChapterCursorTexels);
     m_bChapterChoiceActive = true;

@@ -4,7 +4,6 @@
 #include "game/CPlayer.h"
 
 #include "audio/SoundMgr.h"
-#include "base/CallNotes.h"
 #include "base/GameSettings.h"
 #include "collision/EMovePlayerSlide.h"
 #include "engine/Camera.h"
@@ -27,7 +26,6 @@
 using namespace player_detail;
 
 void CPlayer::PreUpdate() {
-    NoteCall("CPlayer::PreUpdate");
     UpdateMouseLook();
 }
 

@@ -389,7 +389,6 @@ void BezierMgr::UpdateMovingObjects() {
 }
 
 void BezierMgr::PlaceMovingObjects() {
-    NoteCall("BezierMgr::PlaceMovingObjects");
     for (ObjectSlot& slot : Engine.Objects()) {
         const State& b = slot.m_Bezier;
         BezierNode* start = StartNodeOf(b);

@@ -307,7 +307,6 @@ void CMulti::ReceiveGrenade(const uint8_t* message, size_t size) {
 // --- deaths ---
 
 void CMulti::SendPlayerKilled(bool headShot) {
-    NoteCall("CMulti::SendPlayerKilled");
     if (IsSinglePlayer()) return;
     std::lock_guard lock(m_Lock);
     m_bOwnAlive = false;

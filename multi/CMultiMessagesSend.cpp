@@ -71,7 +71,6 @@ void CMulti::PostBoth(const uint8_t* message, size_t length, bool highPriority) 
 }
 
 void CMulti::SendChat(const char* text) {
-    NoteCall("CMulti::SendChat");
     if (IsSinglePlayer()) return;
     Built m(M_CHAT);
     m.out.WriteU8(uint8_t(m_iMySlot));
@@ -84,7 +83,6 @@ void CMulti::SendChat(const char* text) {
 }
 
 void CMulti::SendPlayerSound(int kind) {
-    NoteCall("CMulti::SendPlayerSound");
     if (IsSinglePlayer()) return;
     Built m(M_PLAYER_SOUND);
     m.out.WriteU8(uint8_t(m_iMySlot));
@@ -123,7 +121,6 @@ void CMulti::AddShotHit(uint8_t kind, uint8_t target, const Vec3& point, const V
 }
 
 void CMulti::SendShot() {
-    NoteCall("CMulti::SendShot");
     if (IsSinglePlayer()) return;
     Built m(M_SHOT);
     plat::WriteVector(m.out, m_Shot.origin);
@@ -157,7 +154,6 @@ static void WriteLaunch(plat::ByteWriter& out, uint32_t id, uint8_t slot, const 
 }
 
 void CMulti::SendRocket(uint32_t id, const Vec3& start, const Vec3& direction) {
-    NoteCall("CMulti::SendRocket");
     if (IsSinglePlayer()) return;
     Built m(M_ROCKET);
     WriteLaunch(m.out, id, uint8_t(m_iMySlot), start, direction);
@@ -184,7 +180,6 @@ static void WriteEffect(plat::ByteWriter& out, uint8_t owner, int32_t effectId, 
 }
 
 void CMulti::SendEffect(uint8_t owner, int32_t effectId, const char* name, const Vec3& position) {
-    NoteCall("CMulti::SendEffect");
     if (IsSinglePlayer()) return;
     Built m(M_EFFECT);
     WriteEffect(m.out, owner, effectId, name, position);
@@ -229,7 +224,6 @@ void CMulti::SendObjectDeath(HOBJECT object) {
 }
 
 void CMulti::SendImpulse(HOBJECT object, const Vec3& point, const Vec3& impulse) {
-    NoteCall("CMulti::SendImpulse");
     if (!IsServer() || !object) return;
     Built m(M_IMPULSE);
     WritePesel(m.out, object);
@@ -247,7 +241,6 @@ void CMulti::SendPlayerTeleport(const Vec3& position) {
 }
 
 void CMulti::SendCharacterKilled(uint8_t netId, const Vec3& killer, const Vec3& hit) {
-    NoteCall("CMulti::SendCharacterKilled");
     if (!IsServer()) return;
     Built m(M_CHARACTER_KILLED);
     WriteCharacterAt(m.out, netId, killer);

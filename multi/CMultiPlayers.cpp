@@ -172,7 +172,6 @@ int CMulti::PlayerIndexOfObject(HOBJECT object) const {
 }
 
 void CMulti::GetPlayerNameByObject(HOBJECT object, char* name, size_t capacity, int32_t* colorIndex) const {
-    NoteCall("CMulti::GetPlayerNameByObject");
     if (name && capacity) name[0] = 0;
     if (!object || IsSinglePlayer()) return;
     for (const strMultiPlayer& p : std::span(m_Players, kMaxPlayers)) {
@@ -184,7 +183,6 @@ void CMulti::GetPlayerNameByObject(HOBJECT object, char* name, size_t capacity, 
 }
 
 bool CMulti::IsTeammate(HOBJECT object) const {
-    NoteCall("CMulti::IsTeammate");
     if (!object || IsSinglePlayer()) return false;
     const uint8_t ownTeam = m_Players[OwnSlot()].m_Team;
     for (const strMultiPlayer& p : std::span(m_Players, kMaxPlayers))
@@ -193,7 +191,6 @@ bool CMulti::IsTeammate(HOBJECT object) const {
 }
 
 void CMulti::CheckPlayerStuck() {
-    NoteCall("CMulti::CheckPlayerStuck");
     m_fStuckTimer -= m_fFrameTime;
     if (m_fStuckTimer > 0.0f) return;
     m_fStuckTimer = kStuckInterval;

@@ -294,7 +294,6 @@ void EEngineObject::OnExitWorld() {
 }
 
 void EEngineObject::InvalidateLastCameraPosition() {
-    NoteCall("EEngineObject::InvalidateLastCameraPosition");
     float axes[3];
     for (float& axis : axes) axis = RandomSpread(99999.0f * 64.0f);
     m_vLastCameraPosition = Vec3{axes[0], axes[1], axes[2]};

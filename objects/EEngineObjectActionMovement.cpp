@@ -140,7 +140,6 @@ void EEngineObject::RotateActionAxis(HOBJECT h, float target, float& angle, bool
 }
 
 void EEngineObject::StartDoor(HOBJECT h) {
-    NoteCall("EEngineObject::StartDoor");
     if (!h || !h->pActionParams) return;
     const ActionParams& a = *h->pActionParams;
     ActionState& s = h->m_Action;
@@ -219,7 +218,6 @@ bool EEngineObject::UpdateDoor(HOBJECT h) {
 }
 
 void EEngineObject::StartCameraPositioning(HOBJECT h) {
-    NoteCall("EEngineObject::StartCameraPositioning");
     if (!h || !h->pActionParams || CutScene.IsPlaying()) return;
     CameraPositioningParams record = h->pActionParams->camera;
     // Values no camera can take are refused for their defaults: a time scale

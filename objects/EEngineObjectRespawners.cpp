@@ -242,7 +242,6 @@ void EEngineObject::DeleteRespawnerData() {
 }
 
 void EEngineObject::ReadRespawnerData() {
-    NoteCall("EEngineObject::ReadRespawnerData");
     loadtimes::Step step(loadtimes::Part::kNavigation);
     const double start = plat::PerfSeconds();
     std::string path;

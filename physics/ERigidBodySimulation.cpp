@@ -114,7 +114,6 @@ bool ERigidBodySimulation::Init() {
 }
 
 void ERigidBodySimulation::Clear() {
-    NoteCall("ERigidBodySimulation::Clear");
     if (!m_bInitialised) return;
     // Removals shrink the bound, so it is read anew at every index.
     for (uint32_t i = 0; i < m_iNumSlots; ++i)

@@ -49,7 +49,6 @@ void ESkyProjector::Reset() {
 // ---- World entry and exit ------------------------------------------------------
 
 void ESkyProjector::Create() {
-    NoteCall("ESkyProjector::Create");
     TraceTechs("ESkyProjector::Create");
     m_vEye = {kUnplaced, kUnplaced, kUnplaced};
     m_fIdleTime = 0.0f;
@@ -123,7 +122,6 @@ void ESkyProjector::Recalculate() {
 }
 
 void ESkyProjector::Update() {
-    NoteCall("ESkyProjector::Update");
     if (!m_bCreated) return;
     Recalculate();
     m_fIdleTime += Engine.GetFrameTime();
@@ -167,7 +165,6 @@ void ESkyProjector::CreateRenderTextures() {
 }
 
 void ESkyProjector::ReleaseRenderTextures() {
-    NoteCall("ESkyProjector::ReleaseRenderTextures");
     Debug.BeginVideoMemoryCount(kTargetMemory);
     m_pShadowTexture.Reset();
     m_pShadowDepth.Reset();

@@ -372,7 +372,6 @@ void ESkinMesh::UpdateWorldMatrix() {
 }
 
 void ESkinMesh::UpdateBoundingBox() {
-    NoteCall("ESkinMesh::UpdateBoundingBox");
     bool any = false;
     for (uint32_t i = 0; m_pNodes && i < m_iNumNodes; ++i) {
         const strSkinMeshNode& node = m_pNodes[i];

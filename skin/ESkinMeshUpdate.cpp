@@ -45,7 +45,6 @@ void PlaceSphere(HOBJECT& sphere, const Vec3& position, float radius) {
 } // namespace
 
 void ESkinMesh::Update() {
-    NoteCall("ESkinMesh::Update");
     if (!m_bCreated || !GameSettings.UpdateModels) return;
     m_fLastFrameTime = Engine.GetFrameTime();
     if (m_hObject) {

@@ -92,7 +92,6 @@ void CMenu::Reset() {
 // Switching on and off
 
 void CMenu::On() {
-    NoteCall("CMenu::On");
     // A script's camera drive and the end-of-demo screen keep the menu shut.
     if (m_bOn || Engine.CameraForced() || GameSettings.m_bDemoEnded) return;
     TraceTechs("CMenu::On()");
@@ -437,7 +436,6 @@ void CMenu::EditKey(int virtualKey) {
 }
 
 void CMenu::OnKeyDown(int virtualKey) {
-    NoteCall("CMenu::OnKeyDown");
     if ((virtualKey == plat::VK_ESCAPE || virtualKey == plat::VK_SPACE) && m_Background.IsOpening()) {
         m_Background.Skip();
         return;
@@ -460,7 +458,6 @@ void CMenu::OnKeyDown(int virtualKey) {
 }
 
 void CMenu::OnKeyUp(int virtualKey) {
-    NoteCall("CMenu::OnKeyUp");
     if (virtualKey == plat::VK_SHIFT) m_bShift = false;
 }
 

@@ -4,7 +4,6 @@
 // Bezier paths beside it.
 #include "world/EWorldMgr.h"
 
-#include "base/CallNotes.h"
 #include "base/Console.h"
 #include "base/GameSettings.h"
 #include "base/TextUtils.h"
@@ -362,7 +361,6 @@ void WriteWorldSettings(const EWorldMgr& mgr, std::string& out, const StartPoint
 
 int EWorldMgr::SaveWorld(const char* path, bool fogInGame, Vec3 skyLightAngles, Vec3 lensFlareAngles,
                          bool writeSkyMesh) {
-    NoteCall("EWorldMgr::SaveWorld");
     if (!path || !*path) return 0;
 
     // The whole file is built in memory and then takes the world file's place
