@@ -14,11 +14,11 @@
 // (scripts/setup bench); the game never links it.
 //
 // Our pile comes to rest but not to sleep: the crates still awake at the end
-// stand still (ours_awake_top_speed, about 1e-7 units/s), yet they keep
+// stand still (ours_awake_top_speed, under 2e-5 units/s), yet they keep
 // waking each other. A contact counts as closing at any negative relative
 // normal velocity, however small, and every impulse it gives, even one of
 // size 0, goes to both bodies and keeps both awake; a sleeping neighbour is
-// woken by it and keeps the impulse's speed. Speeds of 1e-30 to 1e-7 units/s
+// woken by it and keeps the impulse's speed. Speeds of 1e-30 to 2e-5 units/s
 // left over from the bounces are handed on from crate to crate this way, so a
 // crate put to sleep by the stillness rule after 0.8 s awake is soon woken
 // again, and the ten-second rule never comes, since a woken crate starts its
