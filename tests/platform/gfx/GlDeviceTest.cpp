@@ -95,20 +95,20 @@ TEST(GlDevice, WorldViewProjectionAreRowVectorMatrices) {
 }
 
 // A 2x2 texture with four colours: texture row 0 is the top of the picture.
-Ref<Texture> FourColourTexture(Device& d) {
+// A square managed texture of `side` x `side` pixels, row by row.
+Ref<Texture> PixelTexture(Device& d, uint32_t side, const std::vector<uint32_t>& pixels) {
     Ref<Texture> t;
-    EXPECT_EQ(d.CreateTexture(2, 2, 1, 0, Format::A8R8G8B8, Pool::Managed, t), Result::Ok);
+    EXPECT_EQ(d.CreateTexture(side, side, 1, 0, Format::A8R8G8B8, Pool::Managed, t), Result::Ok);
     LockedRect lr;
     EXPECT_EQ(t->LockRect(0, lr, nullptr, 0), Result::Ok);
-    auto* row0 = static_cast<uint32_t*>(lr.bits);
-    auto* row1 = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + lr.pitch);
-    row0[0] = kRed;
-    row0[1] = kGreen;
-    row1[0] = kBlue;
-    row1[1] = kWhite;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] = pixels[y * side + x];
     EXPECT_EQ(t->UnlockRect(0), Result::Ok);
     return t;
 }
+
+Ref<Texture> FourColourTexture(Device& d) { return PixelTexture(d, 2, {kRed, kGreen, kBlue, kWhite}); }
 
 TEST(GlDevice, TexturedTriangleSamplesTopRowAtVZero) {
     GlDevice gl;
@@ -191,16 +191,6 @@ TEST(GlDevice, PretransformedTexturedQuadDrawsTextureAndAlphaTest) {
     EXPECT_EQ(gl.At(px, 10, 10) & 0xFFFFFF, kRed & 0xFFFFFF);
 }
 
-Ref<Texture> SolidTexture(Device& d, uint32_t argb) {
-    Ref<Texture> t;
-    EXPECT_EQ(d.CreateTexture(1, 1, 1, 0, Format::A8R8G8B8, Pool::Managed, t), Result::Ok);
-    LockedRect lr;
-    EXPECT_EQ(t->LockRect(0, lr, nullptr, 0), Result::Ok);
-    *static_cast<uint32_t*>(lr.bits) = argb;
-    EXPECT_EQ(t->UnlockRect(0), Result::Ok);
-    return t;
-}
-
 // Each fixed-function draw runs a program made for its switches: every stage
 // operation, argument, alpha test and fog setting must still give what the
 // stage computes.
@@ -209,7 +199,7 @@ TEST(GlDevice, FixedFunctionStageOperationsAlphaTestsAndFog) {
     REQUIRE_GL(gl);
     Device& d = *gl.device;
     constexpr uint32_t kTexel = 0x804080C0u, kVertex = 0xFF804020u;
-    Ref<Texture> tex = SolidTexture(d, kTexel);
+    Ref<Texture> tex = PixelTexture(d, 1, {kTexel});
     d.SetRenderState(RenderState::ZEnable, 0);
     d.SetRenderState(RenderState::CullMode, kCullNone);
     d.SetTexture(0, tex.Get());
