@@ -38,24 +38,14 @@ public:
     }
 };
 
-// A temporary stream holding the bytes, positioned at the start.
+// A stream in memory holding the bytes, positioned at the start; it frees
+// itself when closed.
 inline FILE* StreamWith(std::string_view bytes) {
-    FILE* f = std::tmpfile();
+    FILE* f = fmemopen(nullptr, bytes.size() + 1, "w+");
     if (!f) return nullptr;
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::rewind(f);
     return f;
-}
-
-// Everything written to a stream so far.
-inline std::string StreamBytes(FILE* f) {
-    std::fflush(f);
-    long end = std::ftell(f);
-    std::rewind(f);
-    std::string out(size_t(end), '\0');
-    size_t got = std::fread(out.data(), 1, out.size(), f);
-    out.resize(got);
-    return out;
 }
 
 } // namespace test

@@ -9,6 +9,8 @@
 
 #include <climits>
 #include <cfloat>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,11 +312,15 @@ TEST(TextUtils, FileExists) {
 }
 
 TEST(TextUtils, WriteTextLine) {
-    FILE* f = std::tmpfile();
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&bytes, &size);
+    ASSERT_NE(f, nullptr);
     WriteTextLine(f, "abcdef", 3);
     WriteTextLine(f, "xy", 10);
-    EXPECT_EQ(test::StreamBytes(f), "abc\nxy\n");
     std::fclose(f);
+    EXPECT_EQ(std::string(bytes, size), "abc\nxy\n");
+    std::free(bytes);
 }
 
 } // namespace

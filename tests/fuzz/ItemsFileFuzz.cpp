@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameSettings.m_bFirstHero = (size & 1) != 0;
     ItemMgr.Reset();
 
-    FILE* file = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::tmpfile();
+    FILE* file = size ? fmemopen(const_cast<uint8_t*>(data), size, "rb") : std::fopen("/dev/null", "rb");
     if (!file) return 0;
     ItemMgr.ReadItemsFrom(file);
     std::fclose(file);
