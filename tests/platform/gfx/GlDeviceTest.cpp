@@ -95,6 +95,12 @@ TEST(GlDevice, WorldViewProjectionAreRowVectorMatrices) {
 }
 
 // A 2x2 texture with four colours: texture row 0 is the top of the picture.
+// The whole 64 x 64 target as two screen triangles, texture corner to corner.
+std::vector<ScreenVertex> TexturedScreenQuad(uint32_t colour) {
+    return {{0, 0, 0, 1, colour, 0, 0},   {64, 0, 0, 1, colour, 1, 0},  {0, 64, 0, 1, colour, 0, 1},
+            {64, 0, 0, 1, colour, 1, 0},  {64, 64, 0, 1, colour, 1, 1}, {0, 64, 0, 1, colour, 0, 1}};
+}
+
 // A square managed texture of `side` x `side` pixels, row by row.
 Ref<Texture> PixelTexture(Device& d, uint32_t side, const std::vector<uint32_t>& pixels) {
     Ref<Texture> t;
@@ -166,9 +172,7 @@ TEST(GlDevice, PretransformedTexturedQuadDrawsTextureAndAlphaTest) {
     d.SetRenderState(RenderState::ZEnable, 0);
     d.SetRenderState(RenderState::CullMode, kCullNone);
     d.SetTexture(0, tex.Get());
-    std::vector<ScreenVertex> quad = {{0, 0, 0, 1, kWhite, 0, 0},   {64, 0, 0, 1, kWhite, 1, 0},
-                                      {0, 64, 0, 1, kWhite, 0, 1},  {64, 0, 0, 1, kWhite, 1, 0},
-                                      {64, 64, 0, 1, kWhite, 1, 1}, {0, 64, 0, 1, kWhite, 0, 1}};
+    std::vector<ScreenVertex> quad = TexturedScreenQuad(kWhite);
     DrawList(d, quad, kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
     std::vector<uint32_t> px = gl.Read();
     EXPECT_EQ(gl.At(px, 10, 10), kRed);
@@ -203,9 +207,7 @@ TEST(GlDevice, FixedFunctionStageOperationsAlphaTestsAndFog) {
     d.SetRenderState(RenderState::ZEnable, 0);
     d.SetRenderState(RenderState::CullMode, kCullNone);
     d.SetTexture(0, tex.Get());
-    std::vector<ScreenVertex> quad = {{0, 0, 0, 1, kVertex, 0, 0},   {64, 0, 0, 1, kVertex, 1, 0},
-                                      {0, 64, 0, 1, kVertex, 0, 1},  {64, 0, 0, 1, kVertex, 1, 0},
-                                      {64, 64, 0, 1, kVertex, 1, 1}, {0, 64, 0, 1, kVertex, 0, 1}};
+    std::vector<ScreenVertex> quad = TexturedScreenQuad(kVertex);
     auto drawn = [&] {
         d.Clear(kClearTarget, kGrey, 1.0f, 0);
         DrawList(d, quad, kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
@@ -432,9 +434,7 @@ TEST(GlDevice, RenderTargetDrawnThenStretchedIntoAnother) {
     Ref<Surface> autoDepth;
     d.SetTexture(0, big.Get());
     d.Clear(kClearTarget, kGrey, 1.0f, 0);
-    std::vector<ScreenVertex> quad = {{0, 0, 0, 1, kWhite, 0, 0},   {64, 0, 0, 1, kWhite, 1, 0},
-                                      {0, 64, 0, 1, kWhite, 0, 1},  {64, 0, 0, 1, kWhite, 1, 0},
-                                      {64, 64, 0, 1, kWhite, 1, 1}, {0, 64, 0, 1, kWhite, 0, 1}};
+    std::vector<ScreenVertex> quad = TexturedScreenQuad(kWhite);
     DrawList(d, quad, kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
     std::vector<uint32_t> px = gl.Read();
     EXPECT_EQ(gl.At(px, 32, 5), kRed);
