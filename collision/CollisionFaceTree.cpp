@@ -14,7 +14,11 @@
 
 namespace {
 
-constexpr uint32_t kLeafFaces = 8;
+// Small leaves: a segment reaching a leaf mostly crosses none of its faces, and
+// each face read is a cache line of its own; four measured faster than eight
+// (fewer faces read for a level or two more of boxes), and two or three no
+// faster than four.
+constexpr uint32_t kLeafFaces = 4;
 constexpr int kBins = 12;
 // Past this depth a node is cut in the middle of its faces, which bounds the
 // depth and so the search's stack.
