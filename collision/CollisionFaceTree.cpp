@@ -19,6 +19,7 @@ namespace {
 // (fewer faces read for a level or two more of boxes), and two or three no
 // faster than four.
 constexpr uint32_t kLeafFaces = 4;
+static_assert(kLeafFaces == sizeof(lanes::Floats) / sizeof(float), "a leaf is one block of lanes");
 constexpr int kBins = 12;
 // Past this depth a node is cut in the middle of its faces, which bounds the
 // depth and so the search's stack.
@@ -198,7 +199,8 @@ private:
 void CollisionFaceTree::Clear() {
     m_Root = Node{};
     m_Pairs.clear();
-    m_Faces.clear();
+    m_Blocks.clear();
+    m_FaceIndex.clear();
     m_bUsable = false;
 }
 
@@ -238,8 +240,8 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
     if (faces.empty()) return;
 
     // Top-down: each node's faces are cut in two by the cheapest cut, in place;
-    // a leaf's faces are prepared again into m_Faces, in leaf order.
-    m_Faces.reserve(faces.size());
+    // a leaf's faces are prepared again into a block of m_Blocks, in leaf order.
+    m_Blocks.reserve(faces.size() / 2);
     m_Pairs.reserve(faces.size() / 2);
     constexpr uint32_t kRoot = UINT32_MAX;
     struct Work {
@@ -262,12 +264,21 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
         }
         const size_t count = w.end - w.begin;
         if (count <= kLeafFaces) {
-            node.first = uint32_t(m_Faces.size());
+            node.first = uint32_t(m_Blocks.size());
             node.count = uint32_t(count);
-            for (size_t i = w.begin; i < w.end; ++i) {
-                Face& f = m_Faces.emplace_back();
-                f.index = faces[i].face;
-                prepare(f.index, &f.tri);
+            FaceBlock& block = m_Blocks.emplace_back();
+            for (uint32_t lane = 0; lane < kLeafFaces; ++lane) {
+                PreparedTriangle tri;
+                const bool used = lane < count;
+                if (used) prepare(faces[w.begin + lane].face, &tri);
+                m_FaceIndex.push_back(used ? faces[w.begin + lane].face : 0);
+                const Vec3* from[4] = {&tri.a, &tri.e1, &tri.e2, &tri.n};
+                lanes::Vec* to[4] = {&block.a, &block.e1, &block.e2, &block.n};
+                for (int k = 0; k < 4; ++k) {
+                    to[k]->x[lane] = used ? from[k]->x : 0;
+                    to[k]->y[lane] = used ? from[k]->y : 0;
+                    to[k]->z[lane] = used ? from[k]->z : 0;
+                }
             }
             continue;
         }
@@ -293,7 +304,8 @@ void CollisionFaceTree::Fetch(const Node& node) const {
     if (node.count == 0) {
         __builtin_prefetch(&m_Pairs[node.first]);
     } else {
-        for (uint32_t i = node.first; i < node.first + node.count; ++i) __builtin_prefetch(&m_Faces[i]);
+        const char* block = reinterpret_cast<const char*>(&m_Blocks[node.first]);
+        for (size_t line = 0; line < sizeof(FaceBlock); line += 64) __builtin_prefetch(block + line);
     }
 }
 
@@ -303,7 +315,7 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
     if (!m_bUsable || !slabs.InRange()) return WalkSubsets(r, start, end);
     FaceCrossing best;
     float entry = 0;
-    if (m_Faces.empty() || !slabs.Enters(m_Root.bounds, &entry)) return best;
+    if (m_Blocks.empty() || !slabs.Enters(m_Root.bounds, &entry)) return best;
     WalkTests walk(r, start, end);
     // Nothing entered past the best crossing, or past the distance the caller
     // can still use, can give the answer: a crossing never lies before the
@@ -341,14 +353,17 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
             }
             continue;
         }
-        for (uint32_t i = node.first; i < node.first + node.count; ++i) {
-            const Face& f = m_Faces[i];
-            Vec3 point;
-            float t = 0;
-            if (!SegmentPreparedTriangleHit(start, end, f.tri, &point, &t)) continue;
-            if (best.hit && (t > best.t || (t == best.t && f.index > best.face))) continue;
-            if (t * length > maxDistance || !walk.Face(f.index)) continue;
-            best = {true, f.index, t, point, r.m_vFaceLocalNormal[f.index]};
+        const FaceBlock& block = m_Blocks[node.first];
+        const lanes::Crossings found = lanes::Cross(start, end, block.a, block.e1, block.e2, block.n);
+        // In face order within the leaf, as one face after another.
+        for (uint32_t lane = 0; lane < node.count; ++lane) {
+            if (!found.crossed[lane]) continue;
+            const float t = found.t[lane];
+            const uint32_t face = m_FaceIndex[size_t(node.first) * kLeafFaces + lane];
+            if (best.hit && (t > best.t || (t == best.t && face > best.face))) continue;
+            if (t * length > maxDistance || !walk.Face(face)) continue;
+            best = {true, face, t, {found.point.x[lane], found.point.y[lane], found.point.z[lane]},
+                    r.m_vFaceLocalNormal[face]};
         }
     }
     return best;

@@ -8,6 +8,7 @@
 #include "base/Geometry.h"
 #include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
+#include "collision/CrossingLanes.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/SegmentSlabs.h"
@@ -29,32 +30,14 @@ constexpr int kObjectBoxTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4,
                                             {1, 5, 6}, {1, 2, 6}, {0, 1, 5}, {0, 5, 4}, {3, 2, 6}, {3, 6, 7}};
 
 // SegmentTriangleHit's test on the box's twelve corner triangles, four side by
-// side: every candidate's box is tested this way, and one triangle after
-// another spent most of the time on branches that each triangle takes its own
-// way. Each lane makes exactly the operations of that test, in its order (the
-// normal from the edges, refused when each of its components is within 0.0001
-// of zero, then crossing::CrossPrepared's body), so its parameter is the same to
-// the bit; a lane the scalar test would leave early is only masked out, and the
-// infinities or NaNs it may compute meanwhile are never read.
-using Lanes = float __attribute__((vector_size(16)));
-using LaneMask = int32_t __attribute__((vector_size(16)));
-
-struct LaneVec {
-    Lanes x, y, z;
-};
-
-LaneVec LaneSub(const LaneVec& a, const LaneVec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Lanes LaneDot(const LaneVec& a, const LaneVec& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-// |v| < bound as std::fabs compares it: false for a NaN.
-LaneMask LaneWithin(Lanes v, float bound) { return (v < bound) & (v > -bound); }
-
-// Bit k set when triangle k crosses the segment, its parameter in t[k].
+// side (CrossingLanes.h): the normal from the edges, refused when each of its
+// components is within 0.0001 of zero, then the crossing. Bit k is set when
+// triangle k crosses the segment, its parameter in t[k].
 unsigned BoxTrianglesCrossed(const Vec3& p0, const Vec3& p1, const Vec3 c[8], float t[12]) {
     constexpr float kDegenerate = 0.0001f;
-    const Vec3 d = crossing::Sub(p1, p0);
     unsigned crossed = 0;
     for (int first = 0; first < 12; first += 4) {
-        LaneVec corner[3];
+        lanes::Vec corner[3];
         for (int lane = 0; lane < 4; ++lane)
             for (int k = 0; k < 3; ++k) {
                 const Vec3& v = c[kObjectBoxTriangles[first + lane][k]];
@@ -62,29 +45,16 @@ unsigned BoxTrianglesCrossed(const Vec3& p0, const Vec3& p1, const Vec3 c[8], fl
                 corner[k].y[lane] = v.y;
                 corner[k].z[lane] = v.z;
             }
-        const LaneVec& a = corner[0];
-        const LaneVec e1 = LaneSub(corner[1], a), e2 = LaneSub(corner[2], a);
-        const LaneVec n{e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
-        LaneMask refused = LaneWithin(n.x, kDegenerate) & LaneWithin(n.y, kDegenerate) & LaneWithin(n.z, kDegenerate);
-        const Lanes d0 = n.x * (p0.x - a.x) + n.y * (p0.y - a.y) + n.z * (p0.z - a.z);
-        const Lanes d1 = n.x * (p1.x - a.x) + n.y * (p1.y - a.y) + n.z * (p1.z - a.z);
-        refused |= ~(-d0 * d1 > 0);
-        const Lanes den0 = n.x * d.x + n.y * d.y + n.z * d.z;
-        refused |= LaneWithin(den0, crossing::kParallel);
-        const Lanes along = -d0 / den0;
-        refused |= (along < 0) | (along > 1);
-        const LaneVec w{p0.x + along * d.x - a.x, p0.y + along * d.y - a.y, p0.z + along * d.z - a.z};
-        const Lanes uu = LaneDot(e1, e1), vv = LaneDot(e2, e2), uv = LaneDot(e1, e2);
-        const Lanes wu = LaneDot(w, e1), wv = LaneDot(w, e2);
-        const Lanes den = uv * uv - uu * vv;
-        refused |= den == 0;
-        const Lanes s = (uv * wv - vv * wu) / den;
-        refused |= (s < 0) | (s > 1);
-        const Lanes r = (uv * wu - uu * wv) / den;
-        refused |= (r < 0) | (s + r > 1);
+        const lanes::Vec& a = corner[0];
+        const lanes::Vec e1 = lanes::Sub(corner[1], a), e2 = lanes::Sub(corner[2], a);
+        const lanes::Vec n = lanes::Cross(e1, e2);
+        const lanes::Mask degenerate = lanes::Within(n.x, kDegenerate) & lanes::Within(n.y, kDegenerate) &
+                                       lanes::Within(n.z, kDegenerate);
+        const lanes::Crossings found = lanes::Cross(p0, p1, a, e1, e2, n);
+        const lanes::Mask taken = found.crossed & ~degenerate;
         for (int lane = 0; lane < 4; ++lane) {
-            t[first + lane] = along[lane];
-            if (!refused[lane]) crossed |= 1u << (first + lane);
+            t[first + lane] = found.t[lane];
+            if (taken[lane]) crossed |= 1u << (first + lane);
         }
     }
     return crossed;
