@@ -37,14 +37,17 @@ unsigned BoxTrianglesCrossed(const Vec3& p0, const Vec3& p1, const Vec3 c[8], fl
     constexpr float kDegenerate = 0.0001f;
     unsigned crossed = 0;
     for (int first = 0; first < 12; first += 4) {
+        // Built whole rather than lane by lane: a vector read back from four
+        // separate stores waits for them.
         lanes::Vec corner[3];
-        for (int lane = 0; lane < 4; ++lane)
-            for (int k = 0; k < 3; ++k) {
-                const Vec3& v = c[kObjectBoxTriangles[first + lane][k]];
-                corner[k].x[lane] = v.x;
-                corner[k].y[lane] = v.y;
-                corner[k].z[lane] = v.z;
-            }
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& v0 = c[kObjectBoxTriangles[first][k]];
+            const Vec3& v1 = c[kObjectBoxTriangles[first + 1][k]];
+            const Vec3& v2 = c[kObjectBoxTriangles[first + 2][k]];
+            const Vec3& v3 = c[kObjectBoxTriangles[first + 3][k]];
+            corner[k] = {lanes::Floats{v0.x, v1.x, v2.x, v3.x}, lanes::Floats{v0.y, v1.y, v2.y, v3.y},
+                         lanes::Floats{v0.z, v1.z, v2.z, v3.z}};
+        }
         const lanes::Vec& a = corner[0];
         const lanes::Vec e1 = lanes::Sub(corner[1], a), e2 = lanes::Sub(corner[2], a);
         const lanes::Vec n = lanes::Cross(e1, e2);
