@@ -51,21 +51,18 @@ public:
     // bounds[1] its maximum) grown by the margin; *entry
     // is then where it enters it (0 when it starts inside), never after where it
     // truly enters the box.
-    bool Enters(const float bounds[2][3], float* entry) const {
+    // Always inline: the trees run it on every box they open.
+    [[gnu::always_inline]] bool Enters(const float bounds[2][3], float* entry) const {
         const float* b = &bounds[0][0];
         float tNear = 0, tFar = 1;
-        auto axis = [&](int a) {
+        for (int a = 0; a < 3; ++a) {
             // Plain comparisons (a NaN never narrows the range) rather than
             // fmin and fmax, which are library calls here.
             const float enter = (b[m_NearAt[a]] + m_NearShift[a]) * m_Inverse[a];
             const float leave = (b[m_FarAt[a]] + m_FarShift[a]) * m_Inverse[a];
             tNear = enter > tNear ? enter : tNear;
             tFar = leave < tFar ? leave : tFar;
-        };
-        // Written out: the trees run this on every box they open.
-        axis(0);
-        axis(1);
-        axis(2);
+        }
         *entry = tNear;
         return tNear <= tFar;
     }
