@@ -169,8 +169,9 @@ public:
     WalkTests(const MeshCollisionRecord& r, const Vec3& start, const Vec3& end)
         : m_r(r), m_start(start), m_end(end), m_segMin(Minimize(start, end)), m_segMax(Maximize(start, end)) {}
 
-    bool Face(uint32_t face) {
-        if (!BoxesOverlap(m_r.m_vFaceLocalMin[face], m_r.m_vFaceLocalMax[face], m_segMin, m_segMax)) return false;
+    // The face with its own box (the record's m_vFaceLocalMin and Max).
+    bool Face(uint32_t face, const Vec3& faceMin, const Vec3& faceMax) {
+        if (!BoxesOverlap(faceMin, faceMax, m_segMin, m_segMax)) return false;
         const SubsetBox* box = SubsetOf(m_r, face);
         if (!box) return false;
         const size_t index = size_t(box - m_r.m_SubsetBoxes.data());
@@ -200,7 +201,6 @@ void CollisionFaceTree::Clear() {
     m_Root = Node{};
     m_Pairs.clear();
     m_Blocks.clear();
-    m_FaceIndex.clear();
     m_bUsable = false;
 }
 
@@ -270,11 +270,12 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
             for (uint32_t lane = 0; lane < kLeafFaces; ++lane) {
                 PreparedTriangle tri;
                 const bool used = lane < count;
-                if (used) prepare(faces[w.begin + lane].face, &tri);
-                m_FaceIndex.push_back(used ? faces[w.begin + lane].face : 0);
-                const Vec3* from[4] = {&tri.a, &tri.e1, &tri.e2, &tri.n};
-                lanes::Vec* to[4] = {&block.a, &block.e1, &block.e2, &block.n};
-                for (int k = 0; k < 4; ++k) {
+                const uint32_t face = used ? faces[w.begin + lane].face : 0;
+                if (used) prepare(face, &tri);
+                block.face[lane] = face;
+                const Vec3* from[6] = {&tri.a, &tri.e1, &tri.e2, &tri.n, &r.m_vFaceLocalMin[face], &r.m_vFaceLocalMax[face]};
+                lanes::Vec* to[6] = {&block.a, &block.e1, &block.e2, &block.n, &block.lo, &block.hi};
+                for (int k = 0; k < 6; ++k) {
                     to[k]->x[lane] = used ? from[k]->x : 0;
                     to[k]->y[lane] = used ? from[k]->y : 0;
                     to[k]->z[lane] = used ? from[k]->z : 0;
@@ -359,9 +360,11 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
         for (uint32_t lane = 0; lane < node.count; ++lane) {
             if (!found.crossed[lane]) continue;
             const float t = found.t[lane];
-            const uint32_t face = m_FaceIndex[size_t(node.first) * kLeafFaces + lane];
+            const uint32_t face = block.face[lane];
             if (best.hit && (t > best.t || (t == best.t && face > best.face))) continue;
-            if (t * length > maxDistance || !walk.Face(face)) continue;
+            const Vec3 faceMin{block.lo.x[lane], block.lo.y[lane], block.lo.z[lane]};
+            const Vec3 faceMax{block.hi.x[lane], block.hi.y[lane], block.hi.z[lane]};
+            if (t * length > maxDistance || !walk.Face(face, faceMin, faceMax)) continue;
             best = {true, face, t, {found.point.x[lane], found.point.y[lane], found.point.z[lane]},
                     r.m_vFaceLocalNormal[face]};
         }

@@ -59,10 +59,15 @@ private:
     };
     // A leaf's faces side by side, one lane each, as the crossing test takes
     // them (a PreparedTriangle's corner, edges and normal; the edges' dot
-    // products are made again, the same to the bit): three cache lines for
-    // four faces. Lanes past the leaf's count are zero and never read.
+    // products are made again, the same to the bit), with what a crossing
+    // then needs: the face's own box (the record's, which every record sharing
+    // the tree holds alike) and its index. All of it is read at once, rather
+    // than the box and index from the record after the crossing is found.
+    // Lanes past the leaf's count are zero and never read.
     struct alignas(64) FaceBlock {
         lanes::Vec a, e1, e2, n;
+        lanes::Vec lo, hi;
+        uint32_t face[4];   // in the record's face order
     };
 
     // Starts reading what a node opens: its children or its first faces.
@@ -71,7 +76,6 @@ private:
     Node m_Root;
     std::vector<NodePair> m_Pairs;
     std::vector<FaceBlock> m_Blocks;
-    std::vector<uint32_t> m_FaceIndex;   // four per block: each lane's face in the record's order
     // False when a face's numbers are too large for the margins: the walk answers.
     bool m_bUsable = false;
 };
