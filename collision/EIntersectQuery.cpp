@@ -241,6 +241,11 @@ bool EIntersectSegment::IntersectMesh(HOBJECT h, IntersectResult* result) {
     const MeshCollisionRecord* r = CollisionMgr.GetRecord(h);
     const EMesh* mesh = CollisionMeshOf(h);
     if (!r || !mesh || !r->m_bInvertible) return false;
+    // What a hit reads once the search is done lies apart from what the search
+    // reads: the world matrix and the model's subset table, which names the
+    // surface. They are asked for now, so that the search covers the wait.
+    __builtin_prefetch(&mesh->m_mWorld);
+    if (mesh->m_pMesh) __builtin_prefetch(&mesh->m_pMesh->m_AttribTable);
     const Vec3 start = TransformPoint(m_vStart, r->m_mInvWorld);
     const Vec3 end = TransformPoint(m_vEnd, r->m_mInvWorld);
     const float limit = result->m_bHit ? result->m_fDistance : std::numeric_limits<float>::infinity();
@@ -249,6 +254,10 @@ bool EIntersectSegment::IntersectMesh(HOBJECT h, IntersectResult* result) {
     if (!hit.hit) return false;
     const float distance = hit.t * m_fLength;
     if (result->m_bHit && distance > result->m_fDistance) return false;
+    if (mesh->m_pMesh && !mesh->m_pMesh->m_AttribTable.empty()) {
+        __builtin_prefetch(mesh->m_pMesh->m_AttribTable.data());
+        __builtin_prefetch(mesh->m_TextureIDs);
+    }
     result->m_bHit = 1;
     result->m_vPoint = TransformPoint(hit.point, mesh->m_mWorld);
     result->m_vNormal = TransformPoint(hit.point + hit.normal, mesh->m_mWorld) - result->m_vPoint;
