@@ -55,9 +55,11 @@ unsigned BoxTrianglesCrossed(const Vec3& p0, const Vec3& p1, const Vec3 c[8], fl
                                        lanes::Within(n.z, kDegenerate);
         const lanes::Crossings found = lanes::Cross(p0, p1, a, e1, e2, n);
         const lanes::Mask taken = found.crossed & ~degenerate;
+        // Without a branch per lane: whether a box triangle is crossed is as
+        // good as random.
         for (int lane = 0; lane < 4; ++lane) {
             t[first + lane] = found.t[lane];
-            if (taken[lane]) crossed |= 1u << (first + lane);
+            crossed |= (uint32_t(taken[lane]) & 1u) << (first + lane);
         }
     }
     return crossed;
