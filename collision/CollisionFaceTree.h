@@ -70,7 +70,7 @@ private:
         uint32_t face[4];   // in the record's face order
     };
 
-    // Starts reading what a node opens: its children or its first faces.
+    // Starts reading what a node opens: its children or its leaf's block.
     void Fetch(const Node& node) const;
 
     Node m_Root;
