@@ -14,7 +14,12 @@
 
 namespace {
 
-constexpr uint32_t kLeafFaces = 8;
+// Small leaves: a segment reaching a leaf mostly crosses none of its faces, and
+// each face read is a cache line of its own; four measured faster than eight
+// (fewer faces read for a level or two more of boxes), and two or three no
+// faster than four.
+constexpr uint32_t kLeafFaces = 4;
+static_assert(kLeafFaces == sizeof(lanes::Floats) / sizeof(float), "a leaf is one block of lanes");
 constexpr int kBins = 12;
 // Past this depth a node is cut in the middle of its faces, which bounds the
 // depth and so the search's stack.
@@ -164,8 +169,9 @@ public:
     WalkTests(const MeshCollisionRecord& r, const Vec3& start, const Vec3& end)
         : m_r(r), m_start(start), m_end(end), m_segMin(Minimize(start, end)), m_segMax(Maximize(start, end)) {}
 
-    bool Face(uint32_t face) {
-        if (!BoxesOverlap(m_r.m_vFaceLocalMin[face], m_r.m_vFaceLocalMax[face], m_segMin, m_segMax)) return false;
+    // The face with its own box (the record's m_vFaceLocalMin and Max).
+    bool Face(uint32_t face, const Vec3& faceMin, const Vec3& faceMax) {
+        if (!BoxesOverlap(faceMin, faceMax, m_segMin, m_segMax)) return false;
         const SubsetBox* box = SubsetOf(m_r, face);
         if (!box) return false;
         const size_t index = size_t(box - m_r.m_SubsetBoxes.data());
@@ -194,7 +200,7 @@ private:
 void CollisionFaceTree::Clear() {
     m_Root = Node{};
     m_Pairs.clear();
-    m_Faces.clear();
+    m_Blocks.clear();
     m_bUsable = false;
 }
 
@@ -234,8 +240,8 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
     if (faces.empty()) return;
 
     // Top-down: each node's faces are cut in two by the cheapest cut, in place;
-    // a leaf's faces are prepared again into m_Faces, in leaf order.
-    m_Faces.reserve(faces.size());
+    // a leaf's faces are prepared again into a block of m_Blocks, in leaf order.
+    m_Blocks.reserve(faces.size() / 2);
     m_Pairs.reserve(faces.size() / 2);
     constexpr uint32_t kRoot = UINT32_MAX;
     struct Work {
@@ -258,12 +264,22 @@ void CollisionFaceTree::Build(const MeshCollisionRecord& r) {
         }
         const size_t count = w.end - w.begin;
         if (count <= kLeafFaces) {
-            node.first = uint32_t(m_Faces.size());
+            node.first = uint32_t(m_Blocks.size());
             node.count = uint32_t(count);
-            for (size_t i = w.begin; i < w.end; ++i) {
-                Face& f = m_Faces.emplace_back();
-                f.index = faces[i].face;
-                prepare(f.index, &f.tri);
+            FaceBlock& block = m_Blocks.emplace_back();
+            for (uint32_t lane = 0; lane < kLeafFaces; ++lane) {
+                PreparedTriangle tri;
+                const bool used = lane < count;
+                const uint32_t face = used ? faces[w.begin + lane].face : 0;
+                if (used) prepare(face, &tri);
+                block.face[lane] = face;
+                const Vec3* from[6] = {&tri.a, &tri.e1, &tri.e2, &tri.n, &r.m_vFaceLocalMin[face], &r.m_vFaceLocalMax[face]};
+                lanes::Vec* to[6] = {&block.a, &block.e1, &block.e2, &block.n, &block.lo, &block.hi};
+                for (int k = 0; k < 6; ++k) {
+                    to[k]->x[lane] = used ? from[k]->x : 0;
+                    to[k]->y[lane] = used ? from[k]->y : 0;
+                    to[k]->z[lane] = used ? from[k]->z : 0;
+                }
             }
             continue;
         }
@@ -289,7 +305,8 @@ void CollisionFaceTree::Fetch(const Node& node) const {
     if (node.count == 0) {
         __builtin_prefetch(&m_Pairs[node.first]);
     } else {
-        for (uint32_t i = node.first; i < node.first + node.count; ++i) __builtin_prefetch(&m_Faces[i]);
+        const char* block = reinterpret_cast<const char*>(&m_Blocks[node.first]);
+        for (size_t line = 0; line < sizeof(FaceBlock); line += 64) __builtin_prefetch(block + line);
     }
 }
 
@@ -299,7 +316,7 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
     if (!m_bUsable || !slabs.InRange()) return WalkSubsets(r, start, end);
     FaceCrossing best;
     float entry = 0;
-    if (m_Faces.empty() || !slabs.Enters(m_Root.bounds, &entry)) return best;
+    if (m_Blocks.empty() || !slabs.Enters(m_Root.bounds, &entry)) return best;
     WalkTests walk(r, start, end);
     // Nothing entered past the best crossing, or past the distance the caller
     // can still use, can give the answer: a crossing never lies before the
@@ -337,14 +354,19 @@ FaceCrossing CollisionFaceTree::Nearest(const MeshCollisionRecord& r, const Vec3
             }
             continue;
         }
-        for (uint32_t i = node.first; i < node.first + node.count; ++i) {
-            const Face& f = m_Faces[i];
-            Vec3 point;
-            float t = 0;
-            if (!SegmentPreparedTriangleHit(start, end, f.tri, &point, &t)) continue;
-            if (best.hit && (t > best.t || (t == best.t && f.index > best.face))) continue;
-            if (t * length > maxDistance || !walk.Face(f.index)) continue;
-            best = {true, f.index, t, point, r.m_vFaceLocalNormal[f.index]};
+        const FaceBlock& block = m_Blocks[node.first];
+        const lanes::Crossings found = lanes::Cross(start, end, block.a, block.e1, block.e2, block.n);
+        // In face order within the leaf, as one face after another.
+        for (uint32_t lane = 0; lane < node.count; ++lane) {
+            if (!found.crossed[lane]) continue;
+            const float t = found.t[lane];
+            const uint32_t face = block.face[lane];
+            if (best.hit && (t > best.t || (t == best.t && face > best.face))) continue;
+            const Vec3 faceMin{block.lo.x[lane], block.lo.y[lane], block.lo.z[lane]};
+            const Vec3 faceMax{block.hi.x[lane], block.hi.y[lane], block.hi.z[lane]};
+            if (t * length > maxDistance || !walk.Face(face, faceMin, faceMax)) continue;
+            best = {true, face, t, {found.point.x[lane], found.point.y[lane], found.point.z[lane]},
+                    r.m_vFaceLocalNormal[face]};
         }
     }
     return best;

@@ -6,6 +6,7 @@
 // and point; ties to the lowest face index).
 #pragma once
 #include "base/Geometry.h"
+#include "collision/CrossingLanes.h"
 #include "platform/math/Math.h"
 
 #include <cstdint>
@@ -45,7 +46,8 @@ public:
 private:
     // A box (bounds[0] min, bounds[1] max) grown by what the crossing test may
     // lose to rounding on the faces below it. An inner node (count 0) has its
-    // two children in m_Pairs[first]; a leaf holds faces first..first+count-1.
+    // two children in m_Pairs[first]; a leaf holds the first `count` faces of
+    // m_Blocks[first].
     struct Node {
         float bounds[2][3];
         uint32_t first = 0;
@@ -55,17 +57,25 @@ private:
     struct alignas(64) NodePair {
         Node child[2];
     };
-    struct alignas(64) Face {
-        PreparedTriangle tri;
-        uint32_t index = 0;   // in the record's face order
+    // A leaf's faces side by side, one lane each, as the crossing test takes
+    // them (a PreparedTriangle's corner, edges and normal; the edges' dot
+    // products are made again, the same to the bit), with what a crossing
+    // then needs: the face's own box (the record's, which every record sharing
+    // the tree holds alike) and its index. All of it is read at once, rather
+    // than the box and index from the record after the crossing is found.
+    // Lanes past the leaf's count are zero and never read.
+    struct alignas(64) FaceBlock {
+        lanes::Vec a, e1, e2, n;
+        lanes::Vec lo, hi;
+        uint32_t face[4];   // in the record's face order
     };
 
-    // Starts reading what a node opens: its children or its first faces.
+    // Starts reading what a node opens: its children or its leaf's block.
     void Fetch(const Node& node) const;
 
     Node m_Root;
     std::vector<NodePair> m_Pairs;
-    std::vector<Face> m_Faces;
+    std::vector<FaceBlock> m_Blocks;
     // False when a face's numbers are too large for the margins: the walk answers.
     bool m_bUsable = false;
 };

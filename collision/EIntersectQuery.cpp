@@ -8,6 +8,7 @@
 #include "base/Geometry.h"
 #include "base/TextUtils.h"
 #include "collision/CollisionCommon.h"
+#include "collision/CrossingLanes.h"
 #include "collision/ECollisionMgr.h"
 #include "collision/EIntersectSegment.h"
 #include "collision/SegmentSlabs.h"
@@ -28,19 +29,40 @@ namespace {
 constexpr int kObjectBoxTriangles[12][3] = {{0, 1, 2}, {0, 2, 3}, {4, 5, 6}, {4, 6, 7}, {0, 7, 4}, {0, 3, 7},
                                             {1, 5, 6}, {1, 2, 6}, {0, 1, 5}, {0, 5, 4}, {3, 2, 6}, {3, 6, 7}};
 
-// SegmentTriangleHit's test on a corner triangle of the box, kept here inline:
-// the box's twelve triangles are tested one after another for every candidate,
-// and the same body (the normal from the edges, refused when each of its
-// components is within 0.0001 of zero, then the prepared crossing) gives the
-// same parameter to the bit without two calls per triangle.
-inline bool BoxTriangleHit(const Vec3& p0, const Vec3& p1, const Vec3& a, const Vec3& b, const Vec3& c, float* t) {
-    const Vec3 e1 = crossing::Sub(b, a), e2 = crossing::Sub(c, a);
-    const Vec3 n = crossing::CrossOf(e1, e2);
+// SegmentTriangleHit's test on the box's twelve corner triangles, four side by
+// side (CrossingLanes.h): the normal from the edges, refused when each of its
+// components is within 0.0001 of zero, then the crossing. Bit k is set when
+// triangle k crosses the segment, its parameter in t[k].
+unsigned BoxTrianglesCrossed(const Vec3& p0, const Vec3& p1, const Vec3 c[8], float t[12]) {
     constexpr float kDegenerate = 0.0001f;
-    if (std::fabs(n.x) < kDegenerate && std::fabs(n.y) < kDegenerate && std::fabs(n.z) < kDegenerate) return false;
-    Vec3 point;
-    return crossing::CrossPrepared(
-        p0, p1, a, e1, e2, n, [&] { return crossing::EdgeDots(e1, e2); }, crossing::kParallel, &point, t);
+    unsigned crossed = 0;
+    for (int first = 0; first < 12; first += 4) {
+        // Built whole rather than lane by lane: a vector read back from four
+        // separate stores waits for them.
+        lanes::Vec corner[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vec3& v0 = c[kObjectBoxTriangles[first][k]];
+            const Vec3& v1 = c[kObjectBoxTriangles[first + 1][k]];
+            const Vec3& v2 = c[kObjectBoxTriangles[first + 2][k]];
+            const Vec3& v3 = c[kObjectBoxTriangles[first + 3][k]];
+            corner[k] = {lanes::Floats{v0.x, v1.x, v2.x, v3.x}, lanes::Floats{v0.y, v1.y, v2.y, v3.y},
+                         lanes::Floats{v0.z, v1.z, v2.z, v3.z}};
+        }
+        const lanes::Vec& a = corner[0];
+        const lanes::Vec e1 = lanes::Sub(corner[1], a), e2 = lanes::Sub(corner[2], a);
+        const lanes::Vec n = lanes::Cross(e1, e2);
+        const lanes::Mask degenerate = lanes::Within(n.x, kDegenerate) & lanes::Within(n.y, kDegenerate) &
+                                       lanes::Within(n.z, kDegenerate);
+        const lanes::Crossings found = lanes::Cross(p0, p1, a, e1, e2, n);
+        const lanes::Mask taken = found.crossed & ~degenerate;
+        // Without a branch per lane: whether a box triangle is crossed is as
+        // good as random.
+        for (int lane = 0; lane < 4; ++lane) {
+            t[first + lane] = found.t[lane];
+            crossed |= (uint32_t(taken[lane]) & 1u) << (first + lane);
+        }
+    }
+    return crossed;
 }
 
 bool Filtered(const IntersectQuery& q, HOBJECT h) {
@@ -183,12 +205,13 @@ bool SegmentEntersObjectBox(const Vec3& start, const Vec3& end, const Vec3 c[8],
         *entry = 0;
         return true;
     }
+    float crossings[12];
+    const unsigned crossed = BoxTrianglesCrossed(start, end, c, crossings);
     float found[12];
     int n = 0;
-    for (const auto& tri : kObjectBoxTriangles) {
-        float t = 0;
-        if (!BoxTriangleHit(start, end, c[tri[0]], c[tri[1]], c[tri[2]], &t)) continue;
-        found[n++] = t;
+    for (int k = 0; k < 12; ++k) {
+        if (!(crossed & (1u << k))) continue;
+        found[n++] = crossings[k];
         if (n == 2 && std::fabs(found[0] - found[1]) > 0.001f) {
             *entry = std::fmin(found[0], found[1]);
             return true;
@@ -220,6 +243,11 @@ bool EIntersectSegment::IntersectMesh(HOBJECT h, IntersectResult* result) {
     const MeshCollisionRecord* r = CollisionMgr.GetRecord(h);
     const EMesh* mesh = CollisionMeshOf(h);
     if (!r || !mesh || !r->m_bInvertible) return false;
+    // What a hit reads once the search is done lies apart from what the search
+    // reads: the world matrix and the model's subset table, which names the
+    // surface. They are asked for now, so that the search covers the wait.
+    __builtin_prefetch(&mesh->m_mWorld);
+    if (mesh->m_pMesh) __builtin_prefetch(&mesh->m_pMesh->m_AttribTable);
     const Vec3 start = TransformPoint(m_vStart, r->m_mInvWorld);
     const Vec3 end = TransformPoint(m_vEnd, r->m_mInvWorld);
     const float limit = result->m_bHit ? result->m_fDistance : std::numeric_limits<float>::infinity();
@@ -228,6 +256,10 @@ bool EIntersectSegment::IntersectMesh(HOBJECT h, IntersectResult* result) {
     if (!hit.hit) return false;
     const float distance = hit.t * m_fLength;
     if (result->m_bHit && distance > result->m_fDistance) return false;
+    if (mesh->m_pMesh && !mesh->m_pMesh->m_AttribTable.empty()) {
+        __builtin_prefetch(mesh->m_pMesh->m_AttribTable.data());
+        __builtin_prefetch(mesh->m_TextureIDs);
+    }
     result->m_bHit = 1;
     result->m_vPoint = TransformPoint(hit.point, mesh->m_mWorld);
     result->m_vNormal = TransformPoint(hit.point + hit.normal, mesh->m_mWorld) - result->m_vPoint;

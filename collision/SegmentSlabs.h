@@ -27,7 +27,12 @@ public:
             float inverse = 1.0f / d;
             if (!(std::fabs(inverse) < kHuge)) inverse = std::signbit(d) ? -kHuge : kHuge;
             m_Inverse[a] = inverse;
-            m_Near[a] = inverse < 0 ? 1 : 0;
+            // Where the near and the far plane of the axis lie among a box's six
+            // numbers, so that a box test indexes them directly.
+            const int nearSide = inverse < 0 ? 1 : 0;
+            m_Near[a] = nearSide;
+            m_NearAt[a] = 3 * nearSide + a;
+            m_FarAt[a] = 3 * (1 - nearSide) + a;
         }
         // Rounding of the tests behind the trees grows with the size of the
         // numbers they work on; a few hundred units in the last place of the
@@ -46,14 +51,15 @@ public:
     // bounds[1] its maximum) grown by the margin; *entry
     // is then where it enters it (0 when it starts inside), never after where it
     // truly enters the box.
-    bool Enters(const float bounds[2][3], float* entry) const {
+    // Always inline: the trees run it on every box they open.
+    [[gnu::always_inline]] bool Enters(const float bounds[2][3], float* entry) const {
+        const float* b = &bounds[0][0];
         float tNear = 0, tFar = 1;
         for (int a = 0; a < 3; ++a) {
-            const int n = m_Near[a];
             // Plain comparisons (a NaN never narrows the range) rather than
             // fmin and fmax, which are library calls here.
-            const float enter = (bounds[n][a] + m_NearShift[a]) * m_Inverse[a];
-            const float leave = (bounds[1 - n][a] + m_FarShift[a]) * m_Inverse[a];
+            const float enter = (b[m_NearAt[a]] + m_NearShift[a]) * m_Inverse[a];
+            const float leave = (b[m_FarAt[a]] + m_FarShift[a]) * m_Inverse[a];
             tNear = enter > tNear ? enter : tNear;
             tFar = leave < tFar ? leave : tFar;
         }
@@ -65,6 +71,7 @@ private:
     static constexpr float kHuge = 1e30f;
     static constexpr float kRoundingShare = 128 * FLT_EPSILON;
     float m_Inverse[3], m_NearShift[3], m_FarShift[3];
-    int m_Near[3];
+    int m_Near[3];   // the side of each axis the segment enters by: 0 the minimum, 1 the maximum
+    int m_NearAt[3], m_FarAt[3];
     bool m_bInRange;
 };
