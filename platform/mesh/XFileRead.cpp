@@ -387,33 +387,45 @@ private:
         if (!c.Count(nMaterials, 0, kMaxMaterials) || !c.Count(nIndexes, 1)) return false;
         const uint32_t polys = raw.nPolygons;
         raw.polyMaterial.resize(polys);
+        // The lowest and highest material of the faces are found as the list
+        // is taken.
+        const uint32_t named = std::min(nIndexes, polys);
+        uint32_t lowest = UINT32_MAX, highest = 0;
         if (const uint8_t* list = c.PeekInt32(nIndexes)) {
-            // A binary list is checked and taken in one sweep each.
-            uint32_t highest = 0;
-            for (uint32_t i = 0; i < nIndexes; ++i) {
+            // A binary list is checked and taken in one sweep.
+            for (uint32_t i = 0; i < named; ++i) {
                 uint32_t m;
                 std::memcpy(&m, list + size_t(i) * 4, 4);
+                raw.polyMaterial[i] = m;
+                lowest = std::min(lowest, m);
                 highest = std::max(highest, m);
             }
-            if (highest >= nMaterials) return c.Fail("a face names a material the list does not have");
-            if (polys > 0) std::memcpy(raw.polyMaterial.data(), list, size_t(std::min(nIndexes, polys)) * 4);
+            uint32_t top = highest;   // of the whole list, faces or not
+            for (uint32_t i = named; i < nIndexes; ++i) {
+                uint32_t m;
+                std::memcpy(&m, list + size_t(i) * 4, 4);
+                top = std::max(top, m);
+            }
+            if (top >= nMaterials) return c.Fail("a face names a material the list does not have");
             c.Skip(nIndexes);
         } else {
             for (uint32_t i = 0; i < nIndexes; ++i) {
                 uint32_t m;
                 if (!c.UInt(m)) return false;
                 if (m >= nMaterials) return c.Fail("a face names a material the list does not have");
-                if (i < polys) raw.polyMaterial[i] = m;
+                if (i < polys) {
+                    raw.polyMaterial[i] = m;
+                    lowest = std::min(lowest, m);
+                    highest = std::max(highest, m);
+                }
             }
         }
         // Faces the list does not reach keep the last material named.
-        const uint32_t named = std::min(nIndexes, polys);
         const uint32_t last = named > 0 ? raw.polyMaterial[named - 1] : 0;
         for (uint32_t i = named; i < polys; ++i) raw.polyMaterial[i] = last;
-        uint32_t lowest = UINT32_MAX, highest = 0;
-        for (uint32_t m : raw.polyMaterial) {
-            lowest = std::min(lowest, m);
-            highest = std::max(highest, m);
+        if (named < polys) {
+            lowest = std::min(lowest, last);
+            highest = std::max(highest, last);
         }
         raw.lowestMaterial = lowest;
         raw.highestMaterial = highest;
