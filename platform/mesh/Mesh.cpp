@@ -337,14 +337,22 @@ constexpr uint32_t kVertexCacheSize = 16;
 // it fans around one vertex at a time, emitting every face left around it, and
 // moves on to the vertex just used that still has faces and will most likely
 // still be cached when they are drawn; at a dead end it takes the most recent
-// vertex with faces left, else the next one in vertex order. `indices` uses
-// vertices 0..vertexCount-1; emit(f) is called for each face, in the order
-// they are to be drawn.
+// vertex with faces left, else the next one in vertex order. emit(f) is
+// called for each face, in the order they are to be drawn. False, with no face
+// emitted, when a face names a vertex outside 0..vertexCount-1: the count of
+// each vertex's faces, which has to read every index anyway, finds that.
 template <class Emit>
-void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, Emit&& emit) {
-    // The faces of each vertex, in face order.
-    std::vector<uint32_t> live(vertexCount, 0);
-    for (uint32_t i = 0; i < faceCount * 3; ++i) live[indices[i]]++;
+bool OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t vertexCount, Emit&& emit) {
+    // The faces of each vertex, in face order; an index out of range is
+    // counted in the one place past the vertices until it is refused.
+    std::vector<uint32_t> live(size_t(vertexCount) + 1, 0);
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < faceCount * 3; ++i) {
+        const uint32_t v = indices[i];
+        highest = std::max(highest, v);
+        live[std::min(v, vertexCount)]++;
+    }
+    if (faceCount > 0 && highest >= vertexCount) return false;
     std::vector<uint32_t> start(vertexCount + 1, 0);
     for (uint32_t v = 0; v < vertexCount; ++v) start[v + 1] = start[v] + live[v];
     MeshArray<uint32_t> facesOf(start[vertexCount]);
@@ -407,6 +415,7 @@ void OrderForVertexCache(const uint32_t* indices, uint32_t faceCount, uint32_t v
         }
         fan = best;
     }
+    return true;
 }
 } // namespace
 
@@ -445,7 +454,7 @@ void OrderFaces(const uint32_t* indices, const uint32_t* attributes, uint32_t fa
             // One group in the mesh's own face order: the mesh's numbering
             // will do, and the order found is the face order itself.
             uint32_t* next = faceOrder.data();
-            OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) { *next++ = f; });
+            OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) { *next++ = f; });   // indices checked
             return;
         }
         if (localIndex.empty()) localIndex.assign(vertexCount, UINT32_MAX);
@@ -461,7 +470,7 @@ void OrderFaces(const uint32_t* indices, const uint32_t* attributes, uint32_t fa
             for (int c = 0; c < 3; ++c) localIndex[indices[size_t(faceOrder[k + j]) * 3 + c]] = UINT32_MAX;
         order.resize(count);
         uint32_t* next = order.data();
-        OrderForVertexCache(local.data(), count, used, [&](uint32_t f) { *next++ = f; });
+        OrderForVertexCache(local.data(), count, used, [&](uint32_t f) { *next++ = f; });   // numbered here
         // order holds positions within the group; they become faces.
         for (uint32_t j = 0; j < count; ++j) order[j] = faceOrder[k + order[j]];
         std::copy(order.begin(), order.end(), faceOrder.begin() + long(k));
@@ -531,20 +540,24 @@ bool ReorderFaces(const uint32_t* indices, const uint32_t* attributes, const Mes
 
 // Faces and vertices in the order OptimizeInplace gives them, the faces written
 // renumbered to outIndices and outAttributes, with the attribute table when the
-// faces come grouped.
+// faces come grouped. False, with nothing written, when a face names a vertex
+// outside 0..vertexCount-1.
 struct Arrangement {
     MeshArray<uint32_t> faceOrder, newIndexOf, vertexOrder;
     std::vector<AttributeRange> table;
 };
-void Arrange(const uint32_t* indices, const uint32_t* attributes, uint32_t faces, uint32_t vertexCount, uint32_t flags,
+bool Arrange(const uint32_t* indices, const uint32_t* attributes, uint32_t faces, uint32_t vertexCount, uint32_t flags,
              uint32_t* outIndices, uint32_t* outAttributes, Arrangement& a) {
     const bool oneGroup = faces > 0 && std::all_of(attributes, attributes + faces,
                                                    [first = attributes[0]](uint32_t id) { return id == first; });
     if (!(flags & kOptVertexCache) || !oneGroup) {
+        uint32_t highest = 0;
+        for (size_t i = 0; i < size_t(faces) * 3; ++i) highest = std::max(highest, indices[i]);
+        if (faces > 0 && highest >= vertexCount) return false;
         OrderFaces(indices, attributes, faces, vertexCount, flags, a.faceOrder);
         OrderVertices(indices, a.faceOrder, vertexCount, a.newIndexOf, a.vertexOrder);
         ReorderFaces(indices, attributes, a.faceOrder, a.newIndexOf, outIndices, outAttributes, a.table);
-        return;
+        return true;
     }
     // One group: each face is written renumbered as the cache order draws
     // it, the vertices numbered as they are first met, instead of going over
@@ -556,7 +569,7 @@ void Arrange(const uint32_t* indices, const uint32_t* attributes, uint32_t faces
     std::fill(a.newIndexOf.begin(), a.newIndexOf.end(), UINT32_MAX);
     uint32_t drawn = 0, placed = 0;
     uint32_t *faceOrder = a.faceOrder.data(), *newIndexOf = a.newIndexOf.data(), *vertexOrder = a.vertexOrder.data();
-    OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) {
+    const bool inRange = OrderForVertexCache(indices, faces, vertexCount, [&](uint32_t f) {
         faceOrder[drawn] = f;
         for (int c = 0; c < 3; ++c) {
             const uint32_t v = indices[size_t(f) * 3 + c];
@@ -569,6 +582,7 @@ void Arrange(const uint32_t* indices, const uint32_t* attributes, uint32_t faces
         }
         outAttributes[drawn++] = id;
     });
+    if (!inRange) return false;
     // The faces use vertices 0 up to placed - 1, every one of them.
     a.table = {{id, 0, faces, 0, placed}};
     for (uint32_t v = 0; v < vertexCount && placed < vertexCount; ++v)
@@ -576,20 +590,18 @@ void Arrange(const uint32_t* indices, const uint32_t* attributes, uint32_t faces
             a.newIndexOf[v] = placed;
             a.vertexOrder[placed++] = v;
         }
+    return true;
 }
 } // namespace
 
 bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, std::vector<uint32_t>* faceRemap,
                            std::vector<uint32_t>* vertexRemap) {
     const uint32_t faces = GetNumFaces();
-    uint32_t highest = 0;
-    for (uint32_t i : m_Indices) highest = std::max(highest, i);
-    if (!m_Indices.empty() && highest >= m_NumVertices) return false;
-
     Arrangement arranged;
     MeshArray<uint32_t> indices(m_Indices.size()), attributes(faces);
-    Arrange(m_Indices.data(), m_Attributes.data(), faces, m_NumVertices, flags, indices.data(), attributes.data(),
-            arranged);
+    if (!Arrange(m_Indices.data(), m_Attributes.data(), faces, m_NumVertices, flags, indices.data(), attributes.data(),
+                 arranged))
+        return false;
     m_AttribTable = std::move(arranged.table);
     MeshArray<uint8_t> vertices(m_Vertices.size());
     CopyVerticesInOrder(vertices.data(), m_Vertices.data(), arranged.vertexOrder.data(), m_NumVertices,
@@ -607,22 +619,26 @@ bool Mesh::OptimizeInplace(uint32_t flags, std::vector<uint32_t>* adjacencyOut, 
 std::unique_ptr<Mesh> CloneForDrawing(const Mesh& from, uint32_t options, const VertexDecl& decl,
                                       const TangentFrameOptions& tangents, bool& tangentsMade) {
     const uint32_t faces = from.GetNumFaces(), vertexCount = from.GetNumVertices();
-    const uint32_t* indices = from.Indices();
-    uint32_t highest = 0;
-    for (size_t i = 0; i < size_t(faces) * 3; ++i) highest = std::max(highest, indices[i]);
-    if (decl != from.GetDeclaration() || (faces > 0 && highest >= vertexCount)) {
+    // In the source's layout the copy is made in one go; the order finds, as
+    // it counts each vertex's faces, a face that names a vertex the mesh does
+    // not have.
+    Arrangement arranged;
+    std::unique_ptr<Mesh> out;
+    if (decl == from.GetDeclaration()) {
+        out = Mesh::CreateUncleared(faces, vertexCount, options, decl);
+        if (!out) return nullptr;
+        if (!Arrange(from.Indices(), from.Attributes(), faces, vertexCount, kOptAttrSort | kOptVertexCache,
+                     out->Indices(), out->Attributes(), arranged))
+            out.reset();
+    }
+    if (!out) {
         // Another layout, or faces the order cannot take: the steps one by one.
-        std::unique_ptr<Mesh> out = from.CloneMesh(options, decl);
+        out = from.CloneMesh(options, decl);
         if (!out) return nullptr;
         tangentsMade = ComputeTangentFrame(*out, tangents);
         out->OptimizeInplace(kOptAttrSort | kOptVertexCache);
         return out;
     }
-    std::unique_ptr<Mesh> out = Mesh::CreateUncleared(faces, vertexCount, options, decl);
-    if (!out) return nullptr;
-    Arrangement arranged;
-    Arrange(indices, from.Attributes(), faces, vertexCount, kOptAttrSort | kOptVertexCache, out->Indices(),
-            out->Attributes(), arranged);
     out->SetAttributeTable(std::move(arranged.table));
     // The frames are summed over the faces of the source, in their order, as
     // they would be on a plain copy before its faces were reordered: the sums,

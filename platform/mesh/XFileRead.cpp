@@ -72,6 +72,33 @@ static_assert(kModelReach == 1.0e6f);
 constexpr uint32_t kModelReachBits = 0x49742400u;   // the bits of 1e6f
 bool WithinModelReach(float v) { return std::fabs(v) <= kModelReach; }
 
+// Whether one of the n 32-bit floats at `bytes` is no finite float within the
+// model's reach. Without its sign, a float's bits order as its size does, and
+// every NaN and infinity lies above the reach's: the test runs over the bits,
+// eight numbers a step in two vectors of the width every x86-64 processor has,
+// and the result is looked at once at the end (with its sign bit cleared, a
+// number compares the same signed).
+typedef int32_t ReachLanes __attribute__((vector_size(16)));
+bool AnyOutsideModelReach(const uint8_t* bytes, size_t n) {
+    ReachLanes outside0{}, outside1{};
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        ReachLanes bits0, bits1;
+        std::memcpy(&bits0, bytes + i * 4, 16);
+        std::memcpy(&bits1, bytes + i * 4 + 16, 16);
+        outside0 |= (bits0 & 0x7fffffff) > int32_t(kModelReachBits);
+        outside1 |= (bits1 & 0x7fffffff) > int32_t(kModelReachBits);
+    }
+    const ReachLanes outside = outside0 | outside1;
+    int32_t any = outside[0] | outside[1] | outside[2] | outside[3];
+    for (; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, bytes + i * 4, 4);
+        any |= int32_t((bits & 0x7fffffffu) > kModelReachBits);
+    }
+    return any != 0;
+}
+
 // Reads the numbers of one object in order, refusing what runs out or is no count.
 // Numbers still in the file's bytes are read straight from there, which takes
 // them as they are stored: little-endian, like the machines this runs on.
@@ -115,16 +142,7 @@ public:
     bool FloatsInPlace(size_t n, const uint8_t*& at) {
         at = nullptr;
         if (m_Kind != XNumbers::Kind::Float32 || m_InRun < n || n == 0) return true;
-        // Without its sign, a float's bits order as its size does, and every
-        // NaN and infinity lies above the reach's; the test runs over the
-        // bits so that it takes several numbers at a time.
-        uint32_t outside = 0;
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, m_pBytes + i * 4, 4);
-            outside |= uint32_t((bits & 0x7fffffffu) > kModelReachBits);
-        }
-        if (outside) return Fail(kNotWithinReach);
+        if (AnyOutsideModelReach(m_pBytes, n)) return Fail(kNotWithinReach);
         at = m_pBytes;
         Advance(n, 4);
         return true;
@@ -369,33 +387,45 @@ private:
         if (!c.Count(nMaterials, 0, kMaxMaterials) || !c.Count(nIndexes, 1)) return false;
         const uint32_t polys = raw.nPolygons;
         raw.polyMaterial.resize(polys);
+        // The lowest and highest material of the faces are found as the list
+        // is taken.
+        const uint32_t named = std::min(nIndexes, polys);
+        uint32_t lowest = UINT32_MAX, highest = 0;
         if (const uint8_t* list = c.PeekInt32(nIndexes)) {
-            // A binary list is checked and taken in one sweep each.
-            uint32_t highest = 0;
-            for (uint32_t i = 0; i < nIndexes; ++i) {
+            // A binary list is checked and taken in one sweep.
+            for (uint32_t i = 0; i < named; ++i) {
                 uint32_t m;
                 std::memcpy(&m, list + size_t(i) * 4, 4);
+                raw.polyMaterial[i] = m;
+                lowest = std::min(lowest, m);
                 highest = std::max(highest, m);
             }
-            if (highest >= nMaterials) return c.Fail("a face names a material the list does not have");
-            if (polys > 0) std::memcpy(raw.polyMaterial.data(), list, size_t(std::min(nIndexes, polys)) * 4);
+            uint32_t top = highest;   // of the whole list, faces or not
+            for (uint32_t i = named; i < nIndexes; ++i) {
+                uint32_t m;
+                std::memcpy(&m, list + size_t(i) * 4, 4);
+                top = std::max(top, m);
+            }
+            if (top >= nMaterials) return c.Fail("a face names a material the list does not have");
             c.Skip(nIndexes);
         } else {
             for (uint32_t i = 0; i < nIndexes; ++i) {
                 uint32_t m;
                 if (!c.UInt(m)) return false;
                 if (m >= nMaterials) return c.Fail("a face names a material the list does not have");
-                if (i < polys) raw.polyMaterial[i] = m;
+                if (i < polys) {
+                    raw.polyMaterial[i] = m;
+                    lowest = std::min(lowest, m);
+                    highest = std::max(highest, m);
+                }
             }
         }
         // Faces the list does not reach keep the last material named.
-        const uint32_t named = std::min(nIndexes, polys);
         const uint32_t last = named > 0 ? raw.polyMaterial[named - 1] : 0;
         for (uint32_t i = named; i < polys; ++i) raw.polyMaterial[i] = last;
-        uint32_t lowest = UINT32_MAX, highest = 0;
-        for (uint32_t m : raw.polyMaterial) {
-            lowest = std::min(lowest, m);
-            highest = std::max(highest, m);
+        if (named < polys) {
+            lowest = std::min(lowest, last);
+            highest = std::max(highest, last);
         }
         raw.lowestMaterial = lowest;
         raw.highestMaterial = highest;
@@ -517,6 +547,15 @@ private:
         // The elements of real numbers (tangents, second texture coordinates)
         // come as words: each must be a float within the model's reach.
         const uint8_t* data = raw.extraData.Bytes();
+        // When every element is of real numbers (as the cache's are), the
+        // data is one run of floats, checked in one sweep.
+        const bool allFloats = std::all_of(elements.begin(), elements.end(),
+                                           [](const VertexElement& e) { return e.type <= DeclType::Float4; });
+        if (allFloats) {
+            if (AnyOutsideModelReach(data, words))
+                return c.Fail("a number of the vertex data is not a finite float within 1e6");
+            return true;
+        }
         uint32_t offset = 0;
         for (const VertexElement& e : elements) {
             const uint32_t size = DeclTypeSize(e.type);

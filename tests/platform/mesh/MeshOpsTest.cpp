@@ -417,6 +417,31 @@ TEST(MeshOps, TheDrawingCopyIsTheCloneWithTangentsInCacheOrder) {
     EXPECT_FALSE(CloneForDrawing(*big, kMeshManaged, d, TangentFrameOptions{}, tangentsMade));
 }
 
+TEST(MeshOps, AFaceNamingAMissingVertexIsNeitherOrderedNorGivenFrames) {
+    // The index past the vertices is the last corner, met when every other
+    // one has been counted; one material and two, which are ordered by
+    // different paths.
+    const VertexDecl d = TangentLayout();
+    for (uint32_t materials : {1u, 2u}) {
+        SCOPED_TRACE(materials);
+        auto sphere = meshtest::LoadText(test::SphereX(4, 6));
+        ASSERT_TRUE(sphere.mesh) << sphere.error;
+        auto from = sphere.mesh->CloneMesh(kMeshSystemMem, d);
+        const uint32_t faces = from->GetNumFaces();
+        for (uint32_t f = 0; f < faces; ++f) from->Attributes()[f] = f * materials / faces;
+        from->Indices()[faces * 3 - 1] = from->GetNumVertices();
+        auto untouched = from->CloneMesh(kMeshSystemMem, d);
+        EXPECT_FALSE(from->OptimizeInplace(kOptAttrSort | kOptVertexCache));
+        meshtest::ExpectSameBuffers(*from, *untouched);
+        // The drawing copy is the plain copy: no frames, faces as they were.
+        bool tangentsMade = true;
+        auto drawing = CloneForDrawing(*from, kMeshManaged, d, TangentFrameOptions{}, tangentsMade);
+        ASSERT_TRUE(drawing);
+        EXPECT_FALSE(tangentsMade);
+        meshtest::ExpectSameBuffers(*drawing, *untouched);
+    }
+}
+
 TEST(MeshOps, TheTangentArcCosineIsTheLibrarysBitForBit) {
     // Every float of -1..1 was compared once; a spread of them, the edges of
     // its ranges and what lies outside are compared here.

@@ -2,10 +2,12 @@
 // names, skin weights, animation sets, and files that must be refused.
 #include "platform/Log.h"
 #include "tests/platform/mesh/MeshTestSupport.h"
+#include "tests/support/MeshShapes.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -114,6 +116,57 @@ TEST(XFile, WrittenBinaryReadsBackTheSameBuffers) {
     auto same = back.mesh->CloneMesh(kMeshSystemMem, decl);
     meshtest::ExpectSameBuffers(*mesh, *same);
     EXPECT_EQ(back.materials, cube.materials);
+}
+
+TEST(XFile, ABinaryNumberPastTheModelsReachIsRefusedWhereverItStands) {
+    // The optimised cache's layout: positions, normals and the first texture
+    // coordinates in lists of their own, the tangent frames and the second
+    // coordinates in DeclData. The vertex count is no multiple of eight, so
+    // the last numbers of a list are checked apart from the rest.
+    auto sphere = meshtest::LoadText(test::SphereX(12, 22));
+    ASSERT_TRUE(sphere.mesh) << sphere.error;
+    VertexDecl decl;
+    for (DeclUsage u : {DeclUsage::Position, DeclUsage::Normal, DeclUsage::Tangent, DeclUsage::Binormal})
+        decl.Append(DeclType::Float3, u);
+    decl.Append(DeclType::Float2, DeclUsage::TexCoord, 0);
+    decl.Append(DeclType::Float2, DeclUsage::TexCoord, 1);
+    auto base = sphere.mesh->CloneMesh(kMeshSystemMem, decl);
+    ASSERT_TRUE(base);
+    const uint32_t last = base->GetNumVertices() - 1;
+    ASSERT_NE(base->GetNumVertices() % 8, 0u);
+    const float past = std::nextafter(1e6f, 2e6f), inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        DeclUsage usage;
+        uint8_t index;
+        uint32_t vertex;
+        int component, floats;
+        float value;
+        bool refused;
+    } cases[] = {
+        {DeclUsage::Position, 0, 0, 0, 3, past, true},
+        {DeclUsage::Position, 0, last, 2, 3, -past, true},
+        {DeclUsage::Position, 0, last, 2, 3, -1e6f, false},
+        {DeclUsage::Normal, 0, 5, 1, 3, nan, true},
+        {DeclUsage::TexCoord, 0, last, 1, 2, inf, true},
+        {DeclUsage::TexCoord, 0, last, 1, 2, 1e6f, false},
+        {DeclUsage::Tangent, 0, 9, 0, 3, -inf, true},
+        {DeclUsage::Binormal, 0, last, 2, 3, nan, true},
+        {DeclUsage::Binormal, 0, last, 2, 3, -1e6f, false},
+        {DeclUsage::TexCoord, 1, last, 1, 2, past, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "usage " << int(c.usage) << "." << int(c.index) << " vertex " << c.vertex
+                                        << " value " << c.value);
+        auto mesh = base->CloneMesh(kMeshSystemMem, decl);
+        float f[3];
+        mesh->GetFloats(c.vertex, c.usage, c.index, f, c.floats);
+        f[c.component] = c.value;
+        mesh->SetFloats(c.vertex, c.usage, c.index, f, c.floats);
+        auto back = meshtest::LoadBytes(WriteMeshToXBinary(*mesh, sphere.materials));
+        EXPECT_EQ(back.mesh == nullptr, c.refused) << back.error;
+        EXPECT_EQ(back.error.find("not a finite float within 1e6") != std::string::npos, c.refused) << back.error;
+    }
 }
 
 TEST(XFile, AttributesPastTheMaterialsArePaddedWhenWritten) {
