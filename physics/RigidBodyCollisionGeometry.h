@@ -181,6 +181,11 @@ struct Box {
         return true;
     }
     bool Overlaps(const Box& o) const { return Overlaps(o.min, o.max); }
+    // Overlaps(o), told without a branch: the same six comparisons, all made.
+    bool Meets(const Box& o) const {
+        return !(max[0] < o.min[0]) & !(o.max[0] < min[0]) & !(max[1] < o.min[1]) & !(o.max[1] < min[1]) &
+               !(max[2] < o.min[2]) & !(o.max[2] < min[2]);
+    }
     bool Overlaps(const ERigidBodyTriangle& t) const { return Overlaps(t.boxMin, t.boxMax); }
 };
 
@@ -244,6 +249,27 @@ struct NearCandidates {
     NearCandidates& operator=(const NearCandidates&) = delete;
 
     const ERigidBodyTriangle& Tri(uint32_t k) const { return m_pBody->m_pTrojkaty[index[k]]; }
+
+    // The positions k in the list whose box meets `box`, in list order, into
+    // out (room for count); returns how many. Told without a branch per
+    // candidate, so a walk's box tests cost no mispredictions.
+    uint32_t Meeting(const Box& box, uint16_t* out) const {
+        uint32_t n = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            out[n] = uint16_t(k);
+            n += box.Meets(boxes[k]) ? 1u : 0u;
+        }
+        return n;
+    }
+    // As Meeting, over the positions `from` (in order) instead of the whole list.
+    uint32_t Meeting(const Box& box, const uint16_t* from, uint32_t fromCount, uint16_t* out) const {
+        uint32_t n = 0;
+        for (uint32_t m = 0; m < fromCount; ++m) {
+            out[n] = from[m];
+            n += box.Meets(boxes[from[m]]) ? 1u : 0u;
+        }
+        return n;
+    }
 
     // The k-th near candidate prepared; `made` holds it when the list has no room.
     const PreparedTriangle& Prepared(uint32_t k, PreparedTriangle& made) const {
