@@ -181,11 +181,16 @@ void WorldCornersAgainstBodyFaces(const ContactSearch& s, double reach) {
             const uint32_t at = meeting[m];
             const uint32_t c = near.index[at];
             const ERigidBodyTriangle& tri = near.Tri(at);
+            // The corners whose pushed point's box meets the face's, as bits.
+            const uint32_t meets = (s_AroundPushed[at][0].Meets(face) ? 1u : 0u) |
+                                   (s_AroundPushed[at][1].Meets(face) ? 2u : 0u) |
+                                   (s_AroundPushed[at][2].Meets(face) ? 4u : 0u);
+            if (!meets) continue;
             for (int corner = 0; corner < 3; ++corner) {
                 const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
                 const double* e = pushed[at][corner];
                 double h[3], t = 0;
-                if (!s_AroundPushed[at][corner].Overlaps(face)) continue;
+                if (!(meets >> corner & 1u)) continue;
                 if (skipFar && std::fabs(prepared.Side(q)) > farSide) continue;
                 const bool hit = measureOnce ? prepared.HitMeasured(e, centre, prepared.Side(e), centreSide, h, &t)
                                              : prepared.Hit(e, centre, h, &t);
@@ -238,14 +243,17 @@ void EdgesAgainstEdges(const ContactSearch& s) {
             PushedAway(fan.Q, Q, centre);
             fan.box = Box::Of(fan.P, fan.Q, centre);
         }
-        uint32_t meetingCount = 0;
         Box group = fans[0].box;
         for (const Fan& fan : {fans[1], fans[2]}) {
             group.Grow(fan.box.min);
             group.Grow(fan.box.max);
         }
-        for (uint32_t at = 0; at < near.count; ++at)
-            if (!measureOnce || group.Overlaps(near.boxes[at])) meeting[meetingCount++] = uint16_t(at);
+        uint32_t meetingCount = 0;
+        if (measureOnce) {
+            meetingCount = near.Meeting(group, meeting);
+        } else {
+            for (uint32_t at = 0; at < near.count; ++at) meeting[meetingCount++] = uint16_t(at);
+        }
 
         for (uint32_t e = 0; e < 3; ++e) {
             const uint32_t edge = first + e;
