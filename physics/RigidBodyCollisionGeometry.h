@@ -340,17 +340,19 @@ template <class Visit>
 bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const NearCandidates& near, const char* caller,
                         Visit&& visit) {
     if (body.m_iNumParticles == 0) return false;
+    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
     for (uint32_t e = 0; e < body.GetNumEdges(); ++e) {
         uint32_t i, j;
         body.GetEdgeParticles(e, &i, &j, caller);
         const double* a = body.m_pParticles[i].world;
         const double* b = body.m_pParticles[j].world;
         const Box box = Box::Of(a, b);
-        for (uint32_t k = 0; k < near.count; ++k) {
+        const uint32_t meetingCount = near.Meeting(box, meeting);
+        for (uint32_t m = 0; m < meetingCount; ++m) {
+            const uint32_t k = meeting[m];
             const ERigidBodyTriangle& t = near.Tri(k);
             double point[3];
-            if (box.Overlaps(near.boxes[k]) && near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e))
-                return true;
+            if (near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e)) return true;
         }
     }
     return false;
@@ -362,6 +364,7 @@ template <class Visit>
 bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& near, const char* caller,
                         Visit&& visit) {
     if (body.m_iNumParticles == 0) return false;
+    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
     for (uint32_t f = 0; f < body.m_iNumFaces; ++f) {
         uint32_t k[3];
         for (int n = 0; n < 3; ++n) body.GetEdgeParticles(f * 3 + n, &k[n], nullptr, caller);
@@ -372,9 +375,9 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         FaceNormal(normal, p0, p1, p2);
         const Box box = Box::Of(p0, p1, p2);
         const PreparedTriangle face(p0, p1, p2);
-        for (uint32_t m = 0; m < near.count; ++m) {
-            const ERigidBodyTriangle& t = near.Tri(m);
-            if (!box.Overlaps(near.boxes[m])) continue;
+        const uint32_t meetingCount = near.Meeting(box, meeting);
+        for (uint32_t at = 0; at < meetingCount; ++at) {
+            const ERigidBodyTriangle& t = near.Tri(meeting[at]);
             if (s_bMeasureOnce) {
                 // Each corner ends two of the edges: measured once.
                 const double side[3] = {face.Side(t.c0), face.Side(t.c1), face.Side(t.c2)};
