@@ -545,7 +545,16 @@ void PointTriangleDistance(const double point[3], const double a[3], const doubl
 bool IsNearExistingContact(bool anyAdded, const ContactRaport* list, const double point[3]) {
     if (!anyAdded || !list || !point) return false;
     const uint32_t count = std::min(list->iNumContacts, ContactRaport::kMaxContacts);
-    for (uint32_t i = 0; i < count; ++i)
-        if (rb::Distance(list->Contacts[i].p, point) < 1.5) return true;
+    for (uint32_t i = 0; i < count; ++i) {
+        // rb::Distance's square, the same sum. The root is rounded correctly
+        // and never decreases: below 2 it is below 1.5, from 2.25 on it is
+        // not; only between the two is it taken.
+        const double* q = list->Contacts[i].p;
+        const double d[3] = {q[0] - point[0], q[1] - point[1], q[2] - point[2]};
+        const double squared = rb::Dot(d, d);
+        if (squared < 2.0) return true;
+        if (squared >= 2.25) continue;
+        if (std::sqrt(squared) < 1.5) return true;
+    }
     return false;
 }

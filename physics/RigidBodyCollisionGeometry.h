@@ -232,14 +232,12 @@ struct NearCandidates {
             index[count++] = uint16_t(c);
         }
         // One list at a time uses the shared room; a list made while another
-        // lives prepares its triangles at each test.
+        // lives prepares its triangles at each test. A candidate is prepared
+        // in the room when a test first needs it.
         if (s_bMeasureOnce && !s_bRoomTaken) {
             s_bRoomTaken = true;
             m_pPrepared = s_Room;
-            for (uint32_t k = 0; k < count; ++k) {
-                const ERigidBodyTriangle& t = body.m_pTrojkaty[index[k]];
-                m_pPrepared[k] = PreparedTriangle(t.c0, t.c1, t.c2);
-            }
+            std::fill(s_RoomReady, s_RoomReady + count, false);
         }
     }
     ~NearCandidates() {
@@ -273,7 +271,7 @@ struct NearCandidates {
 
     // The k-th near candidate prepared; `made` holds it when the list has no room.
     const PreparedTriangle& Prepared(uint32_t k, PreparedTriangle& made) const {
-        if (m_pPrepared) return m_pPrepared[k];
+        if (m_pPrepared) return InRoom(k);
         const ERigidBodyTriangle& t = Tri(k);
         made = PreparedTriangle(t.c0, t.c1, t.c2);
         return made;
@@ -281,14 +279,25 @@ struct NearCandidates {
 
     // Does the segment pierce the k-th near candidate? As SegmentHit on its corners.
     bool Hit(uint32_t k, const double start[3], const double end[3], double outPoint[3], double* outT) const {
-        if (m_pPrepared) return m_pPrepared[k].Hit(start, end, outPoint, outT);
+        if (m_pPrepared) return InRoom(k).Hit(start, end, outPoint, outT);
         const ERigidBodyTriangle& t = Tri(k);
         return PreparedTriangle(t.c0, t.c1, t.c2).Hit(start, end, outPoint, outT);
     }
 
 private:
+    // The k-th candidate prepared in the room, prepared now if not yet.
+    const PreparedTriangle& InRoom(uint32_t k) const {
+        if (!s_RoomReady[k]) {
+            const ERigidBodyTriangle& t = Tri(k);
+            m_pPrepared[k] = PreparedTriangle(t.c0, t.c1, t.c2);
+            s_RoomReady[k] = true;
+        }
+        return m_pPrepared[k];
+    }
+
     static inline bool s_bRoomTaken = false;
     static inline PreparedTriangle s_Room[ERigidBodyPhysics::kMaxCandidates];
+    static inline bool s_RoomReady[ERigidBodyPhysics::kMaxCandidates];
 
     const ERigidBodyPhysics* m_pBody;
     PreparedTriangle* m_pPrepared = nullptr;
