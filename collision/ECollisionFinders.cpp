@@ -8,6 +8,7 @@
 #include "engine/EEngine.h"
 #include "render/VisBlockers.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // ---- the two tables ---------------------------------------------------------------
@@ -235,12 +236,19 @@ void ECollisionMgr::RefreshTouching(CollisionFinder* f) {
     const Vec3 margin{FINDER_REFRESH_MARGIN, FINDER_REFRESH_MARGIN, FINDER_REFRESH_MARGIN};
     f->vRefreshMin = f->vWorldMin - margin;
     f->vRefreshMax = f->vWorldMax + margin;
-    for (int i = 0; i < kMaxObjects; ++i) {
-        const HOBJECT h = Engine.GetObject(i);
-        Vec3 min, max;
-        if (h->m_bUsed && CollisionObjectBox(h, &min, &max) && BoxesOverlap(min, max, f->vRefreshMin, f->vRefreshMax))
-            AddTouching(f, h);
-    }
+    // Only meshes and skinned meshes have a box, and each type lives in its
+    // own range of the table, used only up to that range's end: the two used
+    // ranges, in table order.
+    const int ranges[2][2] = {{kMeshSlotsFirst, std::min(g_nMeshSlotsEnd, kSkinSlotsFirst)},
+                              {kSkinSlotsFirst, std::min(g_nSkinSlotsEnd, kLightSlotsFirst)}};
+    for (const auto& range : ranges)
+        for (int i = range[0]; i < range[1]; ++i) {
+            const HOBJECT h = Engine.GetObject(i);
+            Vec3 min, max;
+            if (h->m_bUsed && CollisionObjectBox(h, &min, &max) &&
+                BoxesOverlap(min, max, f->vRefreshMin, f->vRefreshMax))
+                AddTouching(f, h);
+        }
 }
 
 void ECollisionMgr::UpdateTouchLists(HOBJECT h) {

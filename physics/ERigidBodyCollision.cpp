@@ -212,11 +212,15 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
 
     // The path of the body's position. A motion to the same state has no path
     // and crosses nothing.
-    for (uint32_t k = 0; k < near.count; ++k)
-        if (path.Overlaps(near.boxes[k]) && near.Hit(k, from->x, to->x, nullptr, nullptr)) {
+    uint16_t meeting[kMaxCandidates];
+    const uint32_t onPath = near.Meeting(path, meeting);
+    for (uint32_t m = 0; m < onPath; ++m) {
+        const uint32_t k = meeting[m];
+        if (near.Hit(k, from->x, to->x, nullptr, nullptr)) {
             remember(CrossingKind::kPath, 0, near.Tri(k));
             return true;
         }
+    }
     // At the end state: a body edge piercing a candidate, or a candidate edge
     // piercing a body face.
     const char* caller = "ERigidBodyPhysics::TestCollisions()";
@@ -234,8 +238,9 @@ bool ERigidBodyPhysics::IsCollision(const ERigidBodyState* from, const ERigidBod
                 twinA = m_pParticles[i].world;
                 twinB = m_pParticles[j].world;
             }
-            for (uint32_t k = 0; k < near.count; ++k) {
-                if (!box.Overlaps(near.boxes[k])) continue;
+            const uint32_t meetingCount = near.Meeting(box, meeting);
+            for (uint32_t m = 0; m < meetingCount; ++m) {
+                const uint32_t k = meeting[m];
                 const ERigidBodyTriangle& t = near.Tri(k);
                 double point[3];
                 if (near.Hit(k, a, b, point, nullptr)) {
@@ -540,7 +545,16 @@ void PointTriangleDistance(const double point[3], const double a[3], const doubl
 bool IsNearExistingContact(bool anyAdded, const ContactRaport* list, const double point[3]) {
     if (!anyAdded || !list || !point) return false;
     const uint32_t count = std::min(list->iNumContacts, ContactRaport::kMaxContacts);
-    for (uint32_t i = 0; i < count; ++i)
-        if (rb::Distance(list->Contacts[i].p, point) < 1.5) return true;
+    for (uint32_t i = 0; i < count; ++i) {
+        // rb::Distance's square, the same sum. The root is rounded correctly
+        // and never decreases: below 2 it is below 1.5, from 2.25 on it is
+        // not; only between the two is it taken.
+        const double* q = list->Contacts[i].p;
+        const double d[3] = {q[0] - point[0], q[1] - point[1], q[2] - point[2]};
+        const double squared = rb::Dot(d, d);
+        if (squared < 2.0) return true;
+        if (squared >= 2.25) continue;
+        if (std::sqrt(squared) < 1.5) return true;
+    }
     return false;
 }

@@ -95,6 +95,7 @@ void ParticlesAgainstWorldFaces(const ContactSearch& s) {
     double centreSide[ERigidBodyPhysics::kMaxCandidates];
     // Holds a candidate prepared when the near list has no room of its own.
     rbgeo::PreparedTriangle made;
+    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
     if (measureOnce)
         for (uint32_t k = 0; k < near.count; ++k) centreSide[k] = near.Prepared(k, made).Side(centre);
     for (uint32_t i = 0; i < s.body.m_iNumParticles; ++i) {
@@ -105,9 +106,10 @@ void ParticlesAgainstWorldFaces(const ContactSearch& s) {
         int crossings = 0;
         double sum[3] = {}, nearest = 10.0, t = 0;
         HOBJECT owner = nullptr;
-        for (uint32_t k = 0; k < near.count; ++k) {
+        const uint32_t meetingCount = near.Meeting(around, meeting);
+        for (uint32_t m = 0; m < meetingCount; ++m) {
+            const uint32_t k = meeting[m];
             const ERigidBodyTriangle& tri = near.Tri(k);
-            if (!around.Overlaps(near.boxes[k])) continue;
             bool hit;
             if (measureOnce) {
                 const rbgeo::PreparedTriangle& prepared = near.Prepared(k, made);
@@ -173,15 +175,22 @@ void WorldCornersAgainstBodyFaces(const ContactSearch& s, double reach) {
         // the report tells such crossings, so it has them all.
         const bool skipFar = measureOnce && !report;
         const double farSide = 0.2 * std::sqrt(crossing::DotOf(prepared.n, prepared.n));
-        for (uint32_t at = 0; at < near.count; ++at) {
+        uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
+        const uint32_t meetingCount = near.Meeting(faceReach, meeting);
+        for (uint32_t m = 0; m < meetingCount; ++m) {
+            const uint32_t at = meeting[m];
             const uint32_t c = near.index[at];
             const ERigidBodyTriangle& tri = near.Tri(at);
-            if (!faceReach.Overlaps(near.boxes[at])) continue;
+            // The corners whose pushed point's box meets the face's, as bits.
+            const uint32_t meets = (s_AroundPushed[at][0].Meets(face) ? 1u : 0u) |
+                                   (s_AroundPushed[at][1].Meets(face) ? 2u : 0u) |
+                                   (s_AroundPushed[at][2].Meets(face) ? 4u : 0u);
+            if (!meets) continue;
             for (int corner = 0; corner < 3; ++corner) {
                 const double* q = corner == 0 ? tri.c0 : corner == 1 ? tri.c1 : tri.c2;
                 const double* e = pushed[at][corner];
                 double h[3], t = 0;
-                if (!s_AroundPushed[at][corner].Overlaps(face)) continue;
+                if (!(meets >> corner & 1u)) continue;
                 if (skipFar && std::fabs(prepared.Side(q)) > farSide) continue;
                 const bool hit = measureOnce ? prepared.HitMeasured(e, centre, prepared.Side(e), centreSide, h, &t)
                                              : prepared.Hit(e, centre, h, &t);
@@ -216,7 +225,7 @@ void EdgesAgainstEdges(const ContactSearch& s) {
     const rbgeo::NearCandidates& near = s.near;
     const bool measureOnce = s.measureOnce;
     const bool report = s.report;
-    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
+    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates], fanMeeting[ERigidBodyPhysics::kMaxCandidates];
     for (uint32_t first = 0; first < s.body.GetNumEdges(); first += 3) {
         struct Fan {
             double w[3], P[3], Q[3];
@@ -234,36 +243,49 @@ void EdgesAgainstEdges(const ContactSearch& s) {
             PushedAway(fan.Q, Q, centre);
             fan.box = Box::Of(fan.P, fan.Q, centre);
         }
-        uint32_t meetingCount = 0;
         Box group = fans[0].box;
         for (const Fan& fan : {fans[1], fans[2]}) {
             group.Grow(fan.box.min);
             group.Grow(fan.box.max);
         }
-        for (uint32_t at = 0; at < near.count; ++at)
-            if (!measureOnce || group.Overlaps(near.boxes[at])) meeting[meetingCount++] = uint16_t(at);
+        uint32_t meetingCount = 0;
+        if (measureOnce) {
+            meetingCount = near.Meeting(group, meeting);
+        } else {
+            for (uint32_t at = 0; at < near.count; ++at) meeting[meetingCount++] = uint16_t(at);
+        }
 
         for (uint32_t e = 0; e < 3; ++e) {
             const uint32_t edge = first + e;
             const Fan& fan = fans[e];
             const double* w = fan.w;
             const rbgeo::PreparedTriangle fanTriangle(fan.P, fan.Q, centre);
-            for (uint32_t m = 0; m < meetingCount; ++m) {
-                const ERigidBodyTriangle& tri = near.Tri(meeting[m]);
-                if (!fan.box.Overlaps(near.boxes[meeting[m]])) continue;
+            // A degenerate fan is pierced by no edge.
+            if (fanTriangle.degenerate) continue;
+            const uint32_t fanCount = near.Meeting(fan.box, meeting, meetingCount, fanMeeting);
+            for (uint32_t m = 0; m < fanCount; ++m) {
+                const ERigidBodyTriangle& tri = near.Tri(fanMeeting[m]);
                 // Each corner ends two of the edges: its side of the fan measured once.
+                // An edge whose ends are not strictly on opposite sides misses
+                // (HitMeasured's first test): the edges that can cross, as bits.
                 double side[3] = {};
+                uint32_t across = 7;
                 if (measureOnce) {
                     side[0] = fanTriangle.Side(tri.c0);
                     side[1] = fanTriangle.Side(tri.c1);
                     side[2] = fanTriangle.Side(tri.c2);
+                    across = (-side[0] * side[1] > 0 ? 1u : 0u) | (-side[1] * side[2] > 0 ? 2u : 0u) |
+                             (-side[2] * side[0] > 0 ? 4u : 0u);
+                    if (!across) continue;
                 }
                 for (int k = 0; k < 3; ++k) {
+                    if (!(across >> k & 1u)) continue;
                     const double* a = rbgeo::EdgeStart(tri, k);
                     const double* f = rbgeo::EdgeEnd(tri, k);
                     double h[3], t = 0;
-                    const bool hit = measureOnce ? fanTriangle.HitMeasured(a, f, side[k], side[(k + 1) % 3], h, &t)
-                                                 : fanTriangle.Hit(a, f, h, &t);
+                    const bool hit = measureOnce
+                                         ? fanTriangle.HitMeasuredAcross(a, f, side[k], side[(k + 1) % 3], h, &t)
+                                         : fanTriangle.Hit(a, f, h, &t);
                     if (!hit) continue;
                     if (report) Console.Print("EE ---1");
                     if (s.out.IsNear(h)) continue;

@@ -181,6 +181,11 @@ struct Box {
         return true;
     }
     bool Overlaps(const Box& o) const { return Overlaps(o.min, o.max); }
+    // Overlaps(o), told without a branch: the same six comparisons, all made.
+    bool Meets(const Box& o) const {
+        return !(max[0] < o.min[0]) & !(o.max[0] < min[0]) & !(max[1] < o.min[1]) & !(o.max[1] < min[1]) &
+               !(max[2] < o.min[2]) & !(o.max[2] < min[2]);
+    }
     bool Overlaps(const ERigidBodyTriangle& t) const { return Overlaps(t.boxMin, t.boxMax); }
 };
 
@@ -227,14 +232,12 @@ struct NearCandidates {
             index[count++] = uint16_t(c);
         }
         // One list at a time uses the shared room; a list made while another
-        // lives prepares its triangles at each test.
+        // lives prepares its triangles at each test. A candidate is prepared
+        // in the room when a test first needs it.
         if (s_bMeasureOnce && !s_bRoomTaken) {
             s_bRoomTaken = true;
             m_pPrepared = s_Room;
-            for (uint32_t k = 0; k < count; ++k) {
-                const ERigidBodyTriangle& t = body.m_pTrojkaty[index[k]];
-                m_pPrepared[k] = PreparedTriangle(t.c0, t.c1, t.c2);
-            }
+            std::fill(s_RoomReady, s_RoomReady + count, false);
         }
     }
     ~NearCandidates() {
@@ -245,9 +248,30 @@ struct NearCandidates {
 
     const ERigidBodyTriangle& Tri(uint32_t k) const { return m_pBody->m_pTrojkaty[index[k]]; }
 
+    // The positions k in the list whose box meets `box`, in list order, into
+    // out (room for count); returns how many. Told without a branch per
+    // candidate, so a walk's box tests cost no mispredictions.
+    uint32_t Meeting(const Box& box, uint16_t* out) const {
+        uint32_t n = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            out[n] = uint16_t(k);
+            n += box.Meets(boxes[k]) ? 1u : 0u;
+        }
+        return n;
+    }
+    // As Meeting, over the positions `from` (in order) instead of the whole list.
+    uint32_t Meeting(const Box& box, const uint16_t* from, uint32_t fromCount, uint16_t* out) const {
+        uint32_t n = 0;
+        for (uint32_t m = 0; m < fromCount; ++m) {
+            out[n] = from[m];
+            n += box.Meets(boxes[from[m]]) ? 1u : 0u;
+        }
+        return n;
+    }
+
     // The k-th near candidate prepared; `made` holds it when the list has no room.
     const PreparedTriangle& Prepared(uint32_t k, PreparedTriangle& made) const {
-        if (m_pPrepared) return m_pPrepared[k];
+        if (m_pPrepared) return InRoom(k);
         const ERigidBodyTriangle& t = Tri(k);
         made = PreparedTriangle(t.c0, t.c1, t.c2);
         return made;
@@ -255,14 +279,25 @@ struct NearCandidates {
 
     // Does the segment pierce the k-th near candidate? As SegmentHit on its corners.
     bool Hit(uint32_t k, const double start[3], const double end[3], double outPoint[3], double* outT) const {
-        if (m_pPrepared) return m_pPrepared[k].Hit(start, end, outPoint, outT);
+        if (m_pPrepared) return InRoom(k).Hit(start, end, outPoint, outT);
         const ERigidBodyTriangle& t = Tri(k);
         return PreparedTriangle(t.c0, t.c1, t.c2).Hit(start, end, outPoint, outT);
     }
 
 private:
+    // The k-th candidate prepared in the room, prepared now if not yet.
+    const PreparedTriangle& InRoom(uint32_t k) const {
+        if (!s_RoomReady[k]) {
+            const ERigidBodyTriangle& t = Tri(k);
+            m_pPrepared[k] = PreparedTriangle(t.c0, t.c1, t.c2);
+            s_RoomReady[k] = true;
+        }
+        return m_pPrepared[k];
+    }
+
     static inline bool s_bRoomTaken = false;
     static inline PreparedTriangle s_Room[ERigidBodyPhysics::kMaxCandidates];
+    static inline bool s_RoomReady[ERigidBodyPhysics::kMaxCandidates];
 
     const ERigidBodyPhysics* m_pBody;
     PreparedTriangle* m_pPrepared = nullptr;
@@ -314,17 +349,19 @@ template <class Visit>
 bool VisitEdgeCrossings(const ERigidBodyPhysics& body, const NearCandidates& near, const char* caller,
                         Visit&& visit) {
     if (body.m_iNumParticles == 0) return false;
+    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
     for (uint32_t e = 0; e < body.GetNumEdges(); ++e) {
         uint32_t i, j;
         body.GetEdgeParticles(e, &i, &j, caller);
         const double* a = body.m_pParticles[i].world;
         const double* b = body.m_pParticles[j].world;
         const Box box = Box::Of(a, b);
-        for (uint32_t k = 0; k < near.count; ++k) {
+        const uint32_t meetingCount = near.Meeting(box, meeting);
+        for (uint32_t m = 0; m < meetingCount; ++m) {
+            const uint32_t k = meeting[m];
             const ERigidBodyTriangle& t = near.Tri(k);
             double point[3];
-            if (box.Overlaps(near.boxes[k]) && near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e))
-                return true;
+            if (near.Hit(k, a, b, point, nullptr) && VisitEdge(visit, t, point, e)) return true;
         }
     }
     return false;
@@ -336,6 +373,7 @@ template <class Visit>
 bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& near, const char* caller,
                         Visit&& visit) {
     if (body.m_iNumParticles == 0) return false;
+    uint16_t meeting[ERigidBodyPhysics::kMaxCandidates];
     for (uint32_t f = 0; f < body.m_iNumFaces; ++f) {
         uint32_t k[3];
         for (int n = 0; n < 3; ++n) body.GetEdgeParticles(f * 3 + n, &k[n], nullptr, caller);
@@ -346,9 +384,9 @@ bool VisitFaceCrossings(const ERigidBodyPhysics& body, const NearCandidates& nea
         FaceNormal(normal, p0, p1, p2);
         const Box box = Box::Of(p0, p1, p2);
         const PreparedTriangle face(p0, p1, p2);
-        for (uint32_t m = 0; m < near.count; ++m) {
-            const ERigidBodyTriangle& t = near.Tri(m);
-            if (!box.Overlaps(near.boxes[m])) continue;
+        const uint32_t meetingCount = near.Meeting(box, meeting);
+        for (uint32_t at = 0; at < meetingCount; ++at) {
+            const ERigidBodyTriangle& t = near.Tri(meeting[at]);
             if (s_bMeasureOnce) {
                 // Each corner ends two of the edges: measured once.
                 const double side[3] = {face.Side(t.c0), face.Side(t.c1), face.Side(t.c2)};
