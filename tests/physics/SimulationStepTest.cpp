@@ -135,7 +135,9 @@ TEST(SimulationStep, SleepRules) {
 
         EXPECT_EQ(RigidBodySimulation.CheckSleep(IndexOf(slot)), c.stepped);
         EXPECT_EQ(body->IsAwake(), c.stepped);
-        if (!c.stepped) EXPECT_EQ(RigidBodySimulation.m_iNumAwake, 0);
+        if (!c.stepped) {
+            EXPECT_EQ(RigidBodySimulation.m_iNumAwake, 0);
+        }
         EXPECT_EQ(body->m_State.P[0], c.momentaKept ? 3.0 : 0.0);
         EXPECT_EQ(body->m_State.L[1], c.momentaKept ? 2.0 : 0.0);
         body->m_pJoints[0] = nullptr;

@@ -628,7 +628,9 @@ TEST_F(FXDrawTest, TheSwitchesAndTheTraceLines) {
         GameSettings.DrawSprites = c.drawSprites;
         auto draws = RenderDraws();
         EXPECT_EQ(draws.size(), c.draws);
-        if (!c.drawFX) EXPECT_TRUE(device->Calls().All().empty()) << "not a single device call";
+        if (!c.drawFX) {
+            EXPECT_TRUE(device->Calls().All().empty()) << "not a single device call";
+        }
     }
 
     GameSettings.DrawFX = GameSettings.DrawSprites = true;
