@@ -8,7 +8,6 @@
 #include "engine/EEngine.h"
 #include "render/VisBlockers.h"
 
-#include <algorithm>
 #include <cstdint>
 
 // ---- the two tables ---------------------------------------------------------------
@@ -239,10 +238,8 @@ void ECollisionMgr::RefreshTouching(CollisionFinder* f) {
     // Only meshes and skinned meshes have a box, and each type lives in its
     // own range of the table, used only up to that range's end: the two used
     // ranges, in table order.
-    const int ranges[2][2] = {{kMeshSlotsFirst, std::min(g_nMeshSlotsEnd, kSkinSlotsFirst)},
-                              {kSkinSlotsFirst, std::min(g_nSkinSlotsEnd, kLightSlotsFirst)}};
-    for (const auto& range : ranges)
-        for (int i = range[0]; i < range[1]; ++i) {
+    for (const SlotRange range : {MeshRange(), SkinRange()})
+        for (int i = range.first; i < range.end; ++i) {
             const HOBJECT h = Engine.GetObject(i);
             Vec3 min, max;
             if (h->m_bUsed && CollisionObjectBox(h, &min, &max) &&

@@ -26,6 +26,21 @@ extern int32_t g_nSkinSlotsEnd;
 extern int32_t g_nLightSlotsEnd;
 extern int32_t g_nSpriteSlotsEnd;
 
+// The used slots of one type's range, its end counter clipped to the range.
+struct SlotRange {
+    int first;
+    int end;
+};
+inline int ClipSlotEnd(int32_t end, int first, int limit) { return end < first ? first : end > limit ? limit : int(end); }
+inline SlotRange MeshRange() { return {kMeshSlotsFirst, ClipSlotEnd(g_nMeshSlotsEnd, kMeshSlotsFirst, kSkinSlotsFirst)}; }
+inline SlotRange SkinRange() { return {kSkinSlotsFirst, ClipSlotEnd(g_nSkinSlotsEnd, kSkinSlotsFirst, kLightSlotsFirst)}; }
+inline SlotRange LightRange() {
+    return {kLightSlotsFirst, ClipSlotEnd(g_nLightSlotsEnd, kLightSlotsFirst, kSpriteSlotsFirst)};
+}
+inline SlotRange SpriteRange() {
+    return {kSpriteSlotsFirst, ClipSlotEnd(g_nSpriteSlotsEnd, kSpriteSlotsFirst, kMaxObjects)};
+}
+
 class EEngine {
 public:
     static constexpr int kMaxWorldName = 128;       // m_WorldToStart

@@ -27,19 +27,6 @@ namespace {
 
 constexpr float kDegrees = 0.017453292f;
 
-// The used slots of one type range, clipped to its end counter.
-struct SlotRange {
-    int first;
-    int end;
-};
-
-int Clip(int32_t end, int first, int limit) { return std::clamp(int(end), first, limit); }
-
-SlotRange MeshRange() { return {kMeshSlotsFirst, Clip(g_nMeshSlotsEnd, kMeshSlotsFirst, kSkinSlotsFirst)}; }
-SlotRange SkinRange() { return {kSkinSlotsFirst, Clip(g_nSkinSlotsEnd, kSkinSlotsFirst, kLightSlotsFirst)}; }
-SlotRange LightRange() { return {kLightSlotsFirst, Clip(g_nLightSlotsEnd, kLightSlotsFirst, kSpriteSlotsFirst)}; }
-SlotRange SpriteRange() { return {kSpriteSlotsFirst, Clip(g_nSpriteSlotsEnd, kSpriteSlotsFirst, kMaxObjects)}; }
-
 // Every used slot below the sprites, in slot order.
 template <class F>
 void ForEachObjectSlot(F&& f) {
